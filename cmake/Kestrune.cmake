@@ -1,0 +1,44 @@
+# Helpers that give every folder of the tree the same standard, warnings and Qt defines,
+# so that each CMakeLists.txt is one short call.
+
+function(kestrune_set_defaults target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
+  target_compile_definitions(${target} PRIVATE
+    QT_NO_KEYWORDS QT_USE_QSTRINGBUILDER QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+endfunction()
+
+# kestrune_add_layer(<name> SOURCES ... [LINKS ...])
+# A static, position-independent library of one folder; gathered into the shared library App.
+function(kestrune_add_layer name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${A_LINKS})
+  kestrune_set_defaults(${name})
+  set_property(GLOBAL APPEND PROPERTY KESTRUNE_LAYERS ${name})
+endfunction()
+
+# kestrune_add_feature(<name> SOURCES ... [LINKS ...]): src/features/<name>, on top of every layer.
+function(kestrune_add_feature name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  kestrune_add_layer(feature_${name} SOURCES ${A_SOURCES} LINKS ui services state data core platform ${A_LINKS})
+endfunction()
+
+# kestrune_add_test(<name> SOURCES ... [LINKS ...]): one GoogleTest executable, registered with CTest,
+# run headless and with Qt's test-mode standard paths (set by the shared test main).
+function(kestrune_add_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE test_support ${A_LINKS} GTest::gtest GTest::gmock)
+  kestrune_set_defaults(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()
+
+# kestrune_add_bench(<name> SOURCES ... [LINKS ...]): a Google Benchmark executable, built, never run by CI.
+function(kestrune_add_bench name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_LINKS} benchmark::benchmark)
+  kestrune_set_defaults(${name})
+endfunction()

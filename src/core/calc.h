@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+
+// Input of calc::calcLine, built fresh for each line.
+struct LineInput {
+    double qty = 0;
+    double rate = 0;
+    bool inclusive = false;   // the rate already contains GST and cess
+    double discountPct = 0;
+    double discountAmt = 0;   // when greater than 0 it wins over discountPct
+    double taxRate = 0;
+    double cessRate = 0;
+};
+
+// Output of calc::calcLine; every field is rounded to paise.
+struct LineResult {
+    double gross = 0;
+    double discount = 0;
+    double taxable = 0;
+    double tax = 0;
+    double cess = 0;
+    double total = 0;
+};
+
+// Either igst is set and the halves are 0, or cgst and sgst are set and igst is 0.
+struct TaxSplit {
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+};
+
+// Money, tax and formatting arithmetic: pure functions, no state, no storage; none fails on finite input.
+namespace calc {
+
+// Rounds half away from zero to `places` decimals, with a nudge of 1e-9 after scaling so that decimal
+// halves stored slightly below the half in binary (1.005, 2.675) still round up in magnitude.
+[[nodiscard]] double round2(double value, int places = 2);
+// The signed amount that brings `amount` to whole rupees, rounded to paise.
+[[nodiscard]] double roundOffAmount(double amount);
+// Splits GST into CGST and SGST (the odd paisa lands in CGST) or puts it all in IGST.
+[[nodiscard]] TaxSplit splitTax(bool isIgst, double tax);
+// Spreads `amount` over the weights; the rounded parts add up to it, the residual going to the first
+// largest weight. All zeros when the weights add up to 0 or the amount is 0.
+[[nodiscard]] QList<double> distribute(const QList<double>& weights, double amount);
+[[nodiscard]] LineResult calcLine(const LineInput& in);
+// "Rupees ... Only" in the Indian system (lakh, crore); a negative amount reads as its magnitude.
+[[nodiscard]] QString amountInWords(double amount);
+// English words for n (0 or more) in the Indian system.
+[[nodiscard]] QString numberToWords(std::int64_t n);
+
+// "₹12,34,567.50": rupee sign, Indian grouping, 2 decimals (none when decimals is false).
+[[nodiscard]] QString inr(double amount, bool decimals = true);
+// "12,34,567.50": Indian grouping, exactly 2 decimals, no symbol.
+[[nodiscard]] QString num2(double value);
+// A quantity without needless decimals, at most 3.
+[[nodiscard]] QString qtyStr(double qty);
+// "yyyy-MM-dd", the storage form of dates.
+[[nodiscard]] QString ymd(const QDate& date);
+// "dd MMM yyyy" with English month abbreviations, the display form.
+[[nodiscard]] QString dateStr(const QDate& date);
+// "dd/MM/yyyy".
+[[nodiscard]] QString dateShort(const QDate& date);
+// Reads an ISO-8601 date or date-time (a date alone means local midnight); anything unreadable,
+// empty or absent gives the current local date and time. Never fails.
+[[nodiscard]] QDateTime parseDate(const QString& text);
+// Financial-year label of the date: "2024-25".
+[[nodiscard]] QString finYear(const QDate& date);
+// 1 April, 00:00 local time, of the financial year that contains the date.
+[[nodiscard]] QDateTime fyStart(const QDate& date);
+// The "upi://pay?" link: pa, pn, am (only when amount > 0), cu, tn (only when note is not empty).
+[[nodiscard]] QString upiLink(const QString& payeeName, const QString& note, const QString& upiId, double amount);
+
+} // namespace calc

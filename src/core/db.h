@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+
+// One row of a result, or the column values of an insert or update: column names to values, in the
+// order of the result's columns (or of the caller's keys). Looking up a name that is absent gives a
+// null QVariant.
+class Row {
+public:
+    Row() = default;
+    Row(std::initializer_list<std::pair<QString, QVariant>> init);
+
+    [[nodiscard]] bool contains(QStringView key) const;
+    [[nodiscard]] QVariant value(QStringView key, const QVariant& fallback = {}) const;
+    [[nodiscard]] QVariant operator[](QStringView key) const { return value(key); }
+    // Sets a column; a new name goes to the end, an existing one keeps its place.
+    void set(const QString& key, const QVariant& value);
+    void remove(QStringView key);
+    [[nodiscard]] QStringList keys() const;
+    [[nodiscard]] int size() const { return int(cols_.size()); }
+    [[nodiscard]] bool isEmpty() const { return cols_.empty(); }
+    [[nodiscard]] const std::vector<std::pair<QString, QVariant>>& columns() const { return cols_; }
+
+    friend bool operator==(const Row& a, const Row& b) { return a.cols_ == b.cols_; }
+
+private:
+    std::vector<std::pair<QString, QVariant>> cols_;
+};
+
+using Rows = QList<Row>;
+
+// The one gateway to the application's SQLite database. Every value travels as a bound parameter;
+// table and column names in the statements it builds must be identifiers of the schema.
+// Every SQLite failure is thrown as DbError carrying SQLite's message and extended result code.
+// Writes outside a transaction call onChange after they run; inside Db::tx the one call comes when
+// the outermost transaction commits.
+class Db {
+public:
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    // Opens (creating when missing) the database at defaultPath().
+    [[nodiscard]] static std::unique_ptr<Db> open();
+    // Opens (creating when missing) the database at path; a new file gets the schema.
+    [[nodiscard]] static std::unique_ptr<Db> open(const QString& path);
+    // "kestrune.db" in the application-support directory, which is created when absent.
+    [[nodiscard]] static QString defaultPath();
+
+    // The raw connection, for the few callers that must run statements themselves (backup restore,
+    // emptying the recycle bin); they call onChange themselves when done.
+    [[nodiscard]] sqlite3* raw() const { return db_; }
+    // The change callback; empty until start-up sets it.
+    std::function<void()> onChange;
+
+    Rows query(const QString& sql, const QVariantList& args = {});
+    std::optional<Row> one(const QString& sql, const QVariantList& args = {});
+    // First column of the first row; a null QVariant when there is no row.
+    QVariant scalar(const QString& sql, const QVariantList& args = {});
+    // scalar() as a real: null gives 0.0; anything but a number or null throws.
+    double sum(const QString& sql, const QVariantList& args = {});
+    void exec(const QString& sql, const QVariantList& args = {});
+
+    // Inserts a row, filling id, created_at and updated_at when absent or null; returns the id.
+    QString insert(const QString& table, const Row& values, bool notify = true);
+    // Updates the row with that id (the id key of values is ignored); updated_at is always set to now.
+    void update(const QString& table, const QString& id, const Row& values, bool notify = true);
+    void softDelete(const QString& table, const QString& id);
+    void restoreDeleted(const QString& table, const QString& id);
+    void hardDelete(const QString& table, const QString& id);
+
+    // Runs f inside a transaction. Nested calls only count: the outermost call issues BEGIN and
+    // COMMIT (or ROLLBACK when f throws, rethrowing the same exception). onChange fires once, after
+    // the outermost COMMIT.
+    template <class F>
+    auto tx(F&& f) -> decltype(f())
+    {
+        using R = decltype(f());
+        begin_();
+        if constexpr (std::is_void_v<R>) {
+            try {
+                f();
+            } catch (...) {
+                abort_();
+                throw;
+            }
+            end_();
+        } else {
+            std::optional<R> result;
+            try {
+                result.emplace(f());
+            } catch (...) {
+                abort_();
+                throw;
+            }
+            end_();
+            return std::move(*result);
+        }
+    }
+
+    // Copies the whole database into path. The copy goes to a temporary file beside the target and
+    // replaces it only once complete, so a failed copy leaves an existing file untouched.
+    void backupTo(const QString& path);
+
+    [[nodiscard]] int depth() const { return depth_; }
+
+private:
+    explicit Db(sqlite3* db);
+    void init_();
+    void changed_(bool force = false);
+    void begin_();  // BEGIN at depth 0, then depth + 1
+    void end_();    // depth - 1; COMMIT at the outermost level, and on a failed COMMIT a ROLLBACK and rethrow
+    void abort_();  // depth - 1; ROLLBACK at the outermost level
+
+    struct Cache;
+    sqlite3* db_ = nullptr;
+    int depth_ = 0;
+    std::unique_ptr<Cache> cache_;
+};
+
+namespace db {
+// A random version-4 UUID in its 36-character text form.
+[[nodiscard]] QString newId();
+// The current local time as "yyyy-MM-ddTHH:mm:ss.zzz", with three more digits when the
+// microseconds are not zero.
+[[nodiscard]] QString nowIso();
+} // namespace db

@@ -1,0 +1,1 @@
+// The repository and the demo business live in this layer.

@@ -1,0 +1,1 @@
+// Document output, files, backup and export services live in this layer.

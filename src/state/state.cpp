@@ -1,0 +1,1 @@
+// State holders shared by the screens live in this layer.

@@ -1,0 +1,1 @@
+// Shell, theme, shared controls and router live in this layer.

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+TEST(Placeholder_calc_test, Builds) { SUCCEED(); }

@@ -1,0 +1,3 @@
+#include <gtest/gtest.h>
+
+TEST(Placeholder_schema_test, Builds) { SUCCEED(); }

@@ -1,1 +1,4 @@
-// Interfaces of the host services and their Linux stand-ins live in this layer.
+#include "platform/platform.h"
+#include "platform/fakes.h"
+
+// The interfaces are header-only; this unit makes sure they compile on their own.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 
 namespace calc {
 
@@ -18,9 +17,9 @@ namespace {
 constexpr double roundNudge = 1e-9;
 
 constexpr std::array<const char*, 20> unitWords = {
-    "",        "One",     "Two",       "Three",    "Four",     "Five",    "Six",
-    "Seven",   "Eight",   "Nine",      "Ten",      "Eleven",   "Twelve",  "Thirteen",
-    "Fourteen", "Fifteen", "Sixteen",  "Seventeen", "Eighteen", "Nineteen",
+    "",      "One",    "Two",      "Three",    "Four",    "Five",    "Six",
+    "Seven", "Eight",  "Nine",     "Ten",      "Eleven",  "Twelve",  "Thirteen",
+    "Fourteen", "Fifteen", "Sixteen", "Seventeen", "Eighteen", "Nineteen",
 };
 constexpr std::array<const char*, 10> tensWords = {
     "", "", "Twenty", "Thirty", "Forty", "Fifty", "Sixty", "Seventy", "Eighty", "Ninety",
@@ -149,7 +148,10 @@ QString encodeComponent(const QString& text)
 
 double round2(double value, int places)
 {
-    const double f = std::pow(10.0, places);
+    // Every caller passes 0 to 4 places; those scales are exact and skip the cost of pow.
+    static constexpr std::array<double, 5> scales = {1.0, 10.0, 100.0, 1000.0, 10000.0};
+    const double f = places >= 0 && places < static_cast<int>(scales.size()) ? scales[places]
+                                                                              : std::pow(10.0, places);
     const double t = value * f;
     // Beyond about 1e306 scaling overflows; such a value has no fraction left to round anyway.
     if (!std::isfinite(t))

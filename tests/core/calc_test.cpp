@@ -1,5 +1,7 @@
 #include "core/calc.h"
 
+#include "support/testenv.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,12 +10,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-// Lets failing expectations show QString values as text.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

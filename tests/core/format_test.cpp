@@ -4,17 +4,13 @@
 #include <QLocale>
 #include <QTimeZone>
 
+#include "support/testenv.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
 #include <vector>
-
-// Lets failing expectations show QString values as text.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace {
 

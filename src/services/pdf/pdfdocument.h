@@ -13,8 +13,8 @@ namespace pdf {
 // The page every page of a document has. A height of 0 makes one page as tall as its content
 // (roll receipts): the content is measured first and the page sized to it.
 struct PageSpec {
-    QSizeF size;
-    QMarginsF margins;
+    QSizeF size{};
+    QMarginsF margins{};
 };
 
 // A4 (595.28 x 841.89), portrait or landscape.
@@ -27,8 +27,8 @@ using PagePart = std::function<NodePtr(int page, int pageCount)>;
 
 // Where everything landed: the page size and, per page, the placements of keyed nodes.
 struct Layout {
-    QSizeF pageSize;
-    QList<QList<Placement>> pages;
+    QSizeF pageSize{};
+    QList<QList<Placement>> pages{};
 
     [[nodiscard]] int pageCount() const { return int(pages.size()); }
     // Every placement of a key, in page order.

@@ -9,10 +9,10 @@ namespace pdf {
 // The document information entries of a PDF. An empty text leaves the entry as the writer made it
 // (the writer sets a creation date and its own producer), except that an empty title is removed.
 struct DocInfo {
-    QString title;
-    QString author;
-    QString creator;
-    QString producer;
+    QString title{};
+    QString author{};
+    QString creator{};
+    QString producer{};
 };
 
 // Completes a PDF made by QPdfWriter, which sets only the title and creator, rounds page sizes to

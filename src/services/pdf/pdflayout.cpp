@@ -16,6 +16,9 @@
 #include <numeric>
 #include <stdexcept>
 
+// Qt's default resolution: exported by QtGui but declared in no public header.
+int qt_defaultDpiY();
+
 namespace pdf {
 
 namespace {
@@ -23,18 +26,27 @@ namespace {
 constexpr double kEps = 1e-3;
 constexpr double kUnbounded = 1e6;
 
-// Text is measured against a 72 dpi device, so that one pixel of the font engine is one point,
-// the same as on the PDF writer set to 72 dpi.
-QPaintDevice* metricsDevice()
+// Text is measured against a device at Qt's default resolution, with point sizes scaled so that one
+// pixel of the font engine is one point. (Qt scales absolute letter spacing by the whole-number
+// quotient of the device's and the default resolution, which is 0 for a 72 dpi device.)
+struct Metrics {
+    QImage device;
+    double pointScale = 1; // multiply a size in points by this to get the QFont point size
+};
+
+const Metrics& metrics()
 {
-    static QImage device = [] {
-        QImage img(1, 1, QImage::Format_ARGB32_Premultiplied);
-        img.setDotsPerMeterX(2835); // 72 dpi after Qt's rounding
-        img.setDotsPerMeterY(2835);
-        return img;
+    static const Metrics m = [] {
+        const int dpi = qt_defaultDpiY();
+        Metrics out{QImage(1, 1, QImage::Format_ARGB32_Premultiplied), 72.0 / dpi};
+        out.device.setDotsPerMeterX(qRound(dpi / 0.0254));
+        out.device.setDotsPerMeterY(qRound(dpi / 0.0254));
+        return out;
     }();
-    return &device;
+    return m;
 }
+
+QPaintDevice* metricsDevice() { return const_cast<QImage*>(&metrics().device); }
 
 double alignedOffset(Qt::Alignment align, double free)
 {
@@ -157,9 +169,12 @@ QFont Text::font(const Env& env) const
     families << env.fonts.fallback;
     if (!families.isEmpty())
         f.setFamilies(families);
-    f.setPointSizeF(std::max(0.5, style_.size));
+    f.setPointSizeF(std::max(0.5, style_.size) * metrics().pointScale);
     f.setWeight(style_.bold ? QFont::Bold : QFont::Normal);
     f.setHintingPreference(QFont::PreferNoHinting);
+    // Latin without ligatures, so that text copied from a PDF reads "fi" and not one ligature glyph;
+    // scripts that need shaping (Devanagari) are still shaped.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     if (style_.letterSpacing != 0)
         f.setLetterSpacing(QFont::AbsoluteSpacing, style_.letterSpacing);
     f.setStrikeOut(style_.strike);
@@ -525,6 +540,68 @@ void Box::draw(Canvas& canvas, const QRectF& given) const
     canvas.line(style_.left, {l, r.top()}, {l, r.bottom()});
     const double rr = r.right() - style_.right.width / 2;
     canvas.line(style_.right, {rr, r.top()}, {rr, r.bottom()});
+}
+
+// ---- Wrap ----
+
+QList<QRectF> Wrap::arrange(const Env& env, double width) const
+{
+    QList<QRectF> out;
+    qsizetype runStart = 0;
+    double x = 0, y = 0, runH = 0;
+    auto closeRun = [&](qsizetype end) {
+        for (qsizetype i = runStart; i < end; ++i)
+            out[i].setHeight(runH);
+        y += runH + runSpacing_;
+        x = 0;
+        runH = 0;
+        runStart = end;
+    };
+    for (qsizetype i = 0; i < children_.size(); ++i) {
+        const double w = std::min(width, children_[i]->naturalWidth(env));
+        if (i > runStart && x + spacing_ + w > width + kEps)
+            closeRun(i);
+        if (i > runStart)
+            x += spacing_;
+        out.append(QRectF(x, y, w, 0));
+        runH = std::max(runH, children_[i]->measure(env, w));
+        x += w;
+    }
+    if (runStart < children_.size())
+        closeRun(children_.size());
+    return out;
+}
+
+double Wrap::naturalWidth(const Env& env) const
+{
+    double sum = 0;
+    for (const NodePtr& c : children_)
+        sum += c->naturalWidth(env);
+    return sum + spacing_ * double(std::max<qsizetype>(0, children_.size() - 1));
+}
+
+double Wrap::minWidth(const Env& env) const
+{
+    double w = 0;
+    for (const NodePtr& c : children_)
+        w = std::max(w, c->minWidth(env));
+    return w;
+}
+
+double Wrap::measure(const Env& env, double width) const
+{
+    const QList<QRectF> at = arrange(env, width);
+    return at.isEmpty() ? 0 : at.last().bottom();
+}
+
+void Wrap::draw(Canvas& canvas, const QRectF& r) const
+{
+    canvas.place(*this, r);
+    const QList<QRectF> at = arrange(canvas.env(), r.width());
+    for (qsizetype i = 0; i < children_.size(); ++i) {
+        const double h = children_[i]->measure(canvas.env(), at[i].width());
+        children_[i]->draw(canvas, QRectF(at[i].topLeft() + r.topLeft(), QSizeF(at[i].width(), h)));
+    }
 }
 
 // ---- Stack ----
@@ -941,24 +1018,32 @@ std::shared_ptr<Column> column(std::initializer_list<Child> children, ColumnStyl
     return c;
 }
 
-NodePtr box(NodePtr child, BoxStyle style) { return std::make_shared<Box>(std::move(child), std::move(style)); }
+std::shared_ptr<Wrap> wrap(std::initializer_list<NodePtr> children, double spacing, double runSpacing)
+{
+    auto w = std::make_shared<Wrap>(spacing, runSpacing);
+    for (const NodePtr& c : children)
+        w->add(c);
+    return w;
+}
 
-NodePtr pad(NodePtr child, QMarginsF padding)
+std::shared_ptr<Node> box(NodePtr child, BoxStyle style) { return std::make_shared<Box>(std::move(child), std::move(style)); }
+
+std::shared_ptr<Node> pad(NodePtr child, QMarginsF padding)
 {
     BoxStyle s;
     s.padding = padding;
     return box(std::move(child), s);
 }
 
-NodePtr spacer(double width, double height) { return std::make_shared<Spacer>(width, height); }
+std::shared_ptr<Node> spacer(double width, double height) { return std::make_shared<Spacer>(width, height); }
 
-NodePtr rule(RuleStyle style) { return std::make_shared<Rule>(style); }
+std::shared_ptr<Node> rule(RuleStyle style) { return std::make_shared<Rule>(style); }
 
 std::shared_ptr<Image> image(const QByteArray& bytes, ImageStyle style) { return std::make_shared<Image>(bytes, style); }
 
-NodePtr qrCode(const QString& text, double side, QColor color) { return std::make_shared<QrCode>(text, side, color); }
+std::shared_ptr<Node> qrCode(const QString& text, double side, QColor color) { return std::make_shared<QrCode>(text, side, color); }
 
-NodePtr code128(const QString& text, BarcodeStyle style) { return std::make_shared<Code128>(text, std::move(style)); }
+std::shared_ptr<Node> code128(const QString& text, BarcodeStyle style) { return std::make_shared<Code128>(text, std::move(style)); }
 
 bool canEncodeCode128(const QString& text)
 {
@@ -976,7 +1061,7 @@ std::shared_ptr<Table> table(QList<Extent> columns, TableStyle style) { return s
 
 std::shared_ptr<Stack> stack(QSizeF size) { return std::make_shared<Stack>(size); }
 
-NodePtr watermark(const QString& text, const TextStyle& style, double angle, double opacity)
+std::shared_ptr<Node> watermark(const QString& text, const TextStyle& style, double angle, double opacity)
 {
     return std::make_shared<Watermark>(text, style, angle, opacity);
 }

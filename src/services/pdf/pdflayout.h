@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <type_traits>
 
 class QPainter;
 class QTextLayout;
@@ -28,9 +29,9 @@ inline constexpr double mm = 72.0 / 25.4;
 // The faces of a document: text asks only for bold or regular; characters that the base face lacks
 // are looked up in the fallback families in order (Devanagari names, for instance).
 struct FontTheme {
-    QString regular;
-    QString bold;
-    QStringList fallback;
+    QString regular{};
+    QString bold{};
+    QStringList fallback{};
 };
 
 // One line of a border or table rule; width 0 draws nothing. dash > 0 draws dashes of that length
@@ -67,10 +68,10 @@ struct Extent {
 enum class Align { start, center, end, stretch, spaceBetween };
 
 struct BoxStyle {
-    QMarginsF padding;
-    QColor fill;                     // invalid colour: no fill
+    QMarginsF padding{};
+    QColor fill{};                   // invalid colour: no fill
     double radius = 0;               // rounded corners for the fill and for a border that is the same on all sides
-    Edge left, top, right, bottom;
+    Edge left{}, top{}, right{}, bottom{};
     double width = -1;               // fixed outer size; -1 follows the content
     double height = -1;
     Qt::Alignment align = Qt::AlignTop; // where the child sits when the box is taller than it
@@ -111,7 +112,7 @@ struct BarcodeStyle {
     double height = 30;
     QColor color = Qt::black;
     bool showText = false;
-    TextStyle text;
+    TextStyle text{};
     double textGap = 0.5;
 };
 
@@ -159,9 +160,9 @@ struct Env {
 
 // Where a keyed node was drawn.
 struct Placement {
-    QString key;
+    QString key{};
     int page = 0;                    // from 0
-    QRectF rect;
+    QRectF rect{};
 };
 
 // The drawing pass: paints when it has a painter, and always records keyed nodes.
@@ -215,7 +216,9 @@ private:
 
 // A child of a row or column with the room it takes.
 struct Child {
-    Child(NodePtr n, Extent e = {}) : node(std::move(n)), extent(e) {} // NOLINT: implicit from a node
+    template <class T>
+        requires std::is_base_of_v<Node, T>
+    Child(std::shared_ptr<T> n, Extent e = {}) : node(std::move(n)), extent(e) {} // NOLINT: implicit from a node
     NodePtr node;
     Extent extent;
 };
@@ -269,6 +272,26 @@ private:
     BoxStyle style_;
 };
 
+// Children at their natural width, left to right, starting a new line when the next one does not fit.
+class Wrap final : public Node {
+public:
+    Wrap(double spacing, double runSpacing) : spacing_(spacing), runSpacing_(runSpacing) {}
+    void add(NodePtr node) { children_.append(std::move(node)); }
+
+    double naturalWidth(const Env& env) const override;
+    double minWidth(const Env& env) const override;
+    double measure(const Env& env, double width) const override;
+    void draw(Canvas& canvas, const QRectF& r) const override;
+
+private:
+    // The children's rectangles relative to the top left, at this width.
+    [[nodiscard]] QList<QRectF> arrange(const Env& env, double width) const;
+
+    double spacing_;
+    double runSpacing_;
+    QList<NodePtr> children_;
+};
+
 // Children at absolute positions inside a fixed area (label sheets).
 class Stack final : public Node {
 public:
@@ -286,15 +309,15 @@ private:
 // ---- Table ----
 
 struct TableRow {
-    QList<NodePtr> cells;            // one per column; missing cells are empty, extra cells are dropped
-    QColor fill;
-    Edge top;
-    Edge bottom;
+    QList<NodePtr> cells{};          // one per column; missing cells are empty, extra cells are dropped
+    QColor fill{};
+    Edge top{};
+    Edge bottom{};
 };
 
 struct TableStyle {
-    Edge left, top, right, bottom;   // drawn around every page's part of the table
-    Edge inner;                      // vertical lines between columns
+    Edge left{}, top{}, right{}, bottom{}; // drawn around every page's part of the table
+    Edge inner{};                      // vertical lines between columns
     bool stretch = false;            // spread content-sized columns over the full width
     bool repeatHeader = true;
 };
@@ -419,21 +442,22 @@ private:
 [[nodiscard]] std::shared_ptr<Text> link(const QString& text, const QUrl& url, const TextStyle& style = {});
 [[nodiscard]] std::shared_ptr<Row> row(std::initializer_list<Child> children = {}, RowStyle style = {});
 [[nodiscard]] std::shared_ptr<Column> column(std::initializer_list<Child> children = {}, ColumnStyle style = {});
-[[nodiscard]] NodePtr box(NodePtr child, BoxStyle style);
+[[nodiscard]] std::shared_ptr<Wrap> wrap(std::initializer_list<NodePtr> children = {}, double spacing = 0, double runSpacing = 0);
+[[nodiscard]] std::shared_ptr<Node> box(NodePtr child, BoxStyle style);
 // Padding only.
-[[nodiscard]] NodePtr pad(NodePtr child, QMarginsF padding);
-[[nodiscard]] NodePtr spacer(double width, double height);
-[[nodiscard]] inline NodePtr gap(double height) { return spacer(0, height); }
-[[nodiscard]] NodePtr rule(RuleStyle style = {});
+[[nodiscard]] std::shared_ptr<Node> pad(NodePtr child, QMarginsF padding);
+[[nodiscard]] std::shared_ptr<Node> spacer(double width, double height);
+[[nodiscard]] inline std::shared_ptr<Node> gap(double height) { return spacer(0, height); }
+[[nodiscard]] std::shared_ptr<Node> rule(RuleStyle style = {});
 [[nodiscard]] std::shared_ptr<Image> image(const QByteArray& bytes, ImageStyle style = {});
 // Throws ValidationError when the text cannot be encoded.
-[[nodiscard]] NodePtr qrCode(const QString& text, double side, QColor color = Qt::black);
+[[nodiscard]] std::shared_ptr<Node> qrCode(const QString& text, double side, QColor color = Qt::black);
 // Throws ValidationError when the text is not all Code-128 characters (ASCII) or is empty.
-[[nodiscard]] NodePtr code128(const QString& text, BarcodeStyle style = {});
+[[nodiscard]] std::shared_ptr<Node> code128(const QString& text, BarcodeStyle style = {});
 // Whether code128 accepts the text.
 [[nodiscard]] bool canEncodeCode128(const QString& text);
 [[nodiscard]] std::shared_ptr<Table> table(QList<Extent> columns, TableStyle style = {});
 [[nodiscard]] std::shared_ptr<Stack> stack(QSizeF size);
-[[nodiscard]] NodePtr watermark(const QString& text, const TextStyle& style, double angle = 45, double opacity = 0.13);
+[[nodiscard]] std::shared_ptr<Node> watermark(const QString& text, const TextStyle& style, double angle = 45, double opacity = 0.13);
 
 } // namespace pdf

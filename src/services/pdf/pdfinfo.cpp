@@ -20,7 +20,13 @@ using Entries = QList<QPair<QByteArray, QByteArray>>; // a dictionary's keys (wi
 }
 
 bool isSpace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
-bool isDelimiter(char c) { return isSpace(c) || QByteArray("()<>[]{}/%").contains(c); }
+bool isDelimiter(char c)
+{
+    switch (c) {
+    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%': return true;
+    default: return isSpace(c);
+    }
+}
 
 void skipSpace(const QByteArray& s, qsizetype& i)
 {

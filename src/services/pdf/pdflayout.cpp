@@ -13,8 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
-#include <stdexcept>
+#include <exception>
 
 // Qt's default resolution: exported by QtGui but declared in no public header.
 int qt_defaultDpiY();
@@ -154,7 +153,8 @@ struct Text::Laid {
 
 Text::Text(QString text, TextStyle style) : text_(std::move(text)), style_(style)
 {
-    text_.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    text_.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
+    text_.replace(QLatin1Char('\n'), QChar::LineSeparator).replace(QLatin1Char('\r'), QChar::LineSeparator);
 }
 
 Text::~Text() = default;
@@ -934,8 +934,7 @@ Code128::Code128(const QString& text, BarcodeStyle style) : text_(text), style_(
         TextStyle caption = style_.text;
         caption.align = Qt::AlignHCenter | Qt::AlignTop;
         caption.maxLines = 1;
-        if (!caption.color.isValid())
-            caption.color = style_.color;
+        caption.color = style_.color;
         caption_ = std::make_shared<Text>(text, caption);
     }
 }

@@ -14,7 +14,6 @@
 #include <type_traits>
 
 class QPainter;
-class QTextLayout;
 class QFont;
 
 // The building blocks every PDF of the app is drawn with. Units are PDF points (1/72 inch), y grows
@@ -99,7 +98,8 @@ struct RuleStyle {
     double band = 0;                 // 0: as tall as the line
 };
 
-// An image fitted (aspect kept) into a box of the given size; a missing side follows the aspect.
+// An image fitted (aspect kept) into a box of the given size; a missing side follows the aspect, and
+// with neither the picture takes one point per pixel. Bytes that are no picture draw nothing.
 struct ImageStyle {
     double width = -1;
     double height = -1;

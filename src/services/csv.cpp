@@ -1,12 +1,10 @@
 #include "services/csv.h"
 
+#include "services/cell_value.h"
 #include "services/table_import.h"
-
-#include <QMetaType>
 
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <map>
 
 namespace files {
@@ -38,36 +36,17 @@ QString realText(double value)
     return text;
 }
 
-bool isWholeNumberType(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return true;
-    default:
-        return false;
-    }
-}
-
 QString fieldText(const QVariant& cell)
 {
-    if (!cell.isValid())
+    switch (cellKind(cell)) {
+    case CellKind::empty:
         return {};
-    const int type = cell.typeId();
-    if (isWholeNumberType(type))
+    case CellKind::whole:
         return cell.toString();
-    if (type == QMetaType::Double || type == QMetaType::Float) {
-        const double value = cell.toDouble();
-        if (std::isfinite(value))
-            return realText(value);
+    case CellKind::real:
+        return realText(cell.toDouble());
+    case CellKind::text:
+        break;
     }
     QString text = cell.toString();
     if (startsLikeFormula(text))

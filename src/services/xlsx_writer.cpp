@@ -1,39 +1,17 @@
 #include "services/xlsx_writer.h"
 
 #include "core/errors.h"
+#include "services/cell_value.h"
 
 #include <QFile>
-#include <QMetaType>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
 
-#include <cmath>
 
 namespace files {
 
 namespace {
-
-bool isNumberType(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 void trimApostrophes(QString& name)
 {
@@ -60,16 +38,19 @@ public:
 
     void cell(lxw_row_t row, lxw_col_t col, const QVariant& value)
     {
-        if (error_ != LXW_NO_ERROR || !value.isValid())
+        if (error_ != LXW_NO_ERROR)
             return;
-        if (isNumberType(value.typeId())) {
-            const double number = value.toDouble();
-            if (std::isfinite(number)) {
-                error_ = worksheet_write_number(sheet_, row, col, number, nullptr);
-                return;
-            }
+        switch (cellKind(value)) {
+        case CellKind::empty:
+            return;
+        case CellKind::whole:
+        case CellKind::real:
+            error_ = worksheet_write_number(sheet_, row, col, value.toDouble(), nullptr);
+            return;
+        case CellKind::text:
+            text(row, col, value.toString());
+            return;
         }
-        text(row, col, value.toString());
     }
 
 private:

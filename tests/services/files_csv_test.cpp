@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using Rows = QList<QStringList>;
@@ -76,6 +78,9 @@ TEST(FilesCsv, SmallTables)
         {"formula-like headers are neutralised too", {QStringLiteral("=A1"), QStringLiteral("+x")}, {},
          bom + "'=A1,'+x"},
         {"a tab or CR at the start", {QStringLiteral("\tx"), QStringLiteral("\ry")}, {}, bom + "'\tx,\"'\ry\""},
+        {"booleans and reals that are not finite as text", {QStringLiteral("X")},
+         {{true}, {std::numeric_limits<double>::infinity()}, {-std::numeric_limits<double>::infinity()}},
+         bom + "X\r\ntrue\r\ninf\r\n'-inf"},
         {"blank-only field is quoted", {QStringLiteral(" ")}, {}, bom + "\" \""},
     };
     for (const Case& c : cases) {

@@ -7,30 +7,17 @@
 #include <QSet>
 #include <QStringList>
 
+#include "support/testenv.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
-#include <ostream>
 #include <vector>
 
 // The translation tables are resources of the core library; registering them here lets the tests read
 // the files themselves, independently of the lookup code.
-// Readable failure messages for Qt strings.
-static void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
-static void PrintTo(const QStringList& texts, std::ostream* os)
-{
-    *os << '[';
-    for (const QString& t : texts)
-        *os << " \"" << t.toStdString() << '"';
-    *os << " ]";
-}
-
 static void initTranslationResources()
 {
     Q_INIT_RESOURCE(i18n);

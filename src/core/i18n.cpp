@@ -7,6 +7,7 @@
 
 #include <array>
 #include <stdexcept>
+#include <string>
 
 // The resource initialiser lives in this static library; nothing else references it, so it is called
 // by name to make sure the linker keeps it. It has to be called from the global namespace.

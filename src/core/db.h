@@ -37,6 +37,7 @@ public:
     friend bool operator==(const Row& a, const Row& b) { return a.cols_ == b.cols_; }
 
 private:
+    friend class Db; // builds result rows in place, without a look-up per column
     std::vector<std::pair<QString, QVariant>> cols_;
 };
 

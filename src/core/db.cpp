@@ -20,6 +20,7 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <list>
@@ -102,14 +103,12 @@ QString isoText(const QDateTime& dt)
 // A null or invalid variant, and the null forms of texts, bytes and dates, are stored as NULL.
 bool isNullValue(const QVariant& v)
 {
-    if (!v.isValid() || v.isNull())
-        return true;
     switch (v.typeId()) {
     case QMetaType::QString: return static_cast<const QString*>(v.constData())->isNull();
     case QMetaType::QByteArray: return static_cast<const QByteArray*>(v.constData())->isNull();
     case QMetaType::QDateTime: return !static_cast<const QDateTime*>(v.constData())->isValid();
     case QMetaType::QDate: return !static_cast<const QDate*>(v.constData())->isValid();
-    default: return false;
+    default: return v.isNull(); // invalid, a typed null, or a null pointer
     }
 }
 
@@ -185,60 +184,68 @@ void bindText(sqlite3* db, sqlite3_stmt* st, int i, QStringView s, TextArena& te
     check(db, sqlite3_bind_text(st, i, p, len, SQLITE_STATIC));
 }
 
+// A value of a kind that SQLite cannot hold.
+[[noreturn]] void refuse(const QVariant& v, int i)
+{
+    throw DbError(QStringLiteral("a value of type %1 cannot be stored (parameter %2)")
+                      .arg(QLatin1StringView(v.typeName()))
+                      .arg(i),
+                  SQLITE_MISMATCH);
+}
+
 // Binds one value; kinds that have no SQLite form fail before anything runs.
 void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, Dates dates, TextArena& texts)
 {
-    if (isNullValue(v)) {
-        check(db, sqlite3_bind_null(st, i));
-        return;
-    }
     const void* d = v.constData();
-    switch (v.typeId()) {
-    case QMetaType::QString: bindText(db, st, i, *static_cast<const QString*>(d), texts); return;
-    case QMetaType::LongLong: check(db, sqlite3_bind_int64(st, i, *static_cast<const qlonglong*>(d))); return;
-    case QMetaType::Int: check(db, sqlite3_bind_int64(st, i, *static_cast<const int*>(d))); return;
-    case QMetaType::Double: check(db, sqlite3_bind_double(st, i, *static_cast<const double*>(d))); return;
-    case QMetaType::Bool: check(db, sqlite3_bind_int(st, i, *static_cast<const bool*>(d) ? 1 : 0)); return;
+    const int type = v.typeId();
+    // A text is the common case; its null form is a null QString, which a typed null variant holds too.
+    if (type == QMetaType::QString) {
+        if (const auto* s = static_cast<const QString*>(d); !s->isNull())
+            return bindText(db, st, i, *s, texts);
+        return check(db, sqlite3_bind_null(st, i));
+    }
+    if (v.isNull()) // invalid, a typed null, or a null pointer
+        return check(db, sqlite3_bind_null(st, i));
+    switch (type) {
+    case QMetaType::LongLong: return check(db, sqlite3_bind_int64(st, i, *static_cast<const qlonglong*>(d)));
+    case QMetaType::Int: return check(db, sqlite3_bind_int64(st, i, *static_cast<const int*>(d)));
+    case QMetaType::Double: return check(db, sqlite3_bind_double(st, i, *static_cast<const double*>(d)));
+    case QMetaType::Bool: return check(db, sqlite3_bind_int(st, i, *static_cast<const bool*>(d) ? 1 : 0));
     case QMetaType::UInt:
     case QMetaType::Long:
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::Char:
     case QMetaType::SChar:
-    case QMetaType::UChar: check(db, sqlite3_bind_int64(st, i, v.toLongLong())); return;
+    case QMetaType::UChar: return check(db, sqlite3_bind_int64(st, i, v.toLongLong()));
     case QMetaType::ULong:
     case QMetaType::ULongLong: {
         const qulonglong u = v.toULongLong();
         if (u > qulonglong(LLONG_MAX))
             throw DbError(QStringLiteral("integer %1 of parameter %2 is too large to store").arg(u).arg(i),
                           SQLITE_MISMATCH);
-        check(db, sqlite3_bind_int64(st, i, qint64(u)));
-        return;
+        return check(db, sqlite3_bind_int64(st, i, qint64(u)));
     }
-    case QMetaType::Float: check(db, sqlite3_bind_double(st, i, double(*static_cast<const float*>(d)))); return;
-    case QMetaType::QByteArray: {
-        const auto* b = static_cast<const QByteArray*>(d);
-        check(db, sqlite3_bind_blob64(st, i, b->constData(), sqlite3_uint64(b->size()), SQLITE_STATIC));
-        return;
-    }
+    case QMetaType::Float: return check(db, sqlite3_bind_double(st, i, double(*static_cast<const float*>(d))));
+    case QMetaType::QByteArray:
+        if (const auto* b = static_cast<const QByteArray*>(d); !b->isNull())
+            return check(db, sqlite3_bind_blob64(st, i, b->constData(), sqlite3_uint64(b->size()), SQLITE_STATIC));
+        break;
     case QMetaType::QDateTime:
-        if (dates == Dates::Convert) {
-            bindText(db, st, i, isoText(*static_cast<const QDateTime*>(d)), texts);
-            return;
-        }
+        if (dates == Dates::Refuse)
+            refuse(v, i);
+        if (const auto* dt = static_cast<const QDateTime*>(d); dt->isValid())
+            return bindText(db, st, i, isoText(*dt), texts);
         break;
     case QMetaType::QDate:
-        if (dates == Dates::Convert) {
-            bindText(db, st, i, static_cast<const QDate*>(d)->toString(Qt::ISODate), texts);
-            return;
-        }
+        if (dates == Dates::Refuse)
+            refuse(v, i);
+        if (const auto* date = static_cast<const QDate*>(d); date->isValid())
+            return bindText(db, st, i, date->toString(Qt::ISODate), texts);
         break;
-    default: break;
+    default: refuse(v, i);
     }
-    throw DbError(QStringLiteral("a value of type %1 cannot be stored (parameter %2)")
-                      .arg(QLatin1StringView(v.typeName()))
-                      .arg(i),
-                  SQLITE_MISMATCH);
+    check(db, sqlite3_bind_null(st, i)); // the null forms of texts, bytes and dates
 }
 
 QVariant columnValue(sqlite3* db, sqlite3_stmt* st, int c)
@@ -305,6 +312,7 @@ struct Db::Cache {
     std::list<Entry> lru; // most recently used first
     QHash<QString, std::list<Entry>::iterator> lruIndex;
     std::unordered_multimap<std::size_t, Shape> shapes;
+    const Shape* lastShape = nullptr;
     TextArena texts;
 
     explicit Cache(sqlite3* connection) : db(connection) {}
@@ -319,20 +327,29 @@ struct Db::Cache {
             sqlite3_finalize(s.stmt);
     }
 
-    // Resets a statement after use, whatever happened, so that it holds no lock, no transaction
-    // open and no pointer into the text arena; finalizes it when it was not cached.
+    // What becomes of a statement after use.
+    enum class After {
+        Finalize, // not cached
+        Clear,    // cached; a later call may bind fewer arguments, which must then be NULL
+        Keep,     // an INSERT or UPDATE shape: every call binds every parameter before stepping
+    };
+
+    // Resets a statement after use, whatever happened, so that it holds no lock and no transaction
+    // open. Texts are bound without a copy, so a kept binding may point into freed memory; it is
+    // never read, because the next use binds that parameter again before stepping.
     class Use {
     public:
-        Use(Cache& cache, sqlite3_stmt* st, bool owned) : cache_(cache), st_(st), owned_(owned) {}
+        Use(Cache& cache, sqlite3_stmt* st, After after) : cache_(cache), st_(st), after_(after) {}
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
         ~Use()
         {
-            if (owned_) {
+            if (after_ == After::Finalize) {
                 sqlite3_finalize(st_);
-            } else if (st_) {
+            } else {
                 sqlite3_reset(st_);
-                sqlite3_clear_bindings(st_);
+                if (after_ == After::Clear)
+                    sqlite3_clear_bindings(st_);
             }
             cache_.texts.reset();
         }
@@ -340,7 +357,7 @@ struct Db::Cache {
     private:
         Cache& cache_;
         sqlite3_stmt* st_;
-        bool owned_;
+        After after_;
     };
 
     // Prepares sql; refuses text holding more than one statement, which would otherwise run only its
@@ -447,26 +464,39 @@ struct Db::Cache {
         sqlite3_stmt* st = cached ? prepare(sql) : compile(sql, 0);
         if (!st)
             return;
-        Use use(*this, st, !cached);
+        Use use(*this, st, cached ? After::Clear : After::Finalize);
         step(st);
     }
 
+    // Cheap on purpose: runs for every row written, and a shape is always confirmed by sameShape.
     static std::size_t shapeHash(Kind kind, const QString& table, const Row& values)
     {
-        std::size_t h = qHash(table, std::size_t(kind));
+        const auto mix = [](std::size_t h, const QString& s) {
+            h = h * 31 + std::size_t(s.size());
+            return s.isEmpty() ? h : (h * 31 + s.front().unicode()) * 31 + s.back().unicode();
+        };
+        std::size_t h = mix(std::size_t(kind), table);
         for (const auto& c : values.columns())
-            h = h * 31 + qHash(c.first);
+            h = mix(h, c.first);
         return h;
     }
 
     static bool sameShape(const Shape& s, Kind kind, const QString& table, const Row& values)
     {
         const auto& cols = values.columns();
-        if (s.kind != kind || s.keys.size() != cols.size() || s.table != table)
+        if (s.kind != kind || s.keys.size() != cols.size())
             return false;
-        for (std::size_t i = 0; i < cols.size(); ++i)
-            if (s.keys[i] != cols[i].first)
+        if (s.table.constData() != table.constData() && s.table != table)
+            return false;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const QString& a = s.keys[i];
+            const QString& b = cols[i].first;
+            // Callers pass literals, so the same call site shares its key texts with the shape.
+            if (a.constData() == b.constData() && a.size() == b.size())
+                continue;
+            if (a != b)
                 return false;
+        }
         return true;
     }
 
@@ -507,11 +537,14 @@ struct Db::Cache {
 
     const Shape& shape(Kind kind, const QString& table, const Row& values)
     {
+        // Rows of one table usually come in runs (a document's lines, an import).
+        if (lastShape && sameShape(*lastShape, kind, table, values))
+            return *lastShape;
         const std::size_t h = shapeHash(kind, table, values);
         const auto [first, last] = shapes.equal_range(h);
         for (auto it = first; it != last; ++it)
             if (sameShape(it->second, kind, table, values))
-                return it->second;
+                return *(lastShape = &it->second);
 
         checkNames(table, values);
         Shape s{kind, table, {}, nullptr, -1, -1, -1};
@@ -533,7 +566,7 @@ struct Db::Cache {
                 sqlite3_finalize(old.stmt);
             shapes.clear();
         }
-        return shapes.emplace(h, std::move(s))->second;
+        return *(lastShape = &shapes.emplace(h, std::move(s))->second);
     }
 };
 
@@ -607,7 +640,7 @@ Rows Db::query(const QString& sql, const QVariantList& args)
     sqlite3_stmt* st = cache_->prepare(sql);
     if (!st)
         return out;
-    Cache::Use use(*cache_, st, false);
+    Cache::Use use(*cache_, st, Cache::After::Clear);
     cache_->bindArgs(st, args);
     cache_->run(st, &out, INT_MAX);
     return out;
@@ -619,7 +652,7 @@ std::optional<Row> Db::one(const QString& sql, const QVariantList& args)
     sqlite3_stmt* st = cache_->prepare(sql);
     if (!st)
         return std::nullopt;
-    Cache::Use use(*cache_, st, false);
+    Cache::Use use(*cache_, st, Cache::After::Clear);
     cache_->bindArgs(st, args);
     cache_->run(st, &out, 1);
     if (out.isEmpty())
@@ -651,7 +684,7 @@ void Db::exec(const QString& sql, const QVariantList& args)
 {
     sqlite3_stmt* st = cache_->prepare(sql);
     if (st) {
-        Cache::Use use(*cache_, st, false);
+        Cache::Use use(*cache_, st, Cache::After::Clear);
         cache_->bindArgs(st, args);
         cache_->step(st);
     }
@@ -669,11 +702,11 @@ QString Db::insert(const QString& table, const Row& values, bool notify)
     const QString id = newId ? db::newId() : cols[std::size_t(s.idPos)].second.toString();
     const QString now = newCreated || newUpdated ? db::nowIso() : QString();
 
-    Cache::Use use(*cache_, s.stmt, false);
+    Cache::Use use(*cache_, s.stmt, Cache::After::Keep);
     TextArena& texts = cache_->texts;
     int i = 0;
     for (const auto& [key, value] : cols) {
-        if ((i == s.idPos && newId))
+        if (i == s.idPos && newId)
             bindText(db_, s.stmt, i + 1, id, texts);
         else if ((i == s.createdPos && newCreated) || (i == s.updatedPos && newUpdated))
             bindText(db_, s.stmt, i + 1, now, texts);
@@ -698,7 +731,7 @@ void Db::update(const QString& table, const QString& id, const Row& values, bool
     const Cache::Shape& s = cache_->shape(Cache::Kind::Update, table, values);
     const QString now = db::nowIso();
 
-    Cache::Use use(*cache_, s.stmt, false);
+    Cache::Use use(*cache_, s.stmt, Cache::After::Keep);
     TextArena& texts = cache_->texts;
     int param = 0;
     int i = 0;
@@ -790,7 +823,7 @@ void Db::backupTo(const QString& path)
     tmp.close();
     {
         sqlite3_stmt* st = cache_->prepare(QStringLiteral("VACUUM INTO ?"));
-        Cache::Use use(*cache_, st, false);
+        Cache::Use use(*cache_, st, Cache::After::Clear);
         cache_->bindArgs(st, {copy});
         cache_->step(st);
     }
@@ -825,23 +858,37 @@ QString nowIso()
     using namespace std::chrono;
     const qint64 us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     qint64 secs = us / 1000000;
-    qint64 frac = us % 1000000;
+    int frac = int(us % 1000000);
     if (frac < 0) {
         frac += 1000000;
         --secs;
     }
-    const std::time_t t = std::time_t(secs);
-    std::tm tm{};
+    // Breaking the time down is most of the cost, and every write asks for the time: the date and
+    // seconds are formatted once per second (a change of time zone shows from the next second).
+    thread_local qint64 cachedSecs = LLONG_MIN;
+    thread_local char prefix[32];
+    thread_local int prefixLen = 0;
+    if (secs != cachedSecs) {
+        const std::time_t t = std::time_t(secs);
+        std::tm tm{};
 #ifdef Q_OS_WIN
-    localtime_s(&tm, &t);
+        localtime_s(&tm, &t);
 #else
-    localtime_r(&t, &tm);
+        localtime_r(&t, &tm);
 #endif
+        prefixLen = std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900,
+                                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        cachedSecs = secs;
+    }
     char buf[40];
-    int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                          tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, int(frac / 1000));
-    if (frac % 1000 != 0)
-        n += std::snprintf(buf + n, sizeof buf - std::size_t(n), "%03d", int(frac % 1000));
+    std::memcpy(buf, prefix, std::size_t(prefixLen));
+    int n = prefixLen;
+    buf[n++] = '.';
+    const int digits = frac % 1000 != 0 ? 6 : 3; // microseconds only when there are any
+    int rest = digits == 6 ? frac : frac / 1000;
+    for (int k = digits - 1; k >= 0; --k, rest /= 10)
+        buf[n + k] = char('0' + rest % 10);
+    n += digits;
     return QString::fromLatin1(buf, n);
 }
 

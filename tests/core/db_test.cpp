@@ -394,6 +394,13 @@ TEST_F(DbTest, ValuesThatCannotBeStoredFailBeforeAnythingRuns)
     }
     EXPECT_EQ(countOf(QStringLiteral("items")), 0);
     EXPECT_EQ(changes, 0);
+
+    // The same kind of insert then works, with none of the refused call's values.
+    const QString id = db->insert(QStringLiteral("items"), {{QStringLiteral("business_id"), QStringLiteral("b1")},
+                                                             {QStringLiteral("name"), QStringLiteral("Tea")},
+                                                             {QStringLiteral("components"), QString()}});
+    EXPECT_EQ(db->one(QStringLiteral("SELECT name, components FROM items WHERE id = ?"), {id}),
+              (Row{{QStringLiteral("name"), QStringLiteral("Tea")}, {QStringLiteral("components"), QVariant()}}));
 }
 
 TEST_F(DbTest, QueryBindsArgumentsAsGivenAndReadsStorageClasses)

@@ -1,0 +1,3 @@
+#include "core/i18n.h"
+
+// to be written

@@ -82,8 +82,8 @@ QString Business::prefixFor(DocType type) const
 
 QString Business::get(const QString& key, const QString& fallback) const
 {
-    const QJsonValue v = settings.value(key);
-    return v.isString() ? v.toString() : fallback;
+    const QVariant v = settings.value(key);
+    return v.typeId() == QMetaType::QString ? v.toString() : fallback;
 }
 
 QString Business::billCopyLabel() const

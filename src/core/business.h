@@ -14,27 +14,27 @@ class Row;
 // The profile of one shop (a row of businesses) with its settings object. Build it with designated
 // initialisers; a business not yet stored has an empty id. Copy it through toMap and fromRow.
 struct Business {
-    QString id;
-    QString name;
-    std::optional<QString> phone;
-    std::optional<QString> email;
-    std::optional<QString> gstin;
+    QString id{};
+    QString name{};
+    std::optional<QString> phone{};
+    std::optional<QString> email{};
+    std::optional<QString> gstin{};
     QString gstType = QStringLiteral("regular"); // "regular", "composition" or "none"
-    std::optional<QString> stateCode;
-    std::optional<QString> address;
-    std::optional<QString> city;
-    std::optional<QString> pincode;
-    std::optional<QString> pan;
-    std::optional<QString> category;
-    std::optional<QString> logoPath;
-    std::optional<QString> signaturePath;
-    std::optional<QString> upiId;
-    std::optional<QString> bankName;
-    std::optional<QString> bankAccount;
-    std::optional<QString> bankIfsc;
-    std::optional<QString> bankBranch;
-    std::optional<QString> accountHolder;
-    JsonMap settings;
+    std::optional<QString> stateCode{};
+    std::optional<QString> address{};
+    std::optional<QString> city{};
+    std::optional<QString> pincode{};
+    std::optional<QString> pan{};
+    std::optional<QString> category{};
+    std::optional<QString> logoPath{};
+    std::optional<QString> signaturePath{};
+    std::optional<QString> upiId{};
+    std::optional<QString> bankName{};
+    std::optional<QString> bankAccount{};
+    std::optional<QString> bankIfsc{};
+    std::optional<QString> bankBranch{};
+    std::optional<QString> accountHolder{};
+    JsonMap settings{};
 
     // Throws TypeError when id or name is not a text or another text column holds something else.
     // An unreadable settings text gives an empty settings map.
@@ -87,17 +87,17 @@ template <class T>
     requires std::is_arithmetic_v<T>
 T Business::get(const QString& key, T fallback) const
 {
-    const QJsonValue v = settings.value(key);
+    const QVariant v = settings.value(key);
     if constexpr (std::is_same_v<T, bool>) {
-        return v.isBool() ? v.toBool() : fallback;
+        return v.typeId() == QMetaType::Bool ? v.toBool() : fallback;
     } else if constexpr (std::is_integral_v<T>) {
-        if (!models::isJsonInteger(v))
+        if (v.typeId() != QMetaType::LongLong)
             return fallback;
-        const qint64 n = v.toInteger();
+        const qint64 n = v.toLongLong();
         if (n < qint64(std::numeric_limits<T>::min()) || (n > 0 && quint64(n) > quint64(std::numeric_limits<T>::max())))
             return fallback;
         return T(n);
     } else {
-        return v.isDouble() ? T(v.toDouble()) : fallback;
+        return v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Double ? T(v.toDouble()) : fallback;
     }
 }

@@ -17,10 +17,10 @@ constexpr double settledMargin = 0.009;
 
 double chargeNumber(const JsonMap& object, QStringView key)
 {
-    const QJsonValue v = object.value(key);
-    if (v.isUndefined() || v.isNull())
+    const QVariant v = object.value(key);
+    if (models::isNull(v))
         return 0.0;
-    if (!v.isDouble())
+    if (!models::isNumber(v))
         throw TypeError(QStringLiteral("Charge field %1 must be a number").arg(key));
     return v.toDouble();
 }
@@ -73,11 +73,11 @@ double balanceOf(const Doc& doc)
 
 Charge Charge::fromJson(const JsonMap& object)
 {
-    const QJsonValue name = object.value(u"name");
-    if (!name.isUndefined() && !name.isNull() && !name.isString())
+    const QVariant name = object.value(u"name");
+    if (!models::isNull(name) && name.typeId() != QMetaType::QString)
         throw TypeError(QStringLiteral("Charge field name must be a text"));
     return Charge{
-        .name = name.isString() ? name.toString() : QStringLiteral("Charge"),
+        .name = models::isNull(name) ? QStringLiteral("Charge") : name.toString(),
         .amount = chargeNumber(object, u"amount"),
         .taxRate = chargeNumber(object, u"tax_rate"),
     };
@@ -87,8 +87,8 @@ JsonMap Charge::toJson() const
 {
     JsonMap out;
     out.insert(QStringLiteral("name"), name);
-    out.insert(QStringLiteral("amount"), QJsonValue(double(amount)));
-    out.insert(QStringLiteral("tax_rate"), QJsonValue(double(taxRate)));
+    out.insert(QStringLiteral("amount"), amount);
+    out.insert(QStringLiteral("tax_rate"), taxRate);
     return out;
 }
 

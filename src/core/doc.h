@@ -16,7 +16,7 @@ class Row;
 // An extra charge of a document (freight, packing): an amount before tax with its own GST rate.
 // Charges take no share of the bill discount, carry no cess and are not part of the taxable value.
 struct Charge {
-    QString name;
+    QString name{};
     double amount = 0;  // rupees before tax
     double taxRate = 0; // GST percent
 
@@ -31,14 +31,14 @@ struct Charge {
 // designated initialisers; name, unit, priceInclTax and taxRate are the fields a caller must give.
 // The fields marked computed are written by Doc::recalc.
 struct DocLine {
-    QString id;
-    std::optional<QString> itemId;  // null for a line typed without an item
-    QString name;
-    std::optional<QString> description;
-    std::optional<QString> hsn;
+    QString id{};
+    std::optional<QString> itemId{};  // null for a line typed without an item
+    QString name{};
+    std::optional<QString> description{};
+    std::optional<QString> hsn{};
     double qty = 1;                 // charged quantity
     double freeQty = 0;             // moves stock and cost, is not charged
-    std::optional<QString> unit;
+    std::optional<QString> unit{};
     double rate = 0;                // unit price as entered; includes tax when priceInclTax
     double mrp = 0;
     bool priceInclTax = false;
@@ -55,11 +55,11 @@ struct DocLine {
     double cess = 0;                // computed
     double total = 0;               // computed
     double cost = 0;                // cost of one unit, for profit
-    std::optional<QString> batchId;
-    std::optional<QString> batchNo;
-    std::optional<QString> expiry;  // "yyyy-MM-dd" when picked from the calendar
-    std::optional<QString> serials; // serial numbers joined by ","
-    std::optional<QString> godownId;
+    std::optional<QString> batchId{};
+    std::optional<QString> batchNo{};
+    std::optional<QString> expiry{};  // "yyyy-MM-dd" when picked from the calendar
+    std::optional<QString> serials{}; // serial numbers joined by ","
+    std::optional<QString> godownId{};
 
     // Throws TypeError when name is not a text, a text column holds another kind of value or a
     // number column a non-number. A null id reads as empty, a null qty as 0.
@@ -77,23 +77,23 @@ struct DocLine {
 struct Doc {
     Doc(QString businessId, DocType type);
 
-    QString id;
-    QString businessId;
+    QString id{};
+    QString businessId{};
     DocType type;
-    QString prefix;
+    QString prefix{};
     int seq = 0;
-    QString number;
-    QString fy;
+    QString number{};
+    QString fy{};
     QDateTime date = QDateTime::currentDateTime();
-    std::optional<QDateTime> dueDate;
-    std::optional<QString> partyId;   // null for a walk-in customer
-    std::optional<QString> partyName;
-    std::optional<QString> partyPhone;
-    std::optional<QString> partyGstin;
-    std::optional<QString> partyState;
-    std::optional<QString> billingAddress;
-    std::optional<QString> shippingAddress;
-    std::optional<QString> placeOfSupply;
+    std::optional<QDateTime> dueDate{};
+    std::optional<QString> partyId{};   // null for a walk-in customer
+    std::optional<QString> partyName{};
+    std::optional<QString> partyPhone{};
+    std::optional<QString> partyGstin{};
+    std::optional<QString> partyState{};
+    std::optional<QString> billingAddress{};
+    std::optional<QString> shippingAddress{};
+    std::optional<QString> placeOfSupply{};
     bool isIgst = false;
     double subtotal = 0;        // computed
     double itemDiscount = 0;    // computed
@@ -105,7 +105,7 @@ struct Doc {
     double igst = 0;            // computed
     double cess = 0;            // computed
     double taxTotal = 0;        // computed
-    QList<Charge> charges;
+    QList<Charge> charges{};
     double chargesTotal = 0;    // computed: charges with their GST
     double roundOff = 0;        // computed
     double total = 0;           // computed
@@ -113,12 +113,12 @@ struct Doc {
     double costTotal = 0;       // computed
     double loyaltyRedeemed = 0; // rupee value of loyalty points redeemed against the bill
     QString status = QStringLiteral("open"); // "open", "cancelled" or "converted"
-    std::optional<QString> refDocId;
-    std::optional<QString> godownId;
-    std::optional<QString> notes;
-    std::optional<QString> terms;
-    JsonMap extra;
-    QList<DocLine> lines;
+    std::optional<QString> refDocId{};
+    std::optional<QString> godownId{};
+    std::optional<QString> notes{};
+    std::optional<QString> terms{};
+    JsonMap extra{};
+    QList<DocLine> lines{};
 
     // From a documents row and, optionally, its lines. Throws TypeError on a missing id,
     // business_id or type, an unknown type code, a non-integer seq, a non-text due_date or any

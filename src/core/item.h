@@ -10,17 +10,17 @@ class Row;
 // businessId, name and taxRate are the fields a caller must give. stock is the read-time sum from
 // the item queries and is never stored.
 struct Item {
-    QString id;
-    QString businessId;
-    QString name;
+    QString id{};
+    QString businessId{};
+    QString name{};
     QString type = QStringLiteral("product"); // "product" or "service"
-    std::optional<QString> code;
-    std::optional<QString> barcode;
-    std::optional<QString> hsn;
-    std::optional<QString> category;
-    std::optional<QString> brand;
+    std::optional<QString> code{};
+    std::optional<QString> barcode{};
+    std::optional<QString> hsn{};
+    std::optional<QString> category{};
+    std::optional<QString> brand{};
     QString unit = QStringLiteral("PCS");
-    std::optional<QString> altUnit;
+    std::optional<QString> altUnit{};
     double altFactor = 0;        // units in one altUnit; 0: no second unit
     double salePrice = 0;
     double purchasePrice = 0;
@@ -36,11 +36,11 @@ struct Item {
     bool trackBatch = false;
     bool trackSerial = false;
     double avgCost = 0;
-    std::optional<QString> description;
-    std::optional<QString> imagePath;
+    std::optional<QString> description{};
+    std::optional<QString> imagePath{};
     bool isActive = true;
     // A kit's components: JSON array of {"item_id": text, "qty": number}, or null.
-    std::optional<QString> components;
+    std::optional<QString> components{};
     double stock = 0;
 
     // From an items row or an item query row (with the summed column stock). Boolean columns that

@@ -87,16 +87,64 @@ QString decodeKey(const QByteArray& quoted)
     return QJsonDocument::fromJson(wrapped).array().at(0).toString();
 }
 
-QJsonValue numberFromLiteral(const QByteArray& literal)
+// A parsed JSON value in the forms JsonMap keeps; numbers as Qt's parser typed them.
+QVariant fromJsonValue(const QJsonValue& v)
+{
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return v.toBool();
+    case QJsonValue::Double:
+        return v.toVariant().typeId() == QMetaType::LongLong ? QVariant(v.toInteger()) : QVariant(v.toDouble());
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Array:
+        return v.toArray();
+    case QJsonValue::Object:
+        return v.toObject();
+    case QJsonValue::Null:
+        return QVariant::fromValue(nullptr);
+    case QJsonValue::Undefined:
+        break;
+    }
+    return {};
+}
+
+QVariant numberFromLiteral(const QByteArray& literal)
 {
     const bool real = literal.contains('.') || literal.contains('e') || literal.contains('E');
     if (!real) {
         bool ok = false;
-        const qint64 n = literal.toLongLong(&ok);
+        const qlonglong n = literal.toLongLong(&ok);
         if (ok)
-            return QJsonValue(n);
+            return n;
     }
-    return QJsonValue(literal.toDouble());
+    return literal.toDouble();
+}
+
+// A value of any kind in the forms JsonMap keeps (see its comment); invalid stays invalid.
+QVariant normalized(const QVariant& v)
+{
+    if (!v.isValid())
+        return v;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::QString:
+    case QMetaType::Nullptr:
+    case QMetaType::QJsonObject:
+    case QMetaType::QJsonArray:
+        return v;
+    case QMetaType::Float:
+        return v.toDouble();
+    default:
+        break;
+    }
+    if (models::isInteger(v))
+        return v.toLongLong();
+    if (v.typeId() == QMetaType::QJsonValue)
+        return fromJsonValue(v.toJsonValue());
+    return fromJsonValue(QJsonValue::fromVariant(v));
 }
 
 void appendQuoted(QByteArray& out, const QString& text)
@@ -123,17 +171,18 @@ void appendQuoted(QByteArray& out, const QString& text)
     out += '"';
 }
 
-void appendValue(QByteArray& out, const QJsonValue& v)
+void appendValue(QByteArray& out, const QVariant& v)
 {
-    switch (v.type()) {
-    case QJsonValue::Bool:
+    switch (v.typeId()) {
+    case QMetaType::Bool:
         out += v.toBool() ? "true" : "false";
         break;
-    case QJsonValue::Double:
-        if (models::isJsonInteger(v)) {
-            out += QByteArray::number(v.toInteger());
-        } else if (const double x = v.toDouble(); !std::isfinite(x)) {
-            out += "null";
+    case QMetaType::LongLong:
+        out += QByteArray::number(v.toLongLong());
+        break;
+    case QMetaType::Double:
+        if (const double x = v.toDouble(); !std::isfinite(x)) {
+            out += "null"; // JSON has no infinities
         } else {
             QByteArray text = QByteArray::number(x, 'g', QLocale::FloatingPointShortest);
             if (!text.contains('.') && !text.contains('e'))
@@ -141,17 +190,16 @@ void appendValue(QByteArray& out, const QJsonValue& v)
             out += text;
         }
         break;
-    case QJsonValue::String:
+    case QMetaType::QString:
         appendQuoted(out, v.toString());
         break;
-    case QJsonValue::Array:
-        out += QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact);
+    case QMetaType::QJsonArray:
+        out += QJsonDocument(v.toJsonArray()).toJson(QJsonDocument::Compact);
         break;
-    case QJsonValue::Object:
-        out += QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact);
+    case QMetaType::QJsonObject:
+        out += QJsonDocument(v.toJsonObject()).toJson(QJsonDocument::Compact);
         break;
-    case QJsonValue::Null:
-    case QJsonValue::Undefined:
+    default:
         out += "null";
         break;
     }
@@ -173,33 +221,43 @@ bool JsonMap::contains(QStringView key) const
     return std::any_of(entries_.begin(), entries_.end(), [&](const auto& e) { return e.first == key; });
 }
 
-QJsonValue JsonMap::value(QStringView key) const
+QVariant JsonMap::value(QStringView key) const
 {
     for (const auto& [k, v] : entries_) {
         if (k == key)
             return v;
     }
-    return QJsonValue(QJsonValue::Undefined);
+    return {};
 }
 
-void JsonMap::insert(const QString& key, const QJsonValue& value)
+void JsonMap::insert(const QString& key, const QVariant& value)
 {
-    if (value.isUndefined()) {
+    const QVariant kept = normalized(value);
+    if (!kept.isValid()) {
         remove(key);
         return;
     }
     for (auto& [k, v] : entries_) {
         if (k == key) {
-            v = value;
+            v = kept;
             return;
         }
     }
-    entries_.emplace_back(key, value);
+    entries_.emplace_back(key, kept);
 }
 
 void JsonMap::remove(QStringView key)
 {
     std::erase_if(entries_, [&](const auto& e) { return e.first == key; });
+}
+
+bool operator==(const JsonMap& a, const JsonMap& b)
+{
+    // Kinds must match too: 2 and 2.0 are different settings values.
+    return std::equal(a.entries_.begin(), a.entries_.end(), b.entries_.begin(), b.entries_.end(),
+                      [](const auto& x, const auto& y) {
+                          return x.first == y.first && x.second.typeId() == y.second.typeId() && x.second == y.second;
+                      });
 }
 
 QStringList JsonMap::keys() const
@@ -215,7 +273,7 @@ QJsonObject JsonMap::toObject() const
 {
     QJsonObject out;
     for (const auto& [k, v] : entries_)
-        out.insert(k, v);
+        out.insert(k, QJsonValue::fromVariant(v));
     return out;
 }
 
@@ -224,7 +282,7 @@ JsonMap JsonMap::fromObject(const QJsonObject& object)
     JsonMap out;
     out.entries_.reserve(object.size());
     for (auto it = object.begin(); it != object.end(); ++it)
-        out.entries_.emplace_back(it.key(), it.value());
+        out.entries_.emplace_back(it.key(), fromJsonValue(it.value()));
     return out;
 }
 
@@ -275,7 +333,7 @@ std::optional<JsonMap> JsonMap::parse(const QString& text)
         const QByteArray literal = sc.slice(valueStart);
         const char c = literal.isEmpty() ? '\0' : literal.front();
         const bool isNumberLiteral = c == '-' || (c >= '0' && c <= '9');
-        out.insert(key, isNumberLiteral ? numberFromLiteral(literal) : object.value(key));
+        out.insert(key, isNumberLiteral ? numberFromLiteral(literal) : fromJsonValue(object.value(key)));
         sc.skipBlanks();
         if (sc.peek() != ',')
             break;
@@ -290,7 +348,7 @@ namespace models {
 
 bool isNull(const QVariant& value)
 {
-    return !value.isValid() || value.isNull();
+    return !value.isValid() || value.typeId() == QMetaType::Nullptr || value.isNull();
 }
 
 bool isInteger(const QVariant& value)
@@ -313,11 +371,6 @@ bool isInteger(const QVariant& value)
 bool isNumber(const QVariant& value)
 {
     return isInteger(value) || value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
-}
-
-bool isJsonInteger(const QJsonValue& value)
-{
-    return value.isDouble() && value.toVariant().typeId() == QMetaType::LongLong;
 }
 
 bool b(const QVariant& value)

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QJsonObject>
-#include <QJsonValue>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -17,38 +16,41 @@ class Row;
 
 // A JSON object as the records keep it (business settings, document extras, charges): keys stay in
 // the order they were read or added, and a JSON integer (2) stays apart from a JSON real (2.0).
-// QJsonObject alone keeps neither: it sorts its keys, and its parser turns every whole-valued
-// literal, 2.0 included, into an integer. Nested objects and arrays are plain QJson values.
+// QJsonObject keeps neither: it sorts its keys, and on Qt 6 both its parser and QJsonValue(double)
+// turn every whole-valued number, 2.0 included, into an integer.
+// Values are QVariants of these kinds: bool, qlonglong (a JSON integer), double (a JSON real),
+// QString, std::nullptr_t (JSON null), QJsonObject and QJsonArray (nested values, kept as Qt has them).
 class JsonMap {
 public:
     JsonMap() = default;
 
     [[nodiscard]] bool contains(QStringView key) const;
-    // The value under key; an undefined QJsonValue when the key is absent.
-    [[nodiscard]] QJsonValue value(QStringView key) const;
-    // Sets a key; a new key goes to the end, an existing one keeps its place.
-    void insert(const QString& key, const QJsonValue& value);
+    // The value under key; an invalid QVariant when the key is absent.
+    [[nodiscard]] QVariant value(QStringView key) const;
+    // Sets a key; a new key goes to the end, an existing one keeps its place. Other integer and
+    // floating types become qlonglong and double, QVariantMap and QVariantList JSON values; an
+    // invalid QVariant removes the key.
+    void insert(const QString& key, const QVariant& value);
     void remove(QStringView key);
     [[nodiscard]] QStringList keys() const;
     [[nodiscard]] int size() const { return int(entries_.size()); }
     [[nodiscard]] bool isEmpty() const { return entries_.empty(); }
-    [[nodiscard]] const std::vector<std::pair<QString, QJsonValue>>& entries() const { return entries_; }
+    [[nodiscard]] const std::vector<std::pair<QString, QVariant>>& entries() const { return entries_; }
 
-    // The same entries as a QJsonObject (sorted keys; reals with whole values become integers on a
-    // later parse, so keep the map when the difference matters).
+    // The same entries as a QJsonObject (sorted keys; whole reals become integers there).
     [[nodiscard]] QJsonObject toObject() const;
     [[nodiscard]] static JsonMap fromObject(const QJsonObject& object);
 
     // Compact JSON text of the object. Keys come in map order; a real is always written with a
     // decimal point or an exponent ("2.0"), so it reads back as a real.
     [[nodiscard]] QString toJsonText() const;
-    // Reads a JSON object text; nothing (no value) when the text is not one JSON object.
+    // Reads a JSON object text; no value when the text is not one JSON object.
     [[nodiscard]] static std::optional<JsonMap> parse(const QString& text);
 
-    friend bool operator==(const JsonMap& a, const JsonMap& b) { return a.entries_ == b.entries_; }
+    friend bool operator==(const JsonMap& a, const JsonMap& b);
 
 private:
-    std::vector<std::pair<QString, QJsonValue>> entries_;
+    std::vector<std::pair<QString, QVariant>> entries_;
 };
 
 // The converters from row values to the records' field types, shared by every record.
@@ -62,8 +64,6 @@ namespace models {
 [[nodiscard]] bool isNumber(const QVariant& value);
 // True when the value holds a whole-number type (not a real, even one with a whole value).
 [[nodiscard]] bool isInteger(const QVariant& value);
-// True when the JSON value is a JSON integer (2), false for a real (2.0) and for anything else.
-[[nodiscard]] bool isJsonInteger(const QJsonValue& value);
 
 // A row value as a boolean: true for the boolean true and for a number equal to 1, false for
 // everything else (0, 2, null, any text).

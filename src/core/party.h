@@ -10,26 +10,26 @@ class Row;
 // businessId, name, phone and stateCode are the fields a caller must think about.
 // balance and loyaltyPoints are read-time sums from the party queries and are never stored.
 struct Party {
-    QString id;
-    QString businessId;
-    QString name;
+    QString id{};
+    QString businessId{};
+    QString name{};
     QString type = QStringLiteral("customer"); // "customer", "supplier" or "both"
-    std::optional<QString> phone;
-    std::optional<QString> email;
-    std::optional<QString> gstin;
-    std::optional<QString> pan;
-    std::optional<QString> stateCode;
-    std::optional<QString> billingAddress;
-    std::optional<QString> shippingAddress;
-    std::optional<QString> city;
-    std::optional<QString> pincode;
+    std::optional<QString> phone{};
+    std::optional<QString> email{};
+    std::optional<QString> gstin{};
+    std::optional<QString> pan{};
+    std::optional<QString> stateCode{};
+    std::optional<QString> billingAddress{};
+    std::optional<QString> shippingAddress{};
+    std::optional<QString> city{};
+    std::optional<QString> pincode{};
     double openingBalance = 0;            // positive: the party owes the business
-    std::optional<QString> openingDate;   // "yyyy-MM-dd"
+    std::optional<QString> openingDate{};   // "yyyy-MM-dd"
     double creditLimit = 0;               // 0: no limit
     int creditDays = 0;
     QString priceTier = QStringLiteral("sale"); // "sale", "wholesale" or "mrp"
-    std::optional<QString> groupName;
-    std::optional<QString> notes;
+    std::optional<QString> groupName{};
+    std::optional<QString> notes{};
     double loyaltyPoints = 0;
     double balance = 0;
 

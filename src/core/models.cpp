@@ -339,6 +339,10 @@ std::optional<JsonMap> JsonMap::parse(const QString& text)
             break;
         sc.take();
     }
+    // Qt's parser took the text, so a member the scanner missed (a byte-order mark, say) only costs
+    // the order and number spelling: fall back to Qt's reading rather than lose values.
+    if (out.size() != object.size())
+        return fromObject(object);
     return out;
 }
 

@@ -366,6 +366,10 @@ TEST(BusinessTest, IntegerSettingsRefuseRealsEvenWholeOnes)
     EXPECT_EQ(businessWithSettings(QStringLiteral(R"({"composition_rate": null})")).get(QStringLiteral("composition_rate"), 1.0),
               1.0);
 
+    // Only the boolean true marks the demo business; QVariant would call 1 equal to true.
+    EXPECT_FALSE(businessWithSettings(QStringLiteral(R"({"is_demo": 1})")).get(QStringLiteral("is_demo"), false));
+    EXPECT_TRUE(businessWithSettings(QStringLiteral(R"({"is_demo": true})")).get(QStringLiteral("is_demo"), false));
+
     // A real put in memory stays a real after a save.
     Business b = businessWithSettings(QStringLiteral("{}"));
     b.settings.insert(QStringLiteral("accent_color"), 4278190335.0);

@@ -1087,3 +1087,104 @@ TEST(MoneyRecordsTest, BatchReadsQuantityAndExpiresFromMidnight)
     unreadable.expiryDate.reset();
     EXPECT_FALSE(unreadable.isExpired(QDateTime(QDate(2030, 1, 1), QTime(0, 0))));
 }
+
+// ---- Through the database -----------------------------------------------------------------
+
+namespace {
+
+class StoredRecordsTest : public ::testing::Test {
+protected:
+    // Inserts the map, reads the row back whole and returns it.
+    Row storeAndRead(const QString& table, const Row& map)
+    {
+        const QString id = db->insert(table, map);
+        const auto row = db->one(QStringLiteral("SELECT * FROM %1 WHERE id = ?").arg(table), {id});
+        EXPECT_TRUE(row.has_value());
+        return row.value_or(Row());
+    }
+
+    testenv::TempDir dir;
+    std::unique_ptr<Db> db = Db::open(dir.file(QStringLiteral("records.db")));
+};
+
+} // namespace
+
+TEST_F(StoredRecordsTest, EveryRecordComesBackAsItWasWritten)
+{
+    const Business business = sampleBusiness();
+    EXPECT_EQ(Business::fromRow(storeAndRead(QStringLiteral("businesses"), business.toMap())).toMap(), business.toMap());
+
+    Party party = sampleParty();
+    party.balance = 0;
+    party.loyaltyPoints = 0;
+    EXPECT_EQ(Party::fromRow(storeAndRead(QStringLiteral("parties"), party.toMap())).toMap(), party.toMap());
+
+    const Item item = sampleItem();
+    EXPECT_EQ(Item::fromRow(storeAndRead(QStringLiteral("items"), item.toMap())).toMap(), item.toMap());
+
+    Doc doc = sampleDoc();
+    doc.recalc(true);
+    const Doc back = Doc::fromRow(storeAndRead(QStringLiteral("documents"), doc.toMap()));
+    EXPECT_EQ(back.toMap(), doc.toMap());
+    EXPECT_EQ(back.charges.size(), 2);
+    EXPECT_EQ(back.extra, doc.extra);
+
+    Row lineMap = doc.lines[0].toMap();
+    lineMap.set(QStringLiteral("document_id"), doc.id);
+    lineMap.set(QStringLiteral("sort"), 0);
+    EXPECT_EQ(DocLine::fromRow(storeAndRead(QStringLiteral("document_lines"), lineMap)).toMap(), doc.lines[0].toMap());
+
+    const Payment payment{.id = QStringLiteral("pay"), .businessId = QStringLiteral("b"), .direction = QStringLiteral("in"),
+                          .date = QDateTime(QDate(2025, 2, 1), QTime(0, 0)), .amount = 500};
+    EXPECT_EQ(Payment::fromRow(storeAndRead(QStringLiteral("payments"), payment.toMap())).toMap(), payment.toMap());
+
+    const Expense expense{.id = QStringLiteral("e"), .businessId = QStringLiteral("b"), .category = QStringLiteral("Rent"),
+                          .amount = 1000, .isIgst = true, .isIncome = true};
+    EXPECT_EQ(Expense::fromRow(storeAndRead(QStringLiteral("expenses"), expense.toMap())).toMap(), expense.toMap());
+
+    const Account account{.id = QStringLiteral("a"), .businessId = QStringLiteral("b"), .name = QStringLiteral("Cash"),
+                          .openingBalance = 5000, .isDefault = true};
+    EXPECT_EQ(Account::fromRow(storeAndRead(QStringLiteral("accounts"), account.toMap())).toMap(), account.toMap());
+
+    const Cheque cheque{.id = QStringLiteral("c"), .businessId = QStringLiteral("b"), .direction = QStringLiteral("in"),
+                        .date = QStringLiteral("2025-02-10"), .amount = 750};
+    EXPECT_EQ(Cheque::fromRow(storeAndRead(QStringLiteral("cheques"), cheque.toMap())).toMap(), cheque.toMap());
+
+    const Godown godown{.id = QStringLiteral("g"), .businessId = QStringLiteral("b"), .name = QStringLiteral("Main")};
+    EXPECT_EQ(Godown::fromRow(storeAndRead(QStringLiteral("godowns"), godown.toMap())).toMap(), godown.toMap());
+
+    const Batch batch = Batch::fromRow(storeAndRead(QStringLiteral("batches"),
+                                                    Row{{QStringLiteral("business_id"), QStringLiteral("b")},
+                                                        {QStringLiteral("item_id"), item.id},
+                                                        {QStringLiteral("batch_no"), QStringLiteral("B7")},
+                                                        {QStringLiteral("expiry_date"), QStringLiteral("2026-01-31")},
+                                                        {QStringLiteral("mrp"), 65}}));
+    EXPECT_EQ(batch.batchNo, QStringLiteral("B7"));
+    EXPECT_EQ(batch.mrp, 65.0);
+    EXPECT_EQ(batch.qty, 0.0);
+}
+
+TEST_F(StoredRecordsTest, ColumnDefaultsReadAsRecordDefaults)
+{
+    const Row party = storeAndRead(QStringLiteral("parties"), Row{{QStringLiteral("business_id"), QStringLiteral("b")},
+                                                                  {QStringLiteral("name"), QStringLiteral("P")}});
+    const Party p = Party::fromRow(party);
+    EXPECT_EQ(p.type, QStringLiteral("customer"));
+    EXPECT_EQ(p.priceTier, QStringLiteral("sale"));
+
+    const Row doc = storeAndRead(QStringLiteral("documents"), Row{{QStringLiteral("business_id"), QStringLiteral("b")},
+                                                                  {QStringLiteral("type"), QStringLiteral("sale")},
+                                                                  {QStringLiteral("date"), QStringLiteral("2025-02-01")}});
+    const Doc d = Doc::fromRow(doc);
+    EXPECT_EQ(d.status, QStringLiteral("open"));
+    EXPECT_TRUE(d.charges.isEmpty());
+    EXPECT_TRUE(d.extra.isEmpty());
+    EXPECT_EQ(d.date, QDateTime(QDate(2025, 2, 1), QTime(0, 0)));
+
+    const Item item = Item::fromRow(storeAndRead(QStringLiteral("items"), Row{{QStringLiteral("business_id"), QStringLiteral("b")},
+                                                                             {QStringLiteral("name"), QStringLiteral("I")}}));
+    EXPECT_TRUE(item.trackStock);
+    EXPECT_TRUE(item.isActive);
+    EXPECT_FALSE(item.priceInclTax);
+    EXPECT_EQ(item.unit, QStringLiteral("PCS"));
+}

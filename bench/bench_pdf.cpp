@@ -17,8 +17,9 @@ QList<QStringList> reportRows(int count)
     return rows;
 }
 
-const table_pdf::ReportBusiness kBusiness{QStringLiteral("Sharma General Store"), QStringLiteral("27AAPFU0939F1ZV"),
-                                          QStringLiteral("Shop 12, Market Yard, Pune 411037")};
+const Business kBusiness{.name = QStringLiteral("Sharma General Store"),
+                         .gstin = QStringLiteral("27AAPFU0939F1ZV"),
+                         .address = QStringLiteral("Shop 12, Market Yard, Pune 411037")};
 const QStringList kHeaders{QStringLiteral("Date"), QStringLiteral("Invoice"), QStringLiteral("Party"),
                            QStringLiteral("Taxable"), QStringLiteral("GST"), QStringLiteral("Total")};
 

@@ -17,7 +17,7 @@ constexpr double kMargin = 28;
 constexpr double kCellSize = 8.5;
 const QMarginsF kCellPadding(5, 4, 5, 4);
 
-pdf::NodePtr pageHeader(const TableBusiness& business, const QString& title, const QString& subtitle)
+pdf::NodePtr pageHeader(const Business& business, const QString& title, const QString& subtitle)
 {
     auto left = pdf::column();
     left->add(pdf::text(business.name, {.size = 15, .bold = true}));
@@ -101,7 +101,7 @@ pdf::NodePtr pageFooter(int page, int pageCount)
 
 } // namespace
 
-pdf::Document buildTableDocument(const TableBusiness& business, const QStringList& headers,
+pdf::Document buildTableDocument(const Business& business, const QStringList& headers,
                                  const QSet<int>& rightAligned, const QList<QStringList>& rows,
                                  const QString& subtitle, const QList<QPair<QString, QString>>& summary,
                                  const QString& title, const TableOptions& options)
@@ -117,7 +117,7 @@ pdf::Document buildTableDocument(const TableBusiness& business, const QStringLis
     return doc;
 }
 
-QByteArray buildTablePdf(const TableBusiness& business, const QStringList& headers, const QSet<int>& rightAligned,
+QByteArray buildTablePdf(const Business& business, const QStringList& headers, const QSet<int>& rightAligned,
                          const QList<QStringList>& rows, const QString& subtitle,
                          const QList<QPair<QString, QString>>& summary, const QString& title,
                          const TableOptions& options)

@@ -12,12 +12,15 @@
 
 namespace {
 
-using table_pdf::ReportBusiness;
+Business shop(const QString& name, std::optional<QString> gstin, std::optional<QString> address)
+{
+    return Business{.name = name, .gstin = std::move(gstin), .address = std::move(address)};
+}
 
 class ReportTablePdf : public ::testing::Test {
 protected:
-    const ReportBusiness business{QStringLiteral("Sharma General Store"), QStringLiteral("27AAPFU0939F1ZV"),
-                                  QStringLiteral("Shop 12, Market Yard, Pune 411037")};
+    const Business business = shop(QStringLiteral("Sharma General Store"), QStringLiteral("27AAPFU0939F1ZV"),
+                                   QStringLiteral("Shop 12, Market Yard, Pune 411037"));
     const QStringList headers{QStringLiteral("Date"), QStringLiteral("Invoice"), QStringLiteral("Party"),
                               QStringLiteral("Taxable"), QStringLiteral("GST"), QStringLiteral("Total")};
     const QSet<int> amounts{3, 4, 5};
@@ -98,14 +101,14 @@ TEST_F(ReportTablePdf, HeaderShowsGstinAndAddressOnlyWhenTheBusinessHasThem)
         GTEST_SKIP() << "poppler-utils is not installed";
     struct Case {
         const char* name;
-        ReportBusiness business;
+        Business business;
         bool gstin;
         bool address;
     };
     const QList<Case> cases{
         {"both", business, true, true},
-        {"no GSTIN", {QStringLiteral("Sharma General Store"), std::nullopt, QStringLiteral("Shop 12, Market Yard, Pune 411037")}, false, true},
-        {"blank GSTIN, no address", {QStringLiteral("Sharma General Store"), QStringLiteral("  "), {}}, false, false},
+        {"no GSTIN", shop(QStringLiteral("Sharma General Store"), std::nullopt, QStringLiteral("Shop 12, Market Yard, Pune 411037")), false, true},
+        {"blank GSTIN, no address", shop(QStringLiteral("Sharma General Store"), QStringLiteral("  "), std::nullopt), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,8 +4,15 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <ostream>
 
 class Db;
+
+// Lets failing expectations show QString values as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace testenv {
 

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-class Business;
+struct Business;
 class BusinessSource;
 class Db;
 class Repo;

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-class Business;
+struct Business;
 class Db;
 
 // What the state holders and start-up need of the repository: the live businesses, one business record,

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-class Business;
+struct Business;
 class BusinessSource;
 struct AppPrefs;
 

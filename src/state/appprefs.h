@@ -29,14 +29,14 @@ struct AppPrefs {
     // The fields copyWith may replace. The lock flag, the PIN and the backup folder are not among them:
     // lock changes build a whole new AppPrefs.
     struct Changes {
-        std::optional<ThemeMode> themeMode;
-        std::optional<QString> lang;
-        std::optional<double> textScale;
-        std::optional<bool> biometric;
-        std::optional<QString> ownerPin;
+        std::optional<ThemeMode> themeMode{};
+        std::optional<QString> lang{};
+        std::optional<double> textScale{};
+        std::optional<bool> biometric{};
+        std::optional<QString> ownerPin{};
         bool clearOwnerPin = false; // wins over ownerPin
-        std::optional<bool> autoBackup;
-        std::optional<bool> hideProfit;
+        std::optional<bool> autoBackup{};
+        std::optional<bool> hideProfit{};
     };
     [[nodiscard]] AppPrefs copyWith(const Changes& changes) const;
 

@@ -18,7 +18,7 @@ TEST(Pin, SamePinTwiceGivesTwoFormsThatBothCheck)
 
 TEST(Pin, StoredFormKeepsTheDigitCountButNeverTheDigits)
 {
-    for (const QString pin : {QStringLiteral("4826"), QStringLiteral("90317"), QStringLiteral("583920")}) {
+    for (const QString& pin : {QStringLiteral("4826"), QStringLiteral("90317"), QStringLiteral("583920")}) {
         SCOPED_TRACE(pin.toStdString());
         const QString stored = providers::hashPin(pin);
         EXPECT_FALSE(stored.contains(pin));
@@ -54,7 +54,7 @@ TEST(Pin, NullEmptyOrMalformedFormsNeverCheck)
 
 TEST(Pin, OnlyFourToSixDigitsCanBeSet)
 {
-    for (const QString bad : {QStringLiteral(""), QStringLiteral("123"), QStringLiteral("1234567"), QStringLiteral("12a4"),
+    for (const QString& bad : {QStringLiteral(""), QStringLiteral("123"), QStringLiteral("1234567"), QStringLiteral("12a4"),
                               QStringLiteral(" 1234"), QStringLiteral("१२३४")}) {
         SCOPED_TRACE(bad.toStdString());
         EXPECT_THROW((void)providers::hashPin(bad), ValidationError);

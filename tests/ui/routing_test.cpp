@@ -29,8 +29,9 @@ TEST(Routing, PatternsMatchSegmentBySegment)
         SCOPED_TRACE(std::string(c.pattern) + " ~ " + c.path);
         const auto params = routing::matchPattern(c.pattern, c.path);
         ASSERT_EQ(params.has_value(), c.matches);
-        if (params)
+        if (params) {
             EXPECT_EQ(*params, c.params);
+        }
     }
 }
 

@@ -1,0 +1,259 @@
+#include "services/csv.h"
+
+#include "services/cell_value.h"
+#include "services/table_import.h"
+
+#include <array>
+#include <charconv>
+#include <map>
+
+namespace files {
+
+namespace {
+
+bool startsLikeFormula(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.front();
+    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+// Shortest decimal text that reads back to the same finite double, never in exponent form, always with a
+// decimal point.
+QString realText(double value)
+{
+    std::array<char, 400> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::fixed);
+    QString text = QString::fromLatin1(buf.data(), res.ptr - buf.data());
+    if (!text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+QString fieldText(const QVariant& cell)
+{
+    switch (cellKind(cell)) {
+    case CellKind::empty:
+        return {};
+    case CellKind::whole:
+        return cell.toString();
+    case CellKind::real:
+        return realText(cell.toDouble());
+    case CellKind::text:
+        break;
+    }
+    QString text = cell.toString();
+    if (startsLikeFormula(text))
+        text.prepend(u'\'');
+    return text;
+}
+
+QString quoted(const QString& field)
+{
+    const bool needsQuotes = field.contains(u',') || field.contains(u'\n') || field.contains(u'\r')
+        || field.contains(u'"') || (!field.isEmpty() && (isBlank(field.front()) || isBlank(field.back())));
+    if (!needsQuotes)
+        return field;
+    QString out = field;
+    out.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return u'"' + out + u'"';
+}
+
+void appendRecord(QString& out, const QList<QString>& fields)
+{
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        out += quoted(fields[i]);
+    }
+}
+
+// The separator that occurs most evenly (in the most of the first lines with its usual count), then most
+// often; comma on a tie or when none occurs.
+QChar detectSeparator(const QString& text)
+{
+    static constexpr std::array<char16_t, 4> candidates{u',', u';', u'\t', u'|'};
+    constexpr int sampleLines = 20;
+    QList<std::array<int, 4>> lines;
+    std::array<int, 4> counts{};
+    bool inQuotes = false;
+    bool lineHasText = false;
+    for (qsizetype i = 0; i < text.size() && lines.size() < sampleLines; ++i) {
+        const QChar c = text[i];
+        if (c == u'"') {
+            inQuotes = !inQuotes;
+            lineHasText = true;
+        } else if (!inQuotes && (c == u'\n' || c == u'\r')) {
+            if (lineHasText)
+                lines.append(counts);
+            counts = {};
+            lineHasText = false;
+        } else if (!inQuotes) {
+            for (std::size_t k = 0; k < candidates.size(); ++k)
+                if (c == QChar(candidates[k]))
+                    ++counts[k];
+            lineHasText = true;
+        }
+    }
+    if (lineHasText && lines.size() < sampleLines)
+        lines.append(counts);
+
+    std::size_t best = 0;
+    int bestLines = 0;
+    int bestCount = 0;
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        std::map<int, int> frequency;   // count per line -> number of lines
+        for (const auto& line : lines)
+            if (line[k] > 0)
+                ++frequency[line[k]];
+        int usualCount = 0;
+        int usualLines = 0;
+        for (const auto& [count, n] : frequency)
+            if (n > usualLines || (n == usualLines && count > usualCount)) {
+                usualCount = count;
+                usualLines = n;
+            }
+        if (usualLines > bestLines || (usualLines == bestLines && usualCount > bestCount)) {
+            best = k;
+            bestLines = usualLines;
+            bestCount = usualCount;
+        }
+    }
+    return QChar(candidates[best]);
+}
+
+class CsvParser {
+public:
+    CsvParser(QChar separator, const ImportLimits& limits) : sep_(separator), limits_(limits) {}
+
+    QList<QStringList> parse(QStringView text)
+    {
+        bool inQuotes = false;
+        bool pending = false;   // something of the current record has been read
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (inQuotes) {
+                if (c == u'"') {
+                    if (i + 1 < text.size() && text[i + 1] == u'"') {
+                        field_ += u'"';
+                        ++i;
+                    } else {
+                        inQuotes = false;
+                    }
+                } else {
+                    field_ += c;
+                }
+                continue;
+            }
+            if (c == u'"' && field_.isEmpty()) {
+                inQuotes = true;
+                pending = true;
+            } else if (c == sep_) {
+                endField();
+                pending = true;
+            } else if (c == u'\r' || c == u'\n') {
+                endField();
+                endRecord();
+                pending = false;
+                if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                    ++i;
+            } else {
+                field_ += c;
+                pending = true;
+            }
+        }
+        if (pending) {
+            endField();
+            endRecord();
+        }
+        return std::move(rows_);
+    }
+
+private:
+    void endField()
+    {
+        if (field_.size() >= 2 && field_.front() == u'\'' && startsLikeFormula(field_.mid(1, 1)))
+            field_.remove(0, 1);
+        record_.append(std::move(field_));
+        field_.clear();
+        if (record_.size() > limits_.maxCells)
+            failTooManyCells(limits_);
+    }
+
+    void endRecord()
+    {
+        bool blank = true;
+        for (const QString& f : std::as_const(record_))
+            if (!f.trimmed().isEmpty()) {
+                blank = false;
+                break;
+            }
+        if (!blank) {
+            if (rows_.size() >= limits_.maxRows)
+                failTooManyRows(limits_);
+            cells_ += record_.size();
+            if (cells_ > limits_.maxCells)
+                failTooManyCells(limits_);
+            rows_.append(std::move(record_));
+        }
+        record_.clear();
+    }
+
+    QChar sep_;
+    const ImportLimits& limits_;
+    QString field_;
+    QStringList record_;
+    QList<QStringList> rows_;
+    qsizetype cells_ = 0;
+};
+
+} // namespace
+
+QByteArray toCsv(const QStringList& headers, const QList<QVariantList>& rows)
+{
+    QString out;
+    QList<QString> headerFields;
+    headerFields.reserve(headers.size());
+    for (const QString& header : headers)
+        headerFields.append(fieldText(header));
+    appendRecord(out, headerFields);
+    for (const QVariantList& row : rows) {
+        out += QStringLiteral("\r\n");
+        QList<QString> fields;
+        fields.reserve(row.size());
+        for (const QVariant& cell : row)
+            fields.append(fieldText(cell));
+        appendRecord(out, fields);
+    }
+    return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+QList<QStringList> parseCsv(const QString& text, const ImportLimits& limits)
+{
+    QStringView body(text);
+    QChar separator;
+    if (body.startsWith(QLatin1String("sep="), Qt::CaseInsensitive)) {
+        qsizetype end = 4;
+        while (end < body.size() && body[end] != u'\r' && body[end] != u'\n')
+            ++end;
+        if (end == 5 && body[4] != u'"') {
+            separator = body[4];
+            if (end < body.size() && body[end] == u'\r')
+                ++end;
+            if (end < body.size() && body[end] == u'\n')
+                ++end;
+            body = body.mid(end);
+        }
+    }
+    if (separator.isNull())
+        separator = detectSeparator(text);
+    return CsvParser(separator, limits).parse(body);
+}
+
+} // namespace files

@@ -1,0 +1,294 @@
+#include "services/files.h"
+
+#include "core/brand_info.h"
+#include "core/errors.h"
+#include "platform/platform.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <memory>
+
+namespace files {
+
+namespace {
+
+const QString savedTo = QStringLiteral("Saved to ");
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+QString asciiDigits(const QString& text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (isAsciiDigit(c))
+            out += c;
+    return out;
+}
+
+// A phone as a link may carry it: a leading "+" and the digits, so that no stored text can add to the link.
+QString dialable(const QString& phone)
+{
+    const QString digits = asciiDigits(phone);
+    if (digits.isEmpty())
+        return {};
+    return phone.trimmed().startsWith(u'+') ? u'+' + digits : digits;
+}
+
+QByteArray encodedMessage(const QString& text)
+{
+    return QUrl::toPercentEncoding(brand_info::signed_(text));
+}
+
+void announce(const Context& context, const QString& location)
+{
+    if (context.isShown() && context.notify)
+        context.notify(savedTo + location);
+}
+
+QStringList extensionOf(const QString& name)
+{
+    const QString suffix = QFileInfo(name).suffix();
+    return suffix.isEmpty() ? QStringList() : QStringList{suffix};
+}
+
+// Writes the bytes to the path, replacing what was there only once everything is written.
+void writeReplacing(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        throw AppError(QStringLiteral("Could not save the file to %1: %2").arg(path, file.errorString()));
+}
+
+// Writes the bytes to a new file in the folder: the name itself when it is free, else "name (2).ext",
+// "name (3).ext" and so on. Never replaces an existing file.
+QString writeNew(const QString& folder, QString name, const QByteArray& bytes)
+{
+    if (name.isEmpty() || name == u"." || name == u"..")
+        name = QStringLiteral("file");
+    if (!QDir().mkpath(folder))
+        throw AppError(QStringLiteral("Could not create the folder %1").arg(folder));
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot < 0 ? name : name.left(dot);
+    const QString extension = dot < 0 ? QString() : name.mid(dot);
+    const QDir dir(folder);
+    constexpr int maxTries = 10000;
+    for (int n = 1; n <= maxTries; ++n) {
+        QString candidate = name;
+        if (n > 1) {
+            const QString counter = QStringLiteral("(%1)").arg(n);
+            candidate = (base.isEmpty() ? counter : base + u' ' + counter) + extension;
+        }
+        const QString path = dir.filePath(candidate);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+                continue;
+            throw AppError(QStringLiteral("Could not save the file to %1: %2").arg(path, file.errorString()));
+        }
+        if (file.write(bytes) != bytes.size() || !file.flush()) {
+            const QString reason = file.errorString();
+            file.close();
+            file.remove();
+            throw AppError(QStringLiteral("Could not save the file to %1: %2").arg(path, reason));
+        }
+        return path;
+    }
+    throw AppError(QStringLiteral("Could not find a free file name for %1 in %2").arg(name, folder));
+}
+
+QByteArray readPicked(const QString& path, const ImportLimits& limits)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        failUnreadable();
+    if (file.size() > limits.maxFileBytes)
+        failFileTooLarge(limits);
+    const QByteArray bytes = file.read(limits.maxFileBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        failUnreadable();
+    if (bytes.size() > limits.maxFileBytes)
+        failFileTooLarge(limits);
+    return bytes;
+}
+
+} // namespace
+
+QString safeFileName(const QString& text)
+{
+    QString out = text;
+    for (QChar& c : out) {
+        const bool keep = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || isAsciiDigit(c) || c == u'.'
+            || c == u'_' || c == u' ' || c == u'-';
+        if (!keep)
+            c = u'_';
+    }
+    qsizetype start = 0;
+    qsizetype end = out.size();
+    while (start < end && out[start] == u' ')
+        ++start;
+    while (end > start && out[end - 1] == u' ')
+        --end;
+    return out.mid(start, end - start);
+}
+
+Files::Files(platform::FilePanels& panels, platform::PrintService& printer, platform::UrlOpener& urls,
+             const platform::Folders& folders, ImportLimits limits)
+    : panels_(panels), printer_(printer), urls_(urls), folders_(folders), limits_(limits)
+{
+}
+
+void Files::exportTable(const Context& context, const QStringList& headers, const QList<QVariantList>& rows,
+                        const QString& title, std::function<void(Outcome<void>)> done)
+{
+    if (!context.isShown() || !context.chooseFormat) {
+        done(Outcome<void>::success());
+        return;
+    }
+    context.chooseFormat([this, context, headers, rows, title, done](std::optional<TableFormat> format) {
+        if (!format || !context.isShown()) {
+            done(Outcome<void>::success());
+            return;
+        }
+        QByteArray bytes;
+        try {
+            bytes = *format == TableFormat::csv ? toCsv(headers, rows) : toExcel(title, headers, rows, title);
+        } catch (...) {
+            done(Outcome<void>::failure(std::current_exception()));
+            return;
+        }
+        const QString extension = *format == TableFormat::csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
+        shareBytes(context, bytes, safeFileName(title) + extension, done);
+    });
+}
+
+void Files::saveBytes(const Context& context, const QByteArray& bytes, const QString& fileName,
+                      std::function<void(Outcome<std::optional<QString>>)> done)
+{
+    const QString name = safeFileName(fileName);
+    // Set once the dialog has answered, so that a failure after that point is not mistaken for an
+    // unavailable dialog (which would save a second time).
+    const auto answered = std::make_shared<bool>(false);
+    try {
+        panels_.saveFile(QStringLiteral("Save file"), name, extensionOf(name),
+                         [this, context, bytes, name, done, answered](const QString& chosen) {
+                             *answered = true;
+                             finishSave(context, bytes, name, chosen, done);
+                         });
+    } catch (...) {
+        if (*answered)
+            throw;
+        saveToDocuments(context, bytes, name, done);
+    }
+}
+
+void Files::finishSave(const Context& context, const QByteArray& bytes, const QString& name, const QString& chosen,
+                       const std::function<void(Outcome<std::optional<QString>>)>& done)
+{
+    if (chosen.isEmpty()) {
+        done(Outcome<std::optional<QString>>::success(std::nullopt));
+        return;
+    }
+    const QString path = chosen.startsWith(QLatin1String("file:")) ? QUrl(chosen).toLocalFile() : chosen;
+    bool written = false;
+    try {
+        writeReplacing(path, bytes);
+        written = true;
+    } catch (const AppError&) {
+        // The documents folder takes the bytes instead, below.
+    }
+    if (!written) {
+        saveToDocuments(context, bytes, name, done);
+        return;
+    }
+    announce(context, path);
+    done(Outcome<std::optional<QString>>::success(path));
+}
+
+void Files::saveToDocuments(const Context& context, const QByteArray& bytes, const QString& name,
+                            const std::function<void(Outcome<std::optional<QString>>)>& done)
+{
+    QString path;
+    try {
+        path = writeNew(folders_.documents(), name, bytes);
+    } catch (...) {
+        done(Outcome<std::optional<QString>>::failure(std::current_exception()));
+        return;
+    }
+    announce(context, path);
+    done(Outcome<std::optional<QString>>::success(path));
+}
+
+void Files::shareBytes(const Context& context, const QByteArray& bytes, const QString& fileName,
+                       std::function<void(Outcome<void>)> done)
+{
+    saveBytes(context, bytes, fileName, [done](const Outcome<std::optional<QString>>& saved) {
+        done(saved.failed() ? Outcome<void>::failure(saved.error()) : Outcome<void>::success());
+    });
+}
+
+void Files::sharePdf(const Context& context, const QByteArray& pdf, const QString& name,
+                     std::function<void(Outcome<void>)> done)
+{
+    const QString fileName = name.endsWith(QLatin1String(".pdf")) ? name : name + QStringLiteral(".pdf");
+    shareBytes(context, pdf, safeFileName(fileName), std::move(done));
+}
+
+void Files::printPdf(const QByteArray& pdf, const QString& jobName, std::function<void(bool printed)> done)
+{
+    platform::PrintJob job;
+    job.pdf = pdf;
+    job.name = jobName;
+    job.offerA4 = true;
+    printer_.printPdf(job, std::move(done));
+}
+
+void Files::pickTableFile(std::function<void(Outcome<std::optional<Rows>>)> done)
+{
+    panels_.openFile(QStringLiteral("Open file"), {QStringLiteral("csv"), QStringLiteral("xlsx")},
+                     [this, done](const QString& path) {
+                         if (path.isEmpty()) {
+                             done(Outcome<std::optional<Rows>>::success(std::nullopt));
+                             return;
+                         }
+                         Rows rows;
+                         try {
+                             rows = readTable(readPicked(path, limits_), QFileInfo(path).fileName(), limits_);
+                         } catch (...) {
+                             done(Outcome<std::optional<Rows>>::failure(std::current_exception()));
+                             return;
+                         }
+                         done(Outcome<std::optional<Rows>>::success(std::move(rows)));
+                     });
+}
+
+bool Files::openSms(const QString& phone, const QString& text)
+{
+    const QByteArray link = "sms:" + dialable(phone).toLatin1() + "?body=" + encodedMessage(text);
+    return urls_.openUrl(QUrl::fromEncoded(link, QUrl::StrictMode));
+}
+
+bool Files::openWhatsApp(const QString& phone, const QString& text)
+{
+    QString digits = asciiDigits(phone);
+    if (digits.size() == 10)
+        digits.prepend(QStringLiteral("91"));
+    const QByteArray link = "https://wa.me/" + digits.toLatin1() + "?text=" + encodedMessage(text);
+    return urls_.openUrl(QUrl::fromEncoded(link, QUrl::StrictMode));
+}
+
+bool Files::callPhone(const QString& phone)
+{
+    const QString number = dialable(phone);
+    if (number.isEmpty())
+        return false;
+    return urls_.openUrl(QUrl::fromEncoded("tel:" + number.toLatin1(), QUrl::StrictMode));
+}
+
+} // namespace files

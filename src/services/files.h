@@ -1,0 +1,150 @@
+#pragma once
+
+#include "services/csv.h"
+#include "services/table_import.h"
+#include "services/xlsx_writer.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace platform {
+class FilePanels;
+class Folders;
+class PrintService;
+class UrlOpener;
+} // namespace platform
+
+// The file service: exports, imports, saving, printing, messaging and telephone links. Everything the
+// application hands to the world outside it goes through here.
+namespace files {
+
+// How an operation that waited on the user ended: its value, or the failure that stopped it.
+template <typename T>
+class Outcome {
+public:
+    [[nodiscard]] static Outcome success(T value) { return Outcome(std::move(value), nullptr); }
+    [[nodiscard]] static Outcome failure(std::exception_ptr error) { return Outcome(std::nullopt, std::move(error)); }
+
+    [[nodiscard]] bool failed() const { return error_ != nullptr; }
+    [[nodiscard]] std::exception_ptr error() const { return error_; }
+    // The value; rethrows the failure, so a caller's action boundary reports it like any other.
+    [[nodiscard]] const T& get() const
+    {
+        if (error_)
+            std::rethrow_exception(error_);
+        return *value_;
+    }
+
+private:
+    Outcome(std::optional<T> value, std::exception_ptr error) : value_(std::move(value)), error_(std::move(error)) {}
+    std::optional<T> value_;
+    std::exception_ptr error_;
+};
+
+template <>
+class Outcome<void> {
+public:
+    [[nodiscard]] static Outcome success() { return Outcome(nullptr); }
+    [[nodiscard]] static Outcome failure(std::exception_ptr error) { return Outcome(std::move(error)); }
+
+    [[nodiscard]] bool failed() const { return error_ != nullptr; }
+    [[nodiscard]] std::exception_ptr error() const { return error_; }
+    // Rethrows the failure, if any.
+    void get() const
+    {
+        if (error_)
+            std::rethrow_exception(error_);
+    }
+
+private:
+    explicit Outcome(std::exception_ptr error) : error_(std::move(error)) {}
+    std::exception_ptr error_;
+};
+
+// The two formats a table is exported in.
+enum class TableFormat { excel, csv };
+
+// The calling screen as the file service sees it: where its format sheet and its messages appear.
+// Nothing is shown once the screen is gone.
+struct Context {
+    QPointer<QObject> screen;
+    // Shows a short message (a snack bar).
+    std::function<void(const QString& message)> notify;
+    // Shows the sheet with the choices "Excel (.xlsx)" (grid symbol) and "CSV" (document symbol), in that
+    // order; answers the choice, or none when the sheet was dismissed.
+    std::function<void(std::function<void(std::optional<TableFormat>)> chosen)> chooseFormat;
+
+    [[nodiscard]] bool isShown() const { return !screen.isNull(); }
+};
+
+// A text usable as a file name: every UTF-16 unit other than A-Z, a-z, 0-9, ".", "_", blank and "-"
+// becomes "_", then blanks at both ends are removed.
+[[nodiscard]] QString safeFileName(const QString& text);
+
+// The file service. Keeps no state of its own; every answer arrives through a callback on the UI thread.
+// It must outlive the platform dialogs it has opened.
+class Files {
+public:
+    using Rows = QList<QStringList>;
+
+    Files(platform::FilePanels& panels, platform::PrintService& printer, platform::UrlOpener& urls,
+          const platform::Folders& folders, ImportLimits limits = {});
+
+    // Asks for the format, then saves the table under the title's file name. Dismissing the format sheet
+    // ends it with nothing done.
+    void exportTable(const Context& context, const QStringList& headers, const QList<QVariantList>& rows,
+                     const QString& title, std::function<void(Outcome<void>)> done);
+
+    // Asks where to save the bytes and writes them there, replacing the file; when that fails, writes them
+    // under a free name in the documents folder. Answers the saved location, or none when the user
+    // cancelled; fails only when the documents folder cannot be written either.
+    void saveBytes(const Context& context, const QByteArray& bytes, const QString& fileName,
+                   std::function<void(Outcome<std::optional<QString>>)> done);
+
+    // saveBytes without the location.
+    void shareBytes(const Context& context, const QByteArray& bytes, const QString& fileName,
+                    std::function<void(Outcome<void>)> done);
+
+    // Saves a PDF, adding ".pdf" to the name unless it already ends with it.
+    void sharePdf(const Context& context, const QByteArray& pdf, const QString& name,
+                  std::function<void(Outcome<void>)> done);
+
+    // Opens the print dialog for the PDF, unchanged, with A4 offered as the paper; answers whether the
+    // platform reports it printed.
+    void printPdf(const QByteArray& pdf, const QString& jobName, std::function<void(bool printed)> done);
+
+    // Asks for a CSV or XLSX file and answers its rows as texts (header row included), none when nothing
+    // was picked; fails with a ValidationError the caller shows when the file cannot be read.
+    void pickTableFile(std::function<void(Outcome<std::optional<Rows>>)> done);
+
+    // Opens an SMS to the phone (none or empty: no recipient) with the signed text; whether it opened.
+    [[nodiscard]] bool openSms(const QString& phone, const QString& text);
+    // Opens a WhatsApp chat with the phone (ten digits get India's 91) and the signed text.
+    [[nodiscard]] bool openWhatsApp(const QString& phone, const QString& text);
+    // Dials the phone; false when it has no digits.
+    [[nodiscard]] bool callPhone(const QString& phone);
+
+private:
+    void finishSave(const Context& context, const QByteArray& bytes, const QString& name, const QString& chosen,
+                    const std::function<void(Outcome<std::optional<QString>>)>& done);
+    void saveToDocuments(const Context& context, const QByteArray& bytes, const QString& name,
+                         const std::function<void(Outcome<std::optional<QString>>)>& done);
+
+    platform::FilePanels& panels_;
+    platform::PrintService& printer_;
+    platform::UrlOpener& urls_;
+    const platform::Folders& folders_;
+    ImportLimits limits_;
+};
+
+} // namespace files

@@ -1,0 +1,64 @@
+#include "services/table_import.h"
+
+#include "core/errors.h"
+#include "services/csv.h"
+#include "services/xlsx_reader.h"
+
+#include <QFileInfo>
+#include <QLocale>
+
+namespace files {
+
+namespace {
+
+QString grouped(qint64 n)
+{
+    return QLocale(QLocale::English, QLocale::India).toString(n);
+}
+
+QString megabytes(qint64 bytes)
+{
+    return grouped(bytes / (1024 * 1024)) + QStringLiteral(" MB");
+}
+
+} // namespace
+
+void failUnreadable()
+{
+    throw ValidationError(QStringLiteral("Could not read the file"));
+}
+
+void failFileTooLarge(const ImportLimits& limits)
+{
+    throw ValidationError(QStringLiteral("The file is too large to import (over %1)").arg(megabytes(limits.maxFileBytes)));
+}
+
+void failEntryTooLarge(const ImportLimits& limits)
+{
+    throw ValidationError(QStringLiteral("The workbook is too large to import (a part of it unpacks to over %1)")
+                              .arg(megabytes(limits.maxEntryBytes)));
+}
+
+void failTooManyRows(const ImportLimits& limits)
+{
+    throw ValidationError(QStringLiteral("The file has too many rows to import (over %1)").arg(grouped(limits.maxRows)));
+}
+
+void failTooManyCells(const ImportLimits& limits)
+{
+    throw ValidationError(QStringLiteral("The file has too many cells to import (over %1)").arg(grouped(limits.maxCells)));
+}
+
+QList<QStringList> readTable(const QByteArray& bytes, const QString& fileName, const ImportLimits& limits)
+{
+    if (bytes.size() > limits.maxFileBytes)
+        failFileTooLarge(limits);
+    if (QFileInfo(fileName).suffix().toLower() == QLatin1String("xlsx"))
+        return readXlsx(bytes, limits);
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return parseCsv(text, limits);
+}
+
+} // namespace files

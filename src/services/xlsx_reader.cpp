@@ -1,0 +1,532 @@
+#include "services/xlsx_reader.h"
+
+#include "services/table_import.h"
+
+#include <QDate>
+#include <QDir>
+#include <QHash>
+#include <QTime>
+#include <QUrl>
+#include <QXmlStreamReader>
+
+#include <zip.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace files {
+
+namespace {
+
+constexpr int maxSheetColumns = 16384;
+constexpr int maxSheetRows = 1048576;
+
+// The parts of a workbook archive, each unpacked whole but never past the entry limit.
+class Archive {
+public:
+    Archive(const QByteArray& bytes, const ImportLimits& limits) : limits_(limits)
+    {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(bytes.constData(), zip_uint64_t(bytes.size()), 0, &error);
+        if (source)
+            zip_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        zip_error_fini(&error);
+        if (!zip_) {
+            if (source)
+                zip_source_free(source);
+            failUnreadable();
+        }
+    }
+    ~Archive() { zip_discard(zip_); }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    // The unpacked bytes of a part, none when the archive has no such part.
+    [[nodiscard]] std::optional<QByteArray> read(const QString& name) const
+    {
+        const QByteArray key = name.toUtf8();
+        const zip_int64_t index = zip_name_locate(zip_, key.constData(), ZIP_FL_NOCASE);
+        if (index < 0)
+            return std::nullopt;
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(zip_, zip_uint64_t(index), 0, &stat) != 0)
+            failUnreadable();
+        const bool sized = (stat.valid & ZIP_STAT_SIZE) != 0;
+        if (sized && stat.size > zip_uint64_t(limits_.maxEntryBytes))
+            failEntryTooLarge(limits_);
+        zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), 0);
+        if (!file)
+            failUnreadable();
+        const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
+        QByteArray out;
+        if (sized)
+            out.reserve(qsizetype(std::min<zip_uint64_t>(stat.size, 16 * 1024 * 1024)));
+        std::array<char, 64 * 1024> chunk{};
+        for (;;) {
+            const zip_int64_t n = zip_fread(file, chunk.data(), chunk.size());
+            if (n < 0)
+                failUnreadable();
+            if (n == 0)
+                break;
+            if (out.size() + n > limits_.maxEntryBytes)
+                failEntryTooLarge(limits_);
+            out.append(chunk.data(), qsizetype(n));
+        }
+        return out;
+    }
+
+private:
+    zip_t* zip_ = nullptr;
+    const ImportLimits& limits_;
+};
+
+// The next token; a workbook never declares a document type, so one is refused with any other error.
+QXmlStreamReader::TokenType next(QXmlStreamReader& xml)
+{
+    const auto token = xml.readNext();
+    if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::DTD)
+        failUnreadable();
+    return token;
+}
+
+// Characters that the format writes as "_xHHHH_" (control characters, and "_x005F_" for an underscore).
+QString decodeEscapes(const QString& text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
+            bool ok = false;
+            const ushort code = text.mid(i + 2, 4).toUShort(&ok, 16);
+            if (ok) {
+                out += QChar(code);
+                i += 6;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
+// The text of a string item (<si> or <is>), read up to its end: plain or rich-text runs, without the
+// phonetic guide.
+QString richText(QXmlStreamReader& xml)
+{
+    QString text;
+    int depth = 1;
+    int phonetic = 0;
+    while (depth > 0) {
+        const auto token = next(xml);
+        if (token == QXmlStreamReader::StartElement) {
+            if (xml.name() == u"t" && phonetic == 0) {
+                text += xml.readElementText();
+                continue;
+            }
+            ++depth;
+            if (xml.name() == u"rPh")
+                ++phonetic;
+        } else if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            if (xml.name() == u"rPh")
+                --phonetic;
+        }
+    }
+    return decodeEscapes(text);
+}
+
+struct Relationship {
+    QString id;
+    QString type;
+    QString target;
+};
+
+QList<Relationship> parseRelationships(const QByteArray& data)
+{
+    QList<Relationship> rels;
+    QXmlStreamReader xml(data);
+    while (next(xml) != QXmlStreamReader::EndDocument) {
+        if (!xml.isStartElement() || xml.name() != u"Relationship")
+            continue;
+        const auto attrs = xml.attributes();
+        if (attrs.value(QLatin1String("TargetMode")) == u"External")
+            continue;
+        rels.append({attrs.value(QLatin1String("Id")).toString(), attrs.value(QLatin1String("Type")).toString(),
+                     attrs.value(QLatin1String("Target")).toString()});
+    }
+    return rels;
+}
+
+std::optional<Relationship> findByType(const QList<Relationship>& rels, QLatin1String typeSuffix)
+{
+    for (const auto& rel : rels)
+        if (rel.type.endsWith(typeSuffix))
+            return rel;
+    return std::nullopt;
+}
+
+QString folderOf(const QString& part)
+{
+    return part.left(part.lastIndexOf(u'/') + 1);
+}
+
+QString relationshipsOf(const QString& part)
+{
+    const QString folder = folderOf(part);
+    return folder + QStringLiteral("_rels/") + part.mid(folder.size()) + QStringLiteral(".rels");
+}
+
+// A relationship target as an archive entry name: relative to the source part's folder, or from the
+// archive's root when it begins with "/".
+QString resolve(const QString& folder, const QString& target)
+{
+    QString path = QUrl::fromPercentEncoding(target.toUtf8());
+    path.replace(u'\\', u'/');
+    if (!path.startsWith(u'/'))
+        path = u'/' + folder + path;
+    path = QDir::cleanPath(path);
+    while (path.startsWith(u'/'))
+        path.remove(0, 1);
+    return path;
+}
+
+struct Workbook {
+    bool date1904 = false;
+    QStringList sheetIds;   // relationship ids of the sheets, in the workbook's order
+};
+
+Workbook parseWorkbook(const QByteArray& data)
+{
+    Workbook book;
+    QXmlStreamReader xml(data);
+    while (next(xml) != QXmlStreamReader::EndDocument) {
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"workbookPr") {
+            const auto flag = xml.attributes().value(QLatin1String("date1904"));
+            book.date1904 = flag == u"1" || flag == u"true";
+        } else if (xml.name() == u"sheet") {
+            for (const auto& attr : xml.attributes())
+                if (attr.name() == u"id" && !attr.namespaceUri().isEmpty())
+                    book.sheetIds.append(attr.value().toString());
+        }
+    }
+    return book;
+}
+
+QStringList parseSharedStrings(const QByteArray& data, const ImportLimits& limits)
+{
+    QStringList strings;
+    QXmlStreamReader xml(data);
+    while (next(xml) != QXmlStreamReader::EndDocument) {
+        if (xml.isStartElement() && xml.name() == u"si") {
+            strings.append(richText(xml));
+            if (strings.size() > limits.maxCells)
+                failTooManyCells(limits);
+        }
+    }
+    return strings;
+}
+
+bool isBuiltinDateFormat(int id)
+{
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+// Whether a number format shows a date or time: it has day, month, year, hour or second letters outside
+// quoted text, escapes and bracketed sections (colours, locales, conditions).
+bool isDateFormatCode(const QString& code)
+{
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code[i];
+        if (c == u'"') {
+            i = code.indexOf(u'"', i + 1);
+            if (i < 0)
+                return false;
+        } else if (c == u'[') {
+            i = code.indexOf(u']', i + 1);
+            if (i < 0)
+                return false;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (QStringLiteral("dmyhsDMYHS").contains(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// For each cell style index: whether its number format is a date or time format.
+std::vector<bool> parseDateStyles(const QByteArray& data)
+{
+    QHash<int, bool> customIsDate;
+    std::vector<bool> styles;
+    bool inCellStyles = false;
+    QXmlStreamReader xml(data);
+    while (next(xml) != QXmlStreamReader::EndDocument) {
+        if (xml.isStartElement()) {
+            const auto attrs = xml.attributes();
+            if (xml.name() == u"numFmt") {
+                customIsDate.insert(attrs.value(QLatin1String("numFmtId")).toInt(), isDateFormatCode(attrs.value(QLatin1String("formatCode")).toString()));
+            } else if (xml.name() == u"cellXfs") {
+                inCellStyles = true;
+            } else if (xml.name() == u"xf" && inCellStyles) {
+                const int id = attrs.value(QLatin1String("numFmtId")).toInt();
+                styles.push_back(isBuiltinDateFormat(id) || customIsDate.value(id, false));
+            }
+        } else if (xml.isEndElement() && xml.name() == u"cellXfs") {
+            inCellStyles = false;
+        }
+    }
+    return styles;
+}
+
+QString numberText(double value)
+{
+    if (value == std::trunc(value) && std::fabs(value) < 1e15)
+        return QString::number(qint64(value));
+    std::array<char, 64> buf{};
+    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), value);
+    return QString::fromLatin1(buf.data(), res.ptr - buf.data());
+}
+
+// A date serial number as the application writes dates: "yyyy-MM-dd", with " HH:mm:ss" when it has a
+// time of day, or the time alone below one day.
+QString dateText(double serial, bool date1904)
+{
+    if (!(serial >= 0 && serial < 2958466))   // up to 31 December 9999
+        return numberText(serial);
+    const qint64 seconds = std::llround(serial * 86400.0);
+    const qint64 days = seconds / 86400;
+    const QTime time = QTime(0, 0).addSecs(int(seconds % 86400));
+    if (days == 0)
+        return time.toString(QStringLiteral("HH:mm:ss"));
+    // The 1900 system counts a 29 February 1900 that never was: serials from 61 on are one day ahead.
+    const QDate base = date1904 ? QDate(1904, 1, 1) : (days < 61 ? QDate(1899, 12, 31) : QDate(1899, 12, 30));
+    const QString date = base.addDays(days).toString(QStringLiteral("yyyy-MM-dd"));
+    if (time == QTime(0, 0))
+        return date;
+    return date + u' ' + time.toString(QStringLiteral("HH:mm:ss"));
+}
+
+// A cell reference such as "AB12": sets the column, and the row when the reference names one.
+void parseCellRef(QStringView ref, int& column, int& row)
+{
+    qsizetype i = 0;
+    int col = 0;
+    for (; i < ref.size() && ref[i].isLetter(); ++i) {
+        const char16_t c = ref[i].toUpper().unicode();
+        if (c < u'A' || c > u'Z')
+            failUnreadable();
+        col = col * 26 + (c - u'A' + 1);
+        if (col > maxSheetColumns)
+            failUnreadable();
+    }
+    if (col == 0)
+        failUnreadable();
+    if (i < ref.size()) {
+        bool ok = false;
+        const int r = ref.mid(i).toInt(&ok);
+        if (!ok || r < 1 || r > maxSheetRows)
+            failUnreadable();
+        row = r;
+    }
+    column = col;
+}
+
+// The cells of a sheet, grown as values arrive and padded to a rectangle at the end.
+class Grid {
+public:
+    explicit Grid(const ImportLimits& limits) : limits_(limits) {}
+
+    void put(int row, int column, QString text)
+    {
+        if (text.isEmpty())
+            return;
+        if (row > limits_.maxRows)
+            failTooManyRows(limits_);
+        while (rows_.size() < row)
+            rows_.append(QStringList());
+        QStringList& cells = rows_[row - 1];
+        if (cells.size() < column) {
+            cells_ += column - cells.size();
+            if (cells_ > limits_.maxCells)
+                failTooManyCells(limits_);
+            cells.resize(column);
+        }
+        cells[column - 1] = std::move(text);
+        width_ = std::max(width_, column);
+    }
+
+    QList<QStringList> take()
+    {
+        if (rows_.size() * qsizetype(width_) > limits_.maxCells)
+            failTooManyCells(limits_);
+        for (QStringList& cells : rows_)
+            cells.resize(width_);
+        return std::move(rows_);
+    }
+
+private:
+    const ImportLimits& limits_;
+    QList<QStringList> rows_;
+    int width_ = 0;
+    qsizetype cells_ = 0;
+};
+
+struct SheetContext {
+    const QStringList& shared;
+    const std::vector<bool>& dateStyles;
+    bool date1904;
+};
+
+// Reads one <c> element up to its end and gives its text.
+QString cellText(QXmlStreamReader& xml, const SheetContext& ctx)
+{
+    const auto attrs = xml.attributes();
+    const QString type = attrs.value(QLatin1String("t")).toString();
+    bool styled = false;
+    const int style = attrs.value(QLatin1String("s")).toInt(&styled);
+    QString value;
+    std::optional<QString> inlineText;
+    for (;;) {
+        const auto token = next(xml);
+        if (token == QXmlStreamReader::EndElement)
+            break;
+        if (token != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"v")
+            value = xml.readElementText();
+        else if (xml.name() == u"is")
+            inlineText = richText(xml);
+        else
+            xml.skipCurrentElement();
+    }
+
+    if (type == u"s") {
+        if (value.trimmed().isEmpty())
+            return {};
+        bool ok = false;
+        const qsizetype index = value.trimmed().toLongLong(&ok);
+        if (!ok || index < 0 || index >= ctx.shared.size())
+            failUnreadable();
+        return ctx.shared[index];
+    }
+    if (inlineText)
+        return *inlineText;
+    if (type == u"str" || type == u"inlineStr")
+        return decodeEscapes(value);
+    if (type == u"b") {
+        const QString v = value.trimmed();
+        if (v.isEmpty())
+            return {};
+        return v == u"1" || v == u"true" ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    }
+    if (type == u"e" || type == u"d" || value.isEmpty())
+        return value;
+    bool ok = false;
+    const double number = value.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(number))
+        return value;
+    const bool isDate = styled && style >= 0 && std::size_t(style) < ctx.dateStyles.size() && ctx.dateStyles[std::size_t(style)];
+    return isDate ? dateText(number, ctx.date1904) : numberText(number);
+}
+
+QList<QStringList> readSheet(const QByteArray& data, const SheetContext& ctx, const ImportLimits& limits)
+{
+    Grid grid(limits);
+    QXmlStreamReader xml(data);
+    bool inSheetData = false;
+    int row = 0;
+    int column = 0;
+    while (next(xml) != QXmlStreamReader::EndDocument) {
+        if (xml.isEndElement() && xml.name() == u"sheetData")
+            inSheetData = false;
+        if (!xml.isStartElement())
+            continue;
+        if (xml.name() == u"sheetData") {
+            inSheetData = true;
+        } else if (inSheetData && xml.name() == u"row") {
+            const auto number = xml.attributes().value(QLatin1String("r"));
+            if (number.isEmpty()) {
+                ++row;
+            } else {
+                bool ok = false;
+                row = number.toInt(&ok);
+                if (!ok || row < 1)
+                    failUnreadable();
+            }
+            if (row > maxSheetRows)
+                failUnreadable();
+            column = 0;
+        } else if (inSheetData && xml.name() == u"c") {
+            const auto ref = xml.attributes().value(QLatin1String("r"));
+            if (ref.isEmpty()) {
+                if (++column > maxSheetColumns)
+                    failUnreadable();
+            } else {
+                parseCellRef(ref, column, row);
+            }
+            if (row < 1)
+                failUnreadable();
+            grid.put(row, column, cellText(xml, ctx));
+        }
+    }
+    return grid.take();
+}
+
+} // namespace
+
+QList<QStringList> readXlsx(const QByteArray& bytes, const ImportLimits& limits)
+{
+    const Archive archive(bytes, limits);
+
+    QString workbookPath = QStringLiteral("xl/workbook.xml");
+    if (const auto rootRels = archive.read(QStringLiteral("_rels/.rels")))
+        if (const auto main = findByType(parseRelationships(*rootRels), QLatin1String("/officeDocument")))
+            workbookPath = resolve(QString(), main->target);
+    const auto workbookXml = archive.read(workbookPath);
+    if (!workbookXml)
+        failUnreadable();
+    const Workbook book = parseWorkbook(*workbookXml);
+    const auto relsXml = archive.read(relationshipsOf(workbookPath));
+    if (!relsXml)
+        failUnreadable();
+    const QList<Relationship> rels = parseRelationships(*relsXml);
+    const QString folder = folderOf(workbookPath);
+
+    std::optional<QString> sheetPath;
+    for (const QString& id : book.sheetIds) {
+        const auto rel = std::find_if(rels.begin(), rels.end(), [&](const Relationship& r) { return r.id == id; });
+        if (rel != rels.end() && rel->type.endsWith(QLatin1String("/worksheet"))) {
+            sheetPath = resolve(folder, rel->target);
+            break;
+        }
+    }
+    if (!sheetPath)
+        failUnreadable();
+
+    QStringList shared;
+    if (const auto rel = findByType(rels, QLatin1String("/sharedStrings")))
+        if (const auto data = archive.read(resolve(folder, rel->target)))
+            shared = parseSharedStrings(*data, limits);
+    std::vector<bool> dateStyles;
+    if (const auto rel = findByType(rels, QLatin1String("/styles")))
+        if (const auto data = archive.read(resolve(folder, rel->target)))
+            dateStyles = parseDateStyles(*data);
+
+    const auto sheetXml = archive.read(*sheetPath);
+    if (!sheetXml)
+        failUnreadable();
+    return readSheet(*sheetXml, SheetContext{shared, dateStyles, book.date1904}, limits);
+}
+
+} // namespace files

@@ -77,7 +77,7 @@ namespace pdf_fonts {
 
 QString creator() { return QStringLiteral("Kestrune by Ombrevale"); }
 
-QString makerDomain() { return QStringLiteral("ombrevale.com"); }
+QString makerDomain() { return QStringLiteral("ombrevale.example"); }
 
 QString producer() { return creator() + QStringLiteral(" (") + makerDomain() + QLatin1Char(')'); }
 

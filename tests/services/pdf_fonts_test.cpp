@@ -96,7 +96,7 @@ TEST_F(PdfFontsLoading, CreditLineStartsWithTheMarkWhenThereIsOne)
     const pdf::Env env{PdfFonts::load().theme()};
     const auto plain = pdf_fonts::ombrevaleCredit(7.5, false, QColor(0x75, 0x75, 0x75), {});
     const auto marked = pdf_fonts::ombrevaleCredit(7.5, false, QColor(0x75, 0x75, 0x75), png(40, 20));
-    const double text = pdf::Text(QStringLiteral("Made with Kestrune by Ombrevale · ombrevale.com"), {.size = 7.5}).naturalWidth(env);
+    const double text = pdf::Text(QStringLiteral("Made with Kestrune by Ombrevale · ombrevale.example"), {.size = 7.5}).naturalWidth(env);
     EXPECT_NEAR(plain->naturalWidth(env), text, 1e-6);
     // The mark is 7.5 + 2 high, twice as wide, then 3 points of space.
     EXPECT_NEAR(marked->naturalWidth(env), 2 * 9.5 + 3 + text, 1e-6);

@@ -89,7 +89,7 @@ TEST_F(PdfOutput, DocumentInformationAndExactPageSizeGoInThroughAValidUpdate)
         if (c.info.producer.isEmpty())
             EXPECT_FALSE(infoValue(info, QStringLiteral("Producer")).value_or(QString()).contains(QStringLiteral("Kestrune")));
         else
-            EXPECT_EQ(infoValue(info, QStringLiteral("Producer")), QStringLiteral("Kestrune by Ombrevale (ombrevale.com)"));
+            EXPECT_EQ(infoValue(info, QStringLiteral("Producer")), QStringLiteral("Kestrune by Ombrevale (ombrevale.example)"));
         EXPECT_TRUE(infoValue(info, QStringLiteral("CreationDate")).has_value());
         EXPECT_TRUE(qpdfAccepts(bytes));
         // The writer's file is kept whole; one update follows it and points back to its table.
@@ -166,8 +166,8 @@ TEST_F(PdfOutput, CreditLineIsOneLinkToTheMakerSite)
     pdf::Document doc({pdf::a4(), QMarginsF(28, 28, 28, 28)}, fonts);
     doc.add(pdf_fonts::ombrevaleCredit(7.5));
     const QByteArray bytes = doc.toPdf({});
-    EXPECT_EQ(bytes.count("/URI (https://ombrevale.com)"), 1);
-    EXPECT_TRUE(pdftools::text(bytes).contains(QStringLiteral("Made with Kestrune by Ombrevale · ombrevale.com")));
+    EXPECT_EQ(bytes.count("/URI (https://ombrevale.example)"), 1);
+    EXPECT_TRUE(pdftools::text(bytes).contains(QStringLiteral("Made with Kestrune by Ombrevale · ombrevale.example")));
 }
 
 TEST_F(PdfOutput, TextCutAtItsLineLimitDoesNotReachThePage)

@@ -65,7 +65,7 @@ TEST_F(ReportTablePdf, TwoPagesRepeatTheirHeadersAndCountThePages)
         EXPECT_EQ(infoLine(info, QStringLiteral("Pages")), QStringLiteral("2"));
         EXPECT_EQ(infoLine(info, QStringLiteral("Page size")), c.size);
         EXPECT_EQ(infoLine(info, QStringLiteral("Creator")), QStringLiteral("Kestrune by Ombrevale"));
-        EXPECT_EQ(infoLine(info, QStringLiteral("Producer")), QStringLiteral("Kestrune by Ombrevale (ombrevale.com)"));
+        EXPECT_EQ(infoLine(info, QStringLiteral("Producer")), QStringLiteral("Kestrune by Ombrevale (ombrevale.example)"));
         EXPECT_FALSE(info.contains(QStringLiteral("Title:")));
         EXPECT_FALSE(info.contains(QStringLiteral("Author:")));
         EXPECT_EQ(pdftools::run(QStringLiteral("qpdf"), {QStringLiteral("--check"), QStringLiteral("%pdf")}, pdf).exitCode, 0);

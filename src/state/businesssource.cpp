@@ -1,5 +1,6 @@
 #include "state/businesssource.h"
 
+#include "core/business.h"
 #include "core/db.h"
 
 QStringList DbBusinessSource::businessIds()
@@ -12,11 +13,13 @@ QStringList DbBusinessSource::businessIds()
     return ids;
 }
 
-std::shared_ptr<const Business> DbBusinessSource::business(const QString&)
+std::shared_ptr<const Business> DbBusinessSource::business(const QString& id)
 {
-    return nullptr;
+    const auto row = db_.one(QStringLiteral("SELECT * FROM businesses WHERE id = ?"), {id});
+    return row ? std::make_shared<const Business>(Business::fromRow(*row)) : nullptr;
 }
 
 void DbBusinessSource::runRecurring(const QString&)
 {
+    // Recurring documents come with the repository.
 }

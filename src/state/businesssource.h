@@ -20,8 +20,8 @@ public:
     virtual void runRecurring(const QString& businessId) = 0;
 };
 
-// The source used until the repository is wired in: lists businesses straight from the table; business
-// records and recurring documents come with the repository.
+// The source used until the repository is wired in: reads businesses straight from their table; the
+// recurring run does nothing until the repository brings recurring documents.
 // TODO: replace with a source over Repo (Repo::businesses, Repo::business, Repo::runRecurring) once it exists.
 class DbBusinessSource : public BusinessSource {
 public:

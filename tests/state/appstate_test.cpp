@@ -1,3 +1,4 @@
+#include "core/business.h"
 #include "core/db.h"
 #include "core/errors.h"
 #include "platform/fakes.h"
@@ -75,6 +76,22 @@ TEST_F(AppStateTest, ListsLiveBusinessesOldestFirstFromTheTable)
     const QString c = db->insert("businesses", Row{{"name", "C"}, {"created_at", "2025-01-01T10:00:00.000"}});
     db->softDelete("businesses", c);
     EXPECT_EQ(fromDb.businessIds(), QStringList({b, a}));
+}
+
+TEST_F(AppStateTest, TheCurrentBusinessFollowsRenamesAndSwitches)
+{
+    DbBusinessSource fromDb(*db);
+    AppState state(*db, store, fromDb);
+    state.watchDatabase();
+    const QString a = db->insert("businesses", Row{{"name", "Lotus Traders"}, {"created_at", "2024-01-01T10:00:00.000"}});
+    const QString b = db->insert("businesses", Row{{"name", "Neem Stores"}, {"created_at", "2024-02-01T10:00:00.000"}});
+    EXPECT_EQ(state.biz()->name, QStringLiteral("Lotus Traders"));
+    db->update("businesses", a, Row{{"name", "Lotus Traders & Sons"}});
+    EXPECT_EQ(state.biz()->name, QStringLiteral("Lotus Traders & Sons"));
+    state.businessId().select(b);
+    EXPECT_EQ(state.biz()->id, b);
+    EXPECT_EQ(store.values.value("business_id"), QVariant(b));
+    EXPECT_EQ(fromDb.business(QStringLiteral("no-such-id")), nullptr);
 }
 
 TEST(RefreshScheduler, ManyRequestsInOneTurnRefreshOnce)

@@ -1,1 +1,895 @@
-// to be written
+#include "core/db.h"
+
+#include "core/errors.h"
+#include "core/schema.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
+#include <QStringEncoder>
+#include <QTemporaryFile>
+#include <QUuid>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <list>
+#include <system_error>
+#include <unordered_map>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// Row
+
+Row::Row(std::initializer_list<std::pair<QString, QVariant>> init)
+{
+    cols_.reserve(init.size());
+    for (const auto& [key, value] : init)
+        set(key, value);
+}
+
+bool Row::contains(QStringView key) const
+{
+    return std::any_of(cols_.begin(), cols_.end(), [&](const auto& c) { return c.first == key; });
+}
+
+QVariant Row::value(QStringView key, const QVariant& fallback) const
+{
+    for (const auto& c : cols_)
+        if (c.first == key)
+            return c.second;
+    return fallback;
+}
+
+void Row::set(const QString& key, const QVariant& value)
+{
+    for (auto& c : cols_)
+        if (c.first == key) {
+            c.second = value;
+            return;
+        }
+    cols_.emplace_back(key, value);
+}
+
+void Row::remove(QStringView key)
+{
+    cols_.erase(std::remove_if(cols_.begin(), cols_.end(), [&](const auto& c) { return c.first == key; }),
+                cols_.end());
+}
+
+QStringList Row::keys() const
+{
+    QStringList out;
+    out.reserve(qsizetype(cols_.size()));
+    for (const auto& c : cols_)
+        out.append(c.first);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values
+
+namespace {
+
+[[noreturn]] void throwLast(sqlite3* db)
+{
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
+}
+
+// Whether date-times and dates are turned into text (insert and update) or refused (everything else).
+enum class Dates { Refuse, Convert };
+
+QString isoText(const QDateTime& dt)
+{
+    static const QString form = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+    if (dt.timeSpec() == Qt::UTC)
+        return dt.toString(form) + QLatin1Char('Z');
+    return dt.toLocalTime().toString(form);
+}
+
+// A null or invalid variant, and the null forms of texts, bytes and dates, are stored as NULL.
+bool isNullValue(const QVariant& v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QString: return static_cast<const QString*>(v.constData())->isNull();
+    case QMetaType::QByteArray: return static_cast<const QByteArray*>(v.constData())->isNull();
+    case QMetaType::QDateTime: return !static_cast<const QDateTime*>(v.constData())->isValid();
+    case QMetaType::QDate: return !static_cast<const QDate*>(v.constData())->isValid();
+    default: return v.isNull(); // invalid, a typed null, or a null pointer
+    }
+}
+
+// UTF-8 copies of the texts bound to one statement. Texts are bound without a copy by SQLite, so
+// they must stay where they are until the statement has run: blocks never move or shrink while in use.
+class TextArena {
+public:
+    // UTF-8 of s, valid until reset(); len receives its length in bytes.
+    const char* put(QStringView s, int& len)
+    {
+        const qsizetype need = encoder_.requiredSpace(s.size());
+        if (need > INT_MAX / 2)
+            throw DbError(QStringLiteral("string or blob too big"), SQLITE_TOOBIG);
+        char* out = reserve(need);
+        char* end = encoder_.appendToBuffer(out, s);
+        len = int(end - out);
+        used_ += std::size_t(len);
+        return out;
+    }
+
+    void reset()
+    {
+        // Keep one ordinary block for the next statement; drop what a large statement needed.
+        if (!blocks_.empty() && blocks_.front().size != blockSize)
+            blocks_.clear();
+        else if (blocks_.size() > 1)
+            blocks_.resize(1);
+        block_ = 0;
+        used_ = 0;
+    }
+
+private:
+    static constexpr std::size_t blockSize = 16 * 1024;
+
+    struct Block {
+        std::unique_ptr<char[]> data;
+        std::size_t size;
+    };
+
+    // Room for n bytes at used_ of the current block, moving on to a further block when needed.
+    char* reserve(qsizetype need)
+    {
+        const auto n = std::size_t(need);
+        for (;;) {
+            if (block_ < blocks_.size()) {
+                if (used_ + n <= blocks_[block_].size)
+                    return blocks_[block_].data.get() + used_;
+                ++block_;
+                used_ = 0;
+                continue;
+            }
+            const std::size_t size = std::max(blockSize, n);
+            blocks_.push_back({std::make_unique<char[]>(size), size});
+        }
+    }
+
+    QStringEncoder encoder_{QStringEncoder::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<Block> blocks_;
+    std::size_t block_ = 0;
+    std::size_t used_ = 0;
+};
+
+void check(sqlite3* db, int rc)
+{
+    if (rc != SQLITE_OK)
+        throwLast(db);
+}
+
+void bindText(sqlite3* db, sqlite3_stmt* st, int i, QStringView s, TextArena& texts)
+{
+    int len = 0;
+    const char* p = texts.put(s, len);
+    check(db, sqlite3_bind_text(st, i, p, len, SQLITE_STATIC));
+}
+
+// A value of a kind that SQLite cannot hold.
+[[noreturn]] void refuse(const QVariant& v, int i)
+{
+    throw DbError(QStringLiteral("a value of type %1 cannot be stored (parameter %2)")
+                      .arg(QLatin1StringView(v.typeName()))
+                      .arg(i),
+                  SQLITE_MISMATCH);
+}
+
+// Binds one value; kinds that have no SQLite form fail before anything runs.
+void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, Dates dates, TextArena& texts)
+{
+    const void* d = v.constData();
+    const int type = v.typeId();
+    // A text is the common case; its null form is a null QString, which a typed null variant holds too.
+    if (type == QMetaType::QString) {
+        if (const auto* s = static_cast<const QString*>(d); !s->isNull())
+            return bindText(db, st, i, *s, texts);
+        return check(db, sqlite3_bind_null(st, i));
+    }
+    if (v.isNull()) // invalid, a typed null, or a null pointer
+        return check(db, sqlite3_bind_null(st, i));
+    switch (type) {
+    case QMetaType::LongLong: return check(db, sqlite3_bind_int64(st, i, *static_cast<const qlonglong*>(d)));
+    case QMetaType::Int: return check(db, sqlite3_bind_int64(st, i, *static_cast<const int*>(d)));
+    case QMetaType::Double: return check(db, sqlite3_bind_double(st, i, *static_cast<const double*>(d)));
+    case QMetaType::Bool: return check(db, sqlite3_bind_int(st, i, *static_cast<const bool*>(d) ? 1 : 0));
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar: return check(db, sqlite3_bind_int64(st, i, v.toLongLong()));
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong u = v.toULongLong();
+        if (u > qulonglong(LLONG_MAX))
+            throw DbError(QStringLiteral("integer %1 of parameter %2 is too large to store").arg(u).arg(i),
+                          SQLITE_MISMATCH);
+        return check(db, sqlite3_bind_int64(st, i, qint64(u)));
+    }
+    case QMetaType::Float: return check(db, sqlite3_bind_double(st, i, double(*static_cast<const float*>(d))));
+    case QMetaType::QByteArray:
+        if (const auto* b = static_cast<const QByteArray*>(d); !b->isNull())
+            return check(db, sqlite3_bind_blob64(st, i, b->constData(), sqlite3_uint64(b->size()), SQLITE_STATIC));
+        break;
+    case QMetaType::QDateTime:
+        if (dates == Dates::Refuse)
+            refuse(v, i);
+        if (const auto* dt = static_cast<const QDateTime*>(d); dt->isValid())
+            return bindText(db, st, i, isoText(*dt), texts);
+        break;
+    case QMetaType::QDate:
+        if (dates == Dates::Refuse)
+            refuse(v, i);
+        if (const auto* date = static_cast<const QDate*>(d); date->isValid())
+            return bindText(db, st, i, date->toString(Qt::ISODate), texts);
+        break;
+    default: refuse(v, i);
+    }
+    check(db, sqlite3_bind_null(st, i)); // the null forms of texts, bytes and dates
+}
+
+QVariant columnValue(sqlite3* db, sqlite3_stmt* st, int c)
+{
+    switch (sqlite3_column_type(st, c)) {
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(st, c)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(st, c));
+    case SQLITE_TEXT: {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+        if (!p)
+            throwLast(db); // only when out of memory
+        return QVariant(QString::fromUtf8(p, sqlite3_column_bytes(st, c)));
+    }
+    case SQLITE_BLOB: {
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, c));
+        const int n = sqlite3_column_bytes(st, c);
+        if (!p && n > 0)
+            throwLast(db);
+        return QVariant(QByteArray(p ? p : "", n));
+    }
+    default: return QVariant();
+    }
+}
+
+bool isBlank(const char* p)
+{
+    for (; *p; ++p)
+        if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r' && *p != ';')
+            return false;
+    return true;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Prepared statements
+
+// The connection's prepared statements: an LRU of statements keyed by SQL text for query, one, scalar,
+// sum, exec and the transaction statements, and the INSERT and UPDATE statements keyed by their table
+// and column list, which skips building the SQL text for every row written.
+struct Db::Cache {
+    enum class Kind { Insert, Update };
+
+    // An INSERT or UPDATE for one table and one list of caller keys, checked against the schema.
+    struct Shape {
+        Kind kind;
+        QString table;
+        std::vector<QString> keys;
+        sqlite3_stmt* stmt = nullptr;
+        int idPos = -1; // positions among the caller's keys, -1 when absent
+        int createdPos = -1;
+        int updatedPos = -1;
+    };
+
+    struct Entry {
+        QString sql;
+        sqlite3_stmt* stmt;
+    };
+
+    static constexpr std::size_t lruCapacity = 64;
+    static constexpr std::size_t shapeCapacity = 256;
+
+    sqlite3* db;
+    std::list<Entry> lru; // most recently used first
+    QHash<QString, std::list<Entry>::iterator> lruIndex;
+    std::unordered_multimap<std::size_t, Shape> shapes;
+    const Shape* lastShape = nullptr;
+    TextArena texts;
+
+    explicit Cache(sqlite3* connection) : db(connection) {}
+    Cache(const Cache&) = delete;
+    Cache& operator=(const Cache&) = delete;
+
+    ~Cache()
+    {
+        for (auto& e : lru)
+            sqlite3_finalize(e.stmt);
+        for (auto& [h, s] : shapes)
+            sqlite3_finalize(s.stmt);
+    }
+
+    // What becomes of a statement after use.
+    enum class After {
+        Finalize, // not cached
+        Clear,    // cached; a later call may bind fewer arguments, which must then be NULL
+        Keep,     // an INSERT or UPDATE shape: every call binds every parameter before stepping
+    };
+
+    // Resets a statement after use, whatever happened, so that it holds no lock and no transaction
+    // open. Texts are bound without a copy, so a kept binding may point into freed memory; it is
+    // never read, because the next use binds that parameter again before stepping.
+    class Use {
+    public:
+        Use(Cache& cache, sqlite3_stmt* st, After after) : cache_(cache), st_(st), after_(after) {}
+        Use(const Use&) = delete;
+        Use& operator=(const Use&) = delete;
+        ~Use()
+        {
+            if (after_ == After::Finalize) {
+                sqlite3_finalize(st_);
+            } else {
+                sqlite3_reset(st_);
+                if (after_ == After::Clear)
+                    sqlite3_clear_bindings(st_);
+            }
+            cache_.texts.reset();
+        }
+
+    private:
+        Cache& cache_;
+        sqlite3_stmt* st_;
+        After after_;
+    };
+
+    // Prepares sql; refuses text holding more than one statement, which would otherwise run only its
+    // first. Null for text without a statement (blank or only comments).
+    sqlite3_stmt* compile(const QString& sql, unsigned flags) const
+    {
+        const QByteArray utf8 = sql.toUtf8();
+        sqlite3_stmt* st = nullptr;
+        const char* tail = nullptr;
+        if (sqlite3_prepare_v3(db, utf8.constData(), int(utf8.size()) + 1, flags, &st, &tail) != SQLITE_OK)
+            throwLast(db);
+        if (tail && !isBlank(tail)) {
+            sqlite3_stmt* next = nullptr;
+            const int rc = sqlite3_prepare_v2(db, tail, -1, &next, nullptr);
+            if (rc != SQLITE_OK || next) {
+                sqlite3_finalize(next);
+                sqlite3_finalize(st);
+                if (rc != SQLITE_OK)
+                    throwLast(db);
+                throw DbError(QStringLiteral("more than one statement in: %1").arg(sql), SQLITE_MISUSE);
+            }
+        }
+        return st;
+    }
+
+    sqlite3_stmt* prepare(const QString& sql)
+    {
+        const auto found = lruIndex.constFind(sql);
+        if (found != lruIndex.constEnd()) {
+            lru.splice(lru.begin(), lru, *found);
+            return found.value()->stmt;
+        }
+        sqlite3_stmt* st = compile(sql, SQLITE_PREPARE_PERSISTENT);
+        if (!st)
+            return nullptr;
+        lru.push_front({sql, st});
+        lruIndex.insert(sql, lru.begin());
+        if (lru.size() > lruCapacity) {
+            lruIndex.remove(lru.back().sql);
+            sqlite3_finalize(lru.back().stmt);
+            lru.pop_back();
+        }
+        return st;
+    }
+
+    void bindArgs(sqlite3_stmt* st, const QVariantList& args)
+    {
+        for (qsizetype i = 0; i < args.size(); ++i)
+            bindValue(db, st, int(i) + 1, args[i], Dates::Refuse, texts);
+    }
+
+    // Steps to the end, keeping at most limit rows when out is given.
+    void run(sqlite3_stmt* st, Rows* out, int limit)
+    {
+        if (!out) {
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            }
+            if (rc != SQLITE_DONE)
+                throwLast(db);
+            return;
+        }
+        // Names are read after the first step: a cached statement that SQLite prepares again after a
+        // schema change may have other columns than before. The row map names each column once, at its
+        // first position, holding the last value.
+        int n = 0;
+        std::vector<QString> names;
+        std::vector<int> slot;
+        while (out->size() < limit) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                return;
+            if (rc != SQLITE_ROW)
+                throwLast(db);
+            if (out->isEmpty()) {
+                n = sqlite3_column_count(st);
+                slot.resize(std::size_t(n));
+                for (int c = 0; c < n; ++c) {
+                    const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+                    const auto it = std::find(names.begin(), names.end(), name);
+                    slot[std::size_t(c)] = int(it - names.begin());
+                    if (it == names.end())
+                        names.push_back(name);
+                }
+            }
+            Row row;
+            row.cols_.reserve(names.size());
+            for (const QString& name : names)
+                row.cols_.emplace_back(name, QVariant());
+            for (int c = 0; c < n; ++c)
+                row.cols_[std::size_t(slot[std::size_t(c)])].second = columnValue(db, st, c);
+            out->append(std::move(row));
+        }
+    }
+
+    void step(sqlite3_stmt* st)
+    {
+        run(st, nullptr, 0);
+    }
+
+    // Runs a statement of the connection's own (pragmas, schema, transactions): no arguments.
+    void execSql(const QString& sql, bool cached)
+    {
+        sqlite3_stmt* st = cached ? prepare(sql) : compile(sql, 0);
+        if (!st)
+            return;
+        Use use(*this, st, cached ? After::Clear : After::Finalize);
+        step(st);
+    }
+
+    // Cheap on purpose: runs for every row written, and a shape is always confirmed by sameShape.
+    static std::size_t shapeHash(Kind kind, const QString& table, const Row& values)
+    {
+        const auto mix = [](std::size_t h, const QString& s) {
+            h = h * 31 + std::size_t(s.size());
+            return s.isEmpty() ? h : (h * 31 + s.front().unicode()) * 31 + s.back().unicode();
+        };
+        std::size_t h = mix(std::size_t(kind), table);
+        for (const auto& c : values.columns())
+            h = mix(h, c.first);
+        return h;
+    }
+
+    static bool sameShape(const Shape& s, Kind kind, const QString& table, const Row& values)
+    {
+        const auto& cols = values.columns();
+        if (s.kind != kind || s.keys.size() != cols.size())
+            return false;
+        if (s.table.constData() != table.constData() && s.table != table)
+            return false;
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const QString& a = s.keys[i];
+            const QString& b = cols[i].first;
+            // Callers pass literals, so the same call site shares its key texts with the shape.
+            if (a.constData() == b.constData() && a.size() == b.size())
+                continue;
+            if (a != b)
+                return false;
+        }
+        return true;
+    }
+
+    // Table and column names go into SQL text, so only the schema's own names are accepted.
+    static void checkNames(const QString& table, const Row& values)
+    {
+        if (!schema::hasTable(table))
+            throw DbError(QStringLiteral("no such table: %1").arg(table), SQLITE_ERROR);
+        for (const auto& c : values.columns())
+            if (!schema::hasColumn(table, c.first))
+                throw DbError(QStringLiteral("table %1 has no column named %2").arg(table, c.first), SQLITE_ERROR);
+    }
+
+    static QString sqlFor(const Shape& s)
+    {
+        QStringList cols;
+        for (const QString& k : s.keys)
+            if (s.kind == Kind::Insert || k != QLatin1StringView("id"))
+                cols.append(k);
+        if (s.kind == Kind::Insert) {
+            if (s.idPos < 0)
+                cols.append(QStringLiteral("id"));
+            if (s.createdPos < 0)
+                cols.append(QStringLiteral("created_at"));
+            if (s.updatedPos < 0)
+                cols.append(QStringLiteral("updated_at"));
+            QStringList marks;
+            for (qsizetype i = 0; i < cols.size(); ++i)
+                marks.append(QStringLiteral("?"));
+            return QLatin1StringView("INSERT INTO ") + s.table + QLatin1StringView(" (") + cols.join(QLatin1Char(','))
+                   + QLatin1StringView(") VALUES (") + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        if (s.updatedPos < 0)
+            cols.append(QStringLiteral("updated_at"));
+        return QLatin1StringView("UPDATE ") + s.table + QLatin1StringView(" SET ")
+               + cols.join(QLatin1StringView(" = ?, ")) + QLatin1StringView(" = ? WHERE id = ?");
+    }
+
+    const Shape& shape(Kind kind, const QString& table, const Row& values)
+    {
+        // Rows of one table usually come in runs (a document's lines, an import).
+        if (lastShape && sameShape(*lastShape, kind, table, values))
+            return *lastShape;
+        const std::size_t h = shapeHash(kind, table, values);
+        const auto [first, last] = shapes.equal_range(h);
+        for (auto it = first; it != last; ++it)
+            if (sameShape(it->second, kind, table, values))
+                return *(lastShape = &it->second);
+
+        checkNames(table, values);
+        Shape s{kind, table, {}, nullptr, -1, -1, -1};
+        const auto& cols = values.columns();
+        s.keys.reserve(cols.size());
+        for (std::size_t i = 0; i < cols.size(); ++i) {
+            const QString& k = cols[i].first;
+            s.keys.push_back(k);
+            if (k == QLatin1StringView("id"))
+                s.idPos = int(i);
+            else if (k == QLatin1StringView("created_at"))
+                s.createdPos = int(i);
+            else if (k == QLatin1StringView("updated_at"))
+                s.updatedPos = int(i);
+        }
+        s.stmt = compile(sqlFor(s), SQLITE_PREPARE_PERSISTENT);
+        if (shapes.size() >= shapeCapacity) {
+            for (auto& [hash, old] : shapes)
+                sqlite3_finalize(old.stmt);
+            shapes.clear();
+        }
+        return *(lastShape = &shapes.emplace(h, std::move(s))->second);
+    }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Db
+
+Db::Db(sqlite3* db) : db_(db), cache_(std::make_unique<Cache>(db)) {}
+
+Db::~Db()
+{
+    cache_.reset();
+    sqlite3_close_v2(db_);
+}
+
+std::unique_ptr<Db> Db::open()
+{
+    return open(defaultPath());
+}
+
+std::unique_ptr<Db> Db::open(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
+        const int code = raw ? sqlite3_extended_errcode(raw) : rc;
+        sqlite3_close_v2(raw);
+        throw DbError(message, code);
+    }
+    sqlite3_extended_result_codes(raw, 1);
+    std::unique_ptr<Db> db(new Db(raw));
+    db->init_(); // on failure the connection closes, discarding an unfinished schema
+    return db;
+}
+
+QString Db::defaultPath()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (dir.isEmpty() || !QDir().mkpath(dir))
+        throw DbError(QStringLiteral("could not create the folder %1").arg(dir), SQLITE_CANTOPEN);
+    return QDir(dir).filePath(QStringLiteral("kestrune.db"));
+}
+
+void Db::init_()
+{
+    cache_->execSql(QStringLiteral("PRAGMA foreign_keys = OFF;"), false);
+    cache_->execSql(QStringLiteral("PRAGMA journal_mode = WAL;"), false);
+    const auto version = one(QStringLiteral("PRAGMA user_version"));
+    if (!version || version->isEmpty())
+        throw DbError(QStringLiteral("PRAGMA user_version returned no row"), SQLITE_ERROR);
+    if (version->columns().front().second.toLongLong() >= 1)
+        return;
+    // A failure leaves the transaction open; closing the connection discards it, and the next open
+    // starts the creation again.
+    cache_->execSql(QStringLiteral("BEGIN"), true);
+    for (const QString& statement : schema::statements())
+        cache_->execSql(statement, false);
+    cache_->execSql(QStringLiteral("PRAGMA user_version = 1"), false);
+    cache_->execSql(QStringLiteral("COMMIT"), true);
+}
+
+void Db::changed_(bool force)
+{
+    if (onChange && (depth_ < 1 || force))
+        onChange();
+}
+
+Rows Db::query(const QString& sql, const QVariantList& args)
+{
+    Rows out;
+    sqlite3_stmt* st = cache_->prepare(sql);
+    if (!st)
+        return out;
+    Cache::Use use(*cache_, st, Cache::After::Clear);
+    cache_->bindArgs(st, args);
+    cache_->run(st, &out, INT_MAX);
+    return out;
+}
+
+std::optional<Row> Db::one(const QString& sql, const QVariantList& args)
+{
+    Rows out;
+    sqlite3_stmt* st = cache_->prepare(sql);
+    if (!st)
+        return std::nullopt;
+    Cache::Use use(*cache_, st, Cache::After::Clear);
+    cache_->bindArgs(st, args);
+    cache_->run(st, &out, 1);
+    if (out.isEmpty())
+        return std::nullopt;
+    return std::move(out.front());
+}
+
+QVariant Db::scalar(const QString& sql, const QVariantList& args)
+{
+    const auto row = one(sql, args);
+    if (!row || row->isEmpty())
+        return {};
+    return row->columns().front().second;
+}
+
+double Db::sum(const QString& sql, const QVariantList& args)
+{
+    const QVariant v = scalar(sql, args);
+    switch (v.typeId()) {
+    case QMetaType::UnknownType: return 0.0;
+    case QMetaType::LongLong: return double(v.toLongLong());
+    case QMetaType::Double: return v.toDouble();
+    default:
+        throw DbError(QStringLiteral("the sum is not a number: %1").arg(v.toString()), SQLITE_MISMATCH);
+    }
+}
+
+void Db::exec(const QString& sql, const QVariantList& args)
+{
+    sqlite3_stmt* st = cache_->prepare(sql);
+    if (st) {
+        Cache::Use use(*cache_, st, Cache::After::Clear);
+        cache_->bindArgs(st, args);
+        cache_->step(st);
+    }
+    changed_();
+}
+
+QString Db::insert(const QString& table, const Row& values, bool notify)
+{
+    const Cache::Shape& s = cache_->shape(Cache::Kind::Insert, table, values);
+    const auto& cols = values.columns();
+    const auto absent = [&](int pos) { return pos < 0 || isNullValue(cols[std::size_t(pos)].second); };
+    const bool newId = absent(s.idPos);
+    const bool newCreated = absent(s.createdPos);
+    const bool newUpdated = absent(s.updatedPos);
+    const QString id = newId ? db::newId() : cols[std::size_t(s.idPos)].second.toString();
+    const QString now = newCreated || newUpdated ? db::nowIso() : QString();
+
+    Cache::Use use(*cache_, s.stmt, Cache::After::Keep);
+    TextArena& texts = cache_->texts;
+    int i = 0;
+    for (const auto& [key, value] : cols) {
+        if (i == s.idPos && newId)
+            bindText(db_, s.stmt, i + 1, id, texts);
+        else if ((i == s.createdPos && newCreated) || (i == s.updatedPos && newUpdated))
+            bindText(db_, s.stmt, i + 1, now, texts);
+        else
+            bindValue(db_, s.stmt, i + 1, value, Dates::Convert, texts);
+        ++i;
+    }
+    if (s.idPos < 0)
+        bindText(db_, s.stmt, ++i, id, texts);
+    if (s.createdPos < 0)
+        bindText(db_, s.stmt, ++i, now, texts);
+    if (s.updatedPos < 0)
+        bindText(db_, s.stmt, ++i, now, texts);
+    cache_->step(s.stmt);
+    if (notify)
+        changed_();
+    return id;
+}
+
+void Db::update(const QString& table, const QString& id, const Row& values, bool notify)
+{
+    const Cache::Shape& s = cache_->shape(Cache::Kind::Update, table, values);
+    const QString now = db::nowIso();
+
+    Cache::Use use(*cache_, s.stmt, Cache::After::Keep);
+    TextArena& texts = cache_->texts;
+    int param = 0;
+    int i = 0;
+    for (const auto& [key, value] : values.columns()) {
+        if (i == s.updatedPos)
+            bindText(db_, s.stmt, ++param, now, texts);
+        else if (i != s.idPos)
+            bindValue(db_, s.stmt, ++param, value, Dates::Convert, texts);
+        ++i;
+    }
+    if (s.updatedPos < 0)
+        bindText(db_, s.stmt, ++param, now, texts);
+    bindText(db_, s.stmt, ++param, id, texts);
+    cache_->step(s.stmt);
+    if (notify)
+        changed_();
+}
+
+void Db::softDelete(const QString& table, const QString& id)
+{
+    update(table, id, Row{{QStringLiteral("deleted_at"), db::nowIso()}});
+}
+
+void Db::restoreDeleted(const QString& table, const QString& id)
+{
+    update(table, id, Row{{QStringLiteral("deleted_at"), QVariant()}});
+}
+
+void Db::hardDelete(const QString& table, const QString& id)
+{
+    if (!schema::hasTable(table))
+        throw DbError(QStringLiteral("no such table: %1").arg(table), SQLITE_ERROR);
+    exec(QLatin1StringView("DELETE FROM ") + table + QLatin1StringView(" WHERE id = ?"), {id});
+}
+
+void Db::begin_()
+{
+    if (depth_ == 0)
+        cache_->execSql(QStringLiteral("BEGIN"), true);
+    ++depth_;
+}
+
+namespace {
+// Ends an open transaction after a failure. The failure that got us here is what the caller needs to
+// see, so a failing ROLLBACK is not reported over it; with every statement reset it cannot fail short
+// of the connection itself failing.
+void rollbackOpen(sqlite3* db)
+{
+    if (!sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+}
+} // namespace
+
+void Db::end_()
+{
+    if (--depth_ > 0)
+        return;
+    try {
+        cache_->execSql(QStringLiteral("COMMIT"), true);
+    } catch (...) {
+        rollbackOpen(db_);
+        throw;
+    }
+    changed_(true);
+}
+
+void Db::abort_()
+{
+    if (--depth_ > 0)
+        return;
+    rollbackOpen(db_);
+}
+
+void Db::backupTo(const QString& path)
+{
+    const QFileInfo target(path);
+    const char* own = sqlite3_db_filename(db_, "main");
+    if (own && *own && target.exists()
+        && target.canonicalFilePath() == QFileInfo(QString::fromUtf8(own)).canonicalFilePath())
+        throw DbError(QStringLiteral("cannot back up the database onto itself: %1").arg(path), SQLITE_MISUSE);
+
+    // The copy is made beside the target and moved over it only when complete. SQLite writes into
+    // the empty file that QTemporaryFile creates.
+    QTemporaryFile tmp(target.absolutePath() + QLatin1Char('/') + target.fileName() + QLatin1StringView(".XXXXXX"));
+    if (!tmp.open())
+        throw DbError(QStringLiteral("could not create %1: %2").arg(tmp.fileTemplate(), tmp.errorString()),
+                      SQLITE_CANTOPEN);
+    const QString copy = tmp.fileName();
+    tmp.close();
+    {
+        sqlite3_stmt* st = cache_->prepare(QStringLiteral("VACUUM INTO ?"));
+        Cache::Use use(*cache_, st, Cache::After::Clear);
+        cache_->bindArgs(st, {copy});
+        cache_->step(st);
+    }
+#ifdef Q_OS_UNIX
+    // The old backup is replaced only by a copy that is on the disk.
+    QFile written(copy);
+    if (!written.open(QIODevice::ReadOnly) || ::fsync(written.handle()) != 0)
+        throw DbError(QStringLiteral("could not write %1").arg(copy), SQLITE_IOERR_FSYNC);
+    written.close();
+#endif
+    std::error_code ec;
+    std::filesystem::rename(std::filesystem::path(copy.toStdU16String()),
+                            std::filesystem::path(target.absoluteFilePath().toStdU16String()), ec);
+    if (ec)
+        throw DbError(QStringLiteral("could not replace %1: %2").arg(path, QString::fromStdString(ec.message())),
+                      SQLITE_IOERR);
+    tmp.setAutoRemove(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ids and timestamps
+
+namespace db {
+
+QString newId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+QString nowIso()
+{
+    using namespace std::chrono;
+    const qint64 us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    qint64 secs = us / 1000000;
+    int frac = int(us % 1000000);
+    if (frac < 0) {
+        frac += 1000000;
+        --secs;
+    }
+    // Breaking the time down is most of the cost, and every write asks for the time: the date and
+    // seconds are formatted once per second (a change of time zone shows from the next second).
+    thread_local qint64 cachedSecs = LLONG_MIN;
+    thread_local char prefix[32];
+    thread_local int prefixLen = 0;
+    if (secs != cachedSecs) {
+        const std::time_t t = std::time_t(secs);
+        std::tm tm{};
+#ifdef Q_OS_WIN
+        localtime_s(&tm, &t);
+#else
+        localtime_r(&t, &tm);
+#endif
+        prefixLen = std::snprintf(prefix, sizeof prefix, "%04d-%02d-%02dT%02d:%02d:%02d", tm.tm_year + 1900,
+                                  tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+        cachedSecs = secs;
+    }
+    char buf[40];
+    std::memcpy(buf, prefix, std::size_t(prefixLen));
+    int n = prefixLen;
+    buf[n++] = '.';
+    const int digits = frac % 1000 != 0 ? 6 : 3; // microseconds only when there are any
+    int rest = digits == 6 ? frac : frac / 1000;
+    for (int k = digits - 1; k >= 0; --k, rest /= 10)
+        buf[n + k] = char('0' + rest % 10);
+    n += digits;
+    return QString::fromLatin1(buf, n);
+}
+
+} // namespace db

@@ -37,6 +37,7 @@ public:
     friend bool operator==(const Row& a, const Row& b) { return a.cols_ == b.cols_; }
 
 private:
+    friend class Db; // builds result rows in place, without a look-up per column
     std::vector<std::pair<QString, QVariant>> cols_;
 };
 
@@ -47,6 +48,12 @@ using Rows = QList<Row>;
 // Every SQLite failure is thrown as DbError carrying SQLite's message and extended result code.
 // Writes outside a transaction call onChange after they run; inside Db::tx the one call comes when
 // the outermost transaction commits.
+// Values: a null variant and a null QString, QByteArray or date are stored as NULL; booleans as 1 or
+// 0; insert and update also turn date-times into ISO text and dates into "yyyy-MM-dd". Any other kind
+// (maps, lists, or a date given to query, exec and the like) fails with DbError SQLITE_MISMATCH before
+// the statement runs. Results hold null, qint64, double, QString or QByteArray.
+// insert, update and hardDelete accept only table and column names of the schema, and fail with
+// DbError SQLITE_ERROR ("no such table: x", "table t has no column named x") before anything runs.
 class Db {
 public:
     ~Db();
@@ -112,7 +119,8 @@ public:
     }
 
     // Copies the whole database into path. The copy goes to a temporary file beside the target and
-    // replaces it only once complete, so a failed copy leaves an existing file untouched.
+    // replaces it only once complete and on disk, so a failed copy leaves an existing file untouched.
+    // The database's own file is refused as a target. Never notifies.
     void backupTo(const QString& path);
 
     [[nodiscard]] int depth() const { return depth_; }

@@ -1,1 +1,224 @@
-// to be written
+#include "core/schema.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+struct IndexDef {
+    const char* name;
+    const char* columns; // the parenthesised column list, without the parentheses
+};
+
+// A table's own column definitions follow the four columns every table begins with; its indexes are
+// created right after it.
+struct TableDef {
+    const char* name;
+    std::vector<const char*> columns;
+    std::vector<IndexDef> indexes;
+};
+
+constexpr const char* commonColumns[] = {
+    "id TEXT PRIMARY KEY",
+    "created_at TEXT NOT NULL",
+    "updated_at TEXT NOT NULL",
+    "deleted_at TEXT",
+};
+
+const std::vector<TableDef>& tableDefs()
+{
+    static const std::vector<TableDef> defs = {
+        {"businesses",
+         {"name TEXT NOT NULL", "phone TEXT", "email TEXT", "gstin TEXT", "gst_type TEXT DEFAULT 'regular'",
+          "state_code TEXT", "address TEXT", "city TEXT", "pincode TEXT", "pan TEXT", "category TEXT",
+          "logo_path TEXT", "signature_path TEXT", "upi_id TEXT", "bank_name TEXT", "bank_account TEXT",
+          "bank_ifsc TEXT", "bank_branch TEXT", "account_holder TEXT", "settings TEXT DEFAULT '{}'"},
+         {}},
+        {"parties",
+         {"business_id TEXT NOT NULL", "name TEXT NOT NULL", "type TEXT DEFAULT 'customer'", "phone TEXT",
+          "email TEXT", "gstin TEXT", "pan TEXT", "state_code TEXT", "billing_address TEXT",
+          "shipping_address TEXT", "city TEXT", "pincode TEXT", "opening_balance REAL DEFAULT 0",
+          "opening_date TEXT", "credit_limit REAL DEFAULT 0", "credit_days INTEGER DEFAULT 0",
+          "price_tier TEXT DEFAULT 'sale'", "group_name TEXT", "notes TEXT", "loyalty_points REAL DEFAULT 0"},
+         {{"idx_parties_biz", "business_id"}}},
+        {"item_categories", {"business_id TEXT NOT NULL", "name TEXT NOT NULL"}, {}},
+        {"units", {"business_id TEXT NOT NULL", "name TEXT NOT NULL", "code TEXT"}, {}},
+        {"godowns",
+         {"business_id TEXT NOT NULL", "name TEXT NOT NULL", "address TEXT", "is_default INTEGER DEFAULT 0"},
+         {}},
+        {"items",
+         {"business_id TEXT NOT NULL", "name TEXT NOT NULL", "type TEXT DEFAULT 'product'", "code TEXT",
+          "barcode TEXT", "hsn TEXT", "category TEXT", "brand TEXT", "unit TEXT DEFAULT 'PCS'", "alt_unit TEXT",
+          "alt_factor REAL DEFAULT 0", "sale_price REAL DEFAULT 0", "purchase_price REAL DEFAULT 0",
+          "mrp REAL DEFAULT 0", "wholesale_price REAL DEFAULT 0", "wholesale_min_qty REAL DEFAULT 0",
+          "tax_rate REAL DEFAULT 0", "cess_rate REAL DEFAULT 0", "price_incl_tax INTEGER DEFAULT 0",
+          "purchase_incl_tax INTEGER DEFAULT 0", "low_stock REAL DEFAULT 0", "track_stock INTEGER DEFAULT 1",
+          "track_batch INTEGER DEFAULT 0", "track_serial INTEGER DEFAULT 0", "avg_cost REAL DEFAULT 0",
+          "description TEXT", "image_path TEXT", "is_active INTEGER DEFAULT 1", "components TEXT"},
+         {{"idx_items_biz", "business_id"}, {"idx_items_barcode", "barcode"}}},
+        {"batches",
+         {"business_id TEXT NOT NULL", "item_id TEXT NOT NULL", "batch_no TEXT NOT NULL", "mfg_date TEXT",
+          "expiry_date TEXT", "mrp REAL DEFAULT 0", "sale_price REAL DEFAULT 0", "purchase_price REAL DEFAULT 0"},
+         {{"idx_batches_item", "item_id"}}},
+        {"serials",
+         {"business_id TEXT NOT NULL", "item_id TEXT NOT NULL", "serial TEXT NOT NULL",
+          "status TEXT DEFAULT 'in_stock'", "in_doc_id TEXT", "out_doc_id TEXT"},
+         {{"idx_serials_item", "item_id"}}},
+        {"stock_moves",
+         {"business_id TEXT NOT NULL", "item_id TEXT NOT NULL", "godown_id TEXT", "batch_id TEXT",
+          "qty REAL NOT NULL", "rate REAL DEFAULT 0", "date TEXT NOT NULL", "kind TEXT NOT NULL", "doc_id TEXT",
+          "line_id TEXT", "note TEXT"},
+         {{"idx_moves_item", "item_id"}, {"idx_moves_doc", "doc_id"}}},
+        {"documents",
+         {"business_id TEXT NOT NULL", "type TEXT NOT NULL", "prefix TEXT", "seq INTEGER", "number TEXT",
+          "fy TEXT", "date TEXT NOT NULL", "due_date TEXT", "party_id TEXT", "party_name TEXT",
+          "party_phone TEXT", "party_gstin TEXT", "party_state TEXT", "billing_address TEXT",
+          "shipping_address TEXT", "place_of_supply TEXT", "is_igst INTEGER DEFAULT 0",
+          "subtotal REAL DEFAULT 0", "item_discount REAL DEFAULT 0", "bill_discount REAL DEFAULT 0",
+          "bill_discount_pct REAL DEFAULT 0", "taxable REAL DEFAULT 0", "cgst REAL DEFAULT 0",
+          "sgst REAL DEFAULT 0", "igst REAL DEFAULT 0", "cess REAL DEFAULT 0", "tax_total REAL DEFAULT 0",
+          "charges TEXT DEFAULT '[]'", "charges_total REAL DEFAULT 0", "round_off REAL DEFAULT 0",
+          "total REAL DEFAULT 0", "paid REAL DEFAULT 0", "cost_total REAL DEFAULT 0",
+          "loyalty_redeemed REAL DEFAULT 0", "status TEXT DEFAULT 'open'", "ref_doc_id TEXT", "godown_id TEXT",
+          "notes TEXT", "terms TEXT", "extra TEXT DEFAULT '{}'"},
+         {{"idx_docs_biz_type", "business_id, type, date"}, {"idx_docs_party", "party_id"}}},
+        {"document_lines",
+         {"document_id TEXT NOT NULL", "item_id TEXT", "name TEXT NOT NULL", "description TEXT", "hsn TEXT",
+          "qty REAL DEFAULT 1", "free_qty REAL DEFAULT 0", "unit TEXT", "rate REAL DEFAULT 0",
+          "mrp REAL DEFAULT 0", "price_incl_tax INTEGER DEFAULT 0", "discount_pct REAL DEFAULT 0",
+          "discount_amt REAL DEFAULT 0", "tax_rate REAL DEFAULT 0", "cess_rate REAL DEFAULT 0",
+          "gross REAL DEFAULT 0", "discount REAL DEFAULT 0", "taxable REAL DEFAULT 0", "cgst REAL DEFAULT 0",
+          "sgst REAL DEFAULT 0", "igst REAL DEFAULT 0", "cess REAL DEFAULT 0", "total REAL DEFAULT 0",
+          "cost REAL DEFAULT 0", "batch_id TEXT", "batch_no TEXT", "expiry TEXT", "serials TEXT",
+          "godown_id TEXT", "sort INTEGER DEFAULT 0"},
+         {{"idx_lines_doc", "document_id"}, {"idx_lines_item", "item_id"}}},
+        {"accounts",
+         {"business_id TEXT NOT NULL", "name TEXT NOT NULL", "kind TEXT DEFAULT 'cash'",
+          "opening_balance REAL DEFAULT 0", "bank_name TEXT", "account_no TEXT", "ifsc TEXT", "upi_id TEXT",
+          "is_default INTEGER DEFAULT 0"},
+         {}},
+        {"account_txns",
+         {"business_id TEXT NOT NULL", "account_id TEXT NOT NULL", "date TEXT NOT NULL", "amount REAL NOT NULL",
+          "kind TEXT NOT NULL", "ref_id TEXT", "note TEXT"},
+         {{"idx_acctx_acc", "account_id"}, {"idx_acctx_ref", "ref_id"}}},
+        {"payments",
+         {"business_id TEXT NOT NULL", "direction TEXT NOT NULL", "number TEXT", "date TEXT NOT NULL",
+          "party_id TEXT", "party_name TEXT", "amount REAL NOT NULL", "mode TEXT DEFAULT 'cash'",
+          "account_id TEXT", "reference TEXT", "note TEXT", "doc_id TEXT", "cheque_id TEXT"},
+         {{"idx_pay_party", "party_id"}}},
+        {"payment_allocations",
+         {"payment_id TEXT NOT NULL", "document_id TEXT NOT NULL", "amount REAL NOT NULL"},
+         {{"idx_alloc_doc", "document_id"}, {"idx_alloc_pay", "payment_id"}}},
+        {"expense_categories", {"business_id TEXT NOT NULL", "name TEXT NOT NULL"}, {}},
+        {"expenses",
+         {"business_id TEXT NOT NULL", "number TEXT", "date TEXT NOT NULL", "category TEXT", "party_id TEXT",
+          "party_name TEXT", "amount REAL NOT NULL", "tax_rate REAL DEFAULT 0", "tax_amount REAL DEFAULT 0",
+          "gstin TEXT", "is_igst INTEGER DEFAULT 0", "mode TEXT DEFAULT 'cash'", "account_id TEXT", "note TEXT",
+          "is_income INTEGER DEFAULT 0"},
+         {}},
+        {"cheques",
+         {"business_id TEXT NOT NULL", "direction TEXT NOT NULL", "number TEXT", "bank TEXT", "date TEXT",
+          "amount REAL NOT NULL", "party_id TEXT", "party_name TEXT", "status TEXT DEFAULT 'pending'",
+          "account_id TEXT", "payment_id TEXT", "note TEXT"},
+         {}},
+        {"loyalty_txns",
+         {"business_id TEXT NOT NULL", "party_id TEXT NOT NULL", "date TEXT NOT NULL", "points REAL NOT NULL",
+          "doc_id TEXT", "note TEXT"},
+         {}},
+        {"recurring",
+         {"business_id TEXT NOT NULL", "source_doc_id TEXT NOT NULL", "frequency TEXT NOT NULL",
+          "next_date TEXT NOT NULL", "end_date TEXT", "active INTEGER DEFAULT 1"},
+         {}},
+        {"held_bills", {"business_id TEXT NOT NULL", "label TEXT", "data TEXT NOT NULL"}, {}},
+        {"day_closes",
+         {"business_id TEXT NOT NULL", "date TEXT NOT NULL", "opening_cash REAL DEFAULT 0",
+          "expected_cash REAL DEFAULT 0", "counted_cash REAL DEFAULT 0", "difference REAL DEFAULT 0",
+          "summary TEXT", "note TEXT"},
+         {}},
+        {"audit_log",
+         {"business_id TEXT", "entity TEXT", "entity_id TEXT", "action TEXT", "summary TEXT"},
+         {}},
+        {"reminders",
+         {"business_id TEXT NOT NULL", "party_id TEXT NOT NULL", "date TEXT NOT NULL",
+          "amount REAL DEFAULT 0", "channel TEXT", "note TEXT"},
+         {}},
+    };
+    return defs;
+}
+
+// The name of a column definition is its first word.
+QString columnName(const char* definition)
+{
+    const QLatin1StringView def(definition);
+    return QString(def.left(def.indexOf(QLatin1Char(' '))));
+}
+
+struct TableNames {
+    QString table;
+    QStringList columns;
+};
+
+const std::vector<TableNames>& names()
+{
+    static const std::vector<TableNames> all = [] {
+        std::vector<TableNames> out;
+        for (const TableDef& t : tableDefs()) {
+            TableNames n{QString::fromLatin1(t.name), {}};
+            for (const char* c : commonColumns)
+                n.columns.append(columnName(c));
+            for (const char* c : t.columns)
+                n.columns.append(columnName(c));
+            out.push_back(std::move(n));
+        }
+        return out;
+    }();
+    return all;
+}
+
+const TableNames* findTable(QStringView table)
+{
+    const auto& all = names();
+    const auto it = std::find_if(all.begin(), all.end(), [&](const TableNames& t) { return t.table == table; });
+    return it == all.end() ? nullptr : &*it;
+}
+
+} // namespace
+
+namespace schema {
+
+const QStringList& statements()
+{
+    static const QStringList all = [] {
+        QStringList out;
+        for (const TableDef& t : tableDefs()) {
+            QStringList cols;
+            for (const char* c : commonColumns)
+                cols.append(QLatin1StringView(c));
+            for (const char* c : t.columns)
+                cols.append(QLatin1StringView(c));
+            out.append(QLatin1StringView("CREATE TABLE ") + QLatin1StringView(t.name) + QLatin1StringView(" (")
+                       + cols.join(QLatin1StringView(", ")) + QLatin1Char(')'));
+            for (const IndexDef& i : t.indexes)
+                out.append(QLatin1StringView("CREATE INDEX ") + QLatin1StringView(i.name) + QLatin1StringView(" ON ")
+                           + QLatin1StringView(t.name) + QLatin1Char('(') + QLatin1StringView(i.columns)
+                           + QLatin1Char(')'));
+        }
+        return out;
+    }();
+    return all;
+}
+
+bool hasTable(QStringView table)
+{
+    return findTable(table) != nullptr;
+}
+
+bool hasColumn(QStringView table, QStringView column)
+{
+    const TableNames* t = findTable(table);
+    return t && std::any_of(t->columns.begin(), t->columns.end(), [&](const QString& c) { return c == column; });
+}
+
+} // namespace schema

@@ -1,3 +1,862 @@
-#include <gtest/gtest.h>
+#include "core/db.h"
+#include "core/errors.h"
+#include "core/schema.h"
+#include "support/testenv.h"
 
-TEST(Placeholder_db_test, Builds) { SUCCEED(); }
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QStandardPaths>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Every statement that any connection of this process steps, recorded through an auto-extension that
+// installs a trace hook on each new connection. Tests filter by connection.
+struct Traced {
+    sqlite3* db;
+    std::string sql;
+};
+
+std::vector<Traced>& traceLog()
+{
+    static std::vector<Traced> log;
+    return log;
+}
+
+int onStatement(unsigned, void*, void* stmt, void*)
+{
+    auto* st = static_cast<sqlite3_stmt*>(stmt);
+    traceLog().push_back({sqlite3_db_handle(st), sqlite3_sql(st)});
+    return 0;
+}
+
+int traceConnection(sqlite3* db, char**, const sqlite3_api_routines*)
+{
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT, onStatement, nullptr);
+    return SQLITE_OK;
+}
+
+void installTrace()
+{
+    static const bool installed = [] {
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(traceConnection));
+        return true;
+    }();
+    (void)installed;
+}
+
+std::vector<std::string> statementsOf(sqlite3* db)
+{
+    std::vector<std::string> out;
+    for (const auto& t : traceLog())
+        if (t.db == db)
+            out.push_back(t.sql);
+    return out;
+}
+
+int count(const std::vector<std::string>& sqls, const std::string& sql)
+{
+    return int(std::count(sqls.begin(), sqls.end(), sql));
+}
+
+const QRegularExpression isoForm(QStringLiteral(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?$)"));
+const QRegularExpression uuidV4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+
+// A raw connection for arranging files and checking them behind Db's back.
+class RawDb {
+public:
+    explicit RawDb(const QString& path)
+    {
+        if (sqlite3_open(path.toUtf8().constData(), &db_) != SQLITE_OK)
+            throw std::runtime_error("cannot open test database");
+    }
+    ~RawDb() { sqlite3_close(db_); }
+    RawDb(const RawDb&) = delete;
+    RawDb& operator=(const RawDb&) = delete;
+
+    void exec(const char* sql)
+    {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string message = err ? err : "error";
+            sqlite3_free(err);
+            throw std::runtime_error(message);
+        }
+    }
+    long long number(const char* sql)
+    {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db_, sql, -1, &st, nullptr);
+        const long long v = sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int64(st, 0) : -1;
+        sqlite3_finalize(st);
+        return v;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+template <class F>
+DbError dbErrorOf(F&& f)
+{
+    try {
+        f();
+    } catch (const DbError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no DbError was thrown";
+    return DbError(QString(), 0);
+}
+
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installTrace();
+        db = Db::open(dir.file(QStringLiteral("kestrune.db")));
+        db->onChange = [this] {
+            ++changes;
+            changeSawOpenTransaction = changeSawOpenTransaction || !sqlite3_get_autocommit(db->raw());
+            changeSawDepth = std::max(changeSawDepth, db->depth());
+        };
+        traceLog().clear();
+    }
+
+    std::vector<std::string> traced() const { return statementsOf(db->raw()); }
+
+    qint64 countOf(const QString& table)
+    {
+        return db->scalar(QLatin1StringView("SELECT count(*) FROM ") + table).toLongLong();
+    }
+
+    QString addParty(const QString& name = QStringLiteral("Asha Traders"))
+    {
+        return db->insert(QStringLiteral("parties"),
+                          {{QStringLiteral("business_id"), QStringLiteral("b1")}, {QStringLiteral("name"), name}});
+    }
+
+    testenv::TempDir dir;
+    std::unique_ptr<Db> db;
+    int changes = 0;
+    bool changeSawOpenTransaction = false;
+    int changeSawDepth = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Opening
+
+TEST(DbOpen, NewFileGetsSchemaVersionOneInOneTransaction)
+{
+    installTrace();
+    testenv::TempDir dir;
+    const QString path = dir.file(QStringLiteral("kestrune.db"));
+    traceLog().clear();
+    const auto db = Db::open(path);
+    const auto sqls = statementsOf(db->raw());
+
+    EXPECT_TRUE(QFile::exists(path));
+    EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA user_version")).toLongLong(), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table'")).toLongLong(), 24);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'index' "
+                                        "AND name NOT LIKE 'sqlite_autoindex_%'"))
+                  .toLongLong(),
+              16);
+    EXPECT_EQ(db->depth(), 0);
+
+    std::vector<std::string> expected = {"PRAGMA foreign_keys = OFF;", "PRAGMA journal_mode = WAL;",
+                                         "PRAGMA user_version", "BEGIN"};
+    for (const QString& s : schema::statements())
+        expected.push_back(s.toStdString());
+    expected.insert(expected.end(), {"PRAGMA user_version = 1", "COMMIT"});
+    EXPECT_EQ(sqls, expected);
+}
+
+TEST(DbOpen, ExistingFileRunsOnlyThePragmasAndTheVersionRead)
+{
+    installTrace();
+    testenv::TempDir dir;
+    const QString path = dir.file(QStringLiteral("kestrune.db"));
+    {
+        const auto first = Db::open(path);
+        first->insert(QStringLiteral("businesses"), {{QStringLiteral("name"), QStringLiteral("Asha Traders")}});
+    }
+    // Dropping the Db closed its connection: the last close checkpoints and removes the log.
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+
+    traceLog().clear();
+    const auto again = Db::open(path);
+    const std::vector<std::string> expected = {"PRAGMA foreign_keys = OFF;", "PRAGMA journal_mode = WAL;",
+                                               "PRAGMA user_version"};
+    EXPECT_EQ(statementsOf(again->raw()), expected);
+    EXPECT_EQ(again->scalar(QStringLiteral("SELECT name FROM businesses")).toString(), QStringLiteral("Asha Traders"));
+}
+
+TEST(DbOpen, LaterVersionIsUsedUnchanged)
+{
+    installTrace();
+    testenv::TempDir dir;
+    const QString path = dir.file(QStringLiteral("kestrune.db"));
+    {
+        RawDb raw(path);
+        raw.exec("CREATE TABLE notes (body TEXT); PRAGMA user_version = 7;");
+    }
+    traceLog().clear();
+    const auto db = Db::open(path);
+    EXPECT_EQ(statementsOf(db->raw()).size(), 3U);
+    EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA user_version")).toLongLong(), 7);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT group_concat(name) FROM sqlite_master")).toString(),
+              QStringLiteral("notes"));
+}
+
+TEST(DbOpen, FailedSchemaCreationLeavesNothingBehind)
+{
+    testenv::TempDir dir;
+    const QString path = dir.file(QStringLiteral("kestrune.db"));
+    {
+        RawDb raw(path);
+        raw.exec("CREATE TABLE parties (x TEXT)"); // clashes with the schema's second table
+    }
+    const DbError e = dbErrorOf([&] { (void)Db::open(path); });
+    EXPECT_EQ(e.message(), QStringLiteral("table parties already exists"));
+    EXPECT_EQ(e.code(), SQLITE_ERROR);
+
+    RawDb raw(path);
+    EXPECT_EQ(raw.number("PRAGMA user_version"), 0);
+    EXPECT_EQ(raw.number("SELECT count(*) FROM sqlite_master WHERE name = 'businesses'"), 0);
+}
+
+TEST(DbOpen, FailuresCarrySqliteMessageAndCode)
+{
+    testenv::TempDir dir;
+    const QString junk = dir.file(QStringLiteral("junk.db"));
+    QFile f(junk);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    const DbError notDb = dbErrorOf([&] { (void)Db::open(junk); });
+    EXPECT_EQ(notDb.code(), SQLITE_NOTADB);
+    EXPECT_EQ(notDb.message(), QStringLiteral("file is not a database"));
+
+    const DbError missing = dbErrorOf([&] { (void)Db::open(dir.file(QStringLiteral("no/such/folder/k.db"))); });
+    EXPECT_EQ(missing.code() & 0xff, SQLITE_CANTOPEN);
+}
+
+TEST(DbOpen, DefaultPathIsInTheApplicationDataFolder)
+{
+    const QString path = Db::defaultPath();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    EXPECT_EQ(path, QDir(folder).filePath(QStringLiteral("kestrune.db")));
+    EXPECT_TRUE(QDir(folder).exists());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Insert, update and deletes
+
+TEST_F(DbTest, InsertFillsIdAndTimestampsWhenAbsentOrNull)
+{
+    struct Case {
+        const char* name;
+        Row extra;
+        bool keepsId;
+    };
+    const std::vector<Case> cases = {
+        {"no id", {}, false},
+        {"null id", {{QStringLiteral("id"), QVariant()}}, false},
+        {"null text id", {{QStringLiteral("id"), QString()}}, false},
+        {"given id", {{QStringLiteral("id"), QStringLiteral("my-own-id")}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Row values = c.extra;
+        values.set(QStringLiteral("business_id"), QStringLiteral("b1"));
+        values.set(QStringLiteral("name"), QStringLiteral("Ravi"));
+        const QString id = db->insert(QStringLiteral("parties"), values);
+        if (c.keepsId)
+            EXPECT_EQ(id, QStringLiteral("my-own-id"));
+        else
+            EXPECT_TRUE(uuidV4.match(id).hasMatch()) << id.toStdString();
+        const auto row = db->one(QStringLiteral("SELECT * FROM parties WHERE id = ?"), {id});
+        ASSERT_TRUE(row.has_value());
+        const QString created = row->value(QStringLiteral("created_at")).toString();
+        EXPECT_TRUE(isoForm.match(created).hasMatch()) << created.toStdString();
+        EXPECT_EQ(row->value(QStringLiteral("updated_at")).toString(), created);
+        EXPECT_TRUE(row->value(QStringLiteral("deleted_at")).isNull());
+    }
+}
+
+TEST_F(DbTest, InsertKeepsGivenTimestamps)
+{
+    const QString id = db->insert(QStringLiteral("parties"), {{QStringLiteral("business_id"), QStringLiteral("b1")},
+                                                               {QStringLiteral("name"), QStringLiteral("Ravi")},
+                                                               {QStringLiteral("created_at"), QStringLiteral("2020-01-01T00:00:00.000")}});
+    const auto row = db->one(QStringLiteral("SELECT created_at, updated_at FROM parties WHERE id = ?"), {id});
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->value(QStringLiteral("created_at")).toString(), QStringLiteral("2020-01-01T00:00:00.000"));
+    EXPECT_GT(row->value(QStringLiteral("updated_at")).toString(), QStringLiteral("2024"));
+
+    const QString both = db->insert(QStringLiteral("units"), {{QStringLiteral("business_id"), QStringLiteral("b1")},
+                                                               {QStringLiteral("name"), QStringLiteral("Box")},
+                                                               {QStringLiteral("updated_at"), QStringLiteral("2021")},
+                                                               {QStringLiteral("created_at"), QStringLiteral("2020")}});
+    EXPECT_EQ(db->one(QStringLiteral("SELECT created_at, updated_at FROM units WHERE id = ?"), {both}),
+              (Row{{QStringLiteral("created_at"), QStringLiteral("2020")},
+                   {QStringLiteral("updated_at"), QStringLiteral("2021")}}));
+}
+
+TEST_F(DbTest, InsertConvertsValuesByKind)
+{
+    const QDateTime local(QDate(2025, 4, 1), QTime(9, 5, 7, 250));
+    const QDateTime utc(QDate(2025, 4, 1), QTime(3, 35, 7, 250), Qt::UTC);
+    struct Case {
+        const char* name;
+        const char* column;
+        QVariant value;
+        const char* storedAs;
+        QVariant readBack;
+    };
+    const std::vector<Case> cases = {
+        {"true", "is_active", true, "integer", qlonglong(1)},
+        {"false", "track_stock", false, "integer", qlonglong(0)},
+        {"int", "track_batch", 7, "integer", qlonglong(7)},
+        {"large integer", "track_serial", qlonglong(1) << 40, "integer", qlonglong(1) << 40},
+        {"real", "sale_price", 12.5, "real", 12.5},
+        {"text", "description", QStringLiteral("चाय 250 g"), "text", QStringLiteral("चाय 250 g")},
+        {"empty text", "description", QStringLiteral(""), "text", QStringLiteral("")},
+        {"null text", "description", QString(), "null", QVariant()},
+        {"null", "description", QVariant(), "null", QVariant()},
+        {"bytes", "components", QByteArray("\x00\x01\xff", 3), "blob", QByteArray("\x00\x01\xff", 3)},
+        {"local date-time", "description", local, "text", QStringLiteral("2025-04-01T09:05:07.250")},
+        {"UTC date-time", "description", utc, "text", QStringLiteral("2025-04-01T03:35:07.250Z")},
+        {"date", "description", QDate(2025, 4, 1), "text", QStringLiteral("2025-04-01")},
+        {"invalid date-time", "description", QDateTime(), "null", QVariant()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString column = QString::fromLatin1(c.column);
+        const QString id = db->insert(QStringLiteral("items"), {{QStringLiteral("business_id"), QStringLiteral("b1")},
+                                                                 {QStringLiteral("name"), QStringLiteral("Tea")},
+                                                                 {column, c.value}});
+        const auto row = db->one(QLatin1StringView("SELECT typeof(") + column + QLatin1StringView(") AS t, ") + column
+                                     + QLatin1StringView(" AS v FROM items WHERE id = ?"),
+                                 {id});
+        ASSERT_TRUE(row.has_value());
+        EXPECT_EQ(row->value(QStringLiteral("t")).toString(), QString::fromLatin1(c.storedAs));
+        EXPECT_EQ(row->value(QStringLiteral("v")), c.readBack);
+    }
+}
+
+TEST_F(DbTest, ValuesThatCannotBeStoredFailBeforeAnythingRuns)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+    };
+    const std::vector<Case> cases = {
+        {"map in insert",
+         [&] {
+             db->insert(QStringLiteral("items"), {{QStringLiteral("business_id"), QStringLiteral("b1")},
+                                                  {QStringLiteral("name"), QStringLiteral("Tea")},
+                                                  {QStringLiteral("components"), QVariantMap{{QStringLiteral("a"), 1}}}});
+         }},
+        {"list in update",
+         [&] { db->update(QStringLiteral("items"), QStringLiteral("x"), {{QStringLiteral("components"), QVariantList{1, 2}}}); }},
+        {"string list in exec",
+         [&] { db->exec(QStringLiteral("DELETE FROM items WHERE id = ?"), {QStringList{QStringLiteral("a")}}); }},
+        {"date-time in exec",
+         [&] { db->exec(QStringLiteral("UPDATE items SET description = ?"), {QDateTime::currentDateTime()}); }},
+        {"date in query", [&] { (void)db->query(QStringLiteral("SELECT ?"), {QDate(2025, 4, 1)}); }},
+        {"date-time in scalar",
+         [&] { (void)db->scalar(QStringLiteral("SELECT ?"), {QDateTime::currentDateTime()}); }},
+        {"too large unsigned",
+         [&] { (void)db->scalar(QStringLiteral("SELECT ?"), {QVariant::fromValue(quint64(1) << 63)}); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        traceLog().clear();
+        EXPECT_EQ(dbErrorOf(c.call).code(), SQLITE_MISMATCH);
+        EXPECT_TRUE(traced().empty());
+    }
+    EXPECT_EQ(countOf(QStringLiteral("items")), 0);
+    EXPECT_EQ(changes, 0);
+
+    // The same kind of insert then works, with none of the refused call's values.
+    const QString id = db->insert(QStringLiteral("items"), {{QStringLiteral("business_id"), QStringLiteral("b1")},
+                                                             {QStringLiteral("name"), QStringLiteral("Tea")},
+                                                             {QStringLiteral("components"), QString()}});
+    EXPECT_EQ(db->one(QStringLiteral("SELECT name, components FROM items WHERE id = ?"), {id}),
+              (Row{{QStringLiteral("name"), QStringLiteral("Tea")}, {QStringLiteral("components"), QVariant()}}));
+}
+
+TEST_F(DbTest, QueryBindsArgumentsAsGivenAndReadsStorageClasses)
+{
+    const auto row = db->one(QStringLiteral("SELECT ? AS i, ? AS b, ? AS r, ? AS t, ? AS x, ? AS n"),
+                             {42, true, 2.5, QStringLiteral("₹ 10"), QByteArray("ab"), QVariant()});
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->keys(), (QStringList{QStringLiteral("i"), QStringLiteral("b"), QStringLiteral("r"),
+                                        QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("n")}));
+    EXPECT_EQ(row->value(QStringLiteral("i")).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(row->value(QStringLiteral("i")).toLongLong(), 42);
+    EXPECT_EQ(row->value(QStringLiteral("b")), QVariant(qlonglong(1)));
+    EXPECT_EQ(row->value(QStringLiteral("r")), QVariant(2.5));
+    EXPECT_EQ(row->value(QStringLiteral("t")), QVariant(QStringLiteral("₹ 10")));
+    EXPECT_EQ(row->value(QStringLiteral("x")), QVariant(QByteArray("ab")));
+    EXPECT_FALSE(row->value(QStringLiteral("n")).isValid());
+    EXPECT_FALSE(row->value(QStringLiteral("absent")).isValid());
+}
+
+TEST_F(DbTest, RowsKeepResultOrderAndRepeatedNamesTakeTheLastValue)
+{
+    const QString party = addParty();
+    db->insert(QStringLiteral("documents"), {{QStringLiteral("id"), QStringLiteral("doc-1")},
+                                             {QStringLiteral("business_id"), QStringLiteral("b1")},
+                                             {QStringLiteral("type"), QStringLiteral("sale")},
+                                             {QStringLiteral("date"), QStringLiteral("2025-04-01")},
+                                             {QStringLiteral("party_id"), party}});
+    const Rows rows = db->query(QStringLiteral("SELECT p.id, p.name, d.id, d.type FROM parties p "
+                                               "JOIN documents d ON d.party_id = p.id"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].keys(), (QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("type")}));
+    EXPECT_EQ(rows[0].value(QStringLiteral("id")).toString(), QStringLiteral("doc-1"));
+
+    const Rows ordered = db->query(QStringLiteral("SELECT 3 AS c, 1 AS a, 2 AS b UNION ALL SELECT 6, 4, 5"));
+    ASSERT_EQ(ordered.size(), 2);
+    EXPECT_EQ(ordered[1], (Row{{QStringLiteral("c"), qlonglong(6)}, {QStringLiteral("a"), qlonglong(4)},
+                               {QStringLiteral("b"), qlonglong(5)}}));
+}
+
+TEST_F(DbTest, UpdateKeepsIdAndAlwaysSetsUpdatedAt)
+{
+    const QString id = db->insert(QStringLiteral("parties"), {{QStringLiteral("business_id"), QStringLiteral("b1")},
+                                                               {QStringLiteral("name"), QStringLiteral("Ravi")},
+                                                               {QStringLiteral("created_at"), QStringLiteral("2000")},
+                                                               {QStringLiteral("updated_at"), QStringLiteral("2000")}});
+    const auto updatedAt = [&] {
+        return db->scalar(QStringLiteral("SELECT updated_at FROM parties WHERE id = ?"), {id}).toString();
+    };
+
+    db->update(QStringLiteral("parties"), id, {{QStringLiteral("id"), QStringLiteral("other")},
+                                               {QStringLiteral("name"), QStringLiteral("Ravi Stores")},
+                                               {QStringLiteral("updated_at"), QStringLiteral("1999")}});
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT name FROM parties WHERE id = ?"), {id}).toString(),
+              QStringLiteral("Ravi Stores"));
+    EXPECT_EQ(countOf(QStringLiteral("parties")), 1);
+    EXPECT_TRUE(isoForm.match(updatedAt()).hasMatch());
+
+    db->exec(QStringLiteral("UPDATE parties SET updated_at = '2000'"));
+    db->update(QStringLiteral("parties"), id, {});
+    EXPECT_TRUE(isoForm.match(updatedAt()).hasMatch());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT created_at FROM parties WHERE id = ?"), {id}).toString(),
+              QStringLiteral("2000"));
+
+    changes = 0;
+    db->update(QStringLiteral("parties"), QStringLiteral("no-such-row"), {{QStringLiteral("name"), QStringLiteral("X")}});
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM parties WHERE name = 'X'")).toLongLong(), 0);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(DbTest, SoftDeleteRestoreAndHardDelete)
+{
+    const QString id = addParty();
+    changes = 0;
+    db->softDelete(QStringLiteral("parties"), id);
+    const QString deletedAt = db->scalar(QStringLiteral("SELECT deleted_at FROM parties WHERE id = ?"), {id}).toString();
+    EXPECT_TRUE(isoForm.match(deletedAt).hasMatch()) << deletedAt.toStdString();
+    db->restoreDeleted(QStringLiteral("parties"), id);
+    EXPECT_TRUE(db->scalar(QStringLiteral("SELECT deleted_at FROM parties WHERE id = ?"), {id}).isNull());
+    EXPECT_EQ(countOf(QStringLiteral("parties")), 1);
+
+    const QString held = db->insert(QStringLiteral("held_bills"), {{QStringLiteral("business_id"), QStringLiteral("b1")},
+                                                                    {QStringLiteral("data"), QStringLiteral("{}")}});
+    db->hardDelete(QStringLiteral("held_bills"), held);
+    EXPECT_EQ(countOf(QStringLiteral("held_bills")), 0);
+    EXPECT_EQ(changes, 4);
+}
+
+TEST_F(DbTest, NotifyingAndSilentOperations)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        int notifications;
+    };
+    const std::vector<Case> cases = {
+        {"insert", [&] { addParty(); }, 1},
+        {"insert without notify",
+         [&] {
+             db->insert(QStringLiteral("parties"), {{QStringLiteral("business_id"), QStringLiteral("b1")},
+                                                    {QStringLiteral("name"), QStringLiteral("Q")}},
+                        false);
+         },
+         0},
+        {"update without notify", [&] { db->update(QStringLiteral("parties"), QStringLiteral("x"), {}, false); }, 0},
+        {"exec", [&] { db->exec(QStringLiteral("UPDATE parties SET notes = 'n'")); }, 1},
+        {"reads",
+         [&] {
+             (void)db->query(QStringLiteral("SELECT * FROM parties"));
+             (void)db->one(QStringLiteral("SELECT * FROM parties"));
+             (void)db->scalar(QStringLiteral("SELECT count(*) FROM parties"));
+             (void)db->sum(QStringLiteral("SELECT sum(opening_balance) FROM parties"));
+         },
+         0},
+        {"backup", [&] { db->backupTo(dir.file(QStringLiteral("copy.db"))); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        changes = 0;
+        c.call();
+        EXPECT_EQ(changes, c.notifications);
+    }
+}
+
+TEST_F(DbTest, EmptyResults)
+{
+    const QString none = QStringLiteral("SELECT opening_balance FROM parties WHERE id = 'none'");
+    EXPECT_EQ(db->sum(none), 0.0);
+    EXPECT_FALSE(db->scalar(none).isValid());
+    EXPECT_FALSE(db->one(none).has_value());
+    EXPECT_TRUE(db->query(none).isEmpty());
+    EXPECT_EQ(db->sum(QStringLiteral("SELECT sum(opening_balance) FROM parties")), 0.0);
+}
+
+TEST_F(DbTest, SumTurnsNumbersIntoRealsAndRefusesText)
+{
+    EXPECT_EQ(db->sum(QStringLiteral("SELECT 7")), 7.0);
+    EXPECT_EQ(db->sum(QStringLiteral("SELECT 2.25")), 2.25);
+    EXPECT_EQ(db->sum(QStringLiteral("SELECT NULL")), 0.0);
+    EXPECT_EQ(dbErrorOf([&] { (void)db->sum(QStringLiteral("SELECT '7'")); }).code(), SQLITE_MISMATCH);
+    EXPECT_EQ(dbErrorOf([&] { (void)db->sum(QStringLiteral("SELECT x'07'")); }).code(), SQLITE_MISMATCH);
+}
+
+TEST_F(DbTest, SqliteFailuresKeepSqliteMessageAndExtendedCode)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        int code;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"missing table", [&] { (void)db->query(QStringLiteral("SELECT * FROM nope")); }, SQLITE_ERROR,
+         "no such table: nope"},
+        {"syntax", [&] { db->exec(QStringLiteral("SELEC 1")); }, SQLITE_ERROR, "near \"SELEC\": syntax error"},
+        {"not null",
+         [&] { db->insert(QStringLiteral("parties"), {{QStringLiteral("business_id"), QStringLiteral("b1")}}); },
+         SQLITE_CONSTRAINT_NOTNULL, "NOT NULL constraint failed: parties.name"},
+        {"duplicate id",
+         [&] {
+             db->insert(QStringLiteral("units"), {{QStringLiteral("id"), QStringLiteral("u")},
+                                                  {QStringLiteral("business_id"), QStringLiteral("b1")},
+                                                  {QStringLiteral("name"), QStringLiteral("Box")}},
+                        false);
+             db->insert(QStringLiteral("units"), {{QStringLiteral("id"), QStringLiteral("u")},
+                                                  {QStringLiteral("business_id"), QStringLiteral("b1")},
+                                                  {QStringLiteral("name"), QStringLiteral("Tin")}});
+         },
+         SQLITE_CONSTRAINT_PRIMARYKEY, "UNIQUE constraint failed: units.id"},
+        {"too many arguments", [&] { (void)db->query(QStringLiteral("SELECT ?"), {1, 2}); }, SQLITE_RANGE,
+         "column index out of range"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        changes = 0;
+        const DbError e = dbErrorOf(c.call);
+        EXPECT_EQ(e.code(), c.code);
+        EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        EXPECT_EQ(changes, 0);
+    }
+    // The connection is still usable and no transaction was left open.
+    EXPECT_TRUE(sqlite3_get_autocommit(db->raw()));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT 1")).toLongLong(), 1);
+}
+
+TEST_F(DbTest, ReusedStatementsStartWithNoLeftoverArguments)
+{
+    EXPECT_EQ(db->one(QStringLiteral("SELECT ?1 AS a, ?2 AS b"), {1, 2}),
+              (Row{{QStringLiteral("a"), qlonglong(1)}, {QStringLiteral("b"), qlonglong(2)}}));
+    EXPECT_EQ(db->one(QStringLiteral("SELECT ?1 AS a, ?2 AS b"), {5}),
+              (Row{{QStringLiteral("a"), qlonglong(5)}, {QStringLiteral("b"), QVariant()}}));
+
+    // More distinct statements than are kept prepared, then the first again.
+    for (int i = 0; i < 100; ++i)
+        EXPECT_EQ(db->scalar(QStringLiteral("SELECT %1").arg(i)).toLongLong(), i);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT ?1 + 1"), {1}).toLongLong(), 2);
+
+    // A statement prepared before a schema change sees the change.
+    db->exec(QStringLiteral("CREATE TABLE scratch (a INTEGER)"));
+    db->exec(QStringLiteral("INSERT INTO scratch VALUES (1)"));
+    EXPECT_EQ(db->one(QStringLiteral("SELECT * FROM scratch"))->size(), 1);
+    db->exec(QStringLiteral("ALTER TABLE scratch ADD COLUMN b TEXT DEFAULT 'x'"));
+    EXPECT_EQ(db->one(QStringLiteral("SELECT * FROM scratch"))->value(QStringLiteral("b")).toString(),
+              QStringLiteral("x"));
+}
+
+TEST_F(DbTest, TextWithMoreThanOneStatementIsRefused)
+{
+    addParty();
+    traceLog().clear();
+    const DbError e = dbErrorOf([&] { db->exec(QStringLiteral("DELETE FROM parties; DROP TABLE items")); });
+    EXPECT_EQ(e.code(), SQLITE_MISUSE);
+    EXPECT_TRUE(traced().empty());
+    EXPECT_EQ(countOf(QStringLiteral("parties")), 1);
+
+    // A trailing semicolon or comment is not a second statement.
+    db->exec(QStringLiteral("UPDATE parties SET notes = 'a'; -- done\n"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT notes FROM parties")).toString(), QStringLiteral("a"));
+}
+
+TEST_F(DbTest, NamesOutsideTheSchemaAreRefusedWithNothingRun)
+{
+    const QString party = addParty();
+    struct Case {
+        const char* name;
+        std::function<void()> call;
+        const char* message;
+    };
+    const Row ok{{QStringLiteral("business_id"), QStringLiteral("b1")}, {QStringLiteral("name"), QStringLiteral("N")}};
+    const std::vector<Case> cases = {
+        {"table injection", [&] { db->insert(QStringLiteral("parties (name) VALUES ('x'); DROP TABLE items; --"), ok); },
+         "no such table: parties (name) VALUES ('x'); DROP TABLE items; --"},
+        {"unknown table", [&] { db->insert(QStringLiteral("customers"), ok); }, "no such table: customers"},
+        {"wrong case", [&] { db->insert(QStringLiteral("Parties"), ok); }, "no such table: Parties"},
+        {"internal table", [&] { db->update(QStringLiteral("sqlite_master"), party, {}); },
+         "no such table: sqlite_master"},
+        {"column injection",
+         [&] {
+             Row bad = ok;
+             bad.set(QStringLiteral("name) VALUES ('x', 'y'); DROP TABLE items; --"), 1);
+             db->insert(QStringLiteral("parties"), bad);
+         },
+         "table parties has no column named name) VALUES ('x', 'y'); DROP TABLE items; --"},
+        {"column of another table",
+         [&] { db->update(QStringLiteral("parties"), party, {{QStringLiteral("barcode"), QStringLiteral("1")}}); },
+         "table parties has no column named barcode"},
+        {"update injection",
+         [&] { db->update(QStringLiteral("parties"), party, {{QStringLiteral("name = 'x', notes"), QStringLiteral("1")}}); },
+         "table parties has no column named name = 'x', notes"},
+        {"hard delete", [&] { db->hardDelete(QStringLiteral("held_bills WHERE 1 OR id"), party); },
+         "no such table: held_bills WHERE 1 OR id"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        traceLog().clear();
+        changes = 0;
+        const DbError e = dbErrorOf(c.call);
+        EXPECT_EQ(e.code(), SQLITE_ERROR);
+        EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        EXPECT_TRUE(traced().empty());
+        EXPECT_EQ(changes, 0);
+    }
+    EXPECT_EQ(countOf(QStringLiteral("parties")), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT name FROM parties")).toString(), QStringLiteral("Asha Traders"));
+    EXPECT_EQ(countOf(QStringLiteral("items")), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Transactions
+
+TEST_F(DbTest, NestedTransactionsCommitOnceAndNotifyOnceAfterTheCommit)
+{
+    const int result = db->tx([&] {
+        addParty(QStringLiteral("A"));
+        EXPECT_EQ(db->depth(), 1);
+        db->tx([&] {
+            EXPECT_EQ(db->depth(), 2);
+            addParty(QStringLiteral("B"));
+            addParty(QStringLiteral("C"));
+        });
+        EXPECT_EQ(changes, 0);
+        return 42;
+    });
+    EXPECT_EQ(result, 42);
+    const auto sqls = traced();
+    EXPECT_EQ(count(sqls, "BEGIN"), 1);
+    EXPECT_EQ(count(sqls, "COMMIT"), 1);
+    EXPECT_EQ(sqls.front(), "BEGIN");
+    EXPECT_EQ(sqls.back(), "COMMIT");
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(changeSawOpenTransaction);
+    EXPECT_EQ(changeSawDepth, 0);
+    EXPECT_EQ(countOf(QStringLiteral("parties")), 3);
+}
+
+TEST_F(DbTest, FailureInsideNestedTransactionRollsBackEveryLevel)
+{
+    EXPECT_THROW(db->tx([&] {
+        addParty(QStringLiteral("A"));
+        db->tx([&] {
+            addParty(QStringLiteral("B"));
+            throw std::logic_error("stop");
+        });
+        addParty(QStringLiteral("never"));
+    }),
+                 std::logic_error);
+    EXPECT_EQ(db->depth(), 0);
+    EXPECT_TRUE(sqlite3_get_autocommit(db->raw()));
+    EXPECT_EQ(countOf(QStringLiteral("parties")), 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(count(traced(), "ROLLBACK"), 1);
+    EXPECT_EQ(count(traced(), "COMMIT"), 0);
+}
+
+TEST_F(DbTest, CaughtInnerFailureKeepsWhatItWrote)
+{
+    db->tx([&] {
+        try {
+            db->tx([&] {
+                addParty(QStringLiteral("B"));
+                throw std::runtime_error("inner");
+            });
+        } catch (const std::runtime_error&) {
+        }
+        EXPECT_EQ(db->depth(), 1);
+        addParty(QStringLiteral("A"));
+    });
+    EXPECT_EQ(countOf(QStringLiteral("parties")), 2);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(DbTest, TransactionThatWritesNothingStillNotifies)
+{
+    db->tx([] {});
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(count(traced(), "BEGIN"), 1);
+    EXPECT_EQ(count(traced(), "COMMIT"), 1);
+}
+
+TEST_F(DbTest, FailedCommitLeavesNoOpenTransaction)
+{
+    // A deferred foreign key is checked only at COMMIT.
+    db->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    db->exec(QStringLiteral("CREATE TABLE parent (id INTEGER PRIMARY KEY)"));
+    db->exec(QStringLiteral("CREATE TABLE child (pid INTEGER REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)"));
+    changes = 0;
+
+    const DbError e = dbErrorOf([&] {
+        db->tx([&] {
+            addParty();
+            db->exec(QStringLiteral("INSERT INTO child VALUES (7)"));
+        });
+    });
+    EXPECT_EQ(e.code(), SQLITE_CONSTRAINT_FOREIGNKEY);
+    EXPECT_EQ(e.message(), QStringLiteral("FOREIGN KEY constraint failed"));
+    EXPECT_EQ(db->depth(), 0);
+    EXPECT_TRUE(sqlite3_get_autocommit(db->raw()));
+    EXPECT_EQ(countOf(QStringLiteral("parties")), 0);
+    EXPECT_EQ(countOf(QStringLiteral("child")), 0);
+    EXPECT_EQ(changes, 0);
+
+    db->tx([&] { addParty(); });
+    EXPECT_EQ(countOf(QStringLiteral("parties")), 1);
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(DbTest, FailedBeginLeavesDepthAtZero)
+{
+    sqlite3_exec(db->raw(), "BEGIN", nullptr, nullptr, nullptr);
+    bool ran = false;
+    const DbError e = dbErrorOf([&] { db->tx([&] { ran = true; }); });
+    EXPECT_EQ(e.message(), QStringLiteral("cannot start a transaction within a transaction"));
+    EXPECT_FALSE(ran);
+    EXPECT_EQ(db->depth(), 0);
+    sqlite3_exec(db->raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Backup
+
+TEST_F(DbTest, BackupReplacesAnExistingFileWithACompleteCopy)
+{
+    addParty();
+    const QString target = dir.file(QStringLiteral("backup.db"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("yesterday's backup");
+    old.close();
+
+    db->backupTo(target);
+
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name).filter(QStringLiteral("backup")),
+              QStringList{QStringLiteral("backup.db")});
+    const auto copy = Db::open(target);
+    EXPECT_EQ(copy->scalar(QStringLiteral("PRAGMA user_version")).toLongLong(), 1);
+    EXPECT_EQ(copy->scalar(QStringLiteral("SELECT name FROM parties")).toString(), QStringLiteral("Asha Traders"));
+}
+
+TEST_F(DbTest, FailedBackupLeavesTheOldFileIntact)
+{
+    const QString target = dir.file(QStringLiteral("backup.db"));
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("yesterday's backup");
+    old.close();
+
+    // SQLite cannot copy from inside a transaction.
+    db->tx([&] {
+        const DbError e = dbErrorOf([&] { db->backupTo(target); });
+        EXPECT_EQ(e.message(), QStringLiteral("cannot VACUUM from within a transaction"));
+    });
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("yesterday's backup"));
+    old.close();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral("backup")),
+              QStringList{QStringLiteral("backup.db")});
+
+    const DbError missing = dbErrorOf([&] { db->backupTo(dir.file(QStringLiteral("no/such/folder/b.db"))); });
+    EXPECT_EQ(missing.code(), SQLITE_CANTOPEN);
+
+    const DbError self = dbErrorOf([&] { db->backupTo(dir.file(QStringLiteral("kestrune.db"))); });
+    EXPECT_EQ(self.code(), SQLITE_MISUSE);
+    EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA user_version")).toLongLong(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ids and timestamps
+
+TEST(DbIds, NewIdIsARandomVersionFourUuid)
+{
+    QSet<QString> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const QString id = db::newId();
+        ASSERT_TRUE(uuidV4.match(id).hasMatch()) << id.toStdString();
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 1000);
+}
+
+TEST(DbIds, NowIsLocalTimeWithMillisecondsAndOptionalMicroseconds)
+{
+    const QDateTime before = QDateTime::currentDateTime();
+    QString previous;
+    bool sawMicroseconds = false;
+    for (int i = 0; i < 200; ++i) {
+        const QString now = db::nowIso();
+        ASSERT_TRUE(isoForm.match(now).hasMatch()) << now.toStdString();
+        EXPECT_GE(now, previous);
+        sawMicroseconds = sawMicroseconds || now.size() == 26;
+        if (now.size() == 26) {
+            EXPECT_NE(now.right(3), QStringLiteral("000"));
+        }
+        previous = now;
+    }
+    EXPECT_TRUE(sawMicroseconds);
+    const QDateTime parsed = QDateTime::fromString(previous.left(23), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    EXPECT_LE(std::abs(parsed.msecsTo(before)), 2000);
+}
+
+} // namespace

@@ -1,0 +1,155 @@
+#include "core/constants.h"
+
+#include "core/errors.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+struct TypeInfo {
+    QStringView name;
+    QStringView code;
+    QStringView label;
+    QStringView prefix;
+    bool isSales;
+    QStringView shortLabel;
+    int stockEffect;
+    bool isLedger;
+    bool canConvert;
+    bool isReturn;
+};
+
+// Indexed by DocType::Value.
+constexpr std::array<TypeInfo, DocType::count> typeInfo{{
+    {u"sale", u"sale", u"Sales Invoice", u"INV", true, u"Invoice", -1, true, false, false},
+    {u"saleReturn", u"sale_return", u"Sales Return / Credit Note", u"CN", true, u"Credit Note", +1, true, false, true},
+    {u"quotation", u"quotation", u"Quotation / Estimate", u"QT", true, u"Quotation", 0, false, true, false},
+    {u"proforma", u"proforma", u"Proforma Invoice", u"PI", true, u"Proforma", 0, false, true, false},
+    {u"saleOrder", u"sale_order", u"Sales Order", u"SO", true, u"Sales Order", 0, false, true, false},
+    {u"challan", u"delivery_challan", u"Delivery Challan", u"DC", true, u"Challan", -1, false, true, false},
+    {u"purchase", u"purchase", u"Purchase Bill", u"PUR", false, u"Purchase", +1, true, false, false},
+    {u"purchaseReturn", u"purchase_return", u"Purchase Return / Debit Note", u"DN", false, u"Debit Note", -1, true,
+     false, true},
+    {u"purchaseOrder", u"purchase_order", u"Purchase Order", u"PO", false, u"Purchase Order", 0, false, true, false},
+}};
+
+const TypeInfo& info(DocType t)
+{
+    return typeInfo[std::size_t(t.index())];
+}
+
+constexpr QStringView gstinAlphabet = u"0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+} // namespace
+
+QString DocType::code() const { return info(*this).code.toString(); }
+QString DocType::label() const { return info(*this).label.toString(); }
+QString DocType::prefix() const { return info(*this).prefix.toString(); }
+bool DocType::isSales() const { return info(*this).isSales; }
+QString DocType::shortLabel() const { return info(*this).shortLabel.toString(); }
+int DocType::stockEffect() const { return info(*this).stockEffect; }
+bool DocType::isLedger() const { return info(*this).isLedger; }
+bool DocType::canConvert() const { return info(*this).canConvert; }
+bool DocType::isReturn() const { return info(*this).isReturn; }
+QString DocType::toString() const { return u"DocType." + info(*this).name.toString(); }
+
+DocType DocType::of(QStringView code)
+{
+    for (const DocType t : values()) {
+        if (info(t).code == code)
+            return t;
+    }
+    throw TypeError(QStringLiteral("Unknown document type: %1").arg(code));
+}
+
+namespace constants {
+
+std::optional<QString> uqcFor(QStringView unit)
+{
+    for (const auto& e : uqcByUnit) {
+        if (e.unit == unit)
+            return e.uqc.toString();
+    }
+    return std::nullopt;
+}
+
+QString stateName(QStringView code)
+{
+    for (const auto& s : stateCodes) {
+        if (s.code == code)
+            return s.name.toString();
+    }
+    return {};
+}
+
+QString stateName(const std::optional<QString>& code)
+{
+    return code ? stateName(QStringView(*code)) : QString();
+}
+
+QString stateLabel(QStringView code)
+{
+    if (code.isEmpty())
+        return {};
+    return code.toString() + u'-' + stateName(code);
+}
+
+QString stateLabel(const std::optional<QString>& code)
+{
+    return code ? stateLabel(QStringView(*code)) : QString();
+}
+
+std::optional<QString> stateFromGstin(QStringView gstin)
+{
+    if (gstin.size() < 2)
+        return std::nullopt;
+    const QStringView head = gstin.left(2);
+    for (const auto& s : stateCodes) {
+        if (s.code == head)
+            return head.toString();
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> stateFromGstin(const std::optional<QString>& gstin)
+{
+    return gstin ? stateFromGstin(QStringView(*gstin)) : std::nullopt;
+}
+
+bool isValidGstin(QStringView text)
+{
+    static const QRegularExpression shape(
+        QStringLiteral("^[0-9]{2}[A-Z]{5}[0-9]{4}[A-Z][1-9A-Z]Z[0-9A-Z]$"));
+    const QString g = text.trimmed().toString().toUpper();
+    if (!shape.match(g).hasMatch())
+        return false;
+    // Luhn mod 36 over the first 14 characters.
+    int sum = 0;
+    for (int i = 0; i < 14; ++i) {
+        const int v = int(gstinAlphabet.indexOf(g.at(i)));
+        const int product = v * (i % 2 == 0 ? 1 : 2);
+        sum += product / 36 + product % 36;
+    }
+    const int check = (36 - sum % 36) % 36;
+    return g.at(14) == gstinAlphabet.at(check);
+}
+
+QString modeLabel(const QString& mode)
+{
+    static const std::array<std::pair<QStringView, QStringView>, 7> labels{{
+        {u"cash", u"Cash"},
+        {u"upi", u"UPI"},
+        {u"card", u"Card"},
+        {u"bank", u"Bank transfer"},
+        {u"cheque", u"Cheque"},
+        {u"wallet", u"Wallet"},
+        {u"credit", u"Credit (unpaid)"},
+    }};
+    for (const auto& [code, label] : labels) {
+        if (code == mode)
+            return label.toString();
+    }
+    return mode;
+}
+
+} // namespace constants

@@ -1,0 +1,395 @@
+#include "core/doc.h"
+
+#include "core/calc.h"
+#include "core/db.h"
+#include "core/errors.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+constexpr double settledMargin = 0.009;
+
+double chargeNumber(const JsonMap& object, QStringView key)
+{
+    const QVariant v = object.value(key);
+    if (models::isNull(v))
+        return 0.0;
+    if (!models::isNumber(v))
+        throw TypeError(QStringLiteral("Charge field %1 must be a number").arg(key));
+    return v.toDouble();
+}
+
+// Reads the charges column; the first element that cannot be read ends the list quietly, so a
+// damaged column never keeps the document from loading.
+QList<Charge> readCharges(const QVariant& column)
+{
+    QList<Charge> out;
+    if (!models::isNull(column) && column.typeId() != QMetaType::QString)
+        return out;
+    const QString text = models::isNull(column) ? QStringLiteral("[]") : column.toString();
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return out;
+    const QJsonArray array = doc.array();
+    try {
+        for (const QJsonValue& element : array) {
+            if (!element.isObject())
+                break;
+            out << Charge::fromJson(JsonMap::fromObject(element.toObject()));
+        }
+    } catch (const TypeError&) {
+        // Keep what was read so far.
+    }
+    return out;
+}
+
+QString chargesText(const QList<Charge>& charges)
+{
+    QString out = QStringLiteral("[");
+    for (qsizetype i = 0; i < charges.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        out += charges[i].toJson().toJsonText();
+    }
+    out += u']';
+    return out;
+}
+
+double balanceOf(const Doc& doc)
+{
+    return calc::round2(doc.total - doc.paid);
+}
+
+} // namespace
+
+// ---- Charge ---------------------------------------------------------------------------------
+
+Charge Charge::fromJson(const JsonMap& object)
+{
+    const QVariant name = object.value(u"name");
+    if (!models::isNull(name) && name.typeId() != QMetaType::QString)
+        throw TypeError(QStringLiteral("Charge field name must be a text"));
+    return Charge{
+        .name = models::isNull(name) ? QStringLiteral("Charge") : name.toString(),
+        .amount = chargeNumber(object, u"amount"),
+        .taxRate = chargeNumber(object, u"tax_rate"),
+    };
+}
+
+JsonMap Charge::toJson() const
+{
+    JsonMap out;
+    out.insert(QStringLiteral("name"), name);
+    out.insert(QStringLiteral("amount"), amount);
+    out.insert(QStringLiteral("tax_rate"), taxRate);
+    return out;
+}
+
+// ---- DocLine --------------------------------------------------------------------------------
+
+DocLine DocLine::fromRow(const Row& row)
+{
+    using namespace models;
+    return DocLine{
+        .id = textOr(row, u"id", QString()),
+        .itemId = optionalText(row, u"item_id"),
+        .name = requiredText(row, u"name"),
+        .description = optionalText(row, u"description"),
+        .hsn = optionalText(row, u"hsn"),
+        .qty = real(row, u"qty"),
+        .freeQty = real(row, u"free_qty"),
+        .unit = optionalText(row, u"unit"),
+        .rate = real(row, u"rate"),
+        .mrp = real(row, u"mrp"),
+        .priceInclTax = b(row.value(u"price_incl_tax")),
+        .discountPct = real(row, u"discount_pct"),
+        .discountAmt = real(row, u"discount_amt"),
+        .taxRate = real(row, u"tax_rate"),
+        .cessRate = real(row, u"cess_rate"),
+        .gross = real(row, u"gross"),
+        .discount = real(row, u"discount"),
+        .taxable = real(row, u"taxable"),
+        .cgst = real(row, u"cgst"),
+        .sgst = real(row, u"sgst"),
+        .igst = real(row, u"igst"),
+        .cess = real(row, u"cess"),
+        .total = real(row, u"total"),
+        .cost = real(row, u"cost"),
+        .batchId = optionalText(row, u"batch_id"),
+        .batchNo = optionalText(row, u"batch_no"),
+        .expiry = optionalText(row, u"expiry"),
+        .serials = optionalText(row, u"serials"),
+        .godownId = optionalText(row, u"godown_id"),
+    };
+}
+
+Row DocLine::toMap() const
+{
+    using models::nullable;
+    return models::rowWithId(id, {
+        {QStringLiteral("item_id"), nullable(itemId)},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("description"), nullable(description)},
+        {QStringLiteral("hsn"), nullable(hsn)},
+        {QStringLiteral("qty"), qty},
+        {QStringLiteral("free_qty"), freeQty},
+        {QStringLiteral("unit"), nullable(unit)},
+        {QStringLiteral("rate"), rate},
+        {QStringLiteral("mrp"), mrp},
+        {QStringLiteral("price_incl_tax"), priceInclTax},
+        {QStringLiteral("discount_pct"), discountPct},
+        {QStringLiteral("discount_amt"), discountAmt},
+        {QStringLiteral("tax_rate"), taxRate},
+        {QStringLiteral("cess_rate"), cessRate},
+        {QStringLiteral("gross"), gross},
+        {QStringLiteral("discount"), discount},
+        {QStringLiteral("taxable"), taxable},
+        {QStringLiteral("cgst"), cgst},
+        {QStringLiteral("sgst"), sgst},
+        {QStringLiteral("igst"), igst},
+        {QStringLiteral("cess"), cess},
+        {QStringLiteral("total"), total},
+        {QStringLiteral("cost"), cost},
+        {QStringLiteral("batch_id"), nullable(batchId)},
+        {QStringLiteral("batch_no"), nullable(batchNo)},
+        {QStringLiteral("expiry"), nullable(expiry)},
+        {QStringLiteral("serials"), nullable(serials)},
+        {QStringLiteral("godown_id"), nullable(godownId)},
+    });
+}
+
+QStringList DocLine::serialList() const
+{
+    QStringList out;
+    if (!serials)
+        return out;
+    for (const QStringView piece : QStringView(*serials).split(u',')) {
+        const QStringView trimmed = piece.trimmed();
+        if (!trimmed.isEmpty())
+            out << trimmed.toString();
+    }
+    return out;
+}
+
+// ---- Doc ------------------------------------------------------------------------------------
+
+Doc::Doc(QString businessId, DocType type) : businessId(std::move(businessId)), type(type) {}
+
+Doc Doc::fromRow(const Row& row, QList<DocLine> lines)
+{
+    using namespace models;
+    Doc doc(requiredText(row, u"business_id"), DocType::of(requiredText(row, u"type")));
+    doc.id = requiredText(row, u"id");
+    doc.prefix = textOr(row, u"prefix", QString());
+    doc.seq = int(integerOr(row, u"seq", 0));
+    doc.number = textOr(row, u"number", QString());
+    doc.fy = textOr(row, u"fy", QString());
+    doc.date = calc::parseDate(textOr(row, u"date", QString()));
+    const QVariant due = row.value(u"due_date");
+    if (!isNull(due)) {
+        if (due.typeId() != QMetaType::QString)
+            throw TypeError(QStringLiteral("Column due_date must hold a text or null"));
+        doc.dueDate = parseDateTime(due.toString());
+    }
+    doc.partyId = optionalText(row, u"party_id");
+    doc.partyName = optionalText(row, u"party_name");
+    doc.partyPhone = optionalText(row, u"party_phone");
+    doc.partyGstin = optionalText(row, u"party_gstin");
+    doc.partyState = optionalText(row, u"party_state");
+    doc.billingAddress = optionalText(row, u"billing_address");
+    doc.shippingAddress = optionalText(row, u"shipping_address");
+    doc.placeOfSupply = optionalText(row, u"place_of_supply");
+    doc.isIgst = b(row.value(u"is_igst"));
+    doc.subtotal = real(row, u"subtotal");
+    doc.itemDiscount = real(row, u"item_discount");
+    doc.billDiscount = real(row, u"bill_discount");
+    doc.billDiscountPct = real(row, u"bill_discount_pct");
+    doc.taxable = real(row, u"taxable");
+    doc.cgst = real(row, u"cgst");
+    doc.sgst = real(row, u"sgst");
+    doc.igst = real(row, u"igst");
+    doc.cess = real(row, u"cess");
+    doc.taxTotal = real(row, u"tax_total");
+    doc.charges = readCharges(row.value(u"charges"));
+    doc.chargesTotal = real(row, u"charges_total");
+    doc.roundOff = real(row, u"round_off");
+    doc.total = real(row, u"total");
+    doc.paid = real(row, u"paid");
+    doc.costTotal = real(row, u"cost_total");
+    doc.loyaltyRedeemed = real(row, u"loyalty_redeemed");
+    doc.status = textOr(row, u"status", QStringLiteral("open"));
+    doc.refDocId = optionalText(row, u"ref_doc_id");
+    doc.godownId = optionalText(row, u"godown_id");
+    doc.notes = optionalText(row, u"notes");
+    doc.terms = optionalText(row, u"terms");
+    doc.extra = json(row.value(u"extra"));
+    doc.lines = std::move(lines);
+    return doc;
+}
+
+Row Doc::toMap() const
+{
+    using models::nullable;
+    return models::rowWithId(id, {
+        {QStringLiteral("business_id"), businessId},
+        {QStringLiteral("type"), type.code()},
+        {QStringLiteral("prefix"), prefix},
+        {QStringLiteral("seq"), seq},
+        {QStringLiteral("number"), number},
+        {QStringLiteral("fy"), fy},
+        {QStringLiteral("date"), calc::ymd(date.date())},
+        {QStringLiteral("due_date"), dueDate ? QVariant(calc::ymd(dueDate->date())) : QVariant()},
+        {QStringLiteral("party_id"), nullable(partyId)},
+        {QStringLiteral("party_name"), nullable(partyName)},
+        {QStringLiteral("party_phone"), nullable(partyPhone)},
+        {QStringLiteral("party_gstin"), nullable(partyGstin)},
+        {QStringLiteral("party_state"), nullable(partyState)},
+        {QStringLiteral("billing_address"), nullable(billingAddress)},
+        {QStringLiteral("shipping_address"), nullable(shippingAddress)},
+        {QStringLiteral("place_of_supply"), nullable(placeOfSupply)},
+        {QStringLiteral("is_igst"), isIgst},
+        {QStringLiteral("subtotal"), subtotal},
+        {QStringLiteral("item_discount"), itemDiscount},
+        {QStringLiteral("bill_discount"), billDiscount},
+        {QStringLiteral("bill_discount_pct"), billDiscountPct},
+        {QStringLiteral("taxable"), taxable},
+        {QStringLiteral("cgst"), cgst},
+        {QStringLiteral("sgst"), sgst},
+        {QStringLiteral("igst"), igst},
+        {QStringLiteral("cess"), cess},
+        {QStringLiteral("tax_total"), taxTotal},
+        {QStringLiteral("charges"), chargesText(charges)},
+        {QStringLiteral("charges_total"), chargesTotal},
+        {QStringLiteral("round_off"), roundOff},
+        {QStringLiteral("total"), total},
+        {QStringLiteral("paid"), paid},
+        {QStringLiteral("cost_total"), costTotal},
+        {QStringLiteral("loyalty_redeemed"), loyaltyRedeemed},
+        {QStringLiteral("status"), status},
+        {QStringLiteral("ref_doc_id"), nullable(refDocId)},
+        {QStringLiteral("godown_id"), nullable(godownId)},
+        {QStringLiteral("notes"), nullable(notes)},
+        {QStringLiteral("terms"), nullable(terms)},
+        {QStringLiteral("extra"), extra.toJsonText()},
+    });
+}
+
+double Doc::profit() const
+{
+    return calc::round2(taxable - costTotal);
+}
+
+bool Doc::isOverdue(const QDate& today) const
+{
+    return type.isLedger() && balanceOf(*this) > settledMargin && dueDate && *dueDate < today.startOfDay();
+}
+
+QString Doc::payStatus(const QDate& today) const
+{
+    if (status == u"cancelled" || status == u"converted" || !type.isLedger())
+        return status;
+    if (balanceOf(*this) <= settledMargin)
+        return QStringLiteral("paid");
+    if (isOverdue(today))
+        return QStringLiteral("overdue");
+    if (paid > settledMargin)
+        return QStringLiteral("partial");
+    return QStringLiteral("unpaid");
+}
+
+void Doc::recalc(bool roundOffRequested, bool gstEnabled)
+{
+    // First pass: each line's gross, discount and taxable value before the bill discount. The
+    // line tax calcLine computes is not used: tax is charged on the value after the bill discount.
+    QList<LineResult> results;
+    QList<double> weights;
+    results.reserve(lines.size());
+    weights.reserve(lines.size());
+    double sumGross = 0;
+    double sumDiscount = 0;
+    double sumCost = 0;
+    double sumTaxable = 0;
+    for (const DocLine& line : std::as_const(lines)) {
+        const LineResult r = calc::calcLine(LineInput{
+            .qty = line.qty,
+            .rate = line.rate,
+            .inclusive = line.priceInclTax,
+            .discountPct = line.discountPct,
+            .discountAmt = line.discountAmt,
+            .taxRate = gstEnabled ? line.taxRate : 0.0,
+            .cessRate = gstEnabled ? line.cessRate : 0.0,
+        });
+        results << r;
+        weights << r.taxable;
+        sumGross += r.gross;
+        sumDiscount += r.discount;
+        sumCost += line.cost * (line.qty + line.freeQty);
+        sumTaxable += r.taxable;
+    }
+
+    // The bill discount: a percentage wins over an amount; never more than the goods' value.
+    const double requested = billDiscountPct > 0 ? calc::round2(sumTaxable * billDiscountPct / 100) : billDiscount;
+    billDiscount = calc::round2(std::clamp(requested, 0.0, std::abs(sumTaxable)));
+    const QList<double> shares = calc::distribute(weights, billDiscount);
+
+    double sumLineTaxable = 0;
+    double sumCgst = 0;
+    double sumSgst = 0;
+    double sumIgst = 0;
+    double sumCess = 0;
+    for (qsizetype j = 0; j < lines.size(); ++j) {
+        DocLine& line = lines[j];
+        const LineResult& r = results[j];
+        const double lineTaxable = calc::round2(r.taxable - shares[j]);
+        const double tax = calc::round2((gstEnabled ? line.taxRate : 0.0) * lineTaxable / 100);
+        const TaxSplit split = calc::splitTax(isIgst, tax);
+        line.gross = r.gross;
+        line.discount = r.discount;
+        line.taxable = lineTaxable;
+        line.cgst = split.cgst;
+        line.sgst = split.sgst;
+        line.igst = split.igst;
+        line.cess = calc::round2((gstEnabled ? line.cessRate : 0.0) * lineTaxable / 100);
+        line.total = calc::round2(line.taxable + line.cgst + line.sgst + line.igst + line.cess);
+        sumLineTaxable += line.taxable;
+        sumCgst += line.cgst;
+        sumSgst += line.sgst;
+        sumIgst += line.igst;
+        sumCess += line.cess;
+    }
+
+    // Charges carry their own GST, no cess and no share of the bill discount.
+    double sumCharges = 0;
+    double sumChargeAmounts = 0;
+    for (const Charge& charge : std::as_const(charges)) {
+        const double tax = gstEnabled ? calc::round2(charge.amount * charge.taxRate / 100) : 0.0;
+        const TaxSplit split = calc::splitTax(isIgst, tax);
+        sumCgst += split.cgst;
+        sumSgst += split.sgst;
+        sumIgst += split.igst;
+        sumCharges += charge.amount + tax;
+        sumChargeAmounts += charge.amount;
+    }
+
+    subtotal = calc::round2(sumGross);
+    itemDiscount = calc::round2(sumDiscount);
+    taxable = calc::round2(sumLineTaxable);
+    cgst = calc::round2(sumCgst);
+    sgst = calc::round2(sumSgst);
+    igst = calc::round2(sumIgst);
+    cess = calc::round2(sumCess);
+    taxTotal = calc::round2(cgst + sgst + igst + cess);
+    chargesTotal = calc::round2(sumCharges);
+    costTotal = calc::round2(sumCost);
+
+    const double pre = calc::round2(taxable + taxTotal + sumChargeAmounts - loyaltyRedeemed);
+    roundOff = roundOffRequested ? calc::roundOffAmount(pre) : 0.0;
+    total = calc::round2(pre + roundOff);
+}

@@ -1,0 +1,266 @@
+#include "core/calc.h"
+#include "core/db.h"
+#include "core/doc.h"
+#include "support/testenv.h"
+
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include <cmath>
+
+namespace {
+
+DocLine line(double qty, double rate, bool inclusive, double taxRate)
+{
+    return DocLine{.name = QStringLiteral("Item"), .qty = qty, .rate = rate, .priceInclTax = inclusive, .taxRate = taxRate};
+}
+
+// Intra-state bill: 2 × 118 with 18 % GST included; 1 × 50 before tax, 10 % off, 5 % GST;
+// 5 % off the bill; a charge of 20 at 18 %.
+Doc workedBill()
+{
+    Doc doc(QStringLiteral("b"), DocType::sale);
+    doc.lines << line(2, 118, true, 18);
+    DocLine b = line(1, 50, false, 5);
+    b.discountPct = 10;
+    doc.lines << b;
+    doc.billDiscountPct = 5;
+    doc.charges << Charge{QStringLiteral("Freight"), 20, 18};
+    return doc;
+}
+
+struct LineFigures {
+    double gross, discount, taxable, cgst, sgst, igst, cess, total;
+};
+
+void expectLine(const DocLine& l, const LineFigures& f)
+{
+    EXPECT_EQ(l.gross, f.gross);
+    EXPECT_EQ(l.discount, f.discount);
+    EXPECT_EQ(l.taxable, f.taxable);
+    EXPECT_EQ(l.cgst, f.cgst);
+    EXPECT_EQ(l.sgst, f.sgst);
+    EXPECT_EQ(l.igst, f.igst);
+    EXPECT_EQ(l.cess, f.cess);
+    EXPECT_EQ(l.total, f.total);
+}
+
+} // namespace
+
+TEST(RecalcTest, WorkedIntraStateBill)
+{
+    Doc doc = workedBill();
+    doc.recalc(true);
+    ASSERT_EQ(doc.lines.size(), 2);
+    expectLine(doc.lines[0], {236, 0, 190, 17.1, 17.1, 0, 0, 224.2});
+    expectLine(doc.lines[1], {50, 5, 42.75, 1.07, 1.07, 0, 0, 44.89});
+    EXPECT_EQ(doc.subtotal, 286);
+    EXPECT_EQ(doc.itemDiscount, 5);
+    EXPECT_EQ(doc.billDiscount, 12.25);
+    EXPECT_EQ(doc.taxable, 232.75);
+    EXPECT_EQ(doc.cgst, 19.97);
+    EXPECT_EQ(doc.sgst, 19.97);
+    EXPECT_EQ(doc.igst, 0);
+    EXPECT_EQ(doc.cess, 0);
+    EXPECT_EQ(doc.taxTotal, 39.94);
+    EXPECT_EQ(doc.chargesTotal, 23.6);
+    EXPECT_EQ(doc.roundOff, 0.31);
+    EXPECT_EQ(doc.total, 293);
+}
+
+TEST(RecalcTest, WorkedBillInterState)
+{
+    Doc doc = workedBill();
+    doc.isIgst = true;
+    doc.recalc(true);
+    expectLine(doc.lines[0], {236, 0, 190, 0, 0, 34.2, 0, 224.2});
+    expectLine(doc.lines[1], {50, 5, 42.75, 0, 0, 2.14, 0, 44.89});
+    EXPECT_EQ(doc.cgst, 0);
+    EXPECT_EQ(doc.sgst, 0);
+    EXPECT_EQ(doc.igst, 39.94);
+    EXPECT_EQ(doc.taxTotal, 39.94);
+    EXPECT_EQ(doc.chargesTotal, 23.6);
+    EXPECT_EQ(doc.roundOff, 0.31);
+    EXPECT_EQ(doc.total, 293);
+}
+
+TEST(RecalcTest, BillDiscountResidualGoesToTheFirstLargestLine)
+{
+    Doc doc(QStringLiteral("b"), DocType::sale);
+    for (int i = 0; i < 3; ++i)
+        doc.lines << line(1, 100, false, 18);
+    doc.billDiscount = 10;
+    doc.recalc(false);
+    expectLine(doc.lines[0], {100, 0, 96.66, 8.7, 8.7, 0, 0, 114.06});
+    expectLine(doc.lines[1], {100, 0, 96.67, 8.7, 8.7, 0, 0, 114.07});
+    expectLine(doc.lines[2], {100, 0, 96.67, 8.7, 8.7, 0, 0, 114.07});
+    EXPECT_EQ(doc.billDiscount, 10);
+    EXPECT_EQ(doc.taxable, 290);
+    EXPECT_EQ(doc.taxTotal, 52.2);
+    EXPECT_EQ(doc.roundOff, 0);
+    EXPECT_EQ(doc.total, 342.2);
+}
+
+TEST(RecalcTest, ChargesCessAndLoyaltyRedemption)
+{
+    // 1000 including 28 % GST and 12 % cess; a charge of 50 at 18 %; 10.20 of points redeemed.
+    Doc doc(QStringLiteral("b"), DocType::sale);
+    DocLine l = line(1, 1000, true, 28);
+    l.cessRate = 12;
+    l.cost = 600;
+    l.freeQty = 1;
+    doc.lines << l;
+    doc.charges << Charge{QStringLiteral("Delivery"), 50, 18} << Charge{QStringLiteral("Packing"), 15, 0};
+    doc.loyaltyRedeemed = 10.2;
+    doc.recalc(true);
+    expectLine(doc.lines[0], {1000, 0, 714.29, 100, 100, 0, 85.71, 1000});
+    EXPECT_EQ(doc.taxable, 714.29);
+    EXPECT_EQ(doc.cgst, 104.5);
+    EXPECT_EQ(doc.sgst, 104.5);
+    EXPECT_EQ(doc.cess, 85.71);
+    EXPECT_EQ(doc.taxTotal, 294.71);
+    EXPECT_EQ(doc.chargesTotal, 74);
+    EXPECT_EQ(doc.costTotal, 1200); // the free unit costs too
+    EXPECT_EQ(doc.subtotal, 1000);  // but is not billed
+    // 714.29 + 294.71 + 65 − 10.2 = 1063.8
+    EXPECT_EQ(doc.roundOff, 0.2);
+    EXPECT_EQ(doc.total, 1064);
+}
+
+TEST(RecalcTest, LoyaltyIsTakenBeforeTheRoundOff)
+{
+    Doc doc(QStringLiteral("b"), DocType::sale);
+    doc.lines << line(1, 100, false, 0);
+    doc.charges << Charge{QStringLiteral("Misc"), 5.6, 0};
+    doc.loyaltyRedeemed = 10.2;
+    doc.recalc(true);
+    EXPECT_EQ(doc.chargesTotal, 5.6);
+    EXPECT_EQ(doc.taxTotal, 0);
+    EXPECT_EQ(doc.roundOff, -0.4);
+    EXPECT_EQ(doc.total, 95);
+}
+
+TEST(RecalcTest, RoundOffAtTheHalf)
+{
+    struct Case {
+        double rate;
+        bool roundOff;
+        double expectedRoundOff;
+        double expectedTotal;
+    };
+    const std::vector<Case> cases = {
+        {292.5, true, 0.5, 293},
+        {292.49, true, -0.49, 292},
+        {292.49, false, 0, 292.49},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rate));
+        Doc doc(QStringLiteral("b"), DocType::sale);
+        doc.lines << line(1, c.rate, false, 0);
+        doc.recalc(c.roundOff);
+        EXPECT_EQ(doc.roundOff, c.expectedRoundOff);
+        EXPECT_EQ(doc.total, c.expectedTotal);
+    }
+}
+
+TEST(RecalcTest, WithoutGstNothingIsTaxedAndInclusiveRatesStand)
+{
+    Doc doc = workedBill();
+    doc.lines[0].cessRate = 5;
+    doc.recalc(true, false);
+    expectLine(doc.lines[0], {236, 0, 224.2, 0, 0, 0, 0, 224.2});
+    EXPECT_EQ(doc.taxTotal, 0);
+    EXPECT_EQ(doc.cgst + doc.sgst + doc.igst + doc.cess, 0);
+    EXPECT_EQ(doc.chargesTotal, 20);
+    // goods 281 less 5 % (14.05) plus the charge
+    EXPECT_EQ(doc.billDiscount, 14.05);
+    EXPECT_EQ(doc.taxable, 266.95);
+    EXPECT_EQ(doc.total, 287);
+}
+
+TEST(RecalcTest, BillDiscountRules)
+{
+    Doc doc(QStringLiteral("b"), DocType::sale);
+    doc.lines << line(1, 100, false, 0);
+    doc.billDiscount = 40;
+    doc.billDiscountPct = 10; // a percentage wins
+    doc.recalc(false);
+    EXPECT_EQ(doc.billDiscount, 10);
+    EXPECT_EQ(doc.total, 90);
+
+    doc.billDiscountPct = 0;
+    doc.billDiscount = 250; // more than the goods: cut and written back
+    doc.recalc(false);
+    EXPECT_EQ(doc.billDiscount, 100);
+    EXPECT_EQ(doc.taxable, 0);
+    EXPECT_EQ(doc.total, 0);
+
+    doc.billDiscount = -5;
+    doc.recalc(false);
+    EXPECT_EQ(doc.billDiscount, 0);
+}
+
+TEST(RecalcTest, EmptyBillKeepsOnlyItsCharges)
+{
+    Doc doc(QStringLiteral("b"), DocType::sale);
+    doc.billDiscount = 50;
+    doc.charges << Charge{QStringLiteral("Visit"), 100, 18};
+    doc.recalc(true);
+    EXPECT_EQ(doc.billDiscount, 0);
+    EXPECT_EQ(doc.subtotal, 0);
+    EXPECT_EQ(doc.taxable, 0);
+    EXPECT_EQ(doc.cgst, 9);
+    EXPECT_EQ(doc.sgst, 9);
+    EXPECT_EQ(doc.taxTotal, 18);
+    EXPECT_EQ(doc.chargesTotal, 118);
+    EXPECT_EQ(doc.total, 118);
+}
+
+TEST(RecalcTest, IsIdempotentAndLeavesEnteredFieldsAlone)
+{
+    Doc doc = workedBill();
+    doc.paid = 100;
+    doc.recalc(true);
+    const Row first = doc.toMap();
+    QList<Row> firstLines;
+    for (const DocLine& l : doc.lines)
+        firstLines << l.toMap();
+    doc.recalc(true);
+    EXPECT_EQ(doc.toMap(), first);
+    for (qsizetype i = 0; i < doc.lines.size(); ++i)
+        EXPECT_EQ(doc.lines[i].toMap(), firstLines[i]);
+    EXPECT_EQ(doc.paid, 100);
+    EXPECT_EQ(doc.billDiscountPct, 5);
+    EXPECT_EQ(doc.charges.size(), 1);
+    EXPECT_EQ(doc.charges[0].amount, 20);
+}
+
+TEST(RecalcTest, LineTotalsAndChargesAddUpToTheBill)
+{
+    QRandomGenerator rng(20240601);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Doc doc(QStringLiteral("b"), DocType::sale);
+        doc.isIgst = rng.bounded(2) == 1;
+        const int n = 1 + rng.bounded(12);
+        for (int i = 0; i < n; ++i) {
+            DocLine l = line(1 + rng.bounded(20), rng.bounded(100000) / 100.0, rng.bounded(2) == 1,
+                             constants::gstRates[std::size_t(rng.bounded(13))]);
+            l.cessRate = rng.bounded(4) == 0 ? 12 : 0;
+            l.discountPct = rng.bounded(3) == 0 ? rng.bounded(30) : 0;
+            doc.lines << l;
+        }
+        if (rng.bounded(2) == 1)
+            doc.charges << Charge{QStringLiteral("c"), rng.bounded(50000) / 100.0, 18};
+        doc.billDiscountPct = rng.bounded(3) == 0 ? rng.bounded(15) : 0;
+        doc.loyaltyRedeemed = rng.bounded(4) == 0 ? rng.bounded(1000) / 100.0 : 0;
+        doc.recalc(rng.bounded(2) == 1);
+
+        double lineTotals = 0;
+        for (const DocLine& l : doc.lines)
+            lineTotals += l.total;
+        EXPECT_NEAR(lineTotals + doc.chargesTotal, doc.total - doc.roundOff + doc.loyaltyRedeemed, 0.0101);
+        EXPECT_LT(std::abs(doc.roundOff), 0.5001);
+    }
+}

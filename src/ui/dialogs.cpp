@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTextCharFormat>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace ui {
@@ -294,6 +295,15 @@ QCalendarWidget* calendar(const QDate& first, const QDate& last)
     cal->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
     cal->setDateRange(first, last);
     cal->setMinimumSize(300, 280);
+    // Our own month arrows in place of the style's.
+    const std::pair<const char*, Icon> arrows[] = {{"qt_calendar_prevmonth", Icon::chevronLeft},
+                                                   {"qt_calendar_nextmonth", Icon::chevronRight}};
+    for (const auto& [name, icon] : arrows) {
+        if (auto* button = cal->findChild<QToolButton*>(QString::fromLatin1(name))) {
+            setThemedIcon(button, icon, theme::Role::text);
+            button->setIconSize(QSize(20, 20));
+        }
+    }
     QTextCharFormat weekend;
     weekend.setForeground(theme::current().text);
     cal->setWeekdayTextFormat(Qt::Saturday, weekend);

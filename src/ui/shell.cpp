@@ -450,7 +450,7 @@ AppShell::AppShell(const AppContext& ctx, QWidget* parent) : ShellFrame(parent),
     plus_->setCursor(Qt::PointingHandCursor);
     plus_->setFixedSize(plusSize, plusSize);
     plus_->setIconSize(QSize(30, 30));
-    ui::setThemedIcon(plus_, Icon::add, theme::Role::onPrimary);
+    ui::setThemedIcon(plus_, Icon::add, theme::Role::white); // floating buttons carry white
     connect(plus_, &QToolButton::clicked, this, [this] { quickActions(); });
 
     connect(&ctx_.state.business(), &BusinessHolder::changed, this, &AppShell::refreshBusiness);

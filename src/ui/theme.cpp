@@ -146,14 +146,16 @@ QString buildStyleSheet(const Theme& t)
     const QString disabledText = css(withAlpha(t.text, 0.38));
     const QString red = css(argb(fixed::red));
     const int focus = static_cast<int>(std::lround(m.focusBorder));
-    const int inputMinHeight = t.px(14) + 4 + 2 * 8;
+    const int inputMinHeight = t.fieldHeight() - 2 * 8 - 2;
     const int chipHeight = 34;
 
     QString q;
-    q += QStringLiteral("QWidget { color: %1; font-size: %2px; }\n").arg(text).arg(t.px(14));
+    // Sizes of plain texts come from the application font (scaled by apply), so that a widget's own
+    // font still wins over the style sheet.
+    q += QStringLiteral("QWidget { color: %1; }\n").arg(text);
     q += QStringLiteral("QToolTip { color: %1; background: %2; border: none; padding: 6px 8px; border-radius: 6px; font-size: %3px; }\n")
              .arg(css(s.onInverseSurface), css(s.inverseSurface)).arg(t.px(12));
-    q += QStringLiteral("QScrollArea, QAbstractScrollArea { background: transparent; border: none; }\n");
+    q += QStringLiteral("QScrollArea { background: transparent; border: none; }\n");
     q += QStringLiteral("QWidget[kind=\"transparent\"] { background: transparent; }\n");
 
     // Surfaces.
@@ -249,13 +251,14 @@ QString buildStyleSheet(const Theme& t)
     q += QStringLiteral("QToolButton[kind=\"round\"]:hover { background: %1; }\n").arg(css(s.primary.darker(110)));
 
     // Lists and tables.
-    q += QStringLiteral("QTableView { background: transparent; border: none; gridline-color: transparent; "
+    // Tables of the SimpleTable kind only: the calendar's own table keeps the style's item drawing.
+    q += QStringLiteral("QTableView[kind=\"table\"] { background: transparent; border: none; gridline-color: transparent; "
                         "selection-background-color: %1; selection-color: %2; outline: none; }\n")
              .arg(primaryHover, text);
-    q += QStringLiteral("QTableView::item { padding: 0 12px; border-bottom: 1px solid %1; }\n").arg(css(t.divider));
-    q += QStringLiteral("QTableView::item:hover { background: %1; }\n").arg(css(withAlpha(t.text, 0.03)));
-    q += QStringLiteral("QHeaderView { background: transparent; border: none; }\n");
-    q += QStringLiteral("QHeaderView::section { background: %1; color: %2; border: none; border-bottom: 1px solid %3; "
+    q += QStringLiteral("QTableView[kind=\"table\"]::item { padding: 0 12px; border-bottom: 1px solid %1; }\n").arg(css(t.divider));
+    q += QStringLiteral("QTableView[kind=\"table\"]::item:hover { background: %1; }\n").arg(css(withAlpha(t.text, 0.03)));
+    q += QStringLiteral("QTableView[kind=\"table\"] QHeaderView { background: transparent; border: none; }\n");
+    q += QStringLiteral("QTableView[kind=\"table\"] QHeaderView::section { background: %1; color: %2; border: none; border-bottom: 1px solid %3; "
                         "padding: 0 12px; font-size: %4px; font-weight: 600; min-height: 40px; }\n")
              .arg(css(withAlpha(t.text, 0.03)), css(withAlpha(t.text, 0.7)), css(t.divider)).arg(t.px(12.5));
     q += QStringLiteral("QListView { background: transparent; border: none; outline: none; }\n");
@@ -280,10 +283,6 @@ QString buildStyleSheet(const Theme& t)
     q += QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }\n").arg(card);
     q += QStringLiteral("QCalendarWidget QToolButton { color: %1; font-weight: 600; border-radius: 8px; padding: 6px; }\n").arg(text);
     q += QStringLiteral("QCalendarWidget QToolButton::menu-indicator { image: none; }\n");
-    q += QStringLiteral("QCalendarWidget QAbstractItemView { background: %1; selection-background-color: %2; selection-color: %3; "
-                        "outline: none; }\n")
-             .arg(card, primary, onPrimary);
-    q += QStringLiteral("QCalendarWidget QAbstractItemView:disabled { color: %1; }\n").arg(disabledText);
     q += QStringLiteral("QCalendarWidget QSpinBox { min-height: 24px; padding: 2px 6px; }\n");
     return q;
 }
@@ -338,6 +337,8 @@ QFont Theme::font(double size, int weight) const
     f.setWeight(static_cast<QFont::Weight>(weight));
     return f;
 }
+
+int Theme::fieldHeight() const { return px(14) + 4 + 2 * 8 + 2 * 8 + 2; }
 
 int Theme::px(double size) const { return std::max(1, static_cast<int>(std::lround(size * textScale))); }
 

@@ -110,6 +110,8 @@ struct Theme {
     // The font of a type-scale role, or of an explicit size and weight; both scaled by the text scale.
     [[nodiscard]] QFont font(Text role) const;
     [[nodiscard]] QFont font(double size, int weight = QFont::Normal) const;
+    // The height of a one-line input (text field, date box), so that fields in a row line up.
+    [[nodiscard]] int fieldHeight() const;
     // Pixels of a text size after the text scale, for style sheets.
     [[nodiscard]] int px(double size) const;
 };

@@ -46,6 +46,7 @@ TEST(Screenshots, ShellAndControlsAtThreeWidthsInBothThemes)
         ui::openOverlays(app.window.get()).first()->dismiss();
         ui::toast(app.window.get(), QStringLiteral("Could not save: the bill has no items"), true);
         shoot(app.window.get(), QStringLiteral("toast-500-%1").arg(look));
+        delete app.window->findChild<QWidget*>(QStringLiteral("toast"));
 
         app.open(1200, "/", 900);
         ui::confirm(app.window.get(), QStringLiteral("Delete this bill?"), QStringLiteral("Delete"), {},

@@ -47,7 +47,7 @@ DateField::DateField(const QString& label, const QDate& date, bool clearable, QW
     calendarIcon_ = new ui::IconView(Icon::calendar, 20, theme::Role::muted);
     row->addWidget(calendarIcon_);
     row->addSpacing(8);
-    box->setMinimumHeight(theme::current().px(14) + 4 + 2 * 8 + 2);
+    box->setFixedHeight(theme::current().fieldHeight());
     column->addWidget(box);
     refresh();
 }

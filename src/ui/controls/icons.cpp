@@ -47,6 +47,7 @@ const char* body(Icon icon)
         return R"(<rect fill="{f}" x="3.5" y="5" width="17" height="15.5" rx="2.5"/><path d="M3.5 9.5h17M8 3v4M16 3v4M8 13.5h2M14 13.5h2M8 16.8h2"/>)";
     case Icon::close: return R"(<path d="M6 6l12 12M18 6 6 18"/>)";
     case Icon::chevronRight: return R"(<path d="M9.5 6l6 6-6 6"/>)";
+    case Icon::chevronLeft: return R"(<path d="M14.5 6l-6 6 6 6"/>)";
     case Icon::chevronDown: return R"(<path d="M6 9.5l6 6 6-6"/>)";
     case Icon::unfold: return R"(<path d="M8 9l4-4 4 4M8 15l4 4 4-4"/>)";
     case Icon::store:

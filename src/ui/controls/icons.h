@@ -8,7 +8,7 @@
 // selected form with a tinted fill. They render sharp at any size and in any colour.
 enum class Icon {
     dashboard, pointOfSale, receipt, bag, people, inventory, wallet, barChart, bank, settings,
-    home, grid, add, search, calendar, close, chevronRight, chevronDown, unfold, store, swap, addBox,
+    home, grid, add, search, calendar, close, chevronRight, chevronLeft, chevronDown, unfold, store, swap, addBox,
     paymentIn, paymentOut, rupee, quote, salesReturn, truck, clipboard, personAdd, check, back,
     edit, trash, more, print, share, filter, scan, info, warning, download, upload,
 };

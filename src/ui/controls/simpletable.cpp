@@ -77,6 +77,7 @@ SimpleTable::SimpleTable(const QStringList& columns, const QList<QStringList>& r
     model_ = new SimpleTableModel(columns, options.numeric, this);
     view_ = new QTableView;
     view_->setObjectName(QStringLiteral("table_view"));
+    view_->setProperty("kind", QStringLiteral("table"));
     view_->setModel(model_);
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -130,15 +131,19 @@ void SimpleTable::fitColumns()
     for (int w : natural_)
         total += w;
     const int available = view_->viewport()->width();
-    // Spare width goes to the first text column, so that names get the room and figures stay together.
-    int grow = 0;
+    // Spare width is shared by the text columns, so that figures stay together at the right.
+    QList<int> grow;
     for (int c = 0; c < natural_.size(); ++c)
-        if (!options_.numeric.contains(c)) {
-            grow = c;
-            break;
-        }
-    for (int c = 0; c < natural_.size(); ++c)
-        view_->setColumnWidth(c, natural_.at(c) + (c == grow && available > total ? available - total : 0));
+        if (!options_.numeric.contains(c))
+            grow << c;
+    if (grow.isEmpty())
+        grow << 0;
+    const int spare = std::max(0, available - total);
+    for (int c = 0; c < natural_.size(); ++c) {
+        const int i = static_cast<int>(grow.indexOf(c));
+        const int extra = i < 0 ? 0 : spare / static_cast<int>(grow.size()) + (i == 0 ? spare % static_cast<int>(grow.size()) : 0);
+        view_->setColumnWidth(c, natural_.at(c) + extra);
+    }
 }
 
 void SimpleTable::fitHeight()

@@ -75,6 +75,11 @@ void StatusChip::paintEvent(QPaintEvent*)
     pill.addRoundedRect(box, radius, radius);
     p.fillPath(pill, theme::withAlpha(color, 0.12));
     p.setFont(chipFont());
-    p.setPen(color);
+    // On dark surfaces the text is lifted towards white so that the darker statuses stay readable.
+    QColor ink = color;
+    if (theme::current().isDark()) {
+        ink = QColor::fromRgbF(color.redF() * 0.6f + 0.4f, color.greenF() * 0.6f + 0.4f, color.blueF() * 0.6f + 0.4f);
+    }
+    p.setPen(ink);
     p.drawText(rect(), Qt::AlignCenter, text());
 }

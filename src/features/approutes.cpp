@@ -9,6 +9,7 @@
 #include "features/pos/routes.h"
 #include "features/reports/routes.h"
 #include "features/settings/routes.h"
+#include "ui/shell.h"
 
 namespace features {
 namespace {
@@ -40,6 +41,9 @@ RouteTable appRoutes()
     append(t.fullScreenRoutes, reports::reportsRoutes());
     append(t.fullScreenRoutes, gst::gstRoutes());
     append(t.fullScreenRoutes, settings::settingsRoutes());
+
+    t.shell = shell::appShellBuilder();
+    t.more = shell::moreScreenBuilder();
     return t;
 }
 

@@ -4,20 +4,17 @@
 #include "state/appstate.h"
 #include "ui/guard.h"
 #include "ui/router.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
 
 namespace {
 
-void applyTextScale(const QFont& base, double scale)
+// The theme of the mode, its texts scaled: the theme's style sheet sizes every text.
+void applyLook(const AppPrefs& prefs)
 {
-    QFont font = base;
-    if (base.pointSizeF() > 0)
-        font.setPointSizeF(base.pointSizeF() * scale);
-    else
-        font.setPixelSize(qMax(1, qRound(base.pixelSize() * scale)));
-    QApplication::setFont(font);
+    theme::applyMode(static_cast<theme::Mode>(prefs.themeMode), prefs.textScale);
 }
 
 } // namespace
@@ -34,9 +31,9 @@ KestruneApp::KestruneApp(AppState& state, Router& router, QWidget* parent)
     const AppPrefs& prefs = state.prefs().value();
     lang_ = prefs.lang;
     textScale_ = prefs.textScale;
+    themeMode_ = static_cast<int>(prefs.themeMode);
     i18n::setCurrentLang(lang_);
-    applyTextScale(baseFont_, textScale_);
-    // TODO: apply AppPrefs::themeMode here once the theme exists.
+    applyLook(prefs);
     connect(&state.prefs(), &AppPrefsNotifier::changed, this, &KestruneApp::applyPrefs_);
 }
 
@@ -48,11 +45,15 @@ KestruneApp::~KestruneApp()
 void KestruneApp::applyPrefs_()
 {
     const AppPrefs& prefs = state_.prefs().value();
+    if (static_cast<int>(prefs.themeMode) != themeMode_) {
+        themeMode_ = static_cast<int>(prefs.themeMode);
+        applyLook(prefs);
+    }
     if (prefs.lang == lang_ && qFuzzyCompare(prefs.textScale, textScale_))
         return;
     lang_ = prefs.lang;
     textScale_ = prefs.textScale;
     i18n::setCurrentLang(lang_);
-    applyTextScale(baseFont_, textScale_);
+    applyLook(prefs);
     ui::guard(this, i18n::tr(QStringLiteral("Something went wrong")), [this] { router_.rebuildPages(); });
 }

@@ -22,4 +22,5 @@ private:
     QFont baseFont_;
     QString lang_;
     double textScale_ = 1.0;
+    int themeMode_ = 0;
 };

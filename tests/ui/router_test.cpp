@@ -124,7 +124,7 @@ TEST_F(RouterTest, TabPagesShowInsideTheShellAndOthersAboveIt)
     EXPECT_EQ(shown(), router->shell());
     EXPECT_EQ(router->shell()->pageStack()->currentWidget(), router->currentPage());
     EXPECT_EQ(router->shell()->currentPath(), QStringLiteral("/more"));
-    EXPECT_EQ(screen(), QStringLiteral("MoreScreen"));
+    EXPECT_EQ(router->currentPage()->objectName(), QStringLiteral("more_screen"));
 
     QWidget* more = router->currentPage();
     router->push("/pos");

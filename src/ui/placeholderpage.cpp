@@ -17,10 +17,7 @@ PlaceholderPage::PlaceholderPage(const AppContext& ctx, const QString& screen, c
 
     auto* title = new QLabel(screen_, this);
     title->setObjectName(QStringLiteral("placeholderScreen"));
-    QFont big = title->font();
-    big.setPointSizeF(big.pointSizeF() * 1.5);
-    big.setBold(true);
-    title->setFont(big);
+    title->setProperty("kind", QStringLiteral("title"));
 
     auto* address = new QLabel(location_, this);
     address->setObjectName(QStringLiteral("placeholderLocation"));

@@ -135,13 +135,11 @@ void Repo::deleteParty(const QString& id)
 
 QStringList Repo::partyGroups(const QString& businessId)
 {
-    QStringList out;
-    for (const Row& r : db_.query(QStringLiteral("SELECT DISTINCT group_name FROM parties WHERE business_id = ? "
-                                                 "AND deleted_at IS NULL AND group_name IS NOT NULL "
-                                                 "AND group_name != '' ORDER BY group_name"),
-                                  {businessId}))
-        out << r[u"group_name"].toString();
-    return out;
+    return repo_sql::texts(db_,
+                           QStringLiteral("SELECT DISTINCT group_name FROM parties WHERE business_id = ? "
+                                          "AND deleted_at IS NULL AND group_name IS NOT NULL AND group_name != '' "
+                                          "ORDER BY group_name"),
+                           {businessId});
 }
 
 QList<LedgerEntry> Repo::partyLedger(const QString& partyId, const std::optional<QDateTime>& from,

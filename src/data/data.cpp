@@ -1,1 +1,0 @@
-// The repository and the demo business live in this layer.

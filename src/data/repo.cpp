@@ -1,0 +1,129 @@
+#include "data/repo.h"
+
+#include "core/errors.h"
+#include "data/repo_sql.h"
+
+namespace repo_sql {
+
+QString containsPattern(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    QString out;
+    out.reserve(t.size() + 8);
+    out += QLatin1Char('%');
+    for (const QChar c : t) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    out += QLatin1Char('%');
+    return out;
+}
+
+} // namespace repo_sql
+
+namespace {
+
+const QStringList& defaultExpenseCategories()
+{
+    static const QStringList names = {
+        QStringLiteral("Rent"),         QStringLiteral("Salary"),          QStringLiteral("Electricity"),
+        QStringLiteral("Internet & Phone"), QStringLiteral("Transport"),   QStringLiteral("Packaging"),
+        QStringLiteral("Repairs"),      QStringLiteral("Marketing"),       QStringLiteral("Office supplies"),
+        QStringLiteral("Bank charges"), QStringLiteral("Tea & Snacks"),    QStringLiteral("Other"),
+    };
+    return names;
+}
+
+bool hasText(const std::optional<QString>& text)
+{
+    return text && !text->isEmpty();
+}
+
+} // namespace
+
+QList<Business> Repo::businesses()
+{
+    QList<Business> out;
+    for (const Row& r : db_.query(QStringLiteral("SELECT * FROM businesses WHERE deleted_at IS NULL ORDER BY created_at")))
+        out.append(Business::fromRow(r));
+    return out;
+}
+
+std::optional<Business> Repo::business(const QString& id)
+{
+    const auto r = db_.one(QStringLiteral("SELECT * FROM businesses WHERE id = ?"), {id});
+    if (!r)
+        return std::nullopt;
+    return Business::fromRow(*r);
+}
+
+QString Repo::createBusiness(const Business& business)
+{
+    return db_.tx([&] {
+        Row row = business.toMap();
+        row.remove(u"id");
+        const QString id = db_.insert(QStringLiteral("businesses"), row);
+        db_.insert(QStringLiteral("accounts"), {{QStringLiteral("business_id"), id},
+                                                {QStringLiteral("name"), QStringLiteral("Cash in hand")},
+                                                {QStringLiteral("kind"), QStringLiteral("cash")},
+                                                {QStringLiteral("is_default"), 1}});
+        db_.insert(QStringLiteral("godowns"), {{QStringLiteral("business_id"), id},
+                                               {QStringLiteral("name"), QStringLiteral("Main store")},
+                                               {QStringLiteral("is_default"), 1}});
+        for (const QString& name : defaultExpenseCategories())
+            db_.insert(QStringLiteral("expense_categories"),
+                       {{QStringLiteral("business_id"), id}, {QStringLiteral("name"), name}});
+        if (hasText(business.upiId))
+            db_.insert(QStringLiteral("accounts"), {{QStringLiteral("business_id"), id},
+                                                    {QStringLiteral("name"), QStringLiteral("UPI")},
+                                                    {QStringLiteral("kind"), QStringLiteral("upi")},
+                                                    {QStringLiteral("upi_id"), *business.upiId}});
+        if (hasText(business.bankAccount))
+            db_.insert(QStringLiteral("accounts"),
+                       {{QStringLiteral("business_id"), id},
+                        {QStringLiteral("name"), business.bankName.value_or(QStringLiteral("Bank"))},
+                        {QStringLiteral("kind"), QStringLiteral("bank")},
+                        {QStringLiteral("bank_name"), models::nullable(business.bankName)},
+                        {QStringLiteral("account_no"), *business.bankAccount},
+                        {QStringLiteral("ifsc"), models::nullable(business.bankIfsc)}});
+        audit(id, QStringLiteral("business"), id, QStringLiteral("create"),
+              QStringLiteral("Business ") + business.name + QStringLiteral(" created"));
+        return id;
+    });
+}
+
+void Repo::saveBusiness(const Business& business)
+{
+    db_.update(QStringLiteral("businesses"), business.id, business.toMap());
+}
+
+void Repo::updateSettings(const QString& businessId, const JsonMap& settings)
+{
+    std::optional<Business> b = business(businessId);
+    if (!b)
+        throw ValidationError(QStringLiteral("No business with id %1").arg(businessId));
+    for (const auto& [key, value] : settings.entries())
+        b->settings.insert(key, value);
+    saveBusiness(*b);
+}
+
+void Repo::audit(const QString& businessId, const QString& entity, const QString& entityId, const QString& action,
+                 const QString& summary)
+{
+    db_.insert(QStringLiteral("audit_log"), {{QStringLiteral("business_id"), businessId},
+                                             {QStringLiteral("entity"), entity},
+                                             {QStringLiteral("entity_id"), entityId},
+                                             {QStringLiteral("action"), action},
+                                             {QStringLiteral("summary"), summary}},
+               false);
+}
+
+Rows Repo::auditLog(const QString& businessId)
+{
+    return db_.query(QStringLiteral("SELECT * FROM audit_log WHERE business_id = ? "
+                                    "ORDER BY created_at DESC, rowid DESC LIMIT 1000"),
+                     {businessId});
+}

@@ -1,0 +1,257 @@
+#pragma once
+
+#include "core/business.h"
+#include "core/db.h"
+#include "core/item.h"
+#include "core/models.h"
+#include "core/money_records.h"
+#include "core/party.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// One line of a party's ledger, with the running balance after it.
+struct LedgerEntry {
+    QDateTime date{};
+    QString label{};                     // "Opening balance", a document type's label, "Payment received" or "Payment paid"
+    QString number{};                    // empty when the document or payment has none
+    double debit = 0;                    // what the line adds to the balance
+    double credit = 0;                   // what the line takes from it
+    std::optional<QString> id{};         // the document's or payment's id; none on opening lines
+    std::optional<QString> detail{};     // payments: mode label and reference
+    double balance = 0;
+};
+
+// One stock_moves row as the item's move list shows it; readers take the columns by name.
+struct StockMove {
+    Row row{};
+};
+
+// The sales (net of returns) of one day.
+struct DaySales {
+    QDate day{};
+    double amount = 0;
+};
+
+// Filters of Repo::parties.
+struct PartyQuery {
+    std::optional<QString> filter{};     // "receivable" or "payable"; anything else keeps every party
+    QString search{};                    // name, phone or GSTIN containing the text
+    std::optional<QString> type{};       // "customer" or "supplier"; both also take parties of type "both"
+};
+
+// Filters of Repo::items.
+struct ItemQuery {
+    QString search{};                    // name, code, HSN or brand containing the text, or the exact barcode
+    std::optional<QString> category{};
+    std::optional<QString> type{};       // "product" or "service"
+    bool lowOnly = false;
+    bool includeInactive = false;
+};
+
+// The opening stock written with a new item; ignored when an existing item is saved.
+struct OpeningStock {
+    double openingStock = 0;
+    std::optional<QDate> openingDate{};  // today when none
+    std::optional<QString> godownId{};   // the business's default godown when none
+    std::optional<QString> batchNo{};
+    std::optional<QString> expiry{};
+};
+
+// The optional columns of one stock move.
+struct MoveRefs {
+    std::optional<QString> batchId{};
+    std::optional<QString> docId{};
+    std::optional<QString> godownId{};   // the business's default godown when none
+    std::optional<QString> lineId{};
+    double rate = 0;
+};
+
+// Filters of Repo::expenses; a missing bound leaves that side open.
+struct ExpenseQuery {
+    std::optional<QDate> from{};
+    std::optional<QDate> to{};
+    std::optional<bool> income{};        // none: both; true: other income only; false: expenses only
+};
+
+// The shared read and write operations on a business's data. Holds only the database and caches
+// nothing. Reads of lists leave out rows marked deleted; reads of one row by id return them too.
+// Every write of several rows runs in one Db::tx and notifies once at the outermost commit; a failure
+// rolls the whole operation back and reaches the caller unchanged.
+class Repo {
+public:
+    explicit Repo(Db& db) : db_(db) {}
+
+    [[nodiscard]] Db& db() const { return db_; }
+
+    // Businesses and the audit log
+
+    // Every business not marked deleted, oldest first.
+    [[nodiscard]] QList<Business> businesses();
+    // The business with that id, deleted or not.
+    [[nodiscard]] std::optional<Business> business(const QString& id);
+    // Inserts the business (its id is ignored) with its cash account, main godown, expense categories
+    // and, when given, UPI and bank accounts; returns the new id.
+    QString createBusiness(const Business& business);
+    // Rewrites the whole row of a stored business.
+    void saveBusiness(const Business& business);
+    // Merges the keys into the business's settings and saves it; throws ValidationError for an
+    // unknown business.
+    void updateSettings(const QString& businessId, const JsonMap& settings);
+    // Inserts one audit_log row without notification; a null business id is stored as NULL.
+    void audit(const QString& businessId, const QString& entity, const QString& entityId, const QString& action,
+               const QString& summary);
+    // The business's newest 1000 audit rows, newest first.
+    [[nodiscard]] Rows auditLog(const QString& businessId);
+
+    // Parties and their ledger
+
+    // The business's parties with balance and loyalty points, by name.
+    [[nodiscard]] QList<Party> parties(const QString& businessId, const PartyQuery& query = {});
+    // The party with balance and points, deleted or not.
+    [[nodiscard]] std::optional<Party> party(const QString& id);
+    // A party of the business whose phone is exactly the text.
+    [[nodiscard]] std::optional<Party> partyByPhone(const QString& businessId, const QString& phone);
+    // Inserts or updates the party (never its stored points) and writes the audit line; returns the id.
+    QString saveParty(const Party& party);
+    // Marks the party deleted; its documents and payments stay.
+    void deleteParty(const QString& id);
+    // The distinct non-empty group names of the business's parties, in text order.
+    [[nodiscard]] QStringList partyGroups(const QString& businessId);
+    // The party's opening line, ledger documents and payments with running balances; with a from
+    // bound, a carried "Opening balance" line starts the window. Empty for an unknown party.
+    [[nodiscard]] QList<LedgerEntry> partyLedger(const QString& partyId, const std::optional<QDateTime>& from = {},
+                                                 const std::optional<QDateTime>& to = {});
+    // What the business's debtors owe it in total.
+    [[nodiscard]] double totalReceivable(const QString& businessId);
+    // What the business owes its creditors in total.
+    [[nodiscard]] double totalPayable(const QString& businessId);
+
+    // Items, categories, batches, serials and godowns
+
+    // The business's items with their stock, by name.
+    [[nodiscard]] QList<Item> items(const QString& businessId, const ItemQuery& query = {});
+    // The item with its stock, deleted or not.
+    [[nodiscard]] std::optional<Item> item(const QString& id);
+    // The item whose barcode or code is the text, else the item of an in-stock serial number.
+    [[nodiscard]] std::optional<Item> itemByCode(const QString& businessId, const QString& code);
+    // Inserts or updates the item; a new item gets its average cost and its opening stock move.
+    QString saveItem(const Item& item, const OpeningStock& opening = {});
+    // Marks the item deleted; its moves, batches and serials stay.
+    void deleteItem(const QString& id);
+    // Category rows and the items' own category texts, without duplicates, in character-code order.
+    [[nodiscard]] QStringList itemCategories(const QString& businessId);
+    // Inserts a category row; returns its id.
+    QString addCategory(const QString& businessId, const QString& name);
+    // The item's batches with their quantities, earliest expiry first, undated ones last.
+    [[nodiscard]] QList<Batch> batches(const QString& itemId, bool inStockOnly = false);
+    // Batches in stock that have expired or expire within 30 days of today, with item_name, unit and qty.
+    [[nodiscard]] Rows expiringBatches(const QString& businessId, const QDate& today = QDate::currentDate());
+    // The item's serial number rows, optionally of one status, by serial.
+    [[nodiscard]] Rows serials(const QString& itemId, const std::optional<QString>& status = {});
+    // The business's godowns, the default first, then by name.
+    [[nodiscard]] QList<Godown> godowns(const QString& businessId);
+    // The business's default godown, any godown when none is marked, none when it has no godown.
+    [[nodiscard]] std::optional<QString> defaultGodownId(const QString& businessId);
+    // Inserts or updates the godown; returns its id.
+    QString saveGodown(const Godown& godown);
+
+    // The purchase price without tax: the unit cost an item's purchase price stands for. Every reader
+    // that takes the purchase price as a cost goes through this.
+    [[nodiscard]] static double purchaseCost(const Item& item);
+    // The cost of one unit: the average cost when above 0, else purchaseCost.
+    [[nodiscard]] static double unitCost(const Item& item);
+
+    // Stock
+
+    // The item's stock in one godown (and batch); 0 for a null godown.
+    [[nodiscard]] double stockOf(const QString& itemId, const std::optional<QString>& godownId,
+                                 const std::optional<QString>& batchId = {});
+    // The item's stock per godown id; moves without a godown under the empty text.
+    [[nodiscard]] QMap<QString, double> stockByGodown(const QString& itemId);
+    // The item's moves, newest first.
+    [[nodiscard]] QList<StockMove> moves(const QString& itemId);
+    // One "adjust" move of the signed quantity, with its audit line.
+    void adjustStock(const QString& businessId, const QString& itemId, const std::optional<QString>& batchId,
+                     const QDate& date, const std::optional<QString>& godownId, double qty, const QString& note);
+    // Moves the quantity from one godown to another, with its audit line.
+    void transferStock(const QString& businessId, const QString& itemId, const QString& fromGodownId,
+                       const QString& toGodownId, const std::optional<QString>& batchId, double qty,
+                       const QDate& date);
+    // Takes the components of qty kits out of stock and puts the kits in, at the components' cost.
+    // Throws TypeError for a components text that is not a list of {"item_id": text, "qty": number}.
+    void assemble(const QString& businessId, const QString& kitItemId, const QDate& date, double qty);
+
+    // The stock move writer, batches and average cost. They write without notification and rely on
+    // the caller's Db::tx.
+
+    // Inserts one stock_moves row; checks nothing. A null date is today.
+    QString addMove(const QString& businessId, const QString& itemId, const std::optional<QDate>& date,
+                    const QString& kind, const QString& note, double qty, const MoveRefs& refs = {});
+    // The id of the item's batch with that number: created when missing, else its expiry and MRP patched
+    // when given. The prices of an existing batch never change.
+    QString ensureBatch(const QString& businessId, const QString& itemId, const QString& batchNo,
+                        const std::optional<QString>& expiry, double mrp, double salePrice,
+                        double purchasePrice = 0);
+    // Folds qty units received at unitCost (without tax) into the item's average cost, and makes the
+    // item's purchase price the unit cost (with tax when the item's purchase price includes tax). The
+    // move of the receipt must already be written. Does nothing for qty <= 0 or an unknown item.
+    void updateAvgCost(const QString& itemId, double qty, double unitCost);
+    // The average of earlierQty units at earlierCost and qty units at cost, rounded to 4 places; cost
+    // when there are no units at all. The one weighting rule, so that a reversal can undo it exactly.
+    [[nodiscard]] static double weightedAverage(double earlierQty, double earlierCost, double qty, double cost);
+
+    // Business totals over a period, both ends included
+
+    // Sales minus sales returns.
+    [[nodiscard]] double salesTotal(const QString& businessId, const QDate& from, const QDate& to);
+    // Purchases (returns not subtracted).
+    [[nodiscard]] double purchaseTotal(const QString& businessId, const QDate& from, const QDate& to);
+    // Expenses (other income not counted).
+    [[nodiscard]] double expenseTotal(const QString& businessId, const QDate& from, const QDate& to);
+    // Payments received.
+    [[nodiscard]] double collected(const QString& businessId, const QDate& from, const QDate& to);
+    // Taxable value less cost of sales, net of sales returns, rounded to paise.
+    [[nodiscard]] double grossProfit(const QString& businessId, const QDate& from, const QDate& to);
+    // Net sales of each of the 30 days ending today, oldest first.
+    [[nodiscard]] QList<DaySales> dailySales(const QString& businessId, const QDate& today = QDate::currentDate());
+    // The five best-selling items of the period (item_id, name, qty, amount), largest amount first.
+    [[nodiscard]] Rows topItems(const QString& businessId, const QDate& from, const QDate& to);
+
+    // Accounts and expenses
+
+    // The business's accounts with balances: the default first, then by kind and name.
+    [[nodiscard]] QList<Account> accounts(const QString& businessId);
+    // Inserts or updates the account; returns its id.
+    QString saveAccount(const Account& account);
+    // The account's transactions, newest first.
+    [[nodiscard]] Rows accountTxns(const QString& accountId);
+    // One "adjust" transaction of the signed amount; the note "Adjustment" when none is given.
+    void accountAdjust(const QString& businessId, const QString& accountId, const QDate& date,
+                       const std::optional<QString>& note, double amount);
+    // Moves the amount from one account to another: two "transfer" transactions sharing one ref_id.
+    void accountTransfer(const QString& businessId, const QString& fromAccountId, const QString& toAccountId,
+                         const QDate& date, const QString& note, double amount);
+    // The account a payment of that mode goes to by default; none when the business has no account.
+    [[nodiscard]] std::optional<QString> accountForMode(const QString& businessId, const QString& mode);
+    // The business's expenses and other income, newest first.
+    [[nodiscard]] QList<Expense> expenses(const QString& businessId, const ExpenseQuery& query = {});
+    // Inserts or updates the expense with its number, account and account transaction; returns the id.
+    // On failure the record may already carry its new number, id or account.
+    QString saveExpense(Expense& expense);
+    // Removes the expense's account transaction and marks it deleted.
+    void deleteExpense(const QString& id);
+    // The business's expense category names, in text order.
+    [[nodiscard]] QStringList expenseCategories(const QString& businessId);
+
+    // Documents, payments, recurring documents, recycle bin and held bills
+
+private:
+    Db& db_;
+};

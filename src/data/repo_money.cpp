@@ -1,0 +1,1 @@
+#include "data/repo.h"

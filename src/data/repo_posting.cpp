@@ -127,6 +127,15 @@ ItemCosts costsOf(Db& db, const QString& itemId)
     return {models::d(row->value(u"avg_cost")), models::d(row->value(u"purchase_price"))};
 }
 
+// The quantity of all live purchase receipts of the item: a receipt added or taken away anywhere
+// in the item's history changes it.
+double receivedQty(Db& db, const QString& itemId)
+{
+    return db.sum(QStringLiteral("SELECT SUM(qty) FROM stock_moves WHERE item_id = ? AND kind = ? AND qty > 0 "
+                                 "AND deleted_at IS NULL"),
+                  {itemId, purchaseKind});
+}
+
 void setCosts(Db& db, const QString& itemId, const ItemCosts& costs)
 {
     db.update(QStringLiteral("items"), itemId,
@@ -168,7 +177,11 @@ void takeOut(Repo& repo, const Receipts& receipts, const JsonMap& basis)
             continue;
         const QVariant entryValue = basis.value(it.key());
         const QJsonObject entry = entryValue.typeId() == QMetaType::QJsonObject ? entryValue.toJsonObject() : QJsonObject();
-        if (entry.contains(u"after") && entry.value(u"after").toDouble() == item->avgCost) {
+        // Exact only while the item's receipts are what they were when this one was weighed in: no
+        // receipt added after it, none taken away before it.
+        const bool unchangedSince = entry.contains(u"after") && entry.value(u"after").toDouble() == item->avgCost
+            && std::abs(receivedQty(db, it.key()) + it->qty - entry.value(u"receipts").toDouble()) < sameReceipt;
+        if (unchangedSince) {
             setCosts(db, it.key(), {entry.value(u"before").toDouble(), entry.value(u"price_before").toDouble()});
             continue;
         }
@@ -314,6 +327,7 @@ private:
             entry.insert(QStringLiteral("before"), it->avgCost);
             entry.insert(QStringLiteral("price_before"), it->purchasePrice);
             entry.insert(QStringLiteral("after"), costsOf(db_, it.key()).avgCost);
+            entry.insert(QStringLiteral("receipts"), receivedQty(db_, it.key()));
             basis_.insert(it.key(), entry);
         }
     }

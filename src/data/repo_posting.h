@@ -25,8 +25,9 @@ using Receipts = QMap<QString, Receipt>;
 
 // The documents.extra key under which a purchase keeps, per item id, what its weighting changed:
 // {"before": average cost before, "price_before": purchase price before, "after": average cost
-// after}. It lets cancelling, deleting or editing the purchase put the earlier average back exactly
-// when no later receipt has moved it since. Copies of a document never carry it.
+// after, "receipts": the quantity of all the item's purchase receipts just after}. It lets
+// cancelling, deleting or editing the purchase put the earlier average back exactly when no other
+// receipt of the item has come or gone since. Copies of a document never carry it.
 inline constexpr QStringView basisKey = u"avg_cost_basis";
 
 // The purchase receipts that the stored version of the document weighed in, from its stock moves.
@@ -34,9 +35,9 @@ inline constexpr QStringView basisKey = u"avg_cost_basis";
 // The stored version's basis object (empty when it has none).
 [[nodiscard]] JsonMap storedBasis(Db& db, const QString& docId);
 // Takes the receipts back out of their items' average costs; the receipts' stock moves must be gone
-// already. An item still at the average the basis says the receipt left gets the earlier average
-// and purchase price back; any other item has the receipt's quantity and value taken out of its
-// current average.
+// already. An item whose receipts and average are still what the basis says this receipt left gets
+// the earlier average and purchase price back; any other item has the receipt's quantity and value
+// taken out of its current average.
 void takeOut(Repo& repo, const Receipts& receipts, const JsonMap& basis);
 // Takes away the stored version's stock moves and loyalty lines, puts back in stock the serial
 // numbers it took out, and marks deleted those it brought in that are still in stock. Its lines go

@@ -244,8 +244,8 @@ public:
     [[nodiscard]] std::optional<QString> accountForMode(const QString& businessId, const QString& mode);
     // The business's expenses and other income, newest first.
     [[nodiscard]] QList<Expense> expenses(const QString& businessId, const ExpenseQuery& query = {});
-    // Inserts or updates the expense with its number, account and account transaction; returns the id.
-    // On failure the record may already carry its new number, id or account.
+    // Inserts or updates the expense with its account transaction; returns the id. The record takes its
+    // new id, number and picked account once they are committed; a failed save leaves it as it was.
     QString saveExpense(Expense& expense);
     // Removes the expense's account transaction and marks it deleted.
     void deleteExpense(const QString& id);

@@ -3,6 +3,8 @@
 #include "core/calc.h"
 #include "data/repo_sql.h"
 
+#include <algorithm>
+
 namespace {
 
 // Item columns with the computed stock, for "FROM items i".
@@ -57,4 +59,132 @@ QString Repo::saveItem(const Item& item, const OpeningStock& opening)
         audit(item.businessId, QStringLiteral("item"), id, QStringLiteral("create"), item.name);
         return id;
     });
+}
+
+QList<Item> Repo::items(const QString& businessId, const ItemQuery& query)
+{
+    QString sql = itemSelect() + QStringLiteral("WHERE i.business_id = ? AND i.deleted_at IS NULL ");
+    QVariantList args{businessId};
+    if (!query.includeInactive)
+        sql += QStringLiteral("AND i.is_active = 1 ");
+    if (query.category) {
+        sql += QStringLiteral("AND i.category = ? ");
+        args << *query.category;
+    }
+    if (query.type) {
+        sql += QStringLiteral("AND i.type = ? ");
+        args << *query.type;
+    }
+    if (const QString like = repo_sql::containsPattern(query.search); !like.isEmpty()) {
+        sql += QStringLiteral("AND (i.name LIKE ? ESCAPE '\\' OR i.code LIKE ? ESCAPE '\\' OR i.hsn LIKE ? ESCAPE '\\' "
+                              "OR i.brand LIKE ? ESCAPE '\\' OR i.barcode = ?) ");
+        args << like << like << like << like << query.search.trimmed();
+    }
+    if (query.lowOnly)
+        sql = QStringLiteral("SELECT * FROM (") + sql +
+              QStringLiteral(") WHERE track_stock = 1 AND type = 'product' AND stock <= low_stock ");
+    sql += QStringLiteral("ORDER BY name COLLATE NOCASE");
+    QList<Item> out;
+    for (const Row& r : db_.query(sql, args))
+        out.append(Item::fromRow(r));
+    return out;
+}
+
+std::optional<Item> Repo::itemByCode(const QString& businessId, const QString& code)
+{
+    const QString text = code.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    if (const auto r = db_.one(itemSelect() + QStringLiteral("WHERE i.business_id = ?1 AND i.deleted_at IS NULL "
+                                                             "AND (i.barcode = ?2 OR i.code = ?2) LIMIT 1"),
+                               {businessId, text}))
+        return Item::fromRow(*r);
+    const QVariant itemId = db_.scalar(QStringLiteral("SELECT item_id FROM serials WHERE business_id = ? AND serial = ? "
+                                                      "AND status = 'in_stock' AND deleted_at IS NULL LIMIT 1"),
+                                       {businessId, text});
+    if (itemId.isNull())
+        return std::nullopt;
+    return item(itemId.toString());
+}
+
+void Repo::deleteItem(const QString& id)
+{
+    const std::optional<Item> it = item(id);
+    db_.softDelete(QStringLiteral("items"), id);
+    if (it)
+        audit(it->businessId, QStringLiteral("item"), id, QStringLiteral("delete"), it->name);
+}
+
+QStringList Repo::itemCategories(const QString& businessId)
+{
+    QStringList out;
+    for (const Row& r : db_.query(QStringLiteral("SELECT name FROM item_categories WHERE business_id = ?1 AND deleted_at IS NULL "
+                                                 "UNION SELECT category FROM items WHERE business_id = ?1 "
+                                                 "AND deleted_at IS NULL AND category IS NOT NULL AND category != ''"),
+                                  {businessId}))
+        out << r[u"name"].toString();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+QString Repo::addCategory(const QString& businessId, const QString& name)
+{
+    return db_.insert(QStringLiteral("item_categories"),
+                      {{QStringLiteral("business_id"), businessId}, {QStringLiteral("name"), name}});
+}
+
+QList<Batch> Repo::batches(const QString& itemId, bool inStockOnly)
+{
+    QString sql = QStringLiteral("SELECT * FROM (SELECT b.*, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
+                                 "WHERE m.batch_id = b.id AND m.deleted_at IS NULL) AS qty FROM batches b "
+                                 "WHERE b.item_id = ? AND b.deleted_at IS NULL) ");
+    if (inStockOnly)
+        sql += QStringLiteral("WHERE qty > 0 ");
+    sql += QStringLiteral("ORDER BY (expiry_date IS NULL OR expiry_date = ''), expiry_date, batch_no");
+    QList<Batch> out;
+    for (const Row& r : db_.query(sql, {itemId}))
+        out.append(Batch::fromRow(r));
+    return out;
+}
+
+Rows Repo::expiringBatches(const QString& businessId, const QDate& today)
+{
+    return db_.query(QStringLiteral("SELECT * FROM (SELECT b.*, i.name AS item_name, i.unit AS unit, "
+                                    "(SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
+                                    "WHERE m.batch_id = b.id AND m.deleted_at IS NULL) AS qty "
+                                    "FROM batches b JOIN items i ON i.id = b.item_id "
+                                    "WHERE b.business_id = ? AND b.deleted_at IS NULL AND i.deleted_at IS NULL "
+                                    "AND b.expiry_date IS NOT NULL AND b.expiry_date != '' AND b.expiry_date <= ?) "
+                                    "WHERE qty > 0 ORDER BY expiry_date"),
+                     {businessId, calc::ymd(today.addDays(30))});
+}
+
+Rows Repo::serials(const QString& itemId, const std::optional<QString>& status)
+{
+    QString sql = QStringLiteral("SELECT * FROM serials WHERE item_id = ? AND deleted_at IS NULL ");
+    QVariantList args{itemId};
+    if (status) {
+        sql += QStringLiteral("AND status = ? ");
+        args << *status;
+    }
+    return db_.query(sql + QStringLiteral("ORDER BY serial"), args);
+}
+
+QList<Godown> Repo::godowns(const QString& businessId)
+{
+    QList<Godown> out;
+    for (const Row& r : db_.query(QStringLiteral("SELECT * FROM godowns WHERE business_id = ? AND deleted_at IS NULL "
+                                                 "ORDER BY is_default DESC, name"),
+                                  {businessId}))
+        out.append(Godown::fromRow(r));
+    return out;
+}
+
+QString Repo::saveGodown(const Godown& godown)
+{
+    if (!godown.id.isEmpty()) {
+        db_.update(QStringLiteral("godowns"), godown.id, godown.toMap());
+        return godown.id;
+    }
+    return db_.insert(QStringLiteral("godowns"), godown.toMap());
 }

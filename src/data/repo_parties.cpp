@@ -1,5 +1,115 @@
 #include "data/repo.h"
 
+#include "core/calc.h"
+#include "core/constants.h"
+#include "data/repo_sql.h"
+
+#include <algorithm>
+
+namespace {
+
+// What a document of a party adds to its balance: sales and purchase returns raise it, sales returns and
+// purchases lower it, every other type leaves it.
+const QString& docEffectSql()
+{
+    static const QString sql = QStringLiteral(
+        "CASE type WHEN 'sale' THEN total WHEN 'purchase_return' THEN total "
+        "WHEN 'sale_return' THEN -total WHEN 'purchase' THEN -total ELSE 0 END");
+    return sql;
+}
+
+// One party row with its balance and points, each summed by its own indexed look-up.
+const QString& partySelect()
+{
+    static const QString sql =
+        QStringLiteral("SELECT p.*, p.opening_balance"
+                       " + (SELECT COALESCE(SUM(") + docEffectSql() + QStringLiteral("), 0) FROM documents "
+                       "WHERE party_id = p.id AND deleted_at IS NULL AND status != 'cancelled')"
+                       " + (SELECT COALESCE(SUM(CASE direction WHEN 'in' THEN -amount ELSE amount END), 0) "
+                       "FROM payments WHERE party_id = p.id AND deleted_at IS NULL) AS balance, "
+                       "(SELECT COALESCE(SUM(points), 0) FROM loyalty_txns WHERE party_id = p.id AND deleted_at IS NULL) "
+                       "AS points FROM parties p ");
+    return sql;
+}
+
+// Every party of a business with balance and points: the sums are grouped once per table instead of
+// once per party, which keeps a list of thousands of parties within a frame. The business's documents,
+// payments and loyalty lines are the only ones its parties have.
+const QString& partyListSelect()
+{
+    static const QString sql =
+        QStringLiteral("SELECT p.*, p.opening_balance + COALESCE(d.s, 0) + COALESCE(y.s, 0) AS balance, "
+                       "COALESCE(l.s, 0) AS points FROM parties p "
+                       "LEFT JOIN (SELECT party_id, SUM(") + docEffectSql() + QStringLiteral(") AS s FROM documents "
+                       "WHERE business_id = ?1 AND party_id IS NOT NULL AND deleted_at IS NULL AND status != 'cancelled' "
+                       "GROUP BY party_id) d ON d.party_id = p.id "
+                       "LEFT JOIN (SELECT party_id, SUM(CASE direction WHEN 'in' THEN -amount ELSE amount END) AS s "
+                       "FROM payments WHERE business_id = ?1 AND party_id IS NOT NULL AND deleted_at IS NULL "
+                       "GROUP BY party_id) y ON y.party_id = p.id "
+                       "LEFT JOIN (SELECT party_id, SUM(points) AS s FROM loyalty_txns "
+                       "WHERE business_id = ?1 AND deleted_at IS NULL GROUP BY party_id) l ON l.party_id = p.id "
+                       "WHERE p.business_id = ?1 AND p.deleted_at IS NULL ");
+    return sql;
+}
+
+QList<Party> toParties(const Rows& rows)
+{
+    QList<Party> out;
+    out.reserve(rows.size());
+    for (const Row& r : rows)
+        out.append(Party::fromRow(r));
+    return out;
+}
+
+LedgerEntry openingLine(const QDateTime& date, double balance)
+{
+    return LedgerEntry{.date = date,
+                       .label = QStringLiteral("Opening balance"),
+                       .debit = balance > 0 ? balance : 0,
+                       .credit = balance < 0 ? -balance : 0};
+}
+
+} // namespace
+
+QList<Party> Repo::parties(const QString& businessId, const PartyQuery& query)
+{
+    QString sql = partyListSelect();
+    QVariantList args{businessId};
+    if (query.type == u"customer")
+        sql += QStringLiteral("AND p.type IN ('customer', 'both') ");
+    else if (query.type == u"supplier")
+        sql += QStringLiteral("AND p.type IN ('supplier', 'both') ");
+    if (const QString like = repo_sql::containsPattern(query.search); !like.isEmpty()) {
+        sql += QStringLiteral("AND (p.name LIKE ?2 ESCAPE '\\' OR p.phone LIKE ?2 ESCAPE '\\' "
+                              "OR p.gstin LIKE ?2 ESCAPE '\\') ");
+        args << like;
+    }
+    if (query.filter == u"receivable")
+        sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") WHERE balance > 0.009 ");
+    else if (query.filter == u"payable")
+        sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") WHERE balance < -0.009 ");
+    sql += QStringLiteral("ORDER BY name COLLATE NOCASE");
+    return toParties(db_.query(sql, args));
+}
+
+std::optional<Party> Repo::party(const QString& id)
+{
+    const auto r = db_.one(partySelect() + QStringLiteral("WHERE p.id = ?"), {id});
+    if (!r)
+        return std::nullopt;
+    return Party::fromRow(*r);
+}
+
+std::optional<Party> Repo::partyByPhone(const QString& businessId, const QString& phone)
+{
+    const auto r = db_.one(partySelect() + QStringLiteral("WHERE p.business_id = ? AND p.deleted_at IS NULL "
+                                                          "AND p.phone = ? ORDER BY p.created_at LIMIT 1"),
+                           {businessId, phone});
+    if (!r)
+        return std::nullopt;
+    return Party::fromRow(*r);
+}
+
 QString Repo::saveParty(const Party& party)
 {
     Row row = party.toMap();
@@ -12,4 +122,116 @@ QString Repo::saveParty(const Party& party)
     const QString id = db_.insert(QStringLiteral("parties"), row);
     audit(party.businessId, QStringLiteral("party"), id, QStringLiteral("create"), party.name);
     return id;
+}
+
+void Repo::deleteParty(const QString& id)
+{
+    const std::optional<Party> p = party(id);
+    db_.softDelete(QStringLiteral("parties"), id);
+    if (p)
+        audit(p->businessId, QStringLiteral("party"), id, QStringLiteral("delete"), p->name);
+}
+
+QStringList Repo::partyGroups(const QString& businessId)
+{
+    QStringList out;
+    for (const Row& r : db_.query(QStringLiteral("SELECT DISTINCT group_name FROM parties WHERE business_id = ? "
+                                                 "AND deleted_at IS NULL AND group_name IS NOT NULL "
+                                                 "AND group_name != '' ORDER BY group_name"),
+                                  {businessId}))
+        out << r[u"group_name"].toString();
+    return out;
+}
+
+QList<LedgerEntry> Repo::partyLedger(const QString& partyId, const std::optional<QDateTime>& from,
+                                     const std::optional<QDateTime>& to)
+{
+    const std::optional<Party> p = party(partyId);
+    if (!p)
+        return {};
+
+    const QDateTime openingDate = p->openingDate ? calc::parseDate(*p->openingDate)
+                                                 : QDateTime(QDate(2000, 1, 1), QTime(0, 0));
+    QList<LedgerEntry> lines;
+    for (const Row& r : db_.query(QStringLiteral("SELECT id, type, number, date, total FROM documents "
+                                                 "WHERE party_id = ? AND deleted_at IS NULL AND status != 'cancelled' "
+                                                 "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return') "
+                                                 "ORDER BY date, created_at"),
+                                  {partyId})) {
+        const DocType type = DocType::of(r[u"type"].toString());
+        const double total = models::d(r[u"total"]);
+        const bool raises = type == DocType::sale || type == DocType::purchaseReturn;
+        lines.append(LedgerEntry{.date = calc::parseDate(r[u"date"].toString()),
+                                 .label = type.label(),
+                                 .number = r[u"number"].toString(),
+                                 .debit = raises ? total : 0,
+                                 .credit = raises ? 0 : total,
+                                 .id = r[u"id"].toString()});
+    }
+    for (const Row& r : db_.query(QStringLiteral("SELECT id, direction, number, date, amount, mode, reference "
+                                                 "FROM payments WHERE party_id = ? AND deleted_at IS NULL "
+                                                 "ORDER BY date, created_at"),
+                                  {partyId})) {
+        const bool in = r[u"direction"].toString() == u"in";
+        const double amount = models::d(r[u"amount"]);
+        QString detail = constants::modeLabel(r[u"mode"].isNull() ? QStringLiteral("cash") : r[u"mode"].toString());
+        if (!r[u"reference"].isNull())
+            detail += QStringLiteral(" · ") + r[u"reference"].toString();
+        lines.append(LedgerEntry{.date = calc::parseDate(r[u"date"].toString()),
+                                 .label = in ? QStringLiteral("Payment received") : QStringLiteral("Payment paid"),
+                                 .number = r[u"number"].toString(),
+                                 .debit = in ? 0 : amount,
+                                 .credit = in ? amount : 0,
+                                 .id = r[u"id"].toString(),
+                                 .detail = detail});
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const LedgerEntry& a, const LedgerEntry& b) { return a.date < b.date; });
+    lines.prepend(openingLine(openingDate, p->openingBalance));
+
+    double balance = 0;
+    for (LedgerEntry& line : lines) {
+        balance = calc::round2(balance + line.debit - line.credit);
+        line.balance = balance;
+    }
+    if (!from && !to)
+        return lines;
+
+    double carried = 0;
+    bool openingKept = false;
+    QList<LedgerEntry> kept;
+    for (const LedgerEntry& line : std::as_const(lines)) {
+        if (from && line.date < *from) {
+            carried = line.balance;
+            continue;
+        }
+        if (to && line.date > *to)
+            continue;
+        openingKept = openingKept || line.label == u"Opening balance";
+        kept.append(line);
+    }
+    if (!from || openingKept)
+        return kept;
+    LedgerEntry carriedLine = openingLine(*from, carried);
+    carriedLine.balance = carried;
+    kept.prepend(carriedLine);
+    return kept;
+}
+
+double Repo::totalReceivable(const QString& businessId)
+{
+    double total = 0;
+    for (const Party& p : parties(businessId))
+        if (p.balance > 0)
+            total += p.balance;
+    return total;
+}
+
+double Repo::totalPayable(const QString& businessId)
+{
+    double total = 0;
+    for (const Party& p : parties(businessId))
+        if (p.balance < 0)
+            total -= p.balance;
+    return total;
 }

@@ -1,1 +1,135 @@
 #include "data/repo.h"
+
+#include "core/calc.h"
+#include "core/errors.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+struct Component {
+    QString itemId;
+    double qty = 0;
+};
+
+// The components of a kit; throws TypeError when the text is not a JSON array of objects that each
+// carry a text item_id and a numeric qty.
+QList<Component> decodeComponents(const QString& kitName, const QString& text)
+{
+    const auto bad = [&](const QString& why) {
+        return TypeError(QStringLiteral("The components of %1 %2").arg(kitName, why));
+    };
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        throw bad(QStringLiteral("are not a list"));
+    QList<Component> out;
+    for (const QJsonValue& v : doc.array()) {
+        if (!v.isObject())
+            throw bad(QStringLiteral("hold an entry that is not an object"));
+        const QJsonObject o = v.toObject();
+        if (!o.value(u"item_id").isString())
+            throw bad(QStringLiteral("hold an entry without an item"));
+        if (!o.value(u"qty").isDouble())
+            throw bad(QStringLiteral("hold an entry without a quantity"));
+        out.append({o.value(u"item_id").toString(), o.value(u"qty").toDouble()});
+    }
+    return out;
+}
+
+} // namespace
+
+double Repo::stockOf(const QString& itemId, const std::optional<QString>& godownId, const std::optional<QString>& batchId)
+{
+    if (!godownId)
+        return 0;
+    QString sql = QStringLiteral("SELECT SUM(qty) FROM stock_moves WHERE item_id = ? AND godown_id = ? AND deleted_at IS NULL");
+    QVariantList args{itemId, *godownId};
+    if (batchId) {
+        sql += QStringLiteral(" AND batch_id = ?");
+        args << *batchId;
+    }
+    return db_.sum(sql, args);
+}
+
+QMap<QString, double> Repo::stockByGodown(const QString& itemId)
+{
+    QMap<QString, double> out;
+    for (const Row& r : db_.query(QStringLiteral("SELECT COALESCE(godown_id, '') AS godown, SUM(qty) AS qty "
+                                                 "FROM stock_moves WHERE item_id = ? AND deleted_at IS NULL "
+                                                 "GROUP BY godown_id"),
+                                  {itemId}))
+        out.insert(r[u"godown"].toString(), models::d(r[u"qty"]));
+    return out;
+}
+
+QList<StockMove> Repo::moves(const QString& itemId)
+{
+    QList<StockMove> out;
+    for (const Row& r : db_.query(QStringLiteral("SELECT * FROM stock_moves WHERE item_id = ? AND deleted_at IS NULL "
+                                                 "ORDER BY date DESC, created_at DESC"),
+                                  {itemId}))
+        out.append(StockMove{r});
+    return out;
+}
+
+void Repo::adjustStock(const QString& businessId, const QString& itemId, const std::optional<QString>& batchId,
+                       const QDate& date, const std::optional<QString>& godownId, double qty, const QString& note)
+{
+    db_.tx([&] {
+        addMove(businessId, itemId, date, QStringLiteral("adjust"), note, qty,
+                {.batchId = batchId, .godownId = godownId});
+        const std::optional<Item> it = item(itemId);
+        const QString unit = it ? it->unit : QString();
+        audit(businessId, QStringLiteral("item"), itemId, QStringLiteral("stock"),
+              (qty > 0 ? QStringLiteral("+") : QString()) + calc::qtyStr(qty) + u' ' + unit + QStringLiteral(" · ") + note);
+    });
+}
+
+void Repo::transferStock(const QString& businessId, const QString& itemId, const QString& fromGodownId,
+                         const QString& toGodownId, const std::optional<QString>& batchId, double qty,
+                         const QDate& date)
+{
+    db_.tx([&] {
+        addMove(businessId, itemId, date, QStringLiteral("transfer"), QStringLiteral("Transfer out"), -qty,
+                {.batchId = batchId, .godownId = fromGodownId});
+        addMove(businessId, itemId, date, QStringLiteral("transfer"), QStringLiteral("Transfer in"), qty,
+                {.batchId = batchId, .godownId = toGodownId});
+        const QList<Godown> all = godowns(businessId);
+        const auto nameOf = [&](const QString& id) {
+            for (const Godown& g : all)
+                if (g.id == id)
+                    return g.name;
+            return QStringLiteral("?");
+        };
+        const std::optional<Item> it = item(itemId);
+        audit(businessId, QStringLiteral("item"), itemId, QStringLiteral("transfer"),
+              calc::qtyStr(qty) + u' ' + (it ? it->unit : QString()) + QStringLiteral(" · ") + nameOf(fromGodownId) +
+                  QStringLiteral(" → ") + nameOf(toGodownId));
+    });
+}
+
+void Repo::assemble(const QString& businessId, const QString& kitItemId, const QDate& date, double qty)
+{
+    const std::optional<Item> kit = item(kitItemId);
+    if (!kit || !kit->components)
+        return;
+    const QList<Component> components = decodeComponents(kit->name, *kit->components);
+    db_.tx([&] {
+        const std::optional<QString> godown = defaultGodownId(businessId);
+        double total = 0;
+        for (const Component& c : components) {
+            const double used = c.qty * qty;
+            const std::optional<Item> part = item(c.itemId);
+            addMove(businessId, c.itemId, date, QStringLiteral("assembly"), QStringLiteral("Used in ") + kit->name, -used,
+                    {.godownId = godown});
+            total += (part ? unitCost(*part) : 0) * used;
+        }
+        const double cost = qty != 0 ? total / qty : 0;
+        addMove(businessId, kitItemId, date, QStringLiteral("assembly"), QStringLiteral("Assembled"), qty,
+                {.godownId = godown, .rate = cost});
+        updateAvgCost(kitItemId, qty, cost);
+    });
+}

@@ -1,0 +1,261 @@
+#include "support/fixtures.h"
+
+#include <QDate>
+#include <QDateTime>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using fixtures::DocRow;
+using fixtures::PaymentRow;
+
+QDateTime at(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0));
+}
+
+QStringList names(const QList<Party>& parties)
+{
+    QStringList out;
+    for (const Party& p : parties)
+        out << p.name;
+    return out;
+}
+
+QList<double> balances(const QList<LedgerEntry>& lines)
+{
+    QList<double> out;
+    for (const LedgerEntry& l : lines)
+        out << l.balance;
+    return out;
+}
+
+// A customer with opening balance 500 on 1 Jan 2024, a sale of 1000 (10 Jan), a sales return of 200
+// (15 Jan) and a payment in of 300 (20 Jan).
+struct LedgerShop : fixtures::Shop {
+    LedgerShop()
+    {
+        partyId = repo.saveParty(Party{.businessId = bizId, .name = QStringLiteral("Chandra"), .openingBalance = 500,
+                                       .openingDate = QStringLiteral("2024-01-01")});
+        saleId = fixtures::insertDoc(*db, bizId, DocRow{.date = "2024-01-10", .partyId = partyId, .number = "INV-1", .total = 1000});
+        fixtures::insertDoc(*db, bizId, DocRow{.type = "sale_return", .date = "2024-01-15", .partyId = partyId,
+                                               .number = "CN-1", .total = 200});
+        fixtures::insertPayment(*db, bizId, PaymentRow{.date = "2024-01-20", .partyId = partyId, .number = "RCPT-1",
+                                                       .amount = 300, .mode = "upi", .reference = "1234"});
+    }
+    QString partyId;
+    QString saleId;
+};
+
+TEST(Parties, BalanceAndLedgerRunTogether)
+{
+    LedgerShop s;
+    const auto p = s.repo.party(s.partyId);
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->balance, 1000);
+
+    const QList<LedgerEntry> lines = s.repo.partyLedger(s.partyId);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(balances(lines), (QList<double>{500, 1500, 1300, 1000}));
+    EXPECT_EQ(lines[0].label, QStringLiteral("Opening balance"));
+    EXPECT_EQ(lines[0].date, at(2024, 1, 1));
+    EXPECT_FALSE(lines[0].id);
+    EXPECT_EQ(lines[1].label, QStringLiteral("Sales Invoice"));
+    EXPECT_EQ(lines[1].number, QStringLiteral("INV-1"));
+    EXPECT_EQ(lines[1].id, s.saleId);
+    EXPECT_EQ(lines[1].debit, 1000);
+    EXPECT_EQ(lines[2].credit, 200);
+    EXPECT_EQ(lines[3].label, QStringLiteral("Payment received"));
+    EXPECT_EQ(lines[3].credit, 300);
+    EXPECT_EQ(lines[3].detail, QStringLiteral("UPI · 1234"));
+    EXPECT_EQ(lines.back().balance, p->balance);
+
+    // The list reads the same balance as the single read.
+    for (const Party& x : s.repo.parties(s.bizId)) {
+        if (x.id == s.partyId) {
+            EXPECT_EQ(x.balance, 1000);
+        }
+    }
+}
+
+TEST(Parties, CancelledDeletedAndNonLedgerDocumentsCountNowhere)
+{
+    LedgerShop s;
+    fixtures::insertDoc(*s.db, s.bizId, DocRow{.date = "2024-01-11", .partyId = s.partyId, .total = 70, .status = "cancelled"});
+    const QString gone = fixtures::insertDoc(*s.db, s.bizId, DocRow{.date = "2024-01-11", .partyId = s.partyId, .total = 80});
+    s.db->softDelete("documents", gone);
+    for (const char* type : {"quotation", "sale_order", "challan", "proforma", "purchase_order"})
+        fixtures::insertDoc(*s.db, s.bizId, DocRow{.type = type, .date = "2024-01-12", .partyId = s.partyId, .total = 90});
+    const QString deletedPayment =
+        fixtures::insertPayment(*s.db, s.bizId, PaymentRow{.date = "2024-01-21", .partyId = s.partyId, .amount = 40});
+    s.db->softDelete("payments", deletedPayment);
+    s.db->insert("loyalty_txns", {{"business_id", s.bizId}, {"party_id", s.partyId}, {"date", "2024-01-10"}, {"points", 12.5}});
+    const QString deletedPoints =
+        s.db->insert("loyalty_txns", {{"business_id", s.bizId}, {"party_id", s.partyId}, {"date", "2024-01-10"}, {"points", 99}});
+    s.db->softDelete("loyalty_txns", deletedPoints);
+
+    EXPECT_EQ(s.repo.party(s.partyId)->balance, 1000);
+    EXPECT_EQ(s.repo.party(s.partyId)->loyaltyPoints, 12.5);
+    EXPECT_EQ(s.repo.partyLedger(s.partyId).size(), 4);
+    const QList<Party> listed = s.repo.parties(s.bizId, {.search = "Chandra"});
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].balance, 1000);
+    EXPECT_EQ(listed[0].loyaltyPoints, 12.5);
+}
+
+TEST(Parties, SupplierSideAndNegativeOpening)
+{
+    fixtures::Shop s;
+    const QString id = s.repo.saveParty(Party{.businessId = s.bizId, .name = "Dev", .type = "supplier",
+                                              .openingBalance = -250});
+    fixtures::insertDoc(*s.db, s.bizId, DocRow{.type = "purchase", .date = "2024-02-01", .partyId = id, .total = 1000});
+    fixtures::insertDoc(*s.db, s.bizId, DocRow{.type = "purchase_return", .date = "2024-02-02", .partyId = id, .total = 100});
+    fixtures::insertPayment(*s.db, s.bizId, PaymentRow{.direction = "out", .date = "2024-02-03", .partyId = id, .amount = 400});
+
+    EXPECT_EQ(s.repo.party(id)->balance, -750);
+    const QList<LedgerEntry> lines = s.repo.partyLedger(id);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines[0].date, at(2000, 1, 1));
+    EXPECT_EQ(lines[0].debit, 0);
+    EXPECT_EQ(lines[0].credit, 250);
+    EXPECT_EQ(lines[1].credit, 1000);
+    EXPECT_EQ(lines[2].debit, 100);
+    EXPECT_EQ(lines[3].label, QStringLiteral("Payment paid"));
+    EXPECT_EQ(lines[3].debit, 400);
+    EXPECT_EQ(lines[3].detail, QStringLiteral("Cash")); // no mode, no reference
+    EXPECT_EQ(balances(lines), (QList<double>{-250, -1250, -1150, -750}));
+    EXPECT_EQ(s.repo.totalPayable(s.bizId), 750);
+}
+
+TEST(Parties, LedgerWindows)
+{
+    LedgerShop s;
+    struct Case {
+        const char* name;
+        std::optional<QDateTime> from, to;
+        QStringList labels;
+        QList<double> balances;
+        double firstDebit;
+    };
+    const std::vector<Case> cases = {
+        {"from after the opening date carries the balance", at(2024, 1, 12), {},
+         {"Opening balance", "Sales Return / Credit Note", "Payment received"}, {1500, 1300, 1000}, 1500},
+        {"from inside the window of the opening line", at(2023, 12, 1), at(2024, 1, 16),
+         {"Opening balance", "Sales Invoice", "Sales Return / Credit Note"}, {500, 1500, 1300}, 500},
+        {"only to", {}, at(2024, 1, 15),
+         {"Opening balance", "Sales Invoice", "Sales Return / Credit Note"}, {500, 1500, 1300}, 500},
+        {"from and to on one day", at(2024, 1, 15), at(2024, 1, 15),
+         {"Opening balance", "Sales Return / Credit Note"}, {1500, 1300}, 1500},
+        {"window after everything", at(2024, 3, 1), at(2024, 3, 31), {"Opening balance"}, {1000}, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<LedgerEntry> lines = s.repo.partyLedger(s.partyId, c.from, c.to);
+        QStringList labels;
+        for (const LedgerEntry& l : lines)
+            labels << l.label;
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(balances(lines), c.balances);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines[0].debit, c.firstDebit);
+        if (c.from && *c.from > at(2024, 1, 1)) {
+            EXPECT_EQ(lines[0].date, *c.from);
+        }
+    }
+
+    // A carried negative balance is a credit.
+    fixtures::insertPayment(*s.db, s.bizId, PaymentRow{.date = "2024-01-25", .partyId = s.partyId, .amount = 1600});
+    const QList<LedgerEntry> lines = s.repo.partyLedger(s.partyId, at(2024, 2, 1), {});
+    ASSERT_EQ(lines.size(), 1);
+    EXPECT_EQ(lines[0].credit, 600);
+    EXPECT_EQ(lines[0].debit, 0);
+    EXPECT_EQ(lines[0].balance, -600);
+
+    EXPECT_TRUE(s.repo.partyLedger(QStringLiteral("unknown")).isEmpty());
+    s.repo.deleteParty(s.partyId);
+    EXPECT_EQ(s.repo.partyLedger(s.partyId).size(), 5);
+}
+
+TEST(Parties, ListFiltersAndSearch)
+{
+    fixtures::Shop s;
+    const QString both = s.repo.saveParty(Party{.businessId = s.bizId, .name = "charu traders", .type = "both",
+                                                .gstin = QString("27AAPFU0939F1ZV"), .openingBalance = 0.005});
+    const QString owed = s.repo.saveParty(Party{.businessId = s.bizId, .name = "Zed 100% Pure", .type = "supplier",
+                                                .openingBalance = -20});
+    s.repo.saveParty(Party{.businessId = s.bizId, .name = "Ekta_1", .phone = QString("7000000000"), .openingBalance = 50});
+    const QString gone = s.repo.saveParty(Party{.businessId = s.bizId, .name = "Gone", .openingBalance = 1000});
+    s.repo.deleteParty(gone);
+    const QString other = s.repo.createBusiness(Business{.name = "Other"});
+    s.repo.saveParty(Party{.businessId = other, .name = "Elsewhere", .phone = QString("9800000000")});
+
+    struct Case {
+        const char* name;
+        PartyQuery query;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"all, by name without case", {}, {"Asha Stores", "Bharat Supplies", "charu traders", "Ekta_1", "Zed 100% Pure"}},
+        {"customers take both", {.type = "customer"}, {"Asha Stores", "charu traders", "Ekta_1"}},
+        {"suppliers take both", {.type = "supplier"}, {"Bharat Supplies", "charu traders", "Zed 100% Pure"}},
+        {"unknown type keeps all", {.type = "staff"}, {"Asha Stores", "Bharat Supplies", "charu traders", "Ekta_1", "Zed 100% Pure"}},
+        {"phone digits", {.search = "98"}, {"Asha Stores"}},
+        {"blank search", {.search = "   "}, {"Asha Stores", "Bharat Supplies", "charu traders", "Ekta_1", "Zed 100% Pure"}},
+        {"gstin, any case", {.search = "aapfu"}, {"charu traders"}},
+        {"a typed % is literal", {.search = "0%"}, {"Zed 100% Pure"}},
+        {"a typed _ is literal", {.search = "a_"}, {"Ekta_1"}},
+        {"receivable drops 0.005", {.filter = "receivable"}, {"Ekta_1"}},
+        {"payable", {.filter = "payable"}, {"Zed 100% Pure"}},
+        {"filter with search", {.filter = "payable", .search = "zed", .type = "supplier"}, {"Zed 100% Pure"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(names(s.repo.parties(s.bizId, c.query)), c.expected);
+    }
+    EXPECT_DOUBLE_EQ(s.repo.totalReceivable(s.bizId), 50.005);
+    EXPECT_EQ(s.repo.totalPayable(s.bizId), 20);
+    EXPECT_EQ(s.repo.party(both)->type, QStringLiteral("both"));
+    EXPECT_EQ(s.repo.party(owed)->balance, -20);
+}
+
+TEST(Parties, SaveDeletePhoneAndGroups)
+{
+    fixtures::Shop s;
+    Party p{.businessId = s.bizId, .name = "Farah", .phone = QString("9000000001"), .groupName = QString("Wholesale"),
+            .loyaltyPoints = 77};
+    s.changes = 0;
+    p.id = s.repo.saveParty(p);
+    EXPECT_EQ(s.changes, 1);
+    EXPECT_EQ(s.db->scalar("SELECT loyalty_points FROM parties WHERE id = ?", {p.id}).toDouble(), 0);
+    p.name = "Farah K";
+    EXPECT_EQ(s.repo.saveParty(p), p.id);
+    s.repo.saveParty(Party{.businessId = s.bizId, .name = "G", .groupName = QString("retail")});
+    s.repo.saveParty(Party{.businessId = s.bizId, .name = "H", .groupName = QString("")});
+    s.repo.saveParty(Party{.businessId = s.bizId, .name = "I", .groupName = QString("Wholesale")});
+
+    EXPECT_EQ(s.repo.partyGroups(s.bizId), (QStringList{"Wholesale", "retail"}));
+    ASSERT_TRUE(s.repo.partyByPhone(s.bizId, "9000000001"));
+    EXPECT_EQ(s.repo.partyByPhone(s.bizId, "9000000001")->name, QStringLiteral("Farah K"));
+    EXPECT_FALSE(s.repo.partyByPhone(s.bizId, "900000000"));
+
+    s.changes = 0;
+    s.repo.deleteParty(p.id);
+    EXPECT_EQ(s.changes, 1);
+    EXPECT_FALSE(s.repo.partyByPhone(s.bizId, "9000000001"));
+    ASSERT_TRUE(s.repo.party(p.id));
+    EXPECT_EQ(s.repo.partyGroups(s.bizId), (QStringList{"Wholesale", "retail"}));
+
+    QStringList actions;
+    for (const Row& r : s.db->query("SELECT action, summary FROM audit_log WHERE entity_id = ? ORDER BY rowid", {p.id}))
+        actions << r[u"action"].toString() + ':' + r[u"summary"].toString();
+    EXPECT_EQ(actions, (QStringList{"create:Farah", "edit:Farah K", "delete:Farah K"}));
+
+    s.changes = 0;
+    const auto before = s.db->scalar("SELECT COUNT(*) FROM audit_log").toLongLong();
+    s.repo.deleteParty("unknown");
+    EXPECT_EQ(s.changes, 1);
+    EXPECT_EQ(s.db->scalar("SELECT COUNT(*) FROM audit_log").toLongLong(), before);
+}
+
+} // namespace

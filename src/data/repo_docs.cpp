@@ -124,7 +124,7 @@ DocNumber Repo::nextNumber(const QString& businessId, DocType type, const QDate&
 bool Repo::numberExists(const QString& businessId, DocType type, const QString& number, const QString& editingId)
 {
     return db_.one(QStringLiteral("SELECT 1 FROM documents WHERE business_id = ? AND type = ? AND number = ? "
-                                  "AND deleted_at IS NULL AND id != ?"),
+                                  "AND deleted_at IS NULL AND id IS NOT ?"),
                    {businessId, type.code(), number, editingId})
         .has_value();
 }

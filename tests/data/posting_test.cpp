@@ -2,6 +2,7 @@
 // converted sources, payments taken with the document and the failure path.
 #include "doc_fixture.h"
 
+#include "core/calc.h"
 #include "core/errors.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ TEST_F(PostingTest, SaleOfThreeStockLinesWritesThreeMovesAndSavingAgainKeepsOneS
     DocLine typed{.name = QStringLiteral("Packing"), .qty = 1, .rate = 10};
     Doc sale = doc(DocType::sale, customerId,
                    {line(riceId, 2, 300), line(soapId, 3, 40), oil, line(serviceId, 1, 50), typed});
+    changes = 0;
     const QString id = repo.saveDoc(sale);
     EXPECT_EQ(sale.id, id);
     EXPECT_EQ(changes, 1);
@@ -186,7 +188,6 @@ TEST_F(PostingTest, LoyaltyOfASaleToAParty)
         SCOPED_TRACE(c.name);
         setting(QStringLiteral("loyalty_point_value"), c.pointValue);
         Doc sale = doc(DocType::sale, customerId, {line(soapId, 25, 40)});
-        sale.billDiscount = c.redeemed;
         sale.loyaltyRedeemed = c.redeemed;
         repo.saveDoc(sale);
         const Rows rows = db->query(QStringLiteral("SELECT note, points FROM loyalty_txns WHERE doc_id = ? ORDER BY points"),
@@ -308,6 +309,7 @@ TEST_F(PostingTest, AFailedSaveLeavesTheDatabaseAndTheDocumentAsTheyWere)
     const Doc given = sale;
     const std::vector<qint64> before = tableCounts();
     failInserts(QStringLiteral("stock_moves"));
+    changes = 0;
     EXPECT_THROW(repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("cash"), .amount = 100}}), DbError);
     EXPECT_EQ(sale.id, QString());
     EXPECT_EQ(sale.number, QString());

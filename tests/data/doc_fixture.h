@@ -10,6 +10,13 @@
 #include <QVariantList>
 
 #include <optional>
+#include <ostream>
+
+// Lets failing expectations show dates as text.
+inline void PrintTo(const QDate& date, std::ostream* os)
+{
+    *os << date.toString(Qt::ISODate).toStdString();
+}
 
 namespace docfix {
 

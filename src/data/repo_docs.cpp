@@ -112,8 +112,13 @@ DocNumber Repo::nextNumber(const QString& businessId, DocType type, const QDate&
 {
     const std::optional<Business> business = this->business(businessId);
     const QString prefix = business ? business->prefixFor(type) : type.prefix();
-    const QVariant highest = db_.scalar(QStringLiteral("SELECT MAX(seq) FROM documents WHERE business_id = ? AND type = ? AND fy = ?"),
-                                        {businessId, type.code(), calc::finYear(date)});
+    // Every save writes fy from the date, so the series lies within the year's dates; bounding the
+    // date lets the (business, type, date) index skip the other years.
+    const QDate start = calc::fyStart(date).date();
+    const QVariant highest = db_.scalar(QStringLiteral("SELECT MAX(seq) FROM documents WHERE business_id = ? AND type = ? "
+                                                       "AND date >= ? AND date < ? AND fy = ?"),
+                                        {businessId, type.code(), calc::ymd(start), calc::ymd(start.addYears(1)),
+                                         calc::finYear(date)});
     const qint64 seq = (models::isNull(highest) ? 0 : highest.toLongLong()) + 1;
     if (seq > std::numeric_limits<int>::max())
         throw ValidationError(QStringLiteral("The %1 series is full").arg(type.label()));

@@ -18,7 +18,7 @@ const QString purchaseKind = DocType(DocType::purchase).code();
 // Two receipts count as the same when they differ by less than this in quantity and value.
 constexpr double sameReceipt = 1e-6;
 
-// The items that a save reads, each once, without their stock (posting never needs it).
+// The items that a save reads, each once, with the columns posting uses and without their stock.
 class ItemCache {
 public:
     explicit ItemCache(Db& db) : db_(db) {}
@@ -29,7 +29,10 @@ public:
             return nullptr;
         auto it = items_.find(*id);
         if (it == items_.end()) {
-            const auto row = db_.one(QStringLiteral("SELECT * FROM items WHERE id = ?"), {*id});
+            const auto row = db_.one(QStringLiteral("SELECT id, business_id, name, type, sale_price, purchase_price, "
+                                                    "tax_rate, cess_rate, purchase_incl_tax, track_stock, track_batch, "
+                                                    "avg_cost FROM items WHERE id = ?"),
+                                     {*id});
             it = items_.insert(*id, row ? std::optional<Item>(Item::fromRow(*row)) : std::nullopt);
         }
         return it->has_value() ? &**it : nullptr;
@@ -129,11 +132,22 @@ ItemCosts costsOf(Db& db, const QString& itemId)
 
 // The quantity of all live purchase receipts of the item: a receipt added or taken away anywhere
 // in the item's history changes it.
+const QString receivedSql = QStringLiteral("SELECT SUM(qty) FROM stock_moves WHERE item_id = ? AND kind = ? AND qty > 0 "
+                                           "AND deleted_at IS NULL");
+
 double receivedQty(Db& db, const QString& itemId)
 {
-    return db.sum(QStringLiteral("SELECT SUM(qty) FROM stock_moves WHERE item_id = ? AND kind = ? AND qty > 0 "
-                                 "AND deleted_at IS NULL"),
-                  {itemId, purchaseKind});
+    return db.sum(receivedSql, {itemId, purchaseKind});
+}
+
+// The item's average cost and received quantity just after a weighting.
+std::pair<double, double> weighedIn(Db& db, const QString& itemId)
+{
+    const auto row = db.one(u"SELECT avg_cost, (" + receivedSql + u") AS received FROM items WHERE id = ?",
+                            {itemId, purchaseKind, itemId});
+    if (!row)
+        return {0, 0};
+    return {models::d(row->value(u"avg_cost")), models::d(row->value(u"received"))};
 }
 
 void setCosts(Db& db, const QString& itemId, const ItemCosts& costs)
@@ -274,6 +288,7 @@ public:
                     basis_.insert(it.key(), basisBefore.value(it.key()));
             } else {
                 changed.insert(it.key(), *it);
+                takenOut_.insert(it.key());
             }
         }
         posting::takeOut(repo_, changed, basisBefore);
@@ -299,7 +314,7 @@ public:
                                        .lineId = line.id,
                                        .rate = sales ? line.rate : unitCost});
                 if (doc_.type == DocType::purchase && !kept_.contains(item->id))
-                    weigh(item->id, q, unitCost);
+                    weigh(*item, q, unitCost);
             }
             markSerials(line, item->id, effect);
         }
@@ -311,13 +326,16 @@ public:
     [[nodiscard]] const JsonMap& basis() const { return basis_; }
 
 private:
-    void weigh(const QString& itemId, double qty, double unitCost)
+    void weigh(const Item& item, double qty, double unitCost)
     {
         if (qty <= 0)
             return;
-        if (!before_.contains(itemId))
-            before_.insert(itemId, costsOf(db_, itemId));
-        repo_.updateAvgCost(itemId, qty, unitCost);
+        if (!before_.contains(item.id)) {
+            // The item as read at the start of the save, unless this save took a receipt out of it.
+            before_.insert(item.id, takenOut_.contains(item.id) ? costsOf(db_, item.id)
+                                                                : ItemCosts{item.avgCost, item.purchasePrice});
+        }
+        repo_.updateAvgCost(item.id, qty, unitCost);
     }
 
     void finishBasis()
@@ -326,8 +344,9 @@ private:
             QJsonObject entry;
             entry.insert(QStringLiteral("before"), it->avgCost);
             entry.insert(QStringLiteral("price_before"), it->purchasePrice);
-            entry.insert(QStringLiteral("after"), costsOf(db_, it.key()).avgCost);
-            entry.insert(QStringLiteral("receipts"), receivedQty(db_, it.key()));
+            const auto [after, received] = weighedIn(db_, it.key());
+            entry.insert(QStringLiteral("after"), after);
+            entry.insert(QStringLiteral("receipts"), received);
             basis_.insert(it.key(), entry);
         }
     }
@@ -374,7 +393,8 @@ private:
     Doc& doc_;
     const Business& business_;
     ItemCache items_;
-    QSet<QString> kept_;
+    QSet<QString> kept_;      // items whose receipt is unchanged: their weighting stays as it is
+    QSet<QString> takenOut_;  // items whose earlier weighting this save took out
     QMap<QString, ItemCosts> before_;
     JsonMap basis_;
 };

@@ -2,6 +2,7 @@
 #include "data/repo.h"
 
 #include "core/calc.h"
+#include "core/errors.h"
 
 namespace {
 
@@ -51,6 +52,8 @@ QString Repo::recordPayment(Payment& payment, const std::optional<Allocations>& 
         if (isNew) {
             work.id = db_.insert(QStringLiteral("payments"), work.toMap(), false);
         } else {
+            if (!db_.one(QStringLiteral("SELECT 1 FROM payments WHERE id = ?"), {work.id}))
+                throw ValidationError(QStringLiteral("No payment with id %1").arg(work.id));
             db_.update(QStringLiteral("payments"), work.id, work.toMap(), false);
             clearPaymentEffects(*this, work.id);
         }

@@ -433,6 +433,8 @@ QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
         posting::Receipts receiptsBefore;
         JsonMap basisBefore;
         if (!isNew) {
+            if (!db_.one(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {work.id}))
+                throw ValidationError(QStringLiteral("No document with id %1").arg(work.id));
             receiptsBefore = posting::storedReceipts(db_, work.id);
             basisBefore = posting::storedBasis(db_, work.id);
             posting::unpost(db_, work.id, false);

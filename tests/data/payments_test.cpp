@@ -196,6 +196,10 @@ TEST_F(PaymentsTest, AFailedRecordingLeavesNothingAndThePaymentAsGiven)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payments")), 0);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM account_txns")), 0);
     EXPECT_EQ(paid(older), 0);
+
+    Payment gone = in(10, customerId);
+    gone.id = QStringLiteral("never stored");
+    EXPECT_THROW(repo.recordPayment(gone), ValidationError);
 }
 
 TEST_F(PaymentsTest, ListsAndAllocationRows)

@@ -336,11 +336,15 @@ TEST_F(PostingTest, AFailedSaveLeavesTheDatabaseAndTheDocumentAsTheyWere)
     EXPECT_EQ(repo.doc(sale.id)->lines[0].qty, 3);
 }
 
-TEST_F(PostingTest, SaveForAnUnknownBusinessFailsBeforeWriting)
+TEST_F(PostingTest, SaveForAnUnknownBusinessOrDocumentFailsBeforeWriting)
 {
     Doc d(QStringLiteral("nope"), DocType::sale);
     EXPECT_THROW(repo.saveDoc(d), ValidationError);
+    Doc gone = doc(DocType::sale, customerId, {line(soapId, 1, 40)});
+    gone.id = QStringLiteral("never stored");
+    EXPECT_THROW(repo.saveDoc(gone), ValidationError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM document_lines")), 0);
 }
 
 } // namespace

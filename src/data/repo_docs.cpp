@@ -1,5 +1,6 @@
 // Document lists, one document, open bills, numbering and new documents made from stored ones.
 #include "data/repo.h"
+#include "data/repo_filter.h"
 #include "data/repo_posting.h"
 #include "data/repo_sql.h"
 
@@ -27,38 +28,27 @@ QList<Doc> docsOf(const Rows& rows)
 
 QList<Doc> Repo::docs(const QString& businessId, const DocQuery& query)
 {
-    QString sql = QStringLiteral("SELECT * FROM documents WHERE business_id = ? AND deleted_at IS NULL");
-    QVariantList args{businessId};
+    SqlFilter where{QStringLiteral("SELECT * FROM documents WHERE business_id = ? AND deleted_at IS NULL"), {businessId}};
     if (!query.types.isEmpty()) {
         QStringList marks;
         for (const DocType type : query.types) {
             marks << QStringLiteral("?");
-            args << type.code();
+            where.args << type.code();
         }
-        sql += u" AND type IN (" + marks.join(u',') + u')';
+        where.sql += u" AND type IN (" + marks.join(u',') + u')';
     }
-    if (query.from) {
-        sql += u" AND date >= ?";
-        args << calc::ymd(*query.from);
-    }
-    if (query.to) {
-        sql += u" AND date <= ?";
-        args << calc::ymd(*query.to);
-    }
-    if (query.partyId) {
-        sql += u" AND party_id = ?";
-        args << *query.partyId;
-    }
+    where.dates(query.from, query.to);
+    where.equals(u"party_id", query.partyId);
     if (!query.includeCancelled)
-        sql += u" AND status != 'cancelled'";
+        where.sql += u" AND status != 'cancelled'";
     const QString pattern = repo_sql::containsPattern(query.search);
     if (!pattern.isEmpty()) {
-        sql += u" AND (number LIKE ? ESCAPE '\\' OR party_name LIKE ? ESCAPE '\\' OR party_phone LIKE ? ESCAPE '\\')";
-        args << pattern << pattern << pattern;
+        where.sql += u" AND (number LIKE ? ESCAPE '\\' OR party_name LIKE ? ESCAPE '\\' OR party_phone LIKE ? ESCAPE '\\')";
+        where.args << pattern << pattern << pattern;
     }
-    sql += u" ORDER BY date DESC, seq DESC";
+    where.sql += u" ORDER BY date DESC, seq DESC";
 
-    QList<Doc> out = docsOf(db_.query(sql, args));
+    QList<Doc> out = docsOf(db_.query(where.sql, where.args));
     if (query.payStatus) {
         out.removeIf([&](const Doc& doc) { return doc.payStatus(query.today) != *query.payStatus; });
     }

@@ -3,6 +3,7 @@
 
 #include "core/calc.h"
 #include "core/errors.h"
+#include "data/repo_filter.h"
 
 namespace {
 
@@ -116,31 +117,17 @@ QString Repo::nextPaymentNumber(const QString& businessId, const QString& direct
 
 QList<Payment> Repo::payments(const QString& businessId, const PaymentQuery& query)
 {
-    QString sql = QStringLiteral("SELECT * FROM payments WHERE business_id = ? AND deleted_at IS NULL");
-    QVariantList args{businessId};
-    if (query.partyId) {
-        sql += u" AND party_id = ?";
-        args << *query.partyId;
-    }
-    if (query.direction) {
-        sql += u" AND direction = ?";
-        args << *query.direction;
-    }
-    if (query.from) {
-        sql += u" AND date >= ?";
-        args << calc::ymd(*query.from);
-    }
-    if (query.to) {
-        sql += u" AND date <= ?";
-        args << calc::ymd(*query.to);
-    }
+    SqlFilter where{QStringLiteral("SELECT * FROM payments WHERE business_id = ? AND deleted_at IS NULL"), {businessId}};
+    where.equals(u"party_id", query.partyId);
+    where.equals(u"direction", query.direction);
+    where.dates(query.from, query.to);
     if (query.docId) {
-        sql += u" AND id IN (SELECT payment_id FROM payment_allocations WHERE document_id = ? AND deleted_at IS NULL)";
-        args << *query.docId;
+        where.add(u"id IN (SELECT payment_id FROM payment_allocations WHERE document_id = ? AND deleted_at IS NULL)",
+                  *query.docId);
     }
-    sql += u" ORDER BY date DESC, created_at DESC";
+    where.sql += u" ORDER BY date DESC, created_at DESC";
     QList<Payment> out;
-    for (const Row& row : db_.query(sql, args))
+    for (const Row& row : db_.query(where.sql, where.args))
         out.append(Payment::fromRow(row));
     return out;
 }

@@ -20,6 +20,16 @@ inline void PrintTo(const QDate& date, std::ostream* os)
 
 namespace docfix {
 
+// The ids of documents or payments, in list order.
+template <class Record>
+[[nodiscard]] QStringList idsOf(const QList<Record>& records)
+{
+    QStringList out;
+    for (const Record& r : records)
+        out << r.id;
+    return out;
+}
+
 // The test shop with two more products: "Oil 1L" tracked by batch and "Phone" tracked by serial
 // number; every document helper dates its documents in the 2024-25 financial year unless told.
 struct DocShop : fixtures::Shop {

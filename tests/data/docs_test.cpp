@@ -160,12 +160,6 @@ TEST_F(DocsTest, ListFiltersAndOrders)
     const QString gone = save(DocType::sale, customerId, {line(soapId, 1, 40)}, QDate(2024, 6, 4));
     repo.deleteDoc(gone);
 
-    const auto ids = [](const QList<Doc>& docs) {
-        QStringList out;
-        for (const Doc& d : docs)
-            out << d.id;
-        return out;
-    };
     struct Case {
         const char* name;
         DocQuery query;
@@ -183,7 +177,7 @@ TEST_F(DocsTest, ListFiltersAndOrders)
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        EXPECT_EQ(ids(repo.docs(bizId, test.query)), test.expected);
+        EXPECT_EQ(docfix::idsOf(repo.docs(bizId, test.query)), test.expected);
     }
     EXPECT_EQ(repo.docs(bizId, {.search = repo.doc(p)->number}).size(), 1);
     EXPECT_TRUE(repo.docs(bizId, {.search = QStringLiteral("%")}).isEmpty());
@@ -214,14 +208,8 @@ TEST_F(DocsTest, OpenDocsAreTheBillsOfTheDirectionWithABalanceOldestFirst)
     const QString creditNote = save(DocType::saleReturn, customerId, {line(soapId, 1, 50)}, QDate(2024, 6, 4));
     save(DocType::quotation, customerId, {line(soapId, 1, 50)}, QDate(2024, 6, 4));
 
-    QStringList in;
-    for (const Doc& d : repo.openDocs(customerId, QStringLiteral("in")))
-        in << d.id;
-    EXPECT_EQ(in, (QStringList{older, debitNote, later}));
-    QStringList out;
-    for (const Doc& d : repo.openDocs(customerId, QStringLiteral("out")))
-        out << d.id;
-    EXPECT_EQ(out, QStringList{creditNote});
+    EXPECT_EQ(docfix::idsOf(repo.openDocs(customerId, QStringLiteral("in"))), (QStringList{older, debitNote, later}));
+    EXPECT_EQ(docfix::idsOf(repo.openDocs(customerId, QStringLiteral("out"))), QStringList{creditNote});
 }
 
 TEST_F(DocsTest, ConvertingAQuotationGivesALinkedSaleWithItsLinesChargesAndTerms)

@@ -213,17 +213,11 @@ TEST_F(PaymentsTest, ListsAndAllocationRows)
     Payment c{.businessId = bizId, .direction = QStringLiteral("out"), .date = QDate(2024, 6, 7).startOfDay(), .amount = 5};
     repo.recordPayment(c);
 
-    const auto ids = [](const QList<Payment>& list) {
-        QStringList out;
-        for (const Payment& p : list)
-            out << p.id;
-        return out;
-    };
-    EXPECT_EQ(ids(repo.payments(bizId)), (QStringList{b.id, c.id, a.id}));
-    EXPECT_EQ(ids(repo.payments(bizId, {.direction = QStringLiteral("out")})), QStringList{c.id});
-    EXPECT_EQ(ids(repo.payments(bizId, {.partyId = customerId})), (QStringList{b.id, a.id}));
-    EXPECT_EQ(ids(repo.payments(bizId, {.from = QDate(2024, 6, 5), .to = QDate(2024, 6, 7)})), (QStringList{c.id, a.id}));
-    EXPECT_EQ(ids(repo.payments(bizId, {.docId = newer})), QStringList{b.id});
+    EXPECT_EQ(docfix::idsOf(repo.payments(bizId)), (QStringList{b.id, c.id, a.id}));
+    EXPECT_EQ(docfix::idsOf(repo.payments(bizId, {.direction = QStringLiteral("out")})), QStringList{c.id});
+    EXPECT_EQ(docfix::idsOf(repo.payments(bizId, {.partyId = customerId})), (QStringList{b.id, a.id}));
+    EXPECT_EQ(docfix::idsOf(repo.payments(bizId, {.from = QDate(2024, 6, 5), .to = QDate(2024, 6, 7)})), (QStringList{c.id, a.id}));
+    EXPECT_EQ(docfix::idsOf(repo.payments(bizId, {.docId = newer})), QStringList{b.id});
     EXPECT_EQ(repo.payment(QStringLiteral("nope")), std::nullopt);
 
     const Rows rows = repo.paymentAllocations(b.id);

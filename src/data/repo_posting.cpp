@@ -247,8 +247,6 @@ public:
     {
     }
 
-    ItemCache& items() { return items_; }
-
     // The cost of one unit for every sales line with an item and no cost yet.
     void fillCosts()
     {

@@ -22,6 +22,22 @@ QString containsPattern(const QString& text)
     return out;
 }
 
+QStringList texts(Db& db, const QString& sql, const QVariantList& args)
+{
+    QStringList out;
+    for (const Row& r : db.query(sql, args))
+        out << r.columns().front().second.toString();
+    return out;
+}
+
+QString save(Db& db, const QString& table, const QString& id, const Row& values)
+{
+    if (id.isEmpty())
+        return db.insert(table, values);
+    db.update(table, id, values);
+    return id;
+}
+
 } // namespace repo_sql
 
 namespace {

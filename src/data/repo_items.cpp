@@ -117,12 +117,12 @@ void Repo::deleteItem(const QString& id)
 
 QStringList Repo::itemCategories(const QString& businessId)
 {
-    QStringList out;
-    for (const Row& r : db_.query(QStringLiteral("SELECT name FROM item_categories WHERE business_id = ?1 AND deleted_at IS NULL "
-                                                 "UNION SELECT category FROM items WHERE business_id = ?1 "
-                                                 "AND deleted_at IS NULL AND category IS NOT NULL AND category != ''"),
-                                  {businessId}))
-        out << r[u"name"].toString();
+    QStringList out = repo_sql::texts(db_,
+                                      QStringLiteral("SELECT name FROM item_categories WHERE business_id = ?1 "
+                                                     "AND deleted_at IS NULL UNION SELECT category FROM items "
+                                                     "WHERE business_id = ?1 AND deleted_at IS NULL "
+                                                     "AND category IS NOT NULL AND category != ''"),
+                                      {businessId});
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -182,9 +182,5 @@ QList<Godown> Repo::godowns(const QString& businessId)
 
 QString Repo::saveGodown(const Godown& godown)
 {
-    if (!godown.id.isEmpty()) {
-        db_.update(QStringLiteral("godowns"), godown.id, godown.toMap());
-        return godown.id;
-    }
-    return db_.insert(QStringLiteral("godowns"), godown.toMap());
+    return repo_sql::save(db_, QStringLiteral("godowns"), godown.id, godown.toMap());
 }

@@ -1,6 +1,7 @@
 #include "data/repo.h"
 
 #include "core/calc.h"
+#include "data/repo_sql.h"
 
 namespace {
 
@@ -34,11 +35,7 @@ QList<Account> Repo::accounts(const QString& businessId)
 
 QString Repo::saveAccount(const Account& account)
 {
-    if (!account.id.isEmpty()) {
-        db_.update(QStringLiteral("accounts"), account.id, account.toMap());
-        return account.id;
-    }
-    return db_.insert(QStringLiteral("accounts"), account.toMap());
+    return repo_sql::save(db_, QStringLiteral("accounts"), account.id, account.toMap());
 }
 
 Rows Repo::accountTxns(const QString& accountId)
@@ -160,10 +157,8 @@ void Repo::deleteExpense(const QString& id)
 
 QStringList Repo::expenseCategories(const QString& businessId)
 {
-    QStringList out;
-    for (const Row& r : db_.query(QStringLiteral("SELECT name FROM expense_categories WHERE business_id = ? "
-                                                 "AND deleted_at IS NULL ORDER BY name"),
-                                  {businessId}))
-        out << r[u"name"].toString();
-    return out;
+    return repo_sql::texts(db_,
+                           QStringLiteral("SELECT name FROM expense_categories WHERE business_id = ? "
+                                          "AND deleted_at IS NULL ORDER BY name"),
+                           {businessId});
 }

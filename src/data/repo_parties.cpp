@@ -18,37 +18,38 @@ const QString& docEffectSql()
     return sql;
 }
 
-// One party row with its balance and points, each summed by its own indexed look-up.
-const QString& partySelect()
+// The balance of the party p: its opening balance, ledger documents and payments, each sum found through
+// the party_id indexes of documents and payments.
+const QString& balanceSql()
 {
     static const QString sql =
-        QStringLiteral("SELECT p.*, p.opening_balance"
-                       " + (SELECT COALESCE(SUM(") + docEffectSql() + QStringLiteral("), 0) FROM documents "
-                       "WHERE party_id = p.id AND deleted_at IS NULL AND status != 'cancelled')"
-                       " + (SELECT COALESCE(SUM(CASE direction WHEN 'in' THEN -amount ELSE amount END), 0) "
-                       "FROM payments WHERE party_id = p.id AND deleted_at IS NULL) AS balance, "
-                       "(SELECT COALESCE(SUM(points), 0) FROM loyalty_txns WHERE party_id = p.id AND deleted_at IS NULL) "
-                       "AS points FROM parties p ");
+        QStringLiteral("p.opening_balance + (SELECT COALESCE(SUM(") + docEffectSql() + QStringLiteral("), 0) "
+                       "FROM documents WHERE party_id = p.id AND deleted_at IS NULL AND status != 'cancelled' "
+                       "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')) "
+                       "+ (SELECT COALESCE(SUM(CASE direction WHEN 'in' THEN -amount ELSE amount END), 0) "
+                       "FROM payments WHERE party_id = p.id AND deleted_at IS NULL) AS balance ");
     return sql;
 }
 
-// Every party of a business with balance and points: the sums are grouped once per table instead of
-// once per party, which keeps a list of thousands of parties within a frame. The business's documents,
-// payments and loyalty lines are the only ones its parties have.
+// One party row with its balance and points.
+const QString& partySelect()
+{
+    static const QString sql = QStringLiteral("SELECT p.*, ") + balanceSql() +
+                               QStringLiteral(", (SELECT COALESCE(SUM(points), 0) FROM loyalty_txns "
+                                              "WHERE business_id = p.business_id AND party_id = p.id "
+                                              "AND deleted_at IS NULL) AS points FROM parties p ");
+    return sql;
+}
+
+// Every party of a business with balance and points. loyalty_txns has no index on party_id, so its
+// points are summed per party in one pass over the business's lines instead of one pass per party.
 const QString& partyListSelect()
 {
-    static const QString sql =
-        QStringLiteral("SELECT p.*, p.opening_balance + COALESCE(d.s, 0) + COALESCE(y.s, 0) AS balance, "
-                       "COALESCE(l.s, 0) AS points FROM parties p "
-                       "LEFT JOIN (SELECT party_id, SUM(") + docEffectSql() + QStringLiteral(") AS s FROM documents "
-                       "WHERE business_id = ?1 AND party_id IS NOT NULL AND deleted_at IS NULL AND status != 'cancelled' "
-                       "GROUP BY party_id) d ON d.party_id = p.id "
-                       "LEFT JOIN (SELECT party_id, SUM(CASE direction WHEN 'in' THEN -amount ELSE amount END) AS s "
-                       "FROM payments WHERE business_id = ?1 AND party_id IS NOT NULL AND deleted_at IS NULL "
-                       "GROUP BY party_id) y ON y.party_id = p.id "
-                       "LEFT JOIN (SELECT party_id, SUM(points) AS s FROM loyalty_txns "
-                       "WHERE business_id = ?1 AND deleted_at IS NULL GROUP BY party_id) l ON l.party_id = p.id "
-                       "WHERE p.business_id = ?1 AND p.deleted_at IS NULL ");
+    static const QString sql = QStringLiteral("SELECT p.*, ") + balanceSql() +
+                               QStringLiteral(", COALESCE(l.s, 0) AS points FROM parties p "
+                                              "LEFT JOIN (SELECT party_id, SUM(points) AS s FROM loyalty_txns "
+                                              "WHERE business_id = ?1 AND deleted_at IS NULL GROUP BY party_id) l "
+                                              "ON l.party_id = p.id WHERE p.business_id = ?1 AND p.deleted_at IS NULL ");
     return sql;
 }
 
@@ -134,13 +135,11 @@ void Repo::deleteParty(const QString& id)
 
 QStringList Repo::partyGroups(const QString& businessId)
 {
-    QStringList out;
-    for (const Row& r : db_.query(QStringLiteral("SELECT DISTINCT group_name FROM parties WHERE business_id = ? "
-                                                 "AND deleted_at IS NULL AND group_name IS NOT NULL "
-                                                 "AND group_name != '' ORDER BY group_name"),
-                                  {businessId}))
-        out << r[u"group_name"].toString();
-    return out;
+    return repo_sql::texts(db_,
+                           QStringLiteral("SELECT DISTINCT group_name FROM parties WHERE business_id = ? "
+                                          "AND deleted_at IS NULL AND group_name IS NOT NULL AND group_name != '' "
+                                          "ORDER BY group_name"),
+                           {businessId});
 }
 
 QList<LedgerEntry> Repo::partyLedger(const QString& partyId, const std::optional<QDateTime>& from,

@@ -1,6 +1,11 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+class Db;
+class Row;
 
 // SQL pieces shared by the repository's source files.
 namespace repo_sql {
@@ -9,5 +14,11 @@ namespace repo_sql {
 // its own "%", "_" and "\" escaped so that they match themselves, between two "%". Empty when the
 // trimmed text is empty (no search).
 [[nodiscard]] QString containsPattern(const QString& text);
+
+// The first column of every row of the query, as texts.
+[[nodiscard]] QStringList texts(Db& db, const QString& sql, const QVariantList& args);
+
+// Updates the row under a non-empty id, inserts it otherwise (with notification); returns its id.
+QString save(Db& db, const QString& table, const QString& id, const Row& values);
 
 } // namespace repo_sql

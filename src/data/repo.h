@@ -2,10 +2,12 @@
 
 #include "core/business.h"
 #include "core/db.h"
+#include "core/doc.h"
 #include "core/item.h"
 #include "core/models.h"
 #include "core/money_records.h"
 #include "core/party.h"
+#include "data/repo_docs.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -251,6 +253,109 @@ public:
     [[nodiscard]] QStringList expenseCategories(const QString& businessId);
 
     // Documents, payments, recurring documents, recycle bin and held bills
+
+    // Document lists, numbering and derivation
+
+    // The business's documents without lines, newest first (by date, then number).
+    [[nodiscard]] QList<Doc> docs(const QString& businessId, const DocQuery& query = {});
+    // The document with its lines, whatever its status, deleted or not.
+    [[nodiscard]] std::optional<Doc> doc(const QString& id);
+    // The party's live documents with a balance left, oldest first: sales and purchase returns for
+    // "in", purchases and sales returns for any other direction.
+    [[nodiscard]] QList<Doc> openDocs(const QString& partyId, const QString& direction);
+    // An unsaved document of the type with the business's defaults and the next number of its series
+    // (proposed, not reserved). Throws ValidationError for an unknown business.
+    [[nodiscard]] Doc newDoc(const QString& businessId, DocType type, const std::optional<QDateTime>& date = {});
+    // The next number of the series of the business, type and the date's financial year: one past
+    // the highest position ever stored there, deleted and cancelled documents included.
+    [[nodiscard]] DocNumber nextNumber(const QString& businessId, DocType type, const QDate& date);
+    // Whether another live document of the type already has that number.
+    [[nodiscard]] bool numberExists(const QString& businessId, DocType type, const QString& number,
+                                    const QString& editingId);
+    // An unsaved document made from a stored one: "convert" (to `target`, else to a sale or purchase
+    // by the source's side), "return" (a sale or purchase return) or any other mode, a duplicate (of
+    // `target` type, else the source's). Throws ValidationError for an unknown source.
+    [[nodiscard]] Doc deriveDoc(const QString& sourceId, const QString& mode, std::optional<DocType> target = {});
+
+    // Saving and posting documents
+
+    // Saves the document with its lines in one transaction: takes away the previous version's stock,
+    // serial, loyalty and average-cost effects, numbers it when it has no number, fills sales lines'
+    // cost, recalculates, writes the row and lines, posts the new effects, marks the source it was
+    // converted from, records the payments taken now and writes the audit line. On success the
+    // document carries its id, number, totals and line ids; on failure it is left as it was given.
+    QString saveDoc(Doc& doc, const QList<PaySplit>& payNow = {});
+    // Puts the serial numbers of the item in stock for the document, creating rows as needed. A
+    // serial that this same document brought in and a later document sold stays sold.
+    void addSerials(const QString& businessId, const QString& itemId, const QStringList& serials,
+                    const QString& docId);
+    // One loyalty line of the points (rounded to 2 places); nothing for 0 points.
+    void addLoyalty(const QString& businessId, const QString& partyId, const QDate& date, const QString& docId,
+                    const QString& note, double points);
+    // Sets the document's paid amount to the sum of its live allocations of live payments.
+    void recomputePaid(const QString& docId);
+
+    // Cancelling, deleting and restoring documents
+
+    // Marks the document cancelled: its stock, serial, loyalty, average-cost and allocation effects
+    // go, its lines and number stay. Nothing for an unknown id.
+    void cancelDoc(const QString& id);
+    // Marks the document deleted with the same effects taken away; its lines stay for a restore.
+    // Nothing for an unknown id.
+    void deleteDoc(const QString& id);
+    // Brings a deleted document back and saves it again (posting it unless it is cancelled); its
+    // payments stay unallocated. Throws ValidationError for an unknown id.
+    void restoreDoc(const QString& id);
+
+    // Payments and their allocation
+
+    // Records a new or edited payment in one transaction: its number and account when it has none,
+    // its account line, and its allocations (the given ones, or the party's open documents oldest
+    // first when none are given). On success the payment carries its id, number and account.
+    QString recordPayment(Payment& payment, const std::optional<Allocations>& allocations = std::nullopt);
+    // Removes the payment's allocations and account line and marks it deleted. Nothing for an
+    // unknown id.
+    void deletePayment(const QString& id);
+    // "RCPT-n" for payments in, "PAY-n" for payments out: one past the count of the business's
+    // payments of that direction, deleted ones included.
+    [[nodiscard]] QString nextPaymentNumber(const QString& businessId, const QString& direction);
+    // The business's live payments, newest first.
+    [[nodiscard]] QList<Payment> payments(const QString& businessId, const PaymentQuery& query = {});
+    // The payment, deleted or not.
+    [[nodiscard]] std::optional<Payment> payment(const QString& id);
+    // The payment's allocations to live documents, each with the document's number, type, date and total.
+    [[nodiscard]] Rows paymentAllocations(const QString& paymentId);
+
+    // Recurring documents
+
+    // Replaces every schedule of the document by one active schedule.
+    void setRecurring(const QString& businessId, const QString& sourceDocId, const QString& frequency,
+                      const QDate& nextDate, const std::optional<QDate>& endDate);
+    // Makes the document's schedules inactive; the rows stay.
+    void stopRecurring(const QString& sourceDocId);
+    // The document's active schedule row, or none.
+    [[nodiscard]] std::optional<Row> recurringFor(const QString& sourceDocId);
+    // Saves the copies of the business's schedules that are due on `now`, at most 24 per schedule;
+    // each copy commits together with the advance of its schedule's next date. Returns how many
+    // copies were made. A failing copy stops the run with its error; the copies before it stay.
+    int runRecurring(const QString& businessId, const QDateTime& now = QDateTime::currentDateTime());
+
+    // Recycle bin and held bills
+
+    // The business's deleted documents, parties, items, payments and expenses, the most recently
+    // deleted first; each row has table, id, title, subtitle and deleted_at.
+    [[nodiscard]] Rows recycleBin(const QString& businessId);
+    // Brings one deleted row back: documents and payments are posted again, expenses saved again.
+    void restoreFromBin(const QString& table, const QString& id);
+    // Removes the business's deleted rows for good, all in one transaction.
+    void purgeBin(const QString& businessId);
+    // The business's parked carts, oldest first, as rows.
+    [[nodiscard]] Rows heldBills(const QString& businessId);
+    // Parks a cart; returns the new row's id.
+    QString holdBill(const QString& businessId, const QString& label, const JsonMap& data);
+    // Removes a parked cart for good.
+    void dropHeldBill(const QString& id);
+
 
 private:
     Db& db_;

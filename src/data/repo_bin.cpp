@@ -1,0 +1,123 @@
+// The recycle bin of deleted rows, and the point of sale's held bills.
+#include "data/repo.h"
+
+#include "core/calc.h"
+#include "core/errors.h"
+
+#include <algorithm>
+
+namespace {
+
+Row binEntry(const QString& table, const Row& row, const QString& title, const QString& subtitle)
+{
+    return Row{{QStringLiteral("table"), table},
+               {QStringLiteral("id"), row.value(u"id")},
+               {QStringLiteral("title"), title},
+               {QStringLiteral("subtitle"), subtitle},
+               {QStringLiteral("deleted_at"), row.value(u"deleted_at")}};
+}
+
+QString text(const Row& row, QStringView column)
+{
+    return row.value(column).toString();
+}
+
+QString amount(const Row& row, QStringView column)
+{
+    return calc::inr(models::d(row.value(column)));
+}
+
+// The tables whose deleted rows the bin holds, in the order it empties them.
+constexpr QStringView purgedTables[] = {u"documents", u"parties", u"items", u"payments", u"expenses"};
+
+} // namespace
+
+Rows Repo::recycleBin(const QString& businessId)
+{
+    const auto deleted = [&](const char* columns, QStringView table) {
+        return db_.query(u"SELECT " + QLatin1StringView(columns) + u" FROM " + table +
+                             u" WHERE business_id = ? AND deleted_at IS NOT NULL",
+                         {businessId});
+    };
+    Rows out;
+    for (const Row& row : deleted("id, type, number, party_name, total, deleted_at", u"documents")) {
+        const QString party = text(row, u"party_name");
+        out.append(binEntry(QStringLiteral("documents"), row,
+                            DocType::of(text(row, u"type")).shortLabel() + u' ' + text(row, u"number"),
+                            (party.isEmpty() ? QStringLiteral("Cash sale") : party) + u" · " + amount(row, u"total")));
+    }
+    for (const Row& row : deleted("id, name, phone, deleted_at", u"parties"))
+        out.append(binEntry(QStringLiteral("parties"), row, text(row, u"name"), u"Party " + text(row, u"phone")));
+    for (const Row& row : deleted("id, name, deleted_at", u"items"))
+        out.append(binEntry(QStringLiteral("items"), row, text(row, u"name"), QStringLiteral("Item")));
+    for (const Row& row : deleted("id, number, amount, party_name, deleted_at", u"payments")) {
+        out.append(binEntry(QStringLiteral("payments"), row, u"Payment " + text(row, u"number"),
+                            text(row, u"party_name") + u" · " + amount(row, u"amount")));
+    }
+    for (const Row& row : deleted("id, number, amount, category, deleted_at", u"expenses")) {
+        out.append(binEntry(QStringLiteral("expenses"), row, u"Expense " + text(row, u"number"),
+                            text(row, u"category") + u" · " + amount(row, u"amount")));
+    }
+    std::stable_sort(out.begin(), out.end(), [](const Row& a, const Row& b) {
+        return text(a, u"deleted_at") > text(b, u"deleted_at");
+    });
+    return out;
+}
+
+void Repo::restoreFromBin(const QString& table, const QString& id)
+{
+    if (table == u"documents") {
+        restoreDoc(id);
+    } else if (table == u"payments") {
+        std::optional<Payment> payment = this->payment(id);
+        if (!payment)
+            throw ValidationError(QStringLiteral("No payment with id %1").arg(id));
+        db_.tx([&] {
+            db_.update(QStringLiteral("payments"), id, Row{{QStringLiteral("deleted_at"), QVariant()}}, false);
+            recordPayment(*payment);
+        });
+    } else if (table == u"expenses") {
+        const auto row = db_.one(QStringLiteral("SELECT * FROM expenses WHERE id = ?"), {id});
+        if (!row)
+            throw ValidationError(QStringLiteral("No expense with id %1").arg(id));
+        Expense expense = Expense::fromRow(*row);
+        db_.tx([&] {
+            db_.update(QStringLiteral("expenses"), id, Row{{QStringLiteral("deleted_at"), QVariant()}}, false);
+            saveExpense(expense);
+        });
+    } else {
+        db_.restoreDeleted(table, id);
+    }
+}
+
+void Repo::purgeBin(const QString& businessId)
+{
+    const QString now = db::nowIso();
+    db_.tx([&] {
+        db_.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id IN (SELECT id FROM documents "
+                                "WHERE business_id = ? AND deleted_at IS NOT NULL AND deleted_at <= ?)"),
+                 {businessId, now});
+        for (const QStringView table : purgedTables) {
+            db_.exec(u"DELETE FROM " + table + u" WHERE business_id = ? AND deleted_at IS NOT NULL AND deleted_at <= ?",
+                     {businessId, now});
+        }
+    });
+}
+
+Rows Repo::heldBills(const QString& businessId)
+{
+    return db_.query(QStringLiteral("SELECT * FROM held_bills WHERE business_id = ? AND deleted_at IS NULL ORDER BY created_at"),
+                     {businessId});
+}
+
+QString Repo::holdBill(const QString& businessId, const QString& label, const JsonMap& data)
+{
+    return db_.insert(QStringLiteral("held_bills"), Row{{QStringLiteral("business_id"), businessId},
+                                                        {QStringLiteral("label"), label},
+                                                        {QStringLiteral("data"), data.toJsonText()}});
+}
+
+void Repo::dropHeldBill(const QString& id)
+{
+    db_.hardDelete(QStringLiteral("held_bills"), id);
+}

@@ -1,0 +1,67 @@
+// Cancelling, deleting and restoring documents.
+#include "data/repo.h"
+#include "data/repo_posting.h"
+
+#include "core/errors.h"
+
+namespace {
+
+// Takes away a stored document's effects on stock, serial numbers, loyalty, average costs and
+// allocations, and gives the row the columns of the new state (the average-cost basis dropped).
+void takeAwayEffects(Repo& repo, const Doc& doc, bool keepLines, Row& columns)
+{
+    Db& db = repo.db();
+    const posting::Receipts receipts = posting::storedReceipts(db, doc.id);
+    const QJsonObject basis = posting::storedBasis(db, doc.id);
+    posting::unpost(db, doc.id, keepLines);
+    posting::takeOut(repo, receipts, basis);
+    db.exec(QStringLiteral("DELETE FROM payment_allocations WHERE document_id = ?"), {doc.id});
+    if (doc.extra.contains(posting::basisKey)) {
+        JsonMap extra = doc.extra;
+        extra.remove(posting::basisKey);
+        columns.set(QStringLiteral("extra"), extra.toJsonText());
+    }
+    columns.set(QStringLiteral("paid"), 0.0);
+}
+
+} // namespace
+
+void Repo::cancelDoc(const QString& id)
+{
+    std::optional<Doc> doc = this->doc(id);
+    if (!doc)
+        return;
+    db_.tx([&] {
+        Row columns{{QStringLiteral("status"), QStringLiteral("cancelled")}};
+        takeAwayEffects(*this, *doc, false, columns);
+        posting::insertLines(db_, id, doc->lines);
+        db_.update(QStringLiteral("documents"), id, columns, false);
+        audit(doc->businessId, QStringLiteral("document"), id, QStringLiteral("cancel"),
+              doc->type.shortLabel() + u" " + doc->number);
+    });
+}
+
+void Repo::deleteDoc(const QString& id)
+{
+    const std::optional<Doc> doc = this->doc(id);
+    if (!doc)
+        return;
+    db_.tx([&] {
+        Row columns{{QStringLiteral("deleted_at"), db::nowIso()}};
+        takeAwayEffects(*this, *doc, true, columns);
+        db_.update(QStringLiteral("documents"), id, columns, false);
+        audit(doc->businessId, QStringLiteral("document"), id, QStringLiteral("delete"),
+              doc->type.shortLabel() + u" " + doc->number);
+    });
+}
+
+void Repo::restoreDoc(const QString& id)
+{
+    db_.tx([&] {
+        db_.update(QStringLiteral("documents"), id, Row{{QStringLiteral("deleted_at"), QVariant()}}, false);
+        std::optional<Doc> doc = this->doc(id);
+        if (!doc)
+            throw ValidationError(QStringLiteral("No document with id %1").arg(id));
+        saveDoc(*doc);
+    });
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/constants.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// Value types of the repository's document, payment and recurring operations.
+
+// Filters of Repo::docs; a missing bound or filter keeps every document.
+struct DocQuery {
+    QList<DocType> types{};              // empty: every type
+    std::optional<QDate> from{};
+    std::optional<QDate> to{};
+    std::optional<QString> partyId{};
+    std::optional<QString> payStatus{};  // a Doc::payStatus text, judged on `today`
+    QString search{};                    // number, party name or party phone containing the text
+    bool includeCancelled = true;
+    QDate today = QDate::currentDate();
+};
+
+// The next number of a document series: the number text with its prefix and position.
+struct DocNumber {
+    QString number{};
+    QString prefix{};
+    int seq = 0;
+};
+
+// One payment taken with a document; "credit" and amounts of 0 or less never become a payment.
+struct PaySplit {
+    QString mode{};                      // a payment mode code
+    double amount = 0;
+    std::optional<QString> reference{};
+};
+
+// The parts of a payment that settle documents, in the order they are applied: document id, amount.
+using Allocations = std::vector<std::pair<QString, double>>;
+
+// Filters of Repo::payments; a missing bound or filter keeps every payment.
+struct PaymentQuery {
+    std::optional<QString> partyId{};
+    std::optional<QString> direction{};  // "in" or "out"
+    std::optional<QDate> from{};
+    std::optional<QDate> to{};
+    std::optional<QString> docId{};      // payments with an allocation to this document
+};
+
+// The date arithmetic of recurring schedules.
+namespace recurrence {
+
+// The date one step of the frequency after `date`: "weekly" adds 7 days, "quarterly" 3 months,
+// "yearly" 12 months and any other code 1 month. A month step lands on `dayOfMonth` (the day of
+// `date` when 0), or on the last day of the target month when that month is shorter, so a schedule
+// from 31 January goes 28 (or 29) February, 31 March, 30 April.
+[[nodiscard]] QDate next(const QDate& date, const QString& frequency, int dayOfMonth = 0);
+
+} // namespace recurrence

@@ -1,0 +1,149 @@
+// Payments: recording with number, account line and allocation; deleting; reading.
+#include "data/repo.h"
+
+#include "core/calc.h"
+#include "core/errors.h"
+#include "data/repo_filter.h"
+
+namespace {
+
+// Removes the payment's allocations and account lines and recomputes the paid amounts of the
+// documents it settled.
+void clearPaymentEffects(Repo& repo, const QString& paymentId)
+{
+    Db& db = repo.db();
+    const Rows settled =
+        db.query(QStringLiteral("SELECT document_id FROM payment_allocations WHERE payment_id = ?"), {paymentId});
+    db.exec(QStringLiteral("DELETE FROM payment_allocations WHERE payment_id = ?"), {paymentId});
+    db.exec(QStringLiteral("DELETE FROM account_txns WHERE ref_id = ?"), {paymentId});
+    for (const Row& row : settled)
+        repo.recomputePaid(row.value(u"document_id").toString());
+}
+
+// The party's open documents settled oldest first until the amount runs out; what is left over
+// stays an advance.
+Allocations allocateOldestFirst(Repo& repo, const Payment& payment)
+{
+    Allocations out;
+    if (!payment.partyId)
+        return out;
+    double remaining = payment.amount;
+    for (const Doc& doc : repo.openDocs(*payment.partyId, payment.direction)) {
+        if (remaining <= 0.009)
+            break;
+        const double due = calc::round2(doc.total - doc.paid);
+        const double take = calc::round2(remaining >= due ? due : remaining);
+        out.emplace_back(doc.id, take);
+        remaining = calc::round2(remaining - take);
+    }
+    return out;
+}
+
+} // namespace
+
+QString Repo::recordPayment(Payment& payment, const std::optional<Allocations>& allocations)
+{
+    Payment work = payment;
+    db_.tx([&] {
+        if (!work.number || work.number->isEmpty())
+            work.number = nextPaymentNumber(work.businessId, work.direction);
+        if (!work.accountId)
+            work.accountId = accountForMode(work.businessId, work.mode);
+        const bool isNew = work.id.isEmpty();
+        if (isNew) {
+            work.id = db_.insert(QStringLiteral("payments"), work.toMap(), false);
+        } else {
+            if (!db_.one(QStringLiteral("SELECT 1 FROM payments WHERE id = ?"), {work.id}))
+                throw ValidationError(QStringLiteral("No payment with id %1").arg(work.id));
+            db_.update(QStringLiteral("payments"), work.id, work.toMap(), false);
+            clearPaymentEffects(*this, work.id);
+        }
+
+        const bool in = work.direction == u"in";
+        const bool chequeLater = work.mode == u"cheque" && work.chequeId;
+        if (work.accountId && !chequeLater) {
+            db_.insert(QStringLiteral("account_txns"),
+                       Row{{QStringLiteral("business_id"), work.businessId},
+                           {QStringLiteral("account_id"), *work.accountId},
+                           {QStringLiteral("date"), calc::ymd(work.date.date())},
+                           {QStringLiteral("amount"), in ? work.amount : -work.amount},
+                           {QStringLiteral("kind"), in ? QStringLiteral("payment_in") : QStringLiteral("payment_out")},
+                           {QStringLiteral("ref_id"), work.id},
+                           {QStringLiteral("note"), models::nullable(work.partyName ? work.partyName : work.note)}},
+                       false);
+        }
+
+        const Allocations parts = allocations ? *allocations : allocateOldestFirst(*this, work);
+        for (const auto& [docId, amount] : parts) {
+            if (amount <= 0)
+                continue;
+            db_.insert(QStringLiteral("payment_allocations"),
+                       Row{{QStringLiteral("payment_id"), work.id},
+                           {QStringLiteral("document_id"), docId},
+                           {QStringLiteral("amount"), amount}},
+                       false);
+            recomputePaid(docId);
+        }
+
+        if (isNew) {
+            audit(work.businessId, QStringLiteral("payment"), work.id, QStringLiteral("create"),
+                  (in ? QStringLiteral("Received ") : QStringLiteral("Paid ")) + calc::inr(work.amount) + u' ' + work.partyName.value_or(QString()));
+        }
+    });
+    payment = std::move(work);
+    return payment.id;
+}
+
+void Repo::deletePayment(const QString& id)
+{
+    const auto row = db_.one(QStringLiteral("SELECT business_id, number, amount FROM payments WHERE id = ?"), {id});
+    if (!row)
+        return;
+    db_.tx([&] {
+        clearPaymentEffects(*this, id);
+        db_.update(QStringLiteral("payments"), id, Row{{QStringLiteral("deleted_at"), db::nowIso()}}, false);
+        audit(row->value(u"business_id").toString(), QStringLiteral("payment"), id, QStringLiteral("delete"),
+              row->value(u"number").toString() + u' ' + calc::inr(models::d(row->value(u"amount"))));
+    });
+}
+
+QString Repo::nextPaymentNumber(const QString& businessId, const QString& direction)
+{
+    const qint64 count = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM payments WHERE business_id = ? AND direction = ?"),
+                                    {businessId, direction})
+                             .toLongLong();
+    return (direction == u"in" ? QStringLiteral("RCPT-") : QStringLiteral("PAY-")) + QString::number(count + 1);
+}
+
+QList<Payment> Repo::payments(const QString& businessId, const PaymentQuery& query)
+{
+    SqlFilter where{QStringLiteral("SELECT * FROM payments WHERE business_id = ? AND deleted_at IS NULL"), {businessId}};
+    where.equals(u"party_id", query.partyId);
+    where.equals(u"direction", query.direction);
+    where.dates(query.from, query.to);
+    if (query.docId) {
+        where.add(u"id IN (SELECT payment_id FROM payment_allocations WHERE document_id = ? AND deleted_at IS NULL)",
+                  *query.docId);
+    }
+    where.sql += u" ORDER BY date DESC, created_at DESC";
+    QList<Payment> out;
+    for (const Row& row : db_.query(where.sql, where.args))
+        out.append(Payment::fromRow(row));
+    return out;
+}
+
+std::optional<Payment> Repo::payment(const QString& id)
+{
+    const auto row = db_.one(QStringLiteral("SELECT * FROM payments WHERE id = ?"), {id});
+    if (!row)
+        return std::nullopt;
+    return Payment::fromRow(*row);
+}
+
+Rows Repo::paymentAllocations(const QString& paymentId)
+{
+    return db_.query(QStringLiteral("SELECT a.*, d.number, d.type, d.date, d.total FROM payment_allocations a "
+                                    "JOIN documents d ON d.id = a.document_id AND d.deleted_at IS NULL "
+                                    "WHERE a.payment_id = ? AND a.deleted_at IS NULL ORDER BY d.date, d.seq"),
+                     {paymentId});
+}

@@ -1,0 +1,575 @@
+// Saving a document: the one write path of every bill, return, order and counter sale.
+#include "data/repo.h"
+#include "data/repo_posting.h"
+
+#include "core/calc.h"
+#include "core/errors.h"
+
+#include <QJsonObject>
+#include <QSet>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString purchaseKind = DocType(DocType::purchase).code();
+
+// Two receipts count as the same when they differ by less than this in quantity and value.
+constexpr double sameReceipt = 1e-6;
+
+// The items that a save reads, each once, with the columns posting uses and without their stock.
+class ItemCache {
+public:
+    explicit ItemCache(Db& db) : db_(db) {}
+
+    const Item* get(const std::optional<QString>& id)
+    {
+        if (!id || id->isEmpty())
+            return nullptr;
+        auto it = items_.find(*id);
+        if (it == items_.end()) {
+            const auto row = db_.one(selectOne, {*id});
+            it = items_.insert(*id, row ? std::optional<Item>(fromRow(*row)) : std::nullopt);
+        }
+        return it->has_value() ? &**it : nullptr;
+    }
+
+    // The item when it is a stock-tracked product: only such lines are posted.
+    const Item* stocked(const std::optional<QString>& id)
+    {
+        const Item* item = get(id);
+        return item && item->type != u"service" && item->trackStock ? item : nullptr;
+    }
+
+private:
+    static inline const QString selectOne = QStringLiteral(
+        "SELECT id, type, sale_price, purchase_price, tax_rate, cess_rate, purchase_incl_tax, track_stock, "
+        "track_batch, avg_cost FROM items WHERE id = ?");
+
+    // The item from a row of selectOne, read by position.
+    static Item fromRow(const Row& row)
+    {
+        const auto& c = row.columns();
+        const auto text = [&](std::size_t i) { return c[i].second.toString(); };
+        const auto real = [&](std::size_t i) { return models::d(c[i].second); };
+        const auto flag = [&](std::size_t i) { return models::b(c[i].second); };
+        return Item{.id = text(0),
+                    .type = text(1),
+                    .salePrice = real(2),
+                    .purchasePrice = real(3),
+                    .taxRate = real(4),
+                    .cessRate = real(5),
+                    .purchaseInclTax = flag(6),
+                    .trackStock = flag(7),
+                    .trackBatch = flag(8),
+                    .avgCost = real(9)};
+    }
+
+    Db& db_;
+    QHash<QString, std::optional<Item>> items_;
+};
+
+// The position in its series of a typed number: the value of the digits it ends in, 0 when it
+// ends in none. Throws ValidationError when they are too large to hold.
+int trailingSeq(const QString& number)
+{
+    qsizetype start = number.size();
+    while (start > 0 && number.at(start - 1).isDigit() && number.at(start - 1).unicode() < 128)
+        --start;
+    QStringView digits = QStringView(number).mid(start);
+    while (digits.size() > 1 && digits.front() == u'0')
+        digits = digits.mid(1);
+    if (digits.isEmpty())
+        return 0;
+    bool ok = false;
+    const qlonglong value = digits.size() <= 18 ? digits.toLongLong(&ok) : 0;
+    if (!ok || value > std::numeric_limits<int>::max())
+        throw ValidationError(QStringLiteral("The number %1 ends in too large a figure").arg(number));
+    return int(value);
+}
+
+QString paymentDirection(DocType type)
+{
+    switch (type) {
+    case DocType::saleReturn:
+    case DocType::purchase:
+    case DocType::purchaseOrder:
+        return QStringLiteral("out");
+    default:
+        return QStringLiteral("in");
+    }
+}
+
+bool isConvertedChallan(const Doc& doc)
+{
+    return doc.type == DocType::challan && doc.status == u"converted";
+}
+
+// Whether the document's lines move stock: a stock effect, a challan only where challans reduce
+// stock, and never a challan already converted, whose goods left with the document made from it.
+bool movesStock(const Doc& doc, const Business& business)
+{
+    if (doc.type.stockEffect() == 0 || isConvertedChallan(doc))
+        return false;
+    return doc.type != DocType::challan || business.challanReducesStock();
+}
+
+// The receipts a purchase about to be posted weighs in, by item.
+posting::Receipts newReceipts(const Doc& doc, const Business& business, ItemCache& items)
+{
+    posting::Receipts out;
+    if (doc.type != DocType::purchase || doc.isCancelled() || !movesStock(doc, business))
+        return out;
+    for (const DocLine& line : doc.lines) {
+        const double q = line.qty + line.freeQty;
+        if (q > 0 && items.stocked(line.itemId)) {
+            posting::Receipt& r = out[*line.itemId];
+            r.qty += q;
+            r.value += line.taxable;
+        }
+    }
+    return out;
+}
+
+bool same(const posting::Receipt& a, const posting::Receipt& b)
+{
+    return std::abs(a.qty - b.qty) < sameReceipt && std::abs(a.value - b.value) < sameReceipt;
+}
+
+struct ItemCosts {
+    double avgCost = 0;
+    double purchasePrice = 0;
+};
+
+ItemCosts costsOf(Db& db, const QString& itemId)
+{
+    const auto row = db.one(QStringLiteral("SELECT avg_cost, purchase_price FROM items WHERE id = ?"), {itemId});
+    if (!row)
+        return {};
+    return {models::d(row->value(u"avg_cost")), models::d(row->value(u"purchase_price"))};
+}
+
+// The quantity of all live purchase receipts of the item: a receipt added or taken away anywhere
+// in the item's history changes it.
+const QString receivedSql = QStringLiteral("SELECT SUM(qty) FROM stock_moves WHERE item_id = ? AND kind = ? AND qty > 0 "
+                                           "AND deleted_at IS NULL");
+
+double receivedQty(Db& db, const QString& itemId)
+{
+    return db.sum(receivedSql, {itemId, purchaseKind});
+}
+
+// The average cost and received quantity of every item the document moved, just after posting.
+Rows weighedIn(Db& db, const QString& docId)
+{
+    return db.query(QStringLiteral("SELECT i.id, i.avg_cost, (SELECT SUM(m.qty) FROM stock_moves m WHERE m.item_id = i.id "
+                                   "AND m.kind = ? AND m.qty > 0 AND m.deleted_at IS NULL) AS received "
+                                   "FROM items i WHERE i.id IN (SELECT item_id FROM stock_moves WHERE doc_id = ?)"),
+                    {purchaseKind, docId});
+}
+
+void setCosts(Db& db, const QString& itemId, const ItemCosts& costs)
+{
+    db.update(QStringLiteral("items"), itemId,
+              Row{{QStringLiteral("avg_cost"), costs.avgCost}, {QStringLiteral("purchase_price"), costs.purchasePrice}},
+              false);
+}
+
+} // namespace
+
+// ---- shared internals ------------------------------------------------------------------------
+
+namespace posting {
+
+Receipts storedReceipts(Db& db, const QString& docId)
+{
+    Receipts out;
+    const Rows rows = db.query(QStringLiteral("SELECT item_id, SUM(qty) AS qty, SUM(qty * rate) AS value FROM stock_moves "
+                                              "WHERE doc_id = ? AND kind = ? AND qty > 0 AND deleted_at IS NULL "
+                                              "GROUP BY item_id"),
+                               {docId, purchaseKind});
+    for (const Row& row : rows)
+        out.insert(row.value(u"item_id").toString(), {models::d(row.value(u"qty")), models::d(row.value(u"value"))});
+    return out;
+}
+
+QJsonObject storedBasis(Db& db, const QString& docId)
+{
+    const JsonMap extra = models::json(db.scalar(QStringLiteral("SELECT extra FROM documents WHERE id = ?"), {docId}));
+    const QVariant basis = extra.value(basisKey);
+    return basis.typeId() == QMetaType::QJsonObject ? basis.toJsonObject() : QJsonObject();
+}
+
+void takeOut(Repo& repo, const Receipts& receipts, const QJsonObject& basis)
+{
+    Db& db = repo.db();
+    for (auto it = receipts.cbegin(); it != receipts.cend(); ++it) {
+        const auto item = repo.item(it.key());
+        if (!item)
+            continue;
+        const QJsonObject entry = basis.value(it.key()).toObject();
+        // Exact only while the item's receipts are what they were when this one was weighed in: no
+        // receipt added after it, none taken away before it.
+        const bool unchangedSince = entry.contains(u"after") && entry.value(u"after").toDouble() == item->avgCost
+            && std::abs(receivedQty(db, it.key()) + it->qty - entry.value(u"receipts").toDouble()) < sameReceipt;
+        if (unchangedSince) {
+            setCosts(db, it.key(), {entry.value(u"before").toDouble(), entry.value(u"price_before").toDouble()});
+            continue;
+        }
+        // A later receipt or an edit moved the average since: take this receipt's share out of it.
+        const double rest = item->stock;
+        if (rest <= sameReceipt)
+            continue;
+        const double avg = calc::round2((item->avgCost * (rest + it->qty) - it->value) / rest, 4);
+        if (avg > 0)
+            db.update(QStringLiteral("items"), it.key(), Row{{QStringLiteral("avg_cost"), avg}}, false);
+    }
+}
+
+void unpost(Db& db, const QString& docId, bool keepLines)
+{
+    db.exec(QStringLiteral("DELETE FROM stock_moves WHERE doc_id = ?"), {docId});
+    if (!keepLines)
+        db.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id = ?"), {docId});
+    db.exec(QStringLiteral("DELETE FROM loyalty_txns WHERE doc_id = ?"), {docId});
+    db.exec(QStringLiteral("UPDATE serials SET status = 'in_stock', out_doc_id = NULL WHERE out_doc_id = ?"), {docId});
+    db.exec(QStringLiteral("UPDATE serials SET deleted_at = ? WHERE in_doc_id = ? AND status = 'in_stock'"),
+            {db::nowIso(), docId});
+}
+
+void insertLines(Db& db, const QString& docId, QList<DocLine>& lines)
+{
+    const QString table = QStringLiteral("document_lines");
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        Row row = lines[i].toMap();
+        row.remove(u"id");
+        row.set(QStringLiteral("document_id"), docId);
+        row.set(QStringLiteral("sort"), qlonglong(i));
+        lines[i].id = db.insert(table, row, false);
+    }
+}
+
+} // namespace posting
+
+// ---- posting ---------------------------------------------------------------------------------
+
+namespace {
+
+// One save's posting of a document whose row and lines are stored: batches before the lines are
+// written, then stock moves with average costs, serial numbers and loyalty.
+class Poster {
+public:
+    Poster(Repo& repo, Doc& doc, const Business& business)
+        : repo_(repo), db_(repo.db()), doc_(doc), business_(business), items_(repo.db())
+    {
+    }
+
+    // The cost of one unit for every sales line with an item and no cost yet.
+    void fillCosts()
+    {
+        if (!doc_.type.isSales())
+            return;
+        for (DocLine& line : doc_.lines) {
+            if (line.itemId && line.cost == 0) {
+                const Item* item = items_.get(line.itemId);
+                line.cost = item ? Repo::unitCost(*item) : 0;
+            }
+        }
+    }
+
+    // Finds or creates the batch of every batch line that has none, for every type that posts.
+    void resolveBatches()
+    {
+        const bool sales = doc_.type.isSales();
+        for (DocLine& line : doc_.lines) {
+            const Item* item = items_.stocked(line.itemId);
+            if (!item || !item->trackBatch || !line.batchNo || line.batchNo->isEmpty() || line.batchId)
+                continue;
+            line.batchId = repo_.ensureBatch(doc_.businessId, item->id, *line.batchNo, line.expiry, line.mrp,
+                                             sales ? line.rate : item->salePrice, sales ? 0 : line.rate);
+        }
+    }
+
+    // Takes the stored version's weighting out where the receipts changed, and works out which items
+    // keep theirs. The stored version's effects must be gone already.
+    void settleAverageCosts(const posting::Receipts& before, const QJsonObject& basisBefore)
+    {
+        const posting::Receipts now = newReceipts(doc_, business_, items_);
+        posting::Receipts changed;
+        for (auto it = before.cbegin(); it != before.cend(); ++it) {
+            if (now.contains(it.key()) && same(now.value(it.key()), *it)) {
+                kept_.insert(it.key());
+                if (basisBefore.contains(it.key()))
+                    basis_.insert(it.key(), basisBefore.value(it.key()));
+            } else {
+                changed.insert(it.key(), *it);
+                takenOut_.insert(it.key());
+            }
+        }
+        posting::takeOut(repo_, changed, basisBefore);
+    }
+
+    void post()
+    {
+        const int effect = doc_.type.stockEffect();
+        const bool moves = movesStock(doc_, business_);
+        const bool sales = doc_.type.isSales();
+        const QString kind = doc_.type.code();
+        for (const DocLine& line : doc_.lines) {
+            const Item* item = items_.stocked(line.itemId);
+            if (!item)
+                continue;
+            if (moves) {
+                const double q = line.qty + line.freeQty;
+                const double unitCost = q != 0 ? line.taxable / q : 0;
+                repo_.addMove(doc_.businessId, item->id, doc_.date.date(), kind, doc_.number, effect * q,
+                              MoveRefs{.batchId = line.batchId,
+                                       .docId = doc_.id,
+                                       .godownId = line.godownId ? line.godownId : doc_.godownId,
+                                       .lineId = line.id,
+                                       .rate = sales ? line.rate : unitCost});
+                if (doc_.type == DocType::purchase && !kept_.contains(item->id))
+                    weigh(*item, q, unitCost);
+            }
+            markSerials(line, item->id, effect);
+        }
+        finishBasis();
+        postLoyalty();
+    }
+
+    // The basis object the document keeps after this save (empty when it weighed nothing).
+    [[nodiscard]] const QJsonObject& basis() const { return basis_; }
+
+private:
+    void weigh(const Item& item, double qty, double unitCost)
+    {
+        if (qty <= 0)
+            return;
+        if (!before_.contains(item.id)) {
+            // The item as read at the start of the save, unless this save took a receipt out of it.
+            before_.insert(item.id, takenOut_.contains(item.id) ? costsOf(db_, item.id)
+                                                                : ItemCosts{item.avgCost, item.purchasePrice});
+        }
+        repo_.updateAvgCost(item.id, qty, unitCost);
+    }
+
+    void finishBasis()
+    {
+        if (before_.isEmpty())
+            return;
+        for (const Row& row : weighedIn(db_, doc_.id)) {
+            const QString itemId = row.value(u"id").toString();
+            const auto before = before_.constFind(itemId);
+            if (before == before_.cend())
+                continue;
+            QJsonObject entry;
+            entry.insert(QStringLiteral("before"), before->avgCost);
+            entry.insert(QStringLiteral("price_before"), before->purchasePrice);
+            entry.insert(QStringLiteral("after"), models::d(row.value(u"avg_cost")));
+            entry.insert(QStringLiteral("receipts"), models::d(row.value(u"received")));
+            basis_.insert(itemId, entry);
+        }
+    }
+
+    void markSerials(const DocLine& line, const QString& itemId, int effect)
+    {
+        const QStringList serials = line.serialList();
+        if (serials.isEmpty() || effect == 0)
+            return;
+        if (effect > 0) {
+            repo_.addSerials(doc_.businessId, itemId, serials, doc_.id);
+            return;
+        }
+        // A converted challan takes only what is still in stock: the rest left with the document
+        // made from it, which keeps its link.
+        const QString sql = isConvertedChallan(doc_)
+            ? QStringLiteral("UPDATE serials SET status = 'sold', out_doc_id = ?, updated_at = ? "
+                             "WHERE item_id = ? AND serial = ? AND deleted_at IS NULL AND status = 'in_stock'")
+            : QStringLiteral("UPDATE serials SET status = 'sold', out_doc_id = ?, updated_at = ? "
+                             "WHERE item_id = ? AND serial = ? AND deleted_at IS NULL");
+        const QString now = db::nowIso();
+        for (const QString& serial : serials)
+            db_.exec(sql, {doc_.id, now, itemId, serial});
+    }
+
+    void postLoyalty()
+    {
+        if (doc_.type != DocType::sale || !doc_.partyId)
+            return;
+        const QDate date = doc_.date.date();
+        if (doc_.loyaltyRedeemed > 0) {
+            const double value = business_.loyaltyPointValue() > 0 ? business_.loyaltyPointValue() : 1;
+            repo_.addLoyalty(doc_.businessId, *doc_.partyId, date, doc_.id, u"Redeemed on " + doc_.number,
+                             -(doc_.loyaltyRedeemed / value));
+        }
+        if (business_.loyaltyEarnPct() > 0) {
+            repo_.addLoyalty(doc_.businessId, *doc_.partyId, date, doc_.id, u"Earned on " + doc_.number,
+                             calc::round2(doc_.total * business_.loyaltyEarnPct() / 100));
+        }
+    }
+
+    Repo& repo_;
+    Db& db_;
+    Doc& doc_;
+    const Business& business_;
+    ItemCache items_;
+    QSet<QString> kept_;      // items whose receipt is unchanged: their weighting stays as it is
+    QSet<QString> takenOut_;  // items whose earlier weighting this save took out
+    QMap<QString, ItemCosts> before_;
+    QJsonObject basis_;
+};
+
+// Marks the document this one was converted from; a challan's goods leave with this document, so
+// its own stock moves go.
+void markSource(Db& db, const Doc& doc)
+{
+    if (!doc.refDocId || doc.type == DocType::saleReturn || doc.type == DocType::purchaseReturn)
+        return;
+    const QVariant code = db.scalar(QStringLiteral("SELECT type FROM documents WHERE id = ?"), {*doc.refDocId});
+    if (models::isNull(code))
+        return;
+    const DocType sourceType = DocType::of(code.toString());
+    if (!sourceType.canConvert())
+        return;
+    db.update(QStringLiteral("documents"), *doc.refDocId, Row{{QStringLiteral("status"), QStringLiteral("converted")}},
+              false);
+    if (sourceType == DocType::challan && doc.type.stockEffect() != 0)
+        db.exec(QStringLiteral("DELETE FROM stock_moves WHERE doc_id = ?"), {*doc.refDocId});
+}
+
+} // namespace
+
+QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
+{
+    const std::optional<Business> business = this->business(doc.businessId);
+    if (!business)
+        throw ValidationError(QStringLiteral("No business with id %1").arg(doc.businessId));
+
+    // The caller's document changes only once everything is stored, so that a failed save can be
+    // retried as the same new or stored document.
+    Doc work = doc;
+    db_.tx([&] {
+        const bool isNew = work.id.isEmpty();
+        posting::Receipts receiptsBefore;
+        QJsonObject basisBefore;
+        if (!isNew) {
+            if (!db_.one(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {work.id}))
+                throw ValidationError(QStringLiteral("No document with id %1").arg(work.id));
+            receiptsBefore = posting::storedReceipts(db_, work.id);
+            basisBefore = posting::storedBasis(db_, work.id);
+            posting::unpost(db_, work.id, false);
+        }
+
+        work.fy = calc::finYear(work.date.date());
+        if (work.number.trimmed().isEmpty()) {
+            const DocNumber next = nextNumber(work.businessId, work.type, work.date.date());
+            work.number = next.number;
+            work.prefix = next.prefix;
+            work.seq = next.seq;
+        } else if (work.seq == 0) {
+            work.seq = trailingSeq(work.number);
+        }
+
+        Poster poster(*this, work, *business);
+        poster.fillCosts();
+        work.recalc(business->roundOff(), business->isGst() && !business->isComposition());
+        const bool posts = !work.isCancelled();
+        if (posts)
+            poster.resolveBatches();
+
+        work.extra.remove(posting::basisKey);
+        Row row = work.toMap();
+        row.remove(u"paid");
+        if (isNew)
+            work.id = db_.insert(QStringLiteral("documents"), row, false);
+        else
+            db_.update(QStringLiteral("documents"), work.id, row, false);
+        posting::insertLines(db_, work.id, work.lines);
+
+        poster.settleAverageCosts(receiptsBefore, basisBefore);
+        if (posts)
+            poster.post();
+        if (!poster.basis().isEmpty()) {
+            work.extra.insert(posting::basisKey.toString(), poster.basis());
+            db_.update(QStringLiteral("documents"), work.id, Row{{QStringLiteral("extra"), work.extra.toJsonText()}},
+                       false);
+        }
+        markSource(db_, work);
+
+        for (const PaySplit& split : payNow) {
+            if (split.amount <= 0 || split.mode == u"credit")
+                continue;
+            Payment payment{
+                .businessId = work.businessId,
+                .direction = paymentDirection(work.type),
+                .date = work.date,
+                .partyId = work.partyId,
+                .partyName = work.partyName,
+                .amount = split.amount,
+                .mode = split.mode,
+                .reference = split.reference,
+                .note = u"Against " + work.type.shortLabel() + u" " + work.number,
+                .docId = work.id,
+            };
+            recordPayment(payment, Allocations{{work.id, split.amount}});
+        }
+        recomputePaid(work.id);
+        work.paid = models::d(db_.scalar(QStringLiteral("SELECT paid FROM documents WHERE id = ?"), {work.id}));
+
+        audit(work.businessId, QStringLiteral("document"), work.id, isNew ? QStringLiteral("create") : QStringLiteral("edit"),
+              work.type.shortLabel() + u" " + work.number + u" · " + calc::inr(work.total));
+    });
+    doc = std::move(work);
+    return doc.id;
+}
+
+void Repo::addSerials(const QString& businessId, const QString& itemId, const QStringList& serials,
+                      const QString& docId)
+{
+    for (const QString& serial : serials) {
+        const auto row = db_.one(QStringLiteral("SELECT id, status, in_doc_id FROM serials "
+                                                "WHERE item_id = ? AND serial = ? AND deleted_at IS NULL"),
+                                 {itemId, serial});
+        if (!row) {
+            db_.insert(QStringLiteral("serials"),
+                       Row{{QStringLiteral("business_id"), businessId},
+                           {QStringLiteral("item_id"), itemId},
+                           {QStringLiteral("serial"), serial},
+                           {QStringLiteral("status"), QStringLiteral("in_stock")},
+                           {QStringLiteral("in_doc_id"), docId}},
+                       false);
+            continue;
+        }
+        // Brought in by this document and sold since by a later one: it stays sold to that one.
+        if (row->value(u"status").toString() == u"sold" && row->value(u"in_doc_id").toString() == docId)
+            continue;
+        db_.update(QStringLiteral("serials"), row->value(u"id").toString(),
+                   Row{{QStringLiteral("status"), QStringLiteral("in_stock")},
+                       {QStringLiteral("in_doc_id"), docId},
+                       {QStringLiteral("out_doc_id"), QVariant()}},
+                   false);
+    }
+}
+
+void Repo::addLoyalty(const QString& businessId, const QString& partyId, const QDate& date, const QString& docId,
+                      const QString& note, double points)
+{
+    if (points == 0)
+        return;
+    db_.insert(QStringLiteral("loyalty_txns"), Row{{QStringLiteral("business_id"), businessId},
+                                                   {QStringLiteral("party_id"), partyId},
+                                                   {QStringLiteral("date"), calc::ymd(date)},
+                                                   {QStringLiteral("points"), calc::round2(points)},
+                                                   {QStringLiteral("doc_id"), docId},
+                                                   {QStringLiteral("note"), note}});
+}
+
+void Repo::recomputePaid(const QString& docId)
+{
+    const double sum = db_.sum(QStringLiteral("SELECT SUM(a.amount) FROM payment_allocations a "
+                                              "JOIN payments p ON p.id = a.payment_id "
+                                              "WHERE a.document_id = ? AND a.deleted_at IS NULL AND p.deleted_at IS NULL"),
+                               {docId});
+    db_.exec(QStringLiteral("UPDATE documents SET paid = ? WHERE id = ?"), {calc::round2(sum), docId});
+}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "core/doc.h"
+#include "core/models.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringView>
+
+class Db;
+class Repo;
+
+// Internals shared by the repository's sources that save, cancel and delete documents.
+namespace posting {
+
+// What one document's receipts of an item weighed into the item's average cost: the quantity and
+// its value at unit cost (without tax).
+struct Receipt {
+    double qty = 0;
+    double value = 0;
+};
+// Receipts by item id.
+using Receipts = QMap<QString, Receipt>;
+
+// The documents.extra key under which a purchase keeps, per item id, what its weighting changed:
+// {"before": average cost before, "price_before": purchase price before, "after": average cost
+// after, "receipts": the quantity of all the item's purchase receipts just after}. It lets
+// cancelling, deleting or editing the purchase put the earlier average back exactly when no other
+// receipt of the item has come or gone since. Copies of a document never carry it.
+inline constexpr QStringView basisKey = u"avg_cost_basis";
+
+// The purchase receipts that the stored version of the document weighed in, from its stock moves.
+[[nodiscard]] Receipts storedReceipts(Db& db, const QString& docId);
+// The stored version's basis object (empty when it has none).
+[[nodiscard]] QJsonObject storedBasis(Db& db, const QString& docId);
+// Takes the receipts back out of their items' average costs; the receipts' stock moves must be gone
+// already. An item whose receipts and average are still what the basis says this receipt left gets
+// the earlier average and purchase price back; any other item has the receipt's quantity and value
+// taken out of its current average.
+void takeOut(Repo& repo, const Receipts& receipts, const QJsonObject& basis);
+// Takes away the stored version's stock moves and loyalty lines, puts back in stock the serial
+// numbers it took out, and marks deleted those it brought in that are still in stock. Its lines go
+// too unless keepLines. Statements on the connection, for a caller's transaction.
+void unpost(Db& db, const QString& docId, bool keepLines);
+// Inserts the lines of the document in their order (sort = position), each with a new id that is
+// put into the line.
+void insertLines(Db& db, const QString& docId, QList<DocLine>& lines);
+
+} // namespace posting

@@ -1,0 +1,189 @@
+// The recycle bin and held bills.
+#include "doc_fixture.h"
+
+#include "core/errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BinTest : public ::testing::Test, public docfix::DocShop {
+protected:
+    [[nodiscard]] QStringList tables(const Rows& bin) const
+    {
+        QStringList out;
+        for (const Row& row : bin)
+            out << row.value(u"table").toString();
+        return out;
+    }
+
+    // Stamps a row's deletion time so that the bin's order is known.
+    void deletedAt(const QString& table, const QString& id, const QString& when)
+    {
+        db->exec(u"UPDATE " + table + u" SET deleted_at = ? WHERE id = ?", {when, id});
+    }
+};
+
+TEST_F(BinTest, ListsEveryKindMostRecentlyDeletedFirst)
+{
+    setting(QStringLiteral("round_off"), false);
+    Doc walkIn = doc(DocType::sale, std::nullopt, {line(riceId, 1, 1180)});
+    walkIn.number = QStringLiteral("INV-7");
+    repo.saveDoc(walkIn);
+    repo.deleteDoc(walkIn.id);
+    const QString party = repo.saveParty(Party{.businessId = bizId, .name = QStringLiteral("No Phone")});
+    repo.deleteParty(party);
+    repo.deleteItem(soapId);
+    Payment payment{.businessId = bizId, .direction = QStringLiteral("in"), .partyId = customerId,
+                    .partyName = QStringLiteral("Asha Stores"), .amount = 250};
+    repo.recordPayment(payment);
+    repo.deletePayment(payment.id);
+    Expense expense{.businessId = bizId, .category = QStringLiteral("Rent"), .amount = 5000};
+    repo.saveExpense(expense);
+    repo.deleteExpense(expense.id);
+
+    deletedAt(QStringLiteral("documents"), walkIn.id, QStringLiteral("2024-06-01T10:00:00.000"));
+    deletedAt(QStringLiteral("parties"), party, QStringLiteral("2024-06-05T10:00:00.000"));
+    deletedAt(QStringLiteral("items"), soapId, QStringLiteral("2024-06-03T10:00:00.000"));
+    deletedAt(QStringLiteral("payments"), payment.id, QStringLiteral("2024-06-04T10:00:00.000"));
+    deletedAt(QStringLiteral("expenses"), expense.id, QStringLiteral("2024-06-02T10:00:00.000"));
+
+    const Rows bin = repo.recycleBin(bizId);
+    EXPECT_EQ(tables(bin), (QStringList{QStringLiteral("parties"), QStringLiteral("payments"), QStringLiteral("items"),
+                                        QStringLiteral("expenses"), QStringLiteral("documents")}));
+    const auto entry = [&](int i) {
+        return QStringList{bin[i].value(u"title").toString(), bin[i].value(u"subtitle").toString()};
+    };
+    EXPECT_EQ(entry(0), (QStringList{QStringLiteral("No Phone"), QStringLiteral("Party ")}));
+    EXPECT_EQ(entry(1), (QStringList{u"Payment " + *payment.number, QStringLiteral("Asha Stores · ₹250.00")}));
+    EXPECT_EQ(entry(2), (QStringList{QStringLiteral("Soap"), QStringLiteral("Item")}));
+    EXPECT_EQ(entry(3), (QStringList{u"Expense " + *expense.number, QStringLiteral("Rent · ₹5,000.00")}));
+    EXPECT_EQ(entry(4), (QStringList{QStringLiteral("Invoice INV-7"), QStringLiteral("Cash sale · ₹1,180.00")}));
+    EXPECT_EQ(bin[4].value(u"id").toString(), walkIn.id);
+    EXPECT_EQ(bin[4].value(u"deleted_at").toString(), QStringLiteral("2024-06-01T10:00:00.000"));
+}
+
+TEST_F(BinTest, RestoringBringsEachKindBack)
+{
+    const QString sale = save(DocType::sale, customerId, {line(soapId, 3, 40)}, QDate(2024, 6, 1));
+    Payment payment{.businessId = bizId, .direction = QStringLiteral("in"), .partyId = customerId, .amount = 120};
+    repo.recordPayment(payment);
+    ASSERT_EQ(paid(sale), 120);
+
+    repo.deleteDoc(sale);
+    repo.restoreFromBin(QStringLiteral("documents"), sale);
+    EXPECT_EQ(stock(soapId), -3);
+    EXPECT_EQ(paid(sale), 0);
+
+    repo.deletePayment(payment.id);
+    repo.restoreFromBin(QStringLiteral("payments"), payment.id);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM account_txns WHERE ref_id = ?"), {payment.id}), 1);
+    EXPECT_EQ(paid(sale), 120);
+    EXPECT_TRUE(repo.payment(payment.id).has_value());
+    EXPECT_EQ(repo.payments(bizId).size(), 1);
+
+    Expense expense{.businessId = bizId, .category = QStringLiteral("Rent"), .amount = 5000};
+    repo.saveExpense(expense);
+    repo.deleteExpense(expense.id);
+    repo.restoreFromBin(QStringLiteral("expenses"), expense.id);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM account_txns WHERE ref_id = ?"), {expense.id}), 1);
+    EXPECT_EQ(repo.expenses(bizId).size(), 1);
+
+    repo.deleteParty(supplierId);
+    repo.restoreFromBin(QStringLiteral("parties"), supplierId);
+    repo.deleteItem(riceId);
+    repo.restoreFromBin(QStringLiteral("items"), riceId);
+    EXPECT_TRUE(repo.recycleBin(bizId).isEmpty());
+
+    EXPECT_THROW(repo.restoreFromBin(QStringLiteral("payments"), QStringLiteral("nope")), ValidationError);
+    EXPECT_THROW(repo.restoreFromBin(QStringLiteral("expenses"), QStringLiteral("nope")), ValidationError);
+}
+
+TEST_F(BinTest, RestoringAPaymentOrExpenseIsAllOrNothing)
+{
+    Payment payment{.businessId = bizId, .direction = QStringLiteral("in"), .amount = 120};
+    repo.recordPayment(payment);
+    repo.deletePayment(payment.id);
+    Expense expense{.businessId = bizId, .category = QStringLiteral("Rent"), .amount = 5000};
+    repo.saveExpense(expense);
+    repo.deleteExpense(expense.id);
+
+    db->exec(QStringLiteral("CREATE TEMP TRIGGER fail_txn BEFORE INSERT ON account_txns "
+                            "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
+    EXPECT_THROW(repo.restoreFromBin(QStringLiteral("payments"), payment.id), DbError);
+    EXPECT_THROW(repo.restoreFromBin(QStringLiteral("expenses"), expense.id), DbError);
+    EXPECT_EQ(repo.recycleBin(bizId).size(), 2);
+    EXPECT_TRUE(repo.payments(bizId).isEmpty());
+    EXPECT_TRUE(repo.expenses(bizId).isEmpty());
+}
+
+TEST_F(BinTest, EmptyingOneBusinessesBinLeavesEverythingElse)
+{
+    const QString other = repo.createBusiness(Business{.name = QStringLiteral("Other")});
+    const QString otherParty = repo.saveParty(Party{.businessId = other, .name = QStringLiteral("Theirs")});
+    repo.deleteParty(otherParty);
+    const QString keptSale = save(DocType::sale, customerId, {line(soapId, 1, 40)});
+    const QString goneSale = save(DocType::sale, customerId, {line(soapId, 2, 40), line(riceId, 1, 300)});
+    repo.deleteDoc(goneSale);
+    repo.deleteParty(supplierId);
+    Payment payment{.businessId = bizId, .direction = QStringLiteral("in"), .amount = 120};
+    repo.recordPayment(payment);
+    repo.deletePayment(payment.id);
+
+    changes = 0;
+    repo.purgeBin(bizId);
+    EXPECT_EQ(changes, 1);
+    EXPECT_TRUE(repo.recycleBin(bizId).isEmpty());
+    EXPECT_EQ(repo.recycleBin(other).size(), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM document_lines WHERE document_id = ?"), {goneSale}), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM document_lines WHERE document_id = ?"), {keptSale}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payments")), 0);
+    EXPECT_TRUE(repo.party(customerId).has_value());
+    EXPECT_FALSE(repo.party(supplierId).has_value());
+    // The removed sale's number is free again.
+    EXPECT_EQ(repo.nextNumber(bizId, DocType::sale, QDate(2024, 6, 10)).number, QStringLiteral("INV-2"));
+}
+
+TEST_F(BinTest, EmptyingTheBinIsAllOrNothing)
+{
+    const QString sale = save(DocType::sale, customerId, {line(soapId, 2, 40)});
+    repo.deleteDoc(sale);
+    repo.deleteItem(riceId);
+    db->exec(QStringLiteral("CREATE TEMP TRIGGER fail_purge BEFORE DELETE ON items "
+                            "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
+    changes = 0;
+    EXPECT_THROW(repo.purgeBin(bizId), DbError);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(repo.recycleBin(bizId).size(), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM document_lines WHERE document_id = ?"), {sale}), 1);
+}
+
+TEST_F(BinTest, HeldBillsHoldListAndDrop)
+{
+    JsonMap cart;
+    cart.insert(QStringLiteral("label"), QStringLiteral("Table 4"));
+    cart.insert(QStringLiteral("redeem"), false);
+    cart.insert(QStringLiteral("bill_disc_pct"), 2.5);
+    const QString first = repo.holdBill(bizId, QStringLiteral("Table 4"), cart);
+    const QString second = repo.holdBill(bizId, QStringLiteral("Counter"), JsonMap());
+    repo.holdBill(repo.createBusiness(Business{.name = QStringLiteral("Other")}), QStringLiteral("Elsewhere"), JsonMap());
+    EXPECT_EQ(changes, 4);
+
+    Rows held = repo.heldBills(bizId);
+    ASSERT_EQ(held.size(), 2);
+    EXPECT_EQ(held[0].value(u"id").toString(), first);
+    EXPECT_EQ(held[0].value(u"label").toString(), QStringLiteral("Table 4"));
+    EXPECT_EQ(JsonMap::parse(held[0].value(u"data").toString()), cart);
+    EXPECT_EQ(held[1].value(u"id").toString(), second);
+
+    changes = 0;
+    repo.dropHeldBill(first);
+    EXPECT_EQ(changes, 1);
+    held = repo.heldBills(bizId);
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(held[0].value(u"id").toString(), second);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM held_bills WHERE id = ?"), {first}), 0);
+}
+
+} // namespace

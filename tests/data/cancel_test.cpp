@@ -1,0 +1,294 @@
+// Cancelling, deleting and restoring documents, and what editing, cancelling, deleting and
+// restoring do to stock, serial numbers, loyalty, allocations and average cost.
+#include "doc_fixture.h"
+
+#include "core/errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CancelTest : public ::testing::Test, public docfix::DocShop {
+protected:
+    CancelTest()
+    {
+        // "Tea": 10 in stock at 50 a unit.
+        teaId = repo.saveItem(Item{.businessId = bizId, .name = QStringLiteral("Tea"), .purchasePrice = 50},
+                              OpeningStock{.openingStock = 10, .openingDate = QDate(2024, 4, 1)});
+        changes = 0;
+    }
+
+    [[nodiscard]] qint64 moves(const QString& docId) const
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE doc_id = ?"), {docId});
+    }
+
+    // A purchase of 4 units and 1 free unit of tea for 300 in all: a receipt of 5 at 60.
+    QString buyTea(double qty = 4, double rate = 75, const QDate& date = QDate(2024, 6, 1))
+    {
+        DocLine l = line(teaId, qty, rate);
+        l.freeQty = 1;
+        return save(DocType::purchase, supplierId, {l}, date);
+    }
+
+    QString teaId;
+};
+
+// One action on a document, applied by name in the tables below.
+enum class Action { cancel, remove, removeAndRestore, resave };
+
+void apply(Repo& repo, Action action, const QString& id)
+{
+    switch (action) {
+    case Action::cancel: repo.cancelDoc(id); break;
+    case Action::remove: repo.deleteDoc(id); break;
+    case Action::removeAndRestore:
+        repo.deleteDoc(id);
+        repo.restoreDoc(id);
+        break;
+    case Action::resave: {
+        Doc d = *repo.doc(id);
+        repo.saveDoc(d);
+        break;
+    }
+    }
+}
+
+TEST_F(CancelTest, CancellingASaleTakesAwayItsEffectsAndKeepsItsLinesNumberAndTotals)
+{
+    setting(QStringLiteral("loyalty_earn_pct"), 1.0);
+    DocLine phones = line(phoneId, 2, 8000);
+    phones.serials = QStringLiteral("S1,S2");
+    const QString purchase = save(DocType::purchase, supplierId, {phones});
+    DocLine phone = line(phoneId, 1, 10000);
+    phone.serials = QStringLiteral("S1");
+    Doc sale = doc(DocType::sale, customerId, {line(soapId, 3, 40), phone});
+    repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("cash"), .amount = 500}});
+    ASSERT_EQ(stock(soapId), -3);
+    ASSERT_EQ(serial(phoneId, QStringLiteral("S1")), (QStringList{QStringLiteral("sold"), sale.id}));
+    ASSERT_GT(points(customerId), 0);
+    const QString lineId = sale.lines[0].id;
+
+    changes = 0;
+    repo.cancelDoc(sale.id);
+    EXPECT_EQ(changes, 1);
+    const Doc cancelled = *repo.doc(sale.id);
+    EXPECT_EQ(cancelled.status, QStringLiteral("cancelled"));
+    EXPECT_EQ(cancelled.number, sale.number);
+    EXPECT_EQ(cancelled.total, sale.total);
+    EXPECT_EQ(cancelled.paid, 0);
+    ASSERT_EQ(cancelled.lines.size(), 2);
+    EXPECT_EQ(cancelled.lines[0].qty, 3);
+    EXPECT_EQ(cancelled.lines[1].serials, QStringLiteral("S1"));
+    EXPECT_NE(cancelled.lines[0].id, lineId);
+    EXPECT_EQ(stock(soapId), 0);
+    EXPECT_EQ(moves(sale.id), 0);
+    EXPECT_EQ(points(customerId), 0);
+    EXPECT_EQ(serial(phoneId, QStringLiteral("S1")), (QStringList{QStringLiteral("in_stock"), QString()}));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payment_allocations")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payments WHERE deleted_at IS NULL")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM account_txns")), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT summary FROM audit_log WHERE action = 'cancel'")).toString(),
+              u"Invoice " + sale.number);
+    EXPECT_FALSE(purchase.isEmpty());
+}
+
+TEST_F(CancelTest, DeletingKeepsTheLinesAndRestoringPostsThemAgain)
+{
+    setting(QStringLiteral("loyalty_earn_pct"), 1.0);
+    Doc sale = doc(DocType::sale, customerId, {line(soapId, 3, 40), line(riceId, 1, 300)});
+    repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("cash"), .amount = 100}});
+    const double pointsBefore = points(customerId);
+
+    repo.deleteDoc(sale.id);
+    EXPECT_EQ(stock(soapId), 0);
+    EXPECT_EQ(points(customerId), 0);
+    EXPECT_EQ(paid(sale.id), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM document_lines WHERE document_id = ?"), {sale.id}), 2);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE deleted_at IS NOT NULL")), 1);
+    EXPECT_TRUE(repo.docs(bizId).isEmpty());
+
+    repo.restoreDoc(sale.id);
+    const Doc back = *repo.doc(sale.id);
+    EXPECT_EQ(back.number, sale.number);
+    EXPECT_EQ(back.lines.size(), 2);
+    EXPECT_EQ(back.paid, 0);
+    EXPECT_EQ(stock(soapId), -3);
+    EXPECT_EQ(points(customerId), pointsBefore);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE deleted_at IS NOT NULL")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payments WHERE deleted_at IS NULL")), 1);
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT action FROM audit_log WHERE entity = 'document' ORDER BY created_at DESC")).toString(),
+              QStringLiteral("edit"));
+}
+
+TEST_F(CancelTest, RestoringACancelledDocumentBringsItBackCancelled)
+{
+    const QString id = save(DocType::sale, customerId, {line(soapId, 3, 40)});
+    repo.cancelDoc(id);
+    repo.deleteDoc(id);
+    repo.restoreDoc(id);
+    EXPECT_EQ(repo.doc(id)->status, QStringLiteral("cancelled"));
+    EXPECT_EQ(moves(id), 0);
+    EXPECT_EQ(stock(soapId), 0);
+}
+
+TEST_F(CancelTest, UnknownIdsAndRepeatedDeletes)
+{
+    repo.cancelDoc(QStringLiteral("nope"));
+    repo.deleteDoc(QStringLiteral("nope"));
+    EXPECT_EQ(changes, 0);
+    EXPECT_THROW(repo.restoreDoc(QStringLiteral("nope")), ValidationError);
+    EXPECT_EQ(changes, 0);
+
+    const QString id = save(DocType::sale, customerId, {line(soapId, 3, 40)});
+    repo.deleteDoc(id);
+    repo.deleteDoc(id);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE action = 'delete' AND entity_id = ?"), {id}), 2);
+    EXPECT_EQ(stock(soapId), 0);
+}
+
+TEST_F(CancelTest, AverageCostOfAPurchaseComesBackOutExactly)
+{
+    ASSERT_EQ(avgCost(teaId), 50);
+    ASSERT_EQ(stock(teaId), 10);
+    struct Case {
+        const char* name;
+        Action action;
+        double avg;    // after the action
+        double price;
+    };
+    // Before each action: 10 at 50, a purchase of 5 at 60 (average 53.3333), then a sale of 3.
+    const std::vector<Case> cases = {
+        {"saved again unchanged", Action::resave, 53.3333, 60},
+        {"cancelled", Action::cancel, 50, 50},
+        {"deleted", Action::remove, 50, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->exec(QStringLiteral("UPDATE items SET avg_cost = 50, purchase_price = 50 WHERE id = ?"), {teaId});
+        const QString purchase = buyTea();
+        EXPECT_EQ(avgCost(teaId), 53.3333);
+        EXPECT_EQ(purchasePrice(teaId), 60);
+        const QString sale = save(DocType::sale, customerId, {line(teaId, 3, 80)});
+        apply(repo, c.action, purchase);
+        apply(repo, c.action, purchase); // twice: a second cancel, delete or save changes nothing more
+        EXPECT_EQ(avgCost(teaId), c.avg);
+        EXPECT_EQ(purchasePrice(teaId), c.price);
+        repo.deleteDoc(sale);
+        repo.deleteDoc(purchase);
+    }
+}
+
+TEST_F(CancelTest, EditingAPurchaseReplacesItsWeighting)
+{
+    Doc purchase = doc(DocType::purchase, supplierId, {line(teaId, 5, 60)});
+    repo.saveDoc(purchase);
+    EXPECT_EQ(avgCost(teaId), 53.3333);
+    purchase.lines[0].qty = 10;
+    repo.saveDoc(purchase);
+    // 10 at 50 and 10 at 60, not 15 at 53.3333 and 10 at 60.
+    EXPECT_EQ(avgCost(teaId), 55);
+    purchase.lines.append(line(soapId, 10, 30));
+    repo.saveDoc(purchase);
+    EXPECT_EQ(avgCost(teaId), 55);
+    repo.cancelDoc(purchase.id);
+    EXPECT_EQ(avgCost(teaId), 50);
+    EXPECT_EQ(avgCost(soapId), 30);
+}
+
+TEST_F(CancelTest, ALaterReceiptKeepsItsShareWhenAnEarlierPurchaseGoes)
+{
+    const QString first = buyTea();                                       // 5 at 60: 53.3333 on 15
+    const QString second = save(DocType::purchase, supplierId, {line(teaId, 5, 80)});  // 60 on 20
+    EXPECT_EQ(avgCost(teaId), 60);
+    repo.cancelDoc(first);
+    // What stays: 10 at 50 and 5 at 80, averaged through the stored figures: (60 * 20 - 300) / 15.
+    EXPECT_EQ(avgCost(teaId), 60);
+    EXPECT_EQ(stock(teaId), 15);
+    repo.cancelDoc(second);
+    EXPECT_EQ(avgCost(teaId), 50);
+}
+
+TEST_F(CancelTest, RestoringAPurchaseWeighsItAgain)
+{
+    const QString purchase = buyTea();
+    repo.deleteDoc(purchase);
+    EXPECT_EQ(avgCost(teaId), 50);
+    repo.restoreDoc(purchase);
+    EXPECT_EQ(avgCost(teaId), 53.3333);
+    EXPECT_EQ(stock(teaId), 15);
+    repo.cancelDoc(purchase);
+    EXPECT_EQ(avgCost(teaId), 50);
+}
+
+TEST_F(CancelTest, SerialSoldByALaterDocumentStaysSoldThroughItsPurchase)
+{
+    DocLine in = line(phoneId, 2, 8000);
+    in.serials = QStringLiteral("S1, S2");
+    const QString purchase = save(DocType::purchase, supplierId, {in});
+    DocLine out = line(phoneId, 1, 10000);
+    out.serials = QStringLiteral("S1");
+    const QString sale = save(DocType::sale, customerId, {out});
+    const QStringList sold{QStringLiteral("sold"), sale};
+    const QStringList inStock{QStringLiteral("in_stock"), QString()};
+
+    const std::vector<std::pair<const char*, Action>> cases = {
+        {"saved again", Action::resave},
+        {"deleted and restored", Action::removeAndRestore},
+    };
+    for (const auto& [name, action] : cases) {
+        SCOPED_TRACE(name);
+        apply(repo, action, purchase);
+        EXPECT_EQ(serial(phoneId, QStringLiteral("S1")), sold);
+        EXPECT_EQ(serial(phoneId, QStringLiteral("S2")), inStock);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM serials WHERE deleted_at IS NULL")), 2);
+        EXPECT_EQ(stock(phoneId), 1);
+    }
+
+    repo.deleteDoc(purchase);
+    EXPECT_EQ(serial(phoneId, QStringLiteral("S1")), sold);
+    EXPECT_EQ(serial(phoneId, QStringLiteral("S2")), QStringList());
+    repo.restoreDoc(purchase);
+    repo.cancelDoc(sale);
+    EXPECT_EQ(serial(phoneId, QStringLiteral("S1")), inStock);
+
+    // A sale return brings a sold serial back in stock.
+    const QString sale2 = save(DocType::sale, customerId, {out});
+    EXPECT_EQ(serial(phoneId, QStringLiteral("S1")), (QStringList{QStringLiteral("sold"), sale2}));
+    save(DocType::saleReturn, customerId, {out});
+    EXPECT_EQ(serial(phoneId, QStringLiteral("S1")), inStock);
+}
+
+TEST_F(CancelTest, ConvertedChallanPostsNoStockAgain)
+{
+    DocLine phone = line(phoneId, 1, 10000);
+    phone.serials = QStringLiteral("S9");
+    DocLine bought = line(phoneId, 1, 8000);
+    bought.serials = QStringLiteral("S9");
+    save(DocType::purchase, supplierId, {bought});
+    const QString challan = save(DocType::challan, customerId, {line(oilId, 2, 150), phone});
+    EXPECT_EQ(stock(oilId), -2);
+    EXPECT_EQ(serial(phoneId, QStringLiteral("S9")), (QStringList{QStringLiteral("sold"), challan}));
+    Doc sale = repo.deriveDoc(challan, QStringLiteral("convert"));
+    repo.saveDoc(sale);
+    EXPECT_EQ(stock(oilId), -2);
+    EXPECT_EQ(serial(phoneId, QStringLiteral("S9")), (QStringList{QStringLiteral("sold"), sale.id}));
+
+    for (const Action action : {Action::resave, Action::removeAndRestore}) {
+        apply(repo, action, challan);
+        EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("converted"));
+        EXPECT_EQ(moves(challan), 0);
+        EXPECT_EQ(stock(oilId), -2);
+        EXPECT_EQ(serial(phoneId, QStringLiteral("S9")), (QStringList{QStringLiteral("sold"), sale.id}));
+    }
+
+    // Cancelling or deleting the sale leaves the challan converted and without moves.
+    repo.cancelDoc(sale.id);
+    EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("converted"));
+    EXPECT_EQ(moves(challan), 0);
+    EXPECT_EQ(stock(oilId), 0);
+    repo.deleteDoc(sale.id);
+    EXPECT_EQ(moves(challan), 0);
+}
+
+} // namespace

@@ -1,0 +1,234 @@
+// Payments: numbers, account lines, allocation oldest first, editing, deleting and reading.
+#include "doc_fixture.h"
+
+#include "core/calc.h"
+#include "core/errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PaymentsTest : public ::testing::Test, public docfix::DocShop {
+protected:
+    PaymentsTest()
+    {
+        older = save(DocType::sale, customerId, {line(soapId, 15, 40)}, QDate(2024, 6, 1));  // 600
+        newer = save(DocType::sale, customerId, {line(soapId, 14, 50)}, QDate(2024, 6, 3));  // 700
+        changes = 0;
+    }
+
+    Payment in(double amount, const std::optional<QString>& partyId) const
+    {
+        return Payment{.businessId = bizId,
+                       .direction = QStringLiteral("in"),
+                       .date = QDate(2024, 6, 20).startOfDay(),
+                       .partyId = partyId,
+                       .partyName = partyId ? std::optional<QString>(QStringLiteral("Asha Stores")) : std::nullopt,
+                       .amount = amount,
+                       .note = QStringLiteral("Counter")};
+    }
+
+    [[nodiscard]] Rows allocations(const QString& paymentId) const
+    {
+        return db->query(QStringLiteral("SELECT document_id, amount FROM payment_allocations WHERE payment_id = ? "
+                                        "ORDER BY created_at"),
+                         {paymentId});
+    }
+
+    [[nodiscard]] qint64 accountLines(const QString& paymentId) const
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM account_txns WHERE ref_id = ?"), {paymentId});
+    }
+
+    QString older;
+    QString newer;
+};
+
+TEST_F(PaymentsTest, NumbersCountEveryPaymentOfTheDirection)
+{
+    Payment first = in(10, std::nullopt);
+    repo.recordPayment(first);
+    EXPECT_EQ(first.number, QStringLiteral("RCPT-1"));
+    Payment second = in(10, std::nullopt);
+    repo.recordPayment(second);
+    repo.deletePayment(second.id);
+    Payment third = in(10, std::nullopt);
+    repo.recordPayment(third);
+    EXPECT_EQ(third.number, QStringLiteral("RCPT-3"));
+    EXPECT_EQ(repo.nextPaymentNumber(bizId, QStringLiteral("out")), QStringLiteral("PAY-1"));
+    Payment typed = in(10, std::nullopt);
+    typed.number = QStringLiteral("R/77");
+    repo.recordPayment(typed);
+    EXPECT_EQ(typed.number, QStringLiteral("R/77"));
+}
+
+TEST_F(PaymentsTest, APaymentInSettlesTheOldestBillsFirstAndDeletingItReopensThem)
+{
+    const double balanceBefore = repo.party(customerId)->balance;
+    Payment p = in(1000, customerId);
+    const QString id = repo.recordPayment(p);
+    EXPECT_EQ(p.id, id);
+    EXPECT_EQ(changes, 1);
+    const Rows parts = allocations(id);
+    ASSERT_EQ(parts.size(), 2);
+    EXPECT_EQ(parts[0].value(u"document_id").toString(), older);
+    EXPECT_EQ(models::d(parts[0].value(u"amount")), 600);
+    EXPECT_EQ(parts[1].value(u"document_id").toString(), newer);
+    EXPECT_EQ(models::d(parts[1].value(u"amount")), 400);
+    EXPECT_EQ(paid(older), 600);
+    EXPECT_EQ(paid(newer), 400);
+    EXPECT_EQ(repo.doc(older)->payStatus(QDate(2024, 6, 20)), QStringLiteral("paid"));
+    EXPECT_EQ(repo.doc(newer)->payStatus(QDate(2024, 6, 20)), QStringLiteral("partial"));
+    EXPECT_EQ(repo.party(customerId)->balance, balanceBefore - 1000);
+
+    const auto txn = db->one(QStringLiteral("SELECT account_id, amount, kind, note, date FROM account_txns WHERE ref_id = ?"), {id});
+    ASSERT_TRUE(txn.has_value());
+    EXPECT_EQ(txn->value(u"account_id").toString(), p.accountId);
+    EXPECT_EQ(p.accountId, repo.accountForMode(bizId, QStringLiteral("cash")));
+    EXPECT_EQ(models::d(txn->value(u"amount")), 1000);
+    EXPECT_EQ(txn->value(u"kind").toString(), QStringLiteral("payment_in"));
+    EXPECT_EQ(txn->value(u"note").toString(), QStringLiteral("Asha Stores"));
+    EXPECT_EQ(txn->value(u"date").toString(), QStringLiteral("2024-06-20"));
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT summary FROM audit_log WHERE entity = 'payment'")).toString(),
+              QStringLiteral("Received ₹1,000.00 Asha Stores"));
+
+    changes = 0;
+    repo.deletePayment(id);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(paid(older), 0);
+    EXPECT_EQ(paid(newer), 0);
+    EXPECT_EQ(accountLines(id), 0);
+    EXPECT_EQ(allocations(id).size(), 0);
+    EXPECT_EQ(repo.party(customerId)->balance, balanceBefore);
+    EXPECT_TRUE(repo.payment(id).has_value());
+    EXPECT_TRUE(repo.payments(bizId).isEmpty());
+    EXPECT_EQ(db->scalar(QStringLiteral("SELECT summary FROM audit_log WHERE action = 'delete'")).toString(),
+              QStringLiteral("RCPT-1 ₹1,000.00"));
+    repo.deletePayment(QStringLiteral("nope"));
+}
+
+TEST_F(PaymentsTest, WhatIsNotAllocatedStaysAnAdvance)
+{
+    const double balanceBefore = repo.party(customerId)->balance;
+    Payment p = in(1500, customerId);
+    repo.recordPayment(p);
+    EXPECT_EQ(allocations(p.id).size(), 2);
+    EXPECT_EQ(paid(older), 600);
+    EXPECT_EQ(paid(newer), 700);
+    EXPECT_EQ(repo.party(customerId)->balance, balanceBefore - 1500);
+}
+
+TEST_F(PaymentsTest, GivenAllocationsAreUsedAsGiven)
+{
+    struct Case {
+        const char* name;
+        std::optional<Allocations> given;
+        std::optional<QString> partyId;
+        double olderPaid;
+        double newerPaid;
+    };
+    const std::vector<Case> cases = {
+        {"an empty map allocates nothing", Allocations{}, customerId, 0, 0},
+        {"a zero amount writes no row", Allocations{{older, 0}}, customerId, 0, 0},
+        {"amounts are not capped at the balance", Allocations{{older, 900}}, customerId, 900, 0},
+        {"without a party nothing is allocated automatically", std::nullopt, std::nullopt, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Payment p = in(300, c.partyId);
+        repo.recordPayment(p, c.given);
+        EXPECT_EQ(paid(older), c.olderPaid);
+        EXPECT_EQ(paid(newer), c.newerPaid);
+        repo.deletePayment(p.id);
+    }
+}
+
+TEST_F(PaymentsTest, EditingAPaymentAllocatesAfresh)
+{
+    Payment p = in(600, customerId);
+    repo.recordPayment(p);
+    EXPECT_EQ(paid(older), 600);
+    const QString number = *p.number;
+    p.amount = 400;
+    repo.recordPayment(p);
+    EXPECT_EQ(p.number, number);
+    EXPECT_EQ(paid(older), 400);
+    EXPECT_EQ(paid(newer), 0);
+    EXPECT_EQ(accountLines(p.id), 1);
+    EXPECT_EQ(models::d(db->scalar(QStringLiteral("SELECT amount FROM account_txns WHERE ref_id = ?"), {p.id})), 400);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'payment'")), 1);
+}
+
+TEST_F(PaymentsTest, AccountLinesOfPaymentsOutChequesAndNoAccount)
+{
+    Payment out{.businessId = bizId, .direction = QStringLiteral("out"), .amount = 300, .note = QStringLiteral("Rent advance")};
+    repo.recordPayment(out);
+    const auto txn = db->one(QStringLiteral("SELECT amount, kind, note FROM account_txns WHERE ref_id = ?"), {out.id});
+    EXPECT_EQ(models::d(txn->value(u"amount")), -300);
+    EXPECT_EQ(txn->value(u"kind").toString(), QStringLiteral("payment_out"));
+    EXPECT_EQ(txn->value(u"note").toString(), QStringLiteral("Rent advance"));
+    EXPECT_EQ(out.number, QStringLiteral("PAY-1"));
+
+    Payment cheque = in(200, customerId);
+    cheque.mode = QStringLiteral("cheque");
+    cheque.chequeId = QStringLiteral("chq");
+    repo.recordPayment(cheque);
+    EXPECT_EQ(accountLines(cheque.id), 0);
+    EXPECT_EQ(paid(older), 200);
+
+    const QString bare = repo.createBusiness(Business{.name = QStringLiteral("Bare")});
+    db->exec(QStringLiteral("DELETE FROM accounts WHERE business_id = ?"), {bare});
+    Payment none{.businessId = bare, .direction = QStringLiteral("in"), .amount = 50};
+    repo.recordPayment(none);
+    EXPECT_EQ(none.accountId, std::nullopt);
+    EXPECT_EQ(accountLines(none.id), 0);
+}
+
+TEST_F(PaymentsTest, AFailedRecordingLeavesNothingAndThePaymentAsGiven)
+{
+    db->exec(QStringLiteral("CREATE TEMP TRIGGER fail_alloc BEFORE INSERT ON payment_allocations "
+                            "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
+    Payment p = in(1000, customerId);
+    EXPECT_THROW(repo.recordPayment(p), DbError);
+    EXPECT_EQ(p.id, QString());
+    EXPECT_EQ(p.number, std::nullopt);
+    EXPECT_EQ(p.accountId, std::nullopt);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payments")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM account_txns")), 0);
+    EXPECT_EQ(paid(older), 0);
+
+    Payment gone = in(10, customerId);
+    gone.id = QStringLiteral("never stored");
+    EXPECT_THROW(repo.recordPayment(gone), ValidationError);
+}
+
+TEST_F(PaymentsTest, ListsAndAllocationRows)
+{
+    Payment a = in(100, customerId);
+    a.date = QDate(2024, 6, 5).startOfDay();
+    repo.recordPayment(a);
+    Payment b = in(700, customerId);
+    b.date = QDate(2024, 6, 9).startOfDay();
+    repo.recordPayment(b, Allocations{{newer, 700}});
+    Payment c{.businessId = bizId, .direction = QStringLiteral("out"), .date = QDate(2024, 6, 7).startOfDay(), .amount = 5};
+    repo.recordPayment(c);
+
+    EXPECT_EQ(docfix::idsOf(repo.payments(bizId)), (QStringList{b.id, c.id, a.id}));
+    EXPECT_EQ(docfix::idsOf(repo.payments(bizId, {.direction = QStringLiteral("out")})), QStringList{c.id});
+    EXPECT_EQ(docfix::idsOf(repo.payments(bizId, {.partyId = customerId})), (QStringList{b.id, a.id}));
+    EXPECT_EQ(docfix::idsOf(repo.payments(bizId, {.from = QDate(2024, 6, 5), .to = QDate(2024, 6, 7)})), (QStringList{c.id, a.id}));
+    EXPECT_EQ(docfix::idsOf(repo.payments(bizId, {.docId = newer})), QStringList{b.id});
+    EXPECT_EQ(repo.payment(QStringLiteral("nope")), std::nullopt);
+
+    const Rows rows = repo.paymentAllocations(b.id);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(u"number").toString(), repo.doc(newer)->number);
+    EXPECT_EQ(rows[0].value(u"type").toString(), QStringLiteral("sale"));
+    EXPECT_EQ(rows[0].value(u"date").toString(), QStringLiteral("2024-06-03"));
+    EXPECT_EQ(models::d(rows[0].value(u"total")), 700);
+    EXPECT_EQ(models::d(rows[0].value(u"amount")), 700);
+    repo.deleteDoc(newer);
+    EXPECT_TRUE(repo.paymentAllocations(b.id).isEmpty());
+}
+
+} // namespace

@@ -10,6 +10,7 @@ packages=(
   libsqlite3-dev libzxing-dev libxlsxwriter-dev libzip-dev libsodium-dev
   fonts-noto-core
   libgtest-dev libgmock-dev libbenchmark-dev
+  cups-client
   poppler-utils qpdf zxing-cpp-tools python3 python3-openpyxl
 )
 

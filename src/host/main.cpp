@@ -1,15 +1,38 @@
+#include "features/approutes.h"
+#include "platform/linux/linuxservices.h"
+#include "ui/app_main.h"
+#include "ui/windowgeometry.h"
+
 #include <QApplication>
-#include <QLabel>
 #include <QMainWindow>
+#include <QScreen>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Ombrevale"));
+    QApplication::setApplicationName(QStringLiteral("Kestrune"));
+
     QMainWindow window;
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const QRectF frame = ui::mainWindowRect(screen ? std::optional<QRectF>(screen->availableGeometry())
+                                                   : std::nullopt);
+    window.setGeometry(frame.toRect());
+    window.setMinimumSize(ui::kMinWindowSize.toSize());
     window.setWindowTitle(QStringLiteral("Kestrune by Ombrevale"));
-    window.setMinimumSize(720, 560);
-    window.setCentralWidget(new QLabel(QStringLiteral("Kestrune"), &window));
-    window.resize(1280, 800);
+
+    platform::Services services = platform::makeLinuxServices();
+    std::unique_ptr<AppSession> session;
+    try {
+        session = startApp(services, features::appRoutes());
+    } catch (const StartupError& e) {
+        showStartupFailure(e.message());
+        return 1;
+    } catch (const std::exception& e) {
+        showStartupFailure(QString::fromUtf8(e.what()));
+        return 1;
+    }
+    window.setCentralWidget(session->rootView());
     window.show();
     return QApplication::exec();
 }

@@ -120,6 +120,24 @@ QByteArray readPicked(const QString& path, const ImportLimits& limits)
 
 } // namespace
 
+bool isRollPdf(const QByteArray& pdf)
+{
+    // The last /MediaBox wins: our writer's incremental update rewrites the page boxes at the end.
+    const qsizetype at = pdf.lastIndexOf("/MediaBox");
+    if (at < 0)
+        return false;
+    const qsizetype open = pdf.indexOf('[', at);
+    const qsizetype close = pdf.indexOf(']', open);
+    if (open < 0 || close < 0 || close - open > 200)
+        return false;
+    const QList<QByteArray> parts = pdf.mid(open + 1, close - open - 1).simplified().split(' ');
+    if (parts.size() != 4)
+        return false;
+    bool ok1 = false, ok2 = false;
+    const double width = parts[2].toDouble(&ok1) - parts[0].toDouble(&ok2);
+    return ok1 && ok2 && width > 0 && width < 80 * 72 / 25.4 + 1;
+}
+
 QString safeFileName(const QString& text)
 {
     QString out = text;
@@ -245,7 +263,7 @@ void Files::printPdf(const QByteArray& pdf, const QString& jobName, std::functio
     platform::PrintJob job;
     job.pdf = pdf;
     job.name = jobName;
-    job.offerA4 = true;
+    job.offerA4 = !isRollPdf(pdf);
     printer_.printPdf(job, std::move(done));
 }
 

@@ -91,6 +91,10 @@ struct Context {
 // becomes "_", then blanks at both ends are removed.
 [[nodiscard]] QString safeFileName(const QString& text);
 
+// Whether the PDF's pages are a roll (80 mm wide or narrower): such a receipt prints at its own size,
+// page documents are offered A4 in the print dialog.
+[[nodiscard]] bool isRollPdf(const QByteArray& pdf);
+
 // The file service. Keeps no state of its own; every answer arrives through a callback on the UI thread.
 // It must outlive the platform dialogs it has opened.
 class Files {

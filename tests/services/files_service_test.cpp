@@ -330,6 +330,32 @@ TEST_F(FilesLinks, PrintHandsThePdfUnchangedWithA4Offered)
     EXPECT_EQ(printed, false);
 }
 
+TEST_F(FilesLinks, RollReceiptsPrintAtTheirOwnSizeWithoutA4)
+{
+    struct Case {
+        const char* name;
+        QByteArray pdf;
+        bool roll;
+    };
+    const std::vector<Case> cases{
+        {"A4 page", "%PDF-1.4\n1 0 obj << /Type /Page /MediaBox [0 0 595.28 841.89] >>", false},
+        {"A5 page", "%PDF-1.4\n1 0 obj << /MediaBox [0 0 419.53 595.28] >>", false},
+        {"80 mm roll", "%PDF-1.4\n1 0 obj << /MediaBox [0 0 226.77 612.4] >>", true},
+        {"57 mm roll", "%PDF-1.4\n1 0 obj << /MediaBox [0 0 161.57 400] >>", true},
+        {"rewritten box wins", "/MediaBox [0 0 595 842] ... /MediaBox [0 0 226.77 500]", true},
+        {"no box", "%PDF-1.4 nothing", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(files::isRollPdf(c.pdf), c.roll);
+        printer.jobs.clear();
+        service.printPdf(c.pdf, QStringLiteral("R"), [](bool) {});
+        ASSERT_EQ(printer.jobs.size(), 1);
+        EXPECT_EQ(printer.jobs[0].offerA4, !c.roll);
+        EXPECT_EQ(printer.jobs[0].pdf, c.pdf);
+    }
+}
+
 const QString message = QStringLiteral("Bill #12 & total ₹1,180.50");
 
 TEST_F(FilesLinks, WhatsAppGetsTwelveDigitsAndTheSignedText)

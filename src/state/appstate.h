@@ -1,0 +1,59 @@
+#pragma once
+
+#include "state/appprefs.h"
+#include "state/holders.h"
+
+#include <QObject>
+
+#include <memory>
+
+struct Business;
+class BusinessSource;
+class Db;
+class Repo;
+
+namespace platform {
+class PreferenceStore;
+}
+
+// The application's state container: the open database, the repository, the preference store and the
+// holders the screens share. Start-up creates one per run; screens get it by injection, read values
+// once, and listen to the holders' changed() signals to follow them.
+class AppState : public QObject {
+    Q_OBJECT
+public:
+    // repo may be null until the repository is wired in; repo() then throws.
+    AppState(Db& db, platform::PreferenceStore& store, BusinessSource& businesses, Repo* repo = nullptr,
+             QObject* parent = nullptr);
+    ~AppState() override;
+
+    [[nodiscard]] Db& db() const { return db_; }
+    [[nodiscard]] platform::PreferenceStore& prefStore() const { return store_; }
+    [[nodiscard]] BusinessSource& businesses() const { return businesses_; }
+    [[nodiscard]] Repo& repo() const;
+
+    [[nodiscard]] RevNotifier& rev() { return rev_; }
+    [[nodiscard]] BusinessIdNotifier& businessId() { return businessId_; }
+    [[nodiscard]] BusinessHolder& business() { return business_; }
+    [[nodiscard]] AppPrefsNotifier& prefs() { return prefs_; }
+    [[nodiscard]] UnlockedNotifier& unlocked() { return unlocked_; }
+
+    // Makes every committed database write bump the revision counter (the database's change callback).
+    void watchDatabase();
+
+    // Short forms for screens that the router shows only while a business exists: both throw AppError
+    // when there is no current business.
+    [[nodiscard]] QString bizId() const;
+    [[nodiscard]] std::shared_ptr<const Business> biz() const;
+
+private:
+    Db& db_;
+    platform::PreferenceStore& store_;
+    BusinessSource& businesses_;
+    Repo* repo_;
+    RevNotifier rev_;
+    BusinessIdNotifier businessId_;
+    BusinessHolder business_;
+    AppPrefsNotifier prefs_;
+    UnlockedNotifier unlocked_;
+};

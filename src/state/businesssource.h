@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QStringList>
+
+#include <memory>
+
+struct Business;
+class Db;
+
+// What the state holders and start-up need of the repository: the live businesses, one business record,
+// and the recurring run. The repository provides them; tests give fakes.
+class BusinessSource {
+public:
+    virtual ~BusinessSource() = default;
+    // Ids of the businesses not marked deleted, oldest first. Database errors propagate.
+    [[nodiscard]] virtual QStringList businessIds() = 0;
+    // The business with that id, deleted or not; null when no row has it.
+    [[nodiscard]] virtual std::shared_ptr<const Business> business(const QString& id) = 0;
+    // Creates the recurring documents of that business that have fallen due. Errors propagate.
+    virtual void runRecurring(const QString& businessId) = 0;
+};
+
+// The source used until the repository is wired in: reads businesses straight from their table; the
+// recurring run does nothing until the repository brings recurring documents.
+// TODO: replace with a source over Repo (Repo::businesses, Repo::business, Repo::runRecurring) once it exists.
+class DbBusinessSource : public BusinessSource {
+public:
+    explicit DbBusinessSource(Db& db) : db_(db) {}
+    [[nodiscard]] QStringList businessIds() override;
+    [[nodiscard]] std::shared_ptr<const Business> business(const QString& id) override;
+    void runRecurring(const QString& businessId) override;
+
+private:
+    Db& db_;
+};

@@ -1,1 +1,0 @@
-// State holders shared by the screens live in this layer.

@@ -1,0 +1,93 @@
+#include "ui/app_main.h"
+
+#include "core/db.h"
+#include "core/i18n.h"
+#include "platform/platform.h"
+#include "state/appstate.h"
+#include "state/businesssource.h"
+#include "ui/kestruneapp.h"
+#include "ui/router.h"
+
+#include <QMessageBox>
+#include <QMetaObject>
+
+namespace {
+
+QString reasonOf(const std::exception& e)
+{
+    if (const auto* app = dynamic_cast<const AppError*>(&e))
+        return app->message();
+    return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+AppSession::~AppSession()
+{
+    delete rootView_;
+}
+
+std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable routes, StartOptions options)
+{
+    std::unique_ptr<AppSession> s(new AppSession);
+
+    if (!services.prefs || !services.prefs->load())
+        throw StartupError(QStringLiteral("The preferences could not be read."));
+
+    try {
+        s->db_ = options.dbPath.isEmpty() ? Db::open() : Db::open(options.dbPath);
+    } catch (const std::exception& e) {
+        throw StartupError(QStringLiteral("The database could not be opened: ") + reasonOf(e));
+    }
+
+    s->businesses_ = options.businessSource ? options.businessSource(*s->db_)
+                                            : std::make_unique<DbBusinessSource>(*s->db_);
+    s->state_ = std::make_unique<AppState>(*s->db_, *services.prefs, *s->businesses_);
+    s->state_->watchDatabase();
+
+    QStringList businessIds;
+    try {
+        businessIds = s->businesses_->businessIds();
+    } catch (const std::exception& e) {
+        throw StartupError(QStringLiteral("The list of businesses could not be read: ") + reasonOf(e));
+    }
+    for (const QString& id : businessIds) {
+        // A broken schedule in one business must not keep the others, or the app, from starting; the
+        // documents it did create stay with their own transactions.
+        try {
+            s->businesses_->runRecurring(id);
+        } catch (...) {
+        }
+    }
+
+    if (s->state_->prefs().value().autoBackup && options.autoBackup) {
+        Db* db = s->db_.get();
+        QMetaObject::invokeMethod(
+            s.get(),
+            [db, backup = std::move(options.autoBackup)] {
+                // The backup is a safety net behind the user's back: its failure never reaches them.
+                try {
+                    backup(*db);
+                } catch (...) {
+                }
+            },
+            Qt::QueuedConnection);
+    }
+
+    i18n::setCurrentLang(s->state_->prefs().value().lang);
+    s->router_ = std::make_unique<Router>(*s->state_, services, std::move(routes));
+    s->rootView_ = new KestruneApp(*s->state_, *s->router_);
+    try {
+        s->router_->go(QStringLiteral("/"));
+    } catch (const std::exception& e) {
+        throw StartupError(QStringLiteral("The first screen could not be shown: ") + reasonOf(e));
+    }
+    return s;
+}
+
+void showStartupFailure(const QString& reason)
+{
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kestrune by Ombrevale"),
+                    QStringLiteral("Kestrune could not start.\n\n") + reason, QMessageBox::Ok);
+    box.exec();
+}

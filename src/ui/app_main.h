@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/errors.h"
+#include "ui/kestruneapp.h"
+#include "ui/route.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+
+class AppState;
+class BusinessSource;
+class Db;
+class Router;
+
+namespace platform {
+struct Services;
+}
+
+// Start-up ended before any screen: the preferences or the database could not be opened, or the list
+// of businesses could not be read. The message names the reason.
+class StartupError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// What start-up can be given besides the host's services.
+struct StartOptions {
+    // The database file; empty means Db::defaultPath().
+    QString dbPath;
+    // The businesses, their records and their recurring run; by default read from the database.
+    // TODO: default to a source over Repo once the repository exists.
+    std::function<std::unique_ptr<BusinessSource>(Db&)> businessSource;
+    // Starts the daily automatic backup. Called on the first turn of the event loop after start-up,
+    // only while the preference auto_backup is on; whatever it throws is dropped.
+    std::function<void(Db&)> autoBackup;
+};
+
+// One run of the application: the open database, the state container, the router and the root view,
+// alive until the process ends. The root view is deleted first, before what its screens refer to.
+class AppSession : public QObject {
+    Q_OBJECT
+public:
+    ~AppSession() override;
+
+    [[nodiscard]] Db& db() const { return *db_; }
+    [[nodiscard]] AppState& state() const { return *state_; }
+    [[nodiscard]] Router& router() const { return *router_; }
+    // The root view, for the host to place in its window (which then owns it).
+    [[nodiscard]] KestruneApp* rootView() const { return rootView_; }
+
+private:
+    friend std::unique_ptr<AppSession> startApp(platform::Services&, RouteTable, StartOptions);
+    AppSession() = default;
+
+    std::unique_ptr<Db> db_;
+    std::unique_ptr<BusinessSource> businesses_;
+    std::unique_ptr<AppState> state_;
+    std::unique_ptr<Router> router_;
+    QPointer<KestruneApp> rootView_;
+};
+
+// Starts the application inside the running QApplication: loads the preferences, opens the database,
+// creates the state container and connects the database's changes to the revision counter, runs each
+// business's recurring documents (a failing business is skipped), starts the automatic backup without
+// waiting, and builds the root view at "/" (which the redirects may turn into "/lock" or "/onboarding").
+// Throws StartupError naming the step that failed.
+[[nodiscard]] std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable routes,
+                                                   StartOptions options = {});
+
+// Tells the user that start-up failed and why, in a message box; for the host, before the event loop.
+void showStartupFailure(const QString& reason);

@@ -1,0 +1,103 @@
+#include "ui/controls/apppage.h"
+
+#include "core/i18n.h"
+#include "ui/controls/buttons.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+AppPage::AppPage(const QString& title, QWidget* body, const Options& options, QWidget* parent)
+    : QWidget(parent), body_(body), fab_(options.fab), bottomBar_(options.bottomBar)
+{
+    setObjectName(QStringLiteral("app_page"));
+    setProperty("kind", QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    bar_ = new QFrame;
+    bar_->setObjectName(QStringLiteral("app_bar"));
+    bar_->setProperty("kind", QStringLiteral("appbar"));
+    bar_->setMinimumHeight(64);
+    auto* barRow = new QHBoxLayout(bar_);
+    barRow->setContentsMargins(options.onBack ? 8 : 16, 8, 12, 8);
+    barRow->setSpacing(4);
+    if (options.onBack) {
+        auto* back = ui::iconButton(Icon::back, i18n::tr(QStringLiteral("Back")));
+        back->setObjectName(QStringLiteral("app_bar_back"));
+        connect(back, &QToolButton::clicked, this, [onBack = options.onBack] { onBack(); });
+        barRow->addWidget(back);
+        barRow->addSpacing(4);
+    }
+    title_ = ui::textLabel(title, theme::Text::titleLarge, QFont::Bold);
+    title_->setObjectName(QStringLiteral("app_bar_title"));
+    auto spacing = [this] {
+        QFont f = title_->font();
+        f.setLetterSpacing(QFont::AbsoluteSpacing, -0.2);
+        title_->setFont(f);
+    };
+    spacing();
+    connect(&theme::Notifier::instance(), &theme::Notifier::changed, title_, spacing);
+    title_->setMinimumWidth(0);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    barRow->addWidget(title_, 1);
+    for (QWidget* action : options.actions)
+        barRow->addWidget(action);
+    column->addWidget(bar_);
+
+    // The body: centred, at most maxWidth wide, padded; the scroll area takes the rest of the height.
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("app_page_scroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* canvas = new QWidget;
+    canvas->setProperty("kind", QStringLiteral("transparent"));
+    auto* canvasRow = new QHBoxLayout(canvas);
+    if (options.padded)
+        canvasRow->setContentsMargins(16, 8, 16, 96);
+    else
+        canvasRow->setContentsMargins(0, 0, 0, 0);
+    canvasRow->addStretch(0);
+    body->setMaximumWidth(options.maxWidth);
+    canvasRow->addWidget(body, 1, Qt::AlignTop);
+    canvasRow->addStretch(0);
+    scroll_->setWidget(canvas);
+    scroll_->viewport()->setAutoFillBackground(false);
+    canvas->setAutoFillBackground(false);
+    column->addWidget(scroll_, 1);
+    // The bar gets its hairline once content scrolls under it.
+    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { ui::setFlag(bar_, "scrolled", value > 0); });
+
+    if (bottomBar_)
+        column->addWidget(bottomBar_);
+    if (fab_) {
+        fab_->setParent(this);
+        fab_->raise();
+    }
+}
+
+void AppPage::setTitle(const QString& title) { title_->setText(title); }
+QString AppPage::title() const { return title_->text(); }
+
+void AppPage::placeFab()
+{
+    if (!fab_)
+        return;
+    fab_->adjustSize();
+    const int bottom = bottomBar_ ? bottomBar_->y() : height();
+    fab_->move(width() - fab_->width() - 16, bottom - fab_->height() - 16);
+    fab_->raise();
+}
+
+void AppPage::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeFab();
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QScrollArea;
+class QToolButton;
+
+// The frame of every page: a top bar with the title and actions, and a body that scrolls vertically,
+// sits at the top centre and is never wider than the maximum width (padded 16, 8, 16, 96 when padded,
+// keeping the last row clear of the floating button), with an optional floating button and bottom bar.
+class AppPage : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        QList<QWidget*> actions{};     // right end of the top bar
+        QWidget* fab = nullptr;      // floating at the bottom right
+        QWidget* bottomBar = nullptr;
+        int maxWidth = 1100;
+        bool padded = true;
+        std::function<void()> onBack{}; // shows a back arrow before the title
+    };
+    AppPage(const QString& title, QWidget* body, const Options& options, QWidget* parent = nullptr);
+    AppPage(const QString& title, QWidget* body, QWidget* parent = nullptr) : AppPage(title, body, Options{}, parent) {}
+
+    void setTitle(const QString& title);
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QWidget* body() const { return body_; }
+    [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void placeFab();
+    QFrame* bar_;
+    QLabel* title_;
+    QWidget* body_;
+    QScrollArea* scroll_;
+    QWidget* fab_;
+    QWidget* bottomBar_;
+};

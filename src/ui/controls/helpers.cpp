@@ -1,0 +1,76 @@
+#include "ui/controls/helpers.h"
+
+#include <QEvent>
+#include <QLocale>
+#include <QWidget>
+
+#include <cmath>
+
+namespace ui {
+
+double parseNum(const QString& text)
+{
+    QString cleaned = text;
+    cleaned.remove(QLatin1Char(','));
+    bool ok = false;
+    const double value = QLocale::c().toDouble(cleaned.trimmed(), &ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+bool isWideWidth(int width) { return width >= 900; }
+bool isTabletWidth(int width) { return width >= 600; }
+
+namespace {
+int windowWidth(const QWidget* widget)
+{
+    return widget->window() ? widget->window()->width() : widget->width();
+}
+} // namespace
+
+bool isWide(const QWidget* widget) { return isWideWidth(windowWidth(widget)); }
+bool isTablet(const QWidget* widget) { return isTabletWidth(windowWidth(widget)); }
+
+WindowWidthWatch::WindowWidthWatch(QWidget* owner, std::function<void(int)> changed)
+    : QObject(owner), owner_(owner), changed_(std::move(changed))
+{
+    owner_->installEventFilter(this);
+    window_ = owner_->window();
+    if (window_ != owner_)
+        window_->installEventFilter(this);
+    last_ = width();
+}
+
+int WindowWidthWatch::width() const { return windowWidth(owner_); }
+
+void WindowWidthWatch::attach()
+{
+    QWidget* window = owner_->window();
+    if (window != window_) {
+        if (window_)
+            window_->removeEventFilter(this);
+        window_ = window;
+        if (window_ && window_ != owner_)
+            window_->installEventFilter(this);
+    }
+    const int w = width();
+    if (w != last_) {
+        last_ = w;
+        changed_(w);
+    }
+}
+
+bool WindowWidthWatch::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::Show:
+    case QEvent::Resize:
+        if (watched == owner_ || watched == window_)
+            attach();
+        break;
+    default: break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace ui

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace ui {
+
+// The text with every "," removed, trimmed, read as a decimal number; 0 when it is not a (finite) number.
+[[nodiscard]] double parseNum(const QString& text);
+
+// Size classes of a window width: wide from 900, tablet from 600.
+[[nodiscard]] bool isWideWidth(int width);
+[[nodiscard]] bool isTabletWidth(int width);
+// The size classes of the window the widget is in (its own width while it has no window).
+[[nodiscard]] bool isWide(const QWidget* widget);
+[[nodiscard]] bool isTablet(const QWidget* widget);
+
+// Calls `changed` with the window's width whenever the window the owner sits in is shown or resized,
+// following the owner into another window when it is re-parented. Not called from the constructor:
+// the owner reads width() for its first layout. Lives as the owner's child.
+class WindowWidthWatch : public QObject {
+    Q_OBJECT
+public:
+    WindowWidthWatch(QWidget* owner, std::function<void(int width)> changed);
+    [[nodiscard]] int width() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void attach();
+    QWidget* owner_;
+    QPointer<QWidget> window_;
+    std::function<void(int)> changed_;
+    int last_ = -1;
+};
+
+} // namespace ui

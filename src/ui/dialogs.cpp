@@ -1,0 +1,471 @@
+#include "ui/dialogs.h"
+
+#include "core/i18n.h"
+#include "ui/controls/appfield.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/helpers.h"
+#include "ui/theme.h"
+
+#include <QCalendarWidget>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextCharFormat>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace ui {
+
+// --- Overlay ---------------------------------------------------------------------------------------
+
+Overlay::Overlay(QWidget* context, QWidget* content, const Options& options)
+    : QWidget(context->window()), options_(options)
+{
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setFocusPolicy(Qt::StrongFocus);
+    frame_ = new QFrame(this);
+    frame_->setObjectName(QStringLiteral("overlay_frame"));
+    frame_->setProperty("kind", options.placement == Placement::sheet ? QStringLiteral("sheet") : QStringLiteral("dialog"));
+    auto* column = new QVBoxLayout(frame_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    if (options.placement == Placement::sheet) {
+        // The drag handle of a bottom sheet.
+        auto* handle = new QFrame;
+        handle->setObjectName(QStringLiteral("sheet_handle"));
+        handle->setProperty("kind", QStringLiteral("handle"));
+        handle->setFixedSize(32, 4);
+        column->addSpacing(14);
+        column->addWidget(handle, 0, Qt::AlignHCenter);
+        column->addSpacing(6);
+    } else {
+        auto* shadow = new QGraphicsDropShadowEffect(frame_);
+        shadow->setBlurRadius(32);
+        shadow->setOffset(0, 8);
+        shadow->setColor(QColor(0, 0, 0, 70));
+        frame_->setGraphicsEffect(shadow);
+    }
+    column->addWidget(content, 1);
+    parentWidget()->installEventFilter(this);
+    hide();
+}
+
+void Overlay::open()
+{
+    setGeometry(parentWidget()->rect());
+    relayout();
+    show();
+    raise();
+    // Focus the first input of the content, else the overlay itself so that Escape reaches it.
+    QWidget* first = nullptr;
+    for (QWidget* w : frame_->findChildren<QWidget*>()) {
+        if (w->focusPolicy() & Qt::TabFocus && w->isEnabled() && (qobject_cast<QLineEdit*>(w) || w->inherits("QPlainTextEdit"))) {
+            first = w;
+            break;
+        }
+    }
+    (first ? first : static_cast<QWidget*>(this))->setFocus(Qt::PopupFocusReason);
+}
+
+void Overlay::finish(const QVariant& value)
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    hide();
+    Q_EMIT finished(value);
+    deleteLater();
+}
+
+void Overlay::relayout()
+{
+    const QRect area = rect();
+    const bool sheet = options_.placement == Placement::sheet;
+    const int margin = sheet ? 0 : options_.margin;
+    const int width = std::min(options_.maxWidth, area.width() - 2 * margin);
+    int natural = frame_->hasHeightForWidth() ? frame_->heightForWidth(width) : frame_->sizeHint().height();
+    if (natural <= 0)
+        natural = frame_->sizeHint().height();
+    int height = 0;
+    if (sheet && options_.sheetHeight > 0)
+        height = static_cast<int>(area.height() * options_.sheetHeight);
+    else
+        height = std::min({natural, static_cast<int>(area.height() * (sheet ? 0.9 : options_.maxHeight)), area.height() - 2 * margin});
+    const int x = area.x() + (area.width() - width) / 2;
+    const int y = sheet ? area.bottom() + 1 - height : area.y() + (area.height() - height) / 2;
+    frame_->setGeometry(x, y, width, height);
+}
+
+void Overlay::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor(0, 0, 0, 92));
+}
+
+void Overlay::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (!frame_->geometry().contains(event->position().toPoint()))
+        dismiss();
+}
+
+void Overlay::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        dismiss();
+        return;
+    }
+    // Keys the content leaves alone stop here, so that shortcuts of the page beneath stay quiet.
+    event->accept();
+}
+
+bool Overlay::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<Overlay*> openOverlays(const QWidget* context)
+{
+    QList<Overlay*> open;
+    for (Overlay* o : context->window()->findChildren<Overlay*>(Qt::FindDirectChildrenOnly))
+        if (!o->isFinished())
+            open << o;
+    return open;
+}
+
+// --- Toast -----------------------------------------------------------------------------------------
+
+void toast(QWidget* context, const QString& message, bool error)
+{
+    QWidget* window = context->window();
+    for (QFrame* old : window->findChildren<QFrame*>(QStringLiteral("toast"), Qt::FindDirectChildrenOnly)) {
+        old->setObjectName(QString());
+        old->hide();
+        old->deleteLater();
+    }
+    const theme::Theme& t = theme::current();
+    auto* bar = new QFrame(window);
+    bar->setObjectName(QStringLiteral("toast"));
+    bar->setProperty("error", error);
+    const QColor bg = error ? theme::argb(theme::fixed::red) : t.scheme.inverseSurface;
+    const QColor fg = error ? QColor(Qt::white) : t.scheme.onInverseSurface;
+    bar->setStyleSheet(QStringLiteral("QFrame#toast { background: %1; border-radius: 10px; } QLabel { color: %2; }")
+                           .arg(bg.name(), fg.name()));
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(16, 14, 16, 14);
+    auto* text = new QLabel(message);
+    text->setObjectName(QStringLiteral("toast_text"));
+    text->setWordWrap(true);
+    layout->addWidget(text);
+
+    // Floating: 16 from the window's sides and bottom, above a visible bottom bar.
+    const int width = std::min(window->width() - 32, 560);
+    int bottom = window->height() - 16;
+    if (auto* bottomBar = window->findChild<QWidget*>(QStringLiteral("bottom_bar")); bottomBar && bottomBar->isVisible())
+        bottom = bottomBar->mapTo(window, QPoint(0, 0)).y() - 12;
+    const int height = bar->heightForWidth(width) > 0 ? bar->heightForWidth(width) : bar->sizeHint().height();
+    bar->setGeometry((window->width() - width) / 2, bottom - height, width, height);
+    bar->show();
+    bar->raise();
+    QTimer::singleShot(4000, bar, [bar] {
+        bar->setObjectName(QString());
+        bar->deleteLater();
+    });
+}
+
+// --- Alert-style dialogs ---------------------------------------------------------------------------
+
+namespace {
+
+// The content of an alert dialog: the title, a body, and a right-aligned row of buttons.
+struct Alert {
+    QWidget* content;
+    QVBoxLayout* body;
+    QHBoxLayout* buttons;
+};
+
+Alert alert(const QString& title)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 18);
+    column->setSpacing(14);
+    auto* heading = textLabel(title, theme::Text::headlineSmall, QFont::DemiBold);
+    heading->setObjectName(QStringLiteral("dialog_title"));
+    heading->setWordWrap(true);
+    column->addWidget(heading);
+    auto* body = new QVBoxLayout;
+    body->setSpacing(10);
+    column->addLayout(body);
+    column->addSpacing(6);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    return {content, body, buttons};
+}
+
+QPushButton* cancelButton(Overlay* overlay, const QString& text, const QVariant& value = {})
+{
+    auto* cancel = textButton(text);
+    cancel->setObjectName(QStringLiteral("dialog_cancel"));
+    QObject::connect(cancel, &QPushButton::clicked, overlay, [overlay, value] { overlay->finish(value); });
+    return cancel;
+}
+
+Overlay* openAlert(QWidget* context, const Alert& a, const char* name, int maxWidth)
+{
+    auto* overlay = new Overlay(context, a.content, {.placement = Overlay::Placement::dialog, .maxWidth = maxWidth});
+    overlay->setObjectName(QString::fromLatin1(name));
+    return overlay;
+}
+
+} // namespace
+
+Overlay* confirm(QWidget* context, const QString& title, const QString& confirmLabel,
+                 std::function<void(bool)> answer, const ConfirmOptions& options)
+{
+    Alert a = alert(title);
+    if (!options.message.isEmpty()) {
+        auto* message = label(options.message, "muted");
+        message->setObjectName(QStringLiteral("dialog_message"));
+        message->setWordWrap(true);
+        a.body->addWidget(message);
+    }
+    Overlay* overlay = openAlert(context, a, "confirm", 440);
+    a.buttons->addWidget(cancelButton(overlay, i18n::tr(QStringLiteral("Cancel")), false));
+    auto* ok = options.danger ? dangerButton(confirmLabel) : filledButton(confirmLabel);
+    ok->setObjectName(QStringLiteral("dialog_ok"));
+    QObject::connect(ok, &QPushButton::clicked, overlay, [overlay] { overlay->finish(true); });
+    a.buttons->addWidget(ok);
+    QObject::connect(overlay, &Overlay::finished, overlay, [answer = std::move(answer)](const QVariant& v) {
+        if (answer)
+            answer(v.toBool());
+    });
+    overlay->open();
+    ok->setFocus();
+    return overlay;
+}
+
+Overlay* promptText(QWidget* context, const QString& title, const QString& fieldLabel,
+                    std::function<void(std::optional<QString>)> answer, const PromptOptions& options)
+{
+    Alert a = alert(title);
+    auto* field = new AppField(fieldLabel, {.text = options.initial, .number = options.number, .autofocus = true});
+    field->setObjectName(QStringLiteral("prompt_field"));
+    a.body->addWidget(field);
+    Overlay* overlay = openAlert(context, a, "prompt", 440);
+    a.buttons->addWidget(cancelButton(overlay, i18n::tr(QStringLiteral("Cancel"))));
+    auto* ok = filledButton(options.ok.isEmpty() ? i18n::tr(QStringLiteral("Save")) : options.ok);
+    ok->setObjectName(QStringLiteral("dialog_ok"));
+    // An empty text is still an answer (a QVariant holding a QString); only closing answers nothing.
+    auto submit = [overlay, field] { overlay->finish(QVariant::fromValue(field->text())); };
+    QObject::connect(ok, &QPushButton::clicked, overlay, submit);
+    QObject::connect(field, &AppField::submitted, overlay, submit);
+    a.buttons->addWidget(ok);
+    QObject::connect(overlay, &Overlay::finished, overlay, [answer = std::move(answer)](const QVariant& v) {
+        if (answer)
+            answer(v.isValid() ? std::optional<QString>(v.toString()) : std::nullopt);
+    });
+    overlay->open();
+    field->input()->setFocus();
+    return overlay;
+}
+
+QDate firstPickableDate() { return {2015, 1, 1}; }
+QDate lastPickableDate(int daysAhead) { return QDate::currentDate().addDays(daysAhead); }
+
+namespace {
+
+QCalendarWidget* calendar(const QDate& first, const QDate& last)
+{
+    auto* cal = new QCalendarWidget;
+    cal->setObjectName(QStringLiteral("calendar"));
+    cal->setGridVisible(false);
+    cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    cal->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+    cal->setDateRange(first, last);
+    cal->setMinimumSize(300, 280);
+    // Our own month arrows in place of the style's.
+    const std::pair<const char*, Icon> arrows[] = {{"qt_calendar_prevmonth", Icon::chevronLeft},
+                                                   {"qt_calendar_nextmonth", Icon::chevronRight}};
+    for (const auto& [name, icon] : arrows) {
+        if (auto* button = cal->findChild<QToolButton*>(QString::fromLatin1(name))) {
+            setThemedIcon(button, icon, theme::Role::text);
+            button->setIconSize(QSize(20, 20));
+        }
+    }
+    QTextCharFormat weekend;
+    weekend.setForeground(theme::current().text);
+    cal->setWeekdayTextFormat(Qt::Saturday, weekend);
+    cal->setWeekdayTextFormat(Qt::Sunday, weekend);
+    return cal;
+}
+
+// The header of the pickers: a small caption over the chosen value in a large style.
+QLabel* pickerHeader(QVBoxLayout* column, const QString& caption)
+{
+    column->addWidget(label(caption, "muted"));
+    auto* value = textLabel(QString(), theme::Text::headlineSmall, QFont::DemiBold);
+    value->setObjectName(QStringLiteral("picker_value"));
+    column->addWidget(value);
+    return value;
+}
+
+} // namespace
+
+Overlay* pickDate(QWidget* context, const QDate& initial, std::function<void(std::optional<QDate>)> answer)
+{
+    // The toolkit's own picker texts stay in English whatever the language.
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 12);
+    column->setSpacing(8);
+    QLabel* value = pickerHeader(column, QStringLiteral("Select date"));
+    QCalendarWidget* cal = calendar(firstPickableDate(), lastPickableDate());
+    cal->setSelectedDate(initial.isValid() ? initial : QDate::currentDate());
+    column->addWidget(cal, 1);
+    auto showValue = [value, cal] { value->setText(cal->selectedDate().toString(QStringLiteral("ddd, d MMM yyyy"))); };
+    showValue();
+    QObject::connect(cal, &QCalendarWidget::selectionChanged, value, showValue);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    auto* overlay = new Overlay(context, content, {.maxWidth = 380});
+    overlay->setObjectName(QStringLiteral("date_picker"));
+    buttons->addWidget(cancelButton(overlay, QStringLiteral("Cancel")));
+    auto* ok = textButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("dialog_ok"));
+    buttons->addWidget(ok);
+    auto pick = [overlay, cal] { overlay->finish(cal->selectedDate()); };
+    QObject::connect(ok, &QPushButton::clicked, overlay, pick);
+    QObject::connect(cal, &QCalendarWidget::activated, overlay, pick);
+    QObject::connect(overlay, &Overlay::finished, overlay, [answer = std::move(answer)](const QVariant& v) {
+        if (answer)
+            answer(v.isValid() ? std::optional<QDate>(v.toDate()) : std::nullopt);
+    });
+    overlay->open();
+    cal->setFocus();
+    return overlay;
+}
+
+Overlay* pickDateRange(QWidget* context, const DateRange& initial, const QDate& first, const QDate& last,
+                       std::function<void(std::optional<std::pair<QDate, QDate>>)> answer)
+{
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(20, 20, 20, 12);
+    column->setSpacing(8);
+    QLabel* value = pickerHeader(column, QStringLiteral("Select range"));
+    QCalendarWidget* cal = calendar(first, last);
+    column->addWidget(cal, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+
+    // The period being picked: the first tap sets the start, the second the end (swapped when earlier).
+    struct Pick {
+        QDate start, end;
+    };
+    auto pick = std::make_shared<Pick>();
+    if (initial.from.isValid() && initial.to.isValid()) {
+        pick->start = initial.from;
+        pick->end = initial.to;
+        cal->setSelectedDate(initial.to);
+    }
+    auto paint = [cal, value, pick] {
+        cal->setDateTextFormat(QDate(), QTextCharFormat());
+        const theme::Theme& t = theme::current();
+        QTextCharFormat inside;
+        inside.setBackground(theme::withAlpha(t.scheme.primary, 0.16));
+        QTextCharFormat edge;
+        edge.setBackground(t.scheme.primary);
+        edge.setForeground(t.scheme.onPrimary);
+        if (pick->start.isValid() && pick->end.isValid())
+            for (QDate d = pick->start; d <= pick->end && d.isValid(); d = d.addDays(1))
+                cal->setDateTextFormat(d, inside);
+        for (const QDate& d : {pick->start, pick->end})
+            if (d.isValid())
+                cal->setDateTextFormat(d, edge);
+        const QString format = QStringLiteral("d MMM yyyy");
+        value->setText((pick->start.isValid() ? pick->start.toString(format) : QStringLiteral("Start date")) + QStringLiteral(" \u2013 ")
+                       + (pick->end.isValid() ? pick->end.toString(format) : QStringLiteral("End date")));
+    };
+    paint();
+    QObject::connect(cal, &QCalendarWidget::clicked, cal, [pick, paint](const QDate& day) {
+        if (!pick->start.isValid() || pick->end.isValid()) {
+            pick->start = day;
+            pick->end = QDate();
+        } else if (day < pick->start) {
+            pick->end = pick->start;
+            pick->start = day;
+        } else {
+            pick->end = day;
+        }
+        paint();
+    });
+
+    auto* overlay = new Overlay(context, content, {.maxWidth = 380});
+    overlay->setObjectName(QStringLiteral("date_range_picker"));
+    buttons->addWidget(cancelButton(overlay, QStringLiteral("Cancel")));
+    auto* ok = textButton(QStringLiteral("Save"));
+    ok->setObjectName(QStringLiteral("dialog_ok"));
+    buttons->addWidget(ok);
+    QObject::connect(ok, &QPushButton::clicked, overlay, [overlay, pick] {
+        if (!pick->start.isValid())
+            return;
+        overlay->finish(QVariantList{pick->start, pick->end.isValid() ? pick->end : pick->start});
+    });
+    QObject::connect(overlay, &Overlay::finished, overlay, [answer = std::move(answer)](const QVariant& v) {
+        if (!answer)
+            return;
+        if (!v.isValid()) {
+            answer(std::nullopt);
+            return;
+        }
+        const QVariantList days = v.toList();
+        answer(std::make_pair(days.at(0).toDate(), days.at(1).toDate()));
+    });
+    overlay->open();
+    cal->setFocus();
+    return overlay;
+}
+
+Overlay* showPanel(QWidget* context, const std::function<QWidget*(Overlay* panel)>& build,
+                   std::function<void(const QVariant&)> answer, int width)
+{
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    const bool tablet = isTablet(context);
+    Overlay::Options options;
+    if (tablet) {
+        options.maxWidth = width;
+        options.maxHeight = 0.85;
+    } else {
+        options.placement = Overlay::Placement::sheet;
+        options.maxWidth = context->window()->width();
+        options.sheetHeight = 0.88;
+    }
+    auto* overlay = new Overlay(context, holder, options);
+    overlay->setObjectName(QStringLiteral("panel"));
+    column->addWidget(build(overlay));
+    QObject::connect(overlay, &Overlay::finished, overlay, [answer = std::move(answer)](const QVariant& v) {
+        if (answer)
+            answer(v);
+    });
+    overlay->open();
+    return overlay;
+}
+
+} // namespace ui

@@ -1,0 +1,69 @@
+#include "ui/guard.h"
+
+#include "core/errors.h"
+#include "core/i18n.h"
+
+#include <QMessageBox>
+#include <QWidget>
+
+namespace ui {
+namespace {
+
+void showBox(QWidget* where, const QString& message)
+{
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Kestrune"), message, QMessageBox::Ok,
+                                where ? where->window() : nullptr);
+    box->setObjectName(QStringLiteral("messageBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+MessageSink& sink()
+{
+    static MessageSink current;
+    return current;
+}
+
+} // namespace
+
+MessageSink setMessageSink(MessageSink s)
+{
+    return std::exchange(sink(), std::move(s));
+}
+
+void showMessage(QWidget* where, const QString& message)
+{
+    if (sink())
+        sink()(where, message);
+    else
+        showBox(where, message);
+}
+
+QString reasonOf(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const AppError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    } catch (...) {
+    }
+    return i18n::tr(QStringLiteral("Something went wrong"));
+}
+
+bool guard(QWidget* where, const QString& failure, const std::function<void()>& action)
+{
+    try {
+        action();
+        return true;
+    } catch (...) {
+        QString reason = reasonOf(std::current_exception());
+        if (reason.isEmpty())
+            reason = i18n::tr(QStringLiteral("Something went wrong"));
+        showMessage(where, failure + QStringLiteral(": ") + reason);
+        return false;
+    }
+}
+
+} // namespace ui

@@ -1,1 +1,0 @@
-// Shell, theme, shared controls and router live in this layer.

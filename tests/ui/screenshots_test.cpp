@@ -1,0 +1,72 @@
+#include "shellfixture.h"
+
+#include "ui/dialogs.h"
+#include "ui/shell.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+// The pictures of the shell and the shared controls. With KESTRUNE_SCREENSHOTS set to a folder they are
+// written there as PNG files (to look at); without it they are only drawn, so that drawing stays tested.
+namespace {
+
+void shoot(QWidget* window, const QString& name)
+{
+    QCoreApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), window->width());
+    const QString dir = qEnvironmentVariable("KESTRUNE_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+}
+
+TEST(Screenshots, ShellAndControlsAtThreeWidthsInBothThemes)
+{
+    for (int mode : {1, 2}) {
+        const QString look = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
+        ShellFixture app(mode);
+        for (int width : {500, 800, 1200}) {
+            SCOPED_TRACE(width);
+            app.open(width, "/", 900);
+            shoot(app.window.get(), QStringLiteral("shell-%1-%2").arg(width).arg(look));
+        }
+        app.open(500, "/more", 900);
+        shoot(app.window.get(), QStringLiteral("more-500-%1").arg(look));
+        app.router->go("/");
+        app.shell()->quickActions();
+        shoot(app.window.get(), QStringLiteral("quick-actions-500-%1").arg(look));
+        ui::openOverlays(app.window.get()).first()->dismiss();
+        ui::toast(app.window.get(), QStringLiteral("Could not save: the bill has no items"), true);
+        shoot(app.window.get(), QStringLiteral("toast-500-%1").arg(look));
+        delete app.window->findChild<QWidget*>(QStringLiteral("toast"));
+
+        app.open(1200, "/", 900);
+        ui::confirm(app.window.get(), QStringLiteral("Delete this bill?"), QStringLiteral("Delete"), {},
+                    {.danger = true, .message = QStringLiteral("It moves to the recycle bin; you can restore it from there.")});
+        shoot(app.window.get(), QStringLiteral("confirm-1200-%1").arg(look));
+        ui::openOverlays(app.window.get()).first()->dismiss();
+        ui::promptText(app.window.get(), QStringLiteral("New category"), QStringLiteral("Name"), {},
+                       {.initial = QStringLiteral("Groceries")});
+        shoot(app.window.get(), QStringLiteral("prompt-1200-%1").arg(look));
+        ui::openOverlays(app.window.get()).first()->dismiss();
+        ui::pickDate(app.window.get(), QDate(2024, 6, 12), {});
+        shoot(app.window.get(), QStringLiteral("date-picker-1200-%1").arg(look));
+        ui::openOverlays(app.window.get()).first()->dismiss();
+        ui::pickDateRange(app.window.get(), DateRange::custom({2024, 6, 3}, {2024, 6, 12}), {2015, 1, 1}, {2025, 6, 12}, {});
+        shoot(app.window.get(), QStringLiteral("date-range-1200-%1").arg(look));
+        ui::openOverlays(app.window.get()).first()->dismiss();
+        app.resize(800, 900);
+        app.router->go("/items");
+        shoot(app.window.get(), QStringLiteral("rail-800-items-%1").arg(look));
+    }
+}
+
+} // namespace

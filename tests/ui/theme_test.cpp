@@ -1,0 +1,180 @@
+#include "ui/brand.h"
+#include "ui/controls/icons.h"
+#include "ui/theme.h"
+#include "ui/theme_hct.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using namespace theme;
+
+TEST(Hct, KnownAppearanceOfPrimaries)
+{
+    struct Case {
+        QRgb color;
+        double hue;
+        double chroma;
+        double tone;
+    };
+    const std::vector<Case> cases{
+        {0xFFFF0000, 27.408, 113.357, 53.233},
+        {0xFF00FF00, 142.139, 108.410, 87.737},
+        {0xFF0000FF, 282.788, 87.230, 32.303},
+        {0xFFFFFFFF, 209.492, 2.869, 100.0},
+        {0xFF000000, 0.0, 0.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QString::number(c.color, 16).toStdString());
+        const hct::Hct h = hct::fromArgb(c.color);
+        if (c.chroma > 0) {
+            EXPECT_NEAR(h.hue, c.hue, 0.01);
+        }
+        EXPECT_NEAR(h.chroma, c.chroma, 0.01);
+        EXPECT_NEAR(h.tone, c.tone, 0.01);
+    }
+}
+
+TEST(Hct, RoundTripAndTonesOfAPalette)
+{
+    for (QRgb color : {0xFF3D3BF3u, 0xFF12A150u, 0xFFE5484Du, 0xFF6E6E8Au, 0xFFF5A524u}) {
+        SCOPED_TRACE(QString::number(color, 16).toStdString());
+        const hct::Hct h = hct::fromArgb(color);
+        const QRgb back = hct::toArgb(h.hue, h.chroma, h.tone);
+        EXPECT_LE(std::abs(qRed(back) - qRed(color)), 2);
+        EXPECT_LE(std::abs(qGreen(back) - qGreen(color)), 2);
+        EXPECT_LE(std::abs(qBlue(back) - qBlue(color)), 2);
+        const hct::TonalPalette palette(h.hue, std::max(48.0, h.chroma));
+        for (double t : {10.0, 20.0, 30.0, 40.0, 50.0, 80.0, 90.0, 95.0, 99.0})
+            EXPECT_NEAR(hct::lstarFromArgb(palette.tone(t)), t, 0.6) << "tone " << t;
+        EXPECT_EQ(palette.tone(0), 0xFF000000u);
+        EXPECT_EQ(palette.tone(100), 0xFFFFFFFFu);
+    }
+}
+
+TEST(ThemeBuild, FixedRolesInBothBrightnesses)
+{
+    const Theme light = buildTheme(Brightness::light);
+    const Theme dark = buildTheme(Brightness::dark);
+    EXPECT_EQ(light.scheme.primary.rgba(), 0xFF3D3BF3u);
+    EXPECT_EQ(dark.scheme.primary.rgba(), 0xFF8B8AFFu);
+    EXPECT_EQ(light.scheme.surface.rgba(), 0xFFFFFFFFu);
+    EXPECT_EQ(dark.scheme.surface.rgba(), 0xFF0F0F1Au);
+    EXPECT_EQ(light.scheme.error.rgba(), 0xFFE5484Du);
+    EXPECT_EQ(dark.scheme.error.rgba(), 0xFFE5484Du);
+    EXPECT_EQ(light.scaffold.rgba(), 0xFFF6F6FBu);
+    EXPECT_EQ(dark.scaffold.rgba(), 0xFF0F0F1Au);
+    // Dark cards, inputs, rail and bar stand out from the page.
+    EXPECT_EQ(dark.card.rgba(), 0xFF1A1A2Bu);
+    EXPECT_EQ(dark.nav.rgba(), 0xFF1A1A2Bu);
+    EXPECT_EQ(light.text.rgba(), 0xFF14142Bu);
+    EXPECT_EQ(dark.text.rgba(), 0xFFFFFFFFu);
+    EXPECT_EQ(dark.cardBorder.rgba(), 0x1AFFFFFFu);
+    EXPECT_EQ(dark.inputBorder.rgba(), 0x3DFFFFFFu);
+    EXPECT_EQ(light.inputBorder.rgba(), 0xFFDADAE8u);
+    EXPECT_EQ(light.divider.rgba(), 0xFFEDEDF5u);
+    EXPECT_EQ(light.navIndicator, withAlpha(light.scheme.primary, 0.14));
+}
+
+TEST(ThemeBuild, RestOfTheSchemeComesFromTheSeed)
+{
+    const Theme light = buildTheme(Brightness::light);
+    const Theme dark = buildTheme(Brightness::dark);
+    const double seedHue = hct::fromArgb(seedColor).hue;
+    // Containers and secondaries keep the seed's hue at their tones.
+    for (const QColor& c : {light.scheme.primaryContainer, dark.scheme.primaryContainer, light.scheme.secondary,
+                            dark.scheme.onPrimaryContainer}) {
+        const hct::Hct h = hct::fromArgb(c.rgba());
+        EXPECT_NEAR(h.hue, seedHue, 3.0);
+    }
+    EXPECT_NEAR(hct::fromArgb(light.scheme.primaryContainer.rgba()).tone, 90, 1);
+    EXPECT_NEAR(hct::fromArgb(dark.scheme.primaryContainer.rgba()).tone, 30, 1);
+    EXPECT_NEAR(hct::fromArgb(light.scheme.outline.rgba()).tone, 50, 1);
+}
+
+TEST(ThemeBuild, SameResultOnEveryCallAndScaledText)
+{
+    const Theme a = buildTheme(Brightness::dark);
+    const Theme b = buildTheme(Brightness::dark);
+    EXPECT_EQ(a.styleSheet, b.styleSheet);
+    EXPECT_EQ(a.palette, b.palette);
+    const Theme big = buildTheme(Brightness::light, 1.4);
+    EXPECT_EQ(big.px(14), 20);
+    EXPECT_EQ(big.font(Text::titleLarge).pixelSize(), 31);
+    EXPECT_TRUE(big.styleSheet.contains(QStringLiteral("font-size: 20px")));
+    EXPECT_EQ(buildTheme(Brightness::light, 0).textScale, 1.0);
+}
+
+TEST(ThemeApply, ModesAndTheSwitchOfBrandPictures)
+{
+    const Mode before = current().isDark() ? Mode::dark : Mode::light;
+    QSignalSpy spy(&Notifier::instance(), &Notifier::changed);
+    applyMode(Mode::dark);
+    EXPECT_TRUE(current().isDark());
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window).rgba(), 0xFF0F0F1Au);
+    OmbrevaleMark mark;
+    OmbrevaleLogo logo(11);
+    OmbrevaleLogo white(11, true);
+    EXPECT_EQ(mark.asset(), QStringLiteral("assets/brand/ombrevale-mark-reversed.svg"));
+    EXPECT_EQ(logo.asset(), QStringLiteral("assets/brand/ombrevale-lockup-reversed.svg"));
+    EXPECT_EQ(white.asset(), QStringLiteral("assets/brand/ombrevale-lockup-white.svg"));
+    applyMode(Mode::light);
+    EXPECT_EQ(mark.asset(), QStringLiteral("assets/brand/ombrevale-mark.svg"));
+    EXPECT_EQ(logo.asset(), QStringLiteral("assets/brand/ombrevale-lockup.svg"));
+    EXPECT_EQ(white.asset(), QStringLiteral("assets/brand/ombrevale-lockup-white.svg"));
+    EXPECT_EQ(spy.count(), 2);
+    // The offscreen platform reports a light desktop.
+    EXPECT_EQ(resolve(Mode::system), Brightness::light);
+    EXPECT_EQ(logo.height(), 11);
+    EXPECT_GT(logo.width(), 40);
+    applyMode(before);
+}
+
+TEST(Brand, PicturesAndCreditLine)
+{
+    brand::initAssets();
+    for (const char* name : {"ombrevale-lockup", "ombrevale-lockup-reversed", "ombrevale-lockup-white", "ombrevale-mark",
+                             "ombrevale-mark-reversed"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/assets/brand/%1.svg").arg(QString::fromLatin1(name))));
+        const QImage png(QStringLiteral(":/assets/brand/%1.png").arg(QString::fromLatin1(name)));
+        EXPECT_EQ(png.height(), 256);
+    }
+    EXPECT_EQ(brand::makerUrl().host(), QStringLiteral("ombrevale.example"));
+    struct Case {
+        double size;
+        double text;
+    };
+    for (const Case& c : std::vector<Case>{{13, 9.36}, {15, 10.8}, {20, 14.4}}) {
+        ByOmbrevale by({.size = c.size});
+        EXPECT_NEAR(by.textSize(), c.text, 1e-9);
+    }
+    ByOmbrevale withName({.withProductName = true});
+    ByOmbrevale without({.withProductName = false});
+    EXPECT_EQ(withName.text(), QStringLiteral("Kestrune by "));
+    EXPECT_EQ(without.text(), QStringLiteral("by "));
+}
+
+TEST(Icons, EveryIconRenders)
+{
+    for (int i = 0; i <= static_cast<int>(Icon::upload); ++i) {
+        SCOPED_TRACE(i);
+        for (bool filled : {false, true}) {
+            const QImage img = icons::pixmap(static_cast<Icon>(i), Qt::black, 24, filled).toImage();
+            int inked = 0;
+            for (int y = 0; y < img.height(); ++y)
+                for (int x = 0; x < img.width(); ++x)
+                    inked += qAlpha(img.pixel(x, y)) > 0;
+            EXPECT_GT(inked, 10);
+        }
+    }
+}
+
+} // namespace

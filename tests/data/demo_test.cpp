@@ -304,6 +304,8 @@ TEST_F(DemoBusiness, ThirtyDaysOfSales)
     QHash<QString, int> perParty;
     QHash<QString, int> unpaidPerParty;
     QHash<QString, int> modes;
+    double igstCharged = 0;
+    int wholesaleOilLines = 0;
     for (const Doc& d : sales) {
         SCOPED_TRACE(d.number.toStdString());
         ++perDay[day(d.date)];
@@ -319,8 +321,11 @@ TEST_F(DemoBusiness, ThirtyDaysOfSales)
         // The hotel buys at the wholesale tier: sunflower oil at 148 whatever the quantity; everyone
         // else pays the sale price, as no bill reaches the oil's wholesale quantity.
         const QString tier = d.partyId ? repo().party(*d.partyId)->priceTier : QStringLiteral("sale");
-        for (const DocLine& l : d.lines)
-            EXPECT_EQ(l.rate, l.name == u"Sunflower Oil 1 L" && tier == u"wholesale" ? 148 : item(l.name).salePrice);
+        for (const DocLine& l : d.lines) {
+            const bool wholesaleOil = l.name == u"Sunflower Oil 1 L" && tier == u"wholesale";
+            EXPECT_EQ(l.rate, wholesaleOil ? 148 : item(l.name).salePrice);
+            wholesaleOilLines += wholesaleOil ? 1 : 0;
+        }
 
         const QList<Payment> paidNow = repo().payments(bizId, {.docId = d.id});
         QList<Payment> takenWithBill;
@@ -353,11 +358,10 @@ TEST_F(DemoBusiness, ThirtyDaysOfSales)
         const bool delhi = p.stateCode == u"07";
         EXPECT_EQ(d.isIgst, delhi);
         EXPECT_EQ(d.placeOfSupply, p.stateCode);
-        if (delhi) {
-            EXPECT_EQ(d.cgst + d.sgst, 0);
-        } else {
-            EXPECT_EQ(d.igst, 0);
-        }
+        EXPECT_DOUBLE_EQ(delhi ? d.igst : d.cgst + d.sgst, d.taxTotal);
+        EXPECT_EQ(delhi ? d.cgst + d.sgst : d.igst, 0);
+        if (delhi)
+            igstCharged += d.igst;
     }
 
     QList<int> counts;
@@ -365,6 +369,8 @@ TEST_F(DemoBusiness, ThirtyDaysOfSales)
         counts << perDay.value(day(demoNow.addDays(-d)));
     EXPECT_EQ(counts, (QList<int>{3, 2, 3, 1, 2, 3, 2, 3, 1, 3, 1, 2, 3, 2, 1, 1, 2, 2, 3, 1, 2, 3, 3, 1, 1, 3, 2, 2, 3, 3}));
     EXPECT_EQ(walkIns, 18);
+    EXPECT_GT(igstCharged, 0);
+    EXPECT_EQ(wholesaleOilLines, 1);
     EXPECT_EQ(lineCount, 149);
     EXPECT_EQ(perParty, (QHash<QString, int>{{"Vinod Mishra", 8}, {"Anita Srivastava", 11}, {"Hotel Moonlight", 11},
                                              {"Capital Agencies Pvt Ltd", 16}}));

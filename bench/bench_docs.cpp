@@ -150,6 +150,30 @@ void BM_SaveDoc_Purchase200(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * lineCount);
 }
 
+// The timed part of the floor, apart so that a profiler can count it alone.
+[[gnu::noinline]] void writeFloor(sqlite3* raw, const Shop& shop, const Doc& doc, const Row& docRow,
+                                  std::vector<Row>& lineRows, const Row& moveShape)
+{
+    RawInsert docs(raw, QStringLiteral("documents"), docRow);
+    RawInsert lines(raw, QStringLiteral("document_lines"), lineRows.front());
+    RawInsert moves(raw, QStringLiteral("stock_moves"), moveShape);
+    check(raw, sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr));
+    const QString docId = QString::fromUtf8(docs.run(docRow));
+    for (int i = 0; i < lineCount; ++i) {
+        Row& line = lineRows[std::size_t(i)];
+        line.set(QStringLiteral("document_id"), docId);
+        const QString lineId = QString::fromUtf8(lines.run(line));
+        Row move = moveShape;
+        move.set(QStringLiteral("item_id"), shop.itemIds[i]);
+        move.set(QStringLiteral("qty"), doc.lines[i].qty);
+        move.set(QStringLiteral("rate"), doc.lines[i].taxable / doc.lines[i].qty);
+        move.set(QStringLiteral("doc_id"), docId);
+        move.set(QStringLiteral("line_id"), lineId);
+        moves.run(move);
+    }
+    check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr));
+}
+
 void BM_RawFloor_Purchase200(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -180,26 +204,7 @@ void BM_RawFloor_Purchase200(benchmark::State& state)
         sqlite3* raw = shop->db->raw();
         state.ResumeTiming();
 
-        {
-            RawInsert docs(raw, QStringLiteral("documents"), docRow);
-            RawInsert lines(raw, QStringLiteral("document_lines"), lineRows.front());
-            RawInsert moves(raw, QStringLiteral("stock_moves"), moveShape);
-            check(raw, sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr));
-            const QString docId = QString::fromUtf8(docs.run(docRow));
-            for (int i = 0; i < lineCount; ++i) {
-                Row& line = lineRows[std::size_t(i)];
-                line.set(QStringLiteral("document_id"), docId);
-                const QString lineId = QString::fromUtf8(lines.run(line));
-                Row move = moveShape;
-                move.set(QStringLiteral("item_id"), shop->itemIds[i]);
-                move.set(QStringLiteral("qty"), doc.lines[i].qty);
-                move.set(QStringLiteral("rate"), doc.lines[i].taxable / doc.lines[i].qty);
-                move.set(QStringLiteral("doc_id"), docId);
-                move.set(QStringLiteral("line_id"), lineId);
-                moves.run(move);
-            }
-            check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr));
-        }
+        writeFloor(raw, *shop, doc, docRow, lineRows, moveShape);
 
         state.PauseTiming();
         shop.reset();

@@ -12,7 +12,7 @@ void takeAwayEffects(Repo& repo, const Doc& doc, bool keepLines, Row& columns)
 {
     Db& db = repo.db();
     const posting::Receipts receipts = posting::storedReceipts(db, doc.id);
-    const JsonMap basis = posting::storedBasis(db, doc.id);
+    const QJsonObject basis = posting::storedBasis(db, doc.id);
     posting::unpost(db, doc.id, keepLines);
     posting::takeOut(repo, receipts, basis);
     db.exec(QStringLiteral("DELETE FROM payment_allocations WHERE document_id = ?"), {doc.id});

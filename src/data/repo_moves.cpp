@@ -85,9 +85,15 @@ void Repo::updateAvgCost(const QString& itemId, double qty, double unitCostExTax
 {
     if (qty <= 0)
         return;
-    const std::optional<Item> it = item(itemId);
-    if (!it)
+    // Only the columns the weighting uses: it runs for every received line of every purchase saved.
+    const auto row = db_.one(QStringLiteral("SELECT i.id, i.business_id, i.name, i.avg_cost, i.purchase_price, "
+                                            "i.purchase_incl_tax, i.tax_rate, i.cess_rate, (SELECT COALESCE(SUM(m.qty), 0) "
+                                            "FROM stock_moves m WHERE m.item_id = i.id AND m.deleted_at IS NULL) AS stock "
+                                            "FROM items i WHERE i.id = ?"),
+                             {itemId});
+    if (!row)
         return;
+    const std::optional<Item> it = Item::fromRow(*row);
     const double earlier = std::max(it->stock - qty, 0.0);
     const double average = weightedAverage(earlier, unitCost(*it), qty, unitCostExTax);
     // The purchase price keeps the item's own convention: with tax when the item says its purchase

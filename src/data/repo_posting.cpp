@@ -29,11 +29,8 @@ public:
             return nullptr;
         auto it = items_.find(*id);
         if (it == items_.end()) {
-            const auto row = db_.one(QStringLiteral("SELECT id, business_id, name, type, sale_price, purchase_price, "
-                                                    "tax_rate, cess_rate, purchase_incl_tax, track_stock, track_batch, "
-                                                    "avg_cost FROM items WHERE id = ?"),
-                                     {*id});
-            it = items_.insert(*id, row ? std::optional<Item>(Item::fromRow(*row)) : std::nullopt);
+            const auto row = db_.one(selectOne, {*id});
+            it = items_.insert(*id, row ? std::optional<Item>(fromRow(*row)) : std::nullopt);
         }
         return it->has_value() ? &**it : nullptr;
     }
@@ -46,6 +43,29 @@ public:
     }
 
 private:
+    static inline const QString selectOne = QStringLiteral(
+        "SELECT id, type, sale_price, purchase_price, tax_rate, cess_rate, purchase_incl_tax, track_stock, "
+        "track_batch, avg_cost FROM items WHERE id = ?");
+
+    // The item from a row of selectOne, read by position.
+    static Item fromRow(const Row& row)
+    {
+        const auto& c = row.columns();
+        const auto text = [&](std::size_t i) { return c[i].second.toString(); };
+        const auto real = [&](std::size_t i) { return models::d(c[i].second); };
+        const auto flag = [&](std::size_t i) { return models::b(c[i].second); };
+        return Item{.id = text(0),
+                    .type = text(1),
+                    .salePrice = real(2),
+                    .purchasePrice = real(3),
+                    .taxRate = real(4),
+                    .cessRate = real(5),
+                    .purchaseInclTax = flag(6),
+                    .trackStock = flag(7),
+                    .trackBatch = flag(8),
+                    .avgCost = real(9)};
+    }
+
     Db& db_;
     QHash<QString, std::optional<Item>> items_;
 };
@@ -140,14 +160,13 @@ double receivedQty(Db& db, const QString& itemId)
     return db.sum(receivedSql, {itemId, purchaseKind});
 }
 
-// The item's average cost and received quantity just after a weighting.
-std::pair<double, double> weighedIn(Db& db, const QString& itemId)
+// The average cost and received quantity of every item the document moved, just after posting.
+Rows weighedIn(Db& db, const QString& docId)
 {
-    const auto row = db.one(u"SELECT avg_cost, (" + receivedSql + u") AS received FROM items WHERE id = ?",
-                            {itemId, purchaseKind, itemId});
-    if (!row)
-        return {0, 0};
-    return {models::d(row->value(u"avg_cost")), models::d(row->value(u"received"))};
+    return db.query(QStringLiteral("SELECT i.id, i.avg_cost, (SELECT SUM(m.qty) FROM stock_moves m WHERE m.item_id = i.id "
+                                   "AND m.kind = ? AND m.qty > 0 AND m.deleted_at IS NULL) AS received "
+                                   "FROM items i WHERE i.id IN (SELECT item_id FROM stock_moves WHERE doc_id = ?)"),
+                    {purchaseKind, docId});
 }
 
 void setCosts(Db& db, const QString& itemId, const ItemCosts& costs)
@@ -175,22 +194,21 @@ Receipts storedReceipts(Db& db, const QString& docId)
     return out;
 }
 
-JsonMap storedBasis(Db& db, const QString& docId)
+QJsonObject storedBasis(Db& db, const QString& docId)
 {
     const JsonMap extra = models::json(db.scalar(QStringLiteral("SELECT extra FROM documents WHERE id = ?"), {docId}));
     const QVariant basis = extra.value(basisKey);
-    return basis.typeId() == QMetaType::QJsonObject ? JsonMap::fromObject(basis.toJsonObject()) : JsonMap();
+    return basis.typeId() == QMetaType::QJsonObject ? basis.toJsonObject() : QJsonObject();
 }
 
-void takeOut(Repo& repo, const Receipts& receipts, const JsonMap& basis)
+void takeOut(Repo& repo, const Receipts& receipts, const QJsonObject& basis)
 {
     Db& db = repo.db();
     for (auto it = receipts.cbegin(); it != receipts.cend(); ++it) {
         const auto item = repo.item(it.key());
         if (!item)
             continue;
-        const QVariant entryValue = basis.value(it.key());
-        const QJsonObject entry = entryValue.typeId() == QMetaType::QJsonObject ? entryValue.toJsonObject() : QJsonObject();
+        const QJsonObject entry = basis.value(it.key()).toObject();
         // Exact only while the item's receipts are what they were when this one was weighed in: no
         // receipt added after it, none taken away before it.
         const bool unchangedSince = entry.contains(u"after") && entry.value(u"after").toDouble() == item->avgCost
@@ -275,7 +293,7 @@ public:
 
     // Takes the stored version's weighting out where the receipts changed, and works out which items
     // keep theirs. The stored version's effects must be gone already.
-    void settleAverageCosts(const posting::Receipts& before, const JsonMap& basisBefore)
+    void settleAverageCosts(const posting::Receipts& before, const QJsonObject& basisBefore)
     {
         const posting::Receipts now = newReceipts(doc_, business_, items_);
         posting::Receipts changed;
@@ -321,7 +339,7 @@ public:
     }
 
     // The basis object the document keeps after this save (empty when it weighed nothing).
-    [[nodiscard]] const JsonMap& basis() const { return basis_; }
+    [[nodiscard]] const QJsonObject& basis() const { return basis_; }
 
 private:
     void weigh(const Item& item, double qty, double unitCost)
@@ -338,14 +356,19 @@ private:
 
     void finishBasis()
     {
-        for (auto it = before_.cbegin(); it != before_.cend(); ++it) {
+        if (before_.isEmpty())
+            return;
+        for (const Row& row : weighedIn(db_, doc_.id)) {
+            const QString itemId = row.value(u"id").toString();
+            const auto before = before_.constFind(itemId);
+            if (before == before_.cend())
+                continue;
             QJsonObject entry;
-            entry.insert(QStringLiteral("before"), it->avgCost);
-            entry.insert(QStringLiteral("price_before"), it->purchasePrice);
-            const auto [after, received] = weighedIn(db_, it.key());
-            entry.insert(QStringLiteral("after"), after);
-            entry.insert(QStringLiteral("receipts"), received);
-            basis_.insert(it.key(), entry);
+            entry.insert(QStringLiteral("before"), before->avgCost);
+            entry.insert(QStringLiteral("price_before"), before->purchasePrice);
+            entry.insert(QStringLiteral("after"), models::d(row.value(u"avg_cost")));
+            entry.insert(QStringLiteral("receipts"), models::d(row.value(u"received")));
+            basis_.insert(itemId, entry);
         }
     }
 
@@ -394,7 +417,7 @@ private:
     QSet<QString> kept_;      // items whose receipt is unchanged: their weighting stays as it is
     QSet<QString> takenOut_;  // items whose earlier weighting this save took out
     QMap<QString, ItemCosts> before_;
-    JsonMap basis_;
+    QJsonObject basis_;
 };
 
 // Marks the document this one was converted from; a challan's goods leave with this document, so
@@ -429,7 +452,7 @@ QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
     db_.tx([&] {
         const bool isNew = work.id.isEmpty();
         posting::Receipts receiptsBefore;
-        JsonMap basisBefore;
+        QJsonObject basisBefore;
         if (!isNew) {
             if (!db_.one(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {work.id}))
                 throw ValidationError(QStringLiteral("No document with id %1").arg(work.id));
@@ -468,7 +491,7 @@ QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
         if (posts)
             poster.post();
         if (!poster.basis().isEmpty()) {
-            work.extra.insert(posting::basisKey.toString(), poster.basis().toObject());
+            work.extra.insert(posting::basisKey.toString(), poster.basis());
             db_.update(QStringLiteral("documents"), work.id, Row{{QStringLiteral("extra"), work.extra.toJsonText()}},
                        false);
         }

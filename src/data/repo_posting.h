@@ -3,6 +3,7 @@
 #include "core/doc.h"
 #include "core/models.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -33,12 +34,12 @@ inline constexpr QStringView basisKey = u"avg_cost_basis";
 // The purchase receipts that the stored version of the document weighed in, from its stock moves.
 [[nodiscard]] Receipts storedReceipts(Db& db, const QString& docId);
 // The stored version's basis object (empty when it has none).
-[[nodiscard]] JsonMap storedBasis(Db& db, const QString& docId);
+[[nodiscard]] QJsonObject storedBasis(Db& db, const QString& docId);
 // Takes the receipts back out of their items' average costs; the receipts' stock moves must be gone
 // already. An item whose receipts and average are still what the basis says this receipt left gets
 // the earlier average and purchase price back; any other item has the receipt's quantity and value
 // taken out of its current average.
-void takeOut(Repo& repo, const Receipts& receipts, const JsonMap& basis);
+void takeOut(Repo& repo, const Receipts& receipts, const QJsonObject& basis);
 // Takes away the stored version's stock moves and loyalty lines, puts back in stock the serial
 // numbers it took out, and marks deleted those it brought in that are still in stock. Its lines go
 // too unless keepLines. Statements on the connection, for a caller's transaction.

@@ -22,7 +22,7 @@ class PreferenceStore;
 class AppState : public QObject {
     Q_OBJECT
 public:
-    // repo may be null until the repository is wired in; repo() then throws.
+    // repo may be null (tests of the holders alone); repo() then throws.
     AppState(Db& db, platform::PreferenceStore& store, BusinessSource& businesses, Repo* repo = nullptr,
              QObject* parent = nullptr);
     ~AppState() override;

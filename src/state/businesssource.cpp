@@ -1,25 +1,23 @@
 #include "state/businesssource.h"
 
 #include "core/business.h"
-#include "core/db.h"
+#include "data/repo.h"
 
-QStringList DbBusinessSource::businessIds()
+QStringList RepoBusinessSource::businessIds()
 {
     QStringList ids;
-    const Rows rows = db_.query(QStringLiteral("SELECT id FROM businesses WHERE deleted_at IS NULL ORDER BY created_at"));
-    ids.reserve(rows.size());
-    for (const Row& r : rows)
-        ids.append(r.value(u"id").toString());
+    for (const Business& b : repo_.businesses())
+        ids.append(b.id);
     return ids;
 }
 
-std::shared_ptr<const Business> DbBusinessSource::business(const QString& id)
+std::shared_ptr<const Business> RepoBusinessSource::business(const QString& id)
 {
-    const auto row = db_.one(QStringLiteral("SELECT * FROM businesses WHERE id = ?"), {id});
-    return row ? std::make_shared<const Business>(Business::fromRow(*row)) : nullptr;
+    auto b = repo_.business(id);
+    return b ? std::make_shared<const Business>(std::move(*b)) : nullptr;
 }
 
-void DbBusinessSource::runRecurring(const QString&)
+void RepoBusinessSource::runRecurring(const QString& businessId)
 {
-    // Recurring documents come with the repository.
+    (void)repo_.runRecurring(businessId);
 }

@@ -5,7 +5,7 @@
 #include <memory>
 
 struct Business;
-class Db;
+class Repo;
 
 // What the state holders and start-up need of the repository: the live businesses, one business record,
 // and the recurring run. The repository provides them; tests give fakes.
@@ -20,16 +20,14 @@ public:
     virtual void runRecurring(const QString& businessId) = 0;
 };
 
-// The source used until the repository is wired in: reads businesses straight from their table; the
-// recurring run does nothing until the repository brings recurring documents.
-// TODO: replace with a source over Repo (Repo::businesses, Repo::business, Repo::runRecurring) once it exists.
-class DbBusinessSource : public BusinessSource {
+// The source over the repository: Repo::businesses, Repo::business and Repo::runRecurring.
+class RepoBusinessSource : public BusinessSource {
 public:
-    explicit DbBusinessSource(Db& db) : db_(db) {}
+    explicit RepoBusinessSource(Repo& repo) : repo_(repo) {}
     [[nodiscard]] QStringList businessIds() override;
     [[nodiscard]] std::shared_ptr<const Business> business(const QString& id) override;
     void runRecurring(const QString& businessId) override;
 
 private:
-    Db& db_;
+    Repo& repo_;
 };

@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/i18n.h"
+#include "data/repo.h"
 #include "platform/platform.h"
 #include "state/appstate.h"
 #include "state/businesssource.h"
@@ -40,9 +41,10 @@ std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable ro
         throw StartupError(QStringLiteral("The database could not be opened: ") + reasonOf(e));
     }
 
-    s->businesses_ = options.businessSource ? options.businessSource(*s->db_)
-                                            : std::make_unique<DbBusinessSource>(*s->db_);
-    s->state_ = std::make_unique<AppState>(*s->db_, *services.prefs, *s->businesses_);
+    s->repo_ = std::make_unique<Repo>(*s->db_);
+    s->businesses_ = options.businessSource ? options.businessSource(*s->repo_)
+                                            : std::make_unique<RepoBusinessSource>(*s->repo_);
+    s->state_ = std::make_unique<AppState>(*s->db_, *services.prefs, *s->businesses_, s->repo_.get());
     s->state_->watchDatabase();
 
     QStringList businessIds;

@@ -13,6 +13,7 @@
 class AppState;
 class BusinessSource;
 class Db;
+class Repo;
 class Router;
 
 namespace platform {
@@ -30,9 +31,8 @@ public:
 struct StartOptions {
     // The database file; empty means Db::defaultPath().
     QString dbPath;
-    // The businesses, their records and their recurring run; by default read from the database.
-    // TODO: default to a source over Repo once the repository exists.
-    std::function<std::unique_ptr<BusinessSource>(Db&)> businessSource;
+    // The businesses, their records and their recurring run; by default the repository's.
+    std::function<std::unique_ptr<BusinessSource>(Repo&)> businessSource;
     // Starts the daily automatic backup. Called on the first turn of the event loop after start-up,
     // only while the preference auto_backup is on; whatever it throws is dropped.
     std::function<void(Db&)> autoBackup;
@@ -46,6 +46,7 @@ public:
     ~AppSession() override;
 
     [[nodiscard]] Db& db() const { return *db_; }
+    [[nodiscard]] Repo& repo() const { return *repo_; }
     [[nodiscard]] AppState& state() const { return *state_; }
     [[nodiscard]] Router& router() const { return *router_; }
     // The root view, for the host to place in its window (which then owns it).
@@ -56,6 +57,7 @@ private:
     AppSession() = default;
 
     std::unique_ptr<Db> db_;
+    std::unique_ptr<Repo> repo_;
     std::unique_ptr<BusinessSource> businesses_;
     std::unique_ptr<AppState> state_;
     std::unique_ptr<Router> router_;

@@ -2,6 +2,7 @@
 #include "core/db.h"
 #include "core/errors.h"
 #include "platform/fakes.h"
+#include "data/repo.h"
 #include "state/appstate.h"
 #include "state/fakebusinesses.h"
 #include "state/refreshscheduler.h"
@@ -70,7 +71,8 @@ TEST_F(AppStateTest, ShortFormsNeedABusiness)
 
 TEST_F(AppStateTest, ListsLiveBusinessesOldestFirstFromTheTable)
 {
-    DbBusinessSource fromDb(*db);
+    Repo repo(*db);
+    RepoBusinessSource fromDb(repo);
     const QString a = db->insert("businesses", Row{{"name", "A"}, {"created_at", "2024-01-01T10:00:00.000"}});
     const QString b = db->insert("businesses", Row{{"name", "B"}, {"created_at", "2023-01-01T10:00:00.000"}});
     const QString c = db->insert("businesses", Row{{"name", "C"}, {"created_at", "2025-01-01T10:00:00.000"}});
@@ -80,7 +82,8 @@ TEST_F(AppStateTest, ListsLiveBusinessesOldestFirstFromTheTable)
 
 TEST_F(AppStateTest, TheCurrentBusinessFollowsRenamesAndSwitches)
 {
-    DbBusinessSource fromDb(*db);
+    Repo repo(*db);
+    RepoBusinessSource fromDb(repo);
     AppState state(*db, store, fromDb);
     state.watchDatabase();
     const QString a = db->insert("businesses", Row{{"name", "Lotus Traders"}, {"created_at", "2024-01-01T10:00:00.000"}});

@@ -1,4 +1,8 @@
+#include "core/business.h"
+#include "core/calc.h"
 #include "core/db.h"
+#include "core/doc.h"
+#include "data/repo.h"
 #include "core/i18n.h"
 #include "features/approutes.h"
 #include "platform/fakes.h"
@@ -40,7 +44,7 @@ protected:
     std::unique_ptr<AppSession> startWithFakes(FakeBusinessSource*& source, StartOptions options = {})
     {
         options.dbPath = home.file("kestrune.db");
-        options.businessSource = [&source, ids = businesses, broken = broken](Db&) {
+        options.businessSource = [&source, ids = businesses, broken = broken](Repo&) {
             auto s = std::make_unique<FakeBusinessSource>();
             s->ids = ids;
             s->brokenRecurring = broken;
@@ -58,6 +62,30 @@ protected:
     QStringList businesses;
     std::set<QString> broken;
 };
+
+TEST_F(StartupTest, RecurringDocumentsFallingDueAreMadeBeforeTheFirstScreen)
+{
+    // Two weekly copies are due: ten days ago and three days ago.
+    const QString dbPath = home.file("kestrune.db");
+    QString sourceId;
+    {
+        auto db = Db::open(dbPath);
+        Repo repo(*db);
+        const QString bizId = repo.createBusiness(Business{.name = QStringLiteral("Lotus Traders")});
+        Doc bill = repo.newDoc(bizId, DocType::sale, QDateTime::currentDateTime().addDays(-17));
+        bill.lines.append(DocLine{.name = QStringLiteral("Monthly service"), .qty = 1, .rate = 500});
+        sourceId = repo.saveDoc(bill);
+        repo.setRecurring(bizId, sourceId, QStringLiteral("weekly"), QDate::currentDate().addDays(-10), std::nullopt);
+    }
+    StartOptions options;
+    options.dbPath = dbPath;
+    auto session = startApp(services, features::appRoutes(), std::move(options));
+    const Rows docs = session->db().query(QStringLiteral("SELECT date FROM documents ORDER BY date"));
+    ASSERT_EQ(docs.size(), 3);
+    EXPECT_EQ(docs[1].value(u"date").toString(), calc::ymd(QDate::currentDate().addDays(-10)));
+    EXPECT_EQ(docs[2].value(u"date").toString(), calc::ymd(QDate::currentDate().addDays(-3)));
+    EXPECT_EQ(session->router().location(), QStringLiteral("/"));
+}
 
 TEST_F(StartupTest, FirstStartCreatesTheDatabaseAndShowsOnboarding)
 {
@@ -171,7 +199,7 @@ TEST_F(StartupTest, FailuresEndStartUpNamingTheReason)
 
     StartOptions unreadable;
     unreadable.dbPath = home.file("kestrune.db");
-    unreadable.businessSource = [](Db&) {
+    unreadable.businessSource = [](Repo&) {
         auto s = std::make_unique<FakeBusinessSource>();
         s->listFails = true;
         return s;

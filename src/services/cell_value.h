@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/models.h"
+
 #include <QMetaType>
 #include <QVariant>
 
@@ -15,18 +17,9 @@ enum class CellKind { empty, whole, real, text };
 {
     if (!value.isValid())
         return CellKind::empty;
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
+    if (models::isInteger(value))
         return CellKind::whole;
+    switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
         return std::isfinite(value.toDouble()) ? CellKind::real : CellKind::text;

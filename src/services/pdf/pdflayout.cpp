@@ -725,42 +725,36 @@ double Table::rowHeight(const Env& env, const TableRow& row, const QList<double>
     return h;
 }
 
-double Table::naturalWidth(const Env& env) const
+// The width of the table's columns by one measure of their cells (natural or minimum): fixed columns
+// keep their width, the others take their widest cell, header included.
+double Table::columnsWidth(const Env& env, double (Node::*measure)(const Env&) const) const
 {
+    const Data& data = *data_;
     double sum = 0;
-    for (qsizetype i = 0; i < data_->columns.size(); ++i) {
-        if (data_->columns[i].kind == Extent::Kind::fixed) {
-            sum += data_->columns[i].value;
+    for (qsizetype i = 0; i < data.columns.size(); ++i) {
+        if (data.columns[i].kind == Extent::Kind::fixed) {
+            sum += data.columns[i].value;
             continue;
         }
         double w = 0;
-        if (data_->header && i < data_->header->cells.size() && data_->header->cells[i])
-            w = data_->header->cells[i]->naturalWidth(env);
-        for (const TableRow& row : data_->rows)
+        if (data.header && i < data.header->cells.size() && data.header->cells[i])
+            w = (*data.header->cells[i].*measure)(env);
+        for (const TableRow& row : data.rows)
             if (i < row.cells.size() && row.cells[i])
-                w = std::max(w, row.cells[i]->naturalWidth(env));
+                w = std::max(w, (*row.cells[i].*measure)(env));
         sum += w;
     }
     return sum;
 }
 
+double Table::naturalWidth(const Env& env) const
+{
+    return columnsWidth(env, &Node::naturalWidth);
+}
+
 double Table::minWidth(const Env& env) const
 {
-    double sum = 0;
-    for (qsizetype i = 0; i < data_->columns.size(); ++i) {
-        if (data_->columns[i].kind == Extent::Kind::fixed) {
-            sum += data_->columns[i].value;
-            continue;
-        }
-        double w = 0;
-        if (data_->header && i < data_->header->cells.size() && data_->header->cells[i])
-            w = data_->header->cells[i]->minWidth(env);
-        for (const TableRow& row : data_->rows)
-            if (i < row.cells.size() && row.cells[i])
-                w = std::max(w, row.cells[i]->minWidth(env));
-        sum += w;
-    }
-    return sum;
+    return columnsWidth(env, &Node::minWidth);
 }
 
 double Table::measure(const Env& env, double width) const

@@ -343,6 +343,7 @@ private:
     struct Data;
     Table(std::shared_ptr<Data> data, int first, int last, bool withHeader);
     [[nodiscard]] double rowHeight(const Env& env, const TableRow& row, const QList<double>& widths) const;
+    [[nodiscard]] double columnsWidth(const Env& env, double (Node::*measure)(const Env&) const) const;
     void drawRow(Canvas& canvas, const TableRow& row, const QList<double>& widths, const QRectF& r) const;
 
     std::shared_ptr<Data> data_;

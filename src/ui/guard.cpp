@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/i18n.h"
+#include "ui/dialogs.h"
 
 #include <QMessageBox>
 #include <QWidget>
@@ -35,6 +36,8 @@ void showMessage(QWidget* where, const QString& message)
 {
     if (sink())
         sink()(where, message);
+    else if (where)
+        toast(where, message, true);
     else
         showBox(where, message);
 }

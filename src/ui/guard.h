@@ -10,7 +10,8 @@ class QWidget;
 // The one boundary around every user action: nothing escapes a slot, nothing is swallowed silently.
 namespace ui {
 
-// Where short messages go; the default opens a small non-modal message box over where's window.
+// Where short messages go; the default shows an error toast in where's window (a small non-modal
+// message box when there is no widget).
 using MessageSink = std::function<void(QWidget* where, const QString& message)>;
 // Replaces the sink (an empty one restores the default); returns the previous one.
 MessageSink setMessageSink(MessageSink sink);

@@ -2,6 +2,7 @@
 #include "ui/guard.h"
 #include "support/testenv.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -50,6 +51,17 @@ TEST_F(GuardTest, ACompletedActionShowsNothing)
     EXPECT_TRUE(ui::guard(nullptr, "Could not save", [&] { ran = true; }));
     EXPECT_TRUE(ran);
     EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST(GuardToast, AFailedActionShowsItsMessageAsAnErrorToast)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    EXPECT_FALSE(ui::guard(&window, "Could not save", [] { throw ValidationError("Enter your business name"); }));
+    const auto* text = window.findChild<QLabel*>(QStringLiteral("toast_text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Could not save: Enter your business name"));
 }
 
 } // namespace

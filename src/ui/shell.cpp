@@ -40,21 +40,16 @@ QString businessName(AppState& state)
     return biz && !biz->name.isEmpty() ? biz->name : QStringLiteral("Kestrune");
 }
 
-// The rail's entry of one destination: symbol and label side by side when wide, the symbol alone
-// (label as tooltip) when narrow; tinted with the primary colour when selected.
-class RailItem : public QAbstractButton {
+// A navigation entry of one destination, selected or not; the rail and the bottom bar draw it.
+class NavItem : public QAbstractButton {
 public:
-    RailItem(const NavDest& dest, bool wide, QWidget* parent = nullptr) : QAbstractButton(parent), dest_(dest), wide_(wide)
+    NavItem(const NavDest& dest, const QString& objectPrefix, QWidget* parent) : QAbstractButton(parent), dest_(dest)
     {
-        setObjectName(QStringLiteral("rail_item") + dest.path);
+        setObjectName(objectPrefix + dest.path);
         setText(i18n::tr(dest.label));
         setAccessibleName(text());
-        if (!wide)
-            setToolTip(text());
         setCursor(Qt::PointingHandCursor);
-        setFixedHeight(railItemHeight);
         setFocusPolicy(Qt::TabFocus);
-        setAttribute(Qt::WA_Hover);
     }
 
     void setSelected(bool selected)
@@ -64,6 +59,24 @@ public:
         update();
     }
     [[nodiscard]] bool isSelected() const { return selected_; }
+
+protected:
+    NavDest dest_;
+    bool selected_ = false;
+};
+
+// The rail's entry of one destination: symbol and label side by side when wide, the symbol alone
+// (label as tooltip) when narrow; tinted with the primary colour when selected.
+class RailItem : public NavItem {
+public:
+    RailItem(const NavDest& dest, bool wide, QWidget* parent = nullptr)
+        : NavItem(dest, QStringLiteral("rail_item"), parent), wide_(wide)
+    {
+        if (!wide)
+            setToolTip(text());
+        setFixedHeight(railItemHeight);
+        setAttribute(Qt::WA_Hover);
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -103,31 +116,17 @@ protected:
     }
 
 private:
-    NavDest dest_;
     bool wide_;
-    bool selected_ = false;
 };
 
 // A bottom-bar entry: the symbol over its label, primary when selected, grey otherwise.
-class BottomItem : public QAbstractButton {
+class BottomItem : public NavItem {
 public:
-    explicit BottomItem(const NavDest& dest, QWidget* parent = nullptr) : QAbstractButton(parent), dest_(dest)
+    explicit BottomItem(const NavDest& dest, QWidget* parent = nullptr)
+        : NavItem(dest, QStringLiteral("bottom_item"), parent)
     {
-        setObjectName(QStringLiteral("bottom_item") + dest.path);
-        setText(i18n::tr(dest.label));
-        setAccessibleName(text());
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     }
-
-    void setSelected(bool selected)
-    {
-        selected_ = selected;
-        setProperty("selected", selected);
-        update();
-    }
-    [[nodiscard]] bool isSelected() const { return selected_; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -146,10 +145,6 @@ protected:
         const QString label = p.fontMetrics().elidedText(text(), Qt::ElideRight, width() - 4);
         p.drawText(QRect(0, top + iconSize + 4, width(), labelHeight), Qt::AlignCenter, label);
     }
-
-private:
-    NavDest dest_;
-    bool selected_ = false;
 };
 
 // The bar under the page on narrow windows, with a round notch at its centre for the docked "+".

@@ -389,6 +389,26 @@ TEST_F(InvoicePdf, Screenshots)
             f.write(pdf);
             pdftools::render(pdf, 80).save(QStringLiteral("%1/invoice-%2-%3.png").arg(out, theme, paper));
         }
+    // A composition dealer's bill of supply with a logo, and a delivery challan to a walk-in customer.
+    const QString logo = out + QStringLiteral("/logo.png");
+    QImage mark(120, 60, QImage::Format_RGB32);
+    mark.fill(QColor(0x3D, 0x3B, 0xF3));
+    mark.save(logo);
+    Business composition = shop();
+    composition.gstType = QStringLiteral("composition");
+    composition.logoPath = logo;
+    Doc supply = workedSale();
+    supply.recalc(true, false);
+    for (const QString& theme : {QStringLiteral("gst"), QStringLiteral("modern"), QStringLiteral("minimal")}) {
+        const QByteArray pdf = render(composition, supply, {.theme = theme});
+        pdftools::render(pdf, 80).save(QStringLiteral("%1/supply-%2.png").arg(out, theme));
+    }
+    Doc challan(QStringLiteral("biz"), DocType::challan);
+    challan.number = QStringLiteral("DC-3");
+    challan.lines << line(QStringLiteral("Steel Almirah"), 1, 8500, 18);
+    challan.recalc(true);
+    pdftools::render(render(b, challan, {.theme = QStringLiteral("classic"), .paper = QStringLiteral("A5")}), 80)
+        .save(QStringLiteral("%1/challan-classic-A5.png").arg(out));
     Doc long60 = manyLines(60);
     long60.status = QStringLiteral("cancelled");
     QFile f(QStringLiteral("%1/invoice-long-cancelled.pdf").arg(out));

@@ -94,7 +94,7 @@ QImage fileImage(const std::optional<QString>& path)
         return {};
     const QFileInfo info(*path);
     // isFile follows links and is false for folders, devices and pipes, which must never be opened.
-    if (!info.isFile() || info.size() <= 0 || info.size() > kMaxPictureBytes)
+    if (!info.isFile() || info.size() <= 0 || info.size() >= kMaxPictureBytes)
         return {};
     QImageReader reader(info.absoluteFilePath());
     reader.setAllocationLimit(64); // megabytes of decoded pixels

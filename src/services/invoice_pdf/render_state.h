@@ -63,7 +63,7 @@ struct T {
 // A blank path, a missing file, a device, a pipe, a folder or any read or decode error gives a null
 // image and no error.
 [[nodiscard]] QImage fileImage(const std::optional<QString>& path);
-// Biggest picture file read, in bytes.
+// Picture files of this many bytes or more are not read.
 inline constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
 
 // One row of the totals list: style 0 plain, 1 the grand total, 2 the balance.

@@ -3,6 +3,7 @@
 
 #include "invoice_testdata.h"
 #include "services/pdf_test_tools.h"
+#include "support/fixtures.h"
 #include "support/testenv.h"
 
 #include <gtest/gtest.h>
@@ -358,6 +359,52 @@ TEST_F(InvoicePdf, HindiPartyAndItemNamesPrintInDevanagari)
         EXPECT_TRUE(text.contains(QStringLiteral("राम कुमार सोनी")));
         EXPECT_TRUE(text.contains(QStringLiteral("अरहर दाल")));
     }
+}
+
+TEST_F(InvoicePdf, DetailedThemeRatesAreBeforeTaxAndA5FoldsTheTaxIntoOneColumn)
+{
+    Doc d = workedSale();
+    d.lines[0].batchNo = QStringLiteral("B12");
+    d.lines[0].expiry = QStringLiteral("2026-07-31");
+    d.recalc(true);
+    Business b = shop();
+    b.settings.insert(QStringLiteral("show_batch"), true);
+    const QString a4 = pdftools::text(render(b, d, {.theme = QStringLiteral("gst")}));
+    EXPECT_TRUE(a4.contains(QRegularExpression(QStringLiteral("Rate\\s+Disc.\\s+Taxable\\s+CGST\\s+SGST\\s+Total"))));
+    EXPECT_TRUE(a4.contains(QRegularExpression(QStringLiteral("2 PCS\\s+100.00\\s+10.00\\s+190.00"))));
+    const QString a5 = pdftools::text(render(b, d, {.theme = QStringLiteral("gst"), .paper = QStringLiteral("A5")}));
+    EXPECT_TRUE(a5.contains(QRegularExpression(QStringLiteral("Taxable\\s+CGST\\+SGST\\s+Total"))));
+    EXPECT_TRUE(a5.contains(QStringLiteral("9%+9%")));
+    EXPECT_TRUE(a5.contains(QStringLiteral("Batch: B12 · Exp: 07/26")));
+    const QString modern = pdftools::text(render(b, d));
+    EXPECT_TRUE(modern.contains(QRegularExpression(QStringLiteral("2 PCS\\s+118.00"))));
+    EXPECT_TRUE(modern.contains(QStringLiteral("Batch / Exp")));
+}
+
+// The stored party fills what the document's own copy lacks; a party that is gone leaves it as it is.
+TEST_F(InvoicePdf, PartyRecordFillsTheGapsOfTheDocumentsCopy)
+{
+    fixtures::Shop shop;
+    const Business b = *shop.repo.business(shop.bizId);
+    Party asha = *shop.repo.party(shop.customerId);
+    asha.gstin = QStringLiteral("27AAACA1234A1Z5");
+    asha.billingAddress = QStringLiteral("4 Station Road");
+    asha.pincode = QStringLiteral("411001");
+    shop.repo.saveParty(asha);
+    Doc d(shop.bizId, DocType::sale);
+    d.number = QStringLiteral("INV-1");
+    d.partyId = shop.customerId;
+    d.partyName = QStringLiteral("Asha Stores");
+    d.lines << line(QStringLiteral("Soap"), 2, 40, 18);
+    d.recalc(true);
+    const QString text = pdftools::text(invoice_pdf::buildDocPdf(shop.repo, b, d));
+    EXPECT_TRUE(text.contains(QStringLiteral("4 Station Road, 411001")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Ph: 9876543210")));
+    EXPECT_TRUE(text.contains(QStringLiteral("27AAACA1234A1Z5")));
+    d.partyId = QStringLiteral("no-such-party");
+    const QString gone = pdftools::text(invoice_pdf::buildDocPdf(shop.repo, b, d));
+    EXPECT_TRUE(gone.contains(QStringLiteral("Asha Stores")));
+    EXPECT_FALSE(gone.contains(QStringLiteral("4 Station Road")));
 }
 
 // Writes each theme and paper as PNG pages for a person to look at, when KESTRUNE_SCREENSHOTS names a folder.

@@ -259,4 +259,55 @@ TEST(InvoiceState, BoxedThemesPadShortTablesWithAFillerRow)
     }
 }
 
+TEST(InvoiceState, LabelsStripsAndClosingPartsByType)
+{
+    auto of = [](DocType type) {
+        Doc d(QStringLiteral("biz"), type);
+        d.number = QStringLiteral("X-1");
+        return d;
+    };
+    auto copy = [](const Doc& d, std::optional<QString> label) {
+        return invoice_pdf::makeInv(shop(), d, std::nullopt, {.copyLabel = std::move(label)}).shownCopyLabel();
+    };
+    EXPECT_EQ(copy(of(DocType::sale), std::nullopt), QStringLiteral("ORIGINAL FOR RECIPIENT"));
+    EXPECT_EQ(copy(of(DocType::sale), QStringLiteral("  ")), std::nullopt);
+    EXPECT_EQ(copy(of(DocType::sale), QStringLiteral("duplicate")), QStringLiteral("duplicate"));
+    EXPECT_EQ(copy(of(DocType::purchase), std::nullopt), std::nullopt);
+    EXPECT_EQ(copy(of(DocType::purchaseReturn), std::nullopt), QStringLiteral("ORIGINAL FOR RECIPIENT"));
+
+    Doc einv = of(DocType::sale);
+    einv.extra.insert(QStringLiteral("irn"), QStringLiteral("null"));
+    einv.extra.insert(QStringLiteral("ack_date"), QStringLiteral("2024-08-14T10:30:00"));
+    EXPECT_EQ(inv(shop(), einv).einvoice(), (QList<invoice_pdf::Pair>{{QStringLiteral("Ack Date"), QStringLiteral("14 Aug 2024")}}));
+    einv.extra.insert(QStringLiteral("ack_date"), QStringLiteral("soon"));
+    EXPECT_EQ(inv(shop(), einv).einvoice().value(0).second, QStringLiteral("soon"));
+
+    Doc same = of(DocType::sale);
+    same.billingAddress = QStringLiteral("4 Station Road");
+    same.shippingAddress = QStringLiteral(" 4 Station Road ");
+    EXPECT_TRUE(inv(shop(), same).shipAddress().isEmpty());
+
+    // Bank details and the payment QR code belong to what the customer pays against.
+    struct Case {
+        DocType type;
+        bool bank;
+        bool terms;
+    };
+    for (const Case& c : {Case{DocType::sale, true, true}, Case{DocType::quotation, true, true}, Case{DocType::saleReturn, false, false},
+                          Case{DocType::challan, false, true}, Case{DocType::purchase, false, false},
+                          Case{DocType::purchaseOrder, false, false}}) {
+        SCOPED_TRACE(c.type.code().toStdString());
+        const Inv i = inv(shop(), of(c.type));
+        EXPECT_EQ(i.showBank(), c.bank);
+        EXPECT_EQ(!i.termsText().isEmpty(), c.terms);
+    }
+    Doc noTerms = of(DocType::sale);
+    noTerms.terms = QString();
+    EXPECT_TRUE(inv(shop(), noTerms).termsText().isEmpty());
+
+    EXPECT_EQ(invoice_pdf::expiry(QStringLiteral("2026-07-31")), QStringLiteral("07/26"));
+    EXPECT_EQ(invoice_pdf::expiry(QStringLiteral("Jul 2026")), QStringLiteral("Jul 2026"));
+    EXPECT_EQ(invoice_pdf::pct(0.25) + invoice_pdf::pct(1.5) + invoice_pdf::pct(18), QStringLiteral("0.25%1.5%18%"));
+}
+
 } // namespace

@@ -4,6 +4,7 @@
 #include "services/table_import.h"
 #include "ui/dialogs.h"
 #include "ui/filesheet.h"
+#include "ui/kestruneapp.h"
 
 #include <QCoreApplication>
 #include <QDir>

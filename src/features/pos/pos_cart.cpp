@@ -672,11 +672,15 @@ Doc PosController::save(const Cart& cart)
         // Read inside the transaction, so that points redeemed and credit days are the customer's
         // own as they stand now, not as another open bill or a sale elsewhere left the snapshot.
         std::optional<Party> party = cart.party;
+        double redeemable = pointsValueOf_(party);
         if (party) {
             if (std::optional<Party> now = repo_.party(party->id))
                 party = std::move(now);
+            // Never more than the cashier was shown either, so what was taken against the shown
+            // total is not suddenly above the bill.
+            redeemable = std::min(redeemable, pointsValueOf_(party));
         }
-        fill_(doc, cart, party, pointsValueOf_(party));
+        fill_(doc, cart, party, redeemable);
         doc.extra.insert(QStringLiteral("source"), QStringLiteral("pos"));
 
         const QList<PayEntry> entries = payments(cart, doc.total);

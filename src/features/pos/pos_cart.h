@@ -172,7 +172,7 @@ public:
     [[nodiscard]] Doc preview() const;
     // Stores the cart as a sales invoice with its payments and, when it came from a held bill, deletes
     // that row, all in one transaction. The customer is read again first: the points redeemed are
-    // capped by what the customer holds now. Returns the stored document as read back. Throws the
+    // capped by what the customer holds now (and never exceed what the preview showed). Returns the stored document as read back. Throws the
     // repository's error; then nothing is stored and the held row stays. Does not touch the carts.
     Doc save(const Cart& cart);
 

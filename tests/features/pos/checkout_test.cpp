@@ -314,6 +314,23 @@ TEST_F(CheckoutTest, PointsRedeemedAreCappedByWhatTheCustomerHoldsNow)
     EXPECT_DOUBLE_EQ(partyOf(customerId).loyaltyPoints, 0);
 }
 
+TEST_F(CheckoutTest, PointsEarnedMeanwhileAreNotRedeemedUnseen)
+{
+    const Item item = stocked(Item{.name = QStringLiteral("Lamp"), .salePrice = 320}, 10);
+    givePoints(customerId, 100);
+    ctl->setParty(partyOf(customerId));
+    ctl->add(item);
+    ctl->cart().redeem = true;
+    ASSERT_DOUBLE_EQ(ctl->preview().total, 220);
+    givePoints(customerId, 400);
+
+    const Doc doc = ctl->save(ctl->cart());
+    EXPECT_DOUBLE_EQ(doc.loyaltyRedeemed, 100);
+    EXPECT_DOUBLE_EQ(doc.total, 220);
+    EXPECT_DOUBLE_EQ(doc.paid, 220);
+    EXPECT_DOUBLE_EQ(partyOf(customerId).loyaltyPoints, 400);
+}
+
 TEST_F(CheckoutTest, PointsWorthLessThanTheBill)
 {
     const Item item = stocked(Item{.name = QStringLiteral("Lamp"), .salePrice = 320}, 10);

@@ -4,6 +4,7 @@
 //   ScanSameItem    look-up by barcode of an item already in the bill, its line merged, the preview
 //   PreviewOnly     the preview document of the 100-line bill alone
 //   BarcodeFloor    the same look-up (item row and stock sum) with plain sqlite3, for comparison
+#include "bigcatalogue.h"
 #include "core/business.h"
 #include "core/db.h"
 #include "data/repo.h"
@@ -24,10 +25,7 @@ constexpr int itemCount = 10000;
 constexpr int moveCount = 500000;
 constexpr int cartLines = 100;
 
-QString barcodeOf(int i)
-{
-    return QStringLiteral("890%1").arg(i, 10, 10, QLatin1Char('0'));
-}
+using bigcatalogue::barcodeOf;
 
 struct BigCounter {
     BigCounter()
@@ -39,29 +37,7 @@ struct BigCounter {
         bizId = repo->createBusiness(Business{.name = QStringLiteral("Big Shop"), .stateCode = QStringLiteral("27")});
         const QString godown = *repo->defaultGodownId(bizId);
         db->tx([&] {
-            QStringList items;
-            for (int i = 0; i < itemCount; ++i)
-                items << db->insert(QStringLiteral("items"),
-                                    {{QStringLiteral("business_id"), bizId},
-                                     {QStringLiteral("name"), QStringLiteral("Item %1").arg(i)},
-                                     {QStringLiteral("code"), QStringLiteral("C%1").arg(i)},
-                                     {QStringLiteral("barcode"), barcodeOf(i)},
-                                     {QStringLiteral("hsn"), QStringLiteral("3401")},
-                                     {QStringLiteral("sale_price"), double(10 + i % 500)},
-                                     {QStringLiteral("wholesale_price"), double(9 + i % 500)},
-                                     {QStringLiteral("wholesale_min_qty"), 12.0},
-                                     {QStringLiteral("tax_rate"), i % 2 ? 18.0 : 5.0},
-                                     {QStringLiteral("price_incl_tax"), true}},
-                                    false);
-            for (int i = 0; i < moveCount; ++i)
-                db->insert(QStringLiteral("stock_moves"),
-                           {{QStringLiteral("business_id"), bizId},
-                            {QStringLiteral("item_id"), items[(i * 17) % itemCount]},
-                            {QStringLiteral("godown_id"), godown},
-                            {QStringLiteral("qty"), double(i % 3 ? -1 : 5)},
-                            {QStringLiteral("date"), QStringLiteral("2024-06-01")},
-                            {QStringLiteral("kind"), QStringLiteral("adjust")}},
-                           false);
+            bigcatalogue::addMoves(*db, bizId, godown, bigcatalogue::addItems(*db, bizId, itemCount), moveCount);
         });
         db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         business = *repo->business(bizId);

@@ -2,6 +2,7 @@
 // bill is recalculated, at 10,000 items and 500,000 stock moves. Expected well inside one frame (16 ms).
 //   ScanNewLine     look-up by barcode, a 101st line, the preview document of the bill
 //   ScanSameItem    look-up by barcode of an item already in the bill, its line merged, the preview
+//   ScanBatchItem   as ScanNewLine for a batch-tracked item: its batches in stock are read to pick one
 //   PreviewOnly     the preview document of the 100-line bill alone
 //   BarcodeFloor    the same look-up (item row and stock sum) with plain sqlite3, for comparison
 #include "bigcatalogue.h"
@@ -24,6 +25,7 @@ namespace {
 constexpr int itemCount = 10000;
 constexpr int moveCount = 500000;
 constexpr int cartLines = 100;
+constexpr int batchItem = 4322;
 
 using bigcatalogue::barcodeOf;
 
@@ -38,6 +40,20 @@ struct BigCounter {
         const QString godown = *repo->defaultGodownId(bizId);
         db->tx([&] {
             bigcatalogue::addMoves(*db, bizId, godown, bigcatalogue::addItems(*db, bizId, itemCount), moveCount);
+        });
+        // One batch-tracked item with three batches in stock, for the scan that has to pick a batch.
+        JsonMap batchesOn;
+        batchesOn.insert(QStringLiteral("enable_batch"), true);
+        repo->updateSettings(bizId, batchesOn);
+        batchItemId = repo->itemByCode(bizId, barcodeOf(batchItem))->id;
+        db->tx([&] {
+            db->update(QStringLiteral("items"), batchItemId, {{QStringLiteral("track_batch"), true}}, false);
+            for (int b = 0; b < 3; ++b) {
+                const QString batchId = repo->ensureBatch(bizId, batchItemId, QStringLiteral("B%1").arg(b),
+                                                          QStringLiteral("2099-0%1-01").arg(b + 1), 0, 0);
+                repo->addMove(bizId, batchItemId, std::nullopt, QStringLiteral("opening"), QString(), 1000,
+                              MoveRefs{.batchId = batchId, .godownId = godown});
+            }
         });
         db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         business = *repo->business(bizId);
@@ -56,6 +72,7 @@ struct BigCounter {
     std::unique_ptr<Db> db;
     std::unique_ptr<Repo> repo;
     QString bizId;
+    QString batchItemId;
     Business business;
 };
 
@@ -97,6 +114,24 @@ void ScanSameItem(benchmark::State& state)
         state.SkipWithError("the line was not merged");
 }
 BENCHMARK(ScanSameItem)->Unit(benchmark::kMillisecond);
+
+void ScanBatchItem(benchmark::State& state)
+{
+    BigCounter& s = shop();
+    const auto ctl = s.counter();
+    const QString code = barcodeOf(batchItem);
+    for (auto _ : state) {
+        const std::optional<Item> item = s.repo->itemByCode(s.bizId, code);
+        ctl->add(*item);
+        benchmark::DoNotOptimize(ctl->preview());
+        state.PauseTiming();
+        if (ctl->cart().lines.size() != cartLines + 1 || !ctl->cart().lines.last().batch)
+            state.SkipWithError("no batch line");
+        ctl->remove(cartLines);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(ScanBatchItem)->Unit(benchmark::kMillisecond);
 
 void PreviewOnly(benchmark::State& state)
 {

@@ -12,6 +12,7 @@
 #include "ui/controls/appfield.h"
 #include "ui/controls/searchbox.h"
 #include "ui/dialogs.h"
+#include "ui/guard.h"
 #include "ui/pickers/pickerlists.h"
 #include "ui/pickers/pickers.h"
 #include "ui/pickers/quickadd.h"
@@ -489,6 +490,25 @@ TEST_F(PickerTest, QuickAddItemWithoutGstAndAsAService)
         EXPECT_FALSE(answer->has_value());
     }
     EXPECT_EQ(shop.repo.items(shop.bizId).size(), before);
+}
+
+TEST_F(PickerTest, AFailedQuickSaveSaysWhyAndKeepsTheDialog)
+{
+    shop.db->exec(QStringLiteral("CREATE TRIGGER refuse_parties BEFORE INSERT ON parties BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    QStringList messages;
+    const ui::MessageSink previous = ui::setMessageSink([&](QWidget*, const QString& m) { messages << m; });
+    int answers = 0;
+    ui::Overlay* d = ui::quickAddParty(&window, *state, QStringLiteral("Ravi"), QStringLiteral("customer"),
+                                       [&](std::optional<Party>) { ++answers; });
+    in<QPushButton>(d, "dialog_ok")->click();
+    ui::setMessageSink(previous);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages.first().startsWith(i18n::tr(QStringLiteral("Could not save")))) << messages.first().toStdString();
+    EXPECT_TRUE(messages.first().contains(QStringLiteral("disk full")));
+    EXPECT_FALSE(d->isFinished());
+    EXPECT_EQ(answers, 0);
+    EXPECT_EQ(in<AppField>(d, "quick_name")->text(), QStringLiteral("Ravi")); // nothing typed is lost
+    EXPECT_EQ(shop.repo.parties(shop.bizId).size(), 2);
 }
 
 TEST_F(PickerTest, QuickAddNeedsACurrentBusiness)

@@ -107,7 +107,7 @@ public:
 
         pause_.setSingleShot(true);
         pause_.setInterval(searchPauseMs);
-        connect(&pause_, &QTimer::timeout, this, [this] { read_(true); });
+        connect(&pause_, &QTimer::timeout, this, [this] { safeRead_(); });
         connect(search_, &SearchBox::changed, this, [this](const QString&) {
             showAddLabel_();
             pause_.start();
@@ -123,7 +123,7 @@ public:
         search_->lineEdit()->installEventFilter(this);
 
         ui::watchRev(this, state, [this] { read_(false); });
-        guard(this, i18n::tr(QStringLiteral("Something went wrong")), [this] { read_(true); });
+        safeRead_();
     }
 
     // What a chooser does with the picked row, the submitted text (Enter without a highlighted row) and
@@ -146,7 +146,7 @@ public:
     {
         if (pause_.isActive()) {
             pause_.stop();
-            read_(true);
+            safeRead_();
         }
     }
     [[nodiscard]] QSize sizeHint() const override { return {560, 720}; }
@@ -169,6 +169,12 @@ protected:
 
 private:
     void showAddLabel_() { add_->setText(pickers::addLabel(spec_.addText, query())); }
+
+    // Reads the list for the search text; a failure is shown and the list keeps what it showed.
+    void safeRead_()
+    {
+        guard(this, i18n::tr(QStringLiteral("Something went wrong")), [this] { read_(true); });
+    }
 
     // Reads the list for the search text (newQuery) or again for the same one.
     void read_(bool newQuery)

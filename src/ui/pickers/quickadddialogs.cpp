@@ -256,6 +256,7 @@ Overlay* quickAddParty(QWidget* context, AppState& state, const QString& name, c
             overlay->finish(party ? QVariant::fromValue(*party) : QVariant());
         });
     });
+    QObject::connect(nameField, &AppField::submitted, d.save, &QPushButton::click);
     answerOnClose<Party>(overlay, context, std::move(added));
     overlay->open();
     nameField->input()->setFocus();

@@ -4,6 +4,7 @@
 #include "platform/fakes.h"
 #include "shellfixture.h"
 #include "platform/linux/linuxservices.h"
+#include "services/files.h"
 #include "state/appstate.h"
 #include "state/businesssource.h"
 #include "support/barcodes.h"
@@ -192,13 +193,14 @@ protected:
         state = std::make_unique<AppState>(*shop.db, static_cast<platform::fakes::FakePreferenceStore&>(*services.prefs),
                                            source, &shop.repo);
         state->watchDatabase();
-        router = std::make_unique<Router>(*state, services, RouteTable{});
+        files = files::makeFiles(services);
+        router = std::make_unique<Router>(*state, services, *files, RouteTable{});
         window.resize(1000, 800);
         window.show();
         QCoreApplication::processEvents();
     }
 
-    [[nodiscard]] AppContext ctx() { return {*state, services, *router}; }
+    [[nodiscard]] AppContext ctx() { return {*state, services, *files, *router}; }
     FakeBarcodeScanner& scanner() { return static_cast<FakeBarcodeScanner&>(*services.scanner); }
     // The overlay on top.
     ui::Overlay* top()
@@ -218,6 +220,7 @@ protected:
     platform::Services services = platform::fakes::makeServices(shop.dir.path());
     RepoBusinessSource source{shop.repo};
     std::unique_ptr<AppState> state;
+    std::unique_ptr<files::Files> files;
     std::unique_ptr<Router> router;
     QWidget window;
 };

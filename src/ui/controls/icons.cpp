@@ -88,6 +88,8 @@ const char* body(Icon icon)
     case Icon::warning: return R"(<path fill="{f}" d="M12 3.5 21.5 20h-19z"/><path d="M12 10v4.5M12 17.2v.2"/>)";
     case Icon::download: return R"(<path d="M12 4v11M7.5 10.5 12 15l4.5-4.5M5 20h14"/>)";
     case Icon::upload: return R"(<path d="M12 15V4M7.5 8.5 12 4l4.5 4.5M5 20h14"/>)";
+    case Icon::flash: return R"(<path fill="{f}" d="M13 3 5.5 13.5H11L10 21l8-11h-5.5z"/>)";
+    case Icon::keyboard: return R"(<rect fill="{f}" x="2.5" y="6" width="19" height="12" rx="2"/><path d="M6 10h.01M9.3 10h.01M12.6 10h.01M15.9 10h.01M18 10h.01M6 13.2h.01M18 13.2h.01M8.5 15h7"/>)";
     }
     return "";
 }

@@ -31,7 +31,8 @@ namespace parties {
 
 namespace {
 
-QString tr(const char* english)
+// The English text in the current language (a bare tr would be QObject::tr inside the widgets).
+QString tx(const char* english)
 {
     return i18n::tr(QString::fromUtf8(english));
 }
@@ -133,7 +134,7 @@ QString dueTileInfo(const DueRow& row)
 {
     QStringList parts;
     if (row.oldest)
-        parts.append(tr("Oldest") + QStringLiteral(": ") + QString::number(row.oldestDays()) + u' ' + tr("days"));
+        parts.append(tx("Oldest") + QStringLiteral(": ") + QString::number(row.oldestDays()) + u' ' + tx("days"));
     if (row.party.phone && !row.party.phone->isEmpty())
         parts.append(*row.party.phone);
     return parts.join(QStringLiteral(" · "));
@@ -241,7 +242,10 @@ bool DueTileDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSty
         && event->type() != QEvent::MouseButtonDblClick)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
-    if (mouse->button() != Qt::LeftButton || !buttonRect(option.rect).contains(mouse->position().toPoint()))
+    const bool onButton = mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint());
+    if (event->type() == QEvent::MouseButtonPress)
+        pressedOnButton_ = onButton;
+    if (!onButton)
         return false;
     if (event->type() == QEvent::MouseButtonRelease && buttonEnabled(index.row()))
         Q_EMIT buttonClicked(index.row());
@@ -327,8 +331,8 @@ DuesView::DuesView(AppState& state, PartyActions& actions, QWidget* parent)
     // Side.
     auto* sides = new QHBoxLayout;
     sides->setSpacing(8);
-    collect_ = segment(tr("To collect"), QStringLiteral("dues_collect"));
-    pay_ = segment(tr("To pay"), QStringLiteral("dues_pay"));
+    collect_ = segment(tx("To collect"), QStringLiteral("dues_collect"));
+    pay_ = segment(tx("To pay"), QStringLiteral("dues_pay"));
     sides->addWidget(collect_, 1);
     sides->addWidget(pay_, 1);
     column_->addLayout(sides);
@@ -357,17 +361,18 @@ DuesView::DuesView(AppState& state, PartyActions& actions, QWidget* parent)
     figures->addWidget(total_);
     figures->addWidget(count_);
     top->addLayout(figures, 1);
-    remindAll_ = ui::filledButton(tr("Remind all"), Icon::chat);
+    remindAll_ = ui::filledButton(tx("Remind all"), Icon::chat);
     remindAll_->setObjectName(QStringLiteral("dues_remind_all"));
     const QColor green = theme::argb(theme::fixed::green);
     remindAll_->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; color: white; }")
                                   .arg(green.name()));
+    ui::setFixedIcon(remindAll_, Icon::chat, Qt::white);
     top->addWidget(remindAll_, 0, Qt::AlignTop);
     cardColumn->addLayout(top);
     connect(remindAll_, &QPushButton::clicked, this,
-            [this] { ui::guard(this, tr("Could not save"), [this] { actions_.remindAll(this, listedRows()); }); });
+            [this] { ui::guard(this, tx("Could not save"), [this] { actions_.remindAll(this, listedRows()); }); });
     cardColumn->addSpacing(6);
-    cardColumn->addWidget(ui::label(tr("Ageing (days since bill)"), "caption"));
+    cardColumn->addWidget(ui::label(tx("Ageing (days since bill)"), "caption"));
     auto* boxes = new QHBoxLayout;
     boxes->setSpacing(8);
     for (int b = 0; b < bucketCount; ++b) {
@@ -397,14 +402,16 @@ DuesView::DuesView(AppState& state, PartyActions& actions, QWidget* parent)
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     column_->addWidget(list_);
     column_->addStretch(1);
-    connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) { openRow(index.row()); });
+    connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
+        if (!delegate_->pressedOnButton())
+            openRow(index.row());
+    });
     connect(delegate_, &DueTileDelegate::buttonClicked, this, &DuesView::rowButton);
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex index = list_->indexAt(pos);
         if (index.isValid())
             quickActions(index.row());
     });
-    connect(list_, &QListView::pressed, this, [this](const QModelIndex&) {});
 
     RefreshScheduler* scheduler = ui::watchRev(this, state_, [this] { reload(); });
     scheduler->watch(&state_.businessId(), &BusinessIdNotifier::changed);
@@ -453,14 +460,14 @@ void DuesView::reload()
 
     ui::setFlag(collect_, "selected", receivable_);
     ui::setFlag(pay_, "selected", !receivable_);
-    caption_->setText(receivable_ ? tr("Total to collect") : tr("Total to pay"));
+    caption_->setText(receivable_ ? tx("Total to collect") : tx("Total to pay"));
     total_->setText(calc::inr(grand));
     total_->setStyleSheet(QStringLiteral("color: %1;").arg(sideColor(receivable_).name()));
     QPalette pal = total_->palette();
     pal.setColor(QPalette::WindowText, sideColor(receivable_));
     total_->setPalette(pal);
     const int count = int(all_.size());
-    count_->setText(QString::number(count) + u' ' + (count == 1 ? tr("party") : tr("parties")));
+    count_->setText(QString::number(count) + u' ' + (count == 1 ? tx("party") : tx("parties")));
     remindAll_->setVisible(receivable_ && count > 0);
     for (int b = 0; b < bucketCount; ++b) {
         buckets_.at(b)->setAmount(totals.at(std::size_t(b)));
@@ -493,10 +500,10 @@ void DuesView::refreshEmpty()
     empty_ = nullptr;
     if (key.isEmpty())
         return;
-    const QString title = filter_ ? tr("Nothing in this age group")
-                                  : (receivable_ ? tr("No dues to collect") : tr("Nothing to pay"));
-    const QString message = receivable_ ? tr("Credit sales that are not fully paid show up here.")
-                                        : tr("Unpaid purchase bills show up here.");
+    const QString title = filter_ ? tx("Nothing in this age group")
+                                  : (receivable_ ? tx("No dues to collect") : tx("Nothing to pay"));
+    const QString message = receivable_ ? tx("Credit sales that are not fully paid show up here.")
+                                        : tx("Unpaid purchase bills show up here.");
     empty_ = new EmptyState(Icon::verified, title, {.message = message});
     empty_->setObjectName(QStringLiteral("dues_empty"));
     column_->insertWidget(column_->indexOf(list_) + 1, empty_);
@@ -508,13 +515,13 @@ void DuesView::openRow(int row)
         return;
     const QString id = model_->row(row).party.id;
     if (onOpen_)
-        ui::guard(this, tr("Something went wrong"), [&] { onOpen_(id); });
+        ui::guard(this, tx("Something went wrong"), [&] { onOpen_(id); });
 }
 
 void DuesView::rowButton(int row)
 {
     const Party party = model_->row(row).party;
-    ui::guard(this, tr("Something went wrong"), [&] {
+    ui::guard(this, tx("Something went wrong"), [&] {
         if (receivable_)
             actions_.showReminderSheet(this, party, QStringLiteral("whatsapp"));
         else
@@ -526,7 +533,7 @@ void DuesView::quickActions(int row)
 {
     const Party party = model_->row(row).party;
     const QString id = party.id;
-    ui::guard(this, tr("Something went wrong"), [&] {
+    ui::guard(this, tx("Something went wrong"), [&] {
         actions_.showQuickActions(this, party, [this, id] {
             if (onOpen_)
                 onOpen_(id);

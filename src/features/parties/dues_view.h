@@ -65,12 +65,15 @@ public:
     // Where the row's button sits in a row's rectangle.
     [[nodiscard]] static QRect buttonRect(const QRect& row);
     [[nodiscard]] bool buttonEnabled(int row) const;
+    // Whether the last press on the list landed on a row's button (the list then opens nothing).
+    [[nodiscard]] bool pressedOnButton() const { return pressedOnButton_; }
 
 Q_SIGNALS:
     void buttonClicked(int row);
 
 private:
     DueListModel* model_;
+    bool pressedOnButton_ = false;
 };
 
 // One age bucket of the dues book's card: its label and total, tinted in its colour; a tap reports it.

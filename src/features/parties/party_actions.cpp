@@ -25,7 +25,8 @@ namespace parties {
 
 namespace {
 
-QString tr(const char* english)
+// The English text in the current language (a bare tr would be QObject::tr inside the widgets).
+QString tx(const char* english)
 {
     return i18n::tr(QString::fromUtf8(english));
 }
@@ -57,6 +58,9 @@ QPushButton* sheetLine(const QString& objectName, Icon icon, const QString& text
     if (color.isValid()) {
         ui::setFixedIcon(line, icon, color);
         line->setStyleSheet(line->styleSheet() + QStringLiteral(" color: %1;").arg(color.name()));
+    } else {
+        ui::setThemedIcon(line, icon, theme::Role::text);
+        line->setStyleSheet(line->styleSheet() + QStringLiteral(" color: palette(window-text);"));
     }
     return line;
 }
@@ -83,8 +87,8 @@ QString paymentPath(const Party& party, const QString& direction)
 QString balanceLine(double balance)
 {
     if (std::abs(balance) < 0.01)
-        return tr("Settled");
-    return (balance > 0 ? tr("To collect") : tr("To pay")) + u' ' + calc::inr(std::abs(balance));
+        return tx("Settled");
+    return (balance > 0 ? tx("To collect") : tx("To pay")) + u' ' + calc::inr(std::abs(balance));
 }
 
 std::optional<QDateTime> periodStart(const DateRange& period)
@@ -104,7 +108,7 @@ std::optional<QDateTime> periodEnd(const DateRange& period)
 QString periodText(const DateRange& period, const QDate& today)
 {
     if (period.from.isNull())
-        return tr("All time");
+        return tx("All time");
     return calc::dateStr(period.from) + QStringLiteral(" \u2013 ") + calc::dateStr(period.to.isNull() ? today : period.to);
 }
 
@@ -112,7 +116,7 @@ Statement partyStatement(Repo& repo, const Party& party, const DateRange& period
 {
     Statement s;
     const QString rupee = QStringLiteral(" (\u20B9)");
-    s.headers = {tr("Date"), tr("Particulars"), tr("Debit") + rupee, tr("Credit") + rupee, tr("Balance")};
+    s.headers = {tx("Date"), tx("Particulars"), tx("Debit") + rupee, tx("Credit") + rupee, tx("Balance")};
     const QList<LedgerEntry> ledger = repo.partyLedger(party.id, periodStart(period), periodEnd(period));
     for (const LedgerEntry& e : ledger) {
         if (e.label == u"Opening balance")
@@ -130,11 +134,11 @@ Statement partyStatement(Repo& repo, const Party& party, const DateRange& period
                        e.credit > 0 ? calc::num2(e.credit) : QString(), drCr(e.balance)});
     }
     s.closing = ledger.isEmpty() ? 0 : ledger.last().balance;
-    s.footer = {QString(), tr("Total"), calc::num2(s.debit), calc::num2(s.credit), drCr(s.closing)};
-    s.summary = {{tr("Opening balance"), drCr(s.opening)},
-                 {tr("Total debit"), calc::inr(s.debit)},
-                 {tr("Total credit"), calc::inr(s.credit)},
-                 {s.closing >= 0 ? tr("Closing balance (to collect)") : tr("Closing balance (to pay)"),
+    s.footer = {QString(), tx("Total"), calc::num2(s.debit), calc::num2(s.credit), drCr(s.closing)};
+    s.summary = {{tx("Opening balance"), drCr(s.opening)},
+                 {tx("Total debit"), calc::inr(s.debit)},
+                 {tx("Total credit"), calc::inr(s.credit)},
+                 {s.closing >= 0 ? tx("Closing balance (to collect)") : tx("Closing balance (to pay)"),
                   calc::inr(std::abs(s.closing))}};
     QStringList parts{party.name};
     if (!blank(party.phone))
@@ -149,7 +153,7 @@ Statement partyStatement(Repo& repo, const Party& party, const DateRange& period
 QByteArray statementPdf(const Business& business, const Statement& statement)
 {
     return table_pdf::buildTablePdf(business, statement.headers, {2, 3, 4}, statement.rows, statement.subtitle,
-                                    statement.summary, tr("Party statement"), {.footer = statement.footer});
+                                    statement.summary, tx("Party statement"), {.footer = statement.footer});
 }
 
 QString statementName(const Party& party, const QDate& today)
@@ -194,21 +198,21 @@ ui::Overlay* PartyActions::showQuickActions(QWidget* page, const Party& party, s
         QObject::connect(line, &QPushButton::clicked, sheet, [sheet, answer] { sheet->finish(answer); });
         column->addWidget(line);
     };
-    add("open", Icon::people, tr("Open"));
+    add("open", Icon::people, tx("Open"));
     if (hasPhone)
-        add("call", Icon::phone, tr("Call"));
+        add("call", Icon::phone, tx("Call"));
     if (hasPhone && party.balance > settledBand)
-        add("remind", Icon::chat, tr("WhatsApp reminder"), green);
-    add("pay_in", Icon::paymentIn, tr("Payment in"), green);
-    add("pay_out", Icon::paymentOut, tr("Payment out"), red);
-    add("edit", Icon::edit, tr("Edit"));
-    add("delete", Icon::trash, tr("Delete"), red);
+        add("remind", Icon::chat, tx("WhatsApp reminder"), green);
+    add("pay_in", Icon::paymentIn, tx("Payment in"), green);
+    add("pay_out", Icon::paymentOut, tx("Payment out"), red);
+    add("edit", Icon::edit, tx("Edit"));
+    add("delete", Icon::trash, tx("Delete"), red);
 
     QPointer<QWidget> where(page);
     QObject::connect(sheet, &ui::Overlay::finished, page, [this, where, party, open](const QVariant& answer) {
         if (!answer.isValid() || !where)
             return;
-        ui::guard(where, tr("Something went wrong"), [&] {
+        ui::guard(where, tx("Something went wrong"), [&] {
             const QString key = answer.toString();
             if (key == u"open") {
                 if (open)
@@ -239,7 +243,7 @@ void PartyActions::openPayment(QWidget* page, const Party& party, const QString&
 void PartyActions::callParty(QWidget* page, const Party& party)
 {
     if (blank(party.phone)) {
-        ui::toast(page, tr("No phone number saved"), true);
+        ui::toast(page, tx("No phone number saved"), true);
         return;
     }
     (void)files_.callPhone(*party.phone);
@@ -248,7 +252,7 @@ void PartyActions::callParty(QWidget* page, const Party& party)
 void PartyActions::emailParty(QWidget* page, const Party& party)
 {
     if (blank(party.email)) {
-        ui::toast(page, tr("No email saved"), true);
+        ui::toast(page, tx("No email saved"), true);
         return;
     }
     (void)files_.openEmail(*party.email);
@@ -259,18 +263,18 @@ ui::Overlay* PartyActions::deletePartyFlow(QWidget* page, const Party& party, st
     QPointer<QWidget> where(page);
     const QString id = party.id;
     return ui::confirm(
-        page, tr("Delete party?"), tr("Delete"),
+        page, tx("Delete party?"), tx("Delete"),
         [this, where, id, done](bool yes) {
             bool deleted = false;
             if (yes) {
-                deleted = ui::guard(where, tr("Could not save"), [&] { state_.repo().deleteParty(id); });
+                deleted = ui::guard(where, tx("Could not save"), [&] { state_.repo().deleteParty(id); });
                 if (deleted && where)
-                    ui::toast(where, tr("Party moved to recycle bin"));
+                    ui::toast(where, tx("Party moved to recycle bin"));
             }
             if (done)
                 done(deleted);
         },
-        {.danger = true, .message = tr("It moves to the recycle bin. Bills and payments are kept.")});
+        {.danger = true, .message = tx("It moves to the recycle bin. Bills and payments are kept.")});
 }
 
 void PartyActions::shareStatement(QWidget* page, const Party& party, const DateRange& period, bool print)
@@ -287,7 +291,7 @@ void PartyActions::shareStatement(QWidget* page, const Party& party, const DateR
     }
     files_.sharePdf(contextOf(page), pdf, name, [where](const files::Outcome<void>& outcome) {
         if (where)
-            ui::guard(where, tr("Could not share"), [&] { outcome.get(); });
+            ui::guard(where, tx("Could not share"), [&] { outcome.get(); });
     });
 }
 

@@ -14,7 +14,8 @@ namespace parties {
 
 namespace {
 
-QString tr(const char* english)
+// The English text in the current language (a bare tr would be QObject::tr inside the widgets).
+QString tx(const char* english)
 {
     return i18n::tr(QString::fromUtf8(english));
 }
@@ -82,10 +83,10 @@ DueRow ageParty(Repo& repo, const Party& party, bool receivable, const QDateTime
 QString balanceWord(double balance)
 {
     if (balance > settledBand)
-        return tr("To collect");
+        return tx("To collect");
     if (balance < -settledBand)
-        return tr("To pay");
-    return tr("Settled");
+        return tx("To pay");
+    return tx("Settled");
 }
 
 QColor balanceColor(double balance)
@@ -100,17 +101,17 @@ QColor balanceColor(double balance)
 QString partyTypeLabel(const QString& type)
 {
     if (type == u"supplier")
-        return tr("Supplier");
+        return tx("Supplier");
     if (type == u"both")
-        return tr("Customer & supplier");
-    return tr("Customer");
+        return tx("Customer & supplier");
+    return tx("Customer");
 }
 
 QString drCr(double amount)
 {
     if (std::abs(amount) < 0.005)
         return calc::inr(0);
-    return calc::inr(std::abs(amount)) + u' ' + (amount > 0 ? tr("Dr") : tr("Cr"));
+    return calc::inr(std::abs(amount)) + u' ' + (amount > 0 ? tx("Dr") : tx("Cr"));
 }
 
 QString initialOf(const QString& name)
@@ -209,22 +210,22 @@ std::optional<QDateTime> oldestDueDate(Repo& repo, const Party& party)
 QString reminderText(const Business& business, const Party& party, const std::optional<QDateTime>& oldest,
                      double amount)
 {
-    QString text = tr("Dear {name},").replace(QStringLiteral("{name}"), party.name) + u'\n';
-    text += tr("A payment of {amount} is pending with {business}.")
+    QString text = tx("Dear {name},").replace(QStringLiteral("{name}"), party.name) + u'\n';
+    text += tx("A payment of {amount} is pending with {business}.")
                 .replace(QStringLiteral("{amount}"), calc::inr(amount))
                 .replace(QStringLiteral("{business}"), business.name);
     if (oldest)
-        text += u' ' + tr("Due since {date}.").replace(QStringLiteral("{date}"), calc::dateStr(oldest->date()));
-    text += u'\n' + tr("Kindly pay at the earliest.");
+        text += u' ' + tx("Due since {date}.").replace(QStringLiteral("{date}"), calc::dateStr(oldest->date()));
+    text += u'\n' + tx("Kindly pay at the earliest.");
 
     const QString upi = business.upiId.value_or(QString()).trimmed();
     const bool sample = business.get(QStringLiteral("is_demo"), false);
     if (!upi.isEmpty() && !sample) {
-        text += QStringLiteral("\n\n") + tr("Pay by UPI") + QStringLiteral(": ")
+        text += QStringLiteral("\n\n") + tx("Pay by UPI") + QStringLiteral(": ")
             + calc::upiLink(business.name, QStringLiteral("Dues ") + party.name, upi, amount)
             + QStringLiteral("\nUPI ID: ") + upi;
     }
-    text += QStringLiteral("\n\n") + tr("Thank you") + u'\n' + business.name;
+    text += QStringLiteral("\n\n") + tx("Thank you") + u'\n' + business.name;
     if (business.phone && !business.phone->isEmpty())
         text += QStringLiteral(" · ") + *business.phone;
     return text;
@@ -252,11 +253,11 @@ QString channelLabel(const std::optional<QString>& channel)
     if (!channel)
         return {};
     if (*channel == u"whatsapp")
-        return tr("WhatsApp");
+        return tx("WhatsApp");
     if (*channel == u"sms")
-        return tr("SMS");
+        return tx("SMS");
     if (*channel == u"email")
-        return tr("Email");
+        return tx("Email");
     return *channel;
 }
 

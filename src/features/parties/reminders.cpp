@@ -29,7 +29,8 @@ namespace parties {
 
 namespace {
 
-QString tr(const char* english)
+// The English text in the current language (a bare tr would be QObject::tr inside the widgets).
+QString tx(const char* english)
 {
     return i18n::tr(QString::fromUtf8(english));
 }
@@ -46,6 +47,8 @@ QPushButton* greenButton(const QString& text, std::optional<Icon> icon = {})
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border-color: %1; color: white; }"
                                          "QPushButton:hover { background: %2; border-color: %2; }")
                               .arg(green.name(), green.darker(110).name()));
+    if (icon)
+        ui::setFixedIcon(button, *icon, Qt::white);
     return button;
 }
 
@@ -84,8 +87,8 @@ ui::Overlay* PartyActions::showReminderSheet(QWidget* page, const Party& party, 
         column->setSpacing(10);
 
         auto* head = new QHBoxLayout;
-        head->addWidget(ui::textLabel(tr("Send reminder"), theme::Text::titleLarge, QFont::Bold), 1);
-        auto* close = ui::iconButton(Icon::close, tr("Close"));
+        head->addWidget(ui::textLabel(tx("Send reminder"), theme::Text::titleLarge, QFont::Bold), 1);
+        auto* close = ui::iconButton(Icon::close, tx("Close"));
         close->setObjectName(QStringLiteral("reminder_close"));
         QObject::connect(close, &QToolButton::clicked, panel, &ui::Overlay::dismiss);
         head->addWidget(close);
@@ -96,21 +99,27 @@ ui::Overlay* PartyActions::showReminderSheet(QWidget* page, const Party& party, 
             who += QStringLiteral(" · ") + *party.phone;
         column->addWidget(greyLine(who, QStringLiteral("reminder_party")));
         if (oldest)
-            column->addWidget(greyLine(tr("Oldest due") + QStringLiteral(": ") + calc::dateStr(oldest->date()),
+            column->addWidget(greyLine(tx("Oldest due") + QStringLiteral(": ") + calc::dateStr(oldest->date()),
                                        QStringLiteral("reminder_oldest")));
         if (business->upiId.value_or(QString()).isEmpty()) {
-            auto* tip = greyLine(tr("Tip: add your UPI ID in business settings to include a pay link."),
+            auto* tip = greyLine(tx("Tip: add your UPI ID in business settings to include a pay link."),
                                  QStringLiteral("reminder_tip"));
             tip->setStyleSheet(QStringLiteral("color: %1;").arg(theme::argb(theme::fixed::amber).name()));
             column->addWidget(tip);
         }
 
-        auto* amountField = new AppField(tr("Amount"), {.text = amount > 0 ? QString::number(amount, 'f', 2) : QString(),
+        auto* amountField = new AppField(tx("Amount"), {.text = amount > 0 ? QString::number(amount, 'f', 2) : QString(),
                                                         .number = true, .prefix = QStringLiteral("\u20B9 ")});
         amountField->setObjectName(QStringLiteral("reminder_amount"));
         column->addWidget(amountField);
-        auto* messageField = new AppField(tr("Message"), {.text = reminderText(*business, party, oldest, amount), .lines = 8});
+        auto* messageField = new AppField(tx("Message"), {.text = reminderText(*business, party, oldest, amount), .lines = 8});
         messageField->setObjectName(QStringLiteral("reminder_message"));
+        // The message takes whatever height the panel has left.
+        QPlainTextEdit* edit = messageField->textEdit();
+        edit->setMinimumHeight(edit->fontMetrics().lineSpacing() * 6 + 28);
+        edit->setMaximumHeight(QWIDGETSIZE_MAX);
+        edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        messageField->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
         column->addWidget(messageField, 1);
         QObject::connect(amountField, &AppField::changed, messageField, [=](const QString& text) {
             messageField->setText(reminderText(*business, party, oldest, ui::parseNum(text)));
@@ -119,12 +128,12 @@ ui::Overlay* PartyActions::showReminderSheet(QWidget* page, const Party& party, 
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(8);
         buttons->addStretch(1);
-        auto* copy = ui::textButton(tr("Copy"));
+        auto* copy = ui::textButton(tx("Copy"));
         copy->setObjectName(QStringLiteral("reminder_copy"));
-        auto* sms = ui::outlinedButton(tr("SMS"));
+        auto* sms = ui::outlinedButton(tx("SMS"));
         sms->setObjectName(QStringLiteral("reminder_sms"));
         sms->setEnabled(hasPhone(party));
-        auto* whatsapp = greenButton(tr("WhatsApp"), Icon::chat);
+        auto* whatsapp = greenButton(tx("WhatsApp"), Icon::chat);
         whatsapp->setObjectName(QStringLiteral("reminder_whatsapp"));
         buttons->addWidget(copy);
         buttons->addWidget(sms);
@@ -133,17 +142,17 @@ ui::Overlay* PartyActions::showReminderSheet(QWidget* page, const Party& party, 
 
         QObject::connect(copy, &QPushButton::clicked, content, [content, messageField] {
             QGuiApplication::clipboard()->setText(messageField->text());
-            ui::toast(content, tr("Copied"));
+            ui::toast(content, tx("Copied"));
         });
         auto send = [this, content, panel, party, where, amountField, messageField](const QString& code) {
-            ui::guard(content, tr("Could not save"), [&] {
+            ui::guard(content, tx("Could not save"), [&] {
                 if (!sendReminder(party, code, messageField->text(), ui::parseNum(amountField->text()))) {
-                    ui::toast(content, tr("Could not open the app"), true);
+                    ui::toast(content, tx("Could not open the app"), true);
                     return;
                 }
                 panel->finish(true);
                 if (where)
-                    ui::toast(where, tr("Reminder sent and logged"));
+                    ui::toast(where, tx("Reminder sent and logged"));
             });
         };
         QObject::connect(sms, &QPushButton::clicked, content, [send] { send(QStringLiteral("sms")); });
@@ -177,7 +186,7 @@ ui::Overlay* PartyActions::remindAll(QWidget* page, const QList<DueRow>& rows)
         if (hasPhone(row.party))
             run->rows.append(row);
     if (run->rows.isEmpty()) {
-        ui::toast(page, tr("No party with dues has a phone number"), true);
+        ui::toast(page, tx("No party with dues has a phone number"), true);
         return nullptr;
     }
     const std::shared_ptr<const Business> business = state_.biz();
@@ -219,18 +228,18 @@ ui::Overlay* PartyActions::remindAll(QWidget* page, const QList<DueRow>& rows)
         };
         const int count = int(run->rows.size());
         if (run->position >= count) {
-            auto* title = ui::textLabel(tr("Reminders done"), theme::Text::titleLarge, QFont::Bold);
+            auto* title = ui::textLabel(tx("Reminders done"), theme::Text::titleLarge, QFont::Bold);
             title->setObjectName(QStringLiteral("remind_title"));
             bodyColumn->addWidget(title);
-            auto* text = ui::label(tr("{n} reminders sent.").replace(QStringLiteral("{n}"), QString::number(run->sent)));
+            auto* text = ui::label(tx("{n} reminders sent.").replace(QStringLiteral("{n}"), QString::number(run->sent)));
             text->setObjectName(QStringLiteral("remind_summary"));
             bodyColumn->addWidget(text);
             buttons->addStretch(1);
-            addButton(ui::filledButton(tr("Done")), "remind_done", [dialog] { dialog->finish(true); });
+            addButton(ui::filledButton(tx("Done")), "remind_done", [dialog] { dialog->finish(true); });
             return;
         }
         const DueRow& row = run->rows.at(run->position);
-        auto* title = ui::textLabel(tr("Remind all") + QStringLiteral(" · %1/%2").arg(run->position + 1).arg(count),
+        auto* title = ui::textLabel(tx("Remind all") + QStringLiteral(" · %1/%2").arg(run->position + 1).arg(count),
                                     theme::Text::titleLarge, QFont::Bold);
         title->setObjectName(QStringLiteral("remind_title"));
         bodyColumn->addWidget(title);
@@ -246,7 +255,7 @@ ui::Overlay* PartyActions::remindAll(QWidget* page, const QList<DueRow>& rows)
         bodyColumn->addWidget(name);
         bodyColumn->addWidget(greyLine(row.party.phone.value_or(QString()), QStringLiteral("remind_phone")));
         auto* due = new QHBoxLayout;
-        due->addWidget(ui::label(tr("Due")), 1);
+        due->addWidget(ui::label(tx("Due")), 1);
         auto* dueValue = ui::textLabel(calc::inr(row.total()), theme::Text::titleMedium, QFont::Bold);
         dueValue->setObjectName(QStringLiteral("remind_due"));
         dueValue->setStyleSheet(QStringLiteral("color: %1;").arg(theme::argb(theme::fixed::green).name()));
@@ -256,16 +265,16 @@ ui::Overlay* PartyActions::remindAll(QWidget* page, const QList<DueRow>& rows)
         due->setContentsMargins(0, 0, 0, 0);
         bodyColumn->addWidget(dueRow);
         if (row.oldest)
-            bodyColumn->addWidget(greyLine(tr("Oldest due") + QStringLiteral(": ") + calc::dateStr(row.oldest->date())
-                                               + QStringLiteral(" (%1 ").arg(row.oldestDays()) + tr("days") + u')',
+            bodyColumn->addWidget(greyLine(tx("Oldest due") + QStringLiteral(": ") + calc::dateStr(row.oldest->date())
+                                               + QStringLiteral(" (%1 ").arg(row.oldestDays()) + tx("days") + u')',
                                            QStringLiteral("remind_oldest")));
         if (run->opened) {
-            auto* done = greyLine(QStringLiteral("\u2713 ") + tr("Opened in WhatsApp and logged"), QStringLiteral("remind_opened"));
+            auto* done = greyLine(QStringLiteral("\u2713 ") + tx("Opened in WhatsApp and logged"), QStringLiteral("remind_opened"));
             done->setStyleSheet(QStringLiteral("color: %1;").arg(theme::argb(theme::fixed::green).name()));
             bodyColumn->addWidget(done);
         }
 
-        addButton(ui::textButton(tr("Stop")), "remind_stop", [dialog] { dialog->finish(false); });
+        addButton(ui::textButton(tx("Stop")), "remind_stop", [dialog] { dialog->finish(false); });
         buttons->addStretch(1);
         auto next = [run, again] {
             ++run->position;
@@ -274,9 +283,9 @@ ui::Overlay* PartyActions::remindAll(QWidget* page, const QList<DueRow>& rows)
                 (*f)();
         };
         if (!run->opened) {
-            addButton(ui::outlinedButton(tr("Skip")), "remind_skip", next);
-            addButton(greenButton(tr("WhatsApp"), Icon::chat), "remind_whatsapp", [this, run, business, content, again] {
-                ui::guard(content, tr("Could not save"), [&] {
+            addButton(ui::outlinedButton(tx("Skip")), "remind_skip", next);
+            addButton(greenButton(tx("WhatsApp"), Icon::chat), "remind_whatsapp", [this, run, business, content, again] {
+                ui::guard(content, tx("Could not save"), [&] {
                     const Party& party = run->rows.at(run->position).party;
                     const std::optional<QDateTime> oldest = oldestDueDate(state_.repo(), party);
                     const double amount = std::abs(party.balance);
@@ -291,7 +300,7 @@ ui::Overlay* PartyActions::remindAll(QWidget* page, const QList<DueRow>& rows)
             });
         } else {
             const bool last = run->position + 1 >= count;
-            addButton(ui::filledButton(last ? tr("Finish") : tr("Next")), "remind_next", next);
+            addButton(ui::filledButton(last ? tx("Finish") : tx("Next")), "remind_next", next);
         }
     };
     // The dialog owns the rebuild function; the function holds the dialog only weakly through Qt's parent.

@@ -386,7 +386,7 @@ DuesView::DuesView(AppState& state, PartyActions& actions, QWidget* parent)
 
     // The rows.
     model_ = new DueListModel(this);
-    list_ = new QListView;
+    list_ = new HoldList;
     list_->setObjectName(QStringLiteral("dues_list"));
     list_->setModel(model_);
     delegate_ = new DueTileDelegate(model_, list_);
@@ -397,21 +397,16 @@ DuesView::DuesView(AppState& state, PartyActions& actions, QWidget* parent)
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setUniformItemSizes(true);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
-    list_->setContextMenuPolicy(Qt::CustomContextMenu);
     list_->viewport()->setAutoFillBackground(false);
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     column_->addWidget(list_);
     column_->addStretch(1);
     connect(list_, &QListView::clicked, this, [this](const QModelIndex& index) {
-        if (!delegate_->pressedOnButton())
+        if (!delegate_->pressedOnButton() && !list_->wasHeld())
             openRow(index.row());
     });
     connect(delegate_, &DueTileDelegate::buttonClicked, this, &DuesView::rowButton);
-    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        const QModelIndex index = list_->indexAt(pos);
-        if (index.isValid())
-            quickActions(index.row());
-    });
+    connect(list_, &HoldList::longPressed, this, &DuesView::quickActions);
 
     RefreshScheduler* scheduler = ui::watchRev(this, state_, [this] { reload(); });
     scheduler->watch(&state_.businessId(), &BusinessIdNotifier::changed);

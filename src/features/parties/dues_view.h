@@ -1,6 +1,7 @@
 #pragma once
 
 #include "features/parties/party_data.h"
+#include "features/parties/party_tile.h"
 
 #include <QAbstractListModel>
 #include <QFrame>
@@ -14,7 +15,6 @@ class AppState;
 class EmptyState;
 class FitLabel;
 class QLabel;
-class QListView;
 class QPushButton;
 class QVBoxLayout;
 
@@ -116,7 +116,7 @@ public:
     void toggleBucket(int bucket);
     // The rows listed under the current filter, in list order.
     [[nodiscard]] const QList<DueRow>& listedRows() const;
-    [[nodiscard]] QListView* list() const { return list_; }
+    [[nodiscard]] HoldList* list() const { return list_; }
 
     void reload();
 
@@ -143,7 +143,7 @@ private:
     QList<BucketBox*> buckets_;
     DueListModel* model_;
     DueTileDelegate* delegate_;
-    QListView* list_;
+    HoldList* list_;
     QVBoxLayout* column_;
     EmptyState* empty_ = nullptr;
     QString emptyKey_;

@@ -3,6 +3,7 @@
 #include "core/calc.h"
 #include "core/i18n.h"
 #include "features/parties/dues_view.h"
+#include "features/parties/party_tile.h"
 #include "services/pdf_test_tools.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
@@ -91,6 +92,19 @@ TEST(PartiesScreenshots, DuesBookReminderQuickActionsAndRemindAll)
             shoot(app.window.get(), QStringLiteral("remind-all-%1-%2").arg(width).arg(look));
             app.topOverlay()->dismiss();
             QCoreApplication::processEvents();
+
+            auto* tiles = new parties::PartyTileList;
+            tiles->tileDelegate()->setQuickActionsButton(width >= 900);
+            QList<Party> list = app.repo.parties(app.bizId);
+            list[1].groupName = QStringLiteral("Wholesale");
+            list[2].city = QStringLiteral("Kanpur");
+            tiles->partyModel()->setParties(list);
+            tiles->partyModel()->setSelectedId(list[1].id);
+            view->hide();
+            app.window->layout()->addWidget(tiles);
+            shoot(app.window.get(), QStringLiteral("party-tiles-%1-%2").arg(width).arg(look));
+            delete tiles;
+            view->show();
 
             i18n::setCurrentLang(QStringLiteral("hi"));
             auto* hindi = new parties::DuesView(*app.state, *app.actions);

@@ -75,45 +75,6 @@ QPushButton* segment(const QString& text, const QString& name)
 
 } // namespace
 
-// --- DueListModel ----------------------------------------------------------------------------------
-
-void DueListModel::setRows(QList<DueRow> rows, bool receivable)
-{
-    beginResetModel();
-    rows_ = std::move(rows);
-    receivable_ = receivable;
-    endResetModel();
-}
-
-void DueListModel::setSelectedId(const std::optional<QString>& id)
-{
-    selectedId_ = id;
-    if (!rows_.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(rows_.size()) - 1));
-}
-
-bool DueListModel::isSelected(int index) const
-{
-    return selectedId_ && rows_.at(index).party.id == *selectedId_;
-}
-
-int DueListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(rows_.size());
-}
-
-QVariant DueListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= rows_.size())
-        return {};
-    const DueRow& row = rows_.at(index.row());
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return QString(row.party.name + u' ' + calc::inr(row.total()));
-    if (role == Qt::UserRole)
-        return row.party.id;
-    return {};
-}
-
 // --- tile ------------------------------------------------------------------------------------------
 
 QList<std::pair<int, int>> ageBarWeights(const DueRow& row)
@@ -140,7 +101,7 @@ QString dueTileInfo(const DueRow& row)
     return parts.join(QStringLiteral(" · "));
 }
 
-DueTileDelegate::DueTileDelegate(DueListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model) {}
+DueTileDelegate::DueTileDelegate(DueListModel* model, QObject* parent) : RowButtonDelegate(parent), model_(model) {}
 
 QRect DueTileDelegate::buttonRect(const QRect& row)
 {
@@ -233,23 +194,6 @@ void DueTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     p->setPen(theme::withAlpha(t.divider, 0.6));
     p->drawLine(r.left() + tilePadX, r.bottom(), r.right() - tilePadX, r.bottom());
     p->restore();
-}
-
-bool DueTileDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                  const QModelIndex& index)
-{
-    if (event->type() != QEvent::MouseButtonRelease && event->type() != QEvent::MouseButtonPress
-        && event->type() != QEvent::MouseButtonDblClick)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const bool onButton = mouse->button() == Qt::LeftButton && buttonRect(option.rect).contains(mouse->position().toPoint());
-    if (event->type() == QEvent::MouseButtonPress)
-        pressedOnButton_ = onButton;
-    if (!onButton)
-        return false;
-    if (event->type() == QEvent::MouseButtonRelease && buttonEnabled(index.row()))
-        Q_EMIT buttonClicked(index.row());
-    return true;
 }
 
 // --- BucketBox -------------------------------------------------------------------------------------

@@ -3,9 +3,7 @@
 #include "features/parties/party_data.h"
 #include "features/parties/party_tile.h"
 
-#include <QAbstractListModel>
 #include <QFrame>
-#include <QStyledItemDelegate>
 #include <QWidget>
 
 #include <functional>
@@ -23,25 +21,19 @@ namespace parties {
 class PartyActions;
 
 // The rows of the dues book as the list shows them, with the side and the highlighted party.
-class DueListModel : public QAbstractListModel {
-    Q_OBJECT
+class DueListModel : public PartyRowsModel<DueRow> {
 public:
-    using QAbstractListModel::QAbstractListModel;
+    using PartyRowsModel::PartyRowsModel;
 
-    void setRows(QList<DueRow> rows, bool receivable);
-    void setSelectedId(const std::optional<QString>& id);
-    [[nodiscard]] const DueRow& row(int index) const { return rows_.at(index); }
-    [[nodiscard]] const QList<DueRow>& rows() const { return rows_; }
+    void setRows(QList<DueRow> rows, bool receivable)
+    {
+        receivable_ = receivable;
+        PartyRowsModel::setRows(std::move(rows));
+    }
     [[nodiscard]] bool receivable() const { return receivable_; }
-    [[nodiscard]] bool isSelected(int index) const;
-
-    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
-    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
 
 private:
-    QList<DueRow> rows_;
     bool receivable_ = true;
-    std::optional<QString> selectedId_;
 };
 
 // The age bar's segments: for each bucket above 0.009 its index and its weight, the bucket's share of the
@@ -52,28 +44,24 @@ private:
 
 // Paints one row of the dues book: name and amount, the age bar, the grey line and the row's button
 // ("Send reminder" on the collect side, enabled with a phone; "Payment out" on the pay side).
-class DueTileDelegate : public QStyledItemDelegate {
+class DueTileDelegate : public RowButtonDelegate {
     Q_OBJECT
 public:
     explicit DueTileDelegate(DueListModel* model, QObject* parent = nullptr);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                     const QModelIndex& index) override;
 
     // Where the row's button sits in a row's rectangle.
     [[nodiscard]] static QRect buttonRect(const QRect& row);
     [[nodiscard]] bool buttonEnabled(int row) const;
-    // Whether the last press on the list landed on a row's button (the list then opens nothing).
-    [[nodiscard]] bool pressedOnButton() const { return pressedOnButton_; }
 
-Q_SIGNALS:
-    void buttonClicked(int row);
+protected:
+    [[nodiscard]] QRect buttonIn(const QRect& row) const override { return buttonRect(row); }
+    [[nodiscard]] bool buttonEnabledAt(int row) const override { return buttonEnabled(row); }
 
 private:
     DueListModel* model_;
-    bool pressedOnButton_ = false;
 };
 
 // One age bucket of the dues book's card: its label and total, tinted in its colour; a tap reports it.

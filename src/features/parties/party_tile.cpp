@@ -60,47 +60,34 @@ QString partyTileSubtitle(const Party& party)
     return parts.isEmpty() ? partyTypeLabel(party.type) : parts.join(QStringLiteral(" · "));
 }
 
-// --- PartyListModel --------------------------------------------------------------------------------
-
-void PartyListModel::setParties(QList<Party> parties)
+QString partyRowText(const Party& party)
 {
-    beginResetModel();
-    parties_ = std::move(parties);
-    endResetModel();
+    return party.name + QStringLiteral(", ") + balanceWord(party.balance) + u' '
+        + calc::inr(std::abs(party.balance) < 0.005 ? 0 : std::abs(party.balance));
 }
 
-void PartyListModel::setSelectedId(const std::optional<QString>& id)
-{
-    selectedId_ = id;
-    if (!parties_.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(parties_.size()) - 1));
-}
+// --- RowButtonDelegate -----------------------------------------------------------------------------
 
-bool PartyListModel::isSelected(int row) const
+bool RowButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                    const QModelIndex& index)
 {
-    return selectedId_ && parties_.at(row).id == *selectedId_;
-}
-
-int PartyListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(parties_.size());
-}
-
-QVariant PartyListModel::data(const QModelIndex& index, int role) const
-{
-    if (!index.isValid() || index.row() >= parties_.size())
-        return {};
-    const Party& p = parties_.at(index.row());
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
-        return QString(p.name + QStringLiteral(", ") + balanceWord(p.balance) + u' ' + calc::inr(std::abs(p.balance)));
-    if (role == Qt::UserRole)
-        return p.id;
-    return {};
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease
+        && event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const bool onButton = mouse->button() == Qt::LeftButton && buttonIn(option.rect).contains(mouse->position().toPoint());
+    if (event->type() == QEvent::MouseButtonPress)
+        pressedOnButton_ = onButton;
+    if (!onButton)
+        return false;
+    if (event->type() == QEvent::MouseButtonRelease && buttonEnabledAt(index.row()))
+        Q_EMIT buttonClicked(index.row());
+    return true;
 }
 
 // --- PartyTileDelegate -----------------------------------------------------------------------------
 
-PartyTileDelegate::PartyTileDelegate(PartyListModel* model, QObject* parent) : QStyledItemDelegate(parent), model_(model)
+PartyTileDelegate::PartyTileDelegate(PartyListModel* model, QObject* parent) : RowButtonDelegate(parent), model_(model)
 {
 }
 
@@ -178,24 +165,6 @@ void PartyTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     p->restore();
 }
 
-bool PartyTileDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
-                                    const QModelIndex& index)
-{
-    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease
-        && event->type() != QEvent::MouseButtonDblClick)
-        return false;
-    auto* mouse = static_cast<QMouseEvent*>(event);
-    const bool onButton = quickButton_ && mouse->button() == Qt::LeftButton
-        && buttonRect(option.rect).contains(mouse->position().toPoint());
-    if (event->type() == QEvent::MouseButtonPress)
-        pressedOnButton_ = onButton;
-    if (!onButton)
-        return false;
-    if (event->type() == QEvent::MouseButtonRelease)
-        Q_EMIT quickActionsClicked(index.row());
-    return true;
-}
-
 // --- HoldList --------------------------------------------------------------------------------------
 
 HoldList::HoldList(QWidget* parent) : QListView(parent)
@@ -265,7 +234,7 @@ PartyTileList::PartyTileList(QWidget* parent) : HoldList(parent)
         if (!delegate_->pressedOnButton() && !wasHeld() && index.isValid())
             Q_EMIT tapped(model_->party(index.row()));
     });
-    connect(delegate_, &PartyTileDelegate::quickActionsClicked, this,
+    connect(delegate_, &PartyTileDelegate::buttonClicked, this,
             [this](int row) { Q_EMIT quickActions(model_->party(row)); });
     connect(this, &HoldList::longPressed, this, [this](int row) {
         // A press held on the button itself has already asked for the quick actions on its release.

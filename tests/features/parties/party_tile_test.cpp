@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         list.resize(600, 400);
-        list.partyModel()->setParties({Party{.id = QStringLiteral("a"), .name = QStringLiteral("Asha"), .balance = 0.004},
+        list.partyModel()->setRows({Party{.id = QStringLiteral("a"), .name = QStringLiteral("Asha"), .balance = 0.004},
                                        Party{.id = QStringLiteral("b"), .name = QStringLiteral("Bharat"), .balance = -250}});
         list.show();
         QCoreApplication::processEvents();

@@ -98,7 +98,7 @@ TEST(PartiesScreenshots, DuesBookReminderQuickActionsAndRemindAll)
             QList<Party> list = app.repo.parties(app.bizId);
             list[1].groupName = QStringLiteral("Wholesale");
             list[2].city = QStringLiteral("Kanpur");
-            tiles->partyModel()->setParties(list);
+            tiles->partyModel()->setRows(list);
             tiles->partyModel()->setSelectedId(list[1].id);
             view->hide();
             app.window->layout()->addWidget(tiles);

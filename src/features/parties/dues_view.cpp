@@ -130,11 +130,7 @@ void DueTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, con
     const bool receivable = model_->receivable();
     const QRect r = option.rect;
     p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    if (model_->isSelected(index.row()))
-        p->fillRect(r, theme::withAlpha(t.scheme.primary, 0.07));
-    else if (option.state & QStyle::State_MouseOver)
-        p->fillRect(r, theme::withAlpha(t.text, 0.03));
+    beginRow(p, option, model_->isSelected(index.row()));
 
     const QRect button = buttonRect(r);
     const int left = r.left() + tilePadX;

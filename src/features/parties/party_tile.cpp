@@ -85,6 +85,16 @@ bool RowButtonDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QS
     return true;
 }
 
+void RowButtonDelegate::beginRow(QPainter* p, const QStyleOptionViewItem& option, bool selected)
+{
+    const theme::Theme& t = theme::current();
+    p->setRenderHint(QPainter::Antialiasing);
+    if (selected)
+        p->fillRect(option.rect, theme::withAlpha(t.scheme.primary, 0.07));
+    else if (option.state & QStyle::State_MouseOver)
+        p->fillRect(option.rect, theme::withAlpha(t.text, 0.03));
+}
+
 // --- PartyTileDelegate -----------------------------------------------------------------------------
 
 PartyTileDelegate::PartyTileDelegate(PartyListModel* model, QObject* parent) : RowButtonDelegate(parent), model_(model)
@@ -109,11 +119,7 @@ void PartyTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
     const Party& party = model_->party(index.row());
     const QRect r = option.rect;
     p->save();
-    p->setRenderHint(QPainter::Antialiasing);
-    if (model_->isSelected(index.row()))
-        p->fillRect(r, theme::withAlpha(t.scheme.primary, 0.07));
-    else if (option.state & QStyle::State_MouseOver)
-        p->fillRect(r, theme::withAlpha(t.text, 0.03));
+    beginRow(p, option, model_->isSelected(index.row()));
 
     // Avatar.
     const QRect avatar(r.left() + padX, r.center().y() - avatarSize / 2, avatarSize, avatarSize);

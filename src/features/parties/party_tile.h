@@ -86,6 +86,8 @@ protected:
     // Where the row's button sits in the row's rectangle; an empty rectangle when it has none.
     [[nodiscard]] virtual QRect buttonIn(const QRect& row) const = 0;
     [[nodiscard]] virtual bool buttonEnabledAt(int row) const { return true; }
+    // Turns on antialiasing and paints the row's highlight: selected, else hovered.
+    static void beginRow(QPainter* painter, const QStyleOptionViewItem& option, bool selected);
 
 private:
     bool pressedOnButton_ = false;

@@ -8,6 +8,7 @@
 #include "state/appstate.h"
 #include "ui/controls/buttons.h"
 #include "ui/dialogs.h"
+#include "ui/filesheet.h"
 #include "ui/guard.h"
 #include "ui/router.h"
 #include "ui/theme.h"
@@ -34,18 +35,6 @@ QString tx(const char* english)
 bool blank(const std::optional<QString>& text)
 {
     return !text || text->trimmed().isEmpty();
-}
-
-files::Context contextOf(QWidget* page)
-{
-    files::Context context;
-    context.screen = page;
-    QPointer<QWidget> where(page);
-    context.notify = [where](const QString& message) {
-        if (where)
-            ui::toast(where, message);
-    };
-    return context;
 }
 
 // One tappable line of the quick-action sheet: an icon and a label.
@@ -284,15 +273,11 @@ void PartyActions::shareStatement(QWidget* page, const Party& party, const DateR
     if (!page)
         return;
     const QString name = statementName(party);
-    QPointer<QWidget> where(page);
     if (print) {
         files_.printPdf(pdf, name, [](bool) {});
         return;
     }
-    files_.sharePdf(contextOf(page), pdf, name, [where](const files::Outcome<void>& outcome) {
-        if (where)
-            ui::guard(where, tx("Could not share"), [&] { outcome.get(); });
-    });
+    files_.sharePdf(ui::fileContext(page), pdf, name, ui::reportFailure(page, tx("Could not share")));
 }
 
 } // namespace parties

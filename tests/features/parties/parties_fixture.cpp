@@ -40,8 +40,8 @@ PartiesApp::PartiesApp(int width, int height)
     services = platform::fakes::makeServices(dir.path());
     state = std::make_unique<AppState>(*db, *services.prefs, source, &repo);
     state->watchDatabase();
-    router = std::make_unique<Router>(*state, services, stubRoutes());
-    files = std::make_unique<files::Files>(*services.files, *services.printer, *services.urls, *services.folders);
+    files = files::makeFiles(services);
+    router = std::make_unique<Router>(*state, services, *files, stubRoutes());
     actions = std::make_unique<parties::PartyActions>(*state, *router, *files);
     window = std::make_unique<QWidget>();
     auto* column = new QVBoxLayout(window.get());

@@ -101,6 +101,13 @@ TEST_F(Dues, CardTotalsBucketsAndRowsOfTheCollectSide)
     EXPECT_EQ(listed(), (QStringList{QStringLiteral("Meena"), QStringLiteral("Ravi")}));
     EXPECT_TRUE(view->findChild<QAbstractButton*>(QStringLiteral("dues_remind_all"))->isVisible());
 
+    // "Remind all" works through the listed rows that have a phone: Ravi alone.
+    app.click(view, QStringLiteral("dues_remind_all"));
+    ASSERT_NE(app.topOverlay(), nullptr);
+    EXPECT_EQ(app.topOverlay()->findChild<QLabel*>(QStringLiteral("remind_title"))->text(), QStringLiteral("Remind all · 1/1"));
+    EXPECT_EQ(app.topOverlay()->findChild<QLabel*>(QStringLiteral("remind_name"))->text(), QStringLiteral("Ravi"));
+    app.topOverlay()->dismiss();
+
     const parties::DueRow& r = view->listedRows()[1];
     EXPECT_EQ(parties::dueTileInfo(r), QStringLiteral("Oldest: 100 days · 9000000001"));
     EXPECT_EQ(parties::ageBarWeights(r), (QList<std::pair<int, int>>{{0, 571}, {3, 429}}));

@@ -115,7 +115,7 @@ void Overlay::paintEvent(QPaintEvent*)
 void Overlay::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (!frame_->geometry().contains(event->position().toPoint()))
+    if (options_.tapOutsideCloses && !frame_->geometry().contains(event->position().toPoint()))
         dismiss();
 }
 

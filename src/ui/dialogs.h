@@ -30,6 +30,7 @@ public:
         double maxHeight = 0.85;   // tallest the frame gets, as a share of the window height
         double sheetHeight = 0;    // a sheet's exact height as a share of the window; 0: its natural height
         int margin = 24;           // a dialog's distance from the window edges
+        bool tapOutsideCloses = true; // false: only the content (or Escape) closes it
     };
 
     Overlay(QWidget* context, QWidget* content, const Options& options);

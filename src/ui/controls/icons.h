@@ -12,6 +12,7 @@ enum class Icon {
     paymentIn, paymentOut, rupee, quote, salesReturn, truck, clipboard, personAdd, check, back,
     edit, trash, more, print, share, filter, scan, info, warning, download, upload,
     flash, keyboard,
+    phone, chat, bell, mail, verified,
 };
 
 namespace icons {

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ui/controls/icons.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <optional>
+
+class QPushButton;
+
+// A row of two to four joined choices of which exactly one is selected. Each segment is a button named
+// "segment_<value>". Choosing a segment selects it and emits chosen(value); setValue selects without
+// emitting. `onBrand` gives the white form for the brand's coloured panel.
+class SegmentedButton : public QWidget {
+    Q_OBJECT
+public:
+    struct Segment {
+        QString value;
+        QString label;
+        std::optional<Icon> icon{};
+    };
+    SegmentedButton(QList<Segment> segments, const QString& value, bool onBrand = false, QWidget* parent = nullptr);
+
+    [[nodiscard]] QString value() const { return value_; }
+    void setValue(const QString& value);
+    [[nodiscard]] QPushButton* segment(const QString& value) const;
+
+Q_SIGNALS:
+    void chosen(const QString& value);
+
+private:
+    void mark();
+    QList<Segment> segments_;
+    QList<QPushButton*> buttons_;
+    QString value_;
+};

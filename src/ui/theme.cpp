@@ -244,9 +244,9 @@ QString buildStyleSheet(const Theme& t)
     q += QStringLiteral("QPushButton[kind=\"segment\"] { color: %1; background: transparent; border: 1px solid %2; border-radius: 0; "
                         "padding: 0 12px; min-height: %3px; max-height: %3px; min-width: 0; font-weight: 500; font-size: %4px; }\n")
              .arg(text, inputBorder).arg(chipHeight + 4).arg(t.px(14));
-    q += QStringLiteral("QPushButton[kind=\"segment\"][pos=\"first\"] { border-top-left-radius: %1px; border-bottom-left-radius: %1px; }\n"
-                        "QPushButton[kind=\"segment\"][pos=\"last\"] { border-top-right-radius: %1px; border-bottom-right-radius: %1px; }\n"
-                        "QPushButton[kind=\"segment\"][pos=\"middle\"], QPushButton[kind=\"segment\"][pos=\"last\"] { border-left: none; }\n")
+    q += QStringLiteral("QPushButton[kind=\"segment\"][segment=\"first\"] { border-top-left-radius: %1px; border-bottom-left-radius: %1px; }\n"
+                        "QPushButton[kind=\"segment\"][segment=\"last\"] { border-top-right-radius: %1px; border-bottom-right-radius: %1px; }\n"
+                        "QPushButton[kind=\"segment\"][segment=\"middle\"], QPushButton[kind=\"segment\"][segment=\"last\"] { border-left: none; }\n")
              .arg((chipHeight + 6) / 2);
     q += QStringLiteral("QPushButton[kind=\"segment\"]:hover { background: %1; }\n").arg(css(withAlpha(t.text, 0.04)));
     q += QStringLiteral("QPushButton[kind=\"segment\"]:checked { background: %1; color: %2; font-weight: 600; }\n")

@@ -36,6 +36,8 @@ void AppFixture::open(int width, const QString& location, int height)
 {
     window->resize(width, height);
     router->go(location);
+    // Again: the page before may have held the window wider than asked.
+    window->resize(width, height);
     window->show();
     QApplication::setActiveWindow(window.get());
     settle();

@@ -141,6 +141,7 @@ QWidget* OnboardingScreen::buildBrand()
                                      {QStringLiteral("hi"), QStringLiteral("\u0939\u093F\u0928\u094D\u0926\u0940")}},
                                     ctx_.state.prefs().value().lang, true);
     language_->setObjectName(QStringLiteral("onboarding_language"));
+    language_->setMinimumWidth(240);
     language_->setMaximumWidth(320);
     connect(language_, &SegmentedButton::chosen, this, &OnboardingScreen::chooseLanguage);
     column->addWidget(language_, 0, Qt::AlignLeft);

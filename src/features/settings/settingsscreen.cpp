@@ -256,6 +256,9 @@ SettingsScreen::SettingsScreen(const AppContext& ctx, const std::optional<QStrin
     setObjectName(QStringLiteral("settings_screen"));
     setProperty("kind", QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
+    // The two panes need more room than a narrow window has; they give way to the single list as soon as
+    // the window narrows, so they must not hold the window wide in the meantime.
+    setMinimumSize(1, 1);
     root_ = new QVBoxLayout(this);
     root_->setContentsMargins(0, 0, 0, 0);
     list_ = buildList();

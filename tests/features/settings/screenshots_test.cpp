@@ -46,6 +46,8 @@ TEST(SettingsScreenshots, OnboardingAndSettingsAtThreeWidthsInBothThemesAndLangu
             shoot(app.window.get(), QStringLiteral("settings-unbuilt-1200-%1").arg(tag));
             app.open(900, QStringLiteral("/onboarding?add=1"), 860);
             shoot(app.window.get(), QStringLiteral("onboarding-add-900-%1").arg(tag));
+            app.open(1200, QStringLiteral("/onboarding?add=1"), 1300); // the whole form with its buttons
+            shoot(app.window.get(), QStringLiteral("onboarding-add-1200-tall-%1").arg(tag));
         }
     }
 }

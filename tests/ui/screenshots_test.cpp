@@ -18,14 +18,7 @@ namespace {
 void shoot(QWidget* window, const QString& name)
 {
     QCoreApplication::processEvents();
-    const QImage image = window->grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.width(), window->width());
-    const QString dir = qEnvironmentVariable("KESTRUNE_SCREENSHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    EXPECT_TRUE(testenv::screenshot(window, name)) << name.toStdString();
 }
 
 TEST(Screenshots, ShellAndControlsAtThreeWidthsInBothThemes)

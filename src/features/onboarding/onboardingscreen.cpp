@@ -76,18 +76,6 @@ QLabel* whiteText(const QString& text, double size, int weight = QFont::Normal)
     return l;
 }
 
-QScrollArea* plainScroll(QWidget* content)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setProperty("kind", QStringLiteral("transparent"));
-    return scroll;
-}
-
 } // namespace
 
 OnboardingScreen::OnboardingScreen(const AppContext& ctx, bool addMode, QWidget* parent)
@@ -288,7 +276,7 @@ void OnboardingScreen::arrange(int windowWidth)
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(0);
         row->addWidget(brand_, 5);
-        row->addWidget(plainScroll(centred), 6);
+        row->addWidget(ui::plainScroll(centred), 6);
     } else {
         holderRow->setContentsMargins(20, 20, 20, 20);
         auto* content = new QWidget;
@@ -298,7 +286,7 @@ void OnboardingScreen::arrange(int windowWidth)
         column->addWidget(brand_);
         column->addWidget(holder);
         column->addStretch(1);
-        container_ = plainScroll(content);
+        container_ = ui::plainScroll(content);
     }
     root_->addWidget(container_);
     brand_->show();

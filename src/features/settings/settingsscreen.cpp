@@ -34,18 +34,6 @@ namespace {
 constexpr int listPaneWidth = 340;
 constexpr double selectedTint = 0.10;
 
-QScrollArea* plainScroll(QWidget* content)
-{
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    scroll->viewport()->setAutoFillBackground(false);
-    content->setProperty("kind", QStringLiteral("transparent"));
-    return scroll;
-}
-
 // The business card's round avatar: a white letter on the brand colour.
 class Avatar : public QWidget {
 public:
@@ -352,7 +340,7 @@ QWidget* SettingsScreen::buildDetail()
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(detailColumn_, 1, Qt::AlignTop);
     row->addStretch(0);
-    auto* scroll = plainScroll(canvas);
+    auto* scroll = ui::plainScroll(canvas);
     scroll->setObjectName(QStringLiteral("settings_detail_scroll"));
     return scroll;
 }
@@ -393,7 +381,7 @@ void SettingsScreen::arrange(int windowWidth)
         left->setContentsMargins(12, 4, 12, 24);
         left->addWidget(list_);
         left->addStretch(1);
-        auto* leftScroll = plainScroll(leftContent);
+        auto* leftScroll = ui::plainScroll(leftContent);
         leftScroll->setObjectName(QStringLiteral("settings_list_scroll"));
         leftScroll->setFixedWidth(listPaneWidth);
         panes->addWidget(leftScroll);

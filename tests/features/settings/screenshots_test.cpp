@@ -1,9 +1,5 @@
 #include "features/appfixture.h"
 
-#include <QDir>
-#include <QImage>
-#include <QPixmap>
-
 #include <gtest/gtest.h>
 
 // Pictures of the first-run page and the settings hub. With KESTRUNE_SCREENSHOTS set to a folder they
@@ -13,13 +9,7 @@ namespace {
 void shoot(QWidget* window, const QString& name)
 {
     AppFixture::settle();
-    const QImage image = window->grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    const QString dir = qEnvironmentVariable("KESTRUNE_SCREENSHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    EXPECT_TRUE(testenv::screenshot(window, name)) << name.toStdString();
 }
 
 TEST(SettingsScreenshots, OnboardingAndSettingsAtThreeWidthsInBothThemesAndLanguages)

@@ -17,7 +17,8 @@ AppFixture::AppFixture(const Options& options)
     source = std::make_unique<RepoBusinessSource>(*repo);
     state = std::make_unique<AppState>(*db, store(), *source, repo.get());
     state->watchDatabase();
-    router = std::make_unique<Router>(*state, services, features::appRoutes());
+    files = files::makeFiles(services);
+    router = std::make_unique<Router>(*state, services, *files, features::appRoutes());
     window = std::make_unique<KestruneApp>(*state, *router);
     ui::setMessageSink([this](QWidget*, const QString& message) { messages.append(message); });
 }

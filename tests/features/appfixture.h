@@ -3,6 +3,7 @@
 #include "core/db.h"
 #include "data/repo.h"
 #include "platform/fakes.h"
+#include "services/files.h"
 #include "state/appstate.h"
 #include "state/businesssource.h"
 #include "support/testenv.h"
@@ -53,6 +54,7 @@ public:
     std::unique_ptr<Db> db;
     std::unique_ptr<Repo> repo;
     platform::Services services;
+    std::unique_ptr<files::Files> files;
     std::unique_ptr<RepoBusinessSource> source;
     std::unique_ptr<AppState> state;
     std::unique_ptr<Router> router;

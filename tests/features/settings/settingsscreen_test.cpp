@@ -190,7 +190,7 @@ TEST_F(SettingsScreenTest, ASectionIsBuiltAgainForAnotherBusinessOnly)
 TEST_F(SettingsScreenTest, WithoutACurrentBusinessABodyShowsNothing)
 {
     AppFixture empty;
-    AppContext ctx{*empty.state, empty.services, *empty.router};
+    AppContext ctx{*empty.state, empty.services, *empty.files, *empty.router};
     SettingsBody body(ctx, QStringLiteral("appearance"));
     EXPECT_EQ(body.view(), nullptr);
     EXPECT_EQ(body.viewKey(), QString());

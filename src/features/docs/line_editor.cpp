@@ -11,7 +11,6 @@
 #include "ui/controls/appfield.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/choicefield.h"
-#include "ui/controls/fieldrow.h"
 #include "ui/controls/helpers.h"
 #include "ui/controls/segmentedbutton.h"
 #include "ui/controls/statuschip.h"
@@ -26,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QScrollArea>
@@ -52,6 +52,23 @@ void refuseMinus(AppField* field)
 {
     if (QLineEdit* edit = field->lineEdit())
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), edit));
+}
+
+// Fields that belong together, side by side with equal widths at every window width.
+QHBoxLayout* sideBySide(const QList<QWidget*>& widgets)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    for (QWidget* w : widgets)
+        row->addWidget(w, 1, Qt::AlignTop);
+    return row;
+}
+
+// A multi-line field keeps its lines visible in the scrolling form instead of being squeezed.
+void keepLines(AppField* field, int lines)
+{
+    if (QPlainTextEdit* edit = field->textEdit())
+        edit->setMinimumHeight(QFontMetrics(edit->font()).lineSpacing() * lines + 24);
 }
 
 double nonNegative(const QString& text)
@@ -322,8 +339,10 @@ LineEditor::LineEditor(AppState& state, platform::BarcodeScanner* scanner, const
     fields->addWidget(field("le_name", tx("Item name"), model_.name, {}, &LineEditModel::name, true));
     AppField::Options twoLines;
     twoLines.lines = 2;
-    fields->addWidget(field("le_description", tx("Description (optional)"), model_.description, twoLines,
-                            &LineEditModel::description, false));
+    auto* description = field("le_description", tx("Description (optional)"), model_.description, twoLines,
+                              &LineEditModel::description, false);
+    keepLines(description, 2);
+    fields->addWidget(description);
 
     qty_ = field("le_qty", tx("Quantity"), model_.qty, numberOptions, &LineEditModel::qty, true);
     refuseMinus(qty_);
@@ -340,7 +359,7 @@ LineEditor::LineEditor(AppState& state, platform::BarcodeScanner* scanner, const
         model_.setUnit(u);
         changed();
     });
-    fields->addWidget(new FieldRow({qty_, free, unit}));
+    fields->addLayout(sideBySide({qty_, free, unit}));
     warning_ = new WarnBanner(QString(), theme::argb(theme::fixed::amber));
     warning_->setObjectName(QStringLiteral("le_stock_warning"));
     fields->addWidget(warning_);
@@ -349,7 +368,7 @@ LineEditor::LineEditor(AppState& state, platform::BarcodeScanner* scanner, const
     refuseMinus(rate_);
     mrp_ = field("le_mrp", QStringLiteral("MRP"), model_.mrp, moneyOptions, &LineEditModel::mrp, false);
     refuseMinus(mrp_);
-    fields->addWidget(new FieldRow({rate_, mrp_}));
+    fields->addLayout(sideBySide({rate_, mrp_}));
 
     const auto chips = model_.priceChips();
     if (!chips.isEmpty()) {
@@ -425,7 +444,7 @@ LineEditor::LineEditor(AppState& state, platform::BarcodeScanner* scanner, const
         AppField::Options digits;
         digits.integer = true;
         taxRow << field("le_hsn", QStringLiteral("HSN / SAC"), model_.hsn, digits, &LineEditModel::hsn, false);
-        fields->addWidget(new FieldRow(taxRow));
+        fields->addLayout(sideBySide(taxRow));
     }
 
     if (business->enableGodowns()) {
@@ -481,7 +500,7 @@ LineEditor::LineEditor(AppState& state, platform::BarcodeScanner* scanner, const
             er->setContentsMargins(0, 0, 0, 0);
             er->addWidget(expiry, 1);
             er->addWidget(calendar, 0, Qt::AlignBottom);
-            fields->addWidget(new FieldRow({batch, expiryRow}));
+            fields->addLayout(sideBySide({batch, expiryRow}));
         } else {
             batchList_ = new QWidget;
             batchList_->setObjectName(QStringLiteral("le_batches"));
@@ -501,6 +520,7 @@ LineEditor::LineEditor(AppState& state, platform::BarcodeScanner* scanner, const
             serialOptions.text = model_.serialText;
             auto* serials = new AppField(tx("One per line or comma separated"), serialOptions);
             serials->setObjectName(QStringLiteral("le_serials"));
+            keepLines(serials, 4);
             connect(serials, &AppField::changed, this, [this](const QString& t) {
                 model_.setSerialText(t);
                 qty_->setText(model_.qty);

@@ -19,7 +19,7 @@ struct ImportLimits;
 // The rows of CSV text (already decoded, without byte-order mark), every value a text. The separator is
 // named by a first line "sep=X" or detected among comma, semicolon, tab and vertical bar; rows whose fields
 // are all blank are dropped; the apostrophe that toCsv puts before formula-like texts is removed again.
-// Throws ValidationError past the row or cell limits.
+// Throws ValidationError past the row or cell limits, and for a quoted field that is never closed.
 [[nodiscard]] QList<QStringList> parseCsv(const QString& text, const ImportLimits& limits);
 
 } // namespace files

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QHash>
 #include <QIODevice>
+#include <QSet>
 #include <QTime>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -34,7 +35,12 @@ constexpr int maxSheetRows = 1048576;
 // damaged tell which.
 class EntryDevice : public QIODevice {
 public:
-    EntryDevice(zip_file_t* file, qint64 limit) : file_(file), limit_(limit) { open(QIODevice::ReadOnly); }
+    // Unbuffered: the XML reader asks for what it needs, and a buffered sequential device would stop
+    // handing out data after its first buffer.
+    EntryDevice(zip_file_t* file, qint64 limit) : file_(file), limit_(limit)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
     ~EntryDevice() override { zip_fclose(file_); }
     EntryDevice(const EntryDevice&) = delete;
     EntryDevice& operator=(const EntryDevice&) = delete;
@@ -419,9 +425,11 @@ public:
             cells_ += column - cells.size();
             if (cells_ > limits_.maxCells)
                 failTooManyCells(limits_);
+            if (cells.isEmpty())
+                cells.reserve(std::max(width_, column));
             cells.resize(column);
         }
-        cells[column - 1] = std::move(text);
+        cells[column - 1] = shared(std::move(text));
         width_ = std::max(width_, column);
     }
 
@@ -429,12 +437,29 @@ public:
     {
         if (rows_.size() * qsizetype(width_) > limits_.maxCells)
             failTooManyCells(limits_);
-        for (QStringList& cells : rows_)
+        for (QStringList& cells : rows_) {
             cells.resize(width_);
+            cells.squeeze();
+        }
+        texts_.clear();
         return std::move(rows_);
     }
 
 private:
+    // Cells repeat down a column (a unit, a rate, a date, a category): equal short texts share one
+    // copy, so that a large sheet costs little more than its cells' places.
+    QString shared(QString text)
+    {
+        if (text.size() > 24)
+            return text;
+        if (const auto it = texts_.constFind(text); it != texts_.cend())
+            return *it;
+        if (texts_.size() < 200000)
+            texts_.insert(text);
+        return text;
+    }
+
+    QSet<QString> texts_;
     const ImportLimits& limits_;
     QList<QStringList> rows_;
     int width_ = 0;

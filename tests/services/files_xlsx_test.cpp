@@ -266,6 +266,20 @@ TEST(FilesXlsx, ReadsHandMadeWorkbook)
     EXPECT_EQ(files::readTable(handMadeWorkbook(), QStringLiteral("parties.xlsx")), expected);
 }
 
+TEST(FilesXlsx, ReadsASheetFarLargerThanOneReadOfItsPart)
+{
+    QList<QVariantList> many;
+    for (int i = 0; i < 5000; ++i)
+        many.append({QStringLiteral("Item %1").arg(i), i, i * 0.25, QStringLiteral("note")});
+    const Rows read = files::readTable(files::toExcel(QStringLiteral("T"), headers, many, QStringLiteral("T")),
+                                       QStringLiteral("big.xlsx"));
+    ASSERT_GT(read.size(), 5000);   // the title and header rows, then the rows
+    EXPECT_EQ(read[read.size() - 5000],
+              (QStringList{QStringLiteral("Item 0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("note")}));
+    EXPECT_EQ(read.last(), (QStringList{QStringLiteral("Item 4999"), QStringLiteral("4999"), QStringLiteral("1249.75"),
+                                        QStringLiteral("note")}));
+}
+
 TEST(FilesXlsx, DatesEndAtTheLastDayOfTheYear9999)
 {
     const auto book = [](bool date1904, const QByteArray& cells) {

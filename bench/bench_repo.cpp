@@ -4,6 +4,7 @@
 //   ItemSearch  a typed search over 10,000 items with 500,000 stock moves (about 110 items match).
 // The others show the neighbouring reads on the same data. Each runs on the schema as it is (argument 0)
 // and with covering indexes the schema lacks (argument 1), to show what those indexes would buy.
+#include "bigcatalogue.h"
 #include "core/business.h"
 #include "core/db.h"
 #include "core/party.h"
@@ -79,25 +80,7 @@ struct BigShop {
                                                             {QStringLiteral("date"), QStringLiteral("2024-06-01")},
                                                             {QStringLiteral("points"), double(i % 20)}},
                            false);
-            QStringList items;
-            for (int i = 0; i < itemCount; ++i)
-                items << db->insert(QStringLiteral("items"),
-                                    {{QStringLiteral("business_id"), bizId},
-                                     {QStringLiteral("name"), QStringLiteral("Item %1").arg(i)},
-                                     {QStringLiteral("code"), QStringLiteral("C%1").arg(i)},
-                                     {QStringLiteral("barcode"), QStringLiteral("890%1").arg(i, 10, 10, QLatin1Char('0'))},
-                                     {QStringLiteral("hsn"), QStringLiteral("3401")},
-                                     {QStringLiteral("brand"), QStringLiteral("Brand %1").arg(i % 40)}},
-                                    false);
-            for (int i = 0; i < moveCount; ++i)
-                db->insert(QStringLiteral("stock_moves"),
-                           {{QStringLiteral("business_id"), bizId},
-                            {QStringLiteral("item_id"), items[(i * 17) % itemCount]},
-                            {QStringLiteral("godown_id"), godown},
-                            {QStringLiteral("qty"), double(i % 3 ? -1 : 5)},
-                            {QStringLiteral("date"), QStringLiteral("2024-06-01")},
-                            {QStringLiteral("kind"), QStringLiteral("adjust")}},
-                           false);
+            bigcatalogue::addMoves(*db, bizId, godown, bigcatalogue::addItems(*db, bizId, itemCount), moveCount);
         });
         if (withIndexes) {
             for (const char* sql : candidateIndexes)

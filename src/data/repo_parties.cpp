@@ -133,6 +133,7 @@ QString Repo::saveParty(const Party& party)
 
 void Repo::deleteParty(const QString& id)
 {
+    // The deletion and its audit line commit together, so the log never misses a deleted party.
     db_.tx([&] {
         const std::optional<Party> p = party(id);
         db_.softDelete(QStringLiteral("parties"), id);

@@ -7,6 +7,7 @@
 #include "core/business.h"
 #include "core/db.h"
 #include "core/party.h"
+#include "core/schema.h"
 #include "data/repo.h"
 
 #include <QString>
@@ -102,6 +103,10 @@ struct BigShop {
         if (withIndexes) {
             for (const char* sql : candidateIndexes)
                 db->exec(QString::fromLatin1(sql));
+        } else {
+            // The repository adds its lookup indexes when it starts; this variant shows the schema without them.
+            for (const QString& sql : schema::lookupIndexes())
+                db->exec(QStringLiteral("DROP INDEX ") + sql.section(QLatin1Char(' '), 5, 5));
         }
         // A shop's file is read mostly from the database itself, not from a long write-ahead log.
         db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));

@@ -306,8 +306,28 @@ QString dateShort(const QDate& date)
     return pad(date.day(), 2) + QLatin1Char('/') + pad(date.month(), 2) + QLatin1Char('/') + pad(date.year(), 4);
 }
 
+QDateTime parseDay(QStringView text)
+{
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int k = starts[p]; k < starts[p] + lengths[p]; ++k) {
+            const char16_t c = text[k].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    const QDate date(parts[0], parts[1], parts[2]);
+    return date.isValid() ? date.startOfDay() : QDateTime();
+}
+
 QDateTime parseDate(const QString& text)
 {
+    if (const QDateTime day = parseDay(text); day.isValid())
+        return day;
     // Qt's ISO reader takes a date alone (as local midnight), a date with hours and minutes, seconds,
     // fractions and a zone ("Z", "+05:30"), with "T" or a space between date and time.
     const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);

@@ -34,6 +34,37 @@
 // ---------------------------------------------------------------------------------------------
 // Row
 
+// Open addressing over the names' positions; at most half full, so a miss ends quickly.
+struct Row::Index {
+    std::vector<QString> names;
+    std::vector<int> slots;
+    std::size_t mask = 0;
+
+    explicit Index(std::vector<QString> columnNames) : names(std::move(columnNames))
+    {
+        std::size_t size = 8;
+        while (size < names.size() * 2)
+            size *= 2;
+        slots.assign(size, -1);
+        mask = size - 1;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::size_t s = qHash(QStringView(names[i])) & mask;
+            while (slots[s] >= 0)
+                s = (s + 1) & mask;
+            slots[s] = int(i);
+        }
+    }
+
+    [[nodiscard]] int find(QStringView key) const
+    {
+        for (std::size_t s = qHash(key) & mask;; s = (s + 1) & mask) {
+            const int i = slots[s];
+            if (i < 0 || names[std::size_t(i)] == key)
+                return i;
+        }
+    }
+};
+
 Row::Row(std::initializer_list<std::pair<QString, QVariant>> init)
 {
     cols_.reserve(init.size());
@@ -43,11 +74,17 @@ Row::Row(std::initializer_list<std::pair<QString, QVariant>> init)
 
 bool Row::contains(QStringView key) const
 {
+    if (index_)
+        return index_->find(key) >= 0;
     return std::any_of(cols_.begin(), cols_.end(), [&](const auto& c) { return c.first == key; });
 }
 
 QVariant Row::value(QStringView key, const QVariant& fallback) const
 {
+    if (index_) {
+        const int i = index_->find(key);
+        return i >= 0 ? cols_[std::size_t(i)].second : fallback;
+    }
     for (const auto& c : cols_)
         if (c.first == key)
             return c.second;
@@ -61,11 +98,13 @@ void Row::set(const QString& key, const QVariant& value)
             c.second = value;
             return;
         }
+    index_.reset();
     cols_.emplace_back(key, value);
 }
 
 void Row::remove(QStringView key)
 {
+    index_.reset();
     cols_.erase(std::remove_if(cols_.begin(), cols_.end(), [&](const auto& c) { return c.first == key; }),
                 cols_.end());
 }
@@ -426,6 +465,7 @@ struct Db::Cache {
         int n = 0;
         std::vector<QString> names;
         std::vector<int> slot;
+        std::shared_ptr<const Row::Index> index;
         while (out->size() < limit) {
             const int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE)
@@ -442,8 +482,10 @@ struct Db::Cache {
                     if (it == names.end())
                         names.push_back(name);
                 }
+                index = std::make_shared<const Row::Index>(names);
             }
             Row row;
+            row.index_ = index;
             row.cols_.reserve(names.size());
             for (const QString& name : names)
                 row.cols_.emplace_back(name, QVariant());
@@ -803,6 +845,33 @@ void Db::abort_()
     if (--depth_ > 0)
         return;
     rollbackOpen(db_);
+}
+
+namespace {
+// Sizes chosen by measuring list reads and saves on a shop with years of history; the cache takes
+// memory only as pages are read.
+constexpr int cacheKiB = 32 * 1024;
+constexpr qint64 mmapBytes = 256LL * 1024 * 1024;
+} // namespace
+
+void Db::tune()
+{
+    cache_->execSql(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB), false);
+    cache_->execSql(QStringLiteral("PRAGMA mmap_size = %1").arg(mmapBytes), false);
+    // The indexes go in together or not at all; inside a caller's transaction they join it.
+    const bool own = depth_ == 0;
+    if (own)
+        cache_->execSql(QStringLiteral("BEGIN"), true);
+    try {
+        for (const QString& statement : schema::lookupIndexes())
+            cache_->execSql(statement, false);
+        if (own)
+            cache_->execSql(QStringLiteral("COMMIT"), true);
+    } catch (...) {
+        if (own)
+            rollbackOpen(db_);
+        throw;
+    }
 }
 
 void Db::backupTo(const QString& path)

@@ -38,7 +38,11 @@ public:
 
 private:
     friend class Db; // builds result rows in place, without a look-up per column
+    // Where each column name of a statement's result sits, shared by every row the statement gives,
+    // so that reading a column by name costs one hash look-up instead of a search.
+    struct Index;
     std::vector<std::pair<QString, QVariant>> cols_;
+    std::shared_ptr<const Index> index_; // null once a column is added or removed
 };
 
 using Rows = QList<Row>;
@@ -124,6 +128,11 @@ public:
     void backupTo(const QString& path);
 
     [[nodiscard]] int depth() const { return depth_; }
+
+    // Readies the connection for a shop's whole history: a larger page cache, memory-mapped reads,
+    // and the schema's lookup indexes, created when missing (an existing file or backup gains them
+    // once). Never notifies. Throws DbError like any statement.
+    void tune();
 
 private:
     explicit Db(sqlite3* db);

@@ -33,6 +33,8 @@ QList<Charge> readCharges(const QVariant& column)
     if (!models::isNull(column) && column.typeId() != QMetaType::QString)
         return out;
     const QString text = models::isNull(column) ? QStringLiteral("[]") : column.toString();
+    if (text == u"[]") // most documents have no charges
+        return out;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())

@@ -7,6 +7,8 @@
 #include "core/calc.h"
 #include "core/errors.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 namespace {
@@ -26,9 +28,17 @@ QList<Doc> docsOf(const Rows& rows)
 
 } // namespace
 
-QList<Doc> Repo::docs(const QString& businessId, const DocQuery& query)
+namespace {
+
+// The order of every document list: newest first, by date, then number, then the later stored.
+const QString docOrder = QStringLiteral(" ORDER BY date DESC, seq DESC, rowid DESC");
+
+// The documents a query lists, before its pay-status filter, as "SELECT <columns> FROM documents WHERE ...".
+SqlFilter docFilter(const QString& columns, const QString& businessId, const DocQuery& query)
 {
-    SqlFilter where{QStringLiteral("SELECT * FROM documents WHERE business_id = ? AND deleted_at IS NULL"), {businessId}};
+    SqlFilter where{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM documents WHERE business_id = ? "
+                                                                          "AND deleted_at IS NULL"),
+                    {businessId}};
     if (!query.types.isEmpty()) {
         QStringList marks;
         for (const DocType type : query.types) {
@@ -46,12 +56,101 @@ QList<Doc> Repo::docs(const QString& businessId, const DocQuery& query)
         where.sql += u" AND (number LIKE ? ESCAPE '\\' OR party_name LIKE ? ESCAPE '\\' OR party_phone LIKE ? ESCAPE '\\')";
         where.args << pattern << pattern << pattern;
     }
-    where.sql += u" ORDER BY date DESC, seq DESC";
+    return where;
+}
 
-    QList<Doc> out = docsOf(db_.query(where.sql, where.args));
+// The columns that decide a document's pay status and its share of the list totals.
+const QString statusColumns = QStringLiteral("id, type, status, total, paid, due_date, business_id");
+
+// A document with only the status columns read, enough for Doc::payStatus.
+Doc statusDoc(const Row& row)
+{
+    const auto& c = row.columns();
+    Doc doc(c[6].second.toString(), DocType::of(c[1].second.toString()));
+    doc.id = c[0].second.toString();
+    doc.status = c[2].second.toString();
+    doc.total = models::d(c[3].second);
+    doc.paid = models::d(c[4].second);
+    if (!models::isNull(c[5].second))
+        doc.dueDate = models::parseDateTime(c[5].second.toString());
+    return doc;
+}
+
+// The status columns of the documents a query lists, pay-status filter applied, in list order.
+QList<Doc> listedStatusDocs(Db& db, const QString& businessId, const DocQuery& query)
+{
+    SqlFilter where = docFilter(statusColumns, businessId, query);
+    QList<Doc> out;
+    for (const Row& row : db.query(where.sql + docOrder, where.args)) {
+        Doc doc = statusDoc(row);
+        if (!query.payStatus || doc.payStatus(query.today) == *query.payStatus)
+            out.append(std::move(doc));
+    }
+    return out;
+}
+
+} // namespace
+
+QList<Doc> Repo::docs(const QString& businessId, const DocQuery& query)
+{
+    SqlFilter where = docFilter(QStringLiteral("*"), businessId, query);
+    QList<Doc> out = docsOf(db_.query(where.sql + docOrder, where.args));
     if (query.payStatus) {
         out.removeIf([&](const Doc& doc) { return doc.payStatus(query.today) != *query.payStatus; });
     }
+    return out;
+}
+
+QList<Doc> Repo::docsPage(const QString& businessId, const DocQuery& query, int offset, int limit)
+{
+    if (limit <= 0)
+        return {};
+    offset = std::max(offset, 0);
+    if (!query.payStatus) {
+        SqlFilter where = docFilter(QStringLiteral("*"), businessId, query);
+        where.args << qlonglong(limit) << qlonglong(offset);
+        return docsOf(db_.query(where.sql + docOrder + QStringLiteral(" LIMIT ? OFFSET ?"), where.args));
+    }
+    // The pay status is judged here, as the whole list judges it: the page's ids come from the status
+    // columns of every listed document, and only the page's documents are read whole.
+    const QList<Doc> listed = listedStatusDocs(db_, businessId, query);
+    if (offset >= listed.size())
+        return {};
+    QStringList marks;
+    QVariantList ids;
+    for (qsizetype i = offset; i < listed.size() && i < qsizetype(offset) + limit; ++i) {
+        marks << QStringLiteral("?");
+        ids << listed[i].id;
+    }
+    return docsOf(db_.query(QStringLiteral("SELECT * FROM documents WHERE id IN (") + marks.join(u',') + u')' + docOrder,
+                            ids));
+}
+
+int Repo::docsCount(const QString& businessId, const DocQuery& query)
+{
+    if (query.payStatus)
+        return int(listedStatusDocs(db_, businessId, query).size());
+    SqlFilter where = docFilter(QStringLiteral("COUNT(*)"), businessId, query);
+    return int(db_.scalar(where.sql, where.args).toLongLong());
+}
+
+QList<DocTypeTotals> Repo::docsTotals(const QString& businessId, const DocQuery& query)
+{
+    std::array<DocTypeTotals, DocType::count> byType{};
+    for (const Doc& doc : listedStatusDocs(db_, businessId, query)) {
+        if (doc.isCancelled())
+            continue;
+        DocTypeTotals& t = byType[std::size_t(doc.type.index())];
+        t.type = doc.type;
+        ++t.count;
+        t.total += doc.total;
+        t.paid += doc.paid;
+        t.due += calc::round2(doc.total - doc.paid);
+    }
+    QList<DocTypeTotals> out;
+    for (const DocTypeTotals& t : byType)
+        if (t.count > 0)
+            out.append(t);
     return out;
 }
 
@@ -102,13 +201,10 @@ DocNumber Repo::nextNumber(const QString& businessId, DocType type, const QDate&
 {
     const std::optional<Business> business = this->business(businessId);
     const QString prefix = business ? business->prefixFor(type) : type.prefix();
-    // Every save writes fy from the date, so the series lies within the year's dates; bounding the
-    // date lets the (business, type, date) index skip the other years.
-    const QDate start = calc::fyStart(date).date();
+    // The series index answers the highest position of the business, type and year directly.
     const QVariant highest = db_.scalar(QStringLiteral("SELECT MAX(seq) FROM documents WHERE business_id = ? AND type = ? "
-                                                       "AND date >= ? AND date < ? AND fy = ?"),
-                                        {businessId, type.code(), calc::ymd(start), calc::ymd(start.addYears(1)),
-                                         calc::finYear(date)});
+                                                       "AND fy = ?"),
+                                        {businessId, type.code(), calc::finYear(date)});
     const qint64 seq = (models::isNull(highest) ? 0 : highest.toLongLong()) + 1;
     if (seq > std::numeric_limits<int>::max())
         throw ValidationError(QStringLiteral("The %1 series is full").arg(type.label()));

@@ -27,6 +27,7 @@
 #include "data/repo.h"
 
 #include <QDate>
+#include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
 
@@ -83,8 +84,21 @@ struct Shop {
     int variant = 0;
 
     explicit Shop(bool withHistory)
-        : db(Db::open(dir.filePath(QStringLiteral("kestrune.db")))), repo(std::make_unique<Repo>(*db))
     {
+        // KESTRUNE_BENCH_SHOP names a file that keeps the large shop between runs (seeded when missing).
+        const QString kept = withHistory ? qEnvironmentVariable("KESTRUNE_BENCH_SHOP") : QString();
+        const bool reuse = !kept.isEmpty() && QFileInfo::exists(kept);
+        db = Db::open(kept.isEmpty() ? dir.filePath(QStringLiteral("kestrune.db")) : kept);
+        repo = std::make_unique<Repo>(*db);
+        if (reuse) {
+            bizId = db->scalar(QStringLiteral("SELECT id FROM businesses")).toString();
+            godownId = *repo->defaultGodownId(bizId);
+            for (const Row& r : db->query(QStringLiteral("SELECT id FROM items ORDER BY rowid")))
+                itemIds << r.columns().front().second.toString();
+            for (const Row& r : db->query(QStringLiteral("SELECT id FROM parties ORDER BY rowid")))
+                partyIds << r.columns().front().second.toString();
+            return;
+        }
         bizId = repo->createBusiness(Business{.name = QStringLiteral("Old Traders"), .stateCode = QStringLiteral("27")});
         godownId = *repo->defaultGodownId(bizId);
         db->tx([&] {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace calc {
 
@@ -321,7 +322,22 @@ QDateTime parseDay(QStringView text)
             parts[p] = parts[p] * 10 + (c - u'0');
         }
     const QDate date(parts[0], parts[1], parts[2]);
-    return date.isValid() ? date.startOfDay() : QDateTime();
+    if (!date.isValid())
+        return {};
+    // Finding local midnight asks the system for the time zone every time, and a list reads the same
+    // few days over and over: recent days are kept, as the day's start in the zone of the moment.
+    struct Kept {
+        qint64 day = std::numeric_limits<qint64>::min();
+        QDateTime start;
+    };
+    thread_local std::array<Kept, 256> kept;
+    const qint64 day = date.toJulianDay();
+    Kept& k = kept[std::size_t(day) % kept.size()];
+    if (k.day != day) {
+        k.start = date.startOfDay();
+        k.day = day;
+    }
+    return k.start;
 }
 
 QDateTime parseDate(const QString& text)

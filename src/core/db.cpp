@@ -353,6 +353,7 @@ struct Db::Cache {
     std::unordered_multimap<std::size_t, Shape> shapes;
     const Shape* lastShape = nullptr;
     TextArena texts;
+    bool iterating = false; // each() is handing out rows
 
     explicit Cache(sqlite3* connection) : db(connection) {}
     Cache(const Cache&) = delete;
@@ -378,7 +379,16 @@ struct Db::Cache {
     // never read, because the next use binds that parameter again before stepping.
     class Use {
     public:
-        Use(Cache& cache, sqlite3_stmt* st, After after) : cache_(cache), st_(st), after_(after) {}
+        Use(Cache& cache, sqlite3_stmt* st, After after) : cache_(cache), st_(st), after_(after)
+        {
+            // The rows being handed out by each() hold texts bound from the shared arena.
+            if (cache.iterating) {
+                if (after == After::Finalize)
+                    sqlite3_finalize(st);
+                throw DbError(QStringLiteral("no statement can run while the rows of another are read one by one"),
+                              SQLITE_MISUSE);
+            }
+        }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
         ~Use()
@@ -459,9 +469,6 @@ struct Db::Cache {
                 throwLast(db);
             return;
         }
-        // Names are read after the first step: a cached statement that SQLite prepares again after a
-        // schema change may have other columns than before. The row map names each column once, at its
-        // first position, holding the last value.
         int n = 0;
         std::vector<QString> names;
         std::vector<int> slot;
@@ -472,18 +479,8 @@ struct Db::Cache {
                 return;
             if (rc != SQLITE_ROW)
                 throwLast(db);
-            if (out->isEmpty()) {
-                n = sqlite3_column_count(st);
-                slot.resize(std::size_t(n));
-                for (int c = 0; c < n; ++c) {
-                    const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
-                    const auto it = std::find(names.begin(), names.end(), name);
-                    slot[std::size_t(c)] = int(it - names.begin());
-                    if (it == names.end())
-                        names.push_back(name);
-                }
-                index = std::make_shared<const Row::Index>(names);
-            }
+            if (out->isEmpty())
+                index = readNames(st, n, names, slot);
             Row row;
             row.index_ = index;
             row.cols_.reserve(names.size());
@@ -493,6 +490,54 @@ struct Db::Cache {
                 row.cols_[std::size_t(slot[std::size_t(c)])].second = columnValue(db, st, c);
             out->append(std::move(row));
         }
+    }
+
+    // Steps to the end, refilling one row for each result row and handing it to f.
+    void each(sqlite3_stmt* st, const std::function<void(const Row&)>& f)
+    {
+        struct Iterating {
+            bool& flag;
+            explicit Iterating(bool& f) : flag(f) { flag = true; }
+            ~Iterating() { flag = false; }
+        } iterating_(iterating);
+        int n = 0;
+        std::vector<QString> names;
+        std::vector<int> slot;
+        Row row;
+        for (bool first = true;; first = false) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                return;
+            if (rc != SQLITE_ROW)
+                throwLast(db);
+            if (first) {
+                row.index_ = readNames(st, n, names, slot);
+                row.cols_.reserve(names.size());
+                for (const QString& name : names)
+                    row.cols_.emplace_back(name, QVariant());
+            }
+            for (int c = 0; c < n; ++c)
+                row.cols_[std::size_t(slot[std::size_t(c)])].second = columnValue(db, st, c);
+            f(row);
+        }
+    }
+
+    // The result's column names, read after the first step: a cached statement that SQLite prepares
+    // again after a schema change may have other columns than before. The row map names each column
+    // once, at its first position (slot), holding the last value.
+    static std::shared_ptr<const Row::Index> readNames(sqlite3_stmt* st, int& n, std::vector<QString>& names,
+                                                       std::vector<int>& slot)
+    {
+        n = sqlite3_column_count(st);
+        slot.resize(std::size_t(n));
+        for (int c = 0; c < n; ++c) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+            const auto it = std::find(names.begin(), names.end(), name);
+            slot[std::size_t(c)] = int(it - names.begin());
+            if (it == names.end())
+                names.push_back(name);
+        }
+        return std::make_shared<const Row::Index>(names);
     }
 
     void step(sqlite3_stmt* st)
@@ -686,6 +731,16 @@ Rows Db::query(const QString& sql, const QVariantList& args)
     cache_->bindArgs(st, args);
     cache_->run(st, &out, INT_MAX);
     return out;
+}
+
+void Db::each(const QString& sql, const QVariantList& args, const std::function<void(const Row&)>& f)
+{
+    sqlite3_stmt* st = cache_->prepare(sql);
+    if (!st)
+        return;
+    Cache::Use use(*cache_, st, Cache::After::Clear);
+    cache_->bindArgs(st, args);
+    cache_->each(st, f);
 }
 
 std::optional<Row> Db::one(const QString& sql, const QVariantList& args)

@@ -78,6 +78,10 @@ public:
     std::function<void()> onChange;
 
     Rows query(const QString& sql, const QVariantList& args = {});
+    // Calls f with each row of the result in turn, without keeping them: the one Row handed over is
+    // refilled for the next row, so f copies what it keeps. f must not use the database: any statement
+    // it runs fails with DbError SQLITE_MISUSE.
+    void each(const QString& sql, const QVariantList& args, const std::function<void(const Row&)>& f);
     std::optional<Row> one(const QString& sql, const QVariantList& args = {});
     // First column of the first row; a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& args = {});

@@ -17,12 +17,11 @@ namespace {
 constexpr QStringView ownExtraKeys[] = {u"irn", u"ack_no", u"ack_date", u"eway_bill_no", u"recurring_from",
                                         posting::basisKey};
 
-QList<Doc> docsOf(const Rows& rows)
+// The documents of a query on documents, read one row at a time.
+QList<Doc> docsOf(Db& db, const QString& sql, const QVariantList& args)
 {
     QList<Doc> out;
-    out.reserve(rows.size());
-    for (const Row& row : rows)
-        out.append(Doc::fromRow(row));
+    db.each(sql, args, [&](const Row& row) { out.append(Doc::fromRow(row)); });
     return out;
 }
 
@@ -60,32 +59,18 @@ SqlFilter docFilter(const QString& columns, const QString& businessId, const Doc
 }
 
 // The columns that decide a document's pay status and its share of the list totals.
-const QString statusColumns = QStringLiteral("id, type, status, total, paid, due_date, business_id");
-
-// A document with only the status columns read, enough for Doc::payStatus.
-Doc statusDoc(const Row& row)
-{
-    const auto& c = row.columns();
-    Doc doc(c[6].second.toString(), DocType::of(c[1].second.toString()));
-    doc.id = c[0].second.toString();
-    doc.status = c[2].second.toString();
-    doc.total = models::d(c[3].second);
-    doc.paid = models::d(c[4].second);
-    if (!models::isNull(c[5].second))
-        doc.dueDate = models::parseDateTime(c[5].second.toString());
-    return doc;
-}
+const QString statusColumns = QStringLiteral("id, business_id, type, date, due_date, total, paid, status");
 
 // The status columns of the documents a query lists, pay-status filter applied, in list order.
 QList<Doc> listedStatusDocs(Db& db, const QString& businessId, const DocQuery& query)
 {
     SqlFilter where = docFilter(statusColumns, businessId, query);
     QList<Doc> out;
-    for (const Row& row : db.query(where.sql + docOrder, where.args)) {
-        Doc doc = statusDoc(row);
+    db.each(where.sql + docOrder, where.args, [&](const Row& row) {
+        Doc doc = Doc::fromRow(row);
         if (!query.payStatus || doc.payStatus(query.today) == *query.payStatus)
             out.append(std::move(doc));
-    }
+    });
     return out;
 }
 
@@ -94,7 +79,7 @@ QList<Doc> listedStatusDocs(Db& db, const QString& businessId, const DocQuery& q
 QList<Doc> Repo::docs(const QString& businessId, const DocQuery& query)
 {
     SqlFilter where = docFilter(QStringLiteral("*"), businessId, query);
-    QList<Doc> out = docsOf(db_.query(where.sql + docOrder, where.args));
+    QList<Doc> out = docsOf(db_, where.sql + docOrder, where.args);
     if (query.payStatus) {
         out.removeIf([&](const Doc& doc) { return doc.payStatus(query.today) != *query.payStatus; });
     }
@@ -109,7 +94,7 @@ QList<Doc> Repo::docsPage(const QString& businessId, const DocQuery& query, int 
     if (!query.payStatus) {
         SqlFilter where = docFilter(QStringLiteral("*"), businessId, query);
         where.args << qlonglong(limit) << qlonglong(offset);
-        return docsOf(db_.query(where.sql + docOrder + QStringLiteral(" LIMIT ? OFFSET ?"), where.args));
+        return docsOf(db_, where.sql + docOrder + QStringLiteral(" LIMIT ? OFFSET ?"), where.args);
     }
     // The pay status is judged here, as the whole list judges it: the page's ids come from the status
     // columns of every listed document, and only the page's documents are read whole.
@@ -122,8 +107,7 @@ QList<Doc> Repo::docsPage(const QString& businessId, const DocQuery& query, int 
         marks << QStringLiteral("?");
         ids << listed[i].id;
     }
-    return docsOf(db_.query(QStringLiteral("SELECT * FROM documents WHERE id IN (") + marks.join(u',') + u')' + docOrder,
-                            ids));
+    return docsOf(db_, QStringLiteral("SELECT * FROM documents WHERE id IN (") + marks.join(u',') + u')' + docOrder, ids);
 }
 
 int Repo::docsCount(const QString& businessId, const DocQuery& query)
@@ -172,10 +156,11 @@ QList<Doc> Repo::openDocs(const QString& partyId, const QString& direction)
     const bool in = direction == u"in";
     const DocType first = in ? DocType::sale : DocType::purchase;
     const DocType second = in ? DocType::purchaseReturn : DocType::saleReturn;
-    return docsOf(db_.query(QStringLiteral("SELECT * FROM documents WHERE party_id = ? AND deleted_at IS NULL "
-                                           "AND status != 'cancelled' AND total - paid > 0.009 AND type IN (?, ?) "
-                                           "ORDER BY date, seq"),
-                            {partyId, first.code(), second.code()}));
+    return docsOf(db_,
+                  QStringLiteral("SELECT * FROM documents WHERE party_id = ? AND deleted_at IS NULL "
+                                 "AND status != 'cancelled' AND total - paid > 0.009 AND type IN (?, ?) "
+                                 "ORDER BY date, seq"),
+                  {partyId, first.code(), second.code()});
 }
 
 Doc Repo::newDoc(const QString& businessId, DocType type, const std::optional<QDateTime>& date)

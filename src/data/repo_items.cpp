@@ -55,12 +55,11 @@ QString listedItems(const ItemQuery& query, QVariantList& args)
     return sql;
 }
 
-QList<Item> toItems(const Rows& rows)
+// The items of an item query, read one row at a time.
+QList<Item> toItems(Db& db, const QString& sql, const QVariantList& args)
 {
     QList<Item> out;
-    out.reserve(rows.size());
-    for (const Row& r : rows)
-        out.append(Item::fromRow(r));
+    db.each(sql, args, [&](const Row& r) { out.append(Item::fromRow(r)); });
     return out;
 }
 
@@ -118,7 +117,7 @@ QList<Item> Repo::items(const QString& businessId, const ItemQuery& query)
         sql = QStringLiteral("SELECT * FROM (") + sql +
               QStringLiteral(") WHERE track_stock = 1 AND type = 'product' AND stock <= low_stock ");
     sql += itemOrder;
-    return toItems(db_.query(sql, args));
+    return toItems(db_, sql, args);
 }
 
 QList<Item> Repo::itemsPage(const QString& businessId, const ItemQuery& query, int offset, int limit)
@@ -129,9 +128,10 @@ QList<Item> Repo::itemsPage(const QString& businessId, const ItemQuery& query, i
     const QString ids = listedItems(query, args);
     args << qlonglong(limit) << qlonglong(std::max(offset, 0));
     // The page is chosen first, so stock is summed for its items only.
-    return toItems(db_.query(itemSelect() + QStringLiteral("WHERE i.id IN (SELECT id FROM (") + ids + QStringLiteral(") ")
-                                 + itemOrder + QStringLiteral(" LIMIT ? OFFSET ?) ") + itemOrder,
-                             args));
+    return toItems(db_,
+                   itemSelect() + QStringLiteral("WHERE i.id IN (SELECT id FROM (") + ids + QStringLiteral(") ") + itemOrder
+                       + QStringLiteral(" LIMIT ? OFFSET ?) ") + itemOrder,
+                   args);
 }
 
 int Repo::itemsCount(const QString& businessId, const ItemQuery& query)
@@ -145,13 +145,13 @@ ItemSummary Repo::itemsSummary(const QString& businessId)
 {
     ItemSummary out;
     // Only the columns the figures use; stock is summed for stock-tracked products alone.
-    for (const Row& r : db_.query(
+    db_.each(
              QStringLiteral("SELECT i.id, i.type, i.track_stock, i.low_stock, i.avg_cost, i.purchase_price, "
                             "i.purchase_incl_tax, i.tax_rate, i.cess_rate, CASE WHEN i.track_stock = 1 "
                             "AND i.type != 'service' THEN (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
                             "WHERE m.item_id = i.id AND m.deleted_at IS NULL) ELSE 0 END AS stock, i.name "
                             "FROM items i WHERE i.business_id = ? AND i.deleted_at IS NULL AND i.is_active = 1"),
-             {businessId})) {
+        {businessId}, [&](const Row& r) {
         const auto& c = r.columns();
         const Item item{.id = c[0].second.toString(),
                         .name = c[10].second.toString(),
@@ -169,7 +169,7 @@ ItemSummary Repo::itemsSummary(const QString& businessId)
             out.stockValue += item.stock * unitCost(item);
         if (item.isLow())
             ++out.lowCount;
-    }
+    });
     return out;
 }
 

@@ -88,12 +88,11 @@ QString listedParties(const PartyQuery& query, QVariantList& args)
     return sql;
 }
 
-QList<Party> toParties(const Rows& rows)
+// The parties of a party query, read one row at a time.
+QList<Party> toParties(Db& db, const QString& sql, const QVariantList& args)
 {
     QList<Party> out;
-    out.reserve(rows.size());
-    for (const Row& r : rows)
-        out.append(Party::fromRow(r));
+    db.each(sql, args, [&](const Row& r) { out.append(Party::fromRow(r)); });
     return out;
 }
 
@@ -117,7 +116,7 @@ QList<Party> Repo::parties(const QString& businessId, const PartyQuery& query)
     else if (query.filter == u"payable")
         sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") WHERE balance < -0.009 ");
     sql += partyOrder;
-    return toParties(db_.query(sql, args));
+    return toParties(db_, sql, args);
 }
 
 QList<Party> Repo::partiesPage(const QString& businessId, const PartyQuery& query, int offset, int limit)
@@ -130,7 +129,7 @@ QList<Party> Repo::partiesPage(const QString& businessId, const PartyQuery& quer
     // The page is chosen first, so balances and points are summed for its parties only.
     const QString sql = partySelect() + QStringLiteral("WHERE p.id IN (SELECT id FROM (") + ids + QStringLiteral(") ")
                         + partyOrder + QStringLiteral(" LIMIT ? OFFSET ?) ") + partyOrder;
-    return toParties(db_.query(sql, args));
+    return toParties(db_, sql, args);
 }
 
 int Repo::partiesCount(const QString& businessId, const PartyQuery& query)
@@ -144,11 +143,10 @@ PartySummary Repo::partiesSummary(const QString& businessId)
 {
     // Added up here in list order, as the cards have always been.
     PartySummary out;
-    for (const Row& r : db_.query(QStringLiteral("SELECT ") + balanceSql()
-                                      + QStringLiteral(", p.name, p.rowid AS rid FROM parties p WHERE p.business_id = ? "
-                                                       "AND p.deleted_at IS NULL ")
-                                      + partyOrder,
-                                  {businessId})) {
+    db_.each(QStringLiteral("SELECT ") + balanceSql()
+                 + QStringLiteral(", p.name, p.rowid AS rid FROM parties p WHERE p.business_id = ? AND p.deleted_at IS NULL ")
+                 + partyOrder,
+             {businessId}, [&](const Row& r) {
         const double balance = models::d(r.columns().front().second);
         if (balance > 0.009) {
             ++out.receivableCount;
@@ -157,7 +155,7 @@ PartySummary Repo::partiesSummary(const QString& businessId)
             ++out.payableCount;
             out.payable -= balance;
         }
-    }
+    });
     return out;
 }
 

@@ -9,17 +9,20 @@
 // turning nothing into records.
 //
 // The argument picks the connection's set-up, so that each index and setting shows what it buys:
-//   0  as the application runs: every lookup index, page cache and memory-mapped reads
+//   0  as the application runs: every lookup index and the larger page cache (Db::tune)
 //   1…6  the same without one lookup index (in the order of schema::lookupIndexes)
-//   7  every lookup index, SQLite's default page cache and no memory map
-//   8  the schema's own indexes only, default page cache, no memory map
+//   7  every lookup index with SQLite's default page cache (2 MB)
+//   8  the schema's own indexes only, default page cache
+//   9  as 0 with a 256 MB memory map of the file (not used by the application)
 //
 // Saving: SaveDoc saves a new purchase of 200 stock lines; its floor (SaveFloor) writes the same rows
 // with plain sqlite3 in one transaction: the document row, 200 lines, 200 stock moves, the 200 items'
 // average cost and purchase price, and the audit row. The NewShop pair does the same on a shop holding
 // only the 200 items.
 //
-// Memory: every benchmark reports the process's peak resident size so far (peak_rss_mb).
+// Memory: every benchmark reports the process's peak resident size so far (peak_rss_mb); run with the
+// filter '/0/' (and KESTRUNE_BENCH_SHOP naming a kept file, so that seeding is not counted) for the
+// application's own set-up alone.
 #include "core/calc.h"
 #include "core/db.h"
 #include "core/doc.h"
@@ -242,18 +245,19 @@ struct Shop {
             return;
         const QStringList& indexes = schema::lookupIndexes();
         for (qsizetype i = 0; i < indexes.size(); ++i) {
-            const bool present = wanted == 8 ? false : wanted != int(i) + 1;
+            const bool present = wanted != 8 && wanted != int(i) + 1;
             if (present)
                 db->exec(indexes[i]);
             else
                 db->exec(QStringLiteral("DROP INDEX IF EXISTS ") + indexName(indexes[i]));
         }
-        if (wanted >= 7) {
+        db->exec(QStringLiteral("PRAGMA mmap_size = 0"));
+        if (wanted == 7 || wanted == 8)
             db->exec(QStringLiteral("PRAGMA cache_size = -2000"));
-            db->exec(QStringLiteral("PRAGMA mmap_size = 0"));
-        } else {
+        else
             db->tune();
-        }
+        if (wanted == 9)
+            db->exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
         variant = wanted;
     }
 
@@ -646,17 +650,17 @@ void reads(benchmark::internal::Benchmark* b, std::initializer_list<int> without
 } // namespace
 
 // Index positions: 1 moves_item_sum, 2 docs_party_sum, 3 pay_party_sum, 4 loyalty_party, 5 docs_biz_date,
-// 6 docs_series; 7 default cache and no memory map; 8 none of these.
-BENCHMARK(PartiesFirstPage)->Apply([](auto* b) { reads(b, {2, 3, 4, 7, 8}); });
-BENCHMARK(PartiesSummary)->Apply([](auto* b) { reads(b, {2, 3, 7, 8}); });
+// 6 docs_series; 7 default page cache; 8 none of these; 9 a memory map besides.
+BENCHMARK(PartiesFirstPage)->Apply([](auto* b) { reads(b, {2, 3, 4, 7, 8, 9}); });
+BENCHMARK(PartiesSummary)->Apply([](auto* b) { reads(b, {2, 3, 7, 8, 9}); });
 BENCHMARK(PartySearchPage)->Apply([](auto* b) { reads(b, {4, 8}); });
 BENCHMARK(PartyListWhole)->Apply([](auto* b) { reads(b, {4, 8}); });
-BENCHMARK(ItemsFirstPage)->Apply([](auto* b) { reads(b, {1, 7, 8}); });
-BENCHMARK(ItemsSummary)->Apply([](auto* b) { reads(b, {1, 7, 8}); });
+BENCHMARK(ItemsFirstPage)->Apply([](auto* b) { reads(b, {1, 7, 8, 9}); });
+BENCHMARK(ItemsSummary)->Apply([](auto* b) { reads(b, {1, 7, 8, 9}); });
 BENCHMARK(ItemSearchPage)->Apply([](auto* b) { reads(b, {1, 8}); });
 BENCHMARK(ItemListWhole)->Apply([](auto* b) { reads(b, {1, 8}); });
 BENCHMARK(DocsMonthPage)->Apply([](auto* b) { reads(b, {5, 6, 7, 8}); });
-BENCHMARK(DocsMonthWhole)->Apply([](auto* b) { reads(b, {5, 6, 7, 8}); });
+BENCHMARK(DocsMonthWhole)->Apply([](auto* b) { reads(b, {5, 6, 7, 8, 9}); });
 BENCHMARK(NextNumber)->Apply([](auto* b) { reads(b, {6, 8}); });
 BENCHMARK(SaveDocBig)->Arg(0)->Arg(1)->Arg(6)->Arg(7)->Arg(8)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(SaveFloorBig)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);

@@ -903,16 +903,15 @@ void Db::abort_()
 }
 
 namespace {
-// Sizes chosen by measuring list reads and saves on a shop with years of history; the cache takes
-// memory only as pages are read.
+// Chosen by measuring list reads on a shop with years of history; the cache takes memory only as pages
+// are read. Memory-mapped reads are left off: they bought little beyond the cache and mapped pages of a
+// large file count against the process's memory.
 constexpr int cacheKiB = 32 * 1024;
-constexpr qint64 mmapBytes = 256LL * 1024 * 1024;
 } // namespace
 
 void Db::tune()
 {
     cache_->execSql(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB), false);
-    cache_->execSql(QStringLiteral("PRAGMA mmap_size = %1").arg(mmapBytes), false);
     // The indexes go in together or not at all; inside a caller's transaction they join it.
     const bool own = depth_ == 0;
     if (own)

@@ -133,8 +133,8 @@ public:
 
     [[nodiscard]] int depth() const { return depth_; }
 
-    // Readies the connection for a shop's whole history: a larger page cache, memory-mapped reads,
-    // and the schema's lookup indexes, created when missing (an existing file or backup gains them
+    // Readies the connection for a shop's whole history: a larger page cache and the schema's lookup
+    // indexes, created when missing (an existing file or backup gains them
     // once). Never notifies. Throws DbError like any statement.
     void tune();
 

@@ -117,7 +117,7 @@ struct ExpenseQuery {
 // rolls the whole operation back and reaches the caller unchanged.
 class Repo {
 public:
-    // Readies the connection (Db::tune): its page cache, memory-mapped reads and lookup indexes.
+    // Readies the connection (Db::tune): its page cache and lookup indexes.
     explicit Repo(Db& db);
 
     [[nodiscard]] Db& db() const { return db_; }

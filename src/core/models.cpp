@@ -123,10 +123,57 @@ QVariant numberFromLiteral(const QByteArray& literal)
     return literal.toDouble();
 }
 
+// Whether the value is one of JSON's: a text, a finite number, true or false, null, or a list or map of
+// these (an invalid value inside a list or map counts as null).
+bool hasJsonForm(const QVariant& v, bool nested = false)
+{
+    if (!v.isValid())
+        return nested;
+    if (models::isInteger(v))
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::QString:
+    case QMetaType::Nullptr:
+    case QMetaType::QJsonObject:
+    case QMetaType::QJsonArray:
+    case QMetaType::QStringList:
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return std::isfinite(v.toDouble());
+    case QMetaType::QJsonValue: {
+        const QJsonValue j = v.toJsonValue();
+        return !j.isUndefined() && (!j.isDouble() || std::isfinite(j.toDouble()));
+    }
+    case QMetaType::QVariantList: {
+        const QVariantList list = v.toList();
+        return std::all_of(list.cbegin(), list.cend(), [](const QVariant& e) { return hasJsonForm(e, true); });
+    }
+    case QMetaType::QVariantMap: {
+        const QVariantMap map = v.toMap();
+        return std::all_of(map.cbegin(), map.cend(), [](const QVariant& e) { return hasJsonForm(e, true); });
+    }
+    case QMetaType::QVariantHash: {
+        const QVariantHash hash = v.toHash();
+        return std::all_of(hash.cbegin(), hash.cend(), [](const QVariant& e) { return hasJsonForm(e, true); });
+    }
+    default:
+        return false;
+    }
+}
+
+void requireJsonForm(const QString& key, const QVariant& v)
+{
+    if (!hasJsonForm(v))
+        throw TypeError(QStringLiteral("The value of \"%1\" cannot be stored: a %2 has no JSON form")
+                            .arg(key, QLatin1String(v.metaType().name())));
+}
+
 // A value of any kind in the forms JsonMap keeps (see its comment); invalid stays invalid.
 QVariant normalized(const QVariant& v)
 {
-    if (!v.isValid())
+    if (!v.isValid() || !hasJsonForm(v))
         return v;
     switch (v.typeId()) {
     case QMetaType::Bool:
@@ -274,8 +321,10 @@ QStringList JsonMap::keys() const
 QJsonObject JsonMap::toObject() const
 {
     QJsonObject out;
-    for (const auto& [k, v] : entries_)
+    for (const auto& [k, v] : entries_) {
+        requireJsonForm(k, v);
         out.insert(k, QJsonValue::fromVariant(v));
+    }
     return out;
 }
 
@@ -297,6 +346,7 @@ QString JsonMap::toJsonText() const
         if (!first)
             out += ',';
         first = false;
+        requireJsonForm(k, v);
         appendQuoted(out, k);
         out += ':';
         appendValue(out, v);

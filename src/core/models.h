@@ -29,7 +29,8 @@ public:
     [[nodiscard]] QVariant value(QStringView key) const;
     // Sets a key; a new key goes to the end, an existing one keeps its place. Other integer and
     // floating types become qlonglong and double, QVariantMap and QVariantList JSON values; an
-    // invalid QVariant removes the key.
+    // invalid QVariant removes the key. A value with no JSON form (anything but texts, finite numbers,
+    // booleans, null, and lists and maps of these) is kept as given, and writing the map fails on it.
     void insert(const QString& key, const QVariant& value);
     void remove(QStringView key);
     [[nodiscard]] QStringList keys() const;
@@ -37,12 +38,14 @@ public:
     [[nodiscard]] bool isEmpty() const { return entries_.empty(); }
     [[nodiscard]] const std::vector<std::pair<QString, QVariant>>& entries() const { return entries_; }
 
-    // The same entries as a QJsonObject (sorted keys; whole reals become integers there).
+    // The same entries as a QJsonObject (sorted keys; whole reals become integers there). Throws
+    // TypeError naming the key of a value with no JSON form.
     [[nodiscard]] QJsonObject toObject() const;
     [[nodiscard]] static JsonMap fromObject(const QJsonObject& object);
 
     // Compact JSON text of the object. Keys come in map order; a real is always written with a
-    // decimal point or an exponent ("2.0"), so it reads back as a real.
+    // decimal point or an exponent ("2.0"), so it reads back as a real. Throws TypeError naming the
+    // key of a value with no JSON form, so that nothing is stored in a form other than the one given.
     [[nodiscard]] QString toJsonText() const;
     // Reads a JSON object text; no value when the text is not one JSON object.
     [[nodiscard]] static std::optional<JsonMap> parse(const QString& text);

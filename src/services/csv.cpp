@@ -3,6 +3,8 @@
 #include "services/cell_value.h"
 #include "services/table_import.h"
 
+#include <QRegularExpression>
+
 #include <array>
 #include <charconv>
 #include <map>
@@ -11,12 +13,37 @@ namespace files {
 
 namespace {
 
-bool startsLikeFormula(const QString& text)
+// A sign before a plain number ("-12.5"), an amount ("-₹1,234.50", Indian or western grouping) or a
+// quantity with its unit ("-5 kg") reads as that value in a spreadsheet and can start no formula; so can
+// a sign alone.
+bool isSignedValue(const QString& text)
+{
+    static const QString number = QStringLiteral("(?:[0-9]{1,3}(?:,[0-9]{2,3})+|[0-9]+)(?:\\.[0-9]+)?");
+    static const QRegularExpression value(QRegularExpression::anchoredPattern(
+        QStringLiteral("[+-](?:\u20B9?%1|%1 ?[\\p{L}\\p{M}]+)?").arg(number)));
+    return value.match(text).hasMatch();
+}
+
+// Whether a spreadsheet would run the text as a formula: it begins with "=", "@", a tab or a carriage
+// return, or with a sign that is not part of a plain value.
+bool startsFormula(const QString& text)
 {
     if (text.isEmpty())
         return false;
     const QChar c = text.front();
-    return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+    if (c == u'+' || c == u'-')
+        return !isSignedValue(text);
+    return c == u'=' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// Whether the writer puts an apostrophe before the text: it would start a formula, or it is such a text
+// behind apostrophes of its own (without the extra one, the reader would take one of those away).
+bool needsApostrophe(const QString& text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && text[i] == u'\'')
+        ++i;
+    return startsFormula(i == 0 ? text : text.mid(i));
 }
 
 bool isBlank(QChar c)
@@ -49,7 +76,7 @@ QString fieldText(const QVariant& cell)
         break;
     }
     QString text = cell.toString();
-    if (startsLikeFormula(text))
+    if (needsApostrophe(text))
         text.prepend(u'\'');
     return text;
 }
@@ -178,7 +205,7 @@ public:
 private:
     void endField()
     {
-        if (field_.size() >= 2 && field_.front() == u'\'' && startsLikeFormula(field_.mid(1, 1)))
+        if (field_.startsWith(u'\'') && needsApostrophe(field_.mid(1)))
             field_.remove(0, 1);
         record_.append(std::move(field_));
         field_.clear();

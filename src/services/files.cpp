@@ -162,10 +162,23 @@ Files::Files(platform::FilePanels& panels, platform::PrintService& printer, plat
 {
 }
 
+std::unique_ptr<Files> makeFiles(platform::Services& services)
+{
+    if (!services.files || !services.printer || !services.urls || !services.folders)
+        throw AppError(QStringLiteral("The file service needs the file dialogs, printing, links and folders"));
+    return std::make_unique<Files>(*services.files, *services.printer, *services.urls, *services.folders);
+}
+
 void Files::exportTable(const Context& context, const QStringList& headers, const QList<QVariantList>& rows,
                         const QString& title, std::function<void(Outcome<void>)> done)
 {
-    if (!context.isShown() || !context.chooseFormat) {
+    // Without a sheet to ask on, nothing could be saved: that must never pass for a finished export.
+    if (!context.chooseFormat) {
+        done(Outcome<void>::failure(
+            std::make_exception_ptr(AppError(QStringLiteral("The export has no format sheet to ask on")))));
+        return;
+    }
+    if (!context.isShown()) {
         done(Outcome<void>::success());
         return;
     }

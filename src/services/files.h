@@ -14,6 +14,7 @@
 
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -22,6 +23,7 @@ class FilePanels;
 class Folders;
 class PrintService;
 class UrlOpener;
+struct Services;
 } // namespace platform
 
 // The file service: exports, imports, saving, printing, messaging and telephone links. Everything the
@@ -105,7 +107,7 @@ public:
           const platform::Folders& folders, ImportLimits limits = {});
 
     // Asks for the format, then saves the table under the title's file name. Dismissing the format sheet
-    // ends it with nothing done.
+    // ends it with nothing done; a context without a format sheet fails.
     void exportTable(const Context& context, const QStringList& headers, const QList<QVariantList>& rows,
                      const QString& title, std::function<void(Outcome<void>)> done);
 
@@ -150,5 +152,8 @@ private:
     const platform::Folders& folders_;
     ImportLimits limits_;
 };
+
+// The file service of a run, on the host's services; throws AppError when one it needs is missing.
+[[nodiscard]] std::unique_ptr<Files> makeFiles(platform::Services& services);
 
 } // namespace files

@@ -5,8 +5,12 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUuid>
 
 #include <xlsxwriter.h>
+#include <zip.h>
+
+#include <memory>
 
 
 namespace files {
@@ -21,17 +25,28 @@ void trimApostrophes(QString& name)
         name.chop(1);
 }
 
-// Writes cells into one worksheet, keeping the first failure and writing nothing after it.
+// Writes cells into one worksheet, keeping the first failure and writing nothing after it. The library
+// leaves an empty string out altogether, so an empty text goes in as a placeholder text that is emptied
+// in the finished workbook (emptyTextPlaceholder).
 class SheetWriter {
 public:
-    explicit SheetWriter(lxw_worksheet* sheet) : sheet_(sheet) {}
+    SheetWriter(lxw_worksheet* sheet, QByteArray emptyPlaceholder)
+        : sheet_(sheet), emptyPlaceholder_(std::move(emptyPlaceholder))
+    {
+    }
 
     [[nodiscard]] lxw_error error() const { return error_; }
+    [[nodiscard]] bool wroteEmptyText() const { return wroteEmpty_; }
 
     void text(lxw_row_t row, lxw_col_t col, const QString& text)
     {
-        if (error_ != LXW_NO_ERROR || text.isEmpty())
+        if (error_ != LXW_NO_ERROR)
             return;
+        if (text.isEmpty()) {
+            wroteEmpty_ = true;
+            error_ = worksheet_write_string(sheet_, row, col, emptyPlaceholder_.constData(), nullptr);
+            return;
+        }
         const QByteArray utf8 = text.toUtf8();
         error_ = worksheet_write_string(sheet_, row, col, utf8.constData(), nullptr);
     }
@@ -42,6 +57,7 @@ public:
             return;
         switch (cellKind(value)) {
         case CellKind::empty:
+            text(row, col, QString());
             return;
         case CellKind::whole:
         case CellKind::real:
@@ -55,8 +71,53 @@ public:
 
 private:
     lxw_worksheet* sheet_;
+    QByteArray emptyPlaceholder_;
     lxw_error error_ = LXW_NO_ERROR;
+    bool wroteEmpty_ = false;
 };
+
+[[noreturn]] void failWorkbook(const QString& reason)
+{
+    throw AppError(QStringLiteral("Could not write the workbook: ") + reason);
+}
+
+// Turns the placeholder's one entry in the workbook's shared texts into the empty text, in place.
+void emptyPlaceholderText(const QString& path, const QByteArray& placeholder)
+{
+    const QByteArray entryName = QByteArrayLiteral("xl/sharedStrings.xml");
+    int code = 0;
+    zip_t* zip = zip_open(QFile::encodeName(path).constData(), 0, &code);
+    if (!zip)
+        failWorkbook(QStringLiteral("the archive could not be opened again"));
+    std::unique_ptr<zip_t, void (*)(zip_t*)> guard(zip, zip_discard);
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat(zip, entryName.constData(), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+        failWorkbook(QStringLiteral("its shared texts are missing"));
+    QByteArray xml(qsizetype(stat.size), Qt::Uninitialized);
+    zip_file_t* file = zip_fopen(zip, entryName.constData(), 0);
+    const zip_int64_t read = file ? zip_fread(file, xml.data(), stat.size) : -1;
+    if (file)
+        zip_fclose(file);
+    if (read != zip_int64_t(stat.size))
+        failWorkbook(QStringLiteral("its shared texts could not be read"));
+
+    const QByteArray entry = "<t>" + placeholder + "</t>";
+    if (xml.count(entry) != 1)
+        failWorkbook(QStringLiteral("its shared texts are not as written"));
+    xml.replace(entry, QByteArrayLiteral("<t></t>"));
+    zip_source_t* source = zip_source_buffer(zip, xml.constData(), zip_uint64_t(xml.size()), 0);
+    if (!source)
+        failWorkbook(QStringLiteral("out of memory"));
+    if (zip_file_add(zip, entryName.constData(), source, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_free(source);
+        failWorkbook(QString::fromUtf8(zip_strerror(zip)));
+    }
+    // zip_close writes the archive while xml is still alive; on success it frees the archive itself.
+    if (zip_close(zip) != 0)
+        failWorkbook(QString::fromUtf8(zip_strerror(zip)));
+    guard.release();
+}
 
 [[noreturn]] void failTooBig()
 {
@@ -109,9 +170,12 @@ QByteArray toExcel(const QString& sheetName, const QStringList& headers, const Q
     lxw_worksheet* sheet = workbook_add_worksheet(book, name.isEmpty() ? nullptr : name.constData());
     if (!sheet)
         sheet = workbook_add_worksheet(book, nullptr);
+    // A text no table holds: a fresh random identifier.
+    const QByteArray emptyPlaceholder = "empty-" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    bool wroteEmptyText = false;
     lxw_error error = LXW_ERROR_MEMORY_MALLOC_FAILED;
     if (sheet) {
-        SheetWriter writer(sheet);
+        SheetWriter writer(sheet, emptyPlaceholder);
         writer.text(0, 0, title);
         for (qsizetype c = 0; c < headers.size(); ++c)
             writer.text(2, lxw_col_t(c), headers[c]);
@@ -119,6 +183,7 @@ QByteArray toExcel(const QString& sheetName, const QStringList& headers, const Q
             for (qsizetype c = 0; c < rows[r].size(); ++c)
                 writer.cell(lxw_row_t(firstDataRow + r), lxw_col_t(c), rows[r][c]);
         error = writer.error();
+        wroteEmptyText = writer.wroteEmptyText();
     }
     const lxw_error closed = workbook_close(book);
     if (error == LXW_NO_ERROR)
@@ -128,7 +193,9 @@ QByteArray toExcel(const QString& sheetName, const QStringList& headers, const Q
     if (error == LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE)
         failTooBig();
     if (error != LXW_NO_ERROR)
-        throw AppError(QStringLiteral("Could not write the workbook: ") + QString::fromUtf8(lxw_strerror(error)));
+        failWorkbook(QString::fromUtf8(lxw_strerror(error)));
+    if (wroteEmptyText)
+        emptyPlaceholderText(path, emptyPlaceholder);
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))

@@ -9,9 +9,9 @@
 namespace files {
 
 // The XLSX bytes of a table in one worksheet: the title in A1, row 2 empty, the headers in row 3, then one
-// row per table row. Texts are always written as text (never run as formulas), numbers as numbers, empty
-// cells left blank. Throws ValidationError when a text or the table exceeds what a spreadsheet can hold,
-// AppError when the workbook cannot be written.
+// row per table row. Texts are always written as text (never run as formulas), numbers as numbers, and an
+// empty value or text as an empty text cell. Throws ValidationError when a text or the table exceeds what a
+// spreadsheet can hold, AppError when the workbook cannot be written.
 [[nodiscard]] QByteArray toExcel(const QString& sheetName, const QStringList& headers, const QList<QVariantList>& rows,
                                  const QString& title);
 

@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "data/repo.h"
 #include "platform/platform.h"
+#include "services/files.h"
 #include "state/appstate.h"
 #include "state/businesssource.h"
 #include "ui/kestruneapp.h"
@@ -46,6 +47,11 @@ std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable ro
                                             : std::make_unique<RepoBusinessSource>(*s->repo_);
     s->state_ = std::make_unique<AppState>(*s->db_, *services.prefs, *s->businesses_, s->repo_.get());
     s->state_->watchDatabase();
+    try {
+        s->files_ = files::makeFiles(services);
+    } catch (const std::exception& e) {
+        throw StartupError(reasonOf(e));
+    }
 
     QStringList businessIds;
     try {
@@ -77,7 +83,7 @@ std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable ro
     }
 
     i18n::setCurrentLang(s->state_->prefs().value().lang);
-    s->router_ = std::make_unique<Router>(*s->state_, services, std::move(routes));
+    s->router_ = std::make_unique<Router>(*s->state_, services, *s->files_, std::move(routes));
     s->rootView_ = new KestruneApp(*s->state_, *s->router_);
     try {
         s->router_->go(QStringLiteral("/"));

@@ -16,6 +16,10 @@ class Db;
 class Repo;
 class Router;
 
+namespace files {
+class Files;
+}
+
 namespace platform {
 struct Services;
 }
@@ -48,6 +52,8 @@ public:
     [[nodiscard]] Db& db() const { return *db_; }
     [[nodiscard]] Repo& repo() const { return *repo_; }
     [[nodiscard]] AppState& state() const { return *state_; }
+    // The one file service of the run, handed to every screen.
+    [[nodiscard]] files::Files& files() const { return *files_; }
     [[nodiscard]] Router& router() const { return *router_; }
     // The root view, for the host to place in its window (which then owns it).
     [[nodiscard]] KestruneApp* rootView() const { return rootView_; }
@@ -60,12 +66,14 @@ private:
     std::unique_ptr<Repo> repo_;
     std::unique_ptr<BusinessSource> businesses_;
     std::unique_ptr<AppState> state_;
+    std::unique_ptr<files::Files> files_;
     std::unique_ptr<Router> router_;
     QPointer<KestruneApp> rootView_;
 };
 
 // Starts the application inside the running QApplication: loads the preferences, opens the database,
-// creates the state container and connects the database's changes to the revision counter, runs each
+// creates the state container and connects the database's changes to the revision counter, builds the
+// file service on the host's services, runs each
 // business's recurring documents (a failing business is skipped), starts the automatic backup without
 // waiting, and builds the root view at "/" (which the redirects may turn into "/lock" or "/onboarding").
 // Throws StartupError naming the step that failed.

@@ -144,8 +144,9 @@ void ByOmbrevale::refresh()
 {
     const theme::Theme& t = theme::current();
     QFont f = t.font(textSize(), QFont::Medium);
-    // The credit line keeps its proportions to the logo: its text is sized like the picture, not scaled.
-    f.setPixelSize(std::max(1, static_cast<int>(std::lround(textSize()))));
+    // The credit line keeps its proportions to the logo: its text is sized like the picture, not scaled,
+    // and keeps its fraction (9.36 at size 13), which a whole pixel size would round away.
+    f.setPointSizeF(textSize() * 72.0 / label_->logicalDpiY());
     label_->setFont(f);
     const QColor color = options_.white ? theme::argb(0xB3FFFFFF) : theme::withAlpha(t.text, 0.7);
     label_->setStyleSheet(QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb)));

@@ -49,8 +49,8 @@ PageBuilder orPlaceholder(PageBuilder build, const QString& screen, QList<FieldP
 
 } // namespace
 
-Router::Router(AppState& state, platform::Services& services, RouteTable table, QObject* parent)
-    : QObject(parent), state_(state), ctx_{state, services, *this}, root_(new QStackedWidget)
+Router::Router(AppState& state, platform::Services& services, files::Files& files, RouteTable table, QObject* parent)
+    : QObject(parent), state_(state), ctx_{state, services, files, *this}, root_(new QStackedWidget)
 {
     root_->setObjectName(QStringLiteral("rootNavigator"));
     topRoutes_ = {

@@ -25,7 +25,8 @@ class Router : public QObject {
 public:
     using ResultCallback = std::function<void(const QVariant& result)>;
 
-    Router(AppState& state, platform::Services& services, RouteTable table, QObject* parent = nullptr);
+    Router(AppState& state, platform::Services& services, files::Files& files, RouteTable table,
+           QObject* parent = nullptr);
     ~Router() override;
 
     // The root navigator's widget, to be placed in the window.

@@ -146,7 +146,9 @@ QString buildStyleSheet(const Theme& t)
     const QString disabledText = css(withAlpha(t.text, 0.38));
     const QString red = css(argb(fixed::red));
     const int focus = static_cast<int>(std::lround(m.focusBorder));
-    const int inputMinHeight = t.fieldHeight() - 2 * 8 - 2;
+    // The field keeps its height; the inset of 14 on every side includes the 1-pixel border.
+    const int inputPad = m.inputInset - 1;
+    const int inputMinHeight = t.fieldHeight() - 2 * inputPad - 2;
     const int chipHeight = 34;
 
     QString q;
@@ -189,16 +191,17 @@ QString buildStyleSheet(const Theme& t)
 
     // Inputs: dense, filled, 14 inset, radius 12, the focused border in the primary colour.
     const QString inputs = QStringLiteral("QLineEdit, QTextEdit, QPlainTextEdit, QComboBox, QSpinBox, QDoubleSpinBox, QDateEdit");
-    q += QStringLiteral("%1 { background: %2; border: 1px solid %3; border-radius: %4px; padding: 8px %5px; "
+    q += QStringLiteral("%1 { background: %2; border: 1px solid %3; border-radius: %4px; padding: %5px; "
                         "selection-background-color: %6; selection-color: %7; min-height: %8px; }\n")
-             .arg(inputs, card, inputBorder).arg(m.inputRadius).arg(m.inputInset - 1)
+             .arg(inputs, card, inputBorder).arg(m.inputRadius).arg(inputPad)
              .arg(primary, onPrimary).arg(inputMinHeight);
-    q += QStringLiteral("QTextEdit, QPlainTextEdit { padding: %1px; }\n").arg(m.inputInset - 1 - 6);
+    q += QStringLiteral("QTextEdit, QPlainTextEdit { padding: %1px; }\n").arg(inputPad - 6);
     q += QStringLiteral("QLineEdit:focus, QTextEdit:focus, QPlainTextEdit:focus, QComboBox:focus, QSpinBox:focus, "
-                        "QDoubleSpinBox:focus, QDateEdit:focus { border: %1px solid %2; padding: %3px %4px; }\n")
-             .arg(focus).arg(primary).arg(8 - (focus - 1)).arg(m.inputInset - focus);
-    q += QStringLiteral("QLineEdit[invalid=\"true\"] { border: %1px solid %2; padding: %3px %4px; }\n")
-             .arg(focus).arg(red).arg(8 - (focus - 1)).arg(m.inputInset - focus);
+                        "QDoubleSpinBox:focus, QDateEdit:focus { border: %1px solid %2; padding: %3px; }\n")
+             .arg(focus).arg(primary).arg(m.inputInset - focus);
+    q += QStringLiteral("QTextEdit:focus, QPlainTextEdit:focus { padding: %1px; }\n").arg(m.inputInset - focus - 6);
+    q += QStringLiteral("QLineEdit[invalid=\"true\"] { border: %1px solid %2; padding: %3px; }\n")
+             .arg(focus).arg(red).arg(m.inputInset - focus);
     q += QStringLiteral("QFrame[kind=\"field\"] { background: %1; border: 1px solid %2; border-radius: %3px; }\n")
              .arg(card, inputBorder).arg(m.inputRadius);
     q += QStringLiteral("QFrame[kind=\"field\"][focused=\"true\"] { border: %1px solid %2; }\n").arg(focus).arg(primary);

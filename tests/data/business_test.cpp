@@ -3,6 +3,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,6 +144,55 @@ TEST(Businesses, UpdateSettingsMergesKeys)
     EXPECT_EQ(stored.accentColor(), qint64(0xFF112233));
 
     EXPECT_THROW(t.repo.updateSettings(QStringLiteral("no-such-business"), patch), ValidationError);
+}
+
+TEST(Businesses, UpdateSettingsRefusesValuesWithoutJsonFormBeforeWriting)
+{
+    fixtures::TestDb t;
+    Business b{.name = QStringLiteral("Kirana")};
+    b.settings.insert(QStringLiteral("round_off"), true);
+    const QString id = t.repo.createBusiness(b);
+    const auto storedRow = [&] {
+        return t.db->query(QStringLiteral("SELECT settings, updated_at FROM businesses WHERE id = ?"), {id}).front();
+    };
+    const Row before = storedRow();
+    t.changes = 0;
+
+    struct Case {
+        const char* name;
+        QVariant value;
+    };
+    const std::vector<Case> cases{
+        {"a date", QDate(2024, 4, 1)},
+        {"a date and time", QDateTime(QDate(2024, 4, 1), QTime(10, 30))},
+        {"bytes", QByteArray("\x01\x02")},
+        {"an infinite number", std::numeric_limits<double>::infinity()},
+        {"not a number", std::numeric_limits<double>::quiet_NaN()},
+        {"a date inside a list", QVariantList{1, QDate(2024, 4, 1)}},
+        {"a date inside a map", QVariantMap{{QStringLiteral("from"), QDate(2024, 4, 1)}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        JsonMap patch;
+        patch.insert(QStringLiteral("round_off"), false);
+        patch.insert(QStringLiteral("odd"), c.value);
+        try {
+            t.repo.updateSettings(id, patch);
+            ADD_FAILURE() << "saved";
+        } catch (const TypeError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("\"odd\""))) << e.what();
+        }
+        EXPECT_EQ(storedRow(), before);
+        EXPECT_EQ(t.changes, 0);
+    }
+
+    // Lists and maps of JSON values are stored and read back as they were given.
+    JsonMap patch;
+    patch.insert(QStringLiteral("tags"), QVariantList{QStringLiteral("a"), 2, 2.5, true, QVariant::fromValue(nullptr)});
+    patch.insert(QStringLiteral("limits"), QVariantMap{{QStringLiteral("max"), 3}});
+    t.repo.updateSettings(id, patch);
+    EXPECT_EQ(t.repo.business(id)->settings.toJsonText(),
+              QStringLiteral(R"({"round_off":true,"tags":["a",2,2.5,true,null],"limits":{"max":3}})"));
 }
 
 TEST(Businesses, SaveRewritesTheRowAndListsLeaveOutDeleted)

@@ -43,7 +43,7 @@ struct MixedTable {
         {QStringLiteral(" lead"), QStringLiteral("0.1"), QString(), QStringLiteral("trail ")},
         {QStringLiteral("line\nbreak"), QStringLiteral("-2.5"), QStringLiteral("1234567890123"), QStringLiteral("cr\rhere")},
         {QStringLiteral("'=SUM(A1:A3)"), QStringLiteral("1000000000000000000000.0"), QString(), QStringLiteral("plain")},
-        {QStringLiteral("'-5 kg"), QStringLiteral("0.30000000000000004"), QStringLiteral("₹1,180.50"), QStringLiteral("'@home")},
+        {QStringLiteral("-5 kg"), QStringLiteral("0.30000000000000004"), QStringLiteral("₹1,180.50"), QStringLiteral("'@home")},
     };
 };
 
@@ -56,7 +56,7 @@ TEST(FilesCsv, WritesExactBytes)
                          "\" lead\",0.1,,\"trail \"\r\n"
                          "\"line\nbreak\",-2.5,1234567890123,\"cr\rhere\"\r\n"
                          "'=SUM(A1:A3),1000000000000000000000.0,,plain\r\n"
-                         "'-5 kg,0.30000000000000004,\"₹1,180.50\",'@home")
+                         "-5 kg,0.30000000000000004,\"₹1,180.50\",'@home")
               .toUtf8();
     EXPECT_EQ(files::toCsv(t.headers, t.rows), expected);
 }
@@ -115,7 +115,6 @@ TEST(FilesCsv, OwnExportImportsBackUnchanged)
     const MixedTable t;
     Rows expected = t.asRead;
     expected[4][0] = QStringLiteral("=SUM(A1:A3)");
-    expected[5][0] = QStringLiteral("-5 kg");
     expected[5][3] = QStringLiteral("@home");
     EXPECT_EQ(files::readTable(files::toCsv(t.headers, t.rows), QStringLiteral("t.csv")), expected);
 
@@ -126,6 +125,51 @@ TEST(FilesCsv, OwnExportImportsBackUnchanged)
     EXPECT_EQ(files::readTable(files::toCsv(headers, rows), QStringLiteral("t.csv")),
               (Rows{headers, {QStringLiteral("a;b;c"), QStringLiteral("x;y;z;w")},
                     {QStringLiteral("d;e;f"), QStringLiteral("p;q;r;s")}}));
+}
+
+TEST(FilesCsv, SignsStayOnValuesAndFormulasAreNeutralised)
+{
+    struct Case {
+        QString text;
+        QString written;   // the field as it stands in the file
+    };
+    const QList<Case> cases{
+        // Kept: a sign before a plain number, an amount or a quantity with its unit starts no formula.
+        {QStringLiteral("-₹1,234.50"), QStringLiteral("\"-₹1,234.50\"")},
+        {QStringLiteral("-₹12,34,567"), QStringLiteral("\"-₹12,34,567\"")},
+        {QStringLiteral("-5 kg"), QStringLiteral("-5 kg")},
+        {QStringLiteral("-2.5 दर्जन"), QStringLiteral("-2.5 दर्जन")},
+        {QStringLiteral("+5"), QStringLiteral("+5")},
+        {QStringLiteral("-0.75"), QStringLiteral("-0.75")},
+        {QStringLiteral("-"), QStringLiteral("-")},
+        {QStringLiteral("'-5 kg"), QStringLiteral("'-5 kg")},
+        // Neutralised: anything else after "=", "@" or a sign could make a formula.
+        {QStringLiteral("=SUM(A1)"), QStringLiteral("'=SUM(A1)")},
+        {QStringLiteral("+91 98765 43210"), QStringLiteral("'+91 98765 43210")},
+        {QStringLiteral("-2+3"), QStringLiteral("'-2+3")},
+        {QStringLiteral("-5 kg+1"), QStringLiteral("'-5 kg+1")},
+        {QStringLiteral("-1e5"), QStringLiteral("'-1e5")},
+        {QStringLiteral("-₹1,234.50+cmd|' /C calc'!A0"), QStringLiteral("\"'-₹1,234.50+cmd|' /C calc'!A0\"")},
+        {QStringLiteral("@SUM(1)"), QStringLiteral("'@SUM(1)")},
+        {QStringLiteral("-5\n"), QStringLiteral("\"'-5\n\"")},
+        // A text that already begins with apostrophes before a formula gets one more, so it reads back whole.
+        {QStringLiteral("'=1"), QStringLiteral("''=1")},
+    };
+    const QStringList headers{QStringLiteral("Value")};
+    QList<QVariantList> rows;
+    Rows expected{headers};
+    QString written = QStringLiteral("Value");
+    for (const Case& c : cases) {
+        rows.append({c.text});
+        expected.append({c.text});
+        written += QStringLiteral("\r\n") + c.written;
+    }
+    const QByteArray csv = files::toCsv(headers, rows);
+    EXPECT_EQ(QString::fromUtf8(csv.mid(3)), written);
+    const Rows back = files::readTable(csv, QStringLiteral("t.csv"));
+    ASSERT_EQ(back.size(), expected.size());
+    for (qsizetype i = 0; i < back.size(); ++i)
+        EXPECT_EQ(back[i], expected[i]) << "row " << i;
 }
 
 TEST(FilesCsv, ReadsTheShapesShopsSend)
@@ -158,8 +202,8 @@ TEST(FilesCsv, ReadsTheShapesShopsSend)
         {"ragged rows kept as they are", "a,b,c\nd\n", {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {QStringLiteral("d")}}},
         {"malformed UTF-8 is replaced", "Name\nR\xFFvi", {{QStringLiteral("Name")}, {QStringLiteral("R\uFFFDvi")}}},
         {"unclosed quote runs to the end", "a,\"b,c\nd", {{QStringLiteral("a"), QStringLiteral("b,c\nd")}}},
-        {"apostrophe kept unless a formula sign follows", "'Ravi,'=1,''=2\n",
-         {{QStringLiteral("'Ravi"), QStringLiteral("=1"), QStringLiteral("''=2")}}},
+        {"apostrophe kept unless a formula follows", "'Ravi,'=1,''=2,'-5 kg\n",
+         {{QStringLiteral("'Ravi"), QStringLiteral("=1"), QStringLiteral("'=2"), QStringLiteral("'-5 kg")}}},
         {"empty file", "", {}},
         {"only a byte-order mark", bom, {}},
     };

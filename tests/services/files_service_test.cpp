@@ -261,6 +261,21 @@ TEST_F(FilesExport, DismissedSheetOrClosedScreenDoesNothing)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+TEST_F(FilesExport, WithoutAFormatSheetTheExportFailsLoudly)
+{
+    nextFormat = files::TableFormat::csv;
+    panels.nextSavePath = tmp.file(QStringLiteral("chosen.csv"));
+    files::Context c = context();
+    c.chooseFormat = nullptr;
+    std::optional<files::Outcome<void>> result;
+    service.exportTable(c, tableHeaders, tableRows, QStringLiteral("T"), [&](const files::Outcome<void>& o) { result = o; });
+    ASSERT_TRUE(result.has_value());
+    ASSERT_TRUE(result->failed());
+    EXPECT_EQ(errorOf(result->error()), QStringLiteral("The export has no format sheet to ask on"));
+    EXPECT_EQ(panels.saveCalls, 0);
+    EXPECT_TRUE(messages.isEmpty());
+}
+
 TEST_F(FilesPick, ReadsCsvAndWorkbooksByExtension)
 {
     const QByteArray book = files::toExcel(QStringLiteral("Parties"), tableHeaders, tableRows, QStringLiteral("Parties"));

@@ -79,7 +79,8 @@ TEST(FilesXlsx, OpenpyxlReadsTitleHeadersAndTypedCells)
         QJsonArray{cell("s", QStringLiteral("Item")), cell("s", QStringLiteral("Qty")), cell("s", QStringLiteral("Rate")),
                    cell("s", QStringLiteral("Note"))},
         QJsonArray{cell("s", QStringLiteral("Pen")), cell("n", 10), cell("n", 12.5), cell("s", QStringLiteral("=1+1"))},
-        QJsonArray{cell("s", QStringLiteral("Ink")), cell("n", 3), cell("n", 0.1), cell("n", none)},
+        // The empty value is an empty text cell, not a missing one.
+        QJsonArray{cell("s", QStringLiteral("Ink")), cell("n", 3), cell("n", 0.1), cell("s", QString())},
     };
     EXPECT_EQ(book[QStringLiteral("rows")].toArray(), expected);
 }
@@ -111,7 +112,7 @@ TEST(FilesXlsx, SheetNamesAreValidAndTitlesKeptWhole)
         const QJsonObject book = view[i].toObject();
         EXPECT_EQ(book[QStringLiteral("sheets")].toArray(), QJsonArray{cases[i].sheet});
         const QJsonValue a1 = book[QStringLiteral("rows")].toArray()[0].toArray()[0].toArray()[1];
-        EXPECT_EQ(a1, cases[i].title.isEmpty() ? QJsonValue() : QJsonValue(cases[i].title));
+        EXPECT_EQ(a1, QJsonValue(cases[i].title));   // an empty title too is a text cell
     }
 }
 

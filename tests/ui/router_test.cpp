@@ -2,6 +2,7 @@
 #include "core/i18n.h"
 #include "features/approutes.h"
 #include "platform/fakes.h"
+#include "services/files.h"
 #include "state/appstate.h"
 #include "state/fakebusinesses.h"
 #include "state/refreshscheduler.h"
@@ -35,7 +36,7 @@ protected:
         store.values.insert("pin", "4$stored");
         source.ids = businesses;
         state = std::make_unique<AppState>(*db, store, source);
-        router = std::make_unique<Router>(*state, services, std::move(table));
+        router = std::make_unique<Router>(*state, services, *files, std::move(table));
     }
 
     [[nodiscard]] PlaceholderPage* page() const { return qobject_cast<PlaceholderPage*>(router->currentPage()); }
@@ -45,6 +46,7 @@ protected:
     testenv::TempDir dir;
     std::unique_ptr<Db> db = Db::open(dir.file("kestrune.db"));
     platform::Services services = platform::fakes::makeServices(dir.path());
+    std::unique_ptr<files::Files> files = files::makeFiles(services);
     FakeBusinessSource source;
     std::unique_ptr<AppState> state;
     std::unique_ptr<Router> router;

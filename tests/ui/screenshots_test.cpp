@@ -1,6 +1,7 @@
 #include "shellfixture.h"
 
 #include "ui/dialogs.h"
+#include "ui/filesheet.h"
 #include "ui/shell.h"
 
 #include <QCoreApplication>
@@ -47,6 +48,9 @@ TEST(Screenshots, ShellAndControlsAtThreeWidthsInBothThemes)
         ui::toast(app.window.get(), QStringLiteral("Could not save: the bill has no items"), true);
         shoot(app.window.get(), QStringLiteral("toast-500-%1").arg(look));
         delete app.window->findChild<QWidget*>(QStringLiteral("toast"));
+        ui::chooseTableFormat(app.window.get(), {});
+        shoot(app.window.get(), QStringLiteral("format-sheet-500-%1").arg(look));
+        ui::openOverlays(app.window.get()).first()->dismiss();
 
         app.open(1200, "/", 900);
         ui::confirm(app.window.get(), QStringLiteral("Delete this bill?"), QStringLiteral("Delete"), {},
@@ -62,6 +66,9 @@ TEST(Screenshots, ShellAndControlsAtThreeWidthsInBothThemes)
         ui::openOverlays(app.window.get()).first()->dismiss();
         ui::pickDateRange(app.window.get(), DateRange::custom({2024, 6, 3}, {2024, 6, 12}), {2015, 1, 1}, {2025, 6, 12}, {});
         shoot(app.window.get(), QStringLiteral("date-range-1200-%1").arg(look));
+        ui::openOverlays(app.window.get()).first()->dismiss();
+        ui::chooseTableFormat(app.window.get(), {});
+        shoot(app.window.get(), QStringLiteral("format-sheet-1200-%1").arg(look));
         ui::openOverlays(app.window.get()).first()->dismiss();
         app.resize(800, 900);
         app.router->go("/items");

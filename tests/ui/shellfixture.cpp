@@ -129,10 +129,11 @@ ShellFixture::ShellFixture(int themeMode)
 {
     db = Db::open(dir.file("kestrune.db"));
     services = platform::fakes::makeServices(dir.path());
+    files = files::makeFiles(services);
     auto& store = static_cast<platform::fakes::FakePreferenceStore&>(*services.prefs);
     store.values.insert(QStringLiteral("theme_mode"), themeMode);
     state = std::make_unique<AppState>(*db, store, source);
-    router = std::make_unique<Router>(*state, services, shellRoutes());
+    router = std::make_unique<Router>(*state, services, *files, shellRoutes());
     window = std::make_unique<KestruneApp>(*state, *router);
 }
 

@@ -3,6 +3,7 @@
 #include "core/business.h"
 #include "core/db.h"
 #include "platform/fakes.h"
+#include "services/files.h"
 #include "state/appstate.h"
 #include "state/businesssource.h"
 #include "support/testenv.h"
@@ -49,6 +50,7 @@ public:
     testenv::TempDir dir;
     std::unique_ptr<Db> db;
     platform::Services services;
+    std::unique_ptr<files::Files> files;
     OneShopSource source;
     std::unique_ptr<AppState> state;
     std::unique_ptr<Router> router;

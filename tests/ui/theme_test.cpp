@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 #include <gtest/gtest.h>
 
@@ -137,6 +141,42 @@ TEST(ThemeApply, ModesAndTheSwitchOfBrandPictures)
     applyMode(before);
 }
 
+// A line edit that tells where its text area lies.
+class InsetProbe : public QLineEdit {
+public:
+    [[nodiscard]] QRect textArea(bool focused)
+    {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        if (focused)
+            option.state |= QStyle::State_HasFocus;
+        else
+            option.state &= ~QStyle::State_HasFocus;
+        return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    }
+};
+
+TEST(ThemeBuild, InputsInsetTheirTextBy14OnEverySide)
+{
+    for (const double scale : {1.0, 1.3}) {
+        SCOPED_TRACE(scale);
+        const Theme t = buildTheme(Brightness::light, scale);
+        InsetProbe edit;
+        edit.setStyleSheet(t.styleSheet);
+        edit.resize(240, t.fieldHeight());
+        edit.ensurePolished();
+        for (const bool focused : {false, true}) {
+            SCOPED_TRACE(focused ? "focused" : "not focused");
+            const QRect area = edit.textArea(focused);
+            EXPECT_EQ(area.left(), 14);
+            EXPECT_EQ(area.top(), 14);
+            EXPECT_EQ(edit.width() - 1 - area.right(), 14);
+            EXPECT_EQ(edit.height() - 1 - area.bottom(), 14);
+        }
+        EXPECT_EQ(edit.sizeHint().height(), t.fieldHeight());
+    }
+}
+
 TEST(Brand, PicturesAndCreditLine)
 {
     brand::initAssets();
@@ -155,6 +195,10 @@ TEST(Brand, PicturesAndCreditLine)
     for (const Case& c : std::vector<Case>{{13, 9.36}, {15, 10.8}, {20, 14.4}}) {
         ByOmbrevale by({.size = c.size});
         EXPECT_NEAR(by.textSize(), c.text, 1e-9);
+        // The label's font carries the fraction: no rounding to whole pixels.
+        const auto* label = by.findChild<QLabel*>(QStringLiteral("by_text"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_NEAR(label->font().pointSizeF() * label->logicalDpiY() / 72.0, c.text, 1e-3);
     }
     ByOmbrevale withName({.withProductName = true});
     ByOmbrevale without({.withProductName = false});

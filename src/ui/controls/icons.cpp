@@ -88,6 +88,18 @@ const char* body(Icon icon)
     case Icon::warning: return R"(<path fill="{f}" d="M12 3.5 21.5 20h-19z"/><path d="M12 10v4.5M12 17.2v.2"/>)";
     case Icon::download: return R"(<path d="M12 4v11M7.5 10.5 12 15l4.5-4.5M5 20h14"/>)";
     case Icon::upload: return R"(<path d="M12 15V4M7.5 8.5 12 4l4.5 4.5M5 20h14"/>)";
+    case Icon::flash: return R"(<path fill="{f}" d="M13 3 5.5 13.5H11L10 21l8-11h-5.5z"/>)";
+    case Icon::keyboard: return R"(<rect fill="{f}" x="2.5" y="6" width="19" height="12" rx="2"/><path d="M6 10h.01M9.3 10h.01M12.6 10h.01M15.9 10h.01M18 10h.01M6 13.2h.01M18 13.2h.01M8.5 15h7"/>)";
+    case Icon::phone:
+        return R"(<path fill="{f}" d="M6.5 3.5h3l1.5 4.5-2 1.5a11 11 0 0 0 5.5 5.5l1.5-2 4.5 1.5v3a2 2 0 0 1-2 2A16 16 0 0 1 4.5 5.5a2 2 0 0 1 2-2z"/>)";
+    case Icon::chat:
+        return R"(<path fill="{f}" d="M4 5.5A1.5 1.5 0 0 1 5.5 4h13A1.5 1.5 0 0 1 20 5.5v10a1.5 1.5 0 0 1-1.5 1.5H10l-4.5 3.5V17h0A1.5 1.5 0 0 1 4 15.5z"/><path d="M8 9h8M8 12.5h5"/>)";
+    case Icon::bell:
+        return R"(<path fill="{f}" d="M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 1.5h-15z"/><path d="M10 20.5h4"/>)";
+    case Icon::mail:
+        return R"(<rect fill="{f}" x="3.5" y="5.5" width="17" height="13" rx="2"/><path d="M4 7l8 6 8-6"/>)";
+    case Icon::verified:
+        return R"(<circle fill="{f}" cx="12" cy="12" r="9"/><path d="M8 12.2l2.8 2.8L16.2 9.5"/>)";
     }
     return "";
 }

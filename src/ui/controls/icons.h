@@ -11,6 +11,8 @@ enum class Icon {
     home, grid, add, search, calendar, close, chevronRight, chevronLeft, chevronDown, unfold, store, swap, addBox,
     paymentIn, paymentOut, rupee, quote, salesReturn, truck, clipboard, personAdd, check, back,
     edit, trash, more, print, share, filter, scan, info, warning, download, upload,
+    flash, keyboard,
+    phone, chat, bell, mail, verified,
 };
 
 namespace icons {

@@ -13,6 +13,8 @@ enum class Icon {
     edit, trash, more, print, share, filter, scan, info, warning, download, upload,
     flash, keyboard,
     phone, chat, bell, mail, verified,
+    tune, warehouse, category, lock, history, palette, searchOff, sparkle, openInFull,
+    brightnessAuto, lightMode, darkMode, language,
 };
 
 namespace icons {

@@ -64,13 +64,6 @@ QHBoxLayout* sideBySide(const QList<QWidget*>& widgets)
     return row;
 }
 
-// A multi-line field keeps its lines visible in the scrolling form instead of being squeezed.
-void keepLines(AppField* field, int lines)
-{
-    if (QPlainTextEdit* edit = field->textEdit())
-        edit->setMinimumHeight(QFontMetrics(edit->font()).lineSpacing() * lines + 24);
-}
-
 double nonNegative(const QString& text)
 {
     return std::max(0.0, ui::parseNum(text));
@@ -316,6 +309,7 @@ LineEditor::LineEditor(AppState& state, platform::BarcodeScanner* scanner, const
 
     // The scrolling form.
     auto* form = new QWidget;
+    form_ = form;
     auto* fields = new QVBoxLayout(form);
     fields->setContentsMargins(0, 0, 4, 0);
     fields->setSpacing(12);
@@ -341,7 +335,6 @@ LineEditor::LineEditor(AppState& state, platform::BarcodeScanner* scanner, const
     twoLines.lines = 2;
     auto* description = field("le_description", tx("Description (optional)"), model_.description, twoLines,
                               &LineEditModel::description, false);
-    keepLines(description, 2);
     fields->addWidget(description);
 
     qty_ = field("le_qty", tx("Quantity"), model_.qty, numberOptions, &LineEditModel::qty, true);
@@ -520,7 +513,6 @@ LineEditor::LineEditor(AppState& state, platform::BarcodeScanner* scanner, const
             serialOptions.text = model_.serialText;
             auto* serials = new AppField(tx("One per line or comma separated"), serialOptions);
             serials->setObjectName(QStringLiteral("le_serials"));
-            keepLines(serials, 4);
             connect(serials, &AppField::changed, this, [this](const QString& t) {
                 model_.setSerialText(t);
                 qty_->setText(model_.qty);
@@ -578,6 +570,8 @@ void LineEditor::showDiscountMode()
 
 void LineEditor::changed()
 {
+    // The scrolling form is never squeezed below what its fields need; it scrolls instead.
+    form_->setMinimumHeight(form_->layout()->sizeHint().height());
     amount_->setText(calc::inr(model_.amount()));
     const std::optional<QString> warning = model_.stockWarning();
     warning_->setVisible(warning.has_value());

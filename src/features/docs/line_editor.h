@@ -152,6 +152,7 @@ private:
     platform::BarcodeScanner* scanner_;
     LineEditModel model_;
     std::function<void(std::optional<LineEditResult>)> answer_;
+    QWidget* form_ = nullptr;
     AppField* qty_ = nullptr;
     AppField* rate_ = nullptr;
     AppField* mrp_ = nullptr;

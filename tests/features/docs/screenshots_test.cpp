@@ -12,6 +12,8 @@
 #include <QDir>
 #include <QImage>
 #include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -98,6 +100,11 @@ TEST(DocsScreenshots, LineEditorAndLineRows)
                 if (fill)
                     fill();
                 shoot(app.window.get(), QStringLiteral("line-editor-%1-%2-%3").arg(name).arg(width).arg(look));
+                // The batch and serial sections sit at the end of the form.
+                auto* scroll = app.window->findChild<LineEditor*>()->findChild<QScrollArea*>();
+                QCoreApplication::processEvents();
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                shoot(app.window.get(), QStringLiteral("line-editor-%1-end-%2-%3").arg(name).arg(width).arg(look));
                 app.topOverlay()->dismiss();
                 QCoreApplication::processEvents();
             };

@@ -107,6 +107,7 @@ TEST(DocsScreenshots, LineEditorAndLineRows)
                 shoot(app.window.get(), QStringLiteral("line-editor-%1-end-%2-%3").arg(name).arg(width).arg(look));
                 app.topOverlay()->dismiss();
                 QCoreApplication::processEvents();
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             };
             DocLine soap = lines[1];
             soap.qty = 14;

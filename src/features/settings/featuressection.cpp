@@ -31,7 +31,8 @@
 namespace settings {
 namespace {
 
-QString tr(const char* text)
+// Named apart from QObject::tr, which a bare tr() inside the sections would find first.
+QString tx(const char* text)
 {
     return i18n::tr(QString::fromUtf8(text));
 }
@@ -95,8 +96,8 @@ std::optional<double> loyaltyEntry(const QString& text)
 
 QString loyaltyExample(double earnPct, double pointValue)
 {
-    return tr("Example") + QStringLiteral(": ") + tr("a ₹1,000 bill earns") + u' ' + calc::qtyStr(10 * earnPct) + u' ' +
-           tr("points, worth") + u' ' + calc::inr(10 * earnPct * pointValue) + u'.';
+    return tx("Example") + QStringLiteral(": ") + tx("a ₹1,000 bill earns") + u' ' + calc::qtyStr(10 * earnPct) + u' ' +
+           tx("points, worth") + u' ' + calc::inr(10 * earnPct * pointValue) + u'.';
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -112,7 +113,7 @@ FeaturesSection::FeaturesSection(const AppContext& ctx, const QString& businessI
 
 void FeaturesSection::setFeature(const QString& key, const QVariant& value)
 {
-    ui::guard(this, tr("Could not save"), [&] {
+    ui::guard(this, tx("Could not save"), [&] {
         JsonMap patch;
         patch.insert(key, value);
         ctx_.state.repo().updateSettings(businessId_, patch);
@@ -125,14 +126,14 @@ void FeaturesSection::enterLoyalty(const QString& key, const QString& text)
     if (!value)
         return;
     bool saved = false;
-    ui::guard(this, tr("Could not save"), [&] {
+    ui::guard(this, tx("Could not save"), [&] {
         JsonMap patch;
         patch.insert(key, *value);
         ctx_.state.repo().updateSettings(businessId_, patch);
         saved = true;
     });
     if (saved)
-        ui::toast(this, tr("Saved"));
+        ui::toast(this, tx("Saved"));
 }
 
 void FeaturesSection::editNumber(const QString& key, const QString& title, double current, const QString& fieldLabel)
@@ -144,7 +145,7 @@ void FeaturesSection::editNumber(const QString& key, const QString& title, doubl
             if (self && answer)
                 self->enterLoyalty(key, *answer);
         },
-        {.initial = calc::qtyStr(current), .number = true, .ok = tr("Save")});
+        {.initial = calc::qtyStr(current), .number = true, .ok = tx("Save")});
 }
 
 void FeaturesSection::refresh()
@@ -154,17 +155,17 @@ void FeaturesSection::refresh()
         return;
     QVBoxLayout* col = columnOf(replaceBody(column_, body_));
     col->addWidget(new HelpText(
-        tr("Turn on only what your shop needs. Screens stay simple when a feature is off. Changes save instantly.")));
+        tx("Turn on only what your shop needs. Screens stay simple when a feature is off. Changes save instantly.")));
 
     const auto sw = [this](const char* title, const char* subtitle, const QString& key, bool value) {
-        auto* s = new SettingSwitch(tr(title), tr(subtitle), value, [this, key](bool on) { setFeature(key, on); });
+        auto* s = new SettingSwitch(tx(title), tx(subtitle), value, [this, key](bool on) { setFeature(key, on); });
         s->setObjectName(QStringLiteral("feature_") + key);
         return s;
     };
-    col->addWidget(new SectionTitle(tr("Selling")));
+    col->addWidget(new SectionTitle(tx("Selling")));
     col->addWidget(new SettingsCard({sw("Wholesale price", "Give a lower price automatically when a customer buys in bulk.",
                                         QStringLiteral("enable_wholesale"), biz->enableWholesale())}));
-    col->addWidget(new SectionTitle(tr("Stock")));
+    col->addWidget(new SectionTitle(tx("Stock")));
     col->addWidget(new SettingsCard(
         {sw("Batch & expiry tracking", "Track batch numbers and expiry dates — useful for medicines and packed food.",
             QStringLiteral("enable_batch"), biz->enableBatch()),
@@ -178,11 +179,11 @@ void FeaturesSection::refresh()
          sw("Delivery challan reduces stock", "Stock goes down when goods leave on a challan, not later on the invoice.",
             QStringLiteral("challan_reduces_stock"), biz->challanReducesStock())}));
 
-    col->addWidget(new SectionTitle(tr("Loyalty points")));
+    col->addWidget(new SectionTitle(tx("Loyalty points")));
     const double earn = biz->loyaltyEarnPct();
     const double pointValue = biz->loyaltyPointValue();
-    auto* loyalty = new SettingSwitch(tr("Reward customers with points"),
-                                      tr("Customers earn points on every bill and can use them as a discount later."),
+    auto* loyalty = new SettingSwitch(tx("Reward customers with points"),
+                                      tx("Customers earn points on every bill and can use them as a discount later."),
                                       earn > 0, [this](bool on) { setFeature(QStringLiteral("loyalty_earn_pct"), on ? 1.0 : 0.0); });
     loyalty->setObjectName(QStringLiteral("feature_loyalty"));
     QList<QWidget*> rows{loyalty};
@@ -195,8 +196,8 @@ void FeaturesSection::refresh()
             h->setContentsMargins(16, 10, 16, 10);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
-            texts->addWidget(ui::textLabel(tr(title), theme::Text::bodyLarge, QFont::DemiBold));
-            texts->addWidget(greySmall(tr(subtitle)));
+            texts->addWidget(ui::textLabel(tx(title), theme::Text::bodyLarge, QFont::DemiBold));
+            texts->addWidget(greySmall(tx(subtitle)));
             h->addLayout(texts, 1);
             QLabel* v = ui::textLabel(value, theme::Text::bodyLarge, QFont::Bold);
             v->setObjectName(name + QStringLiteral("_value"));
@@ -207,12 +208,12 @@ void FeaturesSection::refresh()
              << tile("Points earned", "Points for every ₹100 of the bill", calc::qtyStr(earn) + QStringLiteral(" / ₹100"),
                      QStringLiteral("feature_loyalty_earn"),
                      [this, earn] {
-                         editNumber(QStringLiteral("loyalty_earn_pct"), tr("Points for every ₹100"), earn, tr("Points"));
+                         editNumber(QStringLiteral("loyalty_earn_pct"), tx("Points for every ₹100"), earn, tx("Points"));
                      })
              << ui::divider()
              << tile("Value of 1 point", "Discount the customer gets when using one point", calc::inr(pointValue),
                      QStringLiteral("feature_loyalty_value"), [this, pointValue] {
-                         editNumber(QStringLiteral("loyalty_point_value"), tr("Value of 1 point"), pointValue,
+                         editNumber(QStringLiteral("loyalty_point_value"), tx("Value of 1 point"), pointValue,
                                     QStringLiteral("₹"));
                      });
         auto* example = new QWidget;
@@ -248,16 +249,16 @@ void GodownsSection::refresh()
     QVBoxLayout* col = columnOf(replaceBody(column_, body_));
 
     if (!biz->enableGodowns()) {
-        QPushButton* on = ui::outlinedButton(tr("Turn on multiple godowns"));
+        QPushButton* on = ui::outlinedButton(tx("Turn on multiple godowns"));
         on->setObjectName(QStringLiteral("godowns_turn_on"));
         connect(on, &QPushButton::clicked, this, [this] {
-            ui::guard(this, tr("Could not save"), [this] {
+            ui::guard(this, tx("Could not save"), [this] {
                 JsonMap patch;
                 patch.insert(QStringLiteral("enable_godowns"), true);
                 ctx_.state.repo().updateSettings(businessId_, patch);
             });
         });
-        auto* notice = new NoticeBox(tr("Multiple godowns is off, so all stock is kept in the default godown. Turn it on "
+        auto* notice = new NoticeBox(tx("Multiple godowns is off, so all stock is kept in the default godown. Turn it on "
                                         "to choose a godown on bills and move stock."),
                                      theme::argb(theme::fixed::amber), Icon::info, {.action = on});
         notice->setObjectName(QStringLiteral("godowns_notice"));
@@ -266,9 +267,9 @@ void GodownsSection::refresh()
     }
 
     if (godowns.isEmpty()) {
-        auto* empty = new EmptyState(Icon::warehouse, tr("No godowns yet"),
-                                     {.message = tr("Add the place where you keep your stock."),
-                                      .actionLabel = tr("Add godown"),
+        auto* empty = new EmptyState(Icon::warehouse, tx("No godowns yet"),
+                                     {.message = tx("Add the place where you keep your stock."),
+                                      .actionLabel = tx("Add godown"),
                                       .action = [this] { edit(std::nullopt); }});
         empty->setObjectName(QStringLiteral("godowns_empty"));
         col->addWidget(empty);
@@ -294,38 +295,40 @@ void GodownsSection::refresh()
             texts->addWidget(greySmall(*g.address));
         h->addLayout(texts, 1);
         if (g.isDefault) {
-            QLabel* chip = ui::label(tr("Default"), "caption");
+            QLabel* chip = ui::label(tx("Default"), "caption");
             chip->setObjectName(QStringLiteral("godown_default_chip"));
             chip->setStyleSheet(QStringLiteral("padding: 3px 10px; border-radius: 10px; background: %1; color: %2;")
-                                    .arg(theme::withAlpha(theme::argb(0xFF3D3BF3), 0.12).name(QColor::HexArgb),
-                                         theme::argb(0xFF3D3BF3).name()));
+                                    .arg(theme::withAlpha(theme::current().color(theme::Role::primary), 0.16)
+                                             .name(QColor::HexArgb),
+                                         theme::current().color(theme::Role::primary).name()));
             h->addWidget(chip);
         } else {
-            QPushButton* make = ui::textButton(tr("Make default"));
+            QPushButton* make = ui::textButton(tx("Make default"));
             make->setObjectName(QStringLiteral("godown_make_default_") + g.name);
             connect(make, &QPushButton::clicked, this, [this, g] { makeDefault(g); });
             h->addWidget(make);
         }
-        QToolButton* more = ui::iconButton(Icon::more, tr("More"));
+        QToolButton* more = ui::iconButton(Icon::more, tx("More"));
         more->setObjectName(QStringLiteral("godown_menu_") + g.name);
         auto* menu = new QMenu(more);
-        menu->addAction(tr("Edit"), this, [this, g] { edit(g); });
+        menu->addAction(tx("Edit"), this, [this, g] { edit(g); });
         if (!g.isDefault)
-            menu->addAction(tr("Delete"), this, [this, g] { remove(g); });
+            menu->addAction(tx("Delete"), this, [this, g] { remove(g); });
         more->setMenu(menu);
         more->setPopupMode(QToolButton::InstantPopup);
+        more->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
         h->addWidget(more);
         rows << row;
     }
     col->addWidget(new SettingsCard(rows));
     col->addSpacing(16);
-    QPushButton* add = ui::filledButton(tr("Add godown"), Icon::add);
+    QPushButton* add = ui::filledButton(tx("Add godown"), Icon::add);
     add->setObjectName(QStringLiteral("godowns_add"));
     connect(add, &QPushButton::clicked, this, [this] { edit(std::nullopt); });
     col->addWidget(add, 0, Qt::AlignLeft);
-    col->addWidget(new HelpText(tr("The default godown is used for new bills and purchases unless you pick another one.")));
+    col->addWidget(new HelpText(tx("The default godown is used for new bills and purchases unless you pick another one.")));
     if (biz->enableGodowns()) {
-        QPushButton* move = ui::textButton(tr("Move stock between godowns from an item"), Icon::swap);
+        QPushButton* move = ui::textButton(tx("Move stock between godowns from an item"), Icon::swap);
         move->setObjectName(QStringLiteral("godowns_move_stock"));
         connect(move, &QPushButton::clicked, this, [this] { ctx_.router.go(QStringLiteral("/items")); });
         col->addWidget(move, 0, Qt::AlignLeft);
@@ -335,21 +338,21 @@ void GodownsSection::refresh()
 
 void GodownsSection::edit(const std::optional<Godown>& godown)
 {
-    ui::DialogParts parts = ui::dialogParts(godown ? tr("Edit godown") : tr("Add godown"));
+    ui::DialogParts parts = ui::dialogParts(godown ? tx("Edit godown") : tx("Add godown"));
     parts.content->setFixedWidth(420);
-    auto* name = new AppField(tr("Name") + QStringLiteral(" *"),
+    auto* name = new AppField(tx("Name") + QStringLiteral(" *"),
                               {.text = godown ? godown->name : QString(), .autofocus = true,
                                .capitals = AppField::Capitals::words});
     name->setObjectName(QStringLiteral("godown_name"));
-    auto* address = new AppField(tr("Address"), {.text = godown && godown->address ? *godown->address : QString(),
+    auto* address = new AppField(tx("Address"), {.text = godown && godown->address ? *godown->address : QString(),
                                                  .lines = 2});
     address->setObjectName(QStringLiteral("godown_address"));
     parts.body->addWidget(name);
     parts.body->addSpacing(12);
     parts.body->addWidget(address);
     auto* overlay = new ui::Overlay(this, parts.content);
-    QPushButton* cancel = ui::textButton(tr("Cancel"));
-    QPushButton* save = ui::filledButton(tr("Save"));
+    QPushButton* cancel = ui::textButton(tx("Cancel"));
+    QPushButton* save = ui::filledButton(tx("Save"));
     save->setObjectName(QStringLiteral("godown_save"));
     parts.buttons->addWidget(cancel);
     parts.buttons->addWidget(save);
@@ -377,12 +380,12 @@ void GodownsSection::saveEdited(const std::optional<Godown>& godown, const QStri
              .address = addr.isEmpty() ? std::nullopt : std::optional<QString>(addr),
              .isDefault = godown ? godown->isDefault : false};
     bool saved = false;
-    ui::guard(this, tr("Could not save"), [&] {
+    ui::guard(this, tx("Could not save"), [&] {
         ctx_.state.repo().saveGodown(g);
         saved = true;
     });
     if (saved)
-        ui::toast(this, tr("Godown saved"));
+        ui::toast(this, tx("Godown saved"));
 }
 
 void GodownsSection::remove(const Godown& godown)
@@ -390,31 +393,31 @@ void GodownsSection::remove(const Godown& godown)
     if (godown.isDefault)
         return;
     bool empty = false;
-    if (!ui::guard(this, tr("Could not delete"),
+    if (!ui::guard(this, tx("Could not delete"),
                    [&] { empty = shopsetup::godownIsEmpty(ctx_.state.repo().db(), godown.id); }))
         return;
     if (!empty) {
-        ui::toast(this, tr("This godown still has stock. Move the stock to another godown first."), true);
+        ui::toast(this, tx("This godown still has stock. Move the stock to another godown first."), true);
         return;
     }
     QPointer<GodownsSection> self(this);
     const QString id = godown.id;
     ui::confirm(
-        this, tr("Delete") + u' ' + godown.name + u'?', tr("Delete"),
+        this, tx("Delete") + u' ' + godown.name + u'?', tx("Delete"),
         [self, id](bool yes) {
             if (!self || !yes)
                 return;
-            if (ui::guard(self, tr("Could not delete"), [&] { shopsetup::deleteGodown(self->ctx_.state.repo().db(), id); }) &&
+            if (ui::guard(self, tx("Could not delete"), [&] { shopsetup::deleteGodown(self->ctx_.state.repo().db(), id); }) &&
                 self)
-                ui::toast(self, tr("Godown deleted"));
+                ui::toast(self, tx("Godown deleted"));
         },
         {.danger = true});
 }
 
 void GodownsSection::makeDefault(const Godown& godown)
 {
-    if (ui::guard(this, tr("Could not save"), [&] { shopsetup::makeDefaultGodown(ctx_.state.repo(), godown); }))
-        ui::toast(this, godown.name + u' ' + tr("is now the default godown"));
+    if (ui::guard(this, tx("Could not save"), [&] { shopsetup::makeDefaultGodown(ctx_.state.repo(), godown); }))
+        ui::toast(this, godown.name + u' ' + tx("is now the default godown"));
 }
 
 // ---------------------------------------------------------------------------------------------------
@@ -424,8 +427,8 @@ CategoriesSection::CategoriesSection(const AppContext& ctx, const QString& busin
 {
     setObjectName(QStringLiteral("categories_section"));
     column_ = columnOf(this);
-    auto* kinds = new SegmentedButton({{QStringLiteral("items"), tr("Item categories"), Icon::inventory},
-                                       {QStringLiteral("expenses"), tr("Expense categories"), Icon::paymentOut}},
+    auto* kinds = new SegmentedButton({{QStringLiteral("items"), tx("Item categories"), Icon::inventory},
+                                       {QStringLiteral("expenses"), tx("Expense categories"), Icon::paymentOut}},
                                       QStringLiteral("items"));
     kinds->setObjectName(QStringLiteral("categories_kind"));
     connect(kinds, &SegmentedButton::chosen, this, [this](const QString& v) {
@@ -447,21 +450,21 @@ void CategoriesSection::refresh()
     const bool items = kind_ == shopsetup::CategoryKind::items;
     QVBoxLayout* col = columnOf(replaceBody(column_, body_));
     col->addSpacing(8);
-    col->addWidget(new HelpText(items ? tr("Group your items (for example Biscuits, Dairy, Mobiles) to find them faster "
+    col->addWidget(new HelpText(items ? tx("Group your items (for example Biscuits, Dairy, Mobiles) to find them faster "
                                            "and see sales by category.")
-                                      : tr("Sort your spending (rent, salary, electricity…) so the profit report shows "
+                                      : tx("Sort your spending (rent, salary, electricity…) so the profit report shows "
                                            "where money goes.")));
     QStringList names;
     QList<int> usage;
-    ui::guard(this, tr("Could not load"), [&] {
+    ui::guard(this, tx("Could not load"), [&] {
         names = shopsetup::categories(ctx_.state.repo(), businessId_, kind_);
         for (const QString& n : names)
             usage << shopsetup::categoryUsage(ctx_.state.repo().db(), businessId_, kind_, n);
     });
     if (names.isEmpty()) {
-        auto* empty = new EmptyState(Icon::category, tr("No categories yet"),
-                                     {.message = tr("Add your first category."),
-                                      .actionLabel = tr("Add category"),
+        auto* empty = new EmptyState(Icon::category, tx("No categories yet"),
+                                     {.message = tx("Add your first category."),
+                                      .actionLabel = tx("Add category"),
                                       .action = [this] { add(); }});
         empty->setObjectName(QStringLiteral("categories_empty"));
         col->addWidget(empty);
@@ -481,17 +484,17 @@ void CategoriesSection::refresh()
         texts->setSpacing(2);
         texts->addWidget(ui::textLabel(name, theme::Text::bodyLarge));
         const QString used = usage.value(i) == 0
-                                 ? tr("Not used yet")
-                                 : QString::number(usage.value(i)) + u' ' + (items ? tr("items") : tr("expenses"));
+                                 ? tx("Not used yet")
+                                 : QString::number(usage.value(i)) + u' ' + (items ? tx("items") : tx("expenses"));
         QLabel* u = greySmall(used);
         u->setObjectName(QStringLiteral("category_usage_") + name);
         texts->addWidget(u);
         h->addLayout(texts, 1);
-        QToolButton* ren = ui::iconButton(Icon::edit, tr("Rename"));
+        QToolButton* ren = ui::iconButton(Icon::edit, tx("Rename"));
         ren->setObjectName(QStringLiteral("category_rename_") + name);
         connect(ren, &QToolButton::clicked, this, [this, name] { rename(name); });
         h->addWidget(ren);
-        QToolButton* del = ui::iconButton(Icon::trash, tr("Delete"));
+        QToolButton* del = ui::iconButton(Icon::trash, tx("Delete"));
         ui::setFixedIcon(del, Icon::trash, theme::argb(theme::fixed::red));
         del->setObjectName(QStringLiteral("category_delete_") + name);
         connect(del, &QToolButton::clicked, this, [this, name] { remove(name); });
@@ -500,7 +503,7 @@ void CategoriesSection::refresh()
     }
     col->addWidget(new SettingsCard(rows));
     col->addSpacing(16);
-    QPushButton* addButton = ui::filledButton(tr("Add category"), Icon::add);
+    QPushButton* addButton = ui::filledButton(tx("Add category"), Icon::add);
     addButton->setObjectName(QStringLiteral("categories_add"));
     connect(addButton, &QPushButton::clicked, this, &CategoriesSection::add);
     col->addWidget(addButton, 0, Qt::AlignLeft);
@@ -511,12 +514,12 @@ void CategoriesSection::add()
 {
     QPointer<CategoriesSection> self(this);
     ui::promptText(
-        this, kind_ == shopsetup::CategoryKind::items ? tr("New item category") : tr("New expense category"), tr("Name"),
+        this, kind_ == shopsetup::CategoryKind::items ? tx("New item category") : tx("New expense category"), tx("Name"),
         [self](std::optional<QString> answer) {
             if (self && answer)
                 self->addNamed(*answer);
         },
-        {.ok = tr("Add")});
+        {.ok = tx("Add")});
 }
 
 void CategoriesSection::addNamed(const QString& answer)
@@ -526,23 +529,23 @@ void CategoriesSection::addNamed(const QString& answer)
         return;
     Repo& repo = ctx_.state.repo();
     bool added = false;
-    ui::guard(this, tr("Could not save"), [&] {
+    ui::guard(this, tx("Could not save"), [&] {
         if (shopsetup::categoryExists(repo, businessId_, kind_, name)) {
-            ui::toast(this, tr("This category already exists"), true);
+            ui::toast(this, tx("This category already exists"), true);
             return;
         }
         shopsetup::addCategory(repo.db(), businessId_, kind_, name);
         added = true;
     });
     if (added)
-        ui::toast(this, tr("Category added"));
+        ui::toast(this, tx("Category added"));
 }
 
 void CategoriesSection::rename(const QString& name)
 {
     QPointer<CategoriesSection> self(this);
     ui::promptText(
-        this, tr("Rename category"), tr("Name"),
+        this, tx("Rename category"), tx("Name"),
         [self, name](std::optional<QString> answer) {
             if (self && answer)
                 self->renameTo(name, *answer);
@@ -555,35 +558,35 @@ void CategoriesSection::renameTo(const QString& oldName, const QString& answer)
     const QString name = answer.trimmed();
     if (name.isEmpty() || name == oldName)
         return;
-    if (ui::guard(this, tr("Could not save"),
+    if (ui::guard(this, tx("Could not save"),
                   [&] { shopsetup::renameCategory(ctx_.state.repo().db(), businessId_, kind_, oldName, name); }))
-        ui::toast(this, tr("Category renamed"));
+        ui::toast(this, tx("Category renamed"));
 }
 
 void CategoriesSection::remove(const QString& name)
 {
     int count = 0;
-    if (!ui::guard(this, tr("Could not delete"),
+    if (!ui::guard(this, tx("Could not delete"),
                    [&] { count = shopsetup::categoryUsage(ctx_.state.repo().db(), businessId_, kind_, name); }))
         return;
     const bool items = kind_ == shopsetup::CategoryKind::items;
     QString message;
     if (count > 0)
         message = QString::number(count) + u' ' +
-                  (items ? tr("items use this category. They will be left without a category.")
-                         : tr("expenses use this category. Old expenses keep the name; it will not be offered for new "
+                  (items ? tx("items use this category. They will be left without a category.")
+                         : tx("expenses use this category. Old expenses keep the name; it will not be offered for new "
                               "ones."));
     QPointer<CategoriesSection> self(this);
     const shopsetup::CategoryKind kind = kind_;
     ui::confirm(
-        this, tr("Delete") + QStringLiteral(" \"") + name + QStringLiteral("\"?"), tr("Delete"),
+        this, tx("Delete") + QStringLiteral(" \"") + name + QStringLiteral("\"?"), tx("Delete"),
         [self, name, kind](bool yes) {
             if (!self || !yes)
                 return;
-            if (ui::guard(self, tr("Could not delete"),
+            if (ui::guard(self, tx("Could not delete"),
                           [&] { shopsetup::deleteCategory(self->ctx_.state.repo().db(), self->businessId_, kind, name); }) &&
                 self)
-                ui::toast(self, tr("Category deleted"));
+                ui::toast(self, tx("Category deleted"));
         },
         {.danger = true, .message = message});
 }

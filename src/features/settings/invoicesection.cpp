@@ -60,7 +60,13 @@ QList<QImage> pagePictures(const QByteArray& bytes)
         const QSizeF points = pdf.pagePointSize(i);
         const double width = maxPageWidth * 2.0;
         const QSize size(int(width), std::max(1, int(std::lround(width * points.height() / points.width()))));
-        pages << pdf.render(i, size);
+        // Paper is white: the renderer leaves what it does not paint transparent.
+        QImage page(size, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        painter.drawImage(0, 0, pdf.render(i, size));
+        painter.end();
+        pages << page;
     }
     return pages;
 }
@@ -137,8 +143,14 @@ InvoicePreviewView::InvoicePreviewView(int height, QWidget* parent) : QWidget(pa
     outer->setContentsMargins(0, 0, 0, 0);
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("invoice_preview_frame"));
-    frame->setStyleSheet(QStringLiteral("QFrame#invoice_preview_frame { background: %1; border-radius: 12px; }")
-                             .arg(theme::withAlpha(theme::argb(theme::fixed::grey), 0.10).name(QColor::HexArgb)));
+    // The grey tint laid over the card colour, opaque: the pages scroll over it.
+    const QColor card = theme::current().card;
+    const QColor grey = theme::argb(theme::fixed::grey);
+    const QColor tint = QColor::fromRgbF(card.redF() * 0.9f + grey.redF() * 0.1f, card.greenF() * 0.9f + grey.greenF() * 0.1f,
+                                         card.blueF() * 0.9f + grey.blueF() * 0.1f);
+    frame->setStyleSheet(QStringLiteral("QFrame#invoice_preview_frame, QWidget#invoice_preview_canvas { background: %1; }"
+                                        "QFrame#invoice_preview_frame { border-radius: 12px; }")
+                             .arg(tint.name()));
     outer->addWidget(frame);
     auto* inner = new QVBoxLayout(frame);
     inner->setContentsMargins(0, 0, 0, 0);
@@ -147,7 +159,7 @@ InvoicePreviewView::InvoicePreviewView(int height, QWidget* parent) : QWidget(pa
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     canvas_ = new QWidget;
-    canvas_->setAttribute(Qt::WA_TranslucentBackground);
+    canvas_->setObjectName(QStringLiteral("invoice_preview_canvas"));
     pagesColumn_ = new QVBoxLayout(canvas_);
     pagesColumn_->setContentsMargins(8, 8, 8, 8);
     pagesColumn_->setSpacing(8);
@@ -298,6 +310,7 @@ void InvoiceSection::showForm()
     for (int i = 0; i < accentSwatches_.size(); ++i)
         sg->addWidget(accentSwatches_[i], i / 5, i % 5);
     sg->setColumnStretch(5, 1);
+    swatches->setMinimumHeight(2 * 40 + 10 + 4); // both rows whole, rings included
     look << swatches;
     auto* lookCard = new SettingsCard(look, 14);
     lookCard->frame()->layout()->setSpacing(14);
@@ -348,7 +361,8 @@ void InvoiceSection::showForm()
     texts << chipGrid(copyChips_, 4);
     copyLabel_ = new AppField(tr("Copy label text"), {.text = form_.copyLabel, .capitals = AppField::Capitals::characters});
     copyLabel_->setObjectName(QStringLiteral("invoice_copy_label"));
-    terms_ = new AppField(tr("Terms & conditions"), {.text = form_.terms, .lines = 4});
+    // "&" would mark a shortcut letter in a field label.
+    terms_ = new AppField(tr("Terms & conditions").replace(u'&', QStringLiteral("&&")), {.text = form_.terms, .lines = 4});
     terms_->setObjectName(QStringLiteral("invoice_terms"));
     footer_ = new AppField(tr("Footer note"), {.text = form_.footerNote, .hint = tr("Thank you for your business!")});
     footer_->setObjectName(QStringLiteral("invoice_footer_note"));

@@ -37,6 +37,8 @@ TEST(ShopSettingsScreenshots, InvoiceFeaturesGodownsAndCategories)
                 EXPECT_TRUE(QTest::qWaitFor([section] { return !section->previewView()->busy(); }, 20000));
                 shoot(app.window.get(), QStringLiteral("invoice-settings-%1-%2").arg(width).arg(tag));
             }
+            app.open(500, QStringLiteral("/settings/invoice"), 3200); // the whole form down to "Save"
+            shoot(app.window.get(), QStringLiteral("invoice-settings-500-tall-%1").arg(tag));
             for (const char* key : {"features", "godowns", "categories"}) {
                 for (int width : {500, 1200}) {
                     app.open(width, QStringLiteral("/settings/") + QString::fromLatin1(key), 900);

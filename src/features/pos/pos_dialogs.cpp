@@ -408,11 +408,17 @@ ui::Overlay* editLine(QWidget* context, PosController& controller, int index, st
     column->addLayout(row1);
 
     auto* row2 = new QHBoxLayout;
-    auto* disc = new AppField(i18n::tr(QStringLiteral("Discount")), {.text = draft->disc, .number = true});
+    // The sign at the field's end follows the mode; the typed number stays as it is.
+    auto* sign = ui::label(draft->percent ? QStringLiteral("%") : QStringLiteral("₹"), "muted");
+    sign->setObjectName(QStringLiteral("line_disc_sign"));
+    auto* disc = new AppField(i18n::tr(QStringLiteral("Discount")), {.text = draft->disc, .number = true, .trailing = sign});
     disc->setObjectName(QStringLiteral("line_disc"));
     auto* mode = new SegmentedButton({{QStringLiteral("pct"), QStringLiteral("%")}, {QStringLiteral("amt"), QStringLiteral("₹")}},
                                      draft->percent ? QStringLiteral("pct") : QStringLiteral("amt"));
     mode->setObjectName(QStringLiteral("line_disc_mode"));
+    QObject::connect(mode, &SegmentedButton::chosen, sign, [sign](const QString& value) {
+        sign->setText(value == u"pct" ? QStringLiteral("%") : QStringLiteral("₹"));
+    });
     row2->addWidget(disc, 1);
     row2->addWidget(mode, 0, Qt::AlignBottom);
     column->addLayout(row2);

@@ -172,6 +172,20 @@ QFont tabular(double size, int weight)
     return theme::current().font(size, weight);
 }
 
+// One line of text cut with an ellipsis at whatever width the layout gives it.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(contentsRect(), int(alignment() | Qt::AlignVCenter), fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
 } // namespace
 
 // One payment of a split: its mode, its amount and a remove button.
@@ -271,15 +285,17 @@ PaymentPanel::PaymentPanel(PosController& controller, std::function<void()> onPi
     tileRow->setSpacing(8);
     for (const char* m : {"cash", "upi", "card", "credit"}) {
         const QString code = QString::fromLatin1(m);
-        auto* tile = new QPushButton(posModeLabel(code));
+        auto* tile = new QToolButton;
+        tile->setText(posModeLabel(code));
+        tile->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         tile->setObjectName(QStringLiteral("pay_mode_") + code);
         tile->setProperty("mode", code);
         tile->setFixedHeight(52);
         tile->setIconSize(QSize(20, 20));
         tile->setCursor(Qt::PointingHandCursor);
-        tile->setMinimumWidth(0);
+        tile->setMinimumWidth(64);
         tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-        connect(tile, &QPushButton::clicked, this, [this, code] { controller_.setMode(code); });
+        connect(tile, &QToolButton::clicked, this, [this, code] { controller_.setMode(code); });
         tileButtons_ << tile;
         tileRow->addWidget(tile, 1);
     }
@@ -381,7 +397,7 @@ PaymentPanel::PaymentPanel(PosController& controller, std::function<void()> onPi
     upiAmount_->setObjectName(QStringLiteral("upi_amount"));
     upiAmount_->setFont(tabular(24, QFont::Bold));
     upiText->addWidget(upiAmount_);
-    upiIdLabel_ = new QLabel;
+    upiIdLabel_ = new ElidedLabel;
     upiIdLabel_->setObjectName(QStringLiteral("upi_id"));
     upiIdLabel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     upiText->addWidget(upiIdLabel_);
@@ -401,6 +417,8 @@ PaymentPanel::PaymentPanel(PosController& controller, std::function<void()> onPi
     missingText->setFont(theme::current().font(12.5, QFont::DemiBold));
     missingRow->addWidget(missingText);
     column->addWidget(upiMissing_);
+
+    column->addStretch(1);
 
     connect(&controller_, &PosController::changed, this, [this] { refresh(); });
     connect(&theme::Notifier::instance(), &theme::Notifier::changed, this, [this] { refresh(); });
@@ -447,7 +465,7 @@ void PaymentPanel::refresh()
     ui::setThemedIcon(splitButton_, cart.split ? Icon::close : Icon::swap, theme::Role::primary);
 
     tiles_->setVisible(!cart.split);
-    for (QPushButton* tile : tileButtons_) {
+    for (QToolButton* tile : tileButtons_) {
         const QString code = tile->property("mode").toString();
         const bool on = code == cart.mode;
         const QColor c = code == u"credit" ? theme::argb(theme::fixed::amber) : t.scheme.primary;
@@ -455,9 +473,9 @@ void PaymentPanel::refresh()
         QFont f = tile->font();
         f.setBold(on);
         tile->setFont(f);
-        tile->setStyleSheet(on ? QStringLiteral("QPushButton { background: %1; border: 1.6px solid %2; border-radius: 10px; color: %3; }")
+        tile->setStyleSheet(on ? QStringLiteral("QToolButton { background: %1; border: 1.6px solid %2; border-radius: 10px; color: %3; padding: 2px; }")
                                      .arg(theme::withAlpha(c, 0.14).name(QColor::HexArgb), c.name(), t.text.name())
-                               : QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 10px; color: %3; }")
+                               : QStringLiteral("QToolButton { background: %1; border: 1px solid %2; border-radius: 10px; color: %3; padding: 2px; }")
                                      .arg(t.card.name(), t.inputBorder.name(), t.text.name()));
     }
 
@@ -497,7 +515,7 @@ void PaymentPanel::refresh()
                                     .arg(t.card.name(), t.cardBorder.name()));
         qr_->setText(figures_.upiLink(controller_.biz()));
         upiAmount_->setText(calc::inr(figures_.upiDue));
-        upiIdLabel_->setText(upiIdLabel_->fontMetrics().elidedText(figures_.upiId, Qt::ElideRight, std::max(80, upiIdLabel_->width())));
+        upiIdLabel_->setText(figures_.upiId);
         upiIdLabel_->setToolTip(figures_.upiId);
     }
     upiMissing_->setVisible(figures_.asksForUpiId());

@@ -12,6 +12,7 @@
 class AppField;
 class QLabel;
 class QPushButton;
+class QToolButton;
 class QVBoxLayout;
 
 namespace pos {
@@ -98,7 +99,7 @@ private:
     PaymentFigures figures_;
     QPushButton* splitButton_;
     QWidget* tiles_;
-    QList<QPushButton*> tileButtons_;
+    QList<QToolButton*> tileButtons_;
     QWidget* splitBox_;
     QVBoxLayout* splitRows_;
     QList<SplitRow*> rows_;

@@ -175,8 +175,8 @@ TEST_F(PaymentPanelTest, ChangeToReturnAndShortfall)
     EXPECT_EQ(text(p, "change_amount"), QStringLiteral("₹0.00"));
 
     // Another mode clears what was received, and the field empties.
-    child<QPushButton>(p, "pay_mode_upi")->click();
-    child<QPushButton>(p, "pay_mode_cash")->click();
+    child<QToolButton>(p, "pay_mode_upi")->click();
+    child<QToolButton>(p, "pay_mode_cash")->click();
     EXPECT_DOUBLE_EQ(ctl->cart().cashReceived, 0);
     EXPECT_TRUE(child<AppField>(p, "cash_received")->text().isEmpty());
 }
@@ -186,7 +186,7 @@ TEST_F(PaymentPanelTest, CreditWithoutACustomerOffersPick)
     ctl->add(plainItem(QStringLiteral("Shirt"), 450));
     int picks = 0;
     pos::PaymentPanel* p = panel([&] { ++picks; });
-    child<QPushButton>(p, "pay_mode_credit")->click();
+    child<QToolButton>(p, "pay_mode_credit")->click();
     EXPECT_EQ(text(p, "pay_notice_text"), QStringLiteral("Unpaid (credit): ₹450.00 · pick a customer"));
     child<QPushButton>(p, "pay_notice_pick")->click();
     EXPECT_EQ(picks, 1);
@@ -206,7 +206,7 @@ TEST_F(PaymentPanelTest, UpiQrCarriesTheLinkForTheAmountShown)
     setSettings(settingsOf({{"round_off", false}}));
     ctl->add(plainItem(QStringLiteral("Saree"), 1234.5));
     pos::PaymentPanel* p = panel();
-    child<QPushButton>(p, "pay_mode_upi")->click();
+    child<QToolButton>(p, "pay_mode_upi")->click();
     ASSERT_FALSE(child<QWidget>(p, "upi_card")->isHidden());
     EXPECT_EQ(text(p, "upi_amount"), QStringLiteral("₹1,234.50"));
     const QString link = calc::upiLink(biz.name, QStringLiteral("Bill payment"), QStringLiteral("kirana@okbank"), 1234.5);

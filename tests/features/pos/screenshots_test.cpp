@@ -1,5 +1,7 @@
 #include "posfixture.h"
 
+#include "support/testenv.h"
+
 #include "core/i18n.h"
 #include "features/pos/pos_dialogs.h"
 #include "features/pos/pos_payment.h"
@@ -8,9 +10,7 @@
 #include "ui/theme.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QHBoxLayout>
-#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -26,13 +26,7 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
-        const QImage image = window->grab().toImage();
-        ASSERT_FALSE(image.isNull());
-        const QString dir = qEnvironmentVariable("KESTRUNE_SCREENSHOTS");
-        if (dir.isEmpty())
-            return;
-        QDir().mkpath(dir);
-        EXPECT_TRUE(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+        EXPECT_TRUE(testenv::screenshot(window.get(), name)) << name.toStdString();
     }
     void closeTop()
     {

@@ -1,6 +1,7 @@
 #include "data/repo.h"
 
 #include "core/calc.h"
+#include "data/repo_checks.h"
 #include "data/repo_sql.h"
 
 #include <algorithm>
@@ -13,6 +14,15 @@ const QString& itemSelect()
     static const QString sql = QStringLiteral(
         "SELECT i.*, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
         "WHERE m.item_id = i.id AND m.deleted_at IS NULL) AS stock FROM items i ");
+    return sql;
+}
+
+// A batch's stock, for "FROM batches b". A batch's moves are its item's moves, so they are found
+// through the item's index instead of a pass over every stock move (batch_id has no index).
+const QString& batchQtySql()
+{
+    static const QString sql = QStringLiteral("(SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = b.item_id "
+                                              "AND m.batch_id = b.id AND m.deleted_at IS NULL) AS qty ");
     return sql;
 }
 
@@ -38,6 +48,7 @@ std::optional<QString> Repo::defaultGodownId(const QString& businessId)
 
 QString Repo::saveItem(const Item& item, const OpeningStock& opening)
 {
+    checks::item(item, opening.openingStock);
     return db_.tx([&] {
         if (!item.id.isEmpty()) {
             db_.update(QStringLiteral("items"), item.id, item.toMap());
@@ -78,7 +89,7 @@ QList<Item> Repo::items(const QString& businessId, const ItemQuery& query)
     if (const QString like = repo_sql::containsPattern(query.search); !like.isEmpty()) {
         sql += QStringLiteral("AND (i.name LIKE ? ESCAPE '\\' OR i.code LIKE ? ESCAPE '\\' OR i.hsn LIKE ? ESCAPE '\\' "
                               "OR i.brand LIKE ? ESCAPE '\\' OR i.barcode = ?) ");
-        args << like << like << like << like << query.search.trimmed();
+        args << like << like << like << like << repo_sql::searchText(query.search);
     }
     if (query.lowOnly)
         sql = QStringLiteral("SELECT * FROM (") + sql +
@@ -109,10 +120,12 @@ std::optional<Item> Repo::itemByCode(const QString& businessId, const QString& c
 
 void Repo::deleteItem(const QString& id)
 {
-    const std::optional<Item> it = item(id);
-    db_.softDelete(QStringLiteral("items"), id);
-    if (it)
-        audit(it->businessId, QStringLiteral("item"), id, QStringLiteral("delete"), it->name);
+    db_.tx([&] {
+        const std::optional<Item> it = item(id);
+        db_.softDelete(QStringLiteral("items"), id);
+        if (it)
+            audit(it->businessId, QStringLiteral("item"), id, QStringLiteral("delete"), it->name);
+    });
 }
 
 QStringList Repo::itemCategories(const QString& businessId)
@@ -135,9 +148,8 @@ QString Repo::addCategory(const QString& businessId, const QString& name)
 
 QList<Batch> Repo::batches(const QString& itemId, bool inStockOnly)
 {
-    QString sql = QStringLiteral("SELECT * FROM (SELECT b.*, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
-                                 "WHERE m.batch_id = b.id AND m.deleted_at IS NULL) AS qty FROM batches b "
-                                 "WHERE b.item_id = ? AND b.deleted_at IS NULL) ");
+    QString sql = QStringLiteral("SELECT * FROM (SELECT b.*, ") + batchQtySql() +
+                  QStringLiteral("FROM batches b WHERE b.item_id = ? AND b.deleted_at IS NULL) ");
     if (inStockOnly)
         sql += QStringLiteral("WHERE qty > 0 ");
     sql += QStringLiteral("ORDER BY (expiry_date IS NULL OR expiry_date = ''), expiry_date, batch_no");
@@ -149,10 +161,8 @@ QList<Batch> Repo::batches(const QString& itemId, bool inStockOnly)
 
 Rows Repo::expiringBatches(const QString& businessId, const QDate& today)
 {
-    return db_.query(QStringLiteral("SELECT * FROM (SELECT b.*, i.name AS item_name, i.unit AS unit, "
-                                    "(SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
-                                    "WHERE m.batch_id = b.id AND m.deleted_at IS NULL) AS qty "
-                                    "FROM batches b JOIN items i ON i.id = b.item_id "
+    return db_.query(QStringLiteral("SELECT * FROM (SELECT b.*, i.name AS item_name, i.unit AS unit, ") + batchQtySql() +
+                     QStringLiteral("FROM batches b JOIN items i ON i.id = b.item_id "
                                     "WHERE b.business_id = ? AND b.deleted_at IS NULL AND i.deleted_at IS NULL "
                                     "AND b.expiry_date IS NOT NULL AND b.expiry_date != '' AND b.expiry_date <= ?) "
                                     "WHERE qty > 0 ORDER BY expiry_date"),

@@ -2,6 +2,7 @@
 
 #include "core/calc.h"
 #include "core/constants.h"
+#include "data/repo_checks.h"
 #include "data/repo_sql.h"
 
 #include <algorithm>
@@ -130,26 +131,34 @@ std::optional<Party> Repo::partyByPhone(const QString& businessId, const QString
     return Party::fromRow(*r);
 }
 
+// The row and its audit line commit together: a row left without its line after a failed audit
+// would be saved again by a retry, as a second party.
 QString Repo::saveParty(const Party& party)
 {
+    checks::party(party);
     Row row = party.toMap();
     row.remove(u"loyalty_points");
-    if (!party.id.isEmpty()) {
-        db_.update(QStringLiteral("parties"), party.id, row);
-        audit(party.businessId, QStringLiteral("party"), party.id, QStringLiteral("edit"), party.name);
-        return party.id;
-    }
-    const QString id = db_.insert(QStringLiteral("parties"), row);
-    audit(party.businessId, QStringLiteral("party"), id, QStringLiteral("create"), party.name);
-    return id;
+    return db_.tx([&] {
+        if (!party.id.isEmpty()) {
+            db_.update(QStringLiteral("parties"), party.id, row);
+            audit(party.businessId, QStringLiteral("party"), party.id, QStringLiteral("edit"), party.name);
+            return party.id;
+        }
+        const QString id = db_.insert(QStringLiteral("parties"), row);
+        audit(party.businessId, QStringLiteral("party"), id, QStringLiteral("create"), party.name);
+        return id;
+    });
 }
 
 void Repo::deleteParty(const QString& id)
 {
-    const std::optional<Party> p = party(id);
-    db_.softDelete(QStringLiteral("parties"), id);
-    if (p)
-        audit(p->businessId, QStringLiteral("party"), id, QStringLiteral("delete"), p->name);
+    // The deletion and its audit line commit together, so the log never misses a deleted party.
+    db_.tx([&] {
+        const std::optional<Party> p = party(id);
+        db_.softDelete(QStringLiteral("parties"), id);
+        if (p)
+            audit(p->businessId, QStringLiteral("party"), id, QStringLiteral("delete"), p->name);
+    });
 }
 
 QStringList Repo::partyGroups(const QString& businessId)

@@ -130,7 +130,8 @@ public:
     void printPdf(const QByteArray& pdf, const QString& jobName, std::function<void(bool printed)> done);
 
     // Asks for a CSV or XLSX file and answers its rows as texts (header row included), none when nothing
-    // was picked; fails with a ValidationError the caller shows when the file cannot be read.
+    // was picked; fails with a ValidationError the caller shows when the file cannot be read. The file
+    // is read on a worker thread; the answer comes on the UI thread through its event loop.
     void pickTableFile(std::function<void(Outcome<std::optional<Rows>>)> done);
 
     // Opens an SMS to the phone (none or empty: no recipient) with the signed text; whether it opened.
@@ -139,6 +140,9 @@ public:
     [[nodiscard]] bool openWhatsApp(const QString& phone, const QString& text);
     // Dials the phone; false when it has no digits.
     [[nodiscard]] bool callPhone(const QString& phone);
+    // Opens a new e-mail to the address, without subject or body; false when the address is blank.
+    // The address is percent-encoded whole, so that nothing in it can add recipients or headers.
+    [[nodiscard]] bool openEmail(const QString& address);
 
 private:
     void finishSave(const Context& context, const QByteArray& bytes, const QString& name, const QString& chosen,

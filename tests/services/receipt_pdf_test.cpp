@@ -103,9 +103,10 @@ TEST_F(ReceiptPdf, AllocationRowsAndTheAdvanceRow)
     EXPECT_FALSE(settled.contains(QStringLiteral("Advance")));
 
     // Nothing allocated: the sentence instead of the table, even for nothing at all.
-    Payment zero = payment(QStringLiteral("in"), 0, 22, shop.customerId);
-    shop.repo.recordPayment(zero, Allocations{});
-    const QString none = text(zero);
+    Payment unallocated = payment(QStringLiteral("in"), 300, 22, shop.customerId);
+    shop.repo.recordPayment(unallocated, Allocations{});
+    EXPECT_TRUE(text(unallocated).contains(QStringLiteral("Received as advance / on account.")));
+    const QString none = text(payment(QStringLiteral("in"), 0, 22, shop.customerId));
     EXPECT_TRUE(none.contains(QStringLiteral("Received as advance / on account.")));
     EXPECT_FALSE(none.contains(QStringLiteral("Bill Amount")));
 

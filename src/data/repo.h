@@ -154,6 +154,10 @@ public:
     [[nodiscard]] PartySummary partiesSummary(const QString& businessId);
     // The party with balance and points, deleted or not.
     [[nodiscard]] std::optional<Party> party(const QString& id);
+    // The balance of the payment's party as of that payment: its opening balance with the ledger
+    // documents and payments dated before the payment's day, and those of that day created up to it
+    // (the payment included). None for an unknown payment or one without a stored party.
+    [[nodiscard]] std::optional<double> partyBalanceAtPayment(const QString& paymentId);
     // A party of the business whose phone is exactly the text.
     [[nodiscard]] std::optional<Party> partyByPhone(const QString& businessId, const QString& phone);
     // Inserts or updates the party (never its stored points) and writes the audit line; returns the id.

@@ -20,15 +20,19 @@ const QString& docEffectSql()
 }
 
 // The balance of the party p: its opening balance, ledger documents and payments, each sum found through
-// the party_id indexes of documents and payments.
+// the party_id indexes of documents and payments; `bound` narrows both sums (empty: everything).
+QString balanceExpr(const QString& bound)
+{
+    return QStringLiteral("p.opening_balance + (SELECT COALESCE(SUM(") + docEffectSql() + QStringLiteral("), 0) "
+                          "FROM documents WHERE party_id = p.id AND deleted_at IS NULL AND status != 'cancelled' "
+                          "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')") + bound + QStringLiteral(") "
+                          "+ (SELECT COALESCE(SUM(CASE direction WHEN 'in' THEN -amount ELSE amount END), 0) "
+                          "FROM payments WHERE party_id = p.id AND deleted_at IS NULL") + bound + QStringLiteral(")");
+}
+
 const QString& balanceSql()
 {
-    static const QString sql =
-        QStringLiteral("p.opening_balance + (SELECT COALESCE(SUM(") + docEffectSql() + QStringLiteral("), 0) "
-                       "FROM documents WHERE party_id = p.id AND deleted_at IS NULL AND status != 'cancelled' "
-                       "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')) "
-                       "+ (SELECT COALESCE(SUM(CASE direction WHEN 'in' THEN -amount ELSE amount END), 0) "
-                       "FROM payments WHERE party_id = p.id AND deleted_at IS NULL) AS balance ");
+    static const QString sql = balanceExpr({}) + QStringLiteral(" AS balance ");
     return sql;
 }
 
@@ -166,6 +170,21 @@ std::optional<Party> Repo::party(const QString& id)
     if (!r)
         return std::nullopt;
     return Party::fromRow(*r);
+}
+
+std::optional<double> Repo::partyBalanceAtPayment(const QString& paymentId)
+{
+    // Rows of the payment's day count when they were created up to it, so that a reprint shows the
+    // same balance as the first print whatever was recorded later.
+    static const QString sql = QStringLiteral("SELECT ") +
+                               balanceExpr(QStringLiteral(" AND (substr(date, 1, 10) < substr(x.date, 1, 10) "
+                                                          "OR (substr(date, 1, 10) = substr(x.date, 1, 10) "
+                                                          "AND created_at <= x.created_at))")) +
+                               QStringLiteral(" AS balance FROM payments x JOIN parties p ON p.id = x.party_id WHERE x.id = ?");
+    const auto r = db_.one(sql, {paymentId});
+    if (!r)
+        return std::nullopt;
+    return calc::round2(models::d(r->value(u"balance")));
 }
 
 std::optional<Party> Repo::partyByPhone(const QString& businessId, const QString& phone)

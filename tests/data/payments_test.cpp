@@ -231,4 +231,36 @@ TEST_F(PaymentsTest, ListsAndAllocationRows)
     EXPECT_TRUE(repo.paymentAllocations(b.id).isEmpty());
 }
 
+// A receipt printed again later shows the balance as it stood at the payment, not as it stands now.
+TEST_F(PaymentsTest, BalanceAsOfAPaymentLeavesOutWhatCameAfterIt)
+{
+    Payment paid = in(500, customerId); // dated 20 June, against 600 + 700 of bills
+    repo.recordPayment(paid);
+    EXPECT_EQ(repo.partyBalanceAtPayment(paid.id), 800);
+
+    // Recorded later: a bill and a payment of a later day, a bill and a payment of the same day.
+    save(DocType::sale, customerId, {line(soapId, 2, 50)}, QDate(2024, 6, 25));
+    save(DocType::sale, customerId, {line(soapId, 1, 30)}, QDate(2024, 6, 20));
+    Payment sameDay = in(200, customerId);
+    repo.recordPayment(sameDay);
+    Payment later = in(50, customerId);
+    later.date = QDate(2024, 7, 1).startOfDay();
+    repo.recordPayment(later);
+    EXPECT_EQ(repo.party(customerId)->balance, 680);
+    EXPECT_EQ(repo.partyBalanceAtPayment(paid.id), 800);
+    EXPECT_EQ(repo.partyBalanceAtPayment(sameDay.id), 630);
+    EXPECT_EQ(repo.partyBalanceAtPayment(later.id), 680);
+
+    // A bill dated before the payment counts, even when it was entered after it; a cancelled one does not.
+    const QString backdated = save(DocType::sale, customerId, {line(soapId, 1, 40)}, QDate(2024, 6, 10));
+    EXPECT_EQ(repo.partyBalanceAtPayment(paid.id), 840);
+    repo.cancelDoc(backdated);
+    EXPECT_EQ(repo.partyBalanceAtPayment(paid.id), 800);
+
+    Payment walkIn = in(10, std::nullopt);
+    repo.recordPayment(walkIn);
+    EXPECT_EQ(repo.partyBalanceAtPayment(walkIn.id), std::nullopt);
+    EXPECT_EQ(repo.partyBalanceAtPayment(QStringLiteral("nope")), std::nullopt);
+}
+
 } // namespace

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
 #include <QStringList>
@@ -53,6 +54,32 @@ struct Output {
 
 [[nodiscard]] inline QString info(const QByteArray& pdf) { return run(QStringLiteral("pdfinfo"), {QStringLiteral("%pdf")}, pdf).out; }
 
+// One entry of pdfinfo ("Pages", "Page size", "Title"), trimmed; empty when absent.
+[[nodiscard]] inline QString infoValue(const QByteArray& pdf, const QString& key)
+{
+    const auto m = QRegularExpression(QStringLiteral("^%1:\\s*(.*)$").arg(QRegularExpression::escape(key)), QRegularExpression::MultilineOption)
+                       .match(info(pdf));
+    return m.hasMatch() ? m.captured(1).trimmed() : QString();
+}
+
+// The page size pdfinfo reports, in points; empty when it reports none.
+[[nodiscard]] inline QSizeF pageSize(const QByteArray& pdf, int page = 0)
+{
+    QString out;
+    if (page > 0) {
+        const auto m = QRegularExpression(QStringLiteral("^Page +%1 size:\\s*(.*)$").arg(page), QRegularExpression::MultilineOption)
+                           .match(run(QStringLiteral("pdfinfo"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                                  QString::number(page), QStringLiteral("%pdf")},
+                                      pdf)
+                                      .out);
+        out = m.captured(1);
+    } else {
+        out = infoValue(pdf, QStringLiteral("Page size"));
+    }
+    const auto m = QRegularExpression(QStringLiteral("^([\\d.]+) x ([\\d.]+) pts")).match(out.trimmed());
+    return m.hasMatch() ? QSizeF(m.captured(1).toDouble(), m.captured(2).toDouble()) : QSizeF();
+}
+
 [[nodiscard]] inline QString text(const QByteArray& pdf, int page = 0)
 {
     QStringList args{QStringLiteral("-layout")};
@@ -62,12 +89,12 @@ struct Output {
     return run(QStringLiteral("pdftotext"), args, pdf).out;
 }
 
-// The first page rendered at the given resolution.
-[[nodiscard]] inline QImage render(const QByteArray& pdf, int dpi)
+// One page (from 1) rendered at the given resolution.
+[[nodiscard]] inline QImage render(const QByteArray& pdf, int dpi, int page = 1)
 {
     const Output o = run(QStringLiteral("pdftoppm"),
-                         {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QStringLiteral("1"),
-                          QStringLiteral("-l"), QStringLiteral("1"), QStringLiteral("-png"), QStringLiteral("%pdf"),
+                         {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-f"), QString::number(page),
+                          QStringLiteral("-l"), QString::number(page), QStringLiteral("-png"), QStringLiteral("%pdf"),
                           QStringLiteral("%out")},
                          pdf);
     return QImage::fromData(o.file);

@@ -1,5 +1,7 @@
 #include "services/invoice_pdf/blocks.h"
 
+#include "services/pdf_fonts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,13 +33,15 @@ pdf::BoxStyle frame(bool top, QMarginsF padding)
     return s;
 }
 
-pdf::NodePtr logoBox(const Inv& inv, double size)
+pdf::NodePtr logoBox(const Inv& inv, double size) { return logoBox(inv.logo, size, 10); }
+
+pdf::NodePtr logoBox(const QImage& logo, double size, double spacing)
 {
-    if (inv.logo.isNull())
+    if (logo.isNull())
         return nullptr;
-    auto picture = pdf::image(inv.logo, {.width = size, .height = size});
+    auto picture = pdf::image(logo, {.width = size, .height = size});
     picture->setKey(QStringLiteral("logo"));
-    return pdf::row({{picture, pdf::fixed(size)}, pdf::spacer(10, 0)});
+    return pdf::row({{picture, pdf::fixed(size)}, pdf::spacer(spacing, 0)});
 }
 
 pdf::NodePtr idLine(const Inv& inv, const QList<Pair>& pairs, bool center)
@@ -106,22 +110,37 @@ pdf::NodePtr qrBlock(const Inv& inv)
 
 pdf::NodePtr signatureBlock(const Inv& inv)
 {
-    const double boxW = inv.a5() ? 104 : 130, boxH = inv.a5() ? 28 : 34;
+    return signatureBlock(inv.business.name, inv.sign,
+                          {.name = inv.fs - 0.4, .gap = 4, .box = inv.a5() ? QSizeF(104, 28) : QSizeF(130, 34), .caption = inv.fs - 1});
+}
+
+pdf::NodePtr signatureBlock(const QString& businessName, const QImage& sign, const SignatureSizes& sizes)
+{
+    const double boxW = sizes.box.width(), boxH = sizes.box.height();
     const Qt::Alignment center = Qt::AlignHCenter | Qt::AlignTop;
-    pdf::NodePtr picture = inv.sign.isNull() ? pdf::NodePtr(pdf::spacer(0, 0)) : pdf::NodePtr(pdf::image(inv.sign, {.width = boxW, .height = boxH}));
+    pdf::NodePtr picture = sign.isNull() ? pdf::NodePtr(pdf::spacer(0, 0)) : pdf::NodePtr(pdf::image(sign, {.width = boxW, .height = boxH}));
     pdf::BoxStyle pictureBox;
     pictureBox.width = boxW;
     pictureBox.height = boxH;
     pictureBox.align = Qt::AlignCenter;
     pdf::BoxStyle lineBox;
     lineBox.width = boxW;
-    auto block = pdf::column({t(QStringLiteral("For ") + inv.business.name, inv.fs - 0.4, {.bold = true, .align = center}), pdf::gap(4),
+    auto block = pdf::column({t(QStringLiteral("For ") + businessName, sizes.name, {.bold = true, .align = center}), pdf::gap(sizes.gap),
                               pdf::box(picture, pictureBox),
                               pdf::box(pdf::rule({.thickness = 0.6, .color = colors::muted}), lineBox), pdf::gap(2),
-                              t(QStringLiteral("Authorised Signatory"), inv.fs - 1, {.color = colors::muted, .align = center})},
+                              t(QStringLiteral("Authorised Signatory"), sizes.caption, {.color = colors::muted, .align = center})},
                              {.cross = pdf::Align::center});
     block->setKey(QStringLiteral("signature"));
     return block;
+}
+
+pdf::NodePtr pageFooter(double size, int page, int pageCount)
+{
+    auto row = pdf::row({pdf_fonts::ombrevaleCredit(size, false, colors::muted), {pdf::spacer(0, 0), pdf::flex()}},
+                        {.cross = pdf::Align::center});
+    if (pageCount > 1)
+        row->add(t(QStringLiteral("Page %1 of %2").arg(page).arg(pageCount), size, {.color = colors::muted, .align = Qt::AlignRight | Qt::AlignTop}));
+    return pdf::column({pdf::gap(6), row});
 }
 
 pdf::NodePtr totalsBlock(const Inv& inv)

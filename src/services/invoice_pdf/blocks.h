@@ -13,6 +13,8 @@ namespace invoice_pdf {
 [[nodiscard]] pdf::BoxStyle frame(bool top = false, QMarginsF padding = {});
 // The logo fitted into a square of the size with 10 points to its right; empty without a logo.
 [[nodiscard]] pdf::NodePtr logoBox(const Inv& inv, double size);
+// A picture fitted into a square of the size with `spacing` points to its right; empty for a null picture.
+[[nodiscard]] pdf::NodePtr logoBox(const QImage& logo, double size, double spacing);
 // Label and value pairs flowing left to right, 9 apart, each moving to the next line as a whole.
 [[nodiscard]] pdf::NodePtr idLine(const Inv& inv, const QList<Pair>& pairs, bool center = false);
 // The business name in the colour (at nameSize, or fs + 7 when 0), its address and contact lines and ids.
@@ -25,6 +27,18 @@ namespace invoice_pdf {
 [[nodiscard]] pdf::NodePtr qrBlock(const Inv& inv);
 // "For" the business, the signature picture box, the line and "Authorised Signatory".
 [[nodiscard]] pdf::NodePtr signatureBlock(const Inv& inv);
+// The sizes of a signature block.
+struct SignatureSizes {
+    double name = 8;     // "For" and the business's name
+    double gap = 4;      // under the name
+    QSizeF box{130, 34}; // the picture's box, which the line under it is as wide as
+    double caption = 7;  // "Authorised Signatory"
+};
+// The signature block of a business: its picture box stays its size when there is no picture.
+[[nodiscard]] pdf::NodePtr signatureBlock(const QString& businessName, const QImage& sign, const SignatureSizes& sizes);
+// The page footer: the credit line in the muted colour at the size, then "Page n of N" at the right
+// when there is more than one page.
+[[nodiscard]] pdf::NodePtr pageFooter(double size, int page, int pageCount);
 // The totals rows drawn for the page layouts.
 [[nodiscard]] pdf::NodePtr totalsBlock(const Inv& inv);
 // The tax summary: by HSN/SAC and rate (bare table) or by rate (with its caption).

@@ -579,15 +579,6 @@ pdf::NodePtr continuationHeader(const Inv& inv)
     return block;
 }
 
-pdf::NodePtr pageFooter(const Inv& inv, int page, int pageCount)
-{
-    auto row = pdf::row({pdf_fonts::ombrevaleCredit(inv.fs - 1.6, false, colors::muted), {pdf::spacer(0, 0), pdf::flex()}},
-                        {.cross = pdf::Align::center});
-    if (pageCount > 1)
-        row->add(t(QStringLiteral("Page %1 of %2").arg(page).arg(pageCount), inv.fs - 1.6, {.color = colors::muted, .align = kRight}));
-    return pdf::column({pdf::gap(6), row});
-}
-
 } // namespace
 
 pdf::Document pagesDocument(const Inv& inv)
@@ -597,11 +588,10 @@ pdf::Document pagesDocument(const Inv& inv)
     const pdf::PageSpec spec{a5 ? pdf::a5() : pdf::a4(), QMarginsF(side, side, side, side - 6)};
     pdf::Document doc(spec, PdfFonts::load().theme());
 
-    // The page parts outlive this function: they share the render state.
-    auto state = std::make_shared<const Inv>(inv);
-    const pdf::NodePtr continued = continuationHeader(*state);
+    const pdf::NodePtr continued = continuationHeader(inv);
     doc.setHeader([continued](int page, int) { return page > 1 ? continued : nullptr; });
-    doc.setFooter([state](int page, int pageCount) { return pageFooter(*state, page, pageCount); });
+    const double footerSize = inv.fs - 1.6;
+    doc.setFooter([footerSize](int page, int pageCount) { return pageFooter(footerSize, page, pageCount); });
     if (inv.cancelled()) {
         const pdf::NodePtr mark = pdf::watermark(QStringLiteral("CANCELLED"), {.size = 80, .bold = true, .color = colors::red}, 45, 0.13);
         doc.setOverlay([mark](int, int) { return mark; });

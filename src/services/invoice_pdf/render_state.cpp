@@ -109,6 +109,27 @@ QImage fileImage(const std::optional<QString>& path)
     return image;
 }
 
+QColor accentOf(const Business& business)
+{
+    const auto argb = quint32(business.accentColor());
+    return {int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF)};
+}
+
+QStringList bizLines(const Business& business)
+{
+    QStringList out;
+    if (const QString a = business.fullAddress(); !a.isEmpty())
+        out << a;
+    QStringList contact;
+    if (has(business.phone))
+        contact << QStringLiteral("Ph: ") + *business.phone;
+    if (has(business.email))
+        contact << *business.email;
+    if (!contact.isEmpty())
+        out << contact.join(QStringLiteral("  \u00B7  "));
+    return out;
+}
+
 QString docTitle(const Business& business, const Doc& doc)
 {
     const QVariant custom = doc.extra.value(u"doc_title");
@@ -136,8 +157,7 @@ Inv::Inv(Business business_, Doc doc_, std::optional<Party> party_, QString them
     : business(std::move(business_)), doc(std::move(doc_)), party(std::move(party_)), theme(std::move(theme_)),
       paper(std::move(paper_)), copyLabel(std::move(copyLabel_))
 {
-    const auto argb = quint32(business.accentColor());
-    accent = QColor(int((argb >> 16) & 0xFF), int((argb >> 8) & 0xFF), int(argb & 0xFF));
+    accent = accentOf(business);
     soft = tint(accent, 0.91);
     softer = tint(accent, 0.955);
     logo = fileImage(business.logoPath);
@@ -171,20 +191,7 @@ std::optional<QString> Inv::x(const QString& key) const
     return s;
 }
 
-QStringList Inv::bizLines() const
-{
-    QStringList out;
-    if (const QString a = business.fullAddress(); !a.isEmpty())
-        out << a;
-    QStringList contact;
-    if (has(business.phone))
-        contact << QStringLiteral("Ph: ") + *business.phone;
-    if (has(business.email))
-        contact << *business.email;
-    if (!contact.isEmpty())
-        out << contact.join(QStringLiteral("  \u00B7  "));
-    return out;
-}
+QStringList Inv::bizLines() const { return invoice_pdf::bizLines(business); }
 
 QList<Pair> Inv::bizIds() const
 {

@@ -65,6 +65,11 @@ struct T {
 [[nodiscard]] QImage fileImage(const std::optional<QString>& path);
 // Picture files of this many bytes or more are not read.
 inline constexpr qint64 kMaxPictureBytes = 10 * 1024 * 1024;
+// The business's accent colour (stored as ARGB), opaque.
+[[nodiscard]] QColor accentOf(const Business& business);
+// The letterhead lines under the business's name: its full address, then "Ph: " with the phone and
+// the e-mail joined by "  ·  "; each only when present.
+[[nodiscard]] QStringList bizLines(const Business& business);
 
 // One row of the totals list: style 0 plain, 1 the grand total, 2 the balance.
 struct TotalsRow {

@@ -412,6 +412,8 @@ private:
 class Code128 final : public Node {
 public:
     Code128(const QString& text, BarcodeStyle style);
+    // Bars and spaces of the symbol in narrowest widths (modules), from start to stop.
+    [[nodiscard]] int moduleCount() const { return int(bars_.size()); }
     double naturalWidth(const Env& env) const override;
     double measure(const Env& env, double width) const override;
     void draw(Canvas& canvas, const QRectF& r) const override;

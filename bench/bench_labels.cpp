@@ -1,0 +1,107 @@
+#include "services/label_pdf.h"
+#include "services/pdf_fonts.h"
+
+#include <QBuffer>
+#include <QGuiApplication>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+Business shop()
+{
+    return Business{.name = QStringLiteral("Sharma General Store"), .gstin = QStringLiteral("27AAPFU0939F1ZV")};
+}
+
+// n requests of `copies` labels each: a 13-digit barcode, a name, price and MRP, every third with a batch.
+QList<label_pdf::LabelItem> requests(int n, int copies)
+{
+    QList<label_pdf::LabelItem> out;
+    for (int i = 0; i < n; ++i) {
+        Item item{.id = QStringLiteral("item-%1").arg(i), .businessId = QStringLiteral("biz"),
+                  .name = QStringLiteral("Item %1 Basmati Rice Premium 1kg").arg(i)};
+        item.barcode = QStringLiteral("890%1").arg(1000000000 + i);
+        item.salePrice = 90 + i % 40;
+        item.mrp = 140;
+        item.taxRate = 5;
+        item.priceInclTax = false;
+        label_pdf::LabelItem request{.item = item, .copies = copies};
+        if (i % 3 == 0) {
+            request.batchNo = QStringLiteral("B%1").arg(i);
+            request.expiry = QStringLiteral("2026-03-31");
+        }
+        out << request;
+    }
+    return out;
+}
+
+// 2,000 labels: range(0) distinct items of 2000 / range(0) copies each, on the layout of range(1).
+void labelsPdf(benchmark::State& state)
+{
+    const int distinct = int(state.range(0));
+    const QString layout = state.range(1) == 0 ? QStringLiteral("a4_40") : state.range(1) == 1 ? QStringLiteral("a4_65") : QStringLiteral("roll_50x25");
+    const QList<label_pdf::LabelItem> items = requests(distinct, 2000 / distinct);
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const QByteArray pdf = label_pdf::buildLabelsPdf(shop(), items, layout, {});
+        bytes = pdf.size();
+        benchmark::DoNotOptimize(pdf.constData());
+    }
+    state.counters["kB"] = double(bytes) / 1024;
+    state.counters["pages"] = label_pdf::labelsDocument(shop(), items, layout, {}).layout().pageCount();
+}
+BENCHMARK(labelsPdf)->Args({2000, 0})->Args({2000, 1})->Args({2000, 2})->Args({100, 0})->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Floor: the same 2,000 labels' texts and bars painted straight onto the PDF writer, 40 to an A4 page,
+// without layout, measuring or encoding: what the writer alone costs.
+void floorPaintedLabels(benchmark::State& state)
+{
+    const pdf::FontTheme fonts = PdfFonts::load().theme();
+    QFont regular(fonts.regular);
+    regular.setPointSizeF(7.6);
+    QFont bold(fonts.bold);
+    bold.setPointSizeF(8.8);
+    for (auto _ : state) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageMargins(QMarginsF());
+        writer.setResolution(72);
+        QPainter p(&writer);
+        for (int i = 0; i < 2000; ++i) {
+            if (i > 0 && i % 40 == 0)
+                writer.newPage();
+            const int slot = i % 40;
+            const QRectF r(slot % 4 * 148.8, slot / 4 * 84.2, 148.8, 84.2);
+            p.setFont(bold);
+            p.drawText(r.adjusted(6, 5, -6, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("SHARMA GENERAL STORE"));
+            p.setFont(regular);
+            p.drawText(r.adjusted(6, 14, -6, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("Item %1 Basmati Rice Premium 1kg").arg(i));
+            for (int bar = 0; bar < 50; ++bar)
+                p.fillRect(QRectF(r.left() + 6 + bar * 2.6, r.top() + 28, 1.3, 30), Qt::black);
+            p.setFont(bold);
+            p.drawText(r.adjusted(6, 62, -6, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("₹%1").arg(95 + i % 40));
+        }
+        p.end();
+        benchmark::DoNotOptimize(buffer.data().constData());
+    }
+}
+BENCHMARK(floorPaintedLabels)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    (void)PdfFonts::load();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

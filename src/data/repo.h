@@ -357,6 +357,10 @@ public:
     [[nodiscard]] Rows heldBills(const QString& businessId);
     // Parks a cart; returns the new row's id.
     QString holdBill(const QString& businessId, const QString& label, const JsonMap& data);
+    // Parks a cart again: removes the row it was resumed from (when given) and inserts the new one in
+    // one transaction, so that a failure leaves the earlier row and never two. Returns the new id.
+    QString replaceHeldBill(const QString& businessId, const std::optional<QString>& previousId, const QString& label,
+                            const JsonMap& data);
     // Removes a parked cart for good.
     void dropHeldBill(const QString& id);
 

@@ -139,6 +139,16 @@ QString Repo::holdBill(const QString& businessId, const QString& label, const Js
                                                         {QStringLiteral("data"), data.toJsonText()}});
 }
 
+QString Repo::replaceHeldBill(const QString& businessId, const std::optional<QString>& previousId,
+                              const QString& label, const JsonMap& data)
+{
+    return db_.tx([&] {
+        if (previousId)
+            dropHeldBill(*previousId);
+        return holdBill(businessId, label, data);
+    });
+}
+
 void Repo::dropHeldBill(const QString& id)
 {
     db_.hardDelete(QStringLiteral("held_bills"), id);

@@ -16,6 +16,15 @@ const QString& itemSelect()
     return sql;
 }
 
+// A batch's stock, for "FROM batches b". A batch's moves are its item's moves, so they are found
+// through the item's index instead of a pass over every stock move (batch_id has no index).
+const QString& batchQtySql()
+{
+    static const QString sql = QStringLiteral("(SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = b.item_id "
+                                              "AND m.batch_id = b.id AND m.deleted_at IS NULL) AS qty ");
+    return sql;
+}
+
 } // namespace
 
 std::optional<Item> Repo::item(const QString& id)
@@ -135,9 +144,8 @@ QString Repo::addCategory(const QString& businessId, const QString& name)
 
 QList<Batch> Repo::batches(const QString& itemId, bool inStockOnly)
 {
-    QString sql = QStringLiteral("SELECT * FROM (SELECT b.*, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
-                                 "WHERE m.batch_id = b.id AND m.deleted_at IS NULL) AS qty FROM batches b "
-                                 "WHERE b.item_id = ? AND b.deleted_at IS NULL) ");
+    QString sql = QStringLiteral("SELECT * FROM (SELECT b.*, ") + batchQtySql() +
+                  QStringLiteral("FROM batches b WHERE b.item_id = ? AND b.deleted_at IS NULL) ");
     if (inStockOnly)
         sql += QStringLiteral("WHERE qty > 0 ");
     sql += QStringLiteral("ORDER BY (expiry_date IS NULL OR expiry_date = ''), expiry_date, batch_no");
@@ -149,10 +157,8 @@ QList<Batch> Repo::batches(const QString& itemId, bool inStockOnly)
 
 Rows Repo::expiringBatches(const QString& businessId, const QDate& today)
 {
-    return db_.query(QStringLiteral("SELECT * FROM (SELECT b.*, i.name AS item_name, i.unit AS unit, "
-                                    "(SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
-                                    "WHERE m.batch_id = b.id AND m.deleted_at IS NULL) AS qty "
-                                    "FROM batches b JOIN items i ON i.id = b.item_id "
+    return db_.query(QStringLiteral("SELECT * FROM (SELECT b.*, i.name AS item_name, i.unit AS unit, ") + batchQtySql() +
+                     QStringLiteral("FROM batches b JOIN items i ON i.id = b.item_id "
                                     "WHERE b.business_id = ? AND b.deleted_at IS NULL AND i.deleted_at IS NULL "
                                     "AND b.expiry_date IS NOT NULL AND b.expiry_date != '' AND b.expiry_date <= ?) "
                                     "WHERE qty > 0 ORDER BY expiry_date"),

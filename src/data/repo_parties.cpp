@@ -127,10 +127,13 @@ QString Repo::saveParty(const Party& party)
 
 void Repo::deleteParty(const QString& id)
 {
-    const std::optional<Party> p = party(id);
-    db_.softDelete(QStringLiteral("parties"), id);
-    if (p)
-        audit(p->businessId, QStringLiteral("party"), id, QStringLiteral("delete"), p->name);
+    // The deletion and its audit line commit together, so the log never misses a deleted party.
+    db_.tx([&] {
+        const std::optional<Party> p = party(id);
+        db_.softDelete(QStringLiteral("parties"), id);
+        if (p)
+            audit(p->businessId, QStringLiteral("party"), id, QStringLiteral("delete"), p->name);
+    });
 }
 
 QStringList Repo::partyGroups(const QString& businessId)

@@ -5,6 +5,7 @@
 #include "features/home/routes.h"
 #include "features/items/routes.h"
 #include "features/money/routes.h"
+#include "features/onboarding/routes.h"
 #include "features/parties/routes.h"
 #include "features/pos/routes.h"
 #include "features/reports/routes.h"
@@ -42,6 +43,7 @@ RouteTable appRoutes()
     append(t.fullScreenRoutes, gst::gstRoutes());
     append(t.fullScreenRoutes, settings::settingsRoutes());
 
+    t.onboarding = onboarding::onboardingBuilder();
     t.shell = shell::appShellBuilder();
     t.more = shell::moreScreenBuilder();
     return t;

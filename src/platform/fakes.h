@@ -46,12 +46,53 @@ public:
     }
 };
 
+// The camera a FakeBarcodeScanner opened: the test plays the camera through it.
+struct FakeCamera {
+    CameraHandlers handlers;
+    bool torchSupported = false;
+    bool torchOn = false;
+    bool released = false;
+    // Reports codes or a picture as the camera would (nothing once released).
+    void detect(const QStringList& codes) const
+    {
+        if (!released && handlers.codes)
+            handlers.codes(codes);
+    }
+    void show(const QImage& picture) const
+    {
+        if (!released && handlers.frame)
+            handlers.frame(picture);
+    }
+};
+
+class FakeCameraSession : public CameraSession {
+public:
+    explicit FakeCameraSession(std::shared_ptr<FakeCamera> camera) : camera_(std::move(camera)) {}
+    ~FakeCameraSession() override { camera_->released = true; }
+    [[nodiscard]] bool torchSupported() const override { return camera_->torchSupported; }
+    void setTorch(bool on) override { camera_->torchOn = on; }
+
+private:
+    std::shared_ptr<FakeCamera> camera_;
+};
+
 class FakeBarcodeScanner : public BarcodeScanner {
 public:
     bool available = true;
+    bool torchSupported = false;
     QString nextCode;
+    // The cameras opened, oldest first.
+    QList<std::shared_ptr<FakeCamera>> cameras;
     [[nodiscard]] bool isAvailable() const override { return available; }
     void scan(std::function<void(const QString&)> done) override { done(available ? nextCode : QString()); }
+    [[nodiscard]] std::unique_ptr<CameraSession> openCamera(CameraHandlers handlers) override
+    {
+        if (!available)
+            return nullptr;
+        auto camera = std::make_shared<FakeCamera>(FakeCamera{.handlers = std::move(handlers), .torchSupported = torchSupported});
+        cameras.append(camera);
+        return std::make_unique<FakeCameraSession>(camera);
+    }
 };
 
 class FakePrintService : public PrintService {

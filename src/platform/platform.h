@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -39,6 +40,21 @@ public:
     virtual void authenticate(const QString& reason, std::function<void(bool ok)> done) = 0;
 };
 
+// A camera opened for reading codes. Destroying it releases the camera; no handler is called after that.
+class CameraSession {
+public:
+    virtual ~CameraSession() = default;
+    [[nodiscard]] virtual bool torchSupported() const = 0;
+    virtual void setTorch(bool on) = 0;
+};
+
+// What an open camera reports, always on the UI thread. Any handler may be empty.
+struct CameraHandlers {
+    std::function<void(const QImage& picture)> frame{};      // every picture, for the live view
+    std::function<void(const QStringList& codes)> codes{};   // the codes found in one picture, never empty
+    std::function<void(const QString& reason)> failed{};     // the camera stopped working
+};
+
 // The camera barcode scanner.
 class BarcodeScanner {
 public:
@@ -46,6 +62,9 @@ public:
     [[nodiscard]] virtual bool isAvailable() const = 0;
     // done receives the decoded code, or an empty text when the scan was cancelled or failed.
     virtual void scan(std::function<void(const QString& code)> done) = 0;
+    // Starts the camera for a page that shows its picture; pictures are decoded a few times a second
+    // away from the UI thread. Null when there is no camera.
+    [[nodiscard]] virtual std::unique_ptr<CameraSession> openCamera(CameraHandlers handlers) = 0;
 };
 
 // What the print service is asked to print.

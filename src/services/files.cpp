@@ -322,4 +322,14 @@ bool Files::callPhone(const QString& phone)
     return urls_.openUrl(QUrl::fromEncoded("tel:" + number.toLatin1(), QUrl::StrictMode));
 }
 
+bool Files::openEmail(const QString& address)
+{
+    const QString to = address.trimmed();
+    if (to.isEmpty())
+        return false;
+    // Only "@" stays as it is: "?", "&", "," and "#" would otherwise start a query, a second recipient or
+    // a fragment of the link.
+    return urls_.openUrl(QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(to, "@"), QUrl::StrictMode));
+}
+
 } // namespace files

@@ -139,6 +139,9 @@ public:
     [[nodiscard]] bool openWhatsApp(const QString& phone, const QString& text);
     // Dials the phone; false when it has no digits.
     [[nodiscard]] bool callPhone(const QString& phone);
+    // Opens a new e-mail to the address, without subject or body; false when the address is blank.
+    // The address is percent-encoded whole, so that nothing in it can add recipients or headers.
+    [[nodiscard]] bool openEmail(const QString& address);
 
 private:
     void finishSave(const Context& context, const QByteArray& bytes, const QString& name, const QString& chosen,

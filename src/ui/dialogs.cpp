@@ -30,7 +30,8 @@ Overlay::Overlay(QWidget* context, QWidget* content, const Options& options)
     setFocusPolicy(Qt::StrongFocus);
     frame_ = new QFrame(this);
     frame_->setObjectName(QStringLiteral("overlay_frame"));
-    frame_->setProperty("kind", options.placement == Placement::sheet ? QStringLiteral("sheet") : QStringLiteral("dialog"));
+    const char* kinds[] = {"dialog", "sheet", "page"};
+    frame_->setProperty("kind", QString::fromLatin1(kinds[static_cast<int>(options.placement)]));
     auto* column = new QVBoxLayout(frame_);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -43,7 +44,7 @@ Overlay::Overlay(QWidget* context, QWidget* content, const Options& options)
         column->addSpacing(14);
         column->addWidget(handle, 0, Qt::AlignHCenter);
         column->addSpacing(6);
-    } else {
+    } else if (options.placement == Placement::dialog) {
         auto* shadow = new QGraphicsDropShadowEffect(frame_);
         shadow->setBlurRadius(32);
         shadow->setOffset(0, 8);
@@ -85,6 +86,10 @@ void Overlay::finish(const QVariant& value)
 void Overlay::relayout()
 {
     const QRect area = rect();
+    if (options_.placement == Placement::page) {
+        frame_->setGeometry(area);
+        return;
+    }
     const bool sheet = options_.placement == Placement::sheet;
     const int margin = sheet ? 0 : options_.margin;
     const int width = std::min(options_.maxWidth, area.width() - 2 * margin);
@@ -110,7 +115,7 @@ void Overlay::paintEvent(QPaintEvent*)
 void Overlay::mousePressEvent(QMouseEvent* event)
 {
     event->accept();
-    if (!frame_->geometry().contains(event->position().toPoint()))
+    if (options_.tapOutsideCloses && !frame_->geometry().contains(event->position().toPoint()))
         dismiss();
 }
 
@@ -184,16 +189,7 @@ void toast(QWidget* context, const QString& message, bool error)
 
 // --- Alert-style dialogs ---------------------------------------------------------------------------
 
-namespace {
-
-// The content of an alert dialog: the title, a body, and a right-aligned row of buttons.
-struct Alert {
-    QWidget* content;
-    QVBoxLayout* body;
-    QHBoxLayout* buttons;
-};
-
-Alert alert(const QString& title)
+DialogParts dialogParts(const QString& title)
 {
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
@@ -214,6 +210,8 @@ Alert alert(const QString& title)
     return {content, body, buttons};
 }
 
+namespace {
+
 QPushButton* cancelButton(Overlay* overlay, const QString& text, const QVariant& value = {})
 {
     auto* cancel = textButton(text);
@@ -222,7 +220,7 @@ QPushButton* cancelButton(Overlay* overlay, const QString& text, const QVariant&
     return cancel;
 }
 
-Overlay* openAlert(QWidget* context, const Alert& a, const char* name, int maxWidth)
+Overlay* openAlert(QWidget* context, const DialogParts& a, const char* name, int maxWidth)
 {
     auto* overlay = new Overlay(context, a.content, {.placement = Overlay::Placement::dialog, .maxWidth = maxWidth});
     overlay->setObjectName(QString::fromLatin1(name));
@@ -234,7 +232,7 @@ Overlay* openAlert(QWidget* context, const Alert& a, const char* name, int maxWi
 Overlay* confirm(QWidget* context, const QString& title, const QString& confirmLabel,
                  std::function<void(bool)> answer, const ConfirmOptions& options)
 {
-    Alert a = alert(title);
+    DialogParts a = dialogParts(title);
     if (!options.message.isEmpty()) {
         auto* message = label(options.message, "muted");
         message->setObjectName(QStringLiteral("dialog_message"));
@@ -259,7 +257,7 @@ Overlay* confirm(QWidget* context, const QString& title, const QString& confirmL
 Overlay* promptText(QWidget* context, const QString& title, const QString& fieldLabel,
                     std::function<void(std::optional<QString>)> answer, const PromptOptions& options)
 {
-    Alert a = alert(title);
+    DialogParts a = dialogParts(title);
     auto* field = new AppField(fieldLabel, {.text = options.initial, .number = options.number, .autofocus = true});
     field->setObjectName(QStringLiteral("prompt_field"));
     a.body->addWidget(field);

@@ -11,23 +11,26 @@
 #include <utility>
 
 class QFrame;
+class QHBoxLayout;
+class QVBoxLayout;
 
 namespace ui {
 
-// A modal layer over the whole window: a dimmed scrim and one frame, either a centred dialog or a
-// bottom sheet. It never runs an event loop of its own; whoever opens it hears the answer through
+// A modal layer over the whole window: a dimmed scrim and one frame, either a centred dialog, a
+// bottom sheet, or a page that covers the whole window. It never runs an event loop of its own; whoever opens it hears the answer through
 // finished(), emitted exactly once: with the value given to finish(), or with a null QVariant when the
 // user closes it otherwise (a tap on the scrim, Escape, dismiss()). It deletes itself afterwards.
 class Overlay : public QWidget {
     Q_OBJECT
 public:
-    enum class Placement { dialog, sheet };
+    enum class Placement { dialog, sheet, page };
     struct Options {
         Placement placement = Placement::dialog;
         int maxWidth = 560;        // widest the frame gets
         double maxHeight = 0.85;   // tallest the frame gets, as a share of the window height
         double sheetHeight = 0;    // a sheet's exact height as a share of the window; 0: its natural height
         int margin = 24;           // a dialog's distance from the window edges
+        bool tapOutsideCloses = true; // false: only the content (or Escape) closes it
     };
 
     Overlay(QWidget* context, QWidget* content, const Options& options);
@@ -57,6 +60,15 @@ private:
     QFrame* frame_;
     bool finished_ = false;
 };
+
+// The content of an alert-style dialog: the title on top, a body, and a right-aligned row of buttons
+// (empty; the caller adds them). Open it in an Overlay.
+struct DialogParts {
+    QWidget* content;
+    QVBoxLayout* body;
+    QHBoxLayout* buttons;
+};
+[[nodiscard]] DialogParts dialogParts(const QString& title);
 
 // The overlays open in a window, newest last.
 [[nodiscard]] QList<Overlay*> openOverlays(const QWidget* context);

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "state/appstate.h"
+#include "ui/pagestate.h"
 #include "ui/placeholderpage.h"
 #include "ui/shellframe.h"
 
@@ -275,7 +276,11 @@ void Router::rebuildPages()
     try {
         for (Entry& e : stack_) {
             oldPages.push_back(e.page);
+            const auto* keeper = dynamic_cast<const PageStateKeeper*>(e.page.data());
+            const QVariant kept = keeper ? keeper->pageState() : QVariant();
             place_(e);
+            if (auto* fresh = dynamic_cast<PageStateKeeper*>(e.page.data()); fresh && kept.isValid())
+                fresh->restorePageState(kept);
         }
     } catch (...) {
         // Back to the pages as they were: the new ones go, the old ones stay.

@@ -53,7 +53,8 @@ public:
 
     // Applies the redirects again to the current address (the lock state or the business changed).
     void refresh();
-    // Builds every page of the stack again, and the shell, keeping the stack (after a language change).
+    // Builds every page of the stack again, and the shell, keeping the stack (after a language change); a
+    // page that is a PageStateKeeper hands its state to the page built in its place.
     void rebuildPages();
 
 Q_SIGNALS:

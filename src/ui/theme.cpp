@@ -243,6 +243,20 @@ QString buildStyleSheet(const Theme& t)
     q += QStringLiteral("QPushButton[kind=\"chip\"]:hover { background: %1; }\n").arg(css(withAlpha(t.text, 0.04)));
     q += QStringLiteral("QPushButton[kind=\"chip\"][selected=\"true\"] { background: %1; border-color: %2; color: %2; }\n")
              .arg(css(withAlpha(s.primary, 0.12)), primary);
+    // Segmented choices: joined pills, the selected one tinted; the white form sits on the brand's gradient.
+    q += QStringLiteral("QPushButton[kind=\"segment\"] { color: %1; background: transparent; border: 1px solid %2; border-radius: 0; "
+                        "padding: 0 12px; min-height: %3px; max-height: %3px; min-width: 0; font-weight: 500; font-size: %4px; }\n")
+             .arg(text, inputBorder).arg(chipHeight + 4).arg(t.px(14));
+    q += QStringLiteral("QPushButton[kind=\"segment\"][segment=\"first\"] { border-top-left-radius: %1px; border-bottom-left-radius: %1px; }\n"
+                        "QPushButton[kind=\"segment\"][segment=\"last\"] { border-top-right-radius: %1px; border-bottom-right-radius: %1px; }\n"
+                        "QPushButton[kind=\"segment\"][segment=\"middle\"], QPushButton[kind=\"segment\"][segment=\"last\"] { border-left: none; }\n")
+             .arg((chipHeight + 6) / 2);
+    q += QStringLiteral("QPushButton[kind=\"segment\"]:hover { background: %1; }\n").arg(css(withAlpha(t.text, 0.04)));
+    q += QStringLiteral("QPushButton[kind=\"segment\"]:checked { background: %1; color: %2; font-weight: 600; }\n")
+             .arg(css(withAlpha(s.primary, t.isDark() ? 0.28 : 0.14)), t.isDark() ? text : primary);
+    q += QStringLiteral("QPushButton[kind=\"segment\"][onBrand=\"true\"] { color: white; border-color: rgba(255,255,255,150); }\n"
+                        "QPushButton[kind=\"segment\"][onBrand=\"true\"]:hover { background: rgba(255,255,255,30); }\n"
+                        "QPushButton[kind=\"segment\"][onBrand=\"true\"]:checked { background: rgba(255,255,255,60); color: white; }\n");
     q += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; padding: 8px; }\n");
     q += QStringLiteral("QToolButton:hover { background: %1; }\n").arg(hover);
     q += QStringLiteral("QToolButton:pressed { background: %1; }\n").arg(pressed);

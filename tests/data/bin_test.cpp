@@ -217,4 +217,27 @@ TEST_F(BinTest, HeldBillsHoldListAndDrop)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM held_bills WHERE id = ?"), {first}), 0);
 }
 
+TEST_F(BinTest, ReplacingAHeldBillIsOneWrite)
+{
+    const QString first = repo.holdBill(bizId, QStringLiteral("Table 4"), JsonMap());
+    changes = 0;
+    const QString second = repo.replaceHeldBill(bizId, first, QStringLiteral("Table 4"), JsonMap());
+    EXPECT_EQ(changes, 1);
+    Rows held = repo.heldBills(bizId);
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(held[0].value(u"id").toString(), second);
+
+    // Without an earlier row it only inserts.
+    repo.replaceHeldBill(bizId, std::nullopt, QStringLiteral("Counter"), JsonMap());
+    EXPECT_EQ(repo.heldBills(bizId).size(), 2);
+
+    // A failed insert keeps the earlier row.
+    db->exec(QStringLiteral("CREATE TEMP TRIGGER fail_hold BEFORE INSERT ON held_bills "
+                            "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
+    changes = 0;
+    EXPECT_THROW(repo.replaceHeldBill(bizId, second, QStringLiteral("Table 4"), JsonMap()), DbError);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM held_bills WHERE id = ?"), {second}), 1);
+}
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/fakes.h"
 #include "platform/linux/linuxservices.h"
+#include "support/barcodes.h"
 #include "support/testenv.h"
 
 #include <QApplication>
@@ -14,11 +15,11 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+#include <QThreadPool>
 
-#define ZX_USE_UTF8 1
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
+#include <QVideoSink>
 
 #include <gtest/gtest.h>
 
@@ -90,16 +91,7 @@ TEST(CameraScanner, WithoutACameraAnswersEmptyLater)
     EXPECT_EQ(code, QString());
 }
 
-QImage barcodeImage(ZXing::BarcodeFormat format, const std::string& text, int width, int height)
-{
-    const ZXing::BitMatrix bits = ZXing::MultiFormatWriter(format).setMargin(10).encode(text, width, height);
-    QImage image(bits.width(), bits.height(), QImage::Format_RGB32);
-    for (int y = 0; y < bits.height(); ++y) {
-        for (int x = 0; x < bits.width(); ++x)
-            image.setPixel(x, y, bits.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
-    }
-    return image;
-}
+using testbarcodes::barcodeImage;
 
 TEST(DecodeBarcode, ReadsCodesFromPictures)
 {
@@ -118,6 +110,55 @@ TEST(DecodeBarcode, ReadsCodesFromPictures)
     blank.fill(Qt::white);
     EXPECT_EQ(decodeBarcode(blank), QString());
     EXPECT_EQ(decodeBarcode(QImage()), QString());
+}
+
+TEST(SinkSession, ShowsEveryPictureAndReportsCodesOnTheUiThread)
+{
+    QVideoSink sink;
+    int pictures = 0;
+    QStringList codes;
+    Qt::HANDLE thread = nullptr;
+    auto session = openSinkSession(sink, {.frame = [&](const QImage&) { ++pictures; },
+                                          .codes = [&](const QStringList& c) {
+                                              codes << c;
+                                              thread = QThread::currentThreadId();
+                                          }});
+    // Blank pictures are shown but read nothing.
+    QImage blank(320, 240, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    sink.setVideoFrame(testbarcodes::videoFrame(blank));
+    EXPECT_EQ(pictures, 1);
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(codes.isEmpty());
+    EXPECT_FALSE(session->torchSupported()); // no camera, no torch
+    session->setTorch(true);                 // and asking for it is harmless
+
+    // Keep showing the code, a new frame each time as a camera does, until a decode picks it up
+    // (decodes are spaced out).
+    const QImage code = barcodeImage(ZXing::BarcodeFormat::Code128, "KST-7", 400, 120);
+    for (int i = 0; i < 400 && codes.isEmpty(); ++i) {
+        sink.setVideoFrame(testbarcodes::videoFrame(code));
+        QTest::qWait(10);
+    }
+    ASSERT_FALSE(codes.isEmpty());
+    EXPECT_EQ(codes.first(), QStringLiteral("KST-7"));
+    EXPECT_EQ(thread, QThread::currentThreadId());
+}
+
+TEST(SinkSession, ReportsNothingOnceClosed)
+{
+    QVideoSink sink;
+    int reports = 0;
+    auto session = openSinkSession(sink, {.codes = [&](const QStringList&) { ++reports; }});
+    sink.setVideoFrame(testbarcodes::videoFrame(barcodeImage(ZXing::BarcodeFormat::QRCode, "late", 200, 200)));
+    session.reset(); // while the picture is being decoded
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    sink.setVideoFrame(testbarcodes::videoFrame(barcodeImage(ZXing::BarcodeFormat::QRCode, "after", 200, 200)));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(reports, 0);
 }
 
 TEST(Printing, LpGetsThePdfUnchangedWithA4OnlyForPageDocuments)

@@ -7,6 +7,7 @@
 #include <ostream>
 
 class Db;
+class QWidget;
 
 // Lets failing expectations show QString values as text.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -26,5 +27,9 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// Draws the window and, when KESTRUNE_SCREENSHOTS names a folder, writes the picture there as name.png
+// (to look at). Returns false when nothing could be drawn or written.
+[[nodiscard]] bool screenshot(QWidget* window, const QString& name);
 
 } // namespace testenv

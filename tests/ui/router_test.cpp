@@ -40,7 +40,13 @@ protected:
     }
 
     [[nodiscard]] PlaceholderPage* page() const { return qobject_cast<PlaceholderPage*>(router->currentPage()); }
-    [[nodiscard]] QString screen() const { return page() ? page()->screen() : QStringLiteral("(not a placeholder)"); }
+    // The placeholder's screen name, or the object name of a real screen.
+    [[nodiscard]] QString screen() const
+    {
+        if (page())
+            return page()->screen();
+        return router->currentPage() ? router->currentPage()->objectName() : QStringLiteral("(no page)");
+    }
     [[nodiscard]] QWidget* shown() const { return static_cast<QStackedWidget*>(router->view())->currentWidget(); }
 
     testenv::TempDir dir;
@@ -65,10 +71,10 @@ TEST_F(RouterTest, RedirectsOfEveryNavigation)
     const std::vector<Case> cases{
         {"locked, settings", true, {"B"}, "/settings", "/lock", "LockScreen"},
         {"locked, onboarding", true, {}, "/onboarding", "/lock", "LockScreen"},
-        {"no business, parties", false, {}, "/parties", "/onboarding", "OnboardingScreen"},
+        {"no business, parties", false, {}, "/parties", "/onboarding", "onboarding_screen"},
         {"unlocked, lock", false, {"B"}, "/lock", "/", "DashboardScreen"},
         {"business, onboarding", false, {"B"}, "/onboarding", "/", "DashboardScreen"},
-        {"adding a business", false, {"B"}, "/onboarding?add=1", "/onboarding?add=1", "OnboardingScreen"},
+        {"adding a business", false, {"B"}, "/onboarding?add=1", "/onboarding?add=1", "onboarding_screen"},
         {"fixed path before parameter", false, {"B"}, "/parties/new?type=supplier", "/parties/new?type=supplier",
          "PartyFormScreen"},
         {"party detail", false, {"B"}, "/parties/p1", "/parties/p1", "PartyDetailScreen"},
@@ -89,7 +95,14 @@ TEST_F(RouterTest, PagesAreBuiltWithTheirParameters)
 {
     start(false, {"B"});
     router->go("/onboarding?add=1");
-    EXPECT_EQ(page()->field("add"), QStringLiteral("true"));
+    EXPECT_NE(router->currentPage()->findChild<QWidget*>("onboarding_cancel"), nullptr); // add mode
+    router->go("/");
+    source.ids.clear();
+    state->businessId().invalidate();
+    router->go("/onboarding?add=0");
+    EXPECT_EQ(router->currentPage()->findChild<QWidget*>("onboarding_cancel"), nullptr);
+    source.ids = {"B"};
+    state->businessId().invalidate();
     router->go("/parties/new?type=supplier");
     EXPECT_EQ(page()->field("type"), QStringLiteral("supplier"));
     EXPECT_EQ(page()->field("name"), std::nullopt);

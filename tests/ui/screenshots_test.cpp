@@ -12,22 +12,8 @@
 
 #include <gtest/gtest.h>
 
-// The pictures of the shell and the shared controls. With KESTRUNE_SCREENSHOTS set to a folder they are
-// written there as PNG files (to look at); without it they are only drawn, so that drawing stays tested.
+// The pictures of the shell and the shared controls (see shoot()).
 namespace {
-
-void shoot(QWidget* window, const QString& name)
-{
-    QCoreApplication::processEvents();
-    const QImage image = window->grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.width(), window->width());
-    const QString dir = qEnvironmentVariable("KESTRUNE_SCREENSHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
-}
 
 TEST(Screenshots, ShellAndControlsAtThreeWidthsInBothThemes)
 {

@@ -21,6 +21,7 @@
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -28,6 +29,8 @@
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <gtest/gtest.h>
 
 PageBuilder stubPage()
 {
@@ -159,3 +162,16 @@ void ShellFixture::resize(int width, int height)
 }
 
 AppShell* ShellFixture::shell() const { return qobject_cast<AppShell*>(router->shell()); }
+
+void shoot(QWidget* window, const QString& name)
+{
+    QCoreApplication::processEvents();
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.width(), window->width());
+    const QString dir = qEnvironmentVariable("KESTRUNE_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+}

@@ -56,3 +56,7 @@ public:
     std::unique_ptr<Router> router;
     std::unique_ptr<QWidget> window;
 };
+
+// Draws the window. With KESTRUNE_SCREENSHOTS set to a folder the picture is written there as
+// <name>.png (to look at); without it it is only drawn, so that drawing stays tested.
+void shoot(QWidget* window, const QString& name);

@@ -98,10 +98,10 @@ TEST_F(StartupTest, FirstStartCreatesTheDatabaseAndShowsOnboarding)
     EXPECT_TRUE(QFileInfo::exists(dbPath));
     EXPECT_EQ(session->db().scalar("PRAGMA user_version").toInt(), 1);
     EXPECT_EQ(session->router().location(), QStringLiteral("/onboarding"));
-    auto* page = qobject_cast<PlaceholderPage*>(session->router().currentPage());
+    QWidget* page = session->router().currentPage();
     ASSERT_NE(page, nullptr);
-    EXPECT_EQ(page->screen(), QStringLiteral("OnboardingScreen"));
-    EXPECT_EQ(page->field("add"), QStringLiteral("false"));
+    EXPECT_EQ(page->objectName(), QStringLiteral("onboarding_screen"));
+    EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("onboarding_cancel")), nullptr); // not add mode
     ASSERT_NE(session->rootView(), nullptr);
     EXPECT_TRUE(session->rootView()->isAncestorOf(page));
 }

@@ -1,13 +1,17 @@
 #include "features/settings/routes.h"
 
-#include "ui/placeholderpage.h"
+#include "features/settings/settingsscreen.h"
+#include "features/settings/settingssectionscreen.h"
 
 namespace settings {
 
 RouteList settingsTabRoutes()
 {
     return {
-        {QStringLiteral("/settings"), placeholder(QStringLiteral("SettingsScreen"), {queryField(QStringLiteral("s"))})},
+        {QStringLiteral("/settings"),
+         [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+             return new SettingsScreen(ctx, m.queryValue(QStringLiteral("s")));
+         }},
     };
 }
 
@@ -15,7 +19,9 @@ RouteList settingsRoutes()
 {
     return {
         {QStringLiteral("/settings/:section"),
-            placeholder(QStringLiteral("SettingsSectionScreen"), {pathField(QStringLiteral("section"))})},
+         [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+             return new SettingsSectionScreen(ctx, m.param(QStringLiteral("section")));
+         }},
     };
 }
 

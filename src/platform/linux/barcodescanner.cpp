@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QMediaCaptureSession>
 #include <QMediaDevices>
+#include <QPointer>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -109,7 +111,116 @@ private:
     bool answered_ = false;
 };
 
+// What the UI thread and the decoding thread share. Touched only on the UI thread: the worker hands
+// its result back through a queued call.
+struct DecodeLink {
+    CameraHandlers handlers;
+    bool alive = true; // false once the session is gone: late results are dropped
+    bool busy = false; // a decode is running
+};
+
+class SinkSession : public QObject, public CameraSession {
+public:
+    SinkSession(QVideoSink& sink, CameraHandlers handlers, std::unique_ptr<QCamera> camera)
+        : link_(std::make_shared<DecodeLink>(DecodeLink{.handlers = std::move(handlers)})), camera_(std::move(camera))
+    {
+        connect(&sink, &QVideoSink::videoFrameChanged, this, &SinkSession::onFrame_);
+        if (camera_) {
+            capture_.setCamera(camera_.get());
+            capture_.setVideoSink(&sink);
+            connect(camera_.get(), &QCamera::errorOccurred, this, [link = link_](QCamera::Error, const QString& reason) {
+                if (link->alive && link->handlers.failed)
+                    link->handlers.failed(reason);
+            });
+            camera_->start();
+        }
+    }
+
+    ~SinkSession() override
+    {
+        link_->alive = false;
+        if (camera_) {
+            camera_->setTorchMode(QCamera::TorchOff);
+            camera_->stop();
+        }
+    }
+
+    [[nodiscard]] bool torchSupported() const override
+    {
+        return camera_ && camera_->isTorchModeSupported(QCamera::TorchOn);
+    }
+
+    void setTorch(bool on) override
+    {
+        if (torchSupported())
+            camera_->setTorchMode(on ? QCamera::TorchOn : QCamera::TorchOff);
+    }
+
+private:
+    void onFrame_(const QVideoFrame& frame)
+    {
+        if (!link_->alive)
+            return;
+        const QImage picture = frame.toImage();
+        if (picture.isNull())
+            return;
+        // Keep the link: the frame handler may end the session.
+        const std::shared_ptr<DecodeLink> link = link_;
+        if (link->handlers.frame)
+            link->handlers.frame(picture);
+        if (!link->alive || link->busy || (sinceDecode_.isValid() && sinceDecode_.elapsed() < decodeIntervalMs))
+            return;
+        link->busy = true;
+        sinceDecode_.start();
+        QThreadPool::globalInstance()->start([link, picture] {
+            const QString code = decodeBarcode(picture);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [link, code] {
+                    link->busy = false;
+                    if (link->alive && !code.isEmpty() && link->handlers.codes)
+                        link->handlers.codes({code});
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    std::shared_ptr<DecodeLink> link_;
+    std::unique_ptr<QCamera> camera_;
+    QMediaCaptureSession capture_;
+    QElapsedTimer sinceDecode_;
+};
+
+
+// The camera's sink lives as long as the session that reads it.
+class CameraSinkSession : public CameraSession {
+public:
+    CameraSinkSession(const QCameraDevice& device, CameraHandlers handlers)
+        : session_(std::make_unique<SinkSession>(sink_, std::move(handlers), std::make_unique<QCamera>(device)))
+    {
+    }
+    [[nodiscard]] bool torchSupported() const override { return session_->torchSupported(); }
+    void setTorch(bool on) override { session_->setTorch(on); }
+
+private:
+    QVideoSink sink_;
+    std::unique_ptr<CameraSession> session_; // destroyed before the sink
+};
+
 } // namespace
+
+std::unique_ptr<CameraSession> openSinkSession(QVideoSink& sink, CameraHandlers handlers)
+{
+    return std::make_unique<SinkSession>(sink, std::move(handlers), nullptr);
+}
+
+std::unique_ptr<CameraSession> CameraScanner::openCamera(CameraHandlers handlers)
+{
+    const QCameraDevice device = QMediaDevices::defaultVideoInput();
+    if (device.isNull())
+        return nullptr;
+    return std::make_unique<CameraSinkSession>(device, std::move(handlers));
+}
 
 bool CameraScanner::isAvailable() const
 {

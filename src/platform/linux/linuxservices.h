@@ -9,6 +9,7 @@
 
 class QPrinter;
 class QSettings;
+class QVideoSink;
 
 // The host services on a Linux desktop, built on Qt Widgets, Print Support and Multimedia.
 // Dialogs open with open() and answer through their callback once closed; nothing runs a nested loop.
@@ -41,7 +42,17 @@ public:
     [[nodiscard]] bool isAvailable() const override;
     // Without a camera answers an empty text on the next turn of the event loop.
     void scan(std::function<void(const QString& code)> done) override;
+    // The default camera feeding a session of its own (see openSinkSession); null without a camera.
+    [[nodiscard]] std::unique_ptr<CameraSession> openCamera(CameraHandlers handlers) override;
 };
+
+// A camera session over the pictures put into a video sink (the camera's own, or a test's). Every
+// picture goes to the frame handler; a picture is decoded only when no other decode is running and at
+// least decodeIntervalMs have passed since the last one started, on a pool thread; the codes come back
+// on the UI thread. The camera's session also starts the camera, offers its torch and stops it when
+// destroyed; this one has no torch. The sink must outlive the session.
+inline constexpr int decodeIntervalMs = 250;
+[[nodiscard]] std::unique_ptr<CameraSession> openSinkSession(QVideoSink& sink, CameraHandlers handlers);
 
 // The code of the first barcode or QR code found in a picture; empty when there is none.
 [[nodiscard]] QString decodeBarcode(const QImage& image);

@@ -858,6 +858,11 @@ Image::Image(const QByteArray& bytes, ImageStyle style) : pic_(std::make_unique<
     pic_->image = QImage::fromData(bytes);
 }
 
+Image::Image(const QImage& picture, ImageStyle style) : pic_(std::make_unique<Pic>()), style_(style)
+{
+    pic_->image = picture;
+}
+
 Image::~Image() = default;
 
 bool Image::isValid() const { return !pic_->image.isNull(); }
@@ -1033,6 +1038,8 @@ std::shared_ptr<Node> spacer(double width, double height) { return std::make_sha
 std::shared_ptr<Node> rule(RuleStyle style) { return std::make_shared<Rule>(style); }
 
 std::shared_ptr<Image> image(const QByteArray& bytes, ImageStyle style) { return std::make_shared<Image>(bytes, style); }
+
+std::shared_ptr<Image> image(const QImage& picture, ImageStyle style) { return std::make_shared<Image>(picture, style); }
 
 std::shared_ptr<Node> qrCode(const QString& text, double side, QColor color) { return std::make_shared<QrCode>(text, side, color); }
 

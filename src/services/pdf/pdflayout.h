@@ -15,6 +15,7 @@
 
 class QPainter;
 class QFont;
+class QImage;
 
 // The building blocks every PDF of the app is drawn with. Units are PDF points (1/72 inch), y grows
 // downwards. A tree of nodes is measured first (natural width, height at a given width), then drawn
@@ -380,6 +381,7 @@ private:
 class Image final : public Node {
 public:
     Image(const QByteArray& bytes, ImageStyle style);
+    Image(const QImage& picture, ImageStyle style);
     ~Image() override;
     // False when the bytes were not a picture; such an image takes its box and draws nothing.
     [[nodiscard]] bool isValid() const;
@@ -451,6 +453,8 @@ private:
 [[nodiscard]] inline std::shared_ptr<Node> gap(double height) { return spacer(0, height); }
 [[nodiscard]] std::shared_ptr<Node> rule(RuleStyle style = {});
 [[nodiscard]] std::shared_ptr<Image> image(const QByteArray& bytes, ImageStyle style = {});
+// A picture already decoded (with the reader's limits the caller chose).
+[[nodiscard]] std::shared_ptr<Image> image(const QImage& picture, ImageStyle style = {});
 // Throws ValidationError when the text cannot be encoded.
 [[nodiscard]] std::shared_ptr<Node> qrCode(const QString& text, double side, QColor color = Qt::black);
 // Throws ValidationError when the text is not all Code-128 characters (ASCII) or is empty.

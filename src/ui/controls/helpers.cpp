@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QLocale>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <cmath>
@@ -15,6 +16,18 @@ double parseNum(const QString& text)
     bool ok = false;
     const double value = QLocale::c().toDouble(cleaned.trimmed(), &ok);
     return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QScrollArea* plainScroll(QWidget* content)
+{
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setProperty("kind", QStringLiteral("transparent"));
+    return scroll;
 }
 
 bool isWideWidth(int width) { return width >= 900; }

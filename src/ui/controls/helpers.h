@@ -6,12 +6,16 @@
 
 #include <functional>
 
+class QScrollArea;
 class QWidget;
 
 namespace ui {
 
 // The text with every "," removed, trimmed, read as a decimal number; 0 when it is not a (finite) number.
 [[nodiscard]] double parseNum(const QString& text);
+
+// A frameless, transparent scroll area that scrolls content vertically at the area's full width.
+[[nodiscard]] QScrollArea* plainScroll(QWidget* content);
 
 // Size classes of a window width: wide from 900, tablet from 600.
 [[nodiscard]] bool isWideWidth(int width);

@@ -88,6 +88,43 @@ const char* body(Icon icon)
     case Icon::warning: return R"(<path fill="{f}" d="M12 3.5 21.5 20h-19z"/><path d="M12 10v4.5M12 17.2v.2"/>)";
     case Icon::download: return R"(<path d="M12 4v11M7.5 10.5 12 15l4.5-4.5M5 20h14"/>)";
     case Icon::upload: return R"(<path d="M12 15V4M7.5 8.5 12 4l4.5 4.5M5 20h14"/>)";
+    case Icon::flash: return R"(<path fill="{f}" d="M13 3 5.5 13.5H11L10 21l8-11h-5.5z"/>)";
+    case Icon::keyboard: return R"(<rect fill="{f}" x="2.5" y="6" width="19" height="12" rx="2"/><path d="M6 10h.01M9.3 10h.01M12.6 10h.01M15.9 10h.01M18 10h.01M6 13.2h.01M18 13.2h.01M8.5 15h7"/>)";
+    case Icon::phone:
+        return R"(<path fill="{f}" d="M6.5 3.5h3l1.5 4.5-2 1.5a11 11 0 0 0 5.5 5.5l1.5-2 4.5 1.5v3a2 2 0 0 1-2 2A16 16 0 0 1 4.5 5.5a2 2 0 0 1 2-2z"/>)";
+    case Icon::chat:
+        return R"(<path fill="{f}" d="M4 5.5A1.5 1.5 0 0 1 5.5 4h13A1.5 1.5 0 0 1 20 5.5v10a1.5 1.5 0 0 1-1.5 1.5H10l-4.5 3.5V17h0A1.5 1.5 0 0 1 4 15.5z"/><path d="M8 9h8M8 12.5h5"/>)";
+    case Icon::bell:
+        return R"(<path fill="{f}" d="M6 16.5V11a6 6 0 0 1 12 0v5.5l1.5 1.5h-15z"/><path d="M10 20.5h4"/>)";
+    case Icon::mail:
+        return R"(<rect fill="{f}" x="3.5" y="5.5" width="17" height="13" rx="2"/><path d="M4 7l8 6 8-6"/>)";
+    case Icon::verified:
+        return R"(<circle fill="{f}" cx="12" cy="12" r="9"/><path d="M8 12.2l2.8 2.8L16.2 9.5"/>)";
+    case Icon::tune:
+        return R"(<path d="M4 7h9M17 7h3M4 17h3M11 17h9"/><circle fill="{f}" cx="15" cy="7" r="2.2"/><circle fill="{f}" cx="9" cy="17" r="2.2"/>)";
+    case Icon::warehouse:
+        return R"(<path fill="{f}" d="M3.5 20.5V8.5L12 4l8.5 4.5v12"/><path d="M7.5 20.5v-8h9v8M7.5 15.5h9"/>)";
+    case Icon::category:
+        return R"(<path fill="{f}" d="M12 3.5 16.5 11h-9z"/><circle fill="{f}" cx="17" cy="17" r="3.5"/><rect fill="{f}" x="3.5" y="13.5" width="7" height="7" rx="1.2"/>)";
+    case Icon::lock:
+        return R"(<rect fill="{f}" x="4.5" y="10.5" width="15" height="10" rx="2.2"/><path d="M8 10.5V7.5a4 4 0 0 1 8 0v3M12 14.5v2.5"/>)";
+    case Icon::history:
+        return R"(<path d="M4.5 12a7.5 7.5 0 1 0 2.2-5.3L4 9.4M4 4.5v4.9h4.9M12 8v4.5l3 2"/>)";
+    case Icon::palette:
+        return R"(<path fill="{f}" d="M12 3.5a8.5 8.5 0 0 0 0 17c1.3 0 1.8-.9 1.5-1.9-.4-1.2.3-2.3 1.6-2.3h2.1a3.3 3.3 0 0 0 3.3-3.3C20.5 7.6 16.7 3.5 12 3.5z"/>
+<circle cx="7.8" cy="11.5" r=".6"/><circle cx="10" cy="7.6" r=".6"/><circle cx="14.5" cy="7.6" r=".6"/>)";
+    case Icon::searchOff:
+        return R"(<circle fill="{f}" cx="10.5" cy="10.5" r="6"/><path d="M15 15l5 5M8.3 8.3l4.4 4.4M12.7 8.3l-4.4 4.4"/>)";
+    case Icon::sparkle:
+        return R"(<path fill="{f}" d="M10 3.5l1.8 4.7 4.7 1.8-4.7 1.8L10 16.5l-1.8-4.7L3.5 10l4.7-1.8z"/><path d="M17.5 14.5l.9 2.1 2.1.9-2.1.9-.9 2.1-.9-2.1-2.1-.9 2.1-.9z"/>)";
+    case Icon::openInFull: return R"(<path d="M14 4h6v6M20 4l-7 7M10 20H4v-6M4 20l7-7"/>)";
+    case Icon::brightnessAuto:
+        return R"(<circle fill="{f}" cx="12" cy="12" r="8.5"/><path d="M8.8 15.5 12 7.5l3.2 8M9.9 12.8h4.2"/>)";
+    case Icon::lightMode:
+        return R"(<circle fill="{f}" cx="12" cy="12" r="4"/><path d="M12 2.5v2M12 19.5v2M2.5 12h2M19.5 12h2M5.3 5.3l1.4 1.4M17.3 17.3l1.4 1.4M5.3 18.7l1.4-1.4M17.3 6.7l1.4-1.4"/>)";
+    case Icon::darkMode: return R"(<path fill="{f}" d="M20 14.5A8 8 0 0 1 9.5 4a8 8 0 1 0 10.5 10.5z"/>)";
+    case Icon::language:
+        return R"(<circle fill="{f}" cx="12" cy="12" r="8.5"/><path d="M3.5 12h17M12 3.5c-2.4 2.4-3.5 5.2-3.5 8.5s1.1 6.1 3.5 8.5c2.4-2.4 3.5-5.2 3.5-8.5S14.4 5.9 12 3.5z"/>)";
     }
     return "";
 }

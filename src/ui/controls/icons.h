@@ -11,6 +11,10 @@ enum class Icon {
     home, grid, add, search, calendar, close, chevronRight, chevronLeft, chevronDown, unfold, store, swap, addBox,
     paymentIn, paymentOut, rupee, quote, salesReturn, truck, clipboard, personAdd, check, back,
     edit, trash, more, print, share, filter, scan, info, warning, download, upload,
+    flash, keyboard,
+    phone, chat, bell, mail, verified,
+    tune, warehouse, category, lock, history, palette, searchOff, sparkle, openInFull,
+    brightnessAuto, lightMode, darkMode, language,
 };
 
 namespace icons {

@@ -1,0 +1,123 @@
+// What one keystroke costs in the choosers on a large shop: the list's read for the search text after
+// each key of a typed word, through the chooser's own model (the repository's list read, the records
+// and the model reset). The target is one frame (16 ms).
+//   ItemKeystroke/<k>/<ix>   10,000 items, 500,000 stock moves; the k-th prefix of "Item 12"
+//                            (0 = the list as it opens, empty search).
+//   PartyKeystroke/<k>/<ix>  5,000 parties, 100,000 documents; the k-th prefix of "Party 12".
+//   *Floor                   the same rows read by the same query with plain sqlite3, without records:
+//                            what SQLite alone needs for them.
+// ix 0 runs on the schema as it is, ix 1 with the covering indexes of bigshop.h.
+#include "bigshop.h"
+
+#include "ui/pickers/pickerlists.h"
+
+#include <sqlite3.h>
+
+#include <benchmark/benchmark.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+using namespace bigshop;
+
+QString prefix(const char* word, const benchmark::State& state)
+{
+    return QString::fromLatin1(word).left(static_cast<int>(state.range(0)));
+}
+
+// Every prefix of a word of `length` characters, on both schemas.
+void typed(benchmark::internal::Benchmark* b, int length)
+{
+    for (int ix : {0, 1})
+        for (int k = 0; k <= length; ++k)
+            b->Args({k, ix});
+    b->Unit(benchmark::kMillisecond);
+}
+void itemWord(benchmark::internal::Benchmark* b) { typed(b, 7); }   // "Item 12"
+void partyWord(benchmark::internal::Benchmark* b) { typed(b, 8); }  // "Party 12"
+
+void ItemKeystroke(benchmark::State& state)
+{
+    BigShop& s = shop(state.range(1) != 0);
+    ui::pickers::ItemListModel model([&s](const QString& q) { return s.repo->items(s.bizId, {.search = q}); }, false);
+    const QString text = prefix("Item 12", state);
+    for (auto _ : state) {
+        model.setQuery(text);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(ItemKeystroke)->Apply(itemWord);
+
+void PartyKeystroke(benchmark::State& state)
+{
+    BigShop& s = shop(state.range(1) != 0);
+    ui::pickers::PartyListModel model([&s](const QString& q) { return s.repo->parties(s.bizId, {.search = q}); });
+    const QString text = prefix("Party 12", state);
+    for (auto _ : state) {
+        model.setQuery(text);
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(PartyKeystroke)->Apply(partyWord);
+
+// Steps through every row of the query, touching each column.
+int stepAll(sqlite3* db, const char* sql, const std::string& bizId, const std::string& search)
+{
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(db));
+    const std::string like = "%" + search + "%";
+    sqlite3_bind_text(st, 1, bizId.data(), static_cast<int>(bizId.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 2, like.data(), static_cast<int>(like.size()), SQLITE_STATIC);
+    sqlite3_bind_text(st, 3, search.data(), static_cast<int>(search.size()), SQLITE_STATIC);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+const char* const itemSql =
+    "SELECT i.*, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = i.id AND m.deleted_at IS NULL) "
+    "AS stock FROM items i WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.is_active = 1 "
+    "AND (?3 = '' OR i.name LIKE ?2 OR i.code LIKE ?2 OR i.hsn LIKE ?2 OR i.brand LIKE ?2 OR i.barcode = ?3) "
+    "ORDER BY i.name COLLATE NOCASE";
+
+const char* const partySql =
+    "SELECT p.*, p.opening_balance + (SELECT COALESCE(SUM(CASE type WHEN 'sale' THEN total WHEN 'purchase_return' "
+    "THEN total WHEN 'sale_return' THEN -total WHEN 'purchase' THEN -total ELSE 0 END), 0) FROM documents "
+    "WHERE party_id = p.id AND deleted_at IS NULL AND status != 'cancelled' AND type IN ('sale', 'sale_return', "
+    "'purchase', 'purchase_return')) + (SELECT COALESCE(SUM(CASE direction WHEN 'in' THEN -amount ELSE amount END), 0) "
+    "FROM payments WHERE party_id = p.id AND deleted_at IS NULL) AS balance, COALESCE(l.s, 0) AS points "
+    "FROM parties p LEFT JOIN (SELECT party_id, SUM(points) AS s FROM loyalty_txns WHERE business_id = ?1 "
+    "AND deleted_at IS NULL GROUP BY party_id) l ON l.party_id = p.id WHERE p.business_id = ?1 "
+    "AND p.deleted_at IS NULL AND (?3 = '' OR p.name LIKE ?2 OR p.phone LIKE ?2 OR p.gstin LIKE ?2) "
+    "ORDER BY p.name COLLATE NOCASE";
+
+void floorOf(benchmark::State& state, const char* sql, const char* word)
+{
+    BigShop& s = shop(state.range(1) != 0);
+    const std::string search = prefix(word, state).toStdString();
+    const std::string bizId = s.bizId.toStdString();
+    int rows = 0;
+    for (auto _ : state)
+        rows = stepAll(s.db->raw(), sql, bizId, search);
+    state.counters["rows"] = rows;
+}
+
+void ItemKeystrokeFloor(benchmark::State& state) { floorOf(state, itemSql, "Item 12"); }
+BENCHMARK(ItemKeystrokeFloor)->Apply(itemWord);
+
+void PartyKeystrokeFloor(benchmark::State& state) { floorOf(state, partySql, "Party 12"); }
+BENCHMARK(PartyKeystrokeFloor)->Apply(partyWord);
+
+} // namespace
+
+BENCHMARK_MAIN();

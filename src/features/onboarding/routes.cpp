@@ -1,0 +1,14 @@
+#include "features/onboarding/routes.h"
+
+#include "features/onboarding/onboardingscreen.h"
+
+namespace onboarding {
+
+PageBuilder onboardingBuilder()
+{
+    return [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+        return new OnboardingScreen(ctx, m.queryValue(QStringLiteral("add")) == QStringLiteral("1"));
+    };
+}
+
+} // namespace onboarding

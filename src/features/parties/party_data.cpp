@@ -1,0 +1,264 @@
+#include "features/parties/party_data.h"
+
+#include "core/calc.h"
+#include "core/i18n.h"
+#include "data/repo.h"
+#include "ui/theme.h"
+
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace parties {
+
+namespace {
+
+// The English text in the current language (a bare tr would be QObject::tr inside the widgets).
+QString tx(const char* english)
+{
+    return i18n::tr(QString::fromUtf8(english));
+}
+
+// One amount of the dues book with the day it became due.
+struct AgedEntry {
+    QDateTime date;
+    double amount = 0;
+};
+
+void sortByDate(QList<AgedEntry>& entries)
+{
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const AgedEntry& a, const AgedEntry& b) { return a.date < b.date; });
+}
+
+bool hasText(const std::optional<QString>& text)
+{
+    return text && !text->trimmed().isEmpty();
+}
+
+DueRow ageParty(Repo& repo, const Party& party, bool receivable, const QDateTime& now)
+{
+    DueRow row{.party = party};
+    QList<AgedEntry> entries;
+    double sum = 0;
+    for (const Doc& doc : repo.openDocs(party.id, receivable ? QStringLiteral("in") : QStringLiteral("out"))) {
+        const double unpaid = calc::round2(doc.total - doc.paid);
+        entries.append({doc.date, unpaid});
+        sum += unpaid;
+    }
+    sortByDate(entries);
+
+    const double remainder = calc::round2(std::abs(party.balance) - sum);
+    if (remainder > settledBand) {
+        // More is owed than the open bills explain: the opening balance, dated by its opening date.
+        QDateTime date = now;
+        if (hasText(party.openingDate))
+            date = calc::parseDate(*party.openingDate);
+        else if (!entries.isEmpty())
+            date = entries.first().date;
+        entries.append({date, remainder});
+        sortByDate(entries);
+    }
+
+    // Bills beyond the balance (an advance, an unallocated payment, an open return) are cleared oldest first.
+    double credit = remainder < -settledBand ? -remainder : 0;
+    for (AgedEntry& entry : entries) {
+        if (credit > settledBand) {
+            const double taken = std::min(entry.amount, credit);
+            entry.amount = calc::round2(entry.amount - taken);
+            credit = calc::round2(credit - taken);
+        }
+        if (entry.amount <= settledBand)
+            continue;
+        if (!row.oldest)
+            row.oldest = entry.date;
+        row.buckets[std::size_t(bucketOfAge(daysBetween(entry.date, now)))] += entry.amount;
+    }
+    return row;
+}
+
+} // namespace
+
+QString balanceWord(double balance)
+{
+    if (balance > settledBand)
+        return tx("To collect");
+    if (balance < -settledBand)
+        return tx("To pay");
+    return tx("Settled");
+}
+
+QColor balanceColor(double balance)
+{
+    if (balance > settledBand)
+        return theme::argb(theme::fixed::green);
+    if (balance < -settledBand)
+        return theme::argb(theme::fixed::red);
+    return theme::argb(theme::fixed::grey);
+}
+
+QString partyTypeLabel(const QString& type)
+{
+    if (type == u"supplier")
+        return tx("Supplier");
+    if (type == u"both")
+        return tx("Customer & supplier");
+    return tx("Customer");
+}
+
+QString drCr(double amount)
+{
+    if (std::abs(amount) < 0.005)
+        return calc::inr(0);
+    return calc::inr(std::abs(amount)) + u' ' + (amount > 0 ? tx("Dr") : tx("Cr"));
+}
+
+QString initialOf(const QString& name)
+{
+    if (name.isEmpty())
+        return QStringLiteral("?");
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, name);
+    const qsizetype end = graphemes.toNextBoundary();
+    return name.left(end > 0 ? end : 1).toUpper();
+}
+
+QHash<QString, QDate> partyLastActivity(Repo& repo, const QString& businessId)
+{
+    const Rows rows = repo.db().query(
+        QStringLiteral("SELECT pid, MAX(day) AS day FROM ("
+                       " SELECT party_id AS pid, substr(date, 1, 10) AS day FROM documents"
+                       "  WHERE business_id = ? AND deleted_at IS NULL AND party_id IS NOT NULL"
+                       " UNION ALL SELECT party_id, substr(date, 1, 10) FROM payments"
+                       "  WHERE business_id = ? AND deleted_at IS NULL AND party_id IS NOT NULL"
+                       " UNION ALL SELECT id, substr(created_at, 1, 10) FROM parties"
+                       "  WHERE business_id = ? AND deleted_at IS NULL"
+                       ") GROUP BY pid"),
+        {businessId, businessId, businessId});
+    QHash<QString, QDate> out;
+    for (const Row& r : rows) {
+        const QDate day = QDate::fromString(r[u"day"].toString(), Qt::ISODate);
+        if (day.isValid())
+            out.insert(r[u"pid"].toString(), day);
+    }
+    return out;
+}
+
+double DueRow::total() const
+{
+    return std::abs(party.balance);
+}
+
+int DueRow::oldestDays(const QDateTime& now) const
+{
+    return oldest ? int(daysBetween(*oldest, now)) : 0;
+}
+
+QString bucketLabel(int bucket)
+{
+    static const std::array<QString, bucketCount> labels{QStringLiteral("0\u201330"), QStringLiteral("31\u201360"),
+                                                         QStringLiteral("61\u201390"), QStringLiteral("90+")};
+    return labels.at(std::size_t(bucket));
+}
+
+QColor bucketColor(int bucket)
+{
+    static const std::array<QRgb, bucketCount> colors{theme::fixed::green, theme::fixed::amber, 0xFFF97316,
+                                                      theme::fixed::red};
+    return theme::argb(colors.at(std::size_t(bucket)));
+}
+
+int bucketOfAge(qint64 days)
+{
+    if (days <= 30)
+        return 0;
+    if (days <= 60)
+        return 1;
+    if (days <= 90)
+        return 2;
+    return 3;
+}
+
+qint64 daysBetween(const QDateTime& from, const QDateTime& to)
+{
+    constexpr qint64 msPerDay = 86'400'000;
+    return from.msecsTo(to) / msPerDay;
+}
+
+QList<DueRow> dueBook(Repo& repo, const QString& businessId, bool receivable, const QDateTime& now)
+{
+    QList<DueRow> rows;
+    for (const Party& party : repo.parties(businessId)) {
+        const bool onSide = receivable ? party.balance > settledBand : party.balance < -settledBand;
+        if (onSide)
+            rows.append(ageParty(repo, party, receivable, now));
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const DueRow& a, const DueRow& b) { return a.total() > b.total(); });
+    return rows;
+}
+
+std::optional<QDateTime> oldestDueDate(Repo& repo, const Party& party)
+{
+    const QList<Doc> open = repo.openDocs(party.id, QStringLiteral("in"));
+    if (!open.isEmpty())
+        return open.first().dueDate.value_or(open.first().date);
+    if (party.openingBalance > 0 && hasText(party.openingDate))
+        return calc::parseDate(*party.openingDate);
+    return std::nullopt;
+}
+
+QString reminderText(const Business& business, const Party& party, const std::optional<QDateTime>& oldest,
+                     double amount)
+{
+    QString text = tx("Dear {name},").replace(QStringLiteral("{name}"), party.name) + u'\n';
+    text += tx("A payment of {amount} is pending with {business}.")
+                .replace(QStringLiteral("{amount}"), calc::inr(amount))
+                .replace(QStringLiteral("{business}"), business.name);
+    if (oldest)
+        text += u' ' + tx("Due since {date}.").replace(QStringLiteral("{date}"), calc::dateStr(oldest->date()));
+    text += u'\n' + tx("Kindly pay at the earliest.");
+
+    const QString upi = business.upiId.value_or(QString()).trimmed();
+    const bool sample = business.get(QStringLiteral("is_demo"), false);
+    if (!upi.isEmpty() && !sample) {
+        text += QStringLiteral("\n\n") + tx("Pay by UPI") + QStringLiteral(": ")
+            + calc::upiLink(business.name, QStringLiteral("Dues ") + party.name, upi, amount)
+            + QStringLiteral("\nUPI ID: ") + upi;
+    }
+    text += QStringLiteral("\n\n") + tx("Thank you") + u'\n' + business.name;
+    if (business.phone && !business.phone->isEmpty())
+        text += QStringLiteral(" · ") + *business.phone;
+    return text;
+}
+
+void logReminder(Repo& repo, const QString& businessId, const QString& partyId, const QString& channel,
+                 double amount)
+{
+    repo.db().insert(QStringLiteral("reminders"), {{QStringLiteral("business_id"), businessId},
+                                                   {QStringLiteral("party_id"), partyId},
+                                                   {QStringLiteral("date"), calc::ymd(QDate::currentDate())},
+                                                   {QStringLiteral("amount"), calc::round2(amount)},
+                                                   {QStringLiteral("channel"), channel}});
+}
+
+Rows partyReminders(Repo& repo, const QString& businessId, const QString& partyId)
+{
+    return repo.db().query(QStringLiteral("SELECT * FROM reminders WHERE business_id = ? AND party_id = ? "
+                                          "AND deleted_at IS NULL ORDER BY created_at DESC"),
+                           {businessId, partyId});
+}
+
+QString channelLabel(const std::optional<QString>& channel)
+{
+    if (!channel)
+        return {};
+    if (*channel == u"whatsapp")
+        return tx("WhatsApp");
+    if (*channel == u"sms")
+        return tx("SMS");
+    if (*channel == u"email")
+        return tx("Email");
+    return *channel;
+}
+
+} // namespace parties

@@ -1,0 +1,485 @@
+#include "features/settings/settingsscreen.h"
+
+#include "core/business.h"
+#include "core/i18n.h"
+#include "features/settings/settingsbody.h"
+#include "features/settings/settingscontrols.h"
+#include "state/appstate.h"
+#include "state/refreshscheduler.h"
+#include "ui/controls/apppage.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/helpers.h"
+#include "ui/controls/sectiontitle.h"
+#include "ui/guard.h"
+#include "ui/router.h"
+#include "ui/theme.h"
+#include "ui/watch.h"
+
+#include <QAbstractButton>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVariantAnimation>
+#include <QVBoxLayout>
+
+namespace settings {
+
+namespace {
+
+constexpr int listPaneWidth = 340;
+constexpr double selectedTint = 0.10;
+
+// The business card's round avatar: a white letter on the brand colour.
+class Avatar : public QWidget {
+public:
+    Avatar() { setFixedSize(44, 44); }
+    void setLetter(const QString& letter)
+    {
+        letter_ = letter;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::argb(theme::fixed::brand));
+        p.drawEllipse(rect());
+        p.setPen(Qt::white);
+        p.setFont(theme::current().font(19, QFont::Bold));
+        p.drawText(rect(), Qt::AlignCenter, letter_);
+    }
+
+private:
+    QString letter_;
+};
+
+} // namespace
+
+// The current business at the top of the list; a tap opens its profile, "Switch" the businesses.
+class BusinessCard : public QAbstractButton {
+public:
+    BusinessCard()
+    {
+        setObjectName(QStringLiteral("settings_business_card"));
+        setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 12, 8, 12);
+        row->setSpacing(14);
+        avatar = new Avatar;
+        row->addWidget(avatar);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        name = ui::textLabel(QString(), theme::Text::titleMedium, QFont::Bold);
+        name->setObjectName(QStringLiteral("settings_business_name"));
+        line = ui::label(QString(), "muted");
+        line->setObjectName(QStringLiteral("settings_business_line"));
+        for (QLabel* l : {name, line}) {
+            l->setMinimumWidth(0);
+            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            l->setAttribute(Qt::WA_TransparentForMouseEvents);
+            texts->addWidget(l);
+        }
+        row->addLayout(texts, 1);
+        switchButton = ui::textButton(i18n::tr(QStringLiteral("Switch")));
+        switchButton->setObjectName(QStringLiteral("settings_switch_business"));
+        row->addWidget(switchButton);
+    }
+
+    void showBusiness(const Business* business)
+    {
+        avatar->setLetter(avatarLetter(business));
+        fullName = business ? business->name : QString();
+        fullLine = business ? businessLine(*business) : QString();
+        elide();
+    }
+
+    Avatar* avatar;
+    QLabel* name;
+    QLabel* line;
+    QPushButton* switchButton;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QAbstractButton::resizeEvent(event);
+        elide();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const theme::Theme& t = theme::current();
+        p.setPen(QPen(t.cardBorder, 1));
+        p.setBrush(underMouse() ? theme::withAlpha(t.text, 0.03) : t.card);
+        p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), t.metrics.cardRadius, t.metrics.cardRadius);
+    }
+
+private:
+    // Name and line stay on one line each, cut with an ellipsis.
+    void elide()
+    {
+        const int w = std::max(0, name->width());
+        name->setText(name->fontMetrics().elidedText(fullName, Qt::ElideRight, w));
+        line->setText(line->fontMetrics().elidedText(fullLine, Qt::ElideRight, w));
+        name->setToolTip(fullName);
+        line->setToolTip(fullLine);
+    }
+    QString fullName;
+    QString fullLine;
+};
+
+// One section in the list: its icon, title and subtitle; a chevron in the narrow layout; in the wide
+// layout the selected row is tinted in the primary colour (fading in and out).
+class SectionRow : public QAbstractButton {
+public:
+    explicit SectionRow(const SettingsSection& section) : key(section.key)
+    {
+        setObjectName(QStringLiteral("settings_row_") + section.key);
+        setCursor(Qt::PointingHandCursor);
+        setText(i18n::tr(section.title));
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(16, 10, 12, 10);
+        row->setSpacing(14);
+        icon = new ui::IconView(section.icon, 22, theme::Role::text);
+        row->addWidget(icon);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(1);
+        title = ui::textLabel(i18n::tr(section.title), theme::Text::bodyLarge, QFont::DemiBold);
+        title->setObjectName(QStringLiteral("settings_row_title"));
+        subtitle = ui::textLabel(i18n::tr(section.subtitle), theme::Text::bodySmall);
+        subtitle->setProperty("kind", QStringLiteral("muted"));
+        fullSubtitle = subtitle->text();
+        for (QLabel* l : {title, subtitle}) {
+            l->setMinimumWidth(0);
+            l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+            l->setAttribute(Qt::WA_TransparentForMouseEvents);
+            texts->addWidget(l);
+        }
+        row->addLayout(texts, 1);
+        chevron = new ui::IconView(Icon::chevronRight, 20, theme::Role::muted);
+        row->addWidget(chevron);
+        fade.setDuration(200);
+        QObject::connect(&fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+            tint = v.toDouble();
+            update();
+        });
+        QObject::connect(&theme::Notifier::instance(), &theme::Notifier::changed, this, [this] { colour(); });
+    }
+
+    void setWide(bool on)
+    {
+        wide = on;
+        chevron->setVisible(!on);
+        layout()->setContentsMargins(16, on ? 7 : 10, 12, on ? 7 : 10);
+        setSelected(selected);
+    }
+
+    void setSelected(bool on)
+    {
+        const bool shown = on && wide;
+        const double target = shown ? selectedTint : 0.0;
+        if (shown != selected || fade.endValue().toDouble() != target) {
+            fade.stop();
+            fade.setStartValue(tint);
+            fade.setEndValue(target);
+            fade.start();
+        }
+        selected = on;
+        colour();
+    }
+
+    [[nodiscard]] bool isMarked() const { return selected && wide; }
+
+    QString key;
+    ui::IconView* icon;
+    QLabel* title;
+    QLabel* subtitle;
+    ui::IconView* chevron;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QAbstractButton::resizeEvent(event);
+        subtitle->setText(subtitle->fontMetrics().elidedText(fullSubtitle, Qt::ElideRight, std::max(0, subtitle->width())));
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const theme::Theme& t = theme::current();
+        if (tint > 0)
+            p.fillRect(rect(), theme::withAlpha(t.scheme.primary, tint));
+        else if (underMouse() || isDown())
+            p.fillRect(rect(), theme::withAlpha(t.text, isDown() ? 0.08 : 0.04));
+    }
+
+private:
+    void colour()
+    {
+        const bool marked = isMarked();
+        icon->setRole(marked ? theme::Role::primary : theme::Role::text);
+        QFont f = title->font();
+        f.setWeight(marked ? QFont::Bold : QFont::DemiBold);
+        title->setFont(f);
+        title->setStyleSheet(marked ? QStringLiteral("color: %1;").arg(theme::current().scheme.primary.name()) : QString());
+    }
+
+    QString fullSubtitle;
+    bool wide = false;
+    bool selected = false;
+    double tint = 0;
+    QVariantAnimation fade;
+};
+
+SettingsScreen::SettingsScreen(const AppContext& ctx, const std::optional<QString>& queryKey, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), selection_(queryKey)
+{
+    setObjectName(QStringLiteral("settings_screen"));
+    setProperty("kind", QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground);
+    // The two panes need more room than a narrow window has; they give way to the single list as soon as
+    // the window narrows, so they must not hold the window wide in the meantime.
+    setMinimumSize(1, 1);
+    root_ = new QVBoxLayout(this);
+    root_->setContentsMargins(0, 0, 0, 0);
+    list_ = buildList();
+
+    RefreshScheduler* scheduler = ui::watchRev(this, ctx_.state, [this] { refreshBusiness(); });
+    scheduler->watch(&ctx_.state.businessId(), &BusinessIdNotifier::changed);
+    refreshBusiness();
+
+    new ui::WindowWidthWatch(this, [this](int width) { arrange(width); });
+    QWidget* window = ctx_.router.view()->window();
+    arrange(window ? window->width() : width());
+}
+
+QWidget* SettingsScreen::buildList()
+{
+    auto* list = new QWidget(this);
+    list->setObjectName(QStringLiteral("settings_list"));
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    if (SectionBuilder banner = demoBannerBuilder()) {
+        if (const auto id = ctx_.state.businessId().value()) {
+            banner_ = banner(ctx_, *id);
+            column->addWidget(banner_);
+        }
+    }
+
+    card_ = new BusinessCard;
+    connect(card_, &QAbstractButton::clicked, this, [this] { open(QStringLiteral("business")); });
+    connect(card_->switchButton, &QPushButton::clicked, this, [this] { open(QStringLiteral("businesses")); });
+    column->addWidget(card_);
+
+    for (const QString& group : settingsGroups()) {
+        column->addWidget(new SectionTitle(i18n::tr(group)));
+        QList<QWidget*> rows;
+        for (const SettingsSection& s : settingsSections()) {
+            if (s.group != group)
+                continue;
+            auto* row = new SectionRow(s);
+            connect(row, &QAbstractButton::clicked, this, [this, key = s.key] { open(key); });
+            rows_.append(row);
+            rows.append(row);
+        }
+        auto* card = new SettingsCard(rows);
+        card->frame()->setObjectName(QStringLiteral("settings_group"));
+        column->addWidget(card);
+    }
+
+    auto* version = ui::label(versionLine(), "caption");
+    version->setObjectName(QStringLiteral("settings_version"));
+    version->setAlignment(Qt::AlignCenter);
+    version->setWordWrap(true);
+    column->addSpacing(20);
+    column->addWidget(version);
+    column->addSpacing(12);
+    return list;
+}
+
+QWidget* SettingsScreen::buildDetail()
+{
+    detailColumn_ = new QWidget;
+    detailColumn_->setObjectName(QStringLiteral("settings_detail"));
+    detailLayout_ = new QVBoxLayout(detailColumn_);
+    detailLayout_->setContentsMargins(28, 20, 28, 48);
+    detailLayout_->setSpacing(4);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    detailIcon_ = new ui::IconView(Icon::store, 28, theme::Role::primary);
+    header->addWidget(detailIcon_);
+    detailTitle_ = ui::textLabel(QString(), theme::Text::headlineSmall, QFont::Bold);
+    detailTitle_->setObjectName(QStringLiteral("settings_detail_title"));
+    detailTitle_->setWordWrap(true);
+    header->addWidget(detailTitle_, 1);
+    auto* full = ui::iconButton(Icon::openInFull, i18n::tr(QStringLiteral("Open full screen")));
+    full->setObjectName(QStringLiteral("settings_open_full"));
+    connect(full, &QToolButton::clicked, this, [this] {
+        ui::guard(this, i18n::tr(QStringLiteral("Something went wrong")),
+                  [this] { ctx_.router.push(sectionLocation(selected())); });
+    });
+    header->addWidget(full);
+    detailLayout_->addLayout(header);
+    detailSubtitle_ = ui::label(QString(), "muted");
+    detailSubtitle_->setObjectName(QStringLiteral("settings_detail_subtitle"));
+    detailSubtitle_->setWordWrap(true);
+    detailLayout_->addWidget(detailSubtitle_);
+    detailLayout_->addSpacing(12);
+
+    auto* canvas = new QWidget;
+    auto* row = new QHBoxLayout(canvas);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(detailColumn_, 1, Qt::AlignTop);
+    row->addStretch(0);
+    auto* scroll = ui::plainScroll(canvas);
+    scroll->setObjectName(QStringLiteral("settings_detail_scroll"));
+    return scroll;
+}
+
+void SettingsScreen::arrange(int windowWidth)
+{
+    const bool wide = ui::isWideWidth(windowWidth);
+    if (arranged_ && wide == wide_)
+        return;
+    arranged_ = true;
+    rememberScroll();
+    wide_ = wide;
+    list_->setParent(this);
+    if (detail_)
+        detail_->setParent(this);
+    delete container_;
+
+    if (wide) {
+        if (!detail_)
+            detail_ = static_cast<QScrollArea*>(buildDetail());
+        container_ = new QWidget;
+        auto* column = new QVBoxLayout(container_);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        auto* bar = new QFrame;
+        bar->setProperty("kind", QStringLiteral("appbar"));
+        bar->setMinimumHeight(64);
+        auto* barRow = new QHBoxLayout(bar);
+        barRow->setContentsMargins(16, 8, 12, 8);
+        auto* title = ui::textLabel(i18n::tr(QStringLiteral("Settings")), theme::Text::titleLarge, QFont::Bold);
+        title->setObjectName(QStringLiteral("app_bar_title"));
+        barRow->addWidget(title, 1);
+        column->addWidget(bar);
+        auto* panes = new QHBoxLayout;
+        panes->setSpacing(0);
+        auto* leftContent = new QWidget;
+        auto* left = new QVBoxLayout(leftContent);
+        left->setContentsMargins(12, 4, 12, 24);
+        left->addWidget(list_);
+        left->addStretch(1);
+        auto* leftScroll = ui::plainScroll(leftContent);
+        leftScroll->setObjectName(QStringLiteral("settings_list_scroll"));
+        leftScroll->setFixedWidth(listPaneWidth);
+        panes->addWidget(leftScroll);
+        panes->addWidget(ui::vdivider());
+        panes->addWidget(detail_, 1);
+        column->addLayout(panes, 1);
+    } else {
+        auto* holder = new QWidget;
+        auto* column = new QVBoxLayout(holder);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(list_);
+        container_ = new AppPage(i18n::tr(QStringLiteral("Settings")), holder, {.maxWidth = 760});
+        if (detail_)
+            detail_->hide();
+    }
+    root_->addWidget(container_);
+    list_->show();
+    for (SectionRow* row : rows_)
+        row->setWide(wide);
+    if (wide) {
+        detail_->show();
+        showSelected();
+    }
+}
+
+void SettingsScreen::open(const QString& key)
+{
+    ui::guard(this, i18n::tr(QStringLiteral("Something went wrong")), [this, &key] {
+        const QString before = selected();
+        if (wide_)
+            rememberScroll();
+        if (const auto location = selection_.open(key, wide_)) {
+            ctx_.router.push(*location);
+            return;
+        }
+        if (selected() != before || !body_)
+            showSelected();
+    });
+}
+
+void SettingsScreen::showSelected()
+{
+    markRows();
+    if (banner_)
+        banner_->setVisible(!(wide_ && selected() == u"business"));
+    if (!wide_ || !detail_)
+        return;
+    const QString key = selected();
+    const SettingsSection* section = sectionByKey(key);
+    detailIcon_->setIcon(section->icon);
+    detailTitle_->setText(i18n::tr(section->title));
+    detailSubtitle_->setText(i18n::tr(section->subtitle));
+    detailColumn_->setMaximumWidth(detailMaxWidth(key));
+    if (!body_ || body_->key() != key) {
+        delete body_;
+        body_ = new SettingsBody(ctx_, key);
+        detailLayout_->addWidget(body_);
+    }
+    const int remembered = scroll_.value(key, 0);
+    QTimer::singleShot(0, detail_, [scroll = detail_, remembered] { scroll->verticalScrollBar()->setValue(remembered); });
+}
+
+void SettingsScreen::markRows()
+{
+    for (SectionRow* row : rows_)
+        row->setSelected(row->key == selected());
+}
+
+void SettingsScreen::rememberScroll()
+{
+    if (wide_ && detail_ && body_)
+        scroll_.insert(body_->key(), detail_->verticalScrollBar()->value());
+}
+
+void SettingsScreen::refreshBusiness()
+{
+    const auto business = ctx_.state.business().value();
+    card_->showBusiness(business.get());
+}
+
+QVariant SettingsScreen::pageState() const
+{
+    QVariantMap positions;
+    for (auto it = scroll_.begin(); it != scroll_.end(); ++it)
+        positions.insert(it.key(), it.value());
+    if (wide_ && detail_ && body_)
+        positions.insert(body_->key(), detail_->verticalScrollBar()->value());
+    return QVariantMap{{QStringLiteral("selected"), selected()}, {QStringLiteral("scroll"), positions}};
+}
+
+void SettingsScreen::restorePageState(const QVariant& state)
+{
+    const QVariantMap map = state.toMap();
+    const QVariantMap positions = map.value(QStringLiteral("scroll")).toMap();
+    for (auto it = positions.begin(); it != positions.end(); ++it)
+        scroll_.insert(it.key(), it.value().toInt());
+    selection_.restore(map.value(QStringLiteral("selected")).toString());
+    showSelected();
+}
+
+} // namespace settings

@@ -1,0 +1,68 @@
+#include "features/appfixture.h"
+
+#include "core/i18n.h"
+#include "features/approutes.h"
+#include "ui/guard.h"
+#include "ui/theme.h"
+
+#include <QApplication>
+
+AppFixture::AppFixture(const Options& options)
+{
+    db = Db::open(dir.file("kestrune.db"));
+    repo = std::make_unique<Repo>(*db);
+    services = platform::fakes::makeServices(dir.path());
+    store().values.insert(QStringLiteral("theme_mode"), options.themeMode);
+    store().values.insert(QStringLiteral("lang"), options.lang);
+    source = std::make_unique<RepoBusinessSource>(*repo);
+    state = std::make_unique<AppState>(*db, store(), *source, repo.get());
+    state->watchDatabase();
+    files = files::makeFiles(services);
+    router = std::make_unique<Router>(*state, services, *files, features::appRoutes());
+    window = std::make_unique<KestruneApp>(*state, *router);
+    ui::setMessageSink([this](QWidget*, const QString& message) { messages.append(message); });
+}
+
+AppFixture::~AppFixture()
+{
+    ui::setMessageSink({});
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    router.reset();
+    i18n::setCurrentLang(QStringLiteral("en"));
+    theme::applyMode(theme::Mode::light, 1.0);
+}
+
+void AppFixture::open(int width, const QString& location, int height)
+{
+    window->resize(width, height);
+    router->go(location);
+    // Again: the page before may have held the window wider than asked.
+    window->resize(width, height);
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    settle();
+}
+
+void AppFixture::resize(int width, int height)
+{
+    window->resize(width, height);
+    settle();
+}
+
+void AppFixture::settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+QString AppFixture::addBusiness(const QString& name, const std::optional<QString>& gstin,
+                                const std::optional<QString>& phone)
+{
+    const QString id = repo->createBusiness(Business{.name = name, .phone = phone, .gstin = gstin});
+    state->businessId().select(id);
+    settle();
+    return id;
+}

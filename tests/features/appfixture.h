@@ -1,0 +1,63 @@
+#pragma once
+
+#include "core/db.h"
+#include "data/repo.h"
+#include "platform/fakes.h"
+#include "services/files.h"
+#include "state/appstate.h"
+#include "state/businesssource.h"
+#include "support/testenv.h"
+#include "ui/kestruneapp.h"
+#include "ui/router.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+// The application as start-up builds it (every feature's routes, the repository's businesses, the
+// revision counter on the database), on an empty database, unlocked, in a window of a given width.
+// Messages of the action guard are collected instead of shown.
+class AppFixture {
+public:
+    struct Options {
+        int themeMode = 1;
+        QString lang = QStringLiteral("en");
+    };
+    explicit AppFixture(const Options& options);
+    AppFixture() : AppFixture(Options{}) {}
+    ~AppFixture();
+
+    // Shows the window at width × height at location, events processed.
+    void open(int width, const QString& location, int height = 800);
+    void resize(int width, int height = 800);
+    // Runs what is queued: refreshes, deferred deletes, layout.
+    static void settle();
+
+    // A business made through the repository and made current.
+    QString addBusiness(const QString& name, const std::optional<QString>& gstin = {},
+                        const std::optional<QString>& phone = {});
+
+    template <class T = QWidget>
+    [[nodiscard]] T* find(const QString& objectName) const
+    {
+        return window->findChild<T*>(objectName);
+    }
+    [[nodiscard]] QWidget* page() const { return router->currentPage(); }
+    [[nodiscard]] platform::fakes::FakePreferenceStore& store() const
+    {
+        return static_cast<platform::fakes::FakePreferenceStore&>(*services.prefs);
+    }
+
+    testenv::TempDir dir;
+    std::unique_ptr<Db> db;
+    std::unique_ptr<Repo> repo;
+    platform::Services services;
+    std::unique_ptr<files::Files> files;
+    std::unique_ptr<RepoBusinessSource> source;
+    std::unique_ptr<AppState> state;
+    std::unique_ptr<Router> router;
+    std::unique_ptr<KestruneApp> window;
+    QStringList messages;
+};

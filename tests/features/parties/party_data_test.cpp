@@ -1,0 +1,288 @@
+#include "core/calc.h"
+#include "data/demo.h"
+#include "data/repo.h"
+#include "features/parties/party_data.h"
+#include "support/fixtures.h"
+#include "ui/theme.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using parties::DueRow;
+
+// "Now" for every ageing test: mid-morning, so that bill dates (local midnight) are whole days plus hours old.
+const QDateTime now(QDate(2024, 6, 15), QTime(10, 0));
+
+QString daysAgo(int days)
+{
+    return calc::ymd(now.date().addDays(-days));
+}
+
+TEST(PartyDisplay, BalanceWordsAndColours)
+{
+    struct Case {
+        double balance;
+        const char* word;
+        QRgb colour;
+    };
+    for (const Case& c : {Case{0.004, "Settled", theme::fixed::grey}, Case{0.009, "Settled", theme::fixed::grey},
+                          Case{-0.009, "Settled", theme::fixed::grey}, Case{0.01, "To collect", theme::fixed::green},
+                          Case{-250, "To pay", theme::fixed::red}}) {
+        SCOPED_TRACE(c.balance);
+        EXPECT_EQ(parties::balanceWord(c.balance), QString::fromUtf8(c.word));
+        EXPECT_EQ(parties::balanceColor(c.balance), theme::argb(c.colour));
+    }
+}
+
+TEST(PartyDisplay, DrCrTypeLabelsAndInitials)
+{
+    EXPECT_EQ(parties::drCr(0.004), QStringLiteral("₹0.00"));
+    EXPECT_EQ(parties::drCr(-0.004), QStringLiteral("₹0.00"));
+    EXPECT_EQ(parties::drCr(-250), QStringLiteral("₹250.00 Cr"));
+    EXPECT_EQ(parties::drCr(123456.5), QStringLiteral("₹1,23,456.50 Dr"));
+
+    EXPECT_EQ(parties::partyTypeLabel(QStringLiteral("supplier")), QStringLiteral("Supplier"));
+    EXPECT_EQ(parties::partyTypeLabel(QStringLiteral("both")), QStringLiteral("Customer & supplier"));
+    EXPECT_EQ(parties::partyTypeLabel(QStringLiteral("customer")), QStringLiteral("Customer"));
+    EXPECT_EQ(parties::partyTypeLabel(QStringLiteral("odd")), QStringLiteral("Customer"));
+
+    EXPECT_EQ(parties::initialOf(QString()), QStringLiteral("?"));
+    EXPECT_EQ(parties::initialOf(QStringLiteral("asha")), QStringLiteral("A"));
+    // A letter with a combining accent is one character to the reader.
+    EXPECT_EQ(parties::initialOf(QStringLiteral("e\u0301lan")), QStringLiteral("E\u0301"));
+}
+
+TEST(PartyDisplay, LastActivityIsTheLatestOfCreationBillsAndPayments)
+{
+    fixtures::Shop shop;
+    const QString id = shop.db->insert(QStringLiteral("parties"), {{QStringLiteral("business_id"), shop.bizId},
+                                                                   {QStringLiteral("name"), QStringLiteral("Kiran")},
+                                                                   {QStringLiteral("created_at"), QStringLiteral("2024-04-01T09:30:00.000")}});
+    EXPECT_EQ(parties::partyLastActivity(shop.repo, shop.bizId).value(id), QDate(2024, 4, 1));
+
+    fixtures::insertDoc(*shop.db, shop.bizId, {.date = QStringLiteral("2024-06-15"), .partyId = id, .total = 100});
+    fixtures::insertPayment(*shop.db, shop.bizId, {.date = QStringLiteral("2024-07-02"), .partyId = id, .amount = 50});
+    // A deleted bill dated later does not count.
+    const QString late = fixtures::insertDoc(*shop.db, shop.bizId, {.date = QStringLiteral("2024-09-01"), .partyId = id, .total = 1});
+    shop.db->softDelete(QStringLiteral("documents"), late);
+    EXPECT_EQ(parties::partyLastActivity(shop.repo, shop.bizId).value(id), QDate(2024, 7, 2));
+
+    // A deleted party still appears through its bills.
+    shop.repo.deleteParty(id);
+    EXPECT_EQ(parties::partyLastActivity(shop.repo, shop.bizId).value(id), QDate(2024, 7, 2));
+}
+
+// --- dues book ----------------------------------------------------------------------------------
+
+class DueBook : public ::testing::Test {
+protected:
+    QString customer(const QString& name, double opening = 0, std::optional<QString> openingDate = std::nullopt)
+    {
+        return shop.repo.saveParty(Party{.businessId = shop.bizId, .name = name,
+                                         .phone = QStringLiteral("98%1").arg(qHash(name) % 100000000, 8, 10, QLatin1Char('0')),
+                                         .openingBalance = opening, .openingDate = openingDate});
+    }
+    void bill(const QString& partyId, int age, double total, const QString& type = QStringLiteral("sale"))
+    {
+        fixtures::insertDoc(*shop.db, shop.bizId, {.type = type, .date = daysAgo(age), .partyId = partyId, .total = total});
+    }
+    std::optional<DueRow> rowOf(const QString& partyId, bool receivable = true)
+    {
+        for (const DueRow& row : parties::dueBook(shop.repo, shop.bizId, receivable, now))
+            if (row.party.id == partyId)
+                return row;
+        return std::nullopt;
+    }
+    using Buckets = std::array<double, 4>;
+
+    fixtures::Shop shop;
+};
+
+TEST_F(DueBook, UnallocatedPaymentClearsTheOldestBillFirst)
+{
+    const QString id = customer(QStringLiteral("Ravi"));
+    bill(id, 100, 600);
+    bill(id, 10, 400);
+    fixtures::insertPayment(*shop.db, shop.bizId, {.date = daysAgo(5), .partyId = id, .amount = 300});
+
+    const std::optional<DueRow> row = rowOf(id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->total(), 700);
+    EXPECT_EQ(row->buckets, (Buckets{400, 0, 0, 300}));
+    EXPECT_EQ(row->oldest, now.date().addDays(-100).startOfDay());
+    EXPECT_EQ(row->oldestDays(now), 100);
+}
+
+TEST_F(DueBook, BillAgesFallIntoTheirBuckets)
+{
+    struct Case {
+        int age;
+        int bucket;
+        int days; // whole days from the bill's midnight to 10:00 "now"
+    };
+    for (const Case& c : {Case{0, 0, 0}, Case{-5, 0, -4}, Case{30, 0, 30}, Case{31, 1, 31}, Case{45, 1, 45},
+                          Case{60, 1, 60}, Case{61, 2, 61}, Case{90, 2, 90}, Case{91, 3, 91}, Case{400, 3, 400}}) {
+        SCOPED_TRACE(c.age);
+        const QString id = customer(QStringLiteral("Age %1").arg(c.age));
+        bill(id, c.age, 1000);
+        const std::optional<DueRow> row = rowOf(id);
+        ASSERT_TRUE(row);
+        Buckets expected{};
+        expected.at(std::size_t(c.bucket)) = 1000;
+        EXPECT_EQ(row->buckets, expected);
+        EXPECT_EQ(row->oldestDays(now), c.days);
+    }
+}
+
+TEST_F(DueBook, OpeningBalanceIsAgedByItsOpeningDate)
+{
+    struct Case {
+        const char* name;
+        std::optional<QString> openingDate;
+        int bucket;
+    };
+    for (const Case& c : {Case{"dated 75 days ago", daysAgo(75), 2}, Case{"undated", std::nullopt, 0},
+                          Case{"unreadable date", QStringLiteral("not a date"), 0}}) {
+        SCOPED_TRACE(c.name);
+        const QString id = customer(QString::fromUtf8(c.name), 500, c.openingDate);
+        const std::optional<DueRow> row = rowOf(id);
+        ASSERT_TRUE(row);
+        Buckets expected{};
+        expected.at(std::size_t(c.bucket)) = 500;
+        EXPECT_EQ(row->buckets, expected);
+    }
+}
+
+TEST_F(DueBook, NearZeroBalancesAreOnNeitherSide)
+{
+    const QString owes = customer(QStringLiteral("Owes a paisa"), 0.009);
+    const QString owed = customer(QStringLiteral("Owed a paisa"), -0.009);
+    const QString real = customer(QStringLiteral("Owes one paisa"), 0.01);
+    for (bool receivable : {true, false}) {
+        EXPECT_FALSE(rowOf(owes, receivable));
+        EXPECT_FALSE(rowOf(owed, receivable));
+    }
+    EXPECT_TRUE(rowOf(real, true));
+    EXPECT_FALSE(rowOf(real, false));
+}
+
+TEST_F(DueBook, AdvanceIsOnThePaySideAndRowsComeLargestFirst)
+{
+    const QString advance = customer(QStringLiteral("Paid ahead"), -500);
+    const std::optional<DueRow> row = rowOf(advance, false);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->buckets, (Buckets{500, 0, 0, 0}));
+    EXPECT_EQ(row->oldest, now);
+
+    // A purchase bill on the pay side, aged by its date.
+    bill(shop.supplierId, 70, 2000, QStringLiteral("purchase"));
+    const QList<DueRow> pay = parties::dueBook(shop.repo, shop.bizId, false, now);
+    ASSERT_EQ(pay.size(), 2);
+    EXPECT_EQ(pay[0].party.id, shop.supplierId);
+    EXPECT_EQ(pay[0].buckets, (Buckets{0, 0, 2000, 0}));
+    EXPECT_EQ(pay[1].party.id, advance);
+}
+
+// --- reminders ----------------------------------------------------------------------------------
+
+Business upiShop()
+{
+    return Business{.id = QStringLiteral("B"), .name = QStringLiteral("Test Traders"), .phone = QStringLiteral("98765 43210"),
+                    .upiId = QStringLiteral(" shop@okbank ")};
+}
+
+QString payLink(const QString& text)
+{
+    const qsizetype at = text.indexOf(QStringLiteral("upi://pay?"));
+    return at < 0 ? QString() : text.mid(at, text.indexOf(u'\n', at) - at);
+}
+
+TEST(ReminderText, WithUpiIdCarriesThePayLinkAndId)
+{
+    const Party ravi{.name = QStringLiteral("Ravi"), .balance = 1250};
+    const QString text = parties::reminderText(upiShop(), ravi, QDateTime(QDate(2024, 3, 1), QTime()), 1250);
+    const QString link = payLink(text);
+    EXPECT_EQ(text, QStringLiteral("Dear Ravi,\nA payment of ₹1,250.00 is pending with Test Traders. Due since 01 Mar 2024.\n"
+                                   "Kindly pay at the earliest.\n\nPay by UPI: ")
+                        + link + QStringLiteral("\nUPI ID: shop@okbank\n\nThank you\nTest Traders · 98765 43210"));
+    const QUrlQuery query(QUrl(link).query());
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("pa"), QUrl::FullyDecoded), QStringLiteral("shop@okbank"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("pn"), QUrl::FullyDecoded), QStringLiteral("Test Traders"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("am")), QStringLiteral("1250.00"));
+    EXPECT_EQ(query.queryItemValue(QStringLiteral("tn"), QUrl::FullyDecoded), QStringLiteral("Dues Ravi"));
+}
+
+TEST(ReminderText, ZeroAmountLeavesTheAmountOutOfTheLink)
+{
+    const QString text = parties::reminderText(upiShop(), Party{.name = QStringLiteral("Ravi")}, std::nullopt, 0);
+    EXPECT_TRUE(text.contains(QStringLiteral("A payment of ₹0.00 is pending")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Due since")));
+    EXPECT_FALSE(QUrlQuery(QUrl(payLink(text)).query()).hasQueryItem(QStringLiteral("am")));
+}
+
+TEST(ReminderText, NoPayLinesWithoutUpiIdOrForTheSampleBusiness)
+{
+    Business plain = upiShop();
+    plain.upiId = QStringLiteral("  ");
+    plain.phone.reset();
+    const QString text = parties::reminderText(plain, Party{.name = QStringLiteral("Ravi")}, std::nullopt, 100);
+    EXPECT_EQ(text, QStringLiteral("Dear Ravi,\nA payment of ₹100.00 is pending with Test Traders.\n"
+                                   "Kindly pay at the earliest.\n\nThank you\nTest Traders"));
+
+    fixtures::TestDb db;
+    const std::optional<Business> sample = db.repo.business(demo::createDemoBusiness(db.repo));
+    ASSERT_TRUE(sample && sample->upiId && !sample->upiId->isEmpty());
+    const QString demoText = parties::reminderText(*sample, Party{.name = QStringLiteral("Ravi")}, std::nullopt, 100);
+    EXPECT_FALSE(demoText.contains(QStringLiteral("upi://")));
+    EXPECT_FALSE(demoText.contains(QStringLiteral("UPI")));
+}
+
+TEST(ReminderText, OldestDueDateComesFromBillsOrTheOpeningBalance)
+{
+    fixtures::Shop shop;
+    const QString opening = shop.repo.saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Old dues"),
+                                                      .openingBalance = 800, .openingDate = QStringLiteral("2024-03-01")});
+    const std::optional<QDateTime> since = parties::oldestDueDate(shop.repo, *shop.repo.party(opening));
+    ASSERT_TRUE(since);
+    EXPECT_EQ(calc::dateStr(since->date()), QStringLiteral("01 Mar 2024"));
+
+    const QString undated = shop.repo.saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("No date"), .openingBalance = 800});
+    EXPECT_FALSE(parties::oldestDueDate(shop.repo, *shop.repo.party(undated)));
+
+    // An open bill wins over the opening date; its due date over its bill date.
+    const QString doc = fixtures::insertDoc(*shop.db, shop.bizId, {.date = QStringLiteral("2024-05-01"), .partyId = opening, .total = 100});
+    EXPECT_EQ(parties::oldestDueDate(shop.repo, *shop.repo.party(opening))->date(), QDate(2024, 5, 1));
+    shop.db->update(QStringLiteral("documents"), doc, {{QStringLiteral("due_date"), QStringLiteral("2024-05-31")}});
+    EXPECT_EQ(parties::oldestDueDate(shop.repo, *shop.repo.party(opening))->date(), QDate(2024, 5, 31));
+}
+
+TEST(ReminderLog, RemindersAreLoggedAndReadForTheCurrentBusinessOnly)
+{
+    fixtures::Shop shop;
+    parties::logReminder(shop.repo, shop.bizId, shop.customerId, QStringLiteral("sms"), 1250.456);
+    EXPECT_EQ(shop.changes, 1);
+    const QString other = shop.repo.createBusiness(Business{.name = QStringLiteral("Other shop")});
+    parties::logReminder(shop.repo, other, shop.customerId, QStringLiteral("whatsapp"), 10);
+
+    const Rows rows = parties::partyReminders(shop.repo, shop.bizId, shop.customerId);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0][u"channel"].toString(), QStringLiteral("sms"));
+    EXPECT_EQ(rows[0][u"amount"].toDouble(), 1250.46);
+    EXPECT_EQ(rows[0][u"date"].toString(), calc::ymd(QDate::currentDate()));
+    EXPECT_TRUE(rows[0][u"note"].isNull());
+}
+
+TEST(ReminderLog, ChannelLabels)
+{
+    EXPECT_EQ(parties::channelLabel(QStringLiteral("whatsapp")), QStringLiteral("WhatsApp"));
+    EXPECT_EQ(parties::channelLabel(QStringLiteral("sms")), QStringLiteral("SMS"));
+    EXPECT_EQ(parties::channelLabel(QStringLiteral("email")), QStringLiteral("Email"));
+    EXPECT_EQ(parties::channelLabel(QStringLiteral("pigeon")), QStringLiteral("pigeon"));
+    EXPECT_EQ(parties::channelLabel(std::nullopt), QString());
+}
+
+} // namespace

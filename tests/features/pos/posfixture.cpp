@@ -1,0 +1,54 @@
+#include "posfixture.h"
+
+#include <QDate>
+
+JsonMap settingsOf(std::initializer_list<std::pair<const char*, QVariant>> values)
+{
+    JsonMap m;
+    for (const auto& [k, v] : values)
+        m.insert(QString::fromLatin1(k), v);
+    return m;
+}
+
+PosTest::PosTest()
+{
+    biz = *repo.business(bizId);
+    ctl = std::make_unique<pos::PosController>(repo, biz);
+    spy = std::make_unique<QSignalSpy>(ctl.get(), &pos::PosController::changed);
+}
+
+void PosTest::setSettings(const JsonMap& settings)
+{
+    repo.updateSettings(bizId, settings);
+    biz = *repo.business(bizId);
+    ctl->setBusiness(biz);
+}
+
+Item PosTest::stocked(Item item, double opening, const std::optional<QString>& batchNo,
+                      const std::optional<QString>& expiry)
+{
+    item.businessId = bizId;
+    const QString id = repo.saveItem(item, OpeningStock{.openingStock = opening, .batchNo = batchNo, .expiry = expiry});
+    return *repo.item(id);
+}
+
+QString PosTest::addBatch(const QString& itemId, const QString& batchNo, const std::optional<QString>& expiry,
+                          double qty, double salePrice, double mrp)
+{
+    return db->tx([&] {
+        const QString batchId = repo.ensureBatch(bizId, itemId, batchNo, expiry, mrp, salePrice, 0);
+        repo.addMove(bizId, itemId, QDate::currentDate(), QStringLiteral("opening"), QStringLiteral("Opening stock"),
+                     qty, MoveRefs{.batchId = batchId});
+        return batchId;
+    });
+}
+
+void PosTest::givePoints(const QString& partyId, double points)
+{
+    db->tx([&] { repo.addLoyalty(bizId, partyId, QDate::currentDate(), QString(), QStringLiteral("Opening"), points); });
+}
+
+int PosTest::countOf(const QString& sql, const QVariantList& args)
+{
+    return db->scalar(sql, args).toInt();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/business.h"
+#include "core/item.h"
+#include "features/pos/pos_cart.h"
+#include "support/fixtures.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+#include <memory>
+#include <utility>
+
+// A settings object from key-value pairs.
+[[nodiscard]] JsonMap settingsOf(std::initializer_list<std::pair<const char*, QVariant>> values);
+
+// The test shop (fixtures::Shop) with a counter controller on it, and builders for the items the
+// counter cases need.
+class PosTest : public fixtures::Shop, public testing::Test {
+protected:
+    PosTest();
+
+    // Merges the settings into the business and hands the re-read business to the controller.
+    void setSettings(const JsonMap& settings);
+    // Stores the item with its opening stock and returns it as the repository reads it (with stock).
+    Item stocked(Item item, double opening = 0, const std::optional<QString>& batchNo = {},
+                 const std::optional<QString>& expiry = {});
+    // A further batch of the item with its quantity in stock; returns the batch id.
+    QString addBatch(const QString& itemId, const QString& batchNo, const std::optional<QString>& expiry, double qty,
+                     double salePrice = 0, double mrp = 0);
+    // Gives the party loyalty points.
+    void givePoints(const QString& partyId, double points);
+    [[nodiscard]] Item itemOf(const QString& id) { return *repo.item(id); }
+    [[nodiscard]] Party partyOf(const QString& id) { return *repo.party(id); }
+    [[nodiscard]] int countOf(const QString& sql, const QVariantList& args = {});
+
+    Business biz;
+    std::unique_ptr<pos::PosController> ctl;
+    std::unique_ptr<QSignalSpy> spy;   // the controller's changed() signal
+};

@@ -1,0 +1,211 @@
+#include "core/business.h"
+#include "core/i18n.h"
+#include "features/appfixture.h"
+#include "features/settings/settingsbody.h"
+#include "features/settings/settingsscreen.h"
+#include "features/settings/settingssectionscreen.h"
+#include "ui/controls/apppage.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using settings::SettingsBody;
+using settings::SettingsScreen;
+using settings::SettingsSectionScreen;
+
+class SettingsScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        bizId = app.addBusiness(QStringLiteral("kirana stores"), QStringLiteral("27AAPFU0939F1ZV"),
+                                QStringLiteral("98765 43210"));
+    }
+    [[nodiscard]] SettingsScreen* hub() const { return qobject_cast<SettingsScreen*>(app.page()); }
+    void click(const QString& name)
+    {
+        auto* b = app.find<QAbstractButton>(name);
+        ASSERT_NE(b, nullptr) << name.toStdString();
+        b->click();
+        AppFixture::settle();
+    }
+    [[nodiscard]] static bool hasLabel(QWidget* root, const QString& text)
+    {
+        for (QLabel* l : root->findChildren<QLabel*>()) {
+            if (l->text() == text && l->isVisibleTo(root))
+                return true;
+        }
+        return false;
+    }
+
+    AppFixture app;
+    QString bizId;
+};
+
+TEST_F(SettingsScreenTest, TheQueryPicksTheSectionShownBesideTheList)
+{
+    app.open(1000, QStringLiteral("/settings?s=audit"));
+    ASSERT_NE(hub(), nullptr);
+    EXPECT_TRUE(hub()->isWideLayout());
+    EXPECT_EQ(hub()->selected(), QStringLiteral("audit"));
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("settings_detail_title"))->text(), QStringLiteral("Audit log"));
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("settings_detail_subtitle"))->text(), QStringLiteral("Who changed what, and when"));
+    ASSERT_NE(hub()->detailBody(), nullptr);
+    EXPECT_EQ(hub()->detailBody()->viewKey(), QStringLiteral("audit-") + bizId);
+    EXPECT_EQ(app.find(QStringLiteral("settings_list_scroll"))->width(), 340);
+
+    for (const char* location : {"/settings?s=nope", "/settings"}) {
+        SCOPED_TRACE(location);
+        app.router->go(QString::fromLatin1(location));
+        AppFixture::settle();
+        EXPECT_EQ(hub()->selected(), QStringLiteral("business"));
+        EXPECT_EQ(app.find<QLabel>(QStringLiteral("settings_detail_title"))->text(), QStringLiteral("Business profile"));
+    }
+}
+
+TEST_F(SettingsScreenTest, AWideTapChangesThePaneInPlace)
+{
+    app.open(1200, QStringLiteral("/settings"));
+    QWidget* page = app.page();
+    click(QStringLiteral("settings_row_appearance"));
+    EXPECT_EQ(app.router->location(), QStringLiteral("/settings"));
+    EXPECT_EQ(app.page(), page);
+    EXPECT_EQ(hub()->selected(), QStringLiteral("appearance"));
+    EXPECT_NE(app.find(QStringLiteral("appearance_section")), nullptr);
+    click(QStringLiteral("settings_switch_business"));
+    EXPECT_EQ(hub()->selected(), QStringLiteral("businesses"));
+    click(QStringLiteral("settings_business_card"));
+    EXPECT_EQ(hub()->selected(), QStringLiteral("business"));
+    EXPECT_EQ(app.router->location(), QStringLiteral("/settings"));
+}
+
+TEST_F(SettingsScreenTest, NarrowShowsTheListThenTheSectionAsItsOwnPage)
+{
+    app.open(700, QStringLiteral("/settings?s=audit"));
+    ASSERT_NE(hub(), nullptr);
+    EXPECT_FALSE(hub()->isWideLayout());
+    EXPECT_EQ(hub()->detailBody(), nullptr);
+    EXPECT_TRUE(app.find(QStringLiteral("settings_row_audit"))->isVisible());
+    click(QStringLiteral("settings_row_audit"));
+    EXPECT_EQ(app.router->locations(), QStringList({"/settings?s=audit", "/settings/audit"}));
+    auto* section = qobject_cast<SettingsSectionScreen*>(app.page());
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->page()->title(), QStringLiteral("Audit log"));
+    EXPECT_EQ(section->body()->viewKey(), QStringLiteral("audit-") + bizId);
+    click(QStringLiteral("app_bar_back"));
+    EXPECT_EQ(app.router->location(), QStringLiteral("/settings?s=audit"));
+
+    // Growing the window past 900 puts the selected section beside the list, without a new page.
+    QWidget* page = app.page();
+    app.resize(1100);
+    EXPECT_EQ(app.page(), page);
+    EXPECT_TRUE(hub()->isWideLayout());
+    ASSERT_NE(hub()->detailBody(), nullptr);
+    EXPECT_EQ(hub()->detailBody()->key(), QStringLiteral("audit"));
+}
+
+TEST_F(SettingsScreenTest, OpenFullScreenGivesTheSectionItsOwnWiderPage)
+{
+    app.open(1200, QStringLiteral("/settings?s=invoice"));
+    click(QStringLiteral("settings_open_full"));
+    EXPECT_EQ(app.router->location(), QStringLiteral("/settings/invoice"));
+    auto* section = qobject_cast<SettingsSectionScreen*>(app.page());
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->page()->body()->maximumWidth(), 1300);
+
+    app.router->go(QStringLiteral("/settings/audit"));
+    AppFixture::settle();
+    EXPECT_EQ(qobject_cast<SettingsSectionScreen*>(app.page())->page()->body()->maximumWidth(), 860);
+}
+
+TEST_F(SettingsScreenTest, AnUnknownSectionPageSaysItWasNotFound)
+{
+    app.open(1000, QStringLiteral("/settings/nope"));
+    auto* section = qobject_cast<SettingsSectionScreen*>(app.page());
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->page()->title(), QStringLiteral("Settings"));
+    QWidget* view = section->body()->view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->objectName(), QStringLiteral("settings_not_found"));
+    EXPECT_TRUE(hasLabel(view, QStringLiteral("This setting was not found")));
+    EXPECT_TRUE(hasLabel(view, QStringLiteral("nope")));
+}
+
+TEST_F(SettingsScreenTest, ASectionWithoutItsViewNamesItself)
+{
+    app.open(1000, QStringLiteral("/settings/backup"));
+    QWidget* view = qobject_cast<SettingsSectionScreen*>(app.page())->body()->view();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->objectName(), QStringLiteral("settings_unbuilt"));
+    EXPECT_TRUE(hasLabel(view, QStringLiteral("Backup & restore")));
+}
+
+TEST_F(SettingsScreenTest, TheBusinessCardFollowsTheCurrentBusiness)
+{
+    app.open(1000, QStringLiteral("/settings"));
+    auto* name = app.find<QLabel>(QStringLiteral("settings_business_name"));
+    auto* line = app.find<QLabel>(QStringLiteral("settings_business_line"));
+    EXPECT_EQ(name->toolTip(), QStringLiteral("kirana stores"));
+    EXPECT_EQ(line->toolTip(), QStringLiteral("27AAPFU0939F1ZV \u00B7 98765 43210")); // the text may be cut to one line
+
+    Business edited = *app.repo->business(bizId);
+    edited.name = QStringLiteral("Kirana Stores");
+    edited.gstin.reset();
+    edited.phone.reset();
+    app.repo->saveBusiness(edited);
+    AppFixture::settle();
+    EXPECT_EQ(name->toolTip(), QStringLiteral("Kirana Stores"));
+    EXPECT_EQ(line->toolTip(), QStringLiteral("Not registered for GST"));
+}
+
+TEST_F(SettingsScreenTest, ASectionIsBuiltAgainForAnotherBusinessOnly)
+{
+    app.open(1000, QStringLiteral("/settings?s=appearance"));
+    SettingsBody* body = hub()->detailBody();
+    ASSERT_NE(body, nullptr);
+    QPointer<QWidget> view = body->view();
+    ASSERT_NE(view, nullptr);
+
+    // A database write re-reads, it does not rebuild.
+    app.repo->updateSettings(bizId, [] {
+        JsonMap m;
+        m.insert(QStringLiteral("round_off"), false);
+        return m;
+    }());
+    AppFixture::settle();
+    EXPECT_EQ(body->view(), view.data());
+
+    const QString other = app.addBusiness(QStringLiteral("Second Shop"));
+    EXPECT_EQ(hub()->detailBody(), body);
+    EXPECT_EQ(body->viewKey(), QStringLiteral("appearance-") + other);
+    EXPECT_TRUE(view.isNull());
+    EXPECT_NE(body->view(), nullptr);
+}
+
+TEST_F(SettingsScreenTest, WithoutACurrentBusinessABodyShowsNothing)
+{
+    AppFixture empty;
+    AppContext ctx{*empty.state, empty.services, *empty.files, *empty.router};
+    SettingsBody body(ctx, QStringLiteral("appearance"));
+    EXPECT_EQ(body.view(), nullptr);
+    EXPECT_EQ(body.viewKey(), QString());
+}
+
+TEST_F(SettingsScreenTest, TheSelectedSectionSurvivesAChangeOfLanguage)
+{
+    app.open(1200, QStringLiteral("/settings"));
+    click(QStringLiteral("settings_row_appearance"));
+    click(QStringLiteral("segment_hi"));
+    ASSERT_NE(hub(), nullptr);
+    EXPECT_EQ(hub()->selected(), QStringLiteral("appearance"));
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("settings_detail_title"))->text(), i18n::tr(QStringLiteral("Appearance & language")));
+    EXPECT_NE(i18n::tr(QStringLiteral("Appearance & language")), QStringLiteral("Appearance & language"));
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("app_bar_title"))->text(), QStringLiteral("सेटिंग्स"));
+}
+
+} // namespace

@@ -76,7 +76,7 @@ BackupSection::BackupSection(const AppContext& ctx, OwnerPinGate gate, QWidget* 
     column->addWidget(progress_);
 
     column->addWidget(new SectionTitle(tx("Make a backup")));
-    QPushButton* now = ui::filledButton(tx("Back up now & save file"), Icon::download);
+    QPushButton* now = ui::filledButton(tx("Back up now & save file").replace(u'&', QStringLiteral("&&")), Icon::download);
     now->setObjectName(QStringLiteral("backup_now"));
     connect(now, &QPushButton::clicked, this, &BackupSection::backupAndSave);
     actions_.append(now);

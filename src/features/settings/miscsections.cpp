@@ -19,6 +19,9 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -154,6 +157,50 @@ std::pair<Icon, QColor> auditLook(const QString& action)
     }
     return {Icon::history, QColor(theme::fixed::amber)};
 }
+
+// One audit entry: the action's icon, the summary, and the kind and time in grey under it, with a
+// thin line between entries.
+class AuditRowDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int rowHeight = 60;
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {option.rect.width(), rowHeight};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        const QWidget* view = option.widget;
+        const QPalette palette = view ? view->palette() : option.palette;
+        p->save();
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        icon.paint(p, QRect(r.left() + 16, r.top() + (r.height() - 20) / 2, 20, 20));
+        const int textLeft = r.left() + 16 + 20 + 14;
+        const int textWidth = r.right() - 16 - textLeft;
+        QFont title = view ? view->font() : option.font;
+        p->setFont(title);
+        p->setPen(palette.color(QPalette::WindowText));
+        const QFontMetrics fm(title);
+        p->drawText(QRect(textLeft, r.top() + 10, textWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+        QFont small = title;
+        small.setPixelSize(std::max(10, qRound(title.pixelSize() > 0 ? title.pixelSize() * 12.0 / 14.0 : 12)));
+        p->setFont(small);
+        p->setPen(QColor(theme::fixed::grey));
+        const QFontMetrics sm(small);
+        p->drawText(QRect(textLeft, r.top() + 12 + fm.height(), textWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    sm.elidedText(index.data(Qt::UserRole).toString(), Qt::ElideRight, textWidth));
+        if (index.row() + 1 < index.model()->rowCount()) {
+            QColor line = palette.color(QPalette::WindowText);
+            line.setAlphaF(0.12);
+            p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), line);
+        }
+        p->restore();
+    }
+};
 
 } // namespace
 
@@ -294,9 +341,22 @@ AuditSection::AuditSection(const AppContext& ctx, QString businessId, QWidget* p
     chips_ = new QWidget;
     new FlowLayout(chips_, 8);
     column->addWidget(chips_);
-    listHost_ = new QVBoxLayout;
-    listHost_->setContentsMargins(0, 0, 0, 0);
-    column->addLayout(listHost_);
+    // A list view draws only the rows in sight, so a long log re-reads and filters without delay.
+    list_ = new QListWidget;
+    list_->setObjectName(QStringLiteral("audit_list"));
+    list_->setItemDelegate(new AuditRowDelegate(list_));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setUniformItemSizes(true);
+    list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    card_ = new SettingsCard({list_});
+    column->addWidget(card_);
+    empty_ = new EmptyState(Icon::history, tx("Nothing in the log yet"), {.message = tx("Changes you make will be listed here.")});
+    empty_->setObjectName(QStringLiteral("audit_empty"));
+    column->addWidget(empty_);
     column->addStretch(1);
     ui::watchRev(this, ctx_.state, [this] { reload(); });
     reload();
@@ -338,29 +398,18 @@ void AuditSection::show_()
     for (const QString& code : selection.chips)
         chip(auditEntityLabel(code), QStringLiteral("audit_chip_") + code, filter_ == code, code);
 
-    if (list_)
-        list_->deleteLater();
     shown_ = int(selection.shown.size());
-    if (selection.shown.isEmpty()) {
-        list_ = new EmptyState(Icon::history, tx("Nothing in the log yet"),
-                               {.message = tx("Changes you make will be listed here.")});
-        list_->setObjectName(QStringLiteral("audit_empty"));
-    } else {
-        QList<QWidget*> rows;
-        for (qsizetype i = 0; i < selection.shown.size(); ++i) {
-            const Row& r = selection.shown[i];
-            const auto [icon, color] = auditLook(r.value(u"action").toString());
-            QWidget* row = cardRow(new ui::IconView(icon, 20, color), r.value(u"summary").toString(),
-                                   {auditEntityLabel(r.value(u"entity").toString()) + QStringLiteral(" · ")
-                                    + whenText(r.value(u"created_at").toString())},
-                                   {});
-            row->setObjectName(QStringLiteral("audit_row_%1").arg(i));
-            rows.append(row);
-        }
-        list_ = new SettingsCard(divided(rows));
-        list_->setObjectName(QStringLiteral("audit_list"));
+    empty_->setVisible(selection.shown.isEmpty());
+    card_->setVisible(!selection.shown.isEmpty());
+    list_->clear();
+    for (const Row& r : selection.shown) {
+        const auto [icon, color] = auditLook(r.value(u"action").toString());
+        auto* item = new QListWidgetItem(icons::icon(icon, color), r.value(u"summary").toString());
+        item->setData(Qt::UserRole, QString(auditEntityLabel(r.value(u"entity").toString()) + QStringLiteral(" · ")
+                                            + whenText(r.value(u"created_at").toString())));
+        list_->addItem(item);
     }
-    listHost_->addWidget(list_);
+    list_->setFixedHeight(int(selection.shown.size()) * AuditRowDelegate::rowHeight);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -448,6 +497,7 @@ AboutSection::AboutSection(const AppContext& ctx, QWidget* parent) : QWidget(par
     headRow->addLayout(names, 1);
     QLabel* blurb = ui::label(tx("GST billing, stock and khata for Indian shops. Free, no ads, works without internet."));
     blurb->setWordWrap(true);
+    blurb->setContentsMargins(0, 14, 0, 0);
     column->addWidget(new SettingsCard({head, blurb}, 18));
 
     column->addWidget(new SectionTitle(tx("Privacy")));
@@ -465,12 +515,12 @@ AboutSection::AboutSection(const AppContext& ctx, QWidget* parent) : QWidget(par
         button->setCursor(Qt::PointingHandCursor);
         auto* layout = new QVBoxLayout(button);
         layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetMinimumSize); // the button is as tall as its row
         QWidget* row = cardRow(new ui::IconView(icon, 22, theme::Role::muted), title,
                                subtitle.isEmpty() ? QStringList{} : QStringList{subtitle},
                                {new ui::IconView(trailing, 18, theme::Role::muted)});
         row->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(row);
-        button->setMinimumHeight(row->sizeHint().height());
         button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
         connect(button, &QPushButton::clicked, this, std::move(tap));
         return button;

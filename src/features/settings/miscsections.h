@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class QListWidget;
 class QPushButton;
 class QVBoxLayout;
 class SearchBox;
@@ -59,8 +60,9 @@ private:
     QString search_;
     int shown_ = 0;
     QWidget* chips_;
-    QVBoxLayout* listHost_;
-    QWidget* list_ = nullptr;
+    QListWidget* list_;
+    QWidget* card_;
+    QWidget* empty_;
 };
 
 // The fixed table of keyboard shortcuts.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryFile>
@@ -20,7 +21,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -30,6 +33,9 @@
 #include <unordered_map>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -195,6 +201,15 @@ void bindText(sqlite3* db, sqlite3_stmt* st, int i, QStringView s, TextArena& te
                   SQLITE_MISMATCH);
 }
 
+// SQLite stores NaN as NULL and keeps infinities, neither of which any figure of the program can mean.
+void bindReal(sqlite3* db, sqlite3_stmt* st, int i, double value)
+{
+    if (!std::isfinite(value))
+        throw DbError(QStringLiteral("a value that is not a finite number cannot be stored (parameter %1)").arg(i),
+                      SQLITE_MISMATCH);
+    check(db, sqlite3_bind_double(st, i, value));
+}
+
 // Binds one value; kinds that have no SQLite form fail before anything runs.
 void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, Dates dates, TextArena& texts)
 {
@@ -211,7 +226,7 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, Dates da
     switch (type) {
     case QMetaType::LongLong: return check(db, sqlite3_bind_int64(st, i, *static_cast<const qlonglong*>(d)));
     case QMetaType::Int: return check(db, sqlite3_bind_int64(st, i, *static_cast<const int*>(d)));
-    case QMetaType::Double: return check(db, sqlite3_bind_double(st, i, *static_cast<const double*>(d)));
+    case QMetaType::Double: return bindReal(db, st, i, *static_cast<const double*>(d));
     case QMetaType::Bool: return check(db, sqlite3_bind_int(st, i, *static_cast<const bool*>(d) ? 1 : 0));
     case QMetaType::UInt:
     case QMetaType::Long:
@@ -228,7 +243,7 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, Dates da
                           SQLITE_MISMATCH);
         return check(db, sqlite3_bind_int64(st, i, qint64(u)));
     }
-    case QMetaType::Float: return check(db, sqlite3_bind_double(st, i, double(*static_cast<const float*>(d))));
+    case QMetaType::Float: return bindReal(db, st, i, double(*static_cast<const float*>(d)));
     case QMetaType::QByteArray:
         if (const auto* b = static_cast<const QByteArray*>(d); !b->isNull())
             return check(db, sqlite3_bind_blob64(st, i, b->constData(), sqlite3_uint64(b->size()), SQLITE_STATIC));
@@ -588,8 +603,50 @@ std::unique_ptr<Db> Db::open()
     return open(defaultPath());
 }
 
+namespace {
+
+// How long a write waits for another copy of the program to finish its own before giving up.
+constexpr int busyTimeoutMs = 5000;
+
+// Whether the existing file opens for writing: the test SQLite makes only at the first save.
+bool opensForWriting(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY;
+#else
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite);
+#endif
+}
+
+// SQLite creates the files it keeps beside the database with the database's permissions. Those left
+// while the database was read-only stay read-only once it is writable again, and keep it read-only:
+// they get the database's permissions back.
+void mendSiblingPermissions(const QString& path)
+{
+    const QFile::Permissions own = QFile::permissions(path);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString sibling = path + QLatin1StringView(suffix);
+        if (QFileInfo::exists(sibling) && !opensForWriting(sibling))
+            QFile::setPermissions(sibling, own);
+    }
+}
+
+} // namespace
+
 std::unique_ptr<Db> Db::open(const QString& path)
 {
+    // A read-only file would open read-only and fail only at the first save.
+    if (QFileInfo::exists(path)) {
+        if (!opensForWriting(path))
+            throw DbError(QStringLiteral("the database file is read-only: %1").arg(path), SQLITE_READONLY);
+        mendSiblingPermissions(path);
+    }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
@@ -600,6 +657,7 @@ std::unique_ptr<Db> Db::open(const QString& path)
         throw DbError(message, code);
     }
     sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, busyTimeoutMs);
     std::unique_ptr<Db> db(new Db(raw));
     db->init_(); // on failure the connection closes, discarding an unfinished schema
     return db;
@@ -802,8 +860,11 @@ void Db::hardDelete(const QString& table, const QString& id)
 
 void Db::begin_()
 {
+    // Every transaction writes. Taking the write lock at the start lets a second copy of the program
+    // wait its turn (the busy timeout); a transaction that read first and then found another's write
+    // committed would fail at once, without waiting.
     if (depth_ == 0)
-        cache_->execSql(QStringLiteral("BEGIN"), true);
+        cache_->execSql(QStringLiteral("BEGIN IMMEDIATE"), true);
     ++depth_;
 }
 
@@ -838,22 +899,89 @@ void Db::abort_()
     rollbackOpen(db_);
 }
 
+namespace {
+
+// The place of a file as its folder's canonical path and its name, so that two spellings of one path
+// (a symbolic link to the folder, "." and "..") compare equal even when the file does not exist yet.
+QString placeOf(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
+// Temporary copies are named "." + the backup's name + "." + six random characters + ".partial": the
+// leading dot keeps them out of every listing by name prefix (the automatic backup's "auto-"), the
+// suffix marks them as the copier's own.
+const QLatin1StringView partialSuffix(".partial");
+
+#ifdef Q_OS_UNIX
+// Whether a process still holds the copy's lock: a copy in progress, from this process or another.
+bool copyInProgress(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+#else
+bool copyInProgress(const QString&)
+{
+    return false;
+}
+#endif
+
+// Removes the temporary copies (and their journals) that interrupted backups left in the folder.
+void removeStaleCopies(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral(".*") + partialSuffix + QLatin1Char('*')},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!db::isBackupTemporary(name))
+            continue;
+        const QString copy = name.left(name.indexOf(partialSuffix) + partialSuffix.size());
+        if (!copyInProgress(dir.filePath(copy)))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+} // namespace
+
 void Db::backupTo(const QString& path)
 {
     const QFileInfo target(path);
     const char* own = sqlite3_db_filename(db_, "main");
-    if (own && *own && target.exists()
-        && target.canonicalFilePath() == QFileInfo(QString::fromUtf8(own)).canonicalFilePath())
-        throw DbError(QStringLiteral("cannot back up the database onto itself: %1").arg(path), SQLITE_MISUSE);
+    if (own && *own) {
+        // The database and the files SQLite keeps beside it: replacing one of those loses saves.
+        const QString ownPlace = placeOf(QString::fromUtf8(own));
+        const QString targetPlace = placeOf(path);
+        for (const QLatin1StringView suffix : {QLatin1StringView(""), QLatin1StringView("-wal"),
+                                               QLatin1StringView("-shm"), QLatin1StringView("-journal")})
+            if (targetPlace == ownPlace + suffix)
+                throw DbError(QStringLiteral("cannot back up the database onto its own files: %1").arg(path),
+                              SQLITE_MISUSE);
+        if (target.exists()
+            && target.canonicalFilePath() == QFileInfo(QString::fromUtf8(own)).canonicalFilePath())
+            throw DbError(QStringLiteral("cannot back up the database onto itself: %1").arg(path), SQLITE_MISUSE);
+    }
 
+    removeStaleCopies(target.absolutePath());
     // The copy is made beside the target and moved over it only when complete. SQLite writes into
-    // the empty file that QTemporaryFile creates.
-    QTemporaryFile tmp(target.absolutePath() + QLatin1Char('/') + target.fileName() + QLatin1StringView(".XXXXXX"));
+    // the empty file that QTemporaryFile creates; the lock on it tells a later backup that the copy
+    // is still being made.
+    QTemporaryFile tmp(target.absolutePath() + QLatin1StringView("/.") + target.fileName()
+                       + QLatin1StringView(".XXXXXX") + partialSuffix);
     if (!tmp.open())
         throw DbError(QStringLiteral("could not create %1: %2").arg(tmp.fileTemplate(), tmp.errorString()),
                       SQLITE_CANTOPEN);
+#ifdef Q_OS_UNIX
+    ::flock(tmp.handle(), LOCK_EX | LOCK_NB);
+#endif
     const QString copy = tmp.fileName();
-    tmp.close();
+    const auto removeJournal = qScopeGuard([&] { QFile::remove(copy + QLatin1StringView("-journal")); });
     {
         sqlite3_stmt* st = cache_->prepare(QStringLiteral("VACUUM INTO ?"));
         Cache::Use use(*cache_, st, Cache::After::Clear);
@@ -952,10 +1080,64 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
     return missing;
 }
 
+StorageFault Db::storageFault(const QString& path)
+{
+    const QFileInfo info(path);
+    {
+        // A small file beside the database: a read-only folder refuses it, a full disk its bytes.
+        QTemporaryFile probe(info.absolutePath() + QLatin1StringView("/.kestrune-write-check-XXXXXX"));
+        errno = 0;
+        if (!probe.open())
+            return errno == ENOSPC || errno == EDQUOT ? StorageFault::diskFull : StorageFault::readOnlyFolder;
+        const QByteArray block(64 * 1024, '\0');
+        errno = 0;
+        if (probe.write(block) != block.size() || !probe.flush())
+            return errno == EROFS || errno == EACCES || errno == EPERM ? StorageFault::readOnlyFolder
+                                                                       : StorageFault::diskFull;
+    }
+    if (info.exists() && !opensForWriting(path))
+        return StorageFault::readOnlyFile;
+    return StorageFault::none;
+}
+
+void Db::checkWritable()
+{
+    // Setting the version to what it is rewrites the file's first page: one small committed write.
+    const qint64 version = scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    cache_->execSql(QStringLiteral("BEGIN IMMEDIATE"), true);
+    try {
+        cache_->execSql(QStringLiteral("PRAGMA user_version = %1").arg(version), false);
+        cache_->execSql(QStringLiteral("COMMIT"), true);
+    } catch (...) {
+        rollbackOpen(db_);
+        throw;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Ids and timestamps
 
 namespace db {
+
+bool isBackupTemporary(const QString& fileName)
+{
+    const qsizetype at = fileName.indexOf(partialSuffix);
+    if (!fileName.startsWith(QLatin1Char('.')) || at < 0)
+        return false;
+    const QStringView rest = QStringView(fileName).mid(at + partialSuffix.size());
+    return rest.isEmpty() || rest == u"-journal" || rest == u"-wal" || rest == u"-shm";
+}
+
+QStringList backupsToPrune(const QString& folder, const QString& prefix, int keep)
+{
+    QStringList paths;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files))
+        if (name.startsWith(prefix) && !isBackupTemporary(name))
+            paths.append(dir.filePath(name));
+    std::sort(paths.begin(), paths.end(), std::greater<>());
+    return keep >= paths.size() ? QStringList() : paths.mid(std::max(keep, 0));
+}
 
 QString newId()
 {

@@ -1,6 +1,7 @@
 #include "data/repo.h"
 
 #include "core/calc.h"
+#include "data/repo_checks.h"
 #include "data/repo_sql.h"
 
 #include <algorithm>
@@ -47,6 +48,7 @@ std::optional<QString> Repo::defaultGodownId(const QString& businessId)
 
 QString Repo::saveItem(const Item& item, const OpeningStock& opening)
 {
+    checks::item(item, opening.openingStock);
     return db_.tx([&] {
         if (!item.id.isEmpty()) {
             db_.update(QStringLiteral("items"), item.id, item.toMap());
@@ -87,7 +89,7 @@ QList<Item> Repo::items(const QString& businessId, const ItemQuery& query)
     if (const QString like = repo_sql::containsPattern(query.search); !like.isEmpty()) {
         sql += QStringLiteral("AND (i.name LIKE ? ESCAPE '\\' OR i.code LIKE ? ESCAPE '\\' OR i.hsn LIKE ? ESCAPE '\\' "
                               "OR i.brand LIKE ? ESCAPE '\\' OR i.barcode = ?) ");
-        args << like << like << like << like << query.search.trimmed();
+        args << like << like << like << like << repo_sql::searchText(query.search);
     }
     if (query.lowOnly)
         sql = QStringLiteral("SELECT * FROM (") + sql +
@@ -118,10 +120,12 @@ std::optional<Item> Repo::itemByCode(const QString& businessId, const QString& c
 
 void Repo::deleteItem(const QString& id)
 {
-    const std::optional<Item> it = item(id);
-    db_.softDelete(QStringLiteral("items"), id);
-    if (it)
-        audit(it->businessId, QStringLiteral("item"), id, QStringLiteral("delete"), it->name);
+    db_.tx([&] {
+        const std::optional<Item> it = item(id);
+        db_.softDelete(QStringLiteral("items"), id);
+        if (it)
+            audit(it->businessId, QStringLiteral("item"), id, QStringLiteral("delete"), it->name);
+    });
 }
 
 QStringList Repo::itemCategories(const QString& businessId)

@@ -2,6 +2,7 @@
 
 #include "core/calc.h"
 #include "core/constants.h"
+#include "data/repo_checks.h"
 #include "data/repo_sql.h"
 
 #include <algorithm>
@@ -111,18 +112,23 @@ std::optional<Party> Repo::partyByPhone(const QString& businessId, const QString
     return Party::fromRow(*r);
 }
 
+// The row and its audit line commit together: a row left without its line after a failed audit
+// would be saved again by a retry, as a second party.
 QString Repo::saveParty(const Party& party)
 {
+    checks::party(party);
     Row row = party.toMap();
     row.remove(u"loyalty_points");
-    if (!party.id.isEmpty()) {
-        db_.update(QStringLiteral("parties"), party.id, row);
-        audit(party.businessId, QStringLiteral("party"), party.id, QStringLiteral("edit"), party.name);
-        return party.id;
-    }
-    const QString id = db_.insert(QStringLiteral("parties"), row);
-    audit(party.businessId, QStringLiteral("party"), id, QStringLiteral("create"), party.name);
-    return id;
+    return db_.tx([&] {
+        if (!party.id.isEmpty()) {
+            db_.update(QStringLiteral("parties"), party.id, row);
+            audit(party.businessId, QStringLiteral("party"), party.id, QStringLiteral("edit"), party.name);
+            return party.id;
+        }
+        const QString id = db_.insert(QStringLiteral("parties"), row);
+        audit(party.businessId, QStringLiteral("party"), id, QStringLiteral("create"), party.name);
+        return id;
+    });
 }
 
 void Repo::deleteParty(const QString& id)

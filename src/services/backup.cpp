@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -19,14 +18,6 @@ constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDev
 
 const QString extension = QStringLiteral(".ksx");
 const QString autoPrefix = QStringLiteral("auto-");
-
-// Only the dated names count as automatic backups: a copy being written sits beside its target under
-// the target's name and a random ending until it is complete, and must never take a kept place.
-bool isAutomaticBackupName(const QString& name)
-{
-    static const QRegularExpression dated(QStringLiteral("^auto-\\d{4}-\\d{2}-\\d{2}\\.ksx$"));
-    return dated.match(name).hasMatch();
-}
 
 // Checks a private copy of a backup on its own read-only connection before anything is replaced.
 void checkBackup(const QString& path)
@@ -139,13 +130,9 @@ void autoBackup(Db& db, const QString& dir, const QDate& today)
         db.backupTo(target);
         QFile::setPermissions(target, ownerOnly);
     }
-    QStringList automatic;
-    for (const QFileInfo& info : QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (isAutomaticBackupName(info.fileName()))
-            automatic.append(info.absoluteFilePath());
-    std::sort(automatic.begin(), automatic.end(), std::greater<>());
-    for (qsizetype i = 7; i < automatic.size(); ++i)
-        QFile::remove(automatic[i]);
+    // Every "auto-" file counts, whatever its ending; a copy still being written never does.
+    for (const QString& old : db::backupsToPrune(dir, autoPrefix, 7))
+        QFile::remove(old);
 }
 
 bool sqlite3Probe(const QString& path)

@@ -96,7 +96,8 @@ TEST(Backup, DailyBackupKeepsTheSevenNewestAndOnePerDay)
     BackupShop shop;
     const QString manual = backup::backupNow(*shop.db, shop.backups, QDateTime(QDate(2024, 1, 1), QTime(8, 0)));
     // A copy left half-written beside its target is not a kept backup.
-    writeFile(QDir(shop.backups).filePath(QStringLiteral("auto-2024-03-09.ksx.AbC123")), "partial");
+    const QString partial = QDir(shop.backups).filePath(QStringLiteral(".auto-2024-03-09.ksx.AbC123.partial"));
+    writeFile(partial, "partial");
 
     const QDate first(2024, 3, 1);
     for (int day = 0; day < 9; ++day) {

@@ -147,6 +147,8 @@ void BackupSection::setBusy(bool busy)
     busy_ = busy;
     progress_->setVisible(busy);
     for (QWidget* w : actions_)
+        w->setEnabled(!busy);
+    for (const QPointer<QWidget>& w : listActions_)
         if (w)
             w->setEnabled(!busy);
 }
@@ -182,7 +184,7 @@ void BackupSection::showList()
 {
     if (list_)
         list_->deleteLater();
-    actions_.removeAll(nullptr);
+    listActions_.clear();
     if (listed_.isEmpty()) {
         auto* empty = new EmptyState(Icon::upload, tx("No backups yet"),
                                      {.message = tx("Make your first backup now. It takes a second."),
@@ -191,7 +193,7 @@ void BackupSection::showList()
         empty->setObjectName(QStringLiteral("backup_list_empty"));
         list_ = empty;
         for (auto* b : empty->findChildren<QPushButton*>())
-            actions_.append(b);
+            listActions_.append(b);
     } else {
         QList<QWidget*> rows;
         for (qsizetype i = 0; i < listed_.size(); ++i) {
@@ -223,7 +225,7 @@ void BackupSection::showList()
             connect(restore, &QPushButton::clicked, this, [this, file] { restorePath(file.path, file.name); });
             line->addWidget(save);
             line->addWidget(restore);
-            actions_ << save << restore;
+            listActions_ << save << restore;
             rows.append(row);
         }
         list_ = new SettingsCard(rows);

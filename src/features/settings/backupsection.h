@@ -5,6 +5,7 @@
 #include "ui/appcontext.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -48,7 +49,8 @@ private:
     bool busy_ = false;
     QList<backup::BackupFile> listed_;
     QProgressBar* progress_;
-    QList<QWidget*> actions_;
+    QList<QWidget*> actions_;                // the section's own buttons
+    QList<QPointer<QWidget>> listActions_;   // the buttons of the listing shown now
     QVBoxLayout* listHost_;
     QWidget* list_ = nullptr;
 };

@@ -120,8 +120,9 @@ TEST_F(DataSectionsTest, RemovingBinEntriesForGoodAsksForTheOwnerPin)
         } else {
             answer(true);
             typePin(*s.pin);
-            if (*s.pin != u"4321")
+            if (*s.pin != u"4321") {
                 EXPECT_EQ(toast(), QStringLiteral("Wrong PIN"));
+            }
         }
         EXPECT_EQ(top(), nullptr);
         EXPECT_EQ(deletedRows(), s.deletedAfter);

@@ -34,7 +34,7 @@ TEST(SettingsScreenshots, OnboardingAndSettingsAtThreeWidthsInBothThemesAndLangu
             }
             app.open(500, QStringLiteral("/settings/appearance"), 860);
             shoot(app.window.get(), QStringLiteral("settings-appearance-page-500-%1").arg(tag));
-            app.open(1200, QStringLiteral("/settings?s=backup"), 860);
+            app.open(1200, QStringLiteral("/settings?s=security"), 860);
             shoot(app.window.get(), QStringLiteral("settings-unbuilt-1200-%1").arg(tag));
             app.open(900, QStringLiteral("/onboarding?add=1"), 860);
             shoot(app.window.get(), QStringLiteral("onboarding-add-900-%1").arg(tag));

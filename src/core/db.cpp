@@ -42,6 +42,37 @@
 // ---------------------------------------------------------------------------------------------
 // Row
 
+// Open addressing over the names' positions; at most half full, so a miss ends quickly.
+struct Row::Index {
+    std::vector<QString> names;
+    std::vector<int> slots;
+    std::size_t mask = 0;
+
+    explicit Index(std::vector<QString> columnNames) : names(std::move(columnNames))
+    {
+        std::size_t size = 8;
+        while (size < names.size() * 2)
+            size *= 2;
+        slots.assign(size, -1);
+        mask = size - 1;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::size_t s = qHash(QStringView(names[i])) & mask;
+            while (slots[s] >= 0)
+                s = (s + 1) & mask;
+            slots[s] = int(i);
+        }
+    }
+
+    [[nodiscard]] int find(QStringView key) const
+    {
+        for (std::size_t s = qHash(key) & mask;; s = (s + 1) & mask) {
+            const int i = slots[s];
+            if (i < 0 || names[std::size_t(i)] == key)
+                return i;
+        }
+    }
+};
+
 Row::Row(std::initializer_list<std::pair<QString, QVariant>> init)
 {
     cols_.reserve(init.size());
@@ -51,11 +82,17 @@ Row::Row(std::initializer_list<std::pair<QString, QVariant>> init)
 
 bool Row::contains(QStringView key) const
 {
+    if (index_)
+        return index_->find(key) >= 0;
     return std::any_of(cols_.begin(), cols_.end(), [&](const auto& c) { return c.first == key; });
 }
 
 QVariant Row::value(QStringView key, const QVariant& fallback) const
 {
+    if (index_) {
+        const int i = index_->find(key);
+        return i >= 0 ? cols_[std::size_t(i)].second : fallback;
+    }
     for (const auto& c : cols_)
         if (c.first == key)
             return c.second;
@@ -69,11 +106,13 @@ void Row::set(const QString& key, const QVariant& value)
             c.second = value;
             return;
         }
+    index_.reset();
     cols_.emplace_back(key, value);
 }
 
 void Row::remove(QStringView key)
 {
+    index_.reset();
     cols_.erase(std::remove_if(cols_.begin(), cols_.end(), [&](const auto& c) { return c.first == key; }),
                 cols_.end());
 }
@@ -331,6 +370,7 @@ struct Db::Cache {
     std::unordered_multimap<std::size_t, Shape> shapes;
     const Shape* lastShape = nullptr;
     TextArena texts;
+    bool iterating = false; // each() is handing out rows
 
     explicit Cache(sqlite3* connection) : db(connection) {}
     Cache(const Cache&) = delete;
@@ -356,7 +396,16 @@ struct Db::Cache {
     // never read, because the next use binds that parameter again before stepping.
     class Use {
     public:
-        Use(Cache& cache, sqlite3_stmt* st, After after) : cache_(cache), st_(st), after_(after) {}
+        Use(Cache& cache, sqlite3_stmt* st, After after) : cache_(cache), st_(st), after_(after)
+        {
+            // The rows being handed out by each() hold texts bound from the shared arena.
+            if (cache.iterating) {
+                if (after == After::Finalize)
+                    sqlite3_finalize(st);
+                throw DbError(QStringLiteral("no statement can run while the rows of another are read one by one"),
+                              SQLITE_MISUSE);
+            }
+        }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
         ~Use()
@@ -437,30 +486,20 @@ struct Db::Cache {
                 throwLast(db);
             return;
         }
-        // Names are read after the first step: a cached statement that SQLite prepares again after a
-        // schema change may have other columns than before. The row map names each column once, at its
-        // first position, holding the last value.
         int n = 0;
         std::vector<QString> names;
         std::vector<int> slot;
+        std::shared_ptr<const Row::Index> index;
         while (out->size() < limit) {
             const int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE)
                 return;
             if (rc != SQLITE_ROW)
                 throwLast(db);
-            if (out->isEmpty()) {
-                n = sqlite3_column_count(st);
-                slot.resize(std::size_t(n));
-                for (int c = 0; c < n; ++c) {
-                    const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
-                    const auto it = std::find(names.begin(), names.end(), name);
-                    slot[std::size_t(c)] = int(it - names.begin());
-                    if (it == names.end())
-                        names.push_back(name);
-                }
-            }
+            if (out->isEmpty())
+                index = readNames(st, n, names, slot);
             Row row;
+            row.index_ = index;
             row.cols_.reserve(names.size());
             for (const QString& name : names)
                 row.cols_.emplace_back(name, QVariant());
@@ -468,6 +507,54 @@ struct Db::Cache {
                 row.cols_[std::size_t(slot[std::size_t(c)])].second = columnValue(db, st, c);
             out->append(std::move(row));
         }
+    }
+
+    // Steps to the end, refilling one row for each result row and handing it to f.
+    void each(sqlite3_stmt* st, const std::function<void(const Row&)>& f)
+    {
+        struct Iterating {
+            bool& flag;
+            explicit Iterating(bool& f) : flag(f) { flag = true; }
+            ~Iterating() { flag = false; }
+        } iterating_(iterating);
+        int n = 0;
+        std::vector<QString> names;
+        std::vector<int> slot;
+        Row row;
+        for (bool first = true;; first = false) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                return;
+            if (rc != SQLITE_ROW)
+                throwLast(db);
+            if (first) {
+                row.index_ = readNames(st, n, names, slot);
+                row.cols_.reserve(names.size());
+                for (const QString& name : names)
+                    row.cols_.emplace_back(name, QVariant());
+            }
+            for (int c = 0; c < n; ++c)
+                row.cols_[std::size_t(slot[std::size_t(c)])].second = columnValue(db, st, c);
+            f(row);
+        }
+    }
+
+    // The result's column names, read after the first step: a cached statement that SQLite prepares
+    // again after a schema change may have other columns than before. The row map names each column
+    // once, at its first position (slot), holding the last value.
+    static std::shared_ptr<const Row::Index> readNames(sqlite3_stmt* st, int& n, std::vector<QString>& names,
+                                                       std::vector<int>& slot)
+    {
+        n = sqlite3_column_count(st);
+        slot.resize(std::size_t(n));
+        for (int c = 0; c < n; ++c) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+            const auto it = std::find(names.begin(), names.end(), name);
+            slot[std::size_t(c)] = int(it - names.begin());
+            if (it == names.end())
+                names.push_back(name);
+        }
+        return std::make_shared<const Row::Index>(names);
     }
 
     void step(sqlite3_stmt* st)
@@ -737,6 +824,16 @@ Rows Db::query(const QString& sql, const QVariantList& args)
     return out;
 }
 
+void Db::each(const QString& sql, const QVariantList& args, const std::function<void(const Row&)>& f)
+{
+    sqlite3_stmt* st = cache_->prepare(sql);
+    if (!st)
+        return;
+    Cache::Use use(*cache_, st, Cache::After::Clear);
+    cache_->bindArgs(st, args);
+    cache_->each(st, f);
+}
+
 std::optional<Row> Db::one(const QString& sql, const QVariantList& args)
 {
     Rows out;
@@ -948,7 +1045,30 @@ void removeStaleCopies(const QString& folder)
     }
 }
 
+// Chosen by measuring list reads on a shop with years of history; the cache takes memory only as pages
+// are read. Memory-mapped reads are left off: they bought little beyond the cache and mapped pages of a
+// large file count against the process's memory.
+constexpr int cacheKiB = 32 * 1024;
 } // namespace
+
+void Db::tune()
+{
+    cache_->execSql(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB), false);
+    // The indexes go in together or not at all; inside a caller's transaction they join it.
+    const bool own = depth_ == 0;
+    if (own)
+        cache_->execSql(QStringLiteral("BEGIN"), true);
+    try {
+        for (const QString& statement : schema::lookupIndexes())
+            cache_->execSql(statement, false);
+        if (own)
+            cache_->execSql(QStringLiteral("COMMIT"), true);
+    } catch (...) {
+        if (own)
+            rollbackOpen(db_);
+        throw;
+    }
+}
 
 void Db::backupTo(const QString& path)
 {

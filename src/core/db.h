@@ -38,7 +38,11 @@ public:
 
 private:
     friend class Db; // builds result rows in place, without a look-up per column
+    // Where each column name of a statement's result sits, shared by every row the statement gives,
+    // so that reading a column by name costs one hash look-up instead of a search.
+    struct Index;
     std::vector<std::pair<QString, QVariant>> cols_;
+    std::shared_ptr<const Index> index_; // null once a column is added or removed
 };
 
 using Rows = QList<Row>;
@@ -85,6 +89,10 @@ public:
     std::function<void()> onChange;
 
     Rows query(const QString& sql, const QVariantList& args = {});
+    // Calls f with each row of the result in turn, without keeping them: the one Row handed over is
+    // refilled for the next row, so f copies what it keeps. f must not use the database: any statement
+    // it runs fails with DbError SQLITE_MISUSE.
+    void each(const QString& sql, const QVariantList& args, const std::function<void(const Row&)>& f);
     std::optional<Row> one(const QString& sql, const QVariantList& args = {});
     // First column of the first row; a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& args = {});
@@ -153,6 +161,11 @@ public:
     [[nodiscard]] static StorageFault storageFault(const QString& path);
 
     [[nodiscard]] int depth() const { return depth_; }
+
+    // Readies the connection for a shop's whole history: a larger page cache and the schema's lookup
+    // indexes, created when missing (an existing file or backup gains them
+    // once). Never notifies. Throws DbError like any statement.
+    void tune();
 
 private:
     explicit Db(sqlite3* db);

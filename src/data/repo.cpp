@@ -75,6 +75,11 @@ bool hasText(const std::optional<QString>& text)
 
 } // namespace
 
+Repo::Repo(Db& db) : db_(db)
+{
+    db_.tune();
+}
+
 QList<Business> Repo::businesses()
 {
     QList<Business> out;

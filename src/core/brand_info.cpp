@@ -19,4 +19,14 @@ QString signed_(const QString& message)
     return QStringView(message).left(end) + QLatin1String("\n\n") + line;
 }
 
+QString supportEmail()
+{
+    return QStringLiteral("support@ombrevale.example");
+}
+
+QString website()
+{
+    return QStringLiteral("https://www.ombrevale.example");
+}
+
 } // namespace brand_info

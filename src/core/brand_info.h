@@ -11,4 +11,8 @@ namespace brand_info {
 // trailing white space removed, a blank line, then the signature line.
 [[nodiscard]] QString signed_(const QString& message);
 
+// The maker's support e-mail address and web address, shown and opened by the about view.
+[[nodiscard]] QString supportEmail();
+[[nodiscard]] QString website();
+
 } // namespace brand_info

@@ -13,6 +13,8 @@
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryFile>
+#include <QUrl>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -733,7 +735,8 @@ std::unique_ptr<Db> Db::open(const QString& path)
         mendSiblingPermissions(path);
     }
     sqlite3* raw = nullptr;
-    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
         const int code = raw ? sqlite3_extended_errcode(raw) : rc;
@@ -745,6 +748,36 @@ std::unique_ptr<Db> Db::open(const QString& path)
     std::unique_ptr<Db> db(new Db(raw));
     db->init_(); // on failure the connection closes, discarding an unfinished schema
     return db;
+}
+
+namespace {
+// A file: URI naming the file read only and immutable. Every character that means something in a URI
+// is percent-encoded, so no part of the path can become a query parameter.
+QByteArray readOnlyUri(const QString& path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(QUrl::FullyEncoded)
+           + QByteArrayLiteral("?mode=ro&immutable=1");
+}
+} // namespace
+
+std::unique_ptr<Db> Db::openUntrusted(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(readOnlyUri(path).constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const auto fail = [&raw](int code) {
+        const QString message = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
+        const int extended = raw ? sqlite3_extended_errcode(raw) : code;
+        sqlite3_close_v2(raw);
+        throw DbError(message, extended);
+    };
+    if (rc != SQLITE_OK)
+        fail(rc);
+    sqlite3_extended_result_codes(raw, 1);
+    if (sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK
+        || sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK
+        || sqlite3_exec(raw, "PRAGMA query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(SQLITE_ERROR);
+    return std::unique_ptr<Db>(new Db(raw));
 }
 
 QString Db::defaultPath()
@@ -769,7 +802,7 @@ void Db::init_()
     cache_->execSql(QStringLiteral("BEGIN"), true);
     for (const QString& statement : schema::statements())
         cache_->execSql(statement, false);
-    cache_->execSql(QStringLiteral("PRAGMA user_version = 1"), false);
+    cache_->execSql(QStringLiteral("PRAGMA user_version = %1").arg(schema::version), false);
     cache_->execSql(QStringLiteral("COMMIT"), true);
 }
 
@@ -1089,6 +1122,82 @@ void Db::backupTo(const QString& path)
         throw DbError(QStringLiteral("could not replace %1: %2").arg(path, QString::fromStdString(ec.message())),
                       SQLITE_IOERR);
     tmp.setAutoRemove(false);
+}
+
+QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables)
+{
+    for (const QString& table : tables)
+        if (!schema::hasTable(table))
+            throw DbError(QStringLiteral("no such table: %1").arg(table), SQLITE_ERROR);
+    if (depth_ > 0)
+        throw DbError(QStringLiteral("a restore cannot run inside a transaction"), SQLITE_MISUSE);
+
+    // Statements that name the attached file are not cached: they are invalid once it is detached.
+    const auto run = [this](const QString& sql, const QVariantList& args, Rows* out) {
+        sqlite3_stmt* st = cache_->compile(sql, 0);
+        if (!st)
+            return;
+        Cache::Use use(*cache_, st, Cache::After::Finalize);
+        cache_->bindArgs(st, args);
+        cache_->run(st, out, INT_MAX);
+    };
+    const auto names = [&](const QString& table, const char* schemaName) {
+        Rows rows;
+        run(QStringLiteral("SELECT name FROM pragma_table_info(?, ?)"), {table, QString::fromLatin1(schemaName)}, &rows);
+        QStringList out;
+        for (const Row& r : rows)
+            out.append(r.value(u"name").toString());
+        return out;
+    };
+    const auto quoted = [](const QStringList& ids) {
+        QStringList out;
+        for (const QString& id : ids)
+            out.append(QLatin1Char('"') + QString(id).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"'));
+        return out.join(QLatin1Char(','));
+    };
+
+    // The file's schema may name functions; none of them may run while it is attached.
+    Rows trusted;
+    run(QStringLiteral("PRAGMA trusted_schema"), {}, &trusted);
+    const bool wasTrusted = !trusted.isEmpty() && trusted.front().columns().front().second.toInt() != 0;
+    run(QStringLiteral("PRAGMA trusted_schema = OFF"), {}, nullptr);
+    const auto untrust = qScopeGuard([&] {
+        if (wasTrusted)
+            sqlite3_exec(db_, "PRAGMA trusted_schema = ON", nullptr, nullptr, nullptr);
+    });
+
+    run(QStringLiteral("ATTACH DATABASE ? AS src"), {QString::fromUtf8(readOnlyUri(path))}, nullptr);
+    const auto detach = qScopeGuard([&] { sqlite3_exec(db_, "DETACH DATABASE src", nullptr, nullptr, nullptr); });
+
+    QStringList missing;
+    try {
+        run(QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr);
+        for (const QString& table : tables) {
+            Rows found;
+            run(QStringLiteral("SELECT name FROM src.sqlite_master WHERE type = 'table' AND name = ?"), {table}, &found);
+            run(QLatin1StringView("DELETE FROM main.") + table, {}, nullptr);
+            if (found.isEmpty()) {
+                missing.append(table);
+                continue;
+            }
+            const QStringList theirs = names(table, "src");
+            QStringList common;
+            for (const QString& column : names(table, "main"))
+                if (schema::hasColumn(table, column) && theirs.contains(column))
+                    common.append(column);
+            if (common.isEmpty())
+                continue;
+            const QString cols = quoted(common);
+            run(QLatin1StringView("INSERT INTO main.") + table + QLatin1StringView(" (") + cols
+                    + QLatin1StringView(") SELECT ") + cols + QLatin1StringView(" FROM src.") + table,
+                {}, nullptr);
+        }
+        run(QStringLiteral("COMMIT"), {}, nullptr);
+    } catch (...) {
+        rollbackOpen(db_);
+        throw;
+    }
+    return missing;
 }
 
 StorageFault Db::storageFault(const QString& path)

@@ -75,6 +75,12 @@ public:
     [[nodiscard]] static std::unique_ptr<Db> open(const QString& path);
     // "kestrune.db" in the application-support directory, which is created when absent.
     [[nodiscard]] static QString defaultPath();
+    // A separate connection to a file that may not be the application's (a backup to restore): read
+    // only, with defensive mode on and trusted_schema off, so nothing its schema holds can run or
+    // change anything. The file must not change while the connection is open (it is read as
+    // immutable). No schema is created and nothing notifies. Throws DbError when it cannot be opened;
+    // a file that is not a database fails on its first query.
+    [[nodiscard]] static std::unique_ptr<Db> openUntrusted(const QString& path);
 
     // The raw connection, for the few callers that must run statements themselves (backup restore,
     // emptying the recycle bin); they call onChange themselves when done.
@@ -138,6 +144,14 @@ public:
     // db::isBackupTemporary). The database's own file and its -wal, -shm and -journal files are
     // refused as targets. Never notifies.
     void backupTo(const QString& path);
+
+    // Replaces the rows of each of the tables (schema tables only, in the given order) by those of the
+    // same table in the database file at path, which is attached read only. Every table is emptied;
+    // a table the file lacks stays empty, and only the columns both sides have are copied (the others
+    // take their defaults). Everything runs in one transaction: on any failure it rolls back, leaving
+    // every table as it was, and the error is thrown. The file is detached in every case. Does not
+    // notify; returns the tables the file lacked. Refused inside Db::tx.
+    QStringList replaceTablesFrom(const QString& path, const QStringList& tables);
 
     // One small committed write, proving that the database takes writes; throws DbError otherwise.
     // Never notifies.

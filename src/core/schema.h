@@ -6,6 +6,8 @@
 #include <QStringView>
 
 namespace schema {
+// The schema version stored in the database's user_version.
+inline constexpr int version = 1;
 // The 40 CREATE TABLE and CREATE INDEX statements, run in this order inside one transaction.
 [[nodiscard]] const QStringList& statements();
 // Indexes beyond those of the schema's creation, for reads that must stay quick as a shop's history

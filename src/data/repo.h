@@ -399,7 +399,11 @@ public:
     // deleted first; each row has table, id, title, subtitle and deleted_at.
     [[nodiscard]] Rows recycleBin(const QString& businessId);
     // Brings one deleted row back: documents and payments are posted again, expenses saved again.
+    // Throws ValidationError for a table whose rows the bin does not hold.
     void restoreFromBin(const QString& table, const QString& id);
+    // Removes one deleted row for good (a document with its lines), in one transaction; nothing when
+    // the row is no longer marked deleted. Throws ValidationError for a table the bin does not hold.
+    void deleteFromBin(const QString& table, const QString& id);
     // Removes the business's deleted rows for good, all in one transaction.
     void purgeBin(const QString& businessId);
     // The business's parked carts, oldest first, as rows.

@@ -30,6 +30,15 @@ QString amount(const Row& row, QStringView column)
 // The tables whose deleted rows the bin holds, in the order it empties them.
 constexpr QStringView purgedTables[] = {u"documents", u"parties", u"items", u"payments", u"expenses"};
 
+// Bin entries carry their table as data: only the bin's own tables are ever put into a statement.
+QStringView binTable(const QString& table)
+{
+    for (const QStringView known : purgedTables)
+        if (known == table)
+            return known;
+    throw ValidationError(QStringLiteral("Not a table of the recycle bin: %1").arg(table));
+}
+
 } // namespace
 
 Rows Repo::recycleBin(const QString& businessId)
@@ -66,6 +75,7 @@ Rows Repo::recycleBin(const QString& businessId)
 
 void Repo::restoreFromBin(const QString& table, const QString& id)
 {
+    (void)binTable(table);
     if (table == u"documents") {
         restoreDoc(id);
     } else if (table == u"payments") {
@@ -88,6 +98,18 @@ void Repo::restoreFromBin(const QString& table, const QString& id)
     } else {
         db_.restoreDeleted(table, id);
     }
+}
+
+void Repo::deleteFromBin(const QString& table, const QString& id)
+{
+    const QStringView known = binTable(table);
+    db_.tx([&] {
+        if (known == u"documents")
+            db_.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id IN "
+                                    "(SELECT id FROM documents WHERE id = ? AND deleted_at IS NOT NULL)"),
+                     {id});
+        db_.exec(u"DELETE FROM " + known + u" WHERE id = ? AND deleted_at IS NOT NULL", {id});
+    });
 }
 
 void Repo::purgeBin(const QString& businessId)

@@ -1,5 +1,6 @@
 #include "features/approutes.h"
 #include "platform/linux/linuxservices.h"
+#include "services/backup.h"
 #include "ui/app_main.h"
 #include "ui/windowgeometry.h"
 
@@ -22,9 +23,13 @@ int main(int argc, char* argv[])
     window.setWindowTitle(QStringLiteral("Kestrune by Ombrevale"));
 
     platform::Services services = platform::makeLinuxServices();
+    StartOptions options;
+    options.autoBackup = [folders = services.folders.get()](Db& db) {
+        backup::autoBackup(db, backup::backupDir(folders->appSupport()));
+    };
     std::unique_ptr<AppSession> session;
     try {
-        session = startApp(services, features::appRoutes());
+        session = startApp(services, features::appRoutes(), std::move(options));
     } catch (const StartupError& e) {
         showStartupFailure(e.message());
         return 1;

@@ -147,12 +147,19 @@ QString excelSheetName(const QString& name)
 QByteArray toExcel(const QString& sheetName, const QStringList& headers, const QList<QVariantList>& rows,
                    const QString& title)
 {
-    constexpr qsizetype firstDataRow = 3;   // 0-based: title, empty row, headers
-    if (rows.size() > qsizetype(LXW_ROW_MAX) - firstDataRow || headers.size() > qsizetype(LXW_COL_MAX))
-        failTooBig();
-    for (const QVariantList& row : rows)
-        if (row.size() > qsizetype(LXW_COL_MAX))
+    return toWorkbook({Sheet{sheetName, headers, rows, title}});
+}
+
+QByteArray toWorkbook(const QList<Sheet>& sheets)
+{
+    for (const Sheet& s : sheets) {
+        const qsizetype firstDataRow = s.title ? 3 : 1; // 0-based: [title, empty row,] headers
+        if (s.rows.size() > qsizetype(LXW_ROW_MAX) - firstDataRow || s.headers.size() > qsizetype(LXW_COL_MAX))
             failTooBig();
+        for (const QVariantList& row : s.rows)
+            if (row.size() > qsizetype(LXW_COL_MAX))
+                failTooBig();
+    }
 
     const QTemporaryDir dir;
     if (!dir.isValid())
@@ -166,25 +173,39 @@ QByteArray toExcel(const QString& sheetName, const QStringList& headers, const Q
     if (!book)
         throw AppError(QStringLiteral("Could not create the workbook"));
 
-    const QByteArray name = excelSheetName(sheetName).toUtf8();
-    lxw_worksheet* sheet = workbook_add_worksheet(book, name.isEmpty() ? nullptr : name.constData());
-    if (!sheet)
-        sheet = workbook_add_worksheet(book, nullptr);
     // A text no table holds: a fresh random identifier.
     const QByteArray emptyPlaceholder = "empty-" + QUuid::createUuid().toByteArray(QUuid::Id128);
     bool wroteEmptyText = false;
-    lxw_error error = LXW_ERROR_MEMORY_MALLOC_FAILED;
-    if (sheet) {
+    lxw_error error = LXW_NO_ERROR;
+    for (const Sheet& s : sheets) {
+        const QByteArray name = excelSheetName(s.name).toUtf8();
+        lxw_worksheet* sheet = name.isEmpty() || workbook_get_worksheet_by_name(book, name.constData())
+                                   ? nullptr
+                                   : workbook_add_worksheet(book, name.constData());
+        if (!sheet)
+            sheet = workbook_add_worksheet(book, nullptr);
+        if (!sheet) {
+            error = LXW_ERROR_MEMORY_MALLOC_FAILED;
+            break;
+        }
         SheetWriter writer(sheet, emptyPlaceholder);
-        writer.text(0, 0, title);
-        for (qsizetype c = 0; c < headers.size(); ++c)
-            writer.text(2, lxw_col_t(c), headers[c]);
-        for (qsizetype r = 0; r < rows.size(); ++r)
-            for (qsizetype c = 0; c < rows[r].size(); ++c)
-                writer.cell(lxw_row_t(firstDataRow + r), lxw_col_t(c), rows[r][c]);
+        lxw_row_t headerRow = 0;
+        if (s.title) {
+            writer.text(0, 0, *s.title);
+            headerRow = 2;
+        }
+        for (qsizetype c = 0; c < s.headers.size(); ++c)
+            writer.text(headerRow, lxw_col_t(c), s.headers[c]);
+        for (qsizetype r = 0; r < s.rows.size(); ++r)
+            for (qsizetype c = 0; c < s.rows[r].size(); ++c)
+                writer.cell(lxw_row_t(headerRow + 1 + r), lxw_col_t(c), s.rows[r][c]);
         error = writer.error();
-        wroteEmptyText = writer.wroteEmptyText();
+        wroteEmptyText = wroteEmptyText || writer.wroteEmptyText();
+        if (error != LXW_NO_ERROR)
+            break;
     }
+    if (sheets.isEmpty() && !workbook_add_worksheet(book, nullptr))
+        error = LXW_ERROR_MEMORY_MALLOC_FAILED;
     const lxw_error closed = workbook_close(book);
     if (error == LXW_NO_ERROR)
         error = closed;

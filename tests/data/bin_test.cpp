@@ -145,6 +145,37 @@ TEST_F(BinTest, EmptyingOneBusinessesBinLeavesEverythingElse)
     EXPECT_EQ(repo.nextNumber(bizId, DocType::sale, QDate(2024, 6, 10)).number, QStringLiteral("INV-2"));
 }
 
+TEST_F(BinTest, DeletingForeverRemovesOnlyThatDeletedRow)
+{
+    const QString gone = save(DocType::sale, customerId, {line(soapId, 2, 40), line(riceId, 1, 300)});
+    const QString live = save(DocType::sale, customerId, {line(soapId, 1, 40)});
+    repo.deleteDoc(gone);
+    repo.deleteParty(supplierId);
+
+    changes = 0;
+    repo.deleteFromBin(QStringLiteral("documents"), gone);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(repo.doc(gone).has_value());
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM document_lines WHERE document_id = ?"), {gone}), 0);
+    EXPECT_EQ(tables(repo.recycleBin(bizId)), QStringList{QStringLiteral("parties")});
+
+    // A row that is not in the bin stays, lines and all.
+    repo.deleteFromBin(QStringLiteral("documents"), live);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM document_lines WHERE document_id = ?"), {live}), 1);
+    EXPECT_TRUE(repo.doc(live).has_value());
+}
+
+TEST_F(BinTest, OnlyTheBinsTablesAreAccepted)
+{
+    repo.db().softDelete(QStringLiteral("businesses"), bizId);
+    for (const QString& table : {QStringLiteral("businesses"), QStringLiteral("document_lines"),
+                                 QStringLiteral("items; DROP TABLE items"), QString()}) {
+        EXPECT_THROW(repo.restoreFromBin(table, bizId), ValidationError) << table.toStdString();
+        EXPECT_THROW(repo.deleteFromBin(table, bizId), ValidationError) << table.toStdString();
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM businesses WHERE deleted_at IS NOT NULL")), 1);
+}
+
 TEST_F(BinTest, EmptyingTheBinIsAllOrNothing)
 {
     const QString sale = save(DocType::sale, customerId, {line(soapId, 2, 40)});

@@ -43,7 +43,7 @@ std::vector<SettingsSection> makeCatalogue()
 
         {QStringLiteral("backup"), QStringLiteral("Backup & restore"),
          QStringLiteral("Keep a copy of your data safe"), Icon::upload, safety,
-         nullptr},
+         &buildBackupSection},
 
         {QStringLiteral("security"), QStringLiteral("App lock & security"),
          QStringLiteral("PIN, fingerprint / Face ID, owner PIN"), Icon::lock, safety,
@@ -51,11 +51,11 @@ std::vector<SettingsSection> makeCatalogue()
 
         {QStringLiteral("bin"), QStringLiteral("Recycle bin"),
          QStringLiteral("Restore deleted bills, items and parties"), Icon::trash, safety,
-         nullptr},
+         &buildRecycleBinSection},
 
         {QStringLiteral("audit"), QStringLiteral("Audit log"),
          QStringLiteral("Who changed what, and when"), Icon::history, safety,
-         nullptr},
+         &buildAuditSection},
 
         {QStringLiteral("appearance"), QStringLiteral("Appearance & language"),
          QStringLiteral("Theme, \u0939\u093F\u0928\u094D\u0926\u0940, text size"), Icon::palette, app,
@@ -63,11 +63,11 @@ std::vector<SettingsSection> makeCatalogue()
 
         {QStringLiteral("shortcuts"), QStringLiteral("Keyboard shortcuts"),
          QStringLiteral("Bill faster on a computer"), Icon::keyboard, app,
-         nullptr},
+         &buildShortcutsSection},
 
         {QStringLiteral("about"), QStringLiteral("About"),
          QStringLiteral("Version, privacy, support"), Icon::info, app,
-         nullptr},
+         &buildAboutSection},
     };
 }
 

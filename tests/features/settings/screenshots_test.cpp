@@ -1,5 +1,7 @@
 #include "features/appfixture.h"
 
+#include <QAbstractButton>
+
 #include <gtest/gtest.h>
 
 // Pictures of the first-run page and the settings hub. With KESTRUNE_SCREENSHOTS set to a folder they
@@ -32,12 +34,47 @@ TEST(SettingsScreenshots, OnboardingAndSettingsAtThreeWidthsInBothThemesAndLangu
             }
             app.open(500, QStringLiteral("/settings/appearance"), 860);
             shoot(app.window.get(), QStringLiteral("settings-appearance-page-500-%1").arg(tag));
-            app.open(1200, QStringLiteral("/settings?s=backup"), 860);
+            app.open(1200, QStringLiteral("/settings?s=security"), 860);
             shoot(app.window.get(), QStringLiteral("settings-unbuilt-1200-%1").arg(tag));
             app.open(900, QStringLiteral("/onboarding?add=1"), 860);
             shoot(app.window.get(), QStringLiteral("onboarding-add-900-%1").arg(tag));
             app.open(1200, QStringLiteral("/onboarding?add=1"), 1300); // the whole form with its buttons
             shoot(app.window.get(), QStringLiteral("onboarding-add-1200-tall-%1").arg(tag));
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The backup, recycle bin, audit log, shortcuts and about sections with a little of everything in them.
+TEST(SettingsScreenshots, DataSectionsAtTwoWidthsInBothThemes)
+{
+    for (int mode : {1, 2}) {
+        const QString tag = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
+        AppFixture app({.themeMode = mode});
+        const QString biz = app.addBusiness(QStringLiteral("Sharma General Store"), QStringLiteral("27AAPFU0939F1ZV"));
+        const QString party = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Ramesh Kirana"),
+                                                         .phone = QStringLiteral("9876543210")});
+        app.repo->deleteParty(party);
+        app.repo->deleteItem(app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Basmati Rice 5kg")}));
+        app.repo->audit(biz, QStringLiteral("document"), QString(), QStringLiteral("cancel"),
+                        QStringLiteral("Invoice INV-12 cancelled"));
+        app.repo->audit(biz, QStringLiteral("account"), QString(), QStringLiteral("transfer"),
+                        QStringLiteral("₹5,000 moved from Cash to HDFC Bank"));
+        app.open(1200, QStringLiteral("/settings/backup"), 1100);
+        auto* backupNow = app.find<QAbstractButton>(QStringLiteral("backup_now"));
+        ASSERT_NE(backupNow, nullptr);
+        backupNow->click(); // one listed backup
+        for (const char* key : {"backup", "bin", "audit", "shortcuts", "about"}) {
+            for (int width : {500, 1200}) {
+                SCOPED_TRACE(width);
+                // A narrow window shows the section as its own page, a wide one beside the list.
+                app.open(width, (width < 900 ? QStringLiteral("/settings/") : QStringLiteral("/settings?s="))
+                                    + QString::fromLatin1(key), 1100);
+                shoot(app.window.get(), QStringLiteral("section-%1-%2-%3").arg(QString::fromLatin1(key)).arg(width).arg(tag));
+            }
         }
     }
 }

@@ -138,11 +138,11 @@ TEST_F(SettingsScreenTest, AnUnknownSectionPageSaysItWasNotFound)
 
 TEST_F(SettingsScreenTest, ASectionWithoutItsViewNamesItself)
 {
-    app.open(1000, QStringLiteral("/settings/backup"));
+    app.open(1000, QStringLiteral("/settings/security"));
     QWidget* view = qobject_cast<SettingsSectionScreen*>(app.page())->body()->view();
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->objectName(), QStringLiteral("settings_unbuilt"));
-    EXPECT_TRUE(hasLabel(view, QStringLiteral("Backup & restore")));
+    EXPECT_TRUE(hasLabel(view, QStringLiteral("App lock & security")));
 }
 
 TEST_F(SettingsScreenTest, TheBusinessCardFollowsTheCurrentBusiness)

@@ -1,0 +1,591 @@
+#include "features/settings/miscsections.h"
+
+#include "core/brand_info.h"
+#include "core/i18n.h"
+#include "data/repo.h"
+#include "features/settings/sectionrules.h"
+#include "features/settings/sectionviews.h"
+#include "features/settings/settingscontrols.h"
+#include "platform/platform.h"
+#include "state/appstate.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/emptystate.h"
+#include "ui/controls/searchbox.h"
+#include "ui/controls/sectiontitle.h"
+#include "ui/dialogs.h"
+#include "ui/guard.h"
+#include "ui/theme.h"
+#include "ui/watch.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace settings {
+
+namespace {
+
+QString tx(const char* english)
+{
+    return i18n::tr(QString::fromUtf8(english));
+}
+
+// Children laid out left to right, wrapping onto further lines, `gap` apart both ways.
+class FlowLayout : public QLayout {
+public:
+    explicit FlowLayout(QWidget* parent, int gap) : QLayout(parent), gap_(gap) { setContentsMargins(0, 0, 0, 0); }
+    ~FlowLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    void addItem(QLayoutItem* item) override { items_.append(item); }
+    int count() const override { return int(items_.size()); }
+    QLayoutItem* itemAt(int i) const override { return items_.value(i); }
+    QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        place(rect, true);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (const QLayoutItem* item : items_)
+            size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+
+private:
+    int place(const QRect& rect, bool apply) const
+    {
+        int x = rect.x();
+        int y = rect.y();
+        int line = 0;
+        for (QLayoutItem* item : items_) {
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                x = rect.x();
+                y += line + gap_;
+                line = 0;
+            }
+            if (apply)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + gap_;
+            line = std::max(line, hint.height());
+        }
+        return y + line - rect.y();
+    }
+
+    QList<QLayoutItem*> items_;
+    int gap_;
+};
+
+// A row of a settings card: leading icon, a title and lines under it, trailing controls.
+QWidget* cardRow(QWidget* leading, const QString& title, const QStringList& lines, const QList<QWidget*>& trailing,
+                 bool boldTitle = false)
+{
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 10, 8, 10);
+    line->setSpacing(12);
+    if (leading)
+        line->addWidget(leading, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel* head = boldTitle ? ui::textLabel(title, theme::Text::titleSmall, QFont::DemiBold) : ui::label(title);
+    head->setWordWrap(true);
+    texts->addWidget(head);
+    for (const QString& text : lines) {
+        QLabel* sub = ui::label(text, "caption");
+        sub->setWordWrap(true);
+        texts->addWidget(sub);
+    }
+    line->addLayout(texts, 1);
+    for (QWidget* w : trailing)
+        line->addWidget(w);
+    return row;
+}
+
+QList<QWidget*> divided(const QList<QWidget*>& rows)
+{
+    QList<QWidget*> out;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i > 0)
+            out.append(ui::divider());
+        out.append(rows[i]);
+    }
+    return out;
+}
+
+Icon binIcon(const QString& table)
+{
+    if (table == u"documents")
+        return Icon::receipt;
+    if (table == u"parties")
+        return Icon::people;
+    if (table == u"items")
+        return Icon::inventory;
+    if (table == u"payments")
+        return Icon::wallet;
+    if (table == u"expenses")
+        return Icon::paymentOut;
+    return Icon::clipboard;
+}
+
+std::pair<Icon, QColor> auditLook(const QString& action)
+{
+    switch (auditMark(action)) {
+    case AuditMark::create: return {Icon::add, QColor(theme::fixed::green)};
+    case AuditMark::edit: return {Icon::edit, QColor(theme::fixed::amber)};
+    case AuditMark::remove: return {Icon::trash, QColor(theme::fixed::red)};
+    case AuditMark::cancel: return {Icon::close, QColor(theme::fixed::red)};
+    case AuditMark::restore: return {Icon::salesReturn, QColor(theme::fixed::brand)};
+    case AuditMark::other: break;
+    }
+    return {Icon::history, QColor(theme::fixed::amber)};
+}
+
+// One audit entry: the action's icon, the summary, and the kind and time in grey under it, with a
+// thin line between entries.
+class AuditRowDelegate : public QStyledItemDelegate {
+public:
+    static constexpr int rowHeight = 60;
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
+    {
+        return {option.rect.width(), rowHeight};
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QRect r = option.rect;
+        const QWidget* view = option.widget;
+        const QPalette palette = view ? view->palette() : option.palette;
+        p->save();
+        const QIcon icon = index.data(Qt::DecorationRole).value<QIcon>();
+        icon.paint(p, QRect(r.left() + 16, r.top() + (r.height() - 20) / 2, 20, 20));
+        const int textLeft = r.left() + 16 + 20 + 14;
+        const int textWidth = r.right() - 16 - textLeft;
+        QFont title = view ? view->font() : option.font;
+        p->setFont(title);
+        p->setPen(palette.color(QPalette::WindowText));
+        const QFontMetrics fm(title);
+        p->drawText(QRect(textLeft, r.top() + 10, textWidth, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    fm.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, textWidth));
+        QFont small = title;
+        small.setPixelSize(std::max(10, qRound(title.pixelSize() > 0 ? title.pixelSize() * 12.0 / 14.0 : 12)));
+        p->setFont(small);
+        p->setPen(QColor(theme::fixed::grey));
+        const QFontMetrics sm(small);
+        p->drawText(QRect(textLeft, r.top() + 12 + fm.height(), textWidth, sm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                    sm.elidedText(index.data(Qt::UserRole).toString(), Qt::ElideRight, textWidth));
+        if (index.row() + 1 < index.model()->rowCount()) {
+            QColor line = palette.color(QPalette::WindowText);
+            line.setAlphaF(0.12);
+            p->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), line);
+        }
+        p->restore();
+    }
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Recycle bin
+
+RecycleBinSection::RecycleBinSection(const AppContext& ctx, QString businessId, OwnerPinGate gate, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), businessId_(std::move(businessId)), gate_(std::move(gate))
+{
+    setObjectName(QStringLiteral("bin_section"));
+    body_ = new QVBoxLayout(this);
+    body_->setContentsMargins(0, 0, 0, 0);
+    body_->setSpacing(8);
+    body_->addWidget(new HelpText(tx("Deleted bills, items, parties, payments and expenses wait here for 30 days. "
+                                     "Restoring puts back their stock and account entries; a restored bill comes back "
+                                     "unpaid, and a restored payment is set against the oldest unpaid bills.")));
+    ui::watchRev(this, ctx_.state, [this] { reload(); });
+    reload();
+}
+
+void RecycleBinSection::reload()
+{
+    entries_ = ctx_.state.repo().recycleBin(businessId_);
+    if (content_)
+        content_->deleteLater();
+    if (entries_.isEmpty()) {
+        content_ = new EmptyState(Icon::trash, tx("Recycle bin is empty"),
+                                  {.message = tx("Anything you delete will show up here for 30 days.")});
+        content_->setObjectName(QStringLiteral("bin_empty_state"));
+        body_->addWidget(content_);
+        return;
+    }
+    content_ = new QWidget;
+    auto* column = new QVBoxLayout(content_);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    QList<QWidget*> rows;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (qsizetype i = 0; i < entries_.size(); ++i) {
+        const Row entry = entries_[i];
+        const QString deletedAt = entry.value(u"deleted_at").toString();
+        QPushButton* restore = ui::textButton(tx("Restore"));
+        restore->setObjectName(QStringLiteral("bin_restore_%1").arg(i));
+        connect(restore, &QPushButton::clicked, this, [this, entry] { restoreEntry(entry); });
+        QToolButton* forever = ui::iconButton(Icon::trash, tx("Delete forever"));
+        ui::setFixedIcon(forever, Icon::trash, QColor(theme::fixed::red));
+        forever->setObjectName(QStringLiteral("bin_delete_%1").arg(i));
+        connect(forever, &QToolButton::clicked, this, [this, entry] { deleteForever(entry); });
+        QWidget* row = cardRow(new ui::IconView(binIcon(entry.value(u"table").toString()), 22, QColor(theme::fixed::grey)),
+                               entry.value(u"title").toString(),
+                               {entry.value(u"subtitle").toString(),
+                                tx("Deleted") + u' ' + whenText(deletedAt) + QStringLiteral(" · ") + daysLeftText(deletedAt, now)},
+                               {restore, forever}, true);
+        row->setObjectName(QStringLiteral("bin_row_%1").arg(i));
+        rows.append(row);
+    }
+    column->addWidget(new SettingsCard(divided(rows)));
+    QPushButton* empty = ui::outlinedButton(tx("Empty bin"), Icon::trash);
+    ui::setFixedIcon(empty, Icon::trash, QColor(theme::fixed::red));
+    empty->setStyleSheet(QStringLiteral("color: %1; border-color: %1;").arg(QColor(theme::fixed::red).name()));
+    empty->setObjectName(QStringLiteral("bin_empty_button"));
+    connect(empty, &QPushButton::clicked, this, &RecycleBinSection::emptyBin);
+    column->addWidget(empty, 0, Qt::AlignLeft);
+    body_->addWidget(content_);
+}
+
+void RecycleBinSection::restoreEntry(const Row& entry)
+{
+    try {
+        ctx_.state.repo().restoreFromBin(entry.value(u"table").toString(), entry.value(u"id").toString());
+        ui::toast(this, entry.value(u"title").toString() + u' ' + tx("restored"));
+    } catch (...) {
+        ui::toast(this, tx("Could not restore") + QStringLiteral(": ") + ui::reasonOf(std::current_exception()), true);
+    }
+}
+
+void RecycleBinSection::deleteForever(const Row& entry)
+{
+    QPointer<RecycleBinSection> self(this);
+    ui::confirm(
+        this, tx("Delete forever") + u'?', tx("Delete forever"),
+        [self, entry](bool yes) {
+            if (!yes || !self)
+                return;
+            // A permanent removal is an owner's decision, one entry as much as the whole bin.
+            self->gate_(self, QString(), [self, entry](bool allowed) {
+                if (!allowed || !self)
+                    return;
+                if (ui::guard(self, tx("Something went wrong"), [&] {
+                        self->ctx_.state.repo().deleteFromBin(entry.value(u"table").toString(),
+                                                              entry.value(u"id").toString());
+                    }) && self)
+                    ui::toast(self, tx("Deleted forever"));
+            });
+        },
+        {.danger = true,
+         .message = u'"' + entry.value(u"title").toString() + QStringLiteral("\" ")
+                    + tx("will be removed permanently. This cannot be undone.")});
+}
+
+void RecycleBinSection::emptyBin()
+{
+    QPointer<RecycleBinSection> self(this);
+    ui::confirm(
+        this, tx("Empty the recycle bin?"), tx("Empty bin"),
+        [self](bool yes) {
+            if (!yes || !self)
+                return;
+            self->gate_(self, QString(), [self](bool allowed) {
+                if (!allowed || !self)
+                    return;
+                if (ui::guard(self, tx("Something went wrong"), [&] { self->ctx_.state.repo().purgeBin(self->businessId_); })
+                    && self)
+                    ui::toast(self, tx("Recycle bin emptied"));
+            });
+        },
+        {.danger = true,
+         .message = QString::number(entries_.size()) + u' '
+                    + tx("deleted entries will be removed permanently. This cannot be undone.")});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Audit log
+
+AuditSection::AuditSection(const AppContext& ctx, QString businessId, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), businessId_(std::move(businessId))
+{
+    setObjectName(QStringLiteral("audit_section"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(new HelpText(tx("A record of every bill, item, party and payment that was added, changed or "
+                                      "deleted. It cannot be edited.")));
+    auto* search = new SearchBox({.hint = tx("Search the log")});
+    search->setObjectName(QStringLiteral("audit_search"));
+    connect(search, &SearchBox::changed, this, &AuditSection::setSearch);
+    column->addWidget(search);
+    chips_ = new QWidget;
+    new FlowLayout(chips_, 8);
+    column->addWidget(chips_);
+    // A list view draws only the rows in sight, so a long log re-reads and filters without delay.
+    list_ = new QListWidget;
+    list_->setObjectName(QStringLiteral("audit_list"));
+    list_->setItemDelegate(new AuditRowDelegate(list_));
+    list_->setFrameShape(QFrame::NoFrame);
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSelectionMode(QAbstractItemView::NoSelection);
+    list_->setFocusPolicy(Qt::NoFocus);
+    list_->setUniformItemSizes(true);
+    list_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
+    card_ = new SettingsCard({list_});
+    column->addWidget(card_);
+    empty_ = new EmptyState(Icon::history, tx("Nothing in the log yet"), {.message = tx("Changes you make will be listed here.")});
+    empty_->setObjectName(QStringLiteral("audit_empty"));
+    column->addWidget(empty_);
+    column->addStretch(1);
+    ui::watchRev(this, ctx_.state, [this] { reload(); });
+    reload();
+}
+
+void AuditSection::setSearch(const QString& text)
+{
+    search_ = text;
+    show_();
+}
+
+void AuditSection::setFilter(const std::optional<QString>& entity)
+{
+    filter_ = entity;
+    show_();
+}
+
+void AuditSection::reload()
+{
+    rows_ = ctx_.state.repo().auditLog(businessId_);
+    show_();
+}
+
+void AuditSection::show_()
+{
+    const AuditSelection selection = selectAudit(rows_, filter_, search_);
+
+    for (QPushButton* old : chips_->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    const auto chip = [this](const QString& label, const QString& name, bool selected, std::optional<QString> code) {
+        auto* b = new QPushButton(label, chips_);
+        b->setObjectName(name);
+        ui::setKind(b, "chip");
+        ui::setFlag(b, "selected", selected);
+        connect(b, &QPushButton::clicked, this, [this, code] { setFilter(code); });
+        chips_->layout()->addWidget(b);
+    };
+    chip(tx("All"), QStringLiteral("audit_chip_all"), !filter_, std::nullopt);
+    for (const QString& code : selection.chips)
+        chip(auditEntityLabel(code), QStringLiteral("audit_chip_") + code, filter_ == code, code);
+
+    shown_ = int(selection.shown.size());
+    empty_->setVisible(selection.shown.isEmpty());
+    card_->setVisible(!selection.shown.isEmpty());
+    list_->clear();
+    for (const Row& r : selection.shown) {
+        const auto [icon, color] = auditLook(r.value(u"action").toString());
+        auto* item = new QListWidgetItem(icons::icon(icon, color), r.value(u"summary").toString());
+        item->setData(Qt::UserRole, QString(auditEntityLabel(r.value(u"entity").toString()) + QStringLiteral(" · ")
+                                            + whenText(r.value(u"created_at").toString())));
+        list_->addItem(item);
+    }
+    list_->setFixedHeight(int(selection.shown.size()) * AuditRowDelegate::rowHeight);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shortcuts
+
+namespace {
+
+QWidget* keyCap(const QString& key)
+{
+    QLabel* cap = ui::textLabel(key, theme::Text::labelMedium, QFont::Bold);
+    const QColor grey(theme::fixed::grey);
+    QColor border = grey;
+    border.setAlphaF(0.5);
+    QColor fill = grey;
+    fill.setAlphaF(0.08);
+    cap->setStyleSheet(QStringLiteral("QLabel { border: 1px solid %1; background: %2; border-radius: 6px; padding: 4px 8px; }")
+                           .arg(border.name(QColor::HexArgb), fill.name(QColor::HexArgb)));
+    return cap;
+}
+
+QWidget* shortcutCard(const QList<Shortcut>& shortcuts)
+{
+    QList<QWidget*> rows;
+    for (const Shortcut& s : shortcuts) {
+        auto* row = new QWidget;
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 10, 16, 10);
+        line->setSpacing(4);
+        QLabel* action = ui::label(i18n::tr(s.action));
+        action->setWordWrap(true);
+        line->addWidget(action, 1);
+        for (const QString& key : s.keys)
+            line->addWidget(keyCap(key));
+        rows.append(row);
+    }
+    return new SettingsCard(divided(rows));
+}
+
+} // namespace
+
+ShortcutsSection::ShortcutsSection(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("shortcuts_section"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new HelpText(tx("On a computer or a tablet with a keyboard, these keys save a lot of clicks. A USB "
+                                      "barcode scanner works anywhere you can type.")));
+    column->addWidget(new SectionTitle(tx("Anywhere in the app")));
+    column->addWidget(shortcutCard(anywhereShortcuts()));
+    column->addWidget(new SectionTitle(tx("Quick bill (POS)")));
+    column->addWidget(shortcutCard(posShortcuts()));
+    column->addStretch(1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// About
+
+AboutSection::AboutSection(const AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx)
+{
+    setObjectName(QStringLiteral("about_section"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* head = new QWidget;
+    auto* headRow = new QHBoxLayout(head);
+    headRow->setContentsMargins(0, 0, 0, 0);
+    headRow->setSpacing(16);
+    QLabel* badge = ui::textLabel(QStringLiteral("₹"), theme::Text::headlineSmall, QFont::Bold);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFixedSize(56, 56);
+    badge->setStyleSheet(QStringLiteral("QLabel { background: %1; color: white; border-radius: 16px; }")
+                             .arg(QColor(theme::fixed::brand).name()));
+    headRow->addWidget(badge, 0, Qt::AlignTop);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    QLabel* product = ui::textLabel(QStringLiteral("Kestrune"), theme::Text::headlineSmall, QFont::Black);
+    product->setObjectName(QStringLiteral("about_name"));
+    names->addWidget(product);
+    QLabel* version = ui::label(tx("Version") + u' ' + appVersion(), "muted");
+    version->setObjectName(QStringLiteral("about_version"));
+    names->addWidget(version);
+    names->addWidget(ui::label(tx("Kestrune by Ombrevale"), "muted"));
+    headRow->addLayout(names, 1);
+    QLabel* blurb = ui::label(tx("GST billing, stock and khata for Indian shops. Free, no ads, works without internet."));
+    blurb->setWordWrap(true);
+    blurb->setContentsMargins(0, 14, 0, 0);
+    column->addWidget(new SettingsCard({head, blurb}, 18));
+
+    column->addWidget(new SectionTitle(tx("Privacy")));
+    column->addWidget(new NoticeBox(tx("No account, no ads, no tracking. Nothing is sent to us. Only you decide where a "
+                                       "backup file or a shared bill goes."),
+                                    QColor(theme::fixed::green), Icon::verified,
+                                    {.title = tx("All data stays on this device.")}));
+
+    column->addWidget(new SectionTitle(tx("Help & contact")));
+    const auto link = [this](const QString& name, Icon icon, const QString& title, const QString& subtitle,
+                             Icon trailing, std::function<void()> tap) {
+        auto* button = new QPushButton;
+        button->setObjectName(name);
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        auto* layout = new QVBoxLayout(button);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSizeConstraint(QLayout::SetMinimumSize); // the button is as tall as its row
+        QWidget* row = cardRow(new ui::IconView(icon, 22, theme::Role::muted), title,
+                               subtitle.isEmpty() ? QStringList{} : QStringList{subtitle},
+                               {new ui::IconView(trailing, 18, theme::Role::muted)});
+        row->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(row);
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
+        connect(button, &QPushButton::clicked, this, std::move(tap));
+        return button;
+    };
+    column->addWidget(new SettingsCard(divided(
+        {link(QStringLiteral("about_email"), Icon::mail, tx("Email support"), brand_info::supportEmail(), Icon::openInFull,
+              [this] { openLink(supportMailLink()); }),
+         link(QStringLiteral("about_website"), Icon::language, tx("Website"), brand_info::website(), Icon::openInFull,
+              [this] { openLink(brand_info::website()); }),
+         link(QStringLiteral("about_licences"), Icon::clipboard, tx("Open-source licences"), QString(), Icon::chevronRight,
+              [this] { showLicences(); })})));
+    column->addStretch(1);
+}
+
+void AboutSection::openLink(const QString& link)
+{
+    bool opened = false;
+    try {
+        opened = ctx_.services.urls && ctx_.services.urls->openUrl(QUrl(link));
+    } catch (...) {
+        opened = false;
+    }
+    if (!opened)
+        ui::toast(this, link);
+}
+
+void AboutSection::showLicences()
+{
+    ui::showPanel(
+        this,
+        [](ui::Overlay* panel) {
+            auto parts = ui::dialogParts(tx("Open-source licences"));
+            const QString text = QStringLiteral(
+                "Qt 6 — GNU LGPL 3.0\nSQLite — public domain\nlibxlsxwriter — BSD 2-Clause\nlibzip — BSD 3-Clause\n"
+                "zlib — zlib licence\nzxing-cpp — Apache 2.0\nlibsodium — ISC");
+            QLabel* body = ui::label(text);
+            body->setObjectName(QStringLiteral("about_licence_list"));
+            body->setWordWrap(true);
+            parts.body->addWidget(body);
+            QPushButton* close = ui::textButton(tx("Close"));
+            QObject::connect(close, &QPushButton::clicked, panel, [panel] { panel->finish(QVariant()); });
+            parts.buttons->addWidget(close);
+            return parts.content;
+        },
+        [](const QVariant&) {}, 480);
+}
+
+QWidget* buildRecycleBinSection(const AppContext& ctx, const QString& businessId)
+{
+    return new RecycleBinSection(ctx, businessId, ownerPinGate(ctx));
+}
+
+QWidget* buildAuditSection(const AppContext& ctx, const QString& businessId)
+{
+    return new AuditSection(ctx, businessId);
+}
+
+QWidget* buildShortcutsSection(const AppContext&, const QString&)
+{
+    return new ShortcutsSection;
+}
+
+QWidget* buildAboutSection(const AppContext& ctx, const QString&)
+{
+    return new AboutSection(ctx);
+}
+
+} // namespace settings

@@ -1,0 +1,169 @@
+#include "services/backup.h"
+
+#include "core/db.h"
+#include "core/schema.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+namespace backup {
+
+namespace {
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+const QString extension = QStringLiteral(".ksx");
+const QString autoPrefix = QStringLiteral("auto-");
+
+// Checks a private copy of a backup on its own read-only connection before anything is replaced.
+void checkBackup(const QString& path)
+{
+    try {
+        const auto file = Db::openUntrusted(path);
+        const Rows check = file->query(QStringLiteral("PRAGMA quick_check"));
+        if (check.size() != 1 || check.front().columns().front().second.toString() != u"ok")
+            throw FormatError(damagedText());
+        const qint64 version = file->scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+        if (version < 1)
+            throw FormatError(notBackupText());
+        if (version > schema::version)
+            throw FormatError(newerVersionText());
+        QStringList tables;
+        for (const Row& row : file->query(QStringLiteral("SELECT name, type FROM sqlite_master")))
+            if (restoredTables().contains(row.value(u"name").toString())) {
+                // A view or index under one of the table names is not this application's schema.
+                if (row.value(u"type").toString() != u"table")
+                    throw FormatError(notBackupText());
+                tables.append(row.value(u"name").toString());
+            }
+        if (!tables.contains(u"businesses"))
+            throw FormatError(notBackupText());
+        for (const QString& table : tables)
+            if (file->query(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = 'id'"), {table}).isEmpty())
+                throw FormatError(notBackupText());
+    } catch (const FormatError&) {
+        throw;
+    } catch (const DbError& e) {
+        // SQLite's own refusal of a file that is no database, or a damaged one.
+        throw FormatError(e.code() == 26 ? notBackupText() : damagedText());
+    }
+}
+
+} // namespace
+
+QString notBackupText()
+{
+    return QStringLiteral("This is not a Kestrune backup file.");
+}
+
+QString damagedText()
+{
+    return QStringLiteral("This backup file is damaged and cannot be restored.");
+}
+
+QString newerVersionText()
+{
+    return QStringLiteral("This backup was made by a newer version of Kestrune. Update the app, then restore it.");
+}
+
+const QStringList& restoredTables()
+{
+    static const QStringList tables = {
+        QStringLiteral("businesses"),  QStringLiteral("parties"),         QStringLiteral("items"),
+        QStringLiteral("item_categories"), QStringLiteral("units"),       QStringLiteral("godowns"),
+        QStringLiteral("batches"),     QStringLiteral("serials"),         QStringLiteral("stock_moves"),
+        QStringLiteral("documents"),   QStringLiteral("document_lines"),  QStringLiteral("payments"),
+        QStringLiteral("payment_allocations"), QStringLiteral("accounts"), QStringLiteral("account_txns"),
+        QStringLiteral("expenses"),    QStringLiteral("expense_categories"), QStringLiteral("cheques"),
+        QStringLiteral("loyalty_txns"), QStringLiteral("recurring"),      QStringLiteral("held_bills"),
+        QStringLiteral("day_closes"),  QStringLiteral("audit_log"),       QStringLiteral("reminders"),
+    };
+    return tables;
+}
+
+QString backupDir(const QString& appSupport)
+{
+    const QString dir = QDir(appSupport).filePath(QStringLiteral("backups"));
+    if (appSupport.isEmpty() || !QDir().mkpath(dir))
+        throw AppError(QStringLiteral("Could not create the backups folder %1").arg(dir));
+    return dir;
+}
+
+QList<BackupFile> listBackups(const QString& dir)
+{
+    QList<BackupFile> out;
+    const QFileInfoList entries = QDir(dir).entryInfoList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : entries) {
+        if (!info.fileName().endsWith(extension, Qt::CaseSensitive))
+            continue;
+        out.append({info.absoluteFilePath(), info.fileName(), info.lastModified(), info.size(),
+                    info.fileName().startsWith(autoPrefix)});
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const BackupFile& a, const BackupFile& b) { return a.modified > b.modified; });
+    return out;
+}
+
+QString manualName(const QDateTime& now)
+{
+    QString stamp = now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    stamp.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return QStringLiteral("Kestrune-backup-") + stamp + extension;
+}
+
+QString backupNow(Db& db, const QString& dir, const QDateTime& now)
+{
+    const QString path = QDir(dir).filePath(manualName(now));
+    db.backupTo(path);
+    QFile::setPermissions(path, ownerOnly);
+    return path;
+}
+
+void autoBackup(Db& db, const QString& dir, const QDate& today)
+{
+    const QString target = QDir(dir).filePath(autoPrefix + today.toString(QStringLiteral("yyyy-MM-dd")) + extension);
+    if (!QFileInfo::exists(target)) {
+        db.backupTo(target);
+        QFile::setPermissions(target, ownerOnly);
+    }
+    // Every "auto-" file counts, whatever its ending; a copy still being written never does.
+    for (const QString& old : db::backupsToPrune(dir, autoPrefix, 7))
+        QFile::remove(old);
+}
+
+bool sqlite3Probe(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(16).startsWith(QByteArrayLiteral("SQLite format 3"));
+}
+
+RestoreResult restoreBackup(Db& db, const QString& path, const QString& dir)
+{
+    if (!sqlite3Probe(path))
+        throw FormatError(notBackupText());
+
+    // The checks and the copy read one private copy, so the file cannot change between them.
+    QTemporaryDir work(QDir(dir).filePath(QStringLiteral(".restore-XXXXXX")));
+    if (!work.isValid())
+        throw AppError(QStringLiteral("Could not create a folder for the restore: %1").arg(work.errorString()));
+    const QString copy = work.filePath(QStringLiteral("restore") + extension);
+    if (!QFile::copy(path, copy))
+        throw AppError(QStringLiteral("Could not read %1").arg(path));
+    QFile::setPermissions(copy, ownerOnly);
+    checkBackup(copy);
+
+    RestoreResult result;
+    result.safetyCopy = backupNow(db, dir);
+    result.missingTables = db.replaceTablesFrom(copy, restoredTables());
+    if (db.onChange)
+        db.onChange();
+    return result;
+}
+
+} // namespace backup

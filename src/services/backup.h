@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/errors.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class Db;
+
+// Copies of the whole database: made on demand, once a day at start-up and before every restore, kept
+// as ".ksx" files in the backups folder, and restored over the live data. Everything runs synchronously
+// on the caller's thread.
+namespace backup {
+
+// A file that cannot be restored: not this application's database, damaged, or made by a newer version.
+// The message says which, in words for the user.
+class FormatError : public AppError {
+public:
+    using AppError::AppError;
+};
+
+// The texts of the refusals.
+[[nodiscard]] QString notBackupText();
+[[nodiscard]] QString damagedText();
+[[nodiscard]] QString newerVersionText();
+
+// One file of the backups folder.
+struct BackupFile {
+    QString path;
+    QString name;
+    QDateTime modified;
+    qint64 size = 0;
+    bool automatic = false; // the name begins with "auto-"
+};
+
+// The 24 tables a restore replaces, in the order it replaces them. Only these names are ever used.
+[[nodiscard]] const QStringList& restoredTables();
+
+// The folder "backups" inside the application-support folder, created with its parents when missing;
+// throws AppError when it cannot be created.
+[[nodiscard]] QString backupDir(const QString& appSupport);
+
+// Every file directly in the folder whose name ends with ".ksx", newest modification first.
+[[nodiscard]] QList<BackupFile> listBackups(const QString& dir);
+
+// The manual backup's file name for that moment: "Kestrune-backup-yyyy-MM-ddTHH-mm-ss.ksx".
+[[nodiscard]] QString manualName(const QDateTime& now);
+
+// Writes a manual backup into the folder and returns its path. The file is readable by its owner only.
+// A database or file error is thrown.
+QString backupNow(Db& db, const QString& dir, const QDateTime& now = QDateTime::currentDateTime());
+
+// The daily automatic backup: writes "auto-<today>.ksx" unless it exists, then keeps the 7 newest
+// automatic backups and deletes the others. Manual backups and safety copies are never touched.
+void autoBackup(Db& db, const QString& dir, const QDate& today = QDate::currentDate());
+
+// Whether the file begins with the SQLite header; false for a short or unreadable file.
+[[nodiscard]] bool sqlite3Probe(const QString& path);
+
+// What a restore did.
+struct RestoreResult {
+    QString safetyCopy;        // the backup of the data as it was before
+    QStringList missingTables; // tables the file lacked, left empty
+};
+
+// Replaces every table's rows by those of the backup at path. The file is copied into a private folder
+// beside the backups and checked there on its own read-only connection (quick_check, this application's
+// schema version and its tables) before anything changes; a file that fails is refused with FormatError
+// and nothing is written. Then a safety copy of the current data goes into the folder, and the tables
+// are replaced in one transaction: a failure leaves every table as it was and is thrown. On success the
+// database's change callback runs once. The caller then has the current business computed again.
+RestoreResult restoreBackup(Db& db, const QString& path, const QString& dir);
+
+} // namespace backup

@@ -1,0 +1,265 @@
+// The backup, recycle bin, audit log, shortcuts and about sections, driven through their widgets.
+#include "core/i18n.h"
+#include "features/appfixture.h"
+#include "features/settings/backupsection.h"
+#include "features/settings/miscsections.h"
+#include "services/backup.h"
+#include "state/pin.h"
+#include "ui/controls/appfield.h"
+#include "ui/controls/searchbox.h"
+#include "ui/dialogs.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DataSectionsTest : public ::testing::Test {
+protected:
+    void SetUp() override { bizId = app.addBusiness(QStringLiteral("Lotus Traders")); }
+
+    void open(const QString& key, int width = 1000)
+    {
+        app.open(width, QStringLiteral("/settings/") + key, 900);
+        AppFixture::settle();
+    }
+    void setOwnerPin(const QString& pin)
+    {
+        app.state->prefs().update(app.state->prefs().value().copyWith({.ownerPin = providers::hashPin(pin)}));
+    }
+    void click(const QString& name)
+    {
+        auto* b = app.find<QAbstractButton>(name);
+        ASSERT_NE(b, nullptr) << name.toStdString();
+        ASSERT_TRUE(b->isEnabled()) << name.toStdString();
+        b->click();
+        AppFixture::settle();
+    }
+    ui::Overlay* top() const
+    {
+        const auto open = ui::openOverlays(app.window.get());
+        return open.isEmpty() ? nullptr : open.last();
+    }
+    // Answers the dialog on top: the confirming button, or "Cancel".
+    void answer(bool yes)
+    {
+        ui::Overlay* o = top();
+        ASSERT_NE(o, nullptr);
+        auto* b = o->findChild<QAbstractButton*>(yes ? QStringLiteral("dialog_ok") : QStringLiteral("dialog_cancel"));
+        ASSERT_NE(b, nullptr);
+        b->click();
+        AppFixture::settle();
+    }
+    void typePin(const QString& pin)
+    {
+        ui::Overlay* o = top();
+        ASSERT_NE(o, nullptr);
+        auto* field = o->findChild<AppField*>(QStringLiteral("prompt_field"));
+        ASSERT_NE(field, nullptr) << "no PIN prompt";
+        field->setText(pin);
+        answer(true);
+    }
+    QString toast() const
+    {
+        auto* label = app.window->findChild<QLabel*>(QStringLiteral("toast_text"));
+        return label ? label->text() : QString();
+    }
+    int deletedRows()
+    {
+        return app.db->scalar(QStringLiteral("SELECT (SELECT COUNT(*) FROM parties WHERE deleted_at IS NOT NULL) + "
+                                             "(SELECT COUNT(*) FROM items WHERE deleted_at IS NOT NULL)"))
+            .toInt();
+    }
+
+    AppFixture app;
+    QString bizId;
+};
+
+TEST_F(DataSectionsTest, EmptyBinShowsOnlyTheHelpAndTheEmptyState)
+{
+    open(QStringLiteral("bin"));
+    EXPECT_NE(app.find(QStringLiteral("bin_empty_state")), nullptr);
+    EXPECT_EQ(app.find(QStringLiteral("bin_empty_button")), nullptr);
+}
+
+TEST_F(DataSectionsTest, RemovingBinEntriesForGoodAsksForTheOwnerPin)
+{
+    const QString other = app.repo->createBusiness(Business{.name = QStringLiteral("Other shop")});
+    app.repo->deleteParty(app.repo->saveParty(Party{.businessId = other, .name = QStringLiteral("Theirs")}));
+    app.repo->deleteParty(app.repo->saveParty(Party{.businessId = bizId, .name = QStringLiteral("Ours")}));
+    app.repo->deleteItem(app.repo->saveItem(Item{.businessId = bizId, .name = QStringLiteral("Old item")}));
+    setOwnerPin(QStringLiteral("4321"));
+    open(QStringLiteral("bin"));
+    ASSERT_NE(app.find(QStringLiteral("bin_row_1")), nullptr);
+    EXPECT_EQ(deletedRows(), 3);
+
+    struct Step {
+        const char* name;
+        const char* button;
+        std::optional<QString> pin; // none: the confirmation is cancelled
+        int deletedAfter;
+    };
+    const Step steps[] = {
+        {"delete forever, cancelled", "bin_delete_0", std::nullopt, 3},
+        {"delete forever, wrong PIN", "bin_delete_0", QStringLiteral("1111"), 3},
+        {"empty bin, wrong PIN", "bin_empty_button", QStringLiteral("0000"), 3},
+        {"delete forever, right PIN", "bin_delete_0", QStringLiteral("4321"), 2},
+        {"empty bin, right PIN", "bin_empty_button", QStringLiteral("4321"), 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        click(QString::fromLatin1(s.button));
+        if (!s.pin) {
+            answer(false);
+        } else {
+            answer(true);
+            typePin(*s.pin);
+            if (*s.pin != u"4321") {
+                EXPECT_EQ(toast(), QStringLiteral("Wrong PIN"));
+            }
+        }
+        EXPECT_EQ(top(), nullptr);
+        EXPECT_EQ(deletedRows(), s.deletedAfter);
+    }
+    // The other business's deleted party is still there.
+    EXPECT_EQ(app.repo->recycleBin(other).size(), 1);
+    EXPECT_NE(app.find(QStringLiteral("bin_empty_state")), nullptr);
+}
+
+TEST_F(DataSectionsTest, WithoutAnOwnerPinTheConfirmationAloneEmptiesTheBin)
+{
+    app.repo->deleteItem(app.repo->saveItem(Item{.businessId = bizId, .name = QStringLiteral("Old item")}));
+    open(QStringLiteral("bin"));
+    click(QStringLiteral("bin_empty_button"));
+    answer(true);
+    EXPECT_EQ(top(), nullptr);
+    EXPECT_EQ(deletedRows(), 0);
+    EXPECT_EQ(toast(), QStringLiteral("Recycle bin emptied"));
+}
+
+TEST_F(DataSectionsTest, RestoringFromTheBinPutsTheEntryBack)
+{
+    const QString item = app.repo->saveItem(Item{.businessId = bizId, .name = QStringLiteral("Old item")});
+    app.repo->deleteItem(item);
+    open(QStringLiteral("bin"));
+    click(QStringLiteral("bin_restore_0"));
+    EXPECT_EQ(toast(), QStringLiteral("Old item restored"));
+    EXPECT_EQ(app.repo->items(bizId).size(), 1);
+    EXPECT_NE(app.find(QStringLiteral("bin_empty_state")), nullptr);
+}
+
+TEST_F(DataSectionsTest, AuditChipsAndSearch)
+{
+    app.db->tx([&] {
+        for (int i = 0; i < 1100; ++i) // the oldest 100 are beyond what is read
+            app.repo->audit(bizId, i < 100 ? QStringLiteral("cheque") : QStringLiteral("item"), QString(),
+                            QStringLiteral("create"), QStringLiteral("Item %1 added").arg(i));
+    });
+    app.repo->audit(bizId, QStringLiteral("document"), QString(), QStringLiteral("cancel"), QStringLiteral("Invoice INV-9 cancelled"));
+    open(QStringLiteral("audit"));
+    auto* section = app.find<settings::AuditSection>(QStringLiteral("audit_section"));
+    ASSERT_NE(section, nullptr);
+    EXPECT_EQ(section->shownCount(), 300);
+    EXPECT_NE(app.find(QStringLiteral("audit_chip_item")), nullptr);
+    EXPECT_NE(app.find(QStringLiteral("audit_chip_document")), nullptr);
+    EXPECT_EQ(app.find(QStringLiteral("audit_chip_cheque")), nullptr);
+
+    click(QStringLiteral("audit_chip_document"));
+    EXPECT_EQ(section->shownCount(), 1);
+    EXPECT_TRUE(app.find<QAbstractButton>(QStringLiteral("audit_chip_document"))->property("selected").toBool());
+    click(QStringLiteral("audit_chip_all"));
+    auto* search = app.find<SearchBox>(QStringLiteral("audit_search"));
+    QTest::keyClicks(search->lineEdit(), QStringLiteral(" item 1050 "));
+    AppFixture::settle();
+    EXPECT_EQ(section->shownCount(), 1);
+    search->lineEdit()->setText(QStringLiteral("Item 5 added")); // an older row is never reached
+    AppFixture::settle();
+    EXPECT_EQ(section->shownCount(), 0);
+    EXPECT_NE(app.find(QStringLiteral("audit_empty")), nullptr);
+}
+
+TEST_F(DataSectionsTest, AboutOpensItsLinksAndShowsAFailedOne)
+{
+    open(QStringLiteral("about"));
+    EXPECT_TRUE(app.find<QLabel>(QStringLiteral("about_version"))->text().endsWith(QStringLiteral("1.0.0")));
+    auto& urls = static_cast<platform::fakes::FakeUrlOpener&>(*app.services.urls);
+    click(QStringLiteral("about_email"));
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_EQ(urls.opened[0].toString(QUrl::FullyEncoded), QStringLiteral("mailto:support@ombrevale.example?subject=Kestrune%201.0.0"));
+    urls.answer = false;
+    click(QStringLiteral("about_website"));
+    EXPECT_EQ(toast(), QStringLiteral("https://www.ombrevale.example"));
+    click(QStringLiteral("about_licences"));
+    ASSERT_NE(top(), nullptr);
+    EXPECT_NE(top()->findChild<QLabel*>(QStringLiteral("about_licence_list")), nullptr);
+}
+
+TEST_F(DataSectionsTest, ShortcutKeyCapsStayUntranslated)
+{
+    app.state->prefs().update(app.state->prefs().value().copyWith({.lang = QStringLiteral("hi")}));
+    open(QStringLiteral("shortcuts"));
+    QStringList texts;
+    for (QLabel* l : app.find(QStringLiteral("shortcuts_section"))->findChildren<QLabel*>())
+        texts.append(l->text());
+    EXPECT_EQ(texts.count(QStringLiteral("⌘")), 3);
+    EXPECT_TRUE(texts.contains(QStringLiteral("Esc")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("Choose customer"))); // action texts are translated
+}
+
+TEST_F(DataSectionsTest, RestoringABackupFallsBackToTheFirstLiveBusiness)
+{
+    open(QStringLiteral("backup"));
+    click(QStringLiteral("backup_now")); // the save dialog is cancelled; the backup stays in the list
+    auto* section = app.find<settings::BackupSection>(QStringLiteral("backup_section"));
+    ASSERT_NE(section, nullptr);
+    ASSERT_EQ(section->listed().size(), 1);
+    EXPECT_FALSE(section->busy());
+
+    const QString later = app.addBusiness(QStringLiteral("Later Shop")); // now current, not in the backup
+    ASSERT_EQ(app.state->businessId().value(), later);
+    open(QStringLiteral("backup"));
+    click(QStringLiteral("backup_restore_0"));
+    answer(true); // no owner PIN: the confirmation is enough
+    EXPECT_EQ(toast(), QStringLiteral("Backup restored. Your data is back."));
+    EXPECT_EQ(app.repo->businesses().size(), 1);
+    EXPECT_EQ(app.state->businessId().value(), bizId);
+}
+
+TEST_F(DataSectionsTest, AChosenFileThatIsNotABackupIsRefused)
+{
+    const QString text = app.dir.file(QStringLiteral("list.ksx"));
+    QFile f(text);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("milk, bread\n");
+    f.close();
+    auto& panels = static_cast<platform::fakes::FakeFilePanels&>(*app.services.files);
+    panels.nextOpenPath = text;
+    open(QStringLiteral("backup"));
+    click(QStringLiteral("backup_choose"));
+    EXPECT_EQ(toast(), QStringLiteral("This is not a Kestrune backup file."));
+    EXPECT_EQ(top(), nullptr);
+    EXPECT_EQ(app.repo->businesses().size(), 1);
+}
+
+TEST_F(DataSectionsTest, ARestoreAsksForTheOwnerPinAndAWrongOneChangesNothing)
+{
+    open(QStringLiteral("backup"));
+    click(QStringLiteral("backup_now"));
+    app.repo->saveParty(Party{.businessId = bizId, .name = QStringLiteral("Kept")});
+    setOwnerPin(QStringLiteral("2468"));
+    open(QStringLiteral("backup"));
+    click(QStringLiteral("backup_restore_0"));
+    answer(true);
+    typePin(QStringLiteral("1357"));
+    EXPECT_EQ(toast(), QStringLiteral("Wrong PIN"));
+    EXPECT_EQ(app.repo->parties(bizId).size(), 1);
+    EXPECT_EQ(app.find<settings::BackupSection>(QStringLiteral("backup_section"))->listed().size(), 1); // no safety copy
+}
+
+} // namespace

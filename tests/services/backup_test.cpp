@@ -1,0 +1,403 @@
+#include "services/backup.h"
+
+#include "core/db.h"
+#include "core/errors.h"
+#include "support/fixtures.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Counts = QList<qint64>;
+
+Counts counts(Db& db)
+{
+    Counts out;
+    for (const QString& table : backup::restoredTables())
+        out.append(db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong());
+    return out;
+}
+
+QString integrity(const QString& path)
+{
+    const auto file = Db::openUntrusted(path);
+    return file->scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+}
+
+constexpr QFileDevice::Permissions ownerReadWrite = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+QByteArray head(const QString& path, int n)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(n) : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A shop with rows in several tables: documents with lines, a payment and audit lines.
+struct BackupShop : fixtures::Shop {
+    BackupShop()
+    {
+        backups = backup::backupDir(dir.file(QStringLiteral("support")));
+        for (int i = 1; i <= 3; ++i) {
+            const QString doc = fixtures::insertDoc(*db, bizId, {.date = QStringLiteral("2024-05-0%1").arg(i),
+                                                                 .partyId = customerId,
+                                                                 .number = QStringLiteral("INV-%1").arg(i),
+                                                                 .total = 100.0 * i});
+            fixtures::insertLine(*db, doc, {.itemId = riceId, .name = QStringLiteral("Rice 5kg"), .total = 100.0 * i});
+        }
+        fixtures::insertPayment(*db, bizId, {.date = QStringLiteral("2024-05-04"), .partyId = customerId,
+                                             .number = QStringLiteral("RCPT-1"), .amount = 50});
+        changes = 0;
+    }
+
+    // A backup of the data as it is now, which the test may then change through its own connection.
+    QString snapshot(const QString& name)
+    {
+        const QString path = dir.file(name);
+        db->backupTo(path);
+        return path;
+    }
+
+    QString backups;
+};
+
+TEST(Backup, BackupNowWritesACompleteCopyReadableByItsOwnerOnly)
+{
+    BackupShop shop;
+    const QString path = backup::backupNow(*shop.db, shop.backups, QDateTime(QDate(2024, 6, 1), QTime(9, 5, 7, 250)));
+
+    EXPECT_EQ(QFileInfo(path).fileName(), QStringLiteral("Kestrune-backup-2024-06-01T09-05-07.ksx"));
+    EXPECT_EQ(head(path, 16), QByteArray("SQLite format 3\0", 16));
+    EXPECT_EQ(integrity(path), QStringLiteral("ok"));
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7077, ownerReadWrite);
+    const auto copy = Db::open(path);
+    EXPECT_EQ(counts(*copy), counts(*shop.db));
+    EXPECT_GT(counts(*copy)[backup::restoredTables().indexOf(QStringLiteral("document_lines"))], 0);
+    EXPECT_EQ(shop.changes, 0); // a backup changes nothing
+}
+
+TEST(Backup, DailyBackupKeepsTheSevenNewestAndOnePerDay)
+{
+    BackupShop shop;
+    const QString manual = backup::backupNow(*shop.db, shop.backups, QDateTime(QDate(2024, 1, 1), QTime(8, 0)));
+    // A copy left half-written beside its target is not a kept backup.
+    const QString partial = QDir(shop.backups).filePath(QStringLiteral(".auto-2024-03-09.ksx.AbC123.partial"));
+    writeFile(partial, "partial");
+
+    const QDate first(2024, 3, 1);
+    for (int day = 0; day < 9; ++day) {
+        backup::autoBackup(*shop.db, shop.backups, first.addDays(day));
+        backup::autoBackup(*shop.db, shop.backups, first.addDays(day)); // a second start the same day
+    }
+
+    QStringList automatic;
+    for (const backup::BackupFile& f : backup::listBackups(shop.backups))
+        if (f.automatic)
+            automatic.append(f.name);
+    automatic.sort();
+    QStringList expected;
+    for (int day = 2; day < 9; ++day)
+        expected.append(QStringLiteral("auto-%1.ksx").arg(first.addDays(day).toString(Qt::ISODate)));
+    EXPECT_EQ(automatic, expected);
+    EXPECT_TRUE(QFileInfo::exists(manual));
+    EXPECT_EQ(integrity(QDir(shop.backups).filePath(expected.back())), QStringLiteral("ok"));
+    EXPECT_EQ(QFileInfo(QDir(shop.backups).filePath(expected.back())).permissions() & 0x7077,
+              ownerReadWrite);
+}
+
+TEST(Backup, ListsOnlyBackupFilesNewestFirst)
+{
+    BackupShop shop;
+    const QString older = backup::backupNow(*shop.db, shop.backups, QDateTime(QDate(2024, 1, 1), QTime(8, 0)));
+    backup::autoBackup(*shop.db, shop.backups, QDate(2024, 1, 2));
+    QFile(older).setFileTime(QDateTime(QDate(2020, 1, 1), QTime(0, 0)), QFileDevice::FileModificationTime);
+    writeFile(QDir(shop.backups).filePath(QStringLiteral("notes.txt")), "x");
+    writeFile(QDir(shop.backups).filePath(QStringLiteral("upper.KSX")), "x");
+    QDir(shop.backups).mkdir(QStringLiteral("folder.ksx"));
+
+    const auto list = backup::listBackups(shop.backups);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].name, QStringLiteral("auto-2024-01-02.ksx"));
+    EXPECT_TRUE(list[0].automatic);
+    EXPECT_EQ(list[1].path, older);
+    EXPECT_FALSE(list[1].automatic);
+    EXPECT_EQ(list[1].size, QFileInfo(older).size());
+}
+
+TEST(Backup, ProbeReadsTheSqliteHeader)
+{
+    const testenv::TempDir tmp;
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool sqlite;
+    };
+    const Case cases[] = {
+        {"header", QByteArray("SQLite format 3\0rest", 20), true},
+        {"short", QByteArray("SQLite fo"), false},
+        {"text", QByteArray("name,amount\nAsha,100\n"), false},
+        {"empty", QByteArray(), false},
+    };
+    for (const Case& c : cases) {
+        const QString path = tmp.file(QString::fromLatin1(c.name));
+        writeFile(path, c.bytes);
+        EXPECT_EQ(backup::sqlite3Probe(path), c.sqlite) << c.name;
+    }
+    EXPECT_FALSE(backup::sqlite3Probe(tmp.file(QStringLiteral("missing"))));
+}
+
+TEST(Backup, RestoreBringsBackEveryTableAndNotifiesOnce)
+{
+    BackupShop shop;
+    const QString saved = shop.snapshot(QStringLiteral("saved.ksx"));
+    const Counts before = counts(*shop.db);
+    {
+        // Changes after the backup: a deleted business, a new party, and a backup without reminders and
+        // with an items table that lacks a column the app has.
+        auto file = Db::open(saved);
+        file->exec(QStringLiteral("DROP TABLE reminders"));
+        file->exec(QStringLiteral("ALTER TABLE items DROP COLUMN brand"));
+        file->exec(QStringLiteral("ALTER TABLE items ADD COLUMN only_in_backup TEXT"));
+    }
+    shop.db->exec(QStringLiteral("UPDATE businesses SET deleted_at = '2024-06-01T10:00:00.000'"));
+    shop.repo.saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Later Party")});
+    shop.db->insert(QStringLiteral("reminders"), {{QStringLiteral("business_id"), shop.bizId},
+                                                  {QStringLiteral("party_id"), shop.customerId},
+                                                  {QStringLiteral("date"), QStringLiteral("2024-06-01")}});
+    shop.db->exec(QStringLiteral("UPDATE items SET brand = 'Old brand'"));
+    shop.changes = 0;
+
+    const backup::RestoreResult result = backup::restoreBackup(*shop.db, saved, shop.backups);
+
+    EXPECT_EQ(result.missingTables, QStringList{QStringLiteral("reminders")});
+    EXPECT_EQ(shop.changes, 1);
+    Counts expected = before;
+    expected[backup::restoredTables().indexOf(QStringLiteral("reminders"))] = 0;
+    EXPECT_EQ(counts(*shop.db), expected);
+    EXPECT_EQ(shop.repo.businesses().size(), 1); // the deleted business is back
+    EXPECT_EQ(shop.db->scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE brand IS NULL")).toInt(), 3);
+    EXPECT_TRUE(QFileInfo::exists(result.safetyCopy));
+    {
+        const auto safety = Db::open(result.safetyCopy);
+        EXPECT_EQ(safety->scalar(QStringLiteral("SELECT COUNT(*) FROM reminders")).toInt(), 1);
+    }
+    // Nothing of the restore stays behind but the safety copy.
+    EXPECT_EQ(QDir(shop.backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QFileInfo(result.safetyCopy).fileName()});
+    EXPECT_EQ(shop.db->query(QStringLiteral("PRAGMA database_list")).size(), 1); // detached
+}
+
+TEST(Backup, RestoreThatBreaksAConstraintLeavesEveryTableUnchanged)
+{
+    BackupShop shop;
+    const QString bad = shop.snapshot(QStringLiteral("bad.ksx"));
+    {
+        auto file = Db::open(bad);
+        file->exec(QStringLiteral("ALTER TABLE items RENAME TO old_items"));
+        file->exec(QStringLiteral("CREATE TABLE items (id TEXT, created_at TEXT, updated_at TEXT, business_id TEXT, name TEXT)"));
+        file->exec(QStringLiteral("INSERT INTO items (id, created_at, updated_at, business_id) VALUES ('x', 'a', 'a', 'b')"));
+        file->exec(QStringLiteral("DELETE FROM parties"));
+    }
+    shop.repo.saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Live Party")});
+    const Counts before = counts(*shop.db);
+    shop.changes = 0;
+
+    try {
+        (void)backup::restoreBackup(*shop.db, bad, shop.backups);
+        ADD_FAILURE() << "restored a backup that breaks a constraint";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("NOT NULL"))) << e.message().toStdString();
+    }
+    EXPECT_EQ(counts(*shop.db), before);
+    EXPECT_EQ(shop.changes, 0);
+    EXPECT_EQ(backup::listBackups(shop.backups).size(), 1); // the safety copy
+    EXPECT_EQ(shop.db->query(QStringLiteral("PRAGMA database_list")).size(), 1);
+
+    // The connection is usable again: a good backup restores.
+    const QString good = backup::listBackups(shop.backups).front().path;
+    (void)backup::restoreBackup(*shop.db, good, shop.backups);
+    EXPECT_EQ(counts(*shop.db), before);
+}
+
+TEST(Backup, RestoreRefusesFilesThatAreNotItsBackups)
+{
+    BackupShop shop;
+    const testenv::TempDir tmp;
+    const QString text = tmp.file(QStringLiteral("text.ksx"));
+    writeFile(text, "This is a shopping list, not a database.\n");
+
+    const QString truncated = tmp.file(QStringLiteral("truncated.ksx"));
+    shop.db->backupTo(truncated);
+    QFile(truncated).resize(QFileInfo(truncated).size() / 2);
+
+    const QString foreign = tmp.file(QStringLiteral("foreign.ksx"));
+    {
+        // Another program's SQLite database: its own tables, no schema version.
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {foreign, QStringLiteral("CREATE TABLE notes(id TEXT, body TEXT); INSERT INTO notes VALUES ('1','x');")});
+        if (!sqlite.waitForFinished() || sqlite.exitCode() != 0)
+            GTEST_SKIP() << "no sqlite3 program";
+    }
+    const auto edited = [&](const QString& name, const QString& statement) {
+        const QString path = tmp.file(name);
+        shop.db->backupTo(path);
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {path, statement});
+        EXPECT_TRUE(sqlite.waitForFinished() && sqlite.exitCode() == 0) << name.toStdString();
+        return path;
+    };
+    const QString newer = edited(QStringLiteral("newer.ksx"), QStringLiteral("PRAGMA user_version = 2"));
+    const QString unversioned = edited(QStringLiteral("unversioned.ksx"), QStringLiteral("PRAGMA user_version = 0"));
+    const QString noBusinesses = edited(QStringLiteral("nobiz.ksx"), QStringLiteral("DROP TABLE businesses"));
+    const QString viewAsTable = edited(QStringLiteral("view.ksx"),
+                                       QStringLiteral("DROP TABLE parties; CREATE VIEW parties AS SELECT * FROM items"));
+
+    struct Case {
+        const char* name;
+        QString path;
+        QString message;
+    };
+    const Case cases[] = {
+        {"text file", text, backup::notBackupText()},
+        {"truncated backup", truncated, backup::damagedText()},
+        {"another program's database", foreign, backup::notBackupText()},
+        {"newer version", newer, backup::newerVersionText()},
+        {"no schema version", unversioned, backup::notBackupText()},
+        {"no businesses table", noBusinesses, backup::notBackupText()},
+        {"a view in place of a table", viewAsTable, backup::notBackupText()},
+    };
+    const Counts before = counts(*shop.db);
+    for (const Case& c : cases) {
+        try {
+            (void)backup::restoreBackup(*shop.db, c.path, shop.backups);
+            ADD_FAILURE() << c.name << ": restored";
+        } catch (const backup::FormatError& e) {
+            EXPECT_EQ(e.message(), c.message) << c.name;
+        }
+        EXPECT_EQ(counts(*shop.db), before) << c.name;
+        EXPECT_EQ(shop.changes, 0) << c.name;
+        // Refused before the safety copy: nothing is left in the folder.
+        EXPECT_TRUE(QDir(shop.backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << c.name;
+    }
+}
+
+// The child half of the kill test: restores when the parent asked for it, and is skipped otherwise.
+TEST(BackupKill, ChildRestores)
+{
+    const QString dbPath = qEnvironmentVariable("KESTRUNE_KILL_DB");
+    if (dbPath.isEmpty())
+        GTEST_SKIP() << "run by BackupKill.RestoreIsAllOrNothing";
+    auto db = Db::open(dbPath);
+    fputs("go\n", stdout);
+    fflush(stdout);
+    (void)backup::restoreBackup(*db, qEnvironmentVariable("KESTRUNE_KILL_FILE"), qEnvironmentVariable("KESTRUNE_KILL_DIR"));
+}
+
+// Kills a process in the middle of a restore, at random moments, and checks the database afterwards:
+// it holds either the old rows or the restored ones, never a mix, and passes integrity_check.
+// KESTRUNE_KILL_RUNS sets the number of kills (a few by default, to keep the suite fast).
+TEST(BackupKill, RestoreIsAllOrNothing)
+{
+    const testenv::TempDir tmp;
+    const auto fill = [](Db& db, const QString& bizId, int parties, int audit) {
+        db.tx([&] {
+            for (int i = 0; i < parties; ++i)
+                db.insert(QStringLiteral("parties"), {{QStringLiteral("business_id"), bizId},
+                                                      {QStringLiteral("name"), QStringLiteral("Party %1").arg(i)},
+                                                      {QStringLiteral("notes"), QString(200, u'n')}}, false);
+            for (int i = 0; i < audit; ++i)
+                db.insert(QStringLiteral("audit_log"), {{QStringLiteral("business_id"), bizId},
+                                                        {QStringLiteral("summary"), QString(100, u's')}}, false);
+        });
+    };
+    const QString oldData = tmp.file(QStringLiteral("old.ksx"));
+    const QString newData = tmp.file(QStringLiteral("new.ksx"));
+    Counts oldCounts;
+    Counts newCounts;
+    {
+        auto db = Db::open(tmp.file(QStringLiteral("build-old.db")));
+        Repo repo(*db);
+        fill(*db, repo.createBusiness(Business{.name = QStringLiteral("Old")}), 4000, 3000);
+        oldCounts = counts(*db);
+        db->backupTo(oldData);
+    }
+    {
+        auto db = Db::open(tmp.file(QStringLiteral("build-new.db")));
+        Repo repo(*db);
+        fill(*db, repo.createBusiness(Business{.name = QStringLiteral("New")}), 9000, 100);
+        fill(*db, repo.createBusiness(Business{.name = QStringLiteral("Second")}), 10, 7000);
+        newCounts = counts(*db);
+        db->backupTo(newData);
+    }
+    ASSERT_NE(oldCounts, newCounts);
+
+    const auto startChild = [&](const QString& live, QProcess& child) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KESTRUNE_KILL_DB"), live);
+        env.insert(QStringLiteral("KESTRUNE_KILL_FILE"), newData);
+        env.insert(QStringLiteral("KESTRUNE_KILL_DIR"), backup::backupDir(QFileInfo(live).absolutePath()));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=BackupKill.ChildRestores")});
+        return child.waitForStarted() && child.waitForReadyRead(30000);
+    };
+    const auto freshLive = [&](int run) {
+        const QString folder = tmp.file(QStringLiteral("run%1").arg(run));
+        QDir().mkpath(folder);
+        const QString live = QDir(folder).filePath(QStringLiteral("kestrune.db"));
+        EXPECT_TRUE(QFile::copy(oldData, live));
+        return live;
+    };
+
+    // One undisturbed run tells how long a restore takes here; the kills fall inside that span.
+    qint64 span = 0;
+    {
+        const QString live = freshLive(0);
+        QProcess child;
+        ASSERT_TRUE(startChild(live, child));
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(child.waitForFinished(60000));
+        span = std::max<qint64>(timer.elapsed(), 1);
+        ASSERT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        auto db = Db::open(live);
+        ASSERT_EQ(counts(*db), newCounts);
+    }
+
+    const int runs = qEnvironmentVariableIsSet("KESTRUNE_KILL_RUNS") ? qEnvironmentVariableIntValue("KESTRUNE_KILL_RUNS") : 6;
+    QRandomGenerator random(20240601);
+    int sawOld = 0;
+    int sawNew = 0;
+    for (int run = 1; run <= runs; ++run) {
+        const QString live = freshLive(run);
+        QProcess child;
+        ASSERT_TRUE(startChild(live, child));
+        QThread::usleep(quint64(random.bounded(span * 1000 + 1)));
+        child.kill(); // SIGKILL
+        child.waitForFinished(30000);
+
+        auto db = Db::open(live);
+        EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok")) << "run " << run;
+        const Counts after = counts(*db);
+        EXPECT_TRUE(after == oldCounts || after == newCounts) << "run " << run << ": a mix of old and restored rows";
+        (after == oldCounts ? sawOld : sawNew) += 1;
+    }
+    std::printf("kills: %d, old data afterwards: %d, restored data: %d\n", runs, sawOld, sawNew);
+}
+
+} // namespace

@@ -47,7 +47,7 @@ std::vector<SettingsSection> makeCatalogue()
 
         {QStringLiteral("security"), QStringLiteral("App lock & security"),
          QStringLiteral("PIN, fingerprint / Face ID, owner PIN"), Icon::lock, safety,
-         nullptr},
+         &buildSecuritySection},
 
         {QStringLiteral("bin"), QStringLiteral("Recycle bin"),
          QStringLiteral("Restore deleted bills, items and parties"), Icon::trash, safety,

@@ -217,10 +217,11 @@ DemoBanner::DemoBanner(const AppContext& ctx, QWidget* parent) : QWidget(parent)
     connect(mine, &QPushButton::clicked, this, [this] { ctx_.router.push(QStringLiteral("/settings/businesses")); });
     row->addWidget(mine);
     row->addStretch(1);
-    column->addWidget(new NoticeBox(tr("The bills, items and parties here are made-up examples. Add your real business to start "
+    notice_ = new NoticeBox(tr("The bills, items and parties here are made-up examples. Add your real business to start "
                                        "billing. You can delete the sample shop later from My businesses."),
                                     theme::argb(theme::fixed::brand), Icon::sparkle,
-                                    {.title = tr("You are exploring a sample shop"), .action = buttons}));
+                                    {.title = tr("You are exploring a sample shop"), .action = buttons});
+    column->addWidget(notice_);
     connect(&ctx_.state.business(), &BusinessHolder::changed, this, &DemoBanner::refresh);
     refresh();
 }
@@ -228,7 +229,9 @@ DemoBanner::DemoBanner(const AppContext& ctx, QWidget* parent) : QWidget(parent)
 void DemoBanner::refresh()
 {
     const auto b = ctx_.state.business().value();
-    setVisible(b && isDemo(*b));
+    // The settings screen shows and hides the banner as a whole by its layout; the notice inside follows
+    // the sample shop.
+    notice_->setVisible(b && isDemo(*b));
 }
 
 QWidget* buildBusinessesSection(const AppContext& ctx, const QString&)

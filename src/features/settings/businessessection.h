@@ -37,10 +37,13 @@ class DemoBanner : public QWidget {
     Q_OBJECT
 public:
     explicit DemoBanner(const AppContext& ctx, QWidget* parent = nullptr);
+    // True while the current business is the sample shop (the notice is shown).
+    [[nodiscard]] bool isShown() const { return !notice_->isHidden(); }
 
 private:
     void refresh();
     AppContext ctx_;
+    QWidget* notice_;
 };
 
 } // namespace settings

@@ -74,7 +74,8 @@ TEST_F(BusinessesTest, TheCurrentBusinessIsActiveAndHasNoDelete)
     EXPECT_NE(app.find<QWidget>(QStringLiteral("business_row_") + current)->findChild<QLabel*>(QStringLiteral("business_active")), nullptr);
     EXPECT_EQ(button(current, "business_delete"), nullptr);
     ASSERT_NE(button(other, "business_delete"), nullptr);
-    EXPECT_FALSE(app.find<QWidget>(QStringLiteral("demo_banner")) && app.find<QWidget>(QStringLiteral("demo_banner"))->isVisible());
+    for (auto* banner : app.window->findChildren<settings::DemoBanner*>())
+        EXPECT_FALSE(banner->isShown());
 }
 
 TEST_F(BusinessesTest, DeletingNeedsTheNameTypedAndTouchesOnlyTheBusinessRow)
@@ -128,14 +129,14 @@ TEST_F(BusinessesTest, SwitchingAndTheDemoBanner)
     demo.insert(QStringLiteral("is_demo"), true);
     app.repo->updateSettings(other, demo);
     app.open(1000, QStringLiteral("/settings/business"));
-    auto* banner = app.find<QWidget>(QStringLiteral("demo_banner"));
+    auto* banner = app.find<settings::DemoBanner>(QStringLiteral("demo_banner"));
     ASSERT_NE(banner, nullptr);
-    EXPECT_TRUE(banner->isVisible());
+    EXPECT_TRUE(banner->isShown());
     app.state->businessId().select(current);
     AppFixture::settle();
     app.open(1000, QStringLiteral("/settings/business"));
-    banner = app.find<QWidget>(QStringLiteral("demo_banner"));
-    EXPECT_TRUE(!banner || !banner->isVisible());
+    banner = app.find<settings::DemoBanner>(QStringLiteral("demo_banner"));
+    EXPECT_TRUE(!banner || !banner->isShown());
 }
 
 } // namespace

@@ -44,6 +44,7 @@ RouteTable appRoutes()
     append(t.fullScreenRoutes, settings::settingsRoutes());
 
     t.onboarding = onboarding::onboardingBuilder();
+    t.lock = onboarding::lockBuilder();
     t.shell = shell::appShellBuilder();
     t.more = shell::moreScreenBuilder();
     return t;

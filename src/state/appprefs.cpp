@@ -87,6 +87,15 @@ AppPrefs AppPrefs::copyWith(const Changes& c) const
     return p;
 }
 
+AppPrefs prefsWith(const AppPrefs& prefs, bool biometric, bool lock, const std::optional<QString>& pin)
+{
+    AppPrefs p = prefs;
+    p.biometric = biometric;
+    p.lockEnabled = lock;
+    p.pin = pin;
+    return p;
+}
+
 AppPrefs AppPrefs::read(const platform::PreferenceStore& store)
 {
     AppPrefs p;

@@ -52,6 +52,10 @@ struct AppPrefs {
     friend bool operator==(const AppPrefs&, const AppPrefs&) = default;
 };
 
+// A copy of prefs with the biometric flag, the lock flag and the app PIN's stored form replaced (none removes
+// the PIN). copyWith never touches the lock flag or the PIN, so every lock change goes through here.
+[[nodiscard]] AppPrefs prefsWith(const AppPrefs& prefs, bool biometric, bool lock, const std::optional<QString>& pin);
+
 // The holder of the device preferences. Only the settings, security, appearance, backup and onboarding
 // screens call update; everything else reads value() and listens to changed().
 class AppPrefsNotifier : public QObject {

@@ -29,6 +29,11 @@ Repo& AppState::repo() const
     return *repo_;
 }
 
+providers::PinThrottle AppState::pinThrottle(providers::PinKind kind)
+{
+    return providers::PinThrottle(store_, kind, [this] { return now(); });
+}
+
 void AppState::watchDatabase()
 {
     db_.onChange = [this] { rev_.bump(); };

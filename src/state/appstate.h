@@ -2,8 +2,12 @@
 
 #include "state/appprefs.h"
 #include "state/holders.h"
+#include "state/pinthrottle.h"
 
+#include <QDateTime>
 #include <QObject>
+
+#include <functional>
 
 #include <memory>
 
@@ -38,6 +42,12 @@ public:
     [[nodiscard]] AppPrefsNotifier& prefs() { return prefs_; }
     [[nodiscard]] UnlockedNotifier& unlocked() { return unlocked_; }
 
+    // The time the PIN throttles count by: the system clock unless a test set its own.
+    [[nodiscard]] QDateTime now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
+    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+    // The wrong-PIN count of the app PIN or the owner PIN, kept in the preference store.
+    [[nodiscard]] providers::PinThrottle pinThrottle(providers::PinKind kind);
+
     // Makes every committed database write bump the revision counter (the database's change callback).
     void watchDatabase();
 
@@ -56,4 +66,5 @@ private:
     BusinessHolder business_;
     AppPrefsNotifier prefs_;
     UnlockedNotifier unlocked_;
+    std::function<QDateTime()> clock_;
 };

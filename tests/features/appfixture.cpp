@@ -14,6 +14,8 @@ AppFixture::AppFixture(const Options& options)
     services = platform::fakes::makeServices(dir.path());
     store().values.insert(QStringLiteral("theme_mode"), options.themeMode);
     store().values.insert(QStringLiteral("lang"), options.lang);
+    for (auto it = options.prefs.begin(); it != options.prefs.end(); ++it)
+        store().values.insert(it.key(), it.value());
     source = std::make_unique<RepoBusinessSource>(*repo);
     state = std::make_unique<AppState>(*db, store(), *source, repo.get());
     state->watchDatabase();

@@ -11,6 +11,8 @@
 #include "ui/router.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QVariant>
 #include <QStringList>
 #include <QWidget>
 
@@ -24,6 +26,8 @@ public:
     struct Options {
         int themeMode = 1;
         QString lang = QStringLiteral("en");
+        // Preference keys stored before the state is built (a PIN, the lock flag, …), as at start-up.
+        QHash<QString, QVariant> prefs{};
     };
     explicit AppFixture(const Options& options);
     AppFixture() : AppFixture(Options{}) {}

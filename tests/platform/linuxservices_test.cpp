@@ -55,6 +55,28 @@ TEST(SettingsPreferenceStore, KeepsValuesAcrossRunsAndRemovesNullOnes)
     EXPECT_EQ(again.value("text_scale").toDouble(), 1.4);
 }
 
+TEST(SettingsPreferenceStore, TheFileIsReadableByItsOwnerOnly)
+{
+    testenv::TempDir dir;
+    const QString path = dir.file("config/preferences.ini");
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    {
+        SettingsPreferenceStore store(path);
+        ASSERT_TRUE(store.load());
+        EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions());
+        store.setValue("owner_pin", "4$hash");
+        store.sync();
+        EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions());
+    }
+    // A file left readable by an older run is tightened when loaded.
+    QFile::setPermissions(path, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    SettingsPreferenceStore again(path);
+    ASSERT_TRUE(again.load());
+    EXPECT_EQ(QFile::permissions(path) & others, QFileDevice::Permissions());
+    EXPECT_EQ(again.value("owner_pin").toString(), QStringLiteral("4$hash"));
+}
+
 TEST(SettingsPreferenceStore, AnUnreadableStoreDoesNotLoad)
 {
     testenv::TempDir dir;

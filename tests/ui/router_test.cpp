@@ -69,8 +69,8 @@ TEST_F(RouterTest, RedirectsOfEveryNavigation)
         const char* screen;
     };
     const std::vector<Case> cases{
-        {"locked, settings", true, {"B"}, "/settings", "/lock", "LockScreen"},
-        {"locked, onboarding", true, {}, "/onboarding", "/lock", "LockScreen"},
+        {"locked, settings", true, {"B"}, "/settings", "/lock", "lock_screen"},
+        {"locked, onboarding", true, {}, "/onboarding", "/lock", "lock_screen"},
         {"no business, parties", false, {}, "/parties", "/onboarding", "onboarding_screen"},
         {"unlocked, lock", false, {"B"}, "/lock", "/", "DashboardScreen"},
         {"business, onboarding", false, {"B"}, "/onboarding", "/", "DashboardScreen"},

@@ -1,5 +1,6 @@
 #include "features/onboarding/onboardingform.h"
 
+#include "core/businesstypes.h"
 #include "core/constants.h"
 #include "core/errors.h"
 #include "data/repo.h"
@@ -16,14 +17,7 @@ std::optional<QString> orNone(const QString& text)
 
 const QStringList& OnboardingForm::businessTypes()
 {
-    static const QStringList types = {
-        QStringLiteral("Retail / General store"), QStringLiteral("Grocery / Kirana"),
-        QStringLiteral("Wholesale / Distributor"), QStringLiteral("Pharmacy / Medical"),
-        QStringLiteral("Electronics / Mobile"), QStringLiteral("Garments / Fashion"),
-        QStringLiteral("Hardware / Building material"), QStringLiteral("Restaurant / Cafe"),
-        QStringLiteral("Services"), QStringLiteral("Manufacturing"), QStringLiteral("Other"),
-    };
-    return types;
+    return constants::businessTypes();
 }
 
 JsonMap OnboardingForm::settingsFor(const QString& businessType)

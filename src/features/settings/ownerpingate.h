@@ -13,9 +13,9 @@ namespace settings {
 // the gate as a value, so a test or another prompt can stand in for it.
 using OwnerPinGate = std::function<void(QWidget* context, const QString& reason, std::function<void(bool)> done)>;
 
-// The application's gate: passes at once when no owner PIN is set; otherwise asks for it (with the
-// reason as the prompt, or the default prompt when the reason is empty) and passes only for the right
-// PIN, saying "Wrong PIN" otherwise.
+// The application's gate, ui::requireOwnerPin: passes at once when no owner PIN is set; otherwise asks
+// for it (with the reason as the prompt, or the default prompt when the reason is empty), passes only
+// for the right PIN, says "Wrong PIN" otherwise, and makes repeated wrong tries wait.
 [[nodiscard]] OwnerPinGate ownerPinGate(const AppContext& ctx);
 
 } // namespace settings

@@ -19,11 +19,11 @@ std::vector<SettingsSection> makeCatalogue()
     return {
         {QStringLiteral("business"), QStringLiteral("Business profile"),
          QStringLiteral("Name, GSTIN, address, logo, bank & UPI"), Icon::store, business,
-         nullptr},
+         &buildBusinessSection},
 
         {QStringLiteral("businesses"), QStringLiteral("My businesses"),
          QStringLiteral("Switch, add or remove a business"), Icon::swap, business,
-         nullptr},
+         &buildBusinessesSection},
 
         {QStringLiteral("invoice"), QStringLiteral("Invoice & print"),
          QStringLiteral("Numbering, theme, paper, columns, terms"), Icon::receipt, business,
@@ -47,7 +47,7 @@ std::vector<SettingsSection> makeCatalogue()
 
         {QStringLiteral("security"), QStringLiteral("App lock & security"),
          QStringLiteral("PIN, fingerprint / Face ID, owner PIN"), Icon::lock, safety,
-         nullptr},
+         &buildSecuritySection},
 
         {QStringLiteral("bin"), QStringLiteral("Recycle bin"),
          QStringLiteral("Restore deleted bills, items and parties"), Icon::trash, safety,
@@ -100,7 +100,7 @@ QStringList settingsGroups()
 
 SectionBuilder demoBannerBuilder()
 {
-    return nullptr;
+    return &buildDemoBanner;
 }
 
 SettingsSelection::SettingsSelection(const std::optional<QString>& queryKey)

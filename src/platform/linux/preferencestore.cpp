@@ -1,5 +1,7 @@
 #include "platform/linux/linuxservices.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -14,13 +16,31 @@ SettingsPreferenceStore::SettingsPreferenceStore()
 
 SettingsPreferenceStore::SettingsPreferenceStore(const QString& path) : path_(path) {}
 
-SettingsPreferenceStore::~SettingsPreferenceStore() = default;
+namespace {
+
+// The file holds the PINs' stored forms and the wrong-PIN count: nobody but its owner may read it.
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+} // namespace
+
+SettingsPreferenceStore::~SettingsPreferenceStore()
+{
+    sync();
+}
 
 bool SettingsPreferenceStore::load()
 {
     const QFileInfo file(path_);
     if (file.exists() && (!file.isFile() || !file.isReadable()))
         return false;
+    if (!file.exists()) {
+        // Made empty and owner-only before the first write, so the values are never readable by others.
+        QDir().mkpath(file.absolutePath());
+        QFile blank(path_);
+        if (blank.open(QIODevice::WriteOnly))
+            blank.close();
+    }
+    QFile::setPermissions(path_, ownerOnly);
     settings_ = std::make_unique<QSettings>(path_, QSettings::IniFormat);
     if (settings_->status() != QSettings::NoError)
         return false;
@@ -55,8 +75,10 @@ QStringList SettingsPreferenceStore::keys() const
 
 void SettingsPreferenceStore::sync()
 {
-    if (settings_)
-        settings_->sync();
+    if (!settings_)
+        return;
+    settings_->sync();
+    QFile::setPermissions(path_, ownerOnly);
 }
 
 } // namespace platform

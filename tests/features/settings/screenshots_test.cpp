@@ -1,3 +1,4 @@
+#include "core/business.h"
 #include "features/appfixture.h"
 
 #include <QAbstractButton>
@@ -75,6 +76,28 @@ TEST(SettingsScreenshots, DataSectionsAtTwoWidthsInBothThemes)
                                     + QString::fromLatin1(key), 1100);
                 shoot(app.window.get(), QStringLiteral("section-%1-%2-%3").arg(QString::fromLatin1(key)).arg(width).arg(tag));
             }
+        }
+    }
+}
+
+TEST(SettingsScreenshots, LockSecurityProfileAndBusinessesAtTwoWidthsInBothThemes)
+{
+    for (int mode : {1, 2}) {
+        const QString tag = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
+        AppFixture app({.themeMode = mode});
+        const QString other = app.repo->createBusiness(Business{.name = QStringLiteral("Ram Stores"), .city = QStringLiteral("Pune")});
+        app.addBusiness(QStringLiteral("Sharma General Store"), QStringLiteral("27AAPFU0939F1ZV"), QStringLiteral("98765 43210"));
+        Q_UNUSED(other);
+        for (int width : {500, 1200}) {
+            SCOPED_TRACE(width);
+            for (const char* key : {"security", "business", "businesses"}) {
+                app.open(width, QStringLiteral("/settings?s=") + QString::fromLatin1(key), 860);
+                shoot(app.window.get(), QStringLiteral("settings-%1-%2-%3").arg(QString::fromLatin1(key)).arg(width).arg(tag));
+            }
+            app.state->unlocked().set(false);
+            app.open(width, QStringLiteral("/"), 860);
+            shoot(app.window.get(), QStringLiteral("lock-%1-%2").arg(width).arg(tag));
+            app.state->unlocked().set(true);
         }
     }
 }

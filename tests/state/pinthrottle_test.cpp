@@ -1,0 +1,86 @@
+#include "platform/fakes.h"
+#include "state/appprefs.h"
+#include "state/pinthrottle.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using providers::PinKind;
+using providers::PinThrottle;
+
+struct Clock {
+    QDateTime now = QDateTime(QDate(2026, 3, 1), QTime(10, 0), Qt::UTC);
+    std::function<QDateTime()> fn() { return [this] { return now; }; }
+};
+
+TEST(PinThrottle, WaitGrowsFromThirtySecondsAndStopsAtFifteenMinutes)
+{
+    const struct {
+        int tries;
+        int wait;
+    } cases[] = {{0, 0}, {4, 0}, {5, 30}, {6, 60}, {7, 120}, {9, 480}, {10, 900}, {11, 900}, {40, 900}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PinThrottle::waitFor(c.tries), c.wait) << c.tries;
+}
+
+TEST(PinThrottle, FiveWrongTriesStartTheWaitWhichEndsOnTime)
+{
+    platform::fakes::FakePreferenceStore store;
+    Clock clock;
+    PinThrottle t(store, PinKind::app, clock.fn());
+    for (int i = 0; i < 4; ++i)
+        t.recordWrong();
+    EXPECT_EQ(t.waitSeconds(), 0);
+    t.recordWrong();
+    EXPECT_EQ(t.waitSeconds(), 30);
+    clock.now = clock.now.addMSecs(29'500);
+    EXPECT_EQ(t.waitSeconds(), 1); // rounded up: never "0 s" while still waiting
+    clock.now = clock.now.addMSecs(500);
+    EXPECT_EQ(t.waitSeconds(), 0);
+    t.recordWrong();
+    EXPECT_EQ(t.waitSeconds(), 60);
+}
+
+TEST(PinThrottle, TheCountLivesInThePreferencesAndARightPinClearsIt)
+{
+    platform::fakes::FakePreferenceStore store;
+    Clock clock;
+    {
+        PinThrottle before(store, PinKind::app, clock.fn());
+        for (int i = 0; i < 6; ++i)
+            before.recordWrong();
+    }
+    PinThrottle afterRestart(store, PinKind::app, clock.fn());
+    EXPECT_EQ(afterRestart.wrongTries(), 6);
+    EXPECT_EQ(afterRestart.waitSeconds(), 60);
+    // The owner PIN keeps its own count.
+    EXPECT_EQ(PinThrottle(store, PinKind::owner, clock.fn()).wrongTries(), 0);
+    // Writing the preferences back (any settings change) keeps the count.
+    AppPrefs::read(store).write(store);
+    EXPECT_EQ(afterRestart.wrongTries(), 6);
+
+    afterRestart.recordRight();
+    EXPECT_EQ(afterRestart.wrongTries(), 0);
+    EXPECT_EQ(afterRestart.waitSeconds(), 0);
+}
+
+TEST(PinThrottle, AClockSetBackNeverMakesTheWaitLongerThanFifteenMinutes)
+{
+    platform::fakes::FakePreferenceStore store;
+    Clock clock;
+    PinThrottle t(store, PinKind::owner, clock.fn());
+    for (int i = 0; i < 5; ++i)
+        t.recordWrong();
+    clock.now = clock.now.addDays(-2);
+    EXPECT_EQ(t.waitSeconds(), PinThrottle::longestWaitSeconds);
+}
+
+TEST(PinThrottle, WaitMessageSaysMinutesAndSeconds)
+{
+    EXPECT_EQ(providers::waitMessage(30), QStringLiteral("Too many wrong PINs. Try again in 30 s."));
+    EXPECT_EQ(providers::waitMessage(120), QStringLiteral("Too many wrong PINs. Try again in 2 min."));
+    EXPECT_EQ(providers::waitMessage(95), QStringLiteral("Too many wrong PINs. Try again in 1 min 35 s."));
+}
+
+} // namespace

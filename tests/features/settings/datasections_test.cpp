@@ -60,7 +60,7 @@ protected:
     {
         ui::Overlay* o = top();
         ASSERT_NE(o, nullptr);
-        auto* field = o->findChild<AppField*>(QStringLiteral("prompt_field"));
+        auto* field = o->findChild<QLineEdit*>(QStringLiteral("pin_field"));
         ASSERT_NE(field, nullptr) << "no PIN prompt";
         field->setText(pin);
         answer(true);

@@ -2,6 +2,7 @@
 #include "core/i18n.h"
 #include "features/appfixture.h"
 #include "features/settings/settingsbody.h"
+#include "features/settings/settingscatalog.h"
 #include "features/settings/settingsscreen.h"
 #include "features/settings/settingssectionscreen.h"
 #include "ui/controls/apppage.h"
@@ -136,13 +137,18 @@ TEST_F(SettingsScreenTest, AnUnknownSectionPageSaysItWasNotFound)
     EXPECT_TRUE(hasLabel(view, QStringLiteral("nope")));
 }
 
-TEST_F(SettingsScreenTest, ASectionWithoutItsViewNamesItself)
+TEST_F(SettingsScreenTest, EverySectionOpensItsOwnView)
 {
-    app.open(1000, QStringLiteral("/settings/security"));
-    QWidget* view = qobject_cast<SettingsSectionScreen*>(app.page())->body()->view();
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->objectName(), QStringLiteral("settings_unbuilt"));
-    EXPECT_TRUE(hasLabel(view, QStringLiteral("App lock & security")));
+    // A section without a view of its own would show the placeholder that names it.
+    for (const settings::SettingsSection& section : settings::settingsSections()) {
+        SCOPED_TRACE(section.key.toStdString());
+        EXPECT_NE(section.build, nullptr);
+        app.open(1000, QStringLiteral("/settings/") + section.key);
+        QWidget* view = qobject_cast<SettingsSectionScreen*>(app.page())->body()->view();
+        ASSERT_NE(view, nullptr);
+        EXPECT_NE(view->objectName(), QStringLiteral("settings_unbuilt"));
+        EXPECT_NE(view->objectName(), QStringLiteral("settings_not_found"));
+    }
 }
 
 TEST_F(SettingsScreenTest, TheBusinessCardFollowsTheCurrentBusiness)

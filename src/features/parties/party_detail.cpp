@@ -520,6 +520,8 @@ QWidget* PartyDetailView::buildHeader()
         b->setObjectName(QStringLiteral("party_contact_") + key);
         b->setText(label);
         b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        b->setMinimumSize(76, 58);
+        b->setMaximumSize(140, 64);
         connect(b, &QToolButton::clicked, this, [this, key] {
             ui::guard(this, say("Something went wrong"), [&] {
                 if (!party_)
@@ -543,7 +545,8 @@ QWidget* PartyDetailView::buildHeader()
     }
     column->addLayout(contactRow);
 
-    auto* actionRow = new QHBoxLayout;
+    actionGrid_ = new QGridLayout;
+    actionGrid_->setContentsMargins(0, 0, 0, 0);
     invoiceButton_ = ui::filledButton(say("New invoice"), Icon::receipt);
     invoiceButton_->setObjectName(QStringLiteral("party_new_invoice"));
     connect(invoiceButton_, &QPushButton::clicked, this, [this] { menu(QStringLiteral("invoice")); });
@@ -562,10 +565,8 @@ QWidget* PartyDetailView::buildHeader()
     remindButton_ = ui::outlinedButton(say("Send reminder"), Icon::bell);
     remindButton_->setObjectName(QStringLiteral("party_remind"));
     connect(remindButton_, &QPushButton::clicked, this, [this] { menu(QStringLiteral("remind")); });
-    for (QPushButton* b : {invoiceButton_, purchaseButton_, payButton_, statement, remindButton_})
-        actionRow->addWidget(b);
-    actionRow->addStretch(1);
-    column->addLayout(actionRow);
+    actionButtons_ = {invoiceButton_, purchaseButton_, payButton_, statement, remindButton_};
+    column->addLayout(actionGrid_);
     return header;
 }
 
@@ -634,6 +635,7 @@ QWidget* PartyDetailView::buildLedgerTab()
     ledgerList_ = plainList(ledger_, new LedgerRowDelegate(ledger_, this));
     ledgerList_->setObjectName(QStringLiteral("ledger_list"));
     connect(ledgerList_, &QListView::clicked, this, [this](const QModelIndex& i) { openLedgerRow(i.row()); });
+    ledgerList_->viewport()->installEventFilter(this);
     column->addWidget(ledgerList_, 1);
     ledgerEmpty_ = new EmptyState(Icon::history, say("No entries in this period"));
     ledgerEmpty_->setObjectName(QStringLiteral("ledger_empty"));
@@ -781,6 +783,8 @@ void PartyDetailView::fillHeader()
     ui::setFixedIcon(payButton_, in ? Icon::paymentIn : Icon::paymentOut,
                      fixedColor(in ? theme::fixed::green : theme::fixed::red));
     remindButton_->setVisible(p.balance > settledBand);
+    actionColumns_ = 0;
+    arrangeActions();
     sendReminder_->setEnabled(p.balance > settledBand);
     nothingDue_->setVisible(p.balance <= settledBand);
 
@@ -910,8 +914,36 @@ void PartyDetailView::placeLedgerHead()
 void PartyDetailView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (ledger_)
+    arrangeActions();
+}
+
+bool PartyDetailView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (ledgerList_ && watched == ledgerList_->viewport() && event->type() == QEvent::Resize)
         placeLedgerHead();
+    return QWidget::eventFilter(watched, event);
+}
+
+// The action buttons wrap: as many to a row as fit the width, in their order.
+void PartyDetailView::arrangeActions()
+{
+    if (!actionGrid_)
+        return;
+    const int columns = std::max(1, (width() - 32) / 200);
+    if (columns == actionColumns_)
+        return;
+    actionColumns_ = columns;
+    for (QPushButton* b : actionButtons_)
+        actionGrid_->removeWidget(b);
+    int i = 0;
+    for (QPushButton* b : actionButtons_) {
+        if (b->isHidden() && b->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            continue;
+        actionGrid_->addWidget(b, i / columns, i % columns);
+        ++i;
+    }
+    for (int c = 0; c < 5; ++c)
+        actionGrid_->setColumnStretch(c, c < columns ? 1 : 0);
 }
 
 void PartyDetailView::openLedgerRow(int row)

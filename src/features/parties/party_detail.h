@@ -17,6 +17,7 @@
 #include <optional>
 
 class DateRangeButton;
+class QGridLayout;
 class QLabel;
 class QListView;
 class QStackedWidget;
@@ -71,9 +72,11 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
+    void arrangeActions();
     QWidget* buildHeader();
     QWidget* buildLedgerTab();
     QWidget* buildListTab(const QString& key, QWidget* panel, QStandardItemModel* model, QListView** view);
@@ -111,6 +114,9 @@ private:
     QPushButton* payButton_ = nullptr;
     QPushButton* remindButton_ = nullptr;
     QToolButton* moreButton_ = nullptr;
+    QList<QPushButton*> actionButtons_;
+    QGridLayout* actionGrid_ = nullptr;
+    int actionColumns_ = 0;
     QTabBar* tabs_ = nullptr;
     QStackedWidget* tabPages_ = nullptr;
 

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
 
@@ -260,6 +262,10 @@ TEST(PartyScreensScreenshots, FormDetailAndLedger)
             shoot(app.window.get(), QStringLiteral("party-form-%1-%2").arg(width).arg(look));
             app.open(width, QStringLiteral("/parties/") + s.id + QStringLiteral("/edit"), 900);
             shoot(app.window.get(), QStringLiteral("party-form-edit-%1-%2").arg(width).arg(look));
+            auto* scroll = app.page()->findChild<QScrollArea*>(QStringLiteral("app_page_scroll"));
+            ASSERT_NE(scroll, nullptr);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            shoot(app.window.get(), QStringLiteral("party-form-edit-end-%1-%2").arg(width).arg(look));
             app.open(width, QStringLiteral("/parties/") + s.id, 900);
             shoot(app.window.get(), QStringLiteral("party-detail-ledger-%1-%2").arg(width).arg(look));
             app.find<QTabBar>(QStringLiteral("party_tabs"))->setCurrentIndex(1);

@@ -3,6 +3,7 @@
 #include "bigcatalogue.h"
 
 #include "core/business.h"
+#include "core/schema.h"
 
 #include <QStringList>
 
@@ -70,6 +71,10 @@ BigShop::BigShop(bool withIndexes)
     if (withIndexes) {
         for (const char* sql : candidateIndexes)
             db->exec(QString::fromLatin1(sql));
+    } else {
+        // The repository adds its lookup indexes when it starts; this variant shows the schema without them.
+        for (const QString& sql : schema::lookupIndexes())
+            db->exec(QStringLiteral("DROP INDEX ") + sql.section(QLatin1Char(' '), 5, 5));
     }
     // A shop's file is read mostly from the database itself, not from a long write-ahead log.
     db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace calc {
 
@@ -306,8 +307,43 @@ QString dateShort(const QDate& date)
     return pad(date.day(), 2) + QLatin1Char('/') + pad(date.month(), 2) + QLatin1Char('/') + pad(date.year(), 4);
 }
 
+QDateTime parseDay(QStringView text)
+{
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
+        return {};
+    int parts[3] = {0, 0, 0};
+    const int starts[3] = {0, 5, 8};
+    const int lengths[3] = {4, 2, 2};
+    for (int p = 0; p < 3; ++p)
+        for (int k = starts[p]; k < starts[p] + lengths[p]; ++k) {
+            const char16_t c = text[k].unicode();
+            if (c < u'0' || c > u'9')
+                return {};
+            parts[p] = parts[p] * 10 + (c - u'0');
+        }
+    const QDate date(parts[0], parts[1], parts[2]);
+    if (!date.isValid())
+        return {};
+    // Finding local midnight asks the system for the time zone every time, and a list reads the same
+    // few days over and over: recent days are kept, as the day's start in the zone of the moment.
+    struct Kept {
+        qint64 day = std::numeric_limits<qint64>::min();
+        QDateTime start;
+    };
+    thread_local std::array<Kept, 256> kept;
+    const qint64 day = date.toJulianDay();
+    Kept& k = kept[std::size_t(day) % kept.size()];
+    if (k.day != day) {
+        k.start = date.startOfDay();
+        k.day = day;
+    }
+    return k.start;
+}
+
 QDateTime parseDate(const QString& text)
 {
+    if (const QDateTime day = parseDay(text); day.isValid())
+        return day;
     // Qt's ISO reader takes a date alone (as local midnight), a date with hours and minutes, seconds,
     // fractions and a zone ("Z", "+05:30"), with "T" or a space between date and time.
     const QDateTime parsed = QDateTime::fromString(text, Qt::ISODateWithMs);

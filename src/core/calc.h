@@ -69,6 +69,9 @@ namespace calc {
 // Reads an ISO-8601 date or date-time (a date alone means local midnight); anything unreadable,
 // empty or absent gives the current local date and time. Never fails.
 [[nodiscard]] QDateTime parseDate(const QString& text);
+// Local midnight of a "yyyy-MM-dd" text, as Qt's ISO reader gives it, without the reader's cost (every
+// stored date is in this form); an invalid QDateTime for any other text.
+[[nodiscard]] QDateTime parseDay(QStringView text);
 // Financial-year label of the date: "2024-25".
 [[nodiscard]] QString finYear(const QDate& date);
 // 1 April, 00:00 local time, of the financial year that contains the date.

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QStringEncoder>
 #include <QTemporaryFile>
@@ -18,7 +19,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -28,11 +31,45 @@
 #include <unordered_map>
 
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
 // ---------------------------------------------------------------------------------------------
 // Row
+
+// Open addressing over the names' positions; at most half full, so a miss ends quickly.
+struct Row::Index {
+    std::vector<QString> names;
+    std::vector<int> slots;
+    std::size_t mask = 0;
+
+    explicit Index(std::vector<QString> columnNames) : names(std::move(columnNames))
+    {
+        std::size_t size = 8;
+        while (size < names.size() * 2)
+            size *= 2;
+        slots.assign(size, -1);
+        mask = size - 1;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            std::size_t s = qHash(QStringView(names[i])) & mask;
+            while (slots[s] >= 0)
+                s = (s + 1) & mask;
+            slots[s] = int(i);
+        }
+    }
+
+    [[nodiscard]] int find(QStringView key) const
+    {
+        for (std::size_t s = qHash(key) & mask;; s = (s + 1) & mask) {
+            const int i = slots[s];
+            if (i < 0 || names[std::size_t(i)] == key)
+                return i;
+        }
+    }
+};
 
 Row::Row(std::initializer_list<std::pair<QString, QVariant>> init)
 {
@@ -43,11 +80,17 @@ Row::Row(std::initializer_list<std::pair<QString, QVariant>> init)
 
 bool Row::contains(QStringView key) const
 {
+    if (index_)
+        return index_->find(key) >= 0;
     return std::any_of(cols_.begin(), cols_.end(), [&](const auto& c) { return c.first == key; });
 }
 
 QVariant Row::value(QStringView key, const QVariant& fallback) const
 {
+    if (index_) {
+        const int i = index_->find(key);
+        return i >= 0 ? cols_[std::size_t(i)].second : fallback;
+    }
     for (const auto& c : cols_)
         if (c.first == key)
             return c.second;
@@ -61,11 +104,13 @@ void Row::set(const QString& key, const QVariant& value)
             c.second = value;
             return;
         }
+    index_.reset();
     cols_.emplace_back(key, value);
 }
 
 void Row::remove(QStringView key)
 {
+    index_.reset();
     cols_.erase(std::remove_if(cols_.begin(), cols_.end(), [&](const auto& c) { return c.first == key; }),
                 cols_.end());
 }
@@ -193,6 +238,15 @@ void bindText(sqlite3* db, sqlite3_stmt* st, int i, QStringView s, TextArena& te
                   SQLITE_MISMATCH);
 }
 
+// SQLite stores NaN as NULL and keeps infinities, neither of which any figure of the program can mean.
+void bindReal(sqlite3* db, sqlite3_stmt* st, int i, double value)
+{
+    if (!std::isfinite(value))
+        throw DbError(QStringLiteral("a value that is not a finite number cannot be stored (parameter %1)").arg(i),
+                      SQLITE_MISMATCH);
+    check(db, sqlite3_bind_double(st, i, value));
+}
+
 // Binds one value; kinds that have no SQLite form fail before anything runs.
 void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, Dates dates, TextArena& texts)
 {
@@ -209,7 +263,7 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, Dates da
     switch (type) {
     case QMetaType::LongLong: return check(db, sqlite3_bind_int64(st, i, *static_cast<const qlonglong*>(d)));
     case QMetaType::Int: return check(db, sqlite3_bind_int64(st, i, *static_cast<const int*>(d)));
-    case QMetaType::Double: return check(db, sqlite3_bind_double(st, i, *static_cast<const double*>(d)));
+    case QMetaType::Double: return bindReal(db, st, i, *static_cast<const double*>(d));
     case QMetaType::Bool: return check(db, sqlite3_bind_int(st, i, *static_cast<const bool*>(d) ? 1 : 0));
     case QMetaType::UInt:
     case QMetaType::Long:
@@ -226,7 +280,7 @@ void bindValue(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v, Dates da
                           SQLITE_MISMATCH);
         return check(db, sqlite3_bind_int64(st, i, qint64(u)));
     }
-    case QMetaType::Float: return check(db, sqlite3_bind_double(st, i, double(*static_cast<const float*>(d))));
+    case QMetaType::Float: return bindReal(db, st, i, double(*static_cast<const float*>(d)));
     case QMetaType::QByteArray:
         if (const auto* b = static_cast<const QByteArray*>(d); !b->isNull())
             return check(db, sqlite3_bind_blob64(st, i, b->constData(), sqlite3_uint64(b->size()), SQLITE_STATIC));
@@ -314,6 +368,7 @@ struct Db::Cache {
     std::unordered_multimap<std::size_t, Shape> shapes;
     const Shape* lastShape = nullptr;
     TextArena texts;
+    bool iterating = false; // each() is handing out rows
 
     explicit Cache(sqlite3* connection) : db(connection) {}
     Cache(const Cache&) = delete;
@@ -339,7 +394,16 @@ struct Db::Cache {
     // never read, because the next use binds that parameter again before stepping.
     class Use {
     public:
-        Use(Cache& cache, sqlite3_stmt* st, After after) : cache_(cache), st_(st), after_(after) {}
+        Use(Cache& cache, sqlite3_stmt* st, After after) : cache_(cache), st_(st), after_(after)
+        {
+            // The rows being handed out by each() hold texts bound from the shared arena.
+            if (cache.iterating) {
+                if (after == After::Finalize)
+                    sqlite3_finalize(st);
+                throw DbError(QStringLiteral("no statement can run while the rows of another are read one by one"),
+                              SQLITE_MISUSE);
+            }
+        }
         Use(const Use&) = delete;
         Use& operator=(const Use&) = delete;
         ~Use()
@@ -420,30 +484,20 @@ struct Db::Cache {
                 throwLast(db);
             return;
         }
-        // Names are read after the first step: a cached statement that SQLite prepares again after a
-        // schema change may have other columns than before. The row map names each column once, at its
-        // first position, holding the last value.
         int n = 0;
         std::vector<QString> names;
         std::vector<int> slot;
+        std::shared_ptr<const Row::Index> index;
         while (out->size() < limit) {
             const int rc = sqlite3_step(st);
             if (rc == SQLITE_DONE)
                 return;
             if (rc != SQLITE_ROW)
                 throwLast(db);
-            if (out->isEmpty()) {
-                n = sqlite3_column_count(st);
-                slot.resize(std::size_t(n));
-                for (int c = 0; c < n; ++c) {
-                    const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
-                    const auto it = std::find(names.begin(), names.end(), name);
-                    slot[std::size_t(c)] = int(it - names.begin());
-                    if (it == names.end())
-                        names.push_back(name);
-                }
-            }
+            if (out->isEmpty())
+                index = readNames(st, n, names, slot);
             Row row;
+            row.index_ = index;
             row.cols_.reserve(names.size());
             for (const QString& name : names)
                 row.cols_.emplace_back(name, QVariant());
@@ -451,6 +505,54 @@ struct Db::Cache {
                 row.cols_[std::size_t(slot[std::size_t(c)])].second = columnValue(db, st, c);
             out->append(std::move(row));
         }
+    }
+
+    // Steps to the end, refilling one row for each result row and handing it to f.
+    void each(sqlite3_stmt* st, const std::function<void(const Row&)>& f)
+    {
+        struct Iterating {
+            bool& flag;
+            explicit Iterating(bool& f) : flag(f) { flag = true; }
+            ~Iterating() { flag = false; }
+        } iterating_(iterating);
+        int n = 0;
+        std::vector<QString> names;
+        std::vector<int> slot;
+        Row row;
+        for (bool first = true;; first = false) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                return;
+            if (rc != SQLITE_ROW)
+                throwLast(db);
+            if (first) {
+                row.index_ = readNames(st, n, names, slot);
+                row.cols_.reserve(names.size());
+                for (const QString& name : names)
+                    row.cols_.emplace_back(name, QVariant());
+            }
+            for (int c = 0; c < n; ++c)
+                row.cols_[std::size_t(slot[std::size_t(c)])].second = columnValue(db, st, c);
+            f(row);
+        }
+    }
+
+    // The result's column names, read after the first step: a cached statement that SQLite prepares
+    // again after a schema change may have other columns than before. The row map names each column
+    // once, at its first position (slot), holding the last value.
+    static std::shared_ptr<const Row::Index> readNames(sqlite3_stmt* st, int& n, std::vector<QString>& names,
+                                                       std::vector<int>& slot)
+    {
+        n = sqlite3_column_count(st);
+        slot.resize(std::size_t(n));
+        for (int c = 0; c < n; ++c) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(st, c));
+            const auto it = std::find(names.begin(), names.end(), name);
+            slot[std::size_t(c)] = int(it - names.begin());
+            if (it == names.end())
+                names.push_back(name);
+        }
+        return std::make_shared<const Row::Index>(names);
     }
 
     void step(sqlite3_stmt* st)
@@ -586,8 +688,50 @@ std::unique_ptr<Db> Db::open()
     return open(defaultPath());
 }
 
+namespace {
+
+// How long a write waits for another copy of the program to finish its own before giving up.
+constexpr int busyTimeoutMs = 5000;
+
+// Whether the existing file opens for writing: the test SQLite makes only at the first save.
+bool opensForWriting(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    return errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY;
+#else
+    QFile file(path);
+    return file.open(QIODevice::ReadWrite);
+#endif
+}
+
+// SQLite creates the files it keeps beside the database with the database's permissions. Those left
+// while the database was read-only stay read-only once it is writable again, and keep it read-only:
+// they get the database's permissions back.
+void mendSiblingPermissions(const QString& path)
+{
+    const QFile::Permissions own = QFile::permissions(path);
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString sibling = path + QLatin1StringView(suffix);
+        if (QFileInfo::exists(sibling) && !opensForWriting(sibling))
+            QFile::setPermissions(sibling, own);
+    }
+}
+
+} // namespace
+
 std::unique_ptr<Db> Db::open(const QString& path)
 {
+    // A read-only file would open read-only and fail only at the first save.
+    if (QFileInfo::exists(path)) {
+        if (!opensForWriting(path))
+            throw DbError(QStringLiteral("the database file is read-only: %1").arg(path), SQLITE_READONLY);
+        mendSiblingPermissions(path);
+    }
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) {
@@ -597,6 +741,7 @@ std::unique_ptr<Db> Db::open(const QString& path)
         throw DbError(message, code);
     }
     sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, busyTimeoutMs);
     std::unique_ptr<Db> db(new Db(raw));
     db->init_(); // on failure the connection closes, discarding an unfinished schema
     return db;
@@ -644,6 +789,16 @@ Rows Db::query(const QString& sql, const QVariantList& args)
     cache_->bindArgs(st, args);
     cache_->run(st, &out, INT_MAX);
     return out;
+}
+
+void Db::each(const QString& sql, const QVariantList& args, const std::function<void(const Row&)>& f)
+{
+    sqlite3_stmt* st = cache_->prepare(sql);
+    if (!st)
+        return;
+    Cache::Use use(*cache_, st, Cache::After::Clear);
+    cache_->bindArgs(st, args);
+    cache_->each(st, f);
 }
 
 std::optional<Row> Db::one(const QString& sql, const QVariantList& args)
@@ -769,8 +924,11 @@ void Db::hardDelete(const QString& table, const QString& id)
 
 void Db::begin_()
 {
+    // Every transaction writes. Taking the write lock at the start lets a second copy of the program
+    // wait its turn (the busy timeout); a transaction that read first and then found another's write
+    // committed would fail at once, without waiting.
     if (depth_ == 0)
-        cache_->execSql(QStringLiteral("BEGIN"), true);
+        cache_->execSql(QStringLiteral("BEGIN IMMEDIATE"), true);
     ++depth_;
 }
 
@@ -805,22 +963,112 @@ void Db::abort_()
     rollbackOpen(db_);
 }
 
+namespace {
+
+// The place of a file as its folder's canonical path and its name, so that two spellings of one path
+// (a symbolic link to the folder, "." and "..") compare equal even when the file does not exist yet.
+QString placeOf(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName();
+}
+
+// Temporary copies are named "." + the backup's name + "." + six random characters + ".partial": the
+// leading dot keeps them out of every listing by name prefix (the automatic backup's "auto-"), the
+// suffix marks them as the copier's own.
+const QLatin1StringView partialSuffix(".partial");
+
+#ifdef Q_OS_UNIX
+// Whether a process still holds the copy's lock: a copy in progress, from this process or another.
+bool copyInProgress(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
+}
+#else
+bool copyInProgress(const QString&)
+{
+    return false;
+}
+#endif
+
+// Removes the temporary copies (and their journals) that interrupted backups left in the folder.
+void removeStaleCopies(const QString& folder)
+{
+    const QDir dir(folder);
+    const QStringList names = dir.entryList({QStringLiteral(".*") + partialSuffix + QLatin1Char('*')},
+                                            QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (!db::isBackupTemporary(name))
+            continue;
+        const QString copy = name.left(name.indexOf(partialSuffix) + partialSuffix.size());
+        if (!copyInProgress(dir.filePath(copy)))
+            QFile::remove(dir.filePath(name));
+    }
+}
+
+// Chosen by measuring list reads on a shop with years of history; the cache takes memory only as pages
+// are read. Memory-mapped reads are left off: they bought little beyond the cache and mapped pages of a
+// large file count against the process's memory.
+constexpr int cacheKiB = 32 * 1024;
+} // namespace
+
+void Db::tune()
+{
+    cache_->execSql(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB), false);
+    // The indexes go in together or not at all; inside a caller's transaction they join it.
+    const bool own = depth_ == 0;
+    if (own)
+        cache_->execSql(QStringLiteral("BEGIN"), true);
+    try {
+        for (const QString& statement : schema::lookupIndexes())
+            cache_->execSql(statement, false);
+        if (own)
+            cache_->execSql(QStringLiteral("COMMIT"), true);
+    } catch (...) {
+        if (own)
+            rollbackOpen(db_);
+        throw;
+    }
+}
+
 void Db::backupTo(const QString& path)
 {
     const QFileInfo target(path);
     const char* own = sqlite3_db_filename(db_, "main");
-    if (own && *own && target.exists()
-        && target.canonicalFilePath() == QFileInfo(QString::fromUtf8(own)).canonicalFilePath())
-        throw DbError(QStringLiteral("cannot back up the database onto itself: %1").arg(path), SQLITE_MISUSE);
+    if (own && *own) {
+        // The database and the files SQLite keeps beside it: replacing one of those loses saves.
+        const QString ownPlace = placeOf(QString::fromUtf8(own));
+        const QString targetPlace = placeOf(path);
+        for (const QLatin1StringView suffix : {QLatin1StringView(""), QLatin1StringView("-wal"),
+                                               QLatin1StringView("-shm"), QLatin1StringView("-journal")})
+            if (targetPlace == ownPlace + suffix)
+                throw DbError(QStringLiteral("cannot back up the database onto its own files: %1").arg(path),
+                              SQLITE_MISUSE);
+        if (target.exists()
+            && target.canonicalFilePath() == QFileInfo(QString::fromUtf8(own)).canonicalFilePath())
+            throw DbError(QStringLiteral("cannot back up the database onto itself: %1").arg(path), SQLITE_MISUSE);
+    }
 
+    removeStaleCopies(target.absolutePath());
     // The copy is made beside the target and moved over it only when complete. SQLite writes into
-    // the empty file that QTemporaryFile creates.
-    QTemporaryFile tmp(target.absolutePath() + QLatin1Char('/') + target.fileName() + QLatin1StringView(".XXXXXX"));
+    // the empty file that QTemporaryFile creates; the lock on it tells a later backup that the copy
+    // is still being made.
+    QTemporaryFile tmp(target.absolutePath() + QLatin1StringView("/.") + target.fileName()
+                       + QLatin1StringView(".XXXXXX") + partialSuffix);
     if (!tmp.open())
         throw DbError(QStringLiteral("could not create %1: %2").arg(tmp.fileTemplate(), tmp.errorString()),
                       SQLITE_CANTOPEN);
+#ifdef Q_OS_UNIX
+    ::flock(tmp.handle(), LOCK_EX | LOCK_NB);
+#endif
     const QString copy = tmp.fileName();
-    tmp.close();
+    const auto removeJournal = qScopeGuard([&] { QFile::remove(copy + QLatin1StringView("-journal")); });
     {
         sqlite3_stmt* st = cache_->prepare(QStringLiteral("VACUUM INTO ?"));
         Cache::Use use(*cache_, st, Cache::After::Clear);
@@ -843,10 +1091,64 @@ void Db::backupTo(const QString& path)
     tmp.setAutoRemove(false);
 }
 
+StorageFault Db::storageFault(const QString& path)
+{
+    const QFileInfo info(path);
+    {
+        // A small file beside the database: a read-only folder refuses it, a full disk its bytes.
+        QTemporaryFile probe(info.absolutePath() + QLatin1StringView("/.kestrune-write-check-XXXXXX"));
+        errno = 0;
+        if (!probe.open())
+            return errno == ENOSPC || errno == EDQUOT ? StorageFault::diskFull : StorageFault::readOnlyFolder;
+        const QByteArray block(64 * 1024, '\0');
+        errno = 0;
+        if (probe.write(block) != block.size() || !probe.flush())
+            return errno == EROFS || errno == EACCES || errno == EPERM ? StorageFault::readOnlyFolder
+                                                                       : StorageFault::diskFull;
+    }
+    if (info.exists() && !opensForWriting(path))
+        return StorageFault::readOnlyFile;
+    return StorageFault::none;
+}
+
+void Db::checkWritable()
+{
+    // Setting the version to what it is rewrites the file's first page: one small committed write.
+    const qint64 version = scalar(QStringLiteral("PRAGMA user_version")).toLongLong();
+    cache_->execSql(QStringLiteral("BEGIN IMMEDIATE"), true);
+    try {
+        cache_->execSql(QStringLiteral("PRAGMA user_version = %1").arg(version), false);
+        cache_->execSql(QStringLiteral("COMMIT"), true);
+    } catch (...) {
+        rollbackOpen(db_);
+        throw;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Ids and timestamps
 
 namespace db {
+
+bool isBackupTemporary(const QString& fileName)
+{
+    const qsizetype at = fileName.indexOf(partialSuffix);
+    if (!fileName.startsWith(QLatin1Char('.')) || at < 0)
+        return false;
+    const QStringView rest = QStringView(fileName).mid(at + partialSuffix.size());
+    return rest.isEmpty() || rest == u"-journal" || rest == u"-wal" || rest == u"-shm";
+}
+
+QStringList backupsToPrune(const QString& folder, const QString& prefix, int keep)
+{
+    QStringList paths;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Files))
+        if (name.startsWith(prefix) && !isBackupTemporary(name))
+            paths.append(dir.filePath(name));
+    std::sort(paths.begin(), paths.end(), std::greater<>());
+    return keep >= paths.size() ? QStringList() : paths.mid(std::max(keep, 0));
+}
 
 QString newId()
 {

@@ -38,10 +38,17 @@ public:
 
 private:
     friend class Db; // builds result rows in place, without a look-up per column
+    // Where each column name of a statement's result sits, shared by every row the statement gives,
+    // so that reading a column by name costs one hash look-up instead of a search.
+    struct Index;
     std::vector<std::pair<QString, QVariant>> cols_;
+    std::shared_ptr<const Index> index_; // null once a column is added or removed
 };
 
 using Rows = QList<Row>;
+
+// What keeps a database file from taking writes, in terms its owner can act on.
+enum class StorageFault { none, readOnlyFile, readOnlyFolder, diskFull };
 
 // The one gateway to the application's SQLite database. Every value travels as a bound parameter;
 // table and column names in the statements it builds must be identifiers of the schema.
@@ -62,7 +69,9 @@ public:
 
     // Opens (creating when missing) the database at defaultPath().
     [[nodiscard]] static std::unique_ptr<Db> open();
-    // Opens (creating when missing) the database at path; a new file gets the schema.
+    // Opens (creating when missing) the database at path; a new file gets the schema. An existing
+    // file that cannot be opened for writing fails with SQLITE_READONLY before SQLite opens it. Writes
+    // wait up to a few seconds for another connection's write to finish.
     [[nodiscard]] static std::unique_ptr<Db> open(const QString& path);
     // "kestrune.db" in the application-support directory, which is created when absent.
     [[nodiscard]] static QString defaultPath();
@@ -74,6 +83,10 @@ public:
     std::function<void()> onChange;
 
     Rows query(const QString& sql, const QVariantList& args = {});
+    // Calls f with each row of the result in turn, without keeping them: the one Row handed over is
+    // refilled for the next row, so f copies what it keeps. f must not use the database: any statement
+    // it runs fails with DbError SQLITE_MISUSE.
+    void each(const QString& sql, const QVariantList& args, const std::function<void(const Row&)>& f);
     std::optional<Row> one(const QString& sql, const QVariantList& args = {});
     // First column of the first row; a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& args = {});
@@ -89,7 +102,8 @@ public:
     void restoreDeleted(const QString& table, const QString& id);
     void hardDelete(const QString& table, const QString& id);
 
-    // Runs f inside a transaction. Nested calls only count: the outermost call issues BEGIN and
+    // Runs f inside a transaction. Nested calls only count: the outermost call issues BEGIN (IMMEDIATE,
+    // taking the write lock at once, as every transaction writes) and
     // COMMIT (or ROLLBACK when f throws, rethrowing the same exception). onChange fires once, after
     // the outermost COMMIT.
     template <class F>
@@ -119,11 +133,25 @@ public:
     }
 
     // Copies the whole database into path. The copy goes to a temporary file beside the target and
-    // replaces it only once complete and on disk, so a failed copy leaves an existing file untouched.
-    // The database's own file is refused as a target. Never notifies.
+    // replaces it only once complete and on disk, so a failed copy leaves an existing file untouched;
+    // the temporaries that interrupted copies left in that folder are removed first (see
+    // db::isBackupTemporary). The database's own file and its -wal, -shm and -journal files are
+    // refused as targets. Never notifies.
     void backupTo(const QString& path);
 
+    // One small committed write, proving that the database takes writes; throws DbError otherwise.
+    // Never notifies.
+    void checkWritable();
+    // Why the database file at path cannot be written: its folder refuses a new file (read-only) or
+    // the bytes of one (disk full), or the file itself does not open for writing. none when neither.
+    [[nodiscard]] static StorageFault storageFault(const QString& path);
+
     [[nodiscard]] int depth() const { return depth_; }
+
+    // Readies the connection for a shop's whole history: a larger page cache and the schema's lookup
+    // indexes, created when missing (an existing file or backup gains them
+    // once). Never notifies. Throws DbError like any statement.
+    void tune();
 
 private:
     explicit Db(sqlite3* db);
@@ -140,6 +168,13 @@ private:
 };
 
 namespace db {
+// Whether a file name is one of Db::backupTo's temporary copies or their journals: "." + the backup's
+// name + "." + six characters + ".partial", maybe followed by "-journal". The leading dot keeps them out
+// of a listing of names with a prefix, so that a count of the backups never counts them.
+[[nodiscard]] bool isBackupTemporary(const QString& fileName);
+// The backups in folder whose names start with prefix, past the newest `keep` of them (newest: the
+// greatest path, as for dated names), to be deleted; temporaries are never among them.
+[[nodiscard]] QStringList backupsToPrune(const QString& folder, const QString& prefix, int keep);
 // A random version-4 UUID in its 36-character text form.
 [[nodiscard]] QString newId();
 // The current local time as "yyyy-MM-ddTHH:mm:ss.zzz", with three more digits when the

@@ -33,6 +33,8 @@ QList<Charge> readCharges(const QVariant& column)
     if (!models::isNull(column) && column.typeId() != QMetaType::QString)
         return out;
     const QString text = models::isNull(column) ? QStringLiteral("[]") : column.toString();
+    if (text == u"[]") // most documents have no charges
+        return out;
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
@@ -182,10 +184,12 @@ QStringList DocLine::serialList() const
 
 Doc::Doc(QString businessId, DocType type) : businessId(std::move(businessId)), type(type) {}
 
+Doc::Doc(QString businessId, DocType type, Unstamped) : businessId(std::move(businessId)), type(type), date() {}
+
 Doc Doc::fromRow(const Row& row, QList<DocLine> lines)
 {
     using namespace models;
-    Doc doc(requiredText(row, u"business_id"), DocType::of(requiredText(row, u"type")));
+    Doc doc(requiredText(row, u"business_id"), DocType::of(requiredText(row, u"type")), Unstamped{});
     doc.id = requiredText(row, u"id");
     doc.prefix = textOr(row, u"prefix", QString());
     doc.seq = int(integerOr(row, u"seq", 0));

@@ -130,6 +130,14 @@ struct Doc {
     [[nodiscard]] Row toMap() const;
 
     [[nodiscard]] bool isCancelled() const { return status == u"cancelled"; }
+
+private:
+    // For fromRow, which sets the date itself: reading the clock for every row read costs more than
+    // the rest of the row.
+    struct Unstamped {};
+    Doc(QString businessId, DocType type, Unstamped);
+
+public:
     // Taxable value less cost of goods, rounded to paise.
     [[nodiscard]] double profit() const;
     // "cancelled", "converted", the stored status for non-ledger types, else "paid", "overdue",

@@ -1,5 +1,7 @@
 #include "core/models.h"
 
+#include "core/calc.h"
+
 #include "core/db.h"
 #include "core/errors.h"
 
@@ -448,7 +450,7 @@ JsonMap json(const QVariant& value)
     if (value.typeId() != QMetaType::QString)
         return {};
     const QString text = value.toString();
-    if (text.isEmpty())
+    if (text.isEmpty() || text == u"{}") // most rows hold the empty object
         return {};
     return JsonMap::parse(text).value_or(JsonMap());
 }
@@ -513,6 +515,8 @@ std::optional<QDateTime> parseDateTime(QStringView text)
 {
     if (text.isEmpty())
         return std::nullopt;
+    if (const QDateTime day = calc::parseDay(text); day.isValid())
+        return day;
     const QDateTime dt = QDateTime::fromString(text.toString(), Qt::ISODateWithMs);
     if (!dt.isValid())
         return std::nullopt;

@@ -5,9 +5,24 @@
 
 namespace repo_sql {
 
+QString searchText(const QString& text)
+{
+    QString t = text;
+    t.remove(QChar(u'\0'));
+    t = t.trimmed();
+    if (t.size() > maxSearchLength) {
+        qsizetype end = maxSearchLength;
+        if (t.at(end - 1).isHighSurrogate())
+            --end;
+        t.truncate(end);
+        t = t.trimmed();
+    }
+    return t;
+}
+
 QString containsPattern(const QString& text)
 {
-    const QString t = text.trimmed();
+    const QString t = searchText(text);
     if (t.isEmpty())
         return {};
     QString out;
@@ -59,6 +74,11 @@ bool hasText(const std::optional<QString>& text)
 }
 
 } // namespace
+
+Repo::Repo(Db& db) : db_(db)
+{
+    db_.tune();
+}
 
 QList<Business> Repo::businesses()
 {

@@ -69,6 +69,35 @@ struct ItemQuery {
     bool includeInactive = false;
 };
 
+// The figures of the party list's two cards, over every live party of the business: receivable
+// parties (balance above 0.009) and payable ones (below -0.009), each with their number and the sum of
+// their balances (negated for payable, so a positive figure).
+struct PartySummary {
+    int receivableCount = 0;
+    double receivable = 0;
+    int payableCount = 0;
+    double payable = 0;
+};
+
+// The figures of the item list's summary, over the business's active items: their number, the stock
+// value at cost (stock-tracked products with stock above 0, at Repo::unitCost) and how many are low
+// (Item::isLow).
+struct ItemSummary {
+    int activeCount = 0;
+    double stockValue = 0;
+    int lowCount = 0;
+};
+
+// The listed documents of one type that are not cancelled: their number and the sums of their totals,
+// paid amounts and balances (each balance rounded to paise before it is added).
+struct DocTypeTotals {
+    DocType type = DocType::sale;
+    int count = 0;
+    double total = 0;
+    double paid = 0;
+    double due = 0;
+};
+
 // The opening stock written with a new item; ignored when an existing item is saved.
 struct OpeningStock {
     double openingStock = 0;
@@ -100,7 +129,8 @@ struct ExpenseQuery {
 // rolls the whole operation back and reaches the caller unchanged.
 class Repo {
 public:
-    explicit Repo(Db& db) : db_(db) {}
+    // Readies the connection (Db::tune): its page cache and lookup indexes.
+    explicit Repo(Db& db);
 
     [[nodiscard]] Db& db() const { return db_; }
 
@@ -128,6 +158,12 @@ public:
 
     // The business's parties with balance and loyalty points, by name.
     [[nodiscard]] QList<Party> parties(const QString& businessId, const PartyQuery& query = {});
+    // The parties of parties(businessId, query) from position offset (0 first), at most limit of them.
+    [[nodiscard]] QList<Party> partiesPage(const QString& businessId, const PartyQuery& query, int offset, int limit);
+    // How many parties parties(businessId, query) lists.
+    [[nodiscard]] int partiesCount(const QString& businessId, const PartyQuery& query = {});
+    // The receivable and payable figures over every live party of the business.
+    [[nodiscard]] PartySummary partiesSummary(const QString& businessId);
     // The party with balance and points, deleted or not.
     [[nodiscard]] std::optional<Party> party(const QString& id);
     // A party of the business whose phone is exactly the text.
@@ -158,6 +194,12 @@ public:
 
     // The business's items with their stock, by name.
     [[nodiscard]] QList<Item> items(const QString& businessId, const ItemQuery& query = {});
+    // The items of items(businessId, query) from position offset (0 first), at most limit of them.
+    [[nodiscard]] QList<Item> itemsPage(const QString& businessId, const ItemQuery& query, int offset, int limit);
+    // How many items items(businessId, query) lists.
+    [[nodiscard]] int itemsCount(const QString& businessId, const ItemQuery& query = {});
+    // The count, stock value and low-stock count over the business's active items.
+    [[nodiscard]] ItemSummary itemsSummary(const QString& businessId);
     // The item with its stock, deleted or not.
     [[nodiscard]] std::optional<Item> item(const QString& id);
     // The item whose barcode or code is the text, else the item of an in-stock serial number.
@@ -277,6 +319,13 @@ public:
 
     // The business's documents without lines, newest first (by date, then number).
     [[nodiscard]] QList<Doc> docs(const QString& businessId, const DocQuery& query = {});
+    // The documents of docs(businessId, query) from position offset (0 first), at most limit of them.
+    [[nodiscard]] QList<Doc> docsPage(const QString& businessId, const DocQuery& query, int offset, int limit);
+    // How many documents docs(businessId, query) lists.
+    [[nodiscard]] int docsCount(const QString& businessId, const DocQuery& query = {});
+    // Per type, in DocType order, the totals of the documents docs(businessId, query) lists that are
+    // not cancelled; types without such documents are left out.
+    [[nodiscard]] QList<DocTypeTotals> docsTotals(const QString& businessId, const DocQuery& query = {});
     // The document with its lines, whatever its status, deleted or not.
     [[nodiscard]] std::optional<Doc> doc(const QString& id);
     // The party's live documents with a balance left, oldest first: sales and purchase returns for

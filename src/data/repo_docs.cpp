@@ -7,6 +7,8 @@
 #include "core/calc.h"
 #include "core/errors.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 
 namespace {
@@ -15,20 +17,27 @@ namespace {
 constexpr QStringView ownExtraKeys[] = {u"irn", u"ack_no", u"ack_date", u"eway_bill_no", u"recurring_from",
                                         posting::basisKey};
 
-QList<Doc> docsOf(const Rows& rows)
+// The documents of a query on documents, read one row at a time.
+QList<Doc> docsOf(Db& db, const QString& sql, const QVariantList& args)
 {
     QList<Doc> out;
-    out.reserve(rows.size());
-    for (const Row& row : rows)
-        out.append(Doc::fromRow(row));
+    db.each(sql, args, [&](const Row& row) { out.append(Doc::fromRow(row)); });
     return out;
 }
 
 } // namespace
 
-QList<Doc> Repo::docs(const QString& businessId, const DocQuery& query)
+namespace {
+
+// The order of every document list: newest first, by date, then number, then the later stored.
+const QString docOrder = QStringLiteral(" ORDER BY date DESC, seq DESC, rowid DESC");
+
+// The documents a query lists, before its pay-status filter, as "SELECT <columns> FROM documents WHERE ...".
+SqlFilter docFilter(const QString& columns, const QString& businessId, const DocQuery& query)
 {
-    SqlFilter where{QStringLiteral("SELECT * FROM documents WHERE business_id = ? AND deleted_at IS NULL"), {businessId}};
+    SqlFilter where{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM documents WHERE business_id = ? "
+                                                                          "AND deleted_at IS NULL"),
+                    {businessId}};
     if (!query.types.isEmpty()) {
         QStringList marks;
         for (const DocType type : query.types) {
@@ -46,12 +55,86 @@ QList<Doc> Repo::docs(const QString& businessId, const DocQuery& query)
         where.sql += u" AND (number LIKE ? ESCAPE '\\' OR party_name LIKE ? ESCAPE '\\' OR party_phone LIKE ? ESCAPE '\\')";
         where.args << pattern << pattern << pattern;
     }
-    where.sql += u" ORDER BY date DESC, seq DESC";
+    return where;
+}
 
-    QList<Doc> out = docsOf(db_.query(where.sql, where.args));
+// The columns that decide a document's pay status and its share of the list totals.
+const QString statusColumns = QStringLiteral("id, business_id, type, date, due_date, total, paid, status");
+
+// The status columns of the documents a query lists, pay-status filter applied, in list order.
+QList<Doc> listedStatusDocs(Db& db, const QString& businessId, const DocQuery& query)
+{
+    SqlFilter where = docFilter(statusColumns, businessId, query);
+    QList<Doc> out;
+    db.each(where.sql + docOrder, where.args, [&](const Row& row) {
+        Doc doc = Doc::fromRow(row);
+        if (!query.payStatus || doc.payStatus(query.today) == *query.payStatus)
+            out.append(std::move(doc));
+    });
+    return out;
+}
+
+} // namespace
+
+QList<Doc> Repo::docs(const QString& businessId, const DocQuery& query)
+{
+    SqlFilter where = docFilter(QStringLiteral("*"), businessId, query);
+    QList<Doc> out = docsOf(db_, where.sql + docOrder, where.args);
     if (query.payStatus) {
         out.removeIf([&](const Doc& doc) { return doc.payStatus(query.today) != *query.payStatus; });
     }
+    return out;
+}
+
+QList<Doc> Repo::docsPage(const QString& businessId, const DocQuery& query, int offset, int limit)
+{
+    if (limit <= 0)
+        return {};
+    offset = std::max(offset, 0);
+    if (!query.payStatus) {
+        SqlFilter where = docFilter(QStringLiteral("*"), businessId, query);
+        where.args << qlonglong(limit) << qlonglong(offset);
+        return docsOf(db_, where.sql + docOrder + QStringLiteral(" LIMIT ? OFFSET ?"), where.args);
+    }
+    // The pay status is judged here, as the whole list judges it: the page's ids come from the status
+    // columns of every listed document, and only the page's documents are read whole.
+    const QList<Doc> listed = listedStatusDocs(db_, businessId, query);
+    if (offset >= listed.size())
+        return {};
+    QStringList marks;
+    QVariantList ids;
+    for (qsizetype i = offset; i < listed.size() && i < qsizetype(offset) + limit; ++i) {
+        marks << QStringLiteral("?");
+        ids << listed[i].id;
+    }
+    return docsOf(db_, QStringLiteral("SELECT * FROM documents WHERE id IN (") + marks.join(u',') + u')' + docOrder, ids);
+}
+
+int Repo::docsCount(const QString& businessId, const DocQuery& query)
+{
+    if (query.payStatus)
+        return int(listedStatusDocs(db_, businessId, query).size());
+    SqlFilter where = docFilter(QStringLiteral("COUNT(*)"), businessId, query);
+    return int(db_.scalar(where.sql, where.args).toLongLong());
+}
+
+QList<DocTypeTotals> Repo::docsTotals(const QString& businessId, const DocQuery& query)
+{
+    std::array<DocTypeTotals, DocType::count> byType{};
+    for (const Doc& doc : listedStatusDocs(db_, businessId, query)) {
+        if (doc.isCancelled())
+            continue;
+        DocTypeTotals& t = byType[std::size_t(doc.type.index())];
+        t.type = doc.type;
+        ++t.count;
+        t.total += doc.total;
+        t.paid += doc.paid;
+        t.due += calc::round2(doc.total - doc.paid);
+    }
+    QList<DocTypeTotals> out;
+    for (const DocTypeTotals& t : byType)
+        if (t.count > 0)
+            out.append(t);
     return out;
 }
 
@@ -73,10 +156,11 @@ QList<Doc> Repo::openDocs(const QString& partyId, const QString& direction)
     const bool in = direction == u"in";
     const DocType first = in ? DocType::sale : DocType::purchase;
     const DocType second = in ? DocType::purchaseReturn : DocType::saleReturn;
-    return docsOf(db_.query(QStringLiteral("SELECT * FROM documents WHERE party_id = ? AND deleted_at IS NULL "
-                                           "AND status != 'cancelled' AND total - paid > 0.009 AND type IN (?, ?) "
-                                           "ORDER BY date, seq"),
-                            {partyId, first.code(), second.code()}));
+    return docsOf(db_,
+                  QStringLiteral("SELECT * FROM documents WHERE party_id = ? AND deleted_at IS NULL "
+                                 "AND status != 'cancelled' AND total - paid > 0.009 AND type IN (?, ?) "
+                                 "ORDER BY date, seq"),
+                  {partyId, first.code(), second.code()});
 }
 
 Doc Repo::newDoc(const QString& businessId, DocType type, const std::optional<QDateTime>& date)
@@ -102,13 +186,10 @@ DocNumber Repo::nextNumber(const QString& businessId, DocType type, const QDate&
 {
     const std::optional<Business> business = this->business(businessId);
     const QString prefix = business ? business->prefixFor(type) : type.prefix();
-    // Every save writes fy from the date, so the series lies within the year's dates; bounding the
-    // date lets the (business, type, date) index skip the other years.
-    const QDate start = calc::fyStart(date).date();
+    // The series index answers the highest position of the business, type and year directly.
     const QVariant highest = db_.scalar(QStringLiteral("SELECT MAX(seq) FROM documents WHERE business_id = ? AND type = ? "
-                                                       "AND date >= ? AND date < ? AND fy = ?"),
-                                        {businessId, type.code(), calc::ymd(start), calc::ymd(start.addYears(1)),
-                                         calc::finYear(date)});
+                                                       "AND fy = ?"),
+                                        {businessId, type.code(), calc::finYear(date)});
     const qint64 seq = (models::isNull(highest) ? 0 : highest.toLongLong()) + 1;
     if (seq > std::numeric_limits<int>::max())
         throw ValidationError(QStringLiteral("The %1 series is full").arg(type.label()));

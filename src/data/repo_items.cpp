@@ -1,6 +1,7 @@
 #include "data/repo.h"
 
 #include "core/calc.h"
+#include "data/repo_checks.h"
 #include "data/repo_sql.h"
 
 #include <algorithm>
@@ -11,9 +12,56 @@ namespace {
 const QString& itemSelect()
 {
     static const QString sql = QStringLiteral(
-        "SELECT i.*, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
+        "SELECT i.*, i.rowid AS rid, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
         "WHERE m.item_id = i.id AND m.deleted_at IS NULL) AS stock FROM items i ");
     return sql;
+}
+
+// The order of every item list: by name, ties in the order the items were stored.
+const QString itemOrder = QStringLiteral("ORDER BY name COLLATE NOCASE, rid");
+
+// The conditions of an item query on "items i" after its business and deletion conditions.
+void itemConditions(const ItemQuery& query, QString& sql, QVariantList& args)
+{
+    if (!query.includeInactive)
+        sql += QStringLiteral("AND i.is_active = 1 ");
+    if (query.category) {
+        sql += QStringLiteral("AND i.category = ? ");
+        args << *query.category;
+    }
+    if (query.type) {
+        sql += QStringLiteral("AND i.type = ? ");
+        args << *query.type;
+    }
+    if (const QString like = repo_sql::containsPattern(query.search); !like.isEmpty()) {
+        sql += QStringLiteral("AND (i.name LIKE ? ESCAPE '\\' OR i.code LIKE ? ESCAPE '\\' OR i.hsn LIKE ? ESCAPE '\\' "
+                              "OR i.brand LIKE ? ESCAPE '\\' OR i.barcode = ?) ");
+        args << like << like << like << like << repo_sql::searchText(query.search);
+    }
+}
+
+// The ids (with name and rid) of the items a query lists, unordered; stock is summed only for the
+// low-stock filter.
+QString listedItems(const ItemQuery& query, QVariantList& args)
+{
+    if (query.lowOnly) {
+        QString sql = itemSelect() + QStringLiteral("WHERE i.business_id = ? AND i.deleted_at IS NULL ");
+        itemConditions(query, sql, args);
+        return QStringLiteral("SELECT id, name, rid FROM (") + sql
+               + QStringLiteral(") WHERE track_stock = 1 AND type = 'product' AND stock <= low_stock ");
+    }
+    QString sql = QStringLiteral("SELECT i.id, i.name, i.rowid AS rid FROM items i WHERE i.business_id = ? "
+                                 "AND i.deleted_at IS NULL ");
+    itemConditions(query, sql, args);
+    return sql;
+}
+
+// The items of an item query, read one row at a time.
+QList<Item> toItems(Db& db, const QString& sql, const QVariantList& args)
+{
+    QList<Item> out;
+    db.each(sql, args, [&](const Row& r) { out.append(Item::fromRow(r)); });
+    return out;
 }
 
 // A batch's stock, for "FROM batches b". A batch's moves are its item's moves, so they are found
@@ -47,6 +95,7 @@ std::optional<QString> Repo::defaultGodownId(const QString& businessId)
 
 QString Repo::saveItem(const Item& item, const OpeningStock& opening)
 {
+    checks::item(item, opening.openingStock);
     return db_.tx([&] {
         if (!item.id.isEmpty()) {
             db_.update(QStringLiteral("items"), item.id, item.toMap());
@@ -74,28 +123,64 @@ QList<Item> Repo::items(const QString& businessId, const ItemQuery& query)
 {
     QString sql = itemSelect() + QStringLiteral("WHERE i.business_id = ? AND i.deleted_at IS NULL ");
     QVariantList args{businessId};
-    if (!query.includeInactive)
-        sql += QStringLiteral("AND i.is_active = 1 ");
-    if (query.category) {
-        sql += QStringLiteral("AND i.category = ? ");
-        args << *query.category;
-    }
-    if (query.type) {
-        sql += QStringLiteral("AND i.type = ? ");
-        args << *query.type;
-    }
-    if (const QString like = repo_sql::containsPattern(query.search); !like.isEmpty()) {
-        sql += QStringLiteral("AND (i.name LIKE ? ESCAPE '\\' OR i.code LIKE ? ESCAPE '\\' OR i.hsn LIKE ? ESCAPE '\\' "
-                              "OR i.brand LIKE ? ESCAPE '\\' OR i.barcode = ?) ");
-        args << like << like << like << like << query.search.trimmed();
-    }
+    itemConditions(query, sql, args);
     if (query.lowOnly)
         sql = QStringLiteral("SELECT * FROM (") + sql +
               QStringLiteral(") WHERE track_stock = 1 AND type = 'product' AND stock <= low_stock ");
-    sql += QStringLiteral("ORDER BY name COLLATE NOCASE");
-    QList<Item> out;
-    for (const Row& r : db_.query(sql, args))
-        out.append(Item::fromRow(r));
+    sql += itemOrder;
+    return toItems(db_, sql, args);
+}
+
+QList<Item> Repo::itemsPage(const QString& businessId, const ItemQuery& query, int offset, int limit)
+{
+    if (limit <= 0)
+        return {};
+    QVariantList args{businessId};
+    const QString ids = listedItems(query, args);
+    args << qlonglong(limit) << qlonglong(std::max(offset, 0));
+    // The page is chosen first, so stock is summed for its items only.
+    return toItems(db_,
+                   itemSelect() + QStringLiteral("WHERE i.id IN (SELECT id FROM (") + ids + QStringLiteral(") ") + itemOrder
+                       + QStringLiteral(" LIMIT ? OFFSET ?) ") + itemOrder,
+                   args);
+}
+
+int Repo::itemsCount(const QString& businessId, const ItemQuery& query)
+{
+    QVariantList args{businessId};
+    const QString ids = listedItems(query, args);
+    return int(db_.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + ids + QStringLiteral(")"), args).toLongLong());
+}
+
+ItemSummary Repo::itemsSummary(const QString& businessId)
+{
+    ItemSummary out;
+    // Only the columns the figures use; stock is summed for stock-tracked products alone.
+    db_.each(
+             QStringLiteral("SELECT i.id, i.type, i.track_stock, i.low_stock, i.avg_cost, i.purchase_price, "
+                            "i.purchase_incl_tax, i.tax_rate, i.cess_rate, CASE WHEN i.track_stock = 1 "
+                            "AND i.type != 'service' THEN (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
+                            "WHERE m.item_id = i.id AND m.deleted_at IS NULL) ELSE 0 END AS stock, i.name "
+                            "FROM items i WHERE i.business_id = ? AND i.deleted_at IS NULL AND i.is_active = 1"),
+        {businessId}, [&](const Row& r) {
+        const auto& c = r.columns();
+        const Item item{.id = c[0].second.toString(),
+                        .name = c[10].second.toString(),
+                        .type = c[1].second.toString(),
+                        .purchasePrice = models::d(c[5].second),
+                        .taxRate = models::d(c[7].second),
+                        .cessRate = models::d(c[8].second),
+                        .purchaseInclTax = models::b(c[6].second),
+                        .lowStock = models::d(c[3].second),
+                        .trackStock = models::b(c[2].second),
+                        .avgCost = models::d(c[4].second),
+                        .stock = models::d(c[9].second)};
+        ++out.activeCount;
+        if (item.trackStock && item.type != u"service" && item.stock > 0)
+            out.stockValue += item.stock * unitCost(item);
+        if (item.isLow())
+            ++out.lowCount;
+    });
     return out;
 }
 
@@ -118,10 +203,12 @@ std::optional<Item> Repo::itemByCode(const QString& businessId, const QString& c
 
 void Repo::deleteItem(const QString& id)
 {
-    const std::optional<Item> it = item(id);
-    db_.softDelete(QStringLiteral("items"), id);
-    if (it)
-        audit(it->businessId, QStringLiteral("item"), id, QStringLiteral("delete"), it->name);
+    db_.tx([&] {
+        const std::optional<Item> it = item(id);
+        db_.softDelete(QStringLiteral("items"), id);
+        if (it)
+            audit(it->businessId, QStringLiteral("item"), id, QStringLiteral("delete"), it->name);
+    });
 }
 
 QStringList Repo::itemCategories(const QString& businessId)

@@ -1,6 +1,7 @@
 #include "data/repo.h"
 
 #include "core/calc.h"
+#include "data/repo_checks.h"
 #include "data/repo_sql.h"
 
 namespace {
@@ -48,6 +49,7 @@ Rows Repo::accountTxns(const QString& accountId)
 void Repo::accountAdjust(const QString& businessId, const QString& accountId, const QDate& date,
                          const std::optional<QString>& note, double amount)
 {
+    checks::figure(amount, u"Amount");
     db_.insert(QStringLiteral("account_txns"), {{QStringLiteral("business_id"), businessId},
                                                 {QStringLiteral("account_id"), accountId},
                                                 {QStringLiteral("date"), calc::ymd(date)},
@@ -60,6 +62,7 @@ void Repo::accountAdjust(const QString& businessId, const QString& accountId, co
 void Repo::accountTransfer(const QString& businessId, const QString& fromAccountId, const QString& toAccountId,
                            const QDate& date, const QString& note, double amount)
 {
+    checks::figure(amount, u"Amount");
     db_.tx([&] {
         const QString ref = db::newId();
         for (const auto& [account, signedAmount] : {std::pair{fromAccountId, -amount}, std::pair{toAccountId, amount}})
@@ -109,6 +112,7 @@ QList<Expense> Repo::expenses(const QString& businessId, const ExpenseQuery& que
 
 QString Repo::saveExpense(Expense& saved)
 {
+    checks::expense(saved);
     // The record takes its new id, number and account only once they are committed: a record left
     // holding the id of a rolled-back insert would be "updated" by the next save, and lost.
     Expense expense = saved;

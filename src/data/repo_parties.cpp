@@ -2,6 +2,7 @@
 
 #include "core/calc.h"
 #include "core/constants.h"
+#include "data/repo_checks.h"
 #include "data/repo_sql.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ const QString& balanceSql()
 // One party row with its balance and points.
 const QString& partySelect()
 {
-    static const QString sql = QStringLiteral("SELECT p.*, ") + balanceSql() +
+    static const QString sql = QStringLiteral("SELECT p.*, p.rowid AS rid, ") + balanceSql() +
                                QStringLiteral(", (SELECT COALESCE(SUM(points), 0) FROM loyalty_txns "
                                               "WHERE business_id = p.business_id AND party_id = p.id "
                                               "AND deleted_at IS NULL) AS points FROM parties p ");
@@ -45,7 +46,7 @@ const QString& partySelect()
 // points are summed per party in one pass over the business's lines instead of one pass per party.
 const QString& partyListSelect()
 {
-    static const QString sql = QStringLiteral("SELECT p.*, ") + balanceSql() +
+    static const QString sql = QStringLiteral("SELECT p.*, p.rowid AS rid, ") + balanceSql() +
                                QStringLiteral(", COALESCE(l.s, 0) AS points FROM parties p "
                                               "LEFT JOIN (SELECT party_id, SUM(points) AS s FROM loyalty_txns "
                                               "WHERE business_id = ?1 AND deleted_at IS NULL GROUP BY party_id) l "
@@ -53,12 +54,46 @@ const QString& partyListSelect()
     return sql;
 }
 
-QList<Party> toParties(const Rows& rows)
+// The type and search conditions of a party query on "parties p", appended to sql with the search
+// pattern as parameter ?2 (the business id is ?1).
+void partyConditions(const PartyQuery& query, QString& sql, QVariantList& args)
+{
+    if (query.type == u"customer")
+        sql += QStringLiteral("AND p.type IN ('customer', 'both') ");
+    else if (query.type == u"supplier")
+        sql += QStringLiteral("AND p.type IN ('supplier', 'both') ");
+    if (const QString like = repo_sql::containsPattern(query.search); !like.isEmpty()) {
+        sql += QStringLiteral("AND (p.name LIKE ?2 ESCAPE '\\' OR p.phone LIKE ?2 ESCAPE '\\' "
+                              "OR p.gstin LIKE ?2 ESCAPE '\\') ");
+        args << like;
+    }
+}
+
+// The order of every party list: by name, ties in the order the parties were stored.
+const QString partyOrder = QStringLiteral("ORDER BY name COLLATE NOCASE, rid");
+
+// The ids (with name and rid) of the parties a query lists, unordered. Balances are summed only when
+// the balance filter needs them.
+QString listedParties(const PartyQuery& query, QVariantList& args)
+{
+    const bool byBalance = query.filter == u"receivable" || query.filter == u"payable";
+    QString sql = QStringLiteral("SELECT p.id, p.name, p.rowid AS rid");
+    if (byBalance)
+        sql += QStringLiteral(", ") + balanceSql();
+    sql += QStringLiteral(" FROM parties p WHERE p.business_id = ?1 AND p.deleted_at IS NULL ");
+    partyConditions(query, sql, args);
+    if (query.filter == u"receivable")
+        sql = QStringLiteral("SELECT id, name, rid FROM (") + sql + QStringLiteral(") WHERE balance > 0.009 ");
+    else if (query.filter == u"payable")
+        sql = QStringLiteral("SELECT id, name, rid FROM (") + sql + QStringLiteral(") WHERE balance < -0.009 ");
+    return sql;
+}
+
+// The parties of a party query, read one row at a time.
+QList<Party> toParties(Db& db, const QString& sql, const QVariantList& args)
 {
     QList<Party> out;
-    out.reserve(rows.size());
-    for (const Row& r : rows)
-        out.append(Party::fromRow(r));
+    db.each(sql, args, [&](const Row& r) { out.append(Party::fromRow(r)); });
     return out;
 }
 
@@ -76,21 +111,53 @@ QList<Party> Repo::parties(const QString& businessId, const PartyQuery& query)
 {
     QString sql = partyListSelect();
     QVariantList args{businessId};
-    if (query.type == u"customer")
-        sql += QStringLiteral("AND p.type IN ('customer', 'both') ");
-    else if (query.type == u"supplier")
-        sql += QStringLiteral("AND p.type IN ('supplier', 'both') ");
-    if (const QString like = repo_sql::containsPattern(query.search); !like.isEmpty()) {
-        sql += QStringLiteral("AND (p.name LIKE ?2 ESCAPE '\\' OR p.phone LIKE ?2 ESCAPE '\\' "
-                              "OR p.gstin LIKE ?2 ESCAPE '\\') ");
-        args << like;
-    }
+    partyConditions(query, sql, args);
     if (query.filter == u"receivable")
         sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") WHERE balance > 0.009 ");
     else if (query.filter == u"payable")
         sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") WHERE balance < -0.009 ");
-    sql += QStringLiteral("ORDER BY name COLLATE NOCASE");
-    return toParties(db_.query(sql, args));
+    sql += partyOrder;
+    return toParties(db_, sql, args);
+}
+
+QList<Party> Repo::partiesPage(const QString& businessId, const PartyQuery& query, int offset, int limit)
+{
+    if (limit <= 0)
+        return {};
+    QVariantList args{businessId};
+    const QString ids = listedParties(query, args);
+    args << qlonglong(limit) << qlonglong(std::max(offset, 0));
+    // The page is chosen first, so balances and points are summed for its parties only.
+    const QString sql = partySelect() + QStringLiteral("WHERE p.id IN (SELECT id FROM (") + ids + QStringLiteral(") ")
+                        + partyOrder + QStringLiteral(" LIMIT ? OFFSET ?) ") + partyOrder;
+    return toParties(db_, sql, args);
+}
+
+int Repo::partiesCount(const QString& businessId, const PartyQuery& query)
+{
+    QVariantList args{businessId};
+    const QString ids = listedParties(query, args);
+    return int(db_.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + ids + QStringLiteral(")"), args).toLongLong());
+}
+
+PartySummary Repo::partiesSummary(const QString& businessId)
+{
+    // Added up here in list order, as the cards have always been.
+    PartySummary out;
+    db_.each(QStringLiteral("SELECT ") + balanceSql()
+                 + QStringLiteral(", p.name, p.rowid AS rid FROM parties p WHERE p.business_id = ? AND p.deleted_at IS NULL ")
+                 + partyOrder,
+             {businessId}, [&](const Row& r) {
+        const double balance = models::d(r.columns().front().second);
+        if (balance > 0.009) {
+            ++out.receivableCount;
+            out.receivable += balance;
+        } else if (balance < -0.009) {
+            ++out.payableCount;
+            out.payable -= balance;
+        }
+    });
+    return out;
 }
 
 std::optional<Party> Repo::party(const QString& id)
@@ -111,18 +178,23 @@ std::optional<Party> Repo::partyByPhone(const QString& businessId, const QString
     return Party::fromRow(*r);
 }
 
+// The row and its audit line commit together: a row left without its line after a failed audit
+// would be saved again by a retry, as a second party.
 QString Repo::saveParty(const Party& party)
 {
+    checks::party(party);
     Row row = party.toMap();
     row.remove(u"loyalty_points");
-    if (!party.id.isEmpty()) {
-        db_.update(QStringLiteral("parties"), party.id, row);
-        audit(party.businessId, QStringLiteral("party"), party.id, QStringLiteral("edit"), party.name);
-        return party.id;
-    }
-    const QString id = db_.insert(QStringLiteral("parties"), row);
-    audit(party.businessId, QStringLiteral("party"), id, QStringLiteral("create"), party.name);
-    return id;
+    return db_.tx([&] {
+        if (!party.id.isEmpty()) {
+            db_.update(QStringLiteral("parties"), party.id, row);
+            audit(party.businessId, QStringLiteral("party"), party.id, QStringLiteral("edit"), party.name);
+            return party.id;
+        }
+        const QString id = db_.insert(QStringLiteral("parties"), row);
+        audit(party.businessId, QStringLiteral("party"), id, QStringLiteral("create"), party.name);
+        return id;
+    });
 }
 
 void Repo::deleteParty(const QString& id)

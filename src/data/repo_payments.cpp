@@ -3,6 +3,7 @@
 
 #include "core/calc.h"
 #include "core/errors.h"
+#include "data/repo_checks.h"
 #include "data/repo_filter.h"
 
 namespace {
@@ -43,6 +44,10 @@ Allocations allocateOldestFirst(Repo& repo, const Payment& payment)
 
 QString Repo::recordPayment(Payment& payment, const std::optional<Allocations>& allocations)
 {
+    checks::payment(payment);
+    if (allocations)
+        for (const auto& [docId, amount] : *allocations)
+            checks::figure(amount, u"Amount allocated");
     Payment work = payment;
     db_.tx([&] {
         if (!work.number || work.number->isEmpty())

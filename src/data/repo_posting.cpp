@@ -1,5 +1,6 @@
 // Saving a document: the one write path of every bill, return, order and counter sale.
 #include "data/repo.h"
+#include "data/repo_checks.h"
 #include "data/repo_posting.h"
 
 #include "core/calc.h"
@@ -442,6 +443,9 @@ void markSource(Db& db, const Doc& doc)
 
 QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
 {
+    checks::doc(doc);
+    for (const PaySplit& split : payNow)
+        checks::figure(split.amount, u"Amount paid");
     const std::optional<Business> business = this->business(doc.businessId);
     if (!business)
         throw ValidationError(QStringLiteral("No business with id %1").arg(doc.businessId));
@@ -474,6 +478,7 @@ QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
         Poster poster(*this, work, *business);
         poster.fillCosts();
         work.recalc(business->roundOff(), business->isGst() && !business->isComposition());
+        checks::docTotals(work);
         const bool posts = !work.isCancelled();
         if (posts)
             poster.resolveBatches();

@@ -10,9 +10,16 @@ class Row;
 // SQL pieces shared by the repository's source files.
 namespace repo_sql {
 
-// The argument of "LIKE ? ESCAPE '\'" that finds the text anywhere in a column: the trimmed text with
-// its own "%", "_" and "\" escaped so that they match themselves, between two "%". Empty when the
-// trimmed text is empty (no search).
+// The longest search text used: a search box has no use for more, and SQLite refuses LIKE patterns
+// past 50,000 bytes.
+inline constexpr qsizetype maxSearchLength = 200;
+
+// The text a search looks for: NUL characters dropped, trimmed, and cut to maxSearchLength.
+[[nodiscard]] QString searchText(const QString& text);
+
+// The argument of "LIKE ? ESCAPE '\'" that finds the text anywhere in a column: searchText with its
+// own "%", "_" and "\" escaped so that they match themselves, between two "%". Empty when that is
+// empty (no search).
 [[nodiscard]] QString containsPattern(const QString& text);
 
 // The first column of every row of the query, as texts.

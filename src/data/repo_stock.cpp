@@ -2,6 +2,7 @@
 
 #include "core/calc.h"
 #include "core/errors.h"
+#include "data/repo_checks.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -78,6 +79,7 @@ QList<StockMove> Repo::moves(const QString& itemId)
 void Repo::adjustStock(const QString& businessId, const QString& itemId, const std::optional<QString>& batchId,
                        const QDate& date, const std::optional<QString>& godownId, double qty, const QString& note)
 {
+    checks::figure(qty, u"Quantity");
     db_.tx([&] {
         addMove(businessId, itemId, date, QStringLiteral("adjust"), note, qty,
                 {.batchId = batchId, .godownId = godownId});
@@ -92,6 +94,7 @@ void Repo::transferStock(const QString& businessId, const QString& itemId, const
                          const QString& toGodownId, const std::optional<QString>& batchId, double qty,
                          const QDate& date)
 {
+    checks::figure(qty, u"Quantity");
     db_.tx([&] {
         addMove(businessId, itemId, date, QStringLiteral("transfer"), QStringLiteral("Transfer out"), -qty,
                 {.batchId = batchId, .godownId = fromGodownId});
@@ -113,6 +116,7 @@ void Repo::transferStock(const QString& businessId, const QString& itemId, const
 
 void Repo::assemble(const QString& businessId, const QString& kitItemId, const QDate& date, double qty)
 {
+    checks::figure(qty, u"Quantity");
     const std::optional<Item> kit = item(kitItemId);
     if (!kit || !kit->components)
         return;

@@ -195,6 +195,9 @@ public:
                 pending = true;
             }
         }
+        // A quote never closed would have taken the rest of the file into one field.
+        if (inQuotes)
+            failUnreadable();
         if (pending) {
             endField();
             endRecord();

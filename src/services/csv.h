@@ -22,7 +22,7 @@ struct ImportLimits;
 // named by a first line "sep=X" or detected among comma, semicolon, tab and vertical bar; rows whose fields
 // are all blank are dropped; the apostrophe that toCsv puts before a text is removed again, so that a
 // table read back is the table written.
-// Throws ValidationError past the row or cell limits.
+// Throws ValidationError past the row or cell limits, and for a quoted field that is never closed.
 [[nodiscard]] QList<QStringList> parseCsv(const QString& text, const ImportLimits& limits);
 
 } // namespace files

@@ -4,10 +4,12 @@
 #include "core/errors.h"
 #include "platform/platform.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <memory>
@@ -283,19 +285,31 @@ void Files::printPdf(const QByteArray& pdf, const QString& jobName, std::functio
 void Files::pickTableFile(std::function<void(Outcome<std::optional<Rows>>)> done)
 {
     panels_.openFile(QStringLiteral("Open file"), {QStringLiteral("csv"), QStringLiteral("xlsx")},
-                     [this, done](const QString& path) {
+                     [limits = limits_, done](const QString& path) {
                          if (path.isEmpty()) {
                              done(Outcome<std::optional<Rows>>::success(std::nullopt));
                              return;
                          }
-                         Rows rows;
-                         try {
-                             rows = readTable(readPicked(path, limits_), QFileInfo(path).fileName(), limits_);
-                         } catch (...) {
-                             done(Outcome<std::optional<Rows>>::failure(std::current_exception()));
+                         // A large workbook takes seconds to read: it is read on a worker thread,
+                         // and the answer comes back on the thread that asked.
+                         const auto read = [limits, path] {
+                             try {
+                                 return Outcome<std::optional<Rows>>::success(
+                                     readTable(readPicked(path, limits), QFileInfo(path).fileName(), limits));
+                             } catch (...) {
+                                 return Outcome<std::optional<Rows>>::failure(std::current_exception());
+                             }
+                         };
+                         QObject* home = QCoreApplication::instance();
+                         if (!home) {
+                             done(read());
                              return;
                          }
-                         done(Outcome<std::optional<Rows>>::success(std::move(rows)));
+                         QThreadPool::globalInstance()->start([read, done, home] {
+                             auto outcome = std::make_shared<Outcome<std::optional<Rows>>>(read());
+                             QMetaObject::invokeMethod(home, [done, outcome] { done(std::move(*outcome)); },
+                                                       Qt::QueuedConnection);
+                         });
                      });
 }
 

@@ -130,7 +130,8 @@ public:
     void printPdf(const QByteArray& pdf, const QString& jobName, std::function<void(bool printed)> done);
 
     // Asks for a CSV or XLSX file and answers its rows as texts (header row included), none when nothing
-    // was picked; fails with a ValidationError the caller shows when the file cannot be read.
+    // was picked; fails with a ValidationError the caller shows when the file cannot be read. The file
+    // is read on a worker thread; the answer comes on the UI thread through its event loop.
     void pickTableFile(std::function<void(Outcome<std::optional<Rows>>)> done);
 
     // Opens an SMS to the phone (none or empty: no recipient) with the signed text; whether it opened.

@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <QStringDecoder>
 
 namespace files {
 
@@ -49,16 +50,24 @@ void failTooManyCells(const ImportLimits& limits)
     throw ValidationError(QStringLiteral("The file has too many cells to import (over %1)").arg(grouped(limits.maxCells)));
 }
 
+QString decodeText(const QByteArray& bytes)
+{
+    // Spreadsheet programs save "Unicode text" as UTF-16 with a byte-order mark; the mark is the only
+    // sign of an encoding that is trusted.
+    QStringDecoder decoder(QStringConverter::encodingForData(bytes).value_or(QStringConverter::Utf8));
+    QString text = decoder.decode(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
 QList<QStringList> readTable(const QByteArray& bytes, const QString& fileName, const ImportLimits& limits)
 {
     if (bytes.size() > limits.maxFileBytes)
         failFileTooLarge(limits);
     if (QFileInfo(fileName).suffix().toLower() == QLatin1String("xlsx"))
         return readXlsx(bytes, limits);
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return parseCsv(text, limits);
+    return parseCsv(decodeText(bytes), limits);
 }
 
 } // namespace files

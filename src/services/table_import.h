@@ -21,6 +21,10 @@ struct ImportLimits {
 [[nodiscard]] QList<QStringList> readTable(const QByteArray& bytes, const QString& fileName,
                                            const ImportLimits& limits = {});
 
+// The text of a CSV file: in the encoding its byte-order mark names (UTF-8, UTF-16 or UTF-32), else
+// UTF-8; malformed sequences replaced, the byte-order mark dropped.
+[[nodiscard]] QString decodeText(const QByteArray& bytes);
+
 // The failures of an import, shared by the CSV and workbook readers; each throws ValidationError.
 [[noreturn]] void failUnreadable();
 [[noreturn]] void failFileTooLarge(const ImportLimits& limits);

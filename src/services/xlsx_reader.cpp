@@ -2,9 +2,13 @@
 
 #include "services/table_import.h"
 
+#include "core/errors.h"
+
 #include <QDate>
 #include <QDir>
 #include <QHash>
+#include <QIODevice>
+#include <QSet>
 #include <QTime>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -13,6 +17,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -24,6 +29,58 @@ namespace {
 
 constexpr int maxSheetColumns = 16384;
 constexpr int maxSheetRows = 1048576;
+
+// One part of a workbook archive, unpacked as it is read, so that a large sheet never lies in memory
+// whole. Reading stops with an error past the entry limit or at a damaged part; overLimit and
+// damaged tell which.
+class EntryDevice : public QIODevice {
+public:
+    // Unbuffered: the XML reader asks for what it needs, and a buffered sequential device would stop
+    // handing out data after its first buffer.
+    EntryDevice(zip_file_t* file, qint64 limit) : file_(file), limit_(limit)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    ~EntryDevice() override { zip_fclose(file_); }
+    EntryDevice(const EntryDevice&) = delete;
+    EntryDevice& operator=(const EntryDevice&) = delete;
+
+    [[nodiscard]] bool isSequential() const override { return true; }
+    [[nodiscard]] bool atEnd() const override { return end_ && QIODevice::atEnd(); }
+    [[nodiscard]] bool overLimit() const { return overLimit_; }
+    [[nodiscard]] bool damaged() const { return damaged_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (end_)
+            return -1;
+        const zip_int64_t n = zip_fread(file_, data, zip_uint64_t(maxSize));
+        if (n < 0) {
+            damaged_ = end_ = true;
+            return -1;
+        }
+        if (n == 0) {
+            end_ = true;
+            return -1;
+        }
+        read_ += n;
+        if (read_ > limit_) {
+            overLimit_ = end_ = true;
+            return -1;
+        }
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    zip_file_t* file_;
+    qint64 limit_;
+    qint64 read_ = 0;
+    bool end_ = false;
+    bool overLimit_ = false;
+    bool damaged_ = false;
+};
 
 // The parts of a workbook archive, each unpacked whole but never past the entry limit.
 class Archive {
@@ -49,36 +106,41 @@ public:
     // The unpacked bytes of a part, none when the archive has no such part.
     [[nodiscard]] std::optional<QByteArray> read(const QString& name) const
     {
+        const std::unique_ptr<EntryDevice> entry = stream(name);
+        if (!entry)
+            return std::nullopt;
+        QByteArray out;
+        std::array<char, 64 * 1024> chunk{};
+        for (;;) {
+            const qint64 n = entry->read(chunk.data(), qint64(chunk.size()));
+            if (n <= 0)
+                break;
+            out.append(chunk.data(), qsizetype(n));
+        }
+        if (entry->overLimit())
+            failEntryTooLarge(limits_);
+        if (entry->damaged())
+            failUnreadable();
+        return out;
+    }
+
+    // A part to be read as it unpacks, none when the archive has no such part.
+    [[nodiscard]] std::unique_ptr<EntryDevice> stream(const QString& name) const
+    {
         const QByteArray key = name.toUtf8();
         const zip_int64_t index = zip_name_locate(zip_, key.constData(), ZIP_FL_NOCASE);
         if (index < 0)
-            return std::nullopt;
+            return nullptr;
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(zip_, zip_uint64_t(index), 0, &stat) != 0)
             failUnreadable();
-        const bool sized = (stat.valid & ZIP_STAT_SIZE) != 0;
-        if (sized && stat.size > zip_uint64_t(limits_.maxEntryBytes))
+        if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > zip_uint64_t(limits_.maxEntryBytes))
             failEntryTooLarge(limits_);
         zip_file_t* file = zip_fopen_index(zip_, zip_uint64_t(index), 0);
         if (!file)
             failUnreadable();
-        const std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> closer(file, zip_fclose);
-        QByteArray out;
-        if (sized)
-            out.reserve(qsizetype(std::min<zip_uint64_t>(stat.size, 16 * 1024 * 1024)));
-        std::array<char, 64 * 1024> chunk{};
-        for (;;) {
-            const zip_int64_t n = zip_fread(file, chunk.data(), chunk.size());
-            if (n < 0)
-                failUnreadable();
-            if (n == 0)
-                break;
-            if (out.size() + n > limits_.maxEntryBytes)
-                failEntryTooLarge(limits_);
-            out.append(chunk.data(), qsizetype(n));
-        }
-        return out;
+        return std::make_unique<EntryDevice>(file, limits_.maxEntryBytes);
     }
 
 private:
@@ -302,9 +364,12 @@ QString numberText(double value)
 // time of day, or the time alone below one day.
 QString dateText(double serial, bool date1904)
 {
-    if (!(serial >= 0 && serial < 2958466))   // up to 31 December 9999
+    // The last day a date can show is 31 December 9999; the 1904 system counts 1,462 days fewer to it.
+    const qint64 lastDay = date1904 ? 2957003 : 2958465;
+    if (!(serial >= 0 && serial < double(lastDay + 1)))
         return numberText(serial);
-    const qint64 seconds = std::llround(serial * 86400.0);
+    // A time a fraction of a second before midnight of the last day must not round into the next.
+    const qint64 seconds = std::min(std::llround(serial * 86400.0), (lastDay + 1) * 86400 - 1);
     const qint64 days = seconds / 86400;
     const QTime time = QTime(0, 0).addSecs(int(seconds % 86400));
     if (days == 0)
@@ -360,9 +425,11 @@ public:
             cells_ += column - cells.size();
             if (cells_ > limits_.maxCells)
                 failTooManyCells(limits_);
+            if (cells.isEmpty())
+                cells.reserve(std::max(width_, column));
             cells.resize(column);
         }
-        cells[column - 1] = std::move(text);
+        cells[column - 1] = shared(std::move(text));
         width_ = std::max(width_, column);
     }
 
@@ -370,12 +437,29 @@ public:
     {
         if (rows_.size() * qsizetype(width_) > limits_.maxCells)
             failTooManyCells(limits_);
-        for (QStringList& cells : rows_)
+        for (QStringList& cells : rows_) {
             cells.resize(width_);
+            cells.squeeze();
+        }
+        texts_.clear();
         return std::move(rows_);
     }
 
 private:
+    // Cells repeat down a column (a unit, a rate, a date, a category): equal short texts share one
+    // copy, so that a large sheet costs little more than its cells' places.
+    QString shared(QString text)
+    {
+        if (text.size() > 24)
+            return text;
+        if (const auto it = texts_.constFind(text); it != texts_.cend())
+            return *it;
+        if (texts_.size() < 200000)
+            texts_.insert(text);
+        return text;
+    }
+
+    QSet<QString> texts_;
     const ImportLimits& limits_;
     QList<QStringList> rows_;
     int width_ = 0;
@@ -440,10 +524,10 @@ QString cellText(QXmlStreamReader& xml, const SheetContext& ctx)
     return isDate ? dateText(number, ctx.date1904) : numberText(number);
 }
 
-QList<QStringList> readSheet(const QByteArray& data, const SheetContext& ctx, const ImportLimits& limits)
+QList<QStringList> readSheetXml(QIODevice& data, const SheetContext& ctx, const ImportLimits& limits)
 {
     Grid grid(limits);
-    QXmlStreamReader xml(data);
+    QXmlStreamReader xml(&data);
     bool inSheetData = false;
     int row = 0;
     int column = 0;
@@ -481,6 +565,17 @@ QList<QStringList> readSheet(const QByteArray& data, const SheetContext& ctx, co
         }
     }
     return grid.take();
+}
+
+QList<QStringList> readSheet(EntryDevice& data, const SheetContext& ctx, const ImportLimits& limits)
+{
+    try {
+        return readSheetXml(data, ctx, limits);
+    } catch (const ValidationError&) {
+        if (data.overLimit())
+            failEntryTooLarge(limits);
+        throw;
+    }
 }
 
 } // namespace
@@ -523,7 +618,7 @@ QList<QStringList> readXlsx(const QByteArray& bytes, const ImportLimits& limits)
         if (const auto data = archive.read(resolve(folder, rel->target)))
             dateStyles = parseDateStyles(*data);
 
-    const auto sheetXml = archive.read(*sheetPath);
+    const auto sheetXml = archive.stream(*sheetPath);
     if (!sheetXml)
         failUnreadable();
     return readSheet(*sheetXml, SheetContext{shared, dateStyles, book.date1904}, limits);

@@ -10,6 +10,7 @@
 #include "ui/kestruneapp.h"
 #include "ui/router.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMetaObject>
 
@@ -20,6 +21,49 @@ QString reasonOf(const std::exception& e)
     if (const auto* app = dynamic_cast<const AppError*>(&e))
         return app->message();
     return QString::fromUtf8(e.what());
+}
+
+// The start-up message for a database that cannot be written, naming what the user can mend; empty
+// when the file, its folder and the disk all take writes. SQLite's own words for these ("attempt to
+// write a readonly database", "disk I/O error") point nowhere.
+QString storageProblem(const QString& path, StorageFault fault)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    switch (fault) {
+    case StorageFault::readOnlyFile:
+        return QStringLiteral("The database file is read-only: %1\nAllow writing to it and start again.").arg(path);
+    case StorageFault::readOnlyFolder:
+        return QStringLiteral("The data folder is read-only: %1\nAllow writing to it and start again.").arg(folder);
+    case StorageFault::diskFull:
+        return QStringLiteral("The disk is full: there is no room to save in %1\nFree some space and start again.")
+            .arg(folder);
+    case StorageFault::none:
+        break;
+    }
+    return {};
+}
+
+// Opens the database and proves that it takes a write, so that a read-only file, a read-only folder
+// or a full disk stops start-up with its cause instead of failing the user's first save.
+std::unique_ptr<Db> openWritable(const QString& requested)
+{
+    QString path = requested;
+    std::unique_ptr<Db> db;
+    try {
+        if (path.isEmpty())
+            path = Db::defaultPath();
+        db = Db::open(path);
+        db->checkWritable();
+    } catch (const std::exception& e) {
+        if (!path.isEmpty())
+            if (const QString problem = storageProblem(path, Db::storageFault(path)); !problem.isEmpty())
+                throw StartupError(problem);
+        throw StartupError(QStringLiteral("The database could not be opened: ") + reasonOf(e));
+    }
+    // A write can still succeed in room the file already has; the next one that needs more would not.
+    if (const StorageFault fault = Db::storageFault(path); fault == StorageFault::diskFull)
+        throw StartupError(storageProblem(path, fault));
+    return db;
 }
 
 } // namespace
@@ -36,11 +80,7 @@ std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable ro
     if (!services.prefs || !services.prefs->load())
         throw StartupError(QStringLiteral("The preferences could not be read."));
 
-    try {
-        s->db_ = options.dbPath.isEmpty() ? Db::open() : Db::open(options.dbPath);
-    } catch (const std::exception& e) {
-        throw StartupError(QStringLiteral("The database could not be opened: ") + reasonOf(e));
-    }
+    s->db_ = openWritable(options.dbPath);
 
     s->repo_ = std::make_unique<Repo>(*s->db_);
     s->businesses_ = options.businessSource ? options.businessSource(*s->repo_)

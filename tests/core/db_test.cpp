@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -685,9 +687,9 @@ TEST_F(DbTest, NestedTransactionsCommitOnceAndNotifyOnceAfterTheCommit)
     });
     EXPECT_EQ(result, 42);
     const auto sqls = traced();
-    EXPECT_EQ(count(sqls, "BEGIN"), 1);
+    EXPECT_EQ(count(sqls, "BEGIN IMMEDIATE"), 1);
     EXPECT_EQ(count(sqls, "COMMIT"), 1);
-    EXPECT_EQ(sqls.front(), "BEGIN");
+    EXPECT_EQ(sqls.front(), "BEGIN IMMEDIATE");
     EXPECT_EQ(sqls.back(), "COMMIT");
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(changeSawOpenTransaction);
@@ -735,7 +737,7 @@ TEST_F(DbTest, TransactionThatWritesNothingStillNotifies)
 {
     db->tx([] {});
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(count(traced(), "BEGIN"), 1);
+    EXPECT_EQ(count(traced(), "BEGIN IMMEDIATE"), 1);
     EXPECT_EQ(count(traced(), "COMMIT"), 1);
 }
 
@@ -823,6 +825,100 @@ TEST_F(DbTest, FailedBackupLeavesTheOldFileIntact)
     const DbError self = dbErrorOf([&] { db->backupTo(dir.file(QStringLiteral("kestrune.db"))); });
     EXPECT_EQ(self.code(), SQLITE_MISUSE);
     EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA user_version")).toLongLong(), 1);
+}
+
+TEST_F(DbTest, BackupOntoTheDatabasesOwnFilesIsRefused)
+{
+    addParty();
+    const QString own = dir.file(QStringLiteral("kestrune.db"));
+    const QString viaDot = dir.path() + QStringLiteral("/./kestrune.db");
+    for (const QString& target : QStringList{own + QStringLiteral("-wal"), own + QStringLiteral("-shm"),
+                                             own + QStringLiteral("-journal"), viaDot + QStringLiteral("-wal"), viaDot}) {
+        SCOPED_TRACE(target.toStdString());
+        const bool existed = QFile::exists(target);
+        const qint64 size = QFileInfo(target).size();
+        const DbError e = dbErrorOf([&] { db->backupTo(target); });
+        EXPECT_EQ(e.code(), SQLITE_MISUSE);
+        EXPECT_EQ(QFile::exists(target), existed);
+        EXPECT_EQ(QFileInfo(target).size(), size);
+    }
+    EXPECT_EQ(countOf(QStringLiteral("parties")), 1);
+    // A file that only shares the start of the name is an ordinary target.
+    db->backupTo(own + QStringLiteral("-wal.copy"));
+    EXPECT_TRUE(QFile::exists(own + QStringLiteral("-wal.copy")));
+}
+
+TEST_F(DbTest, AnInterruptedBackupLeavesNothingOnceTheNextOneSucceeds)
+{
+    addParty();
+    QDir folder(dir.file(QStringLiteral("backups")));
+    ASSERT_TRUE(folder.mkpath(QStringLiteral(".")));
+    const auto names = [&] {
+        return folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    };
+    const auto leave = [&](const QString& name) {
+        QFile f(folder.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(4096, 'x'));
+    };
+    // What a backup killed during its copy leaves: its temporary copy and that copy's journal, here of
+    // an earlier day's automatic backup and of a manual one.
+    leave(QStringLiteral(".auto-2026-12-13.ksx.a1B2c3.partial"));
+    leave(QStringLiteral(".auto-2026-12-13.ksx.a1B2c3.partial-journal"));
+    leave(QStringLiteral(".manual.ksx.Zz9Yy8.partial"));
+    leave(QStringLiteral("notes.txt"));
+    leave(QStringLiteral("auto-2026-12-12.ksx"));
+    // A copy still being made by another backup holds its lock and stays.
+    leave(QStringLiteral(".auto-2026-12-14.ksx.Qq1Ww2.partial"));
+    QFile running(folder.filePath(QStringLiteral(".auto-2026-12-14.ksx.Qq1Ww2.partial")));
+    ASSERT_TRUE(running.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(running.handle(), LOCK_EX | LOCK_NB), 0);
+
+    db->backupTo(folder.filePath(QStringLiteral("auto-2026-12-14.ksx")));
+
+    EXPECT_EQ(names(), (QStringList{QStringLiteral(".auto-2026-12-14.ksx.Qq1Ww2.partial"),
+                                    QStringLiteral("auto-2026-12-12.ksx"), QStringLiteral("auto-2026-12-14.ksx"),
+                                    QStringLiteral("notes.txt")}));
+    {
+        const auto copy = Db::open(folder.filePath(QStringLiteral("auto-2026-12-14.ksx")));
+        EXPECT_EQ(copy->scalar(QStringLiteral("SELECT name FROM parties")).toString(), QStringLiteral("Asha Traders"));
+    }
+
+    running.close();   // the other copy was killed: the next backup removes it
+    db->backupTo(folder.filePath(QStringLiteral("auto-2026-12-14.ksx")));
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("auto-2026-12-12.ksx"), QStringLiteral("auto-2026-12-14.ksx"),
+                                    QStringLiteral("notes.txt")}));
+}
+
+TEST(DbBackups, PruningKeepsTheNewestAndNeverCountsTemporaries)
+{
+    testenv::TempDir dir;
+    const QDir folder(dir.path());
+    for (const char* name : {"auto-2026-12-01.ksx", "auto-2026-12-02.ksx", "auto-2026-12-03.ksx", "auto-2026-12-04.ksx",
+                             ".auto-2026-12-05.ksx.abcdef.partial", ".auto-2026-12-05.ksx.abcdef.partial-journal",
+                             "manual.ksx"}) {
+        QFile f(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    EXPECT_EQ(db::backupsToPrune(dir.path(), QStringLiteral("auto-"), 2),
+              (QStringList{folder.filePath(QStringLiteral("auto-2026-12-02.ksx")),
+                           folder.filePath(QStringLiteral("auto-2026-12-01.ksx"))}));
+    EXPECT_EQ(db::backupsToPrune(dir.path(), QStringLiteral("auto-"), 7), QStringList());
+    EXPECT_EQ(db::backupsToPrune(dir.path(), QStringLiteral("auto-"), 0).size(), 4);
+
+    struct Case {
+        const char* name;
+        bool temporary;
+    };
+    for (const Case& c : std::vector<Case>{{".auto-2026-12-05.ksx.abcdef.partial", true},
+                                           {".auto-2026-12-05.ksx.abcdef.partial-journal", true},
+                                           {"auto-2026-12-05.ksx", false},
+                                           {"auto-2026-12-05.ksx.partial", false},
+                                           {".hidden", false},
+                                           {".x.partial.old", false}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(db::isBackupTemporary(QString::fromLatin1(c.name)), c.temporary);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -201,7 +201,6 @@ TEST(FilesCsv, ReadsTheShapesShopsSend)
         {"single column", "Name\nRavi\nAsha", {{QStringLiteral("Name")}, {QStringLiteral("Ravi")}, {QStringLiteral("Asha")}}},
         {"ragged rows kept as they are", "a,b,c\nd\n", {{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}, {QStringLiteral("d")}}},
         {"malformed UTF-8 is replaced", "Name\nR\xFFvi", {{QStringLiteral("Name")}, {QStringLiteral("R\uFFFDvi")}}},
-        {"unclosed quote runs to the end", "a,\"b,c\nd", {{QStringLiteral("a"), QStringLiteral("b,c\nd")}}},
         {"apostrophe kept unless a formula follows", "'Ravi,'=1,''=2,'-5 kg\n",
          {{QStringLiteral("'Ravi"), QStringLiteral("=1"), QStringLiteral("'=2"), QStringLiteral("'-5 kg")}}},
         {"empty file", "", {}},
@@ -210,6 +209,37 @@ TEST(FilesCsv, ReadsTheShapesShopsSend)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(files::readTable(c.bytes, QStringLiteral("people.csv")), c.expected);
+    }
+}
+
+TEST(FilesCsv, ReadsUnicodeTextWithItsByteOrderMark)
+{
+    const QString text = QStringLiteral("Name\tCity\r\nRavi\tपुणे\r\n");
+    const Rows expected{{QStringLiteral("Name"), QStringLiteral("City")}, {QStringLiteral("Ravi"), QStringLiteral("पुणे")}};
+    QByteArray little("\xFF\xFE", 2);
+    QByteArray big("\xFE\xFF", 2);
+    for (const QChar c : text) {
+        little += char(c.unicode() & 0xFF);
+        little += char(c.unicode() >> 8);
+        big += char(c.unicode() >> 8);
+        big += char(c.unicode() & 0xFF);
+    }
+    EXPECT_EQ(files::readTable(little, QStringLiteral("people.csv")), expected);
+    EXPECT_EQ(files::readTable(big, QStringLiteral("people.csv")), expected);
+    EXPECT_EQ(files::readTable(bom + text.toUtf8(), QStringLiteral("people.csv")), expected);
+}
+
+TEST(FilesCsv, RefusesAQuoteNeverClosed)
+{
+    for (const QByteArray& bytes : {QByteArray("a,\"b,c\nd"), QByteArray("Name,Note\nPen,\"ok\"\nInk,\"left open\nRavi,1\n"),
+                                    QByteArray("\"")}) {
+        SCOPED_TRACE(bytes.toStdString());
+        try {
+            (void)files::readTable(bytes, QStringLiteral("x.csv"));
+            ADD_FAILURE() << "accepted";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Could not read the file"));
+        }
     }
 }
 

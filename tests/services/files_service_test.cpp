@@ -4,7 +4,10 @@
 #include "services/files.h"
 #include "support/testenv.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QThread>
 #include <QFile>
 #include <QUrlQuery>
 
@@ -83,8 +86,21 @@ protected:
     {
         panels.nextOpenPath = path;
         std::optional<files::Outcome<std::optional<files::Files::Rows>>> result;
-        service.pickTableFile([&](auto outcome) { result = outcome; });
+        const QThread* asking = QThread::currentThread();
+        const QThread* answering = nullptr;
+        service.pickTableFile([&](auto outcome) {
+            answering = QThread::currentThread();
+            result = outcome;
+        });
+        // The file is read off this thread; the answer arrives through the event loop.
+        if (!path.isEmpty()) {
+            EXPECT_FALSE(result.has_value());
+        }
+        QDeadlineTimer patience(60000);
+        while (!result && !patience.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
         EXPECT_TRUE(result.has_value());
+        EXPECT_EQ(answering, asking);
         return result ? *result : files::Outcome<std::optional<files::Files::Rows>>::success(std::nullopt);
     }
 };

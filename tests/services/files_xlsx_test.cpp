@@ -267,6 +267,58 @@ TEST(FilesXlsx, ReadsHandMadeWorkbook)
     EXPECT_EQ(files::readTable(handMadeWorkbook(), QStringLiteral("parties.xlsx")), expected);
 }
 
+TEST(FilesXlsx, ReadsASheetFarLargerThanOneReadOfItsPart)
+{
+    QList<QVariantList> many;
+    for (int i = 0; i < 5000; ++i)
+        many.append({QStringLiteral("Item %1").arg(i), i, i * 0.25, QStringLiteral("note")});
+    const Rows read = files::readTable(files::toExcel(QStringLiteral("T"), headers, many, QStringLiteral("T")),
+                                       QStringLiteral("big.xlsx"));
+    ASSERT_GT(read.size(), 5000);   // the title and header rows, then the rows
+    EXPECT_EQ(read[read.size() - 5000],
+              (QStringList{QStringLiteral("Item 0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("note")}));
+    EXPECT_EQ(read.last(), (QStringList{QStringLiteral("Item 4999"), QStringLiteral("4999"), QStringLiteral("1249.75"),
+                                        QStringLiteral("note")}));
+}
+
+TEST(FilesXlsx, DatesEndAtTheLastDayOfTheYear9999)
+{
+    const auto book = [](bool date1904, const QByteArray& cells) {
+        filestest::ZipEntries entries = filestest::workbookFrame();
+        entries[1].second.replace("<sheets>", date1904 ? "<workbookPr date1904=\"1\"/><sheets>" : "<sheets>");
+        entries[2].second.replace("</Relationships>", QByteArray("<Relationship Id=\"rId3\" Type=\"" + filestest::relType
+                                                                     + "styles\" Target=\"styles.xml\"/></Relationships>"));
+        entries.append({QStringLiteral("xl/styles.xml"), "<styleSheet " + filestest::mainNs
+                                                             + "><cellXfs count=\"2\"><xf numFmtId=\"0\"/>"
+                                                               "<xf numFmtId=\"22\"/></cellXfs></styleSheet>"});
+        entries.append({QStringLiteral("xl/worksheets/sheet1.xml"),
+                        "<worksheet " + filestest::mainNs + "><sheetData><row r=\"1\">" + cells + "</row></sheetData></worksheet>"});
+        return filestest::makeZip(entries);
+    };
+    struct Case {
+        const char* name;
+        bool date1904;
+        QByteArray serial;
+        QString text;
+    };
+    const QList<Case> cases{
+        {"the last day", false, "2958465", QStringLiteral("9999-12-31")},
+        {"a moment before midnight", false, "2958465.99999999", QStringLiteral("9999-12-31 23:59:59")},
+        {"the day after is a number", false, "2958466", QStringLiteral("2958466")},
+        {"an ordinary date and time", false, "45383.5", QStringLiteral("2024-04-01 12:00:00")},
+        {"1904 system: the last day", true, "2957003", QStringLiteral("9999-12-31")},
+        {"1904 system: a moment before midnight", true, "2957003.99999999", QStringLiteral("9999-12-31 23:59:59")},
+        {"1904 system: past the last day", true, "2957004", QStringLiteral("2957004")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Rows rows = files::readTable(book(c.date1904, "<c r=\"A1\" s=\"1\"><v>" + c.serial + "</v></c>"),
+                                           QStringLiteral("dates.xlsx"));
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(rows[0], QStringList{c.text});
+    }
+}
+
 TEST(FilesXlsx, MalformedWorkbooksAreRefusedCleanly)
 {
     const QString unreadable = QStringLiteral("Could not read the file");

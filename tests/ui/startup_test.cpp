@@ -16,11 +16,20 @@
 #include "ui/router.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -213,3 +222,158 @@ TEST_F(StartupTest, FailuresEndStartUpNamingTheReason)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A database that cannot be written
+
+namespace {
+
+// Makes a file or folder refuse writes while it lives. Root writes through permission bits, so for
+// root the file system's immutable flag is set instead; skipped where neither is possible.
+class WriteLock {
+public:
+    explicit WriteLock(QString path) : path_(std::move(path))
+    {
+        if (::geteuid() != 0) {
+            const bool dir = QFileInfo(path_).isDir();
+            locked_ = ::chmod(QFile::encodeName(path_).constData(), dir ? 0555 : 0444) == 0;
+            kind_ = Kind::mode;
+            return;
+        }
+        locked_ = setImmutable(true);
+        kind_ = Kind::flag;
+    }
+    ~WriteLock() { unlock(); }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
+
+    [[nodiscard]] bool locked() const { return locked_; }
+
+    void unlock()
+    {
+        if (!locked_)
+            return;
+        if (kind_ == Kind::flag)
+            setImmutable(false);
+        else
+            ::chmod(QFile::encodeName(path_).constData(), QFileInfo(path_).isDir() ? 0755 : 0644);
+        locked_ = false;
+    }
+
+private:
+    enum class Kind { mode, flag };
+
+    bool setImmutable(bool on) const
+    {
+        const int fd = ::open(QFile::encodeName(path_).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    QString path_;
+    Kind kind_ = Kind::mode;
+    bool locked_ = false;
+};
+
+// A small file system of its own (tmpfs), mounted while it lives; needs root.
+class SmallDisk {
+public:
+    SmallDisk() : mounted_(::mount("tmpfs", QFile::encodeName(dir_.path()).constData(), "tmpfs", 0, "size=1m") == 0) {}
+    ~SmallDisk()
+    {
+        if (mounted_)
+            ::umount2(QFile::encodeName(dir_.path()).constData(), MNT_DETACH);
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    [[nodiscard]] bool mounted() const { return mounted_; }
+    [[nodiscard]] QString file(const QString& name) const { return dir_.file(name); }
+
+    // Writes a filler file until the disk has no room left.
+    void fill() const
+    {
+        QFile filler(file(QStringLiteral("filler")));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+
+private:
+    testenv::TempDir dir_;
+    bool mounted_;
+};
+
+// A database with one business at path, closed again.
+void makeDatabase(const QString& path)
+{
+    auto db = Db::open(path);
+    Repo(*db).createBusiness(Business{.name = QStringLiteral("Lotus Traders")});
+}
+
+} // namespace
+
+TEST_F(StartupTest, ADatabaseThatCannotBeWrittenStopsStartUpNamingTheCause)
+{
+    const auto startAt = [&](const QString& path) -> QString {
+        StartOptions options;
+        options.dbPath = path;
+        try {
+            (void)startApp(services, features::appRoutes(), options);
+        } catch (const StartupError& e) {
+            return e.message();
+        }
+        return {};
+    };
+
+    // A read-only file: refused before the first save, and usable again once writable.
+    {
+        testenv::TempDir folder;
+        const QString path = folder.file(QStringLiteral("kestrune.db"));
+        makeDatabase(path);
+        WriteLock lock(path);
+        if (!lock.locked())
+            GTEST_SKIP() << "cannot make a file read-only here";
+        EXPECT_EQ(startAt(path), QStringLiteral("The database file is read-only: %1\nAllow writing to it and start again.")
+                                     .arg(path));
+        lock.unlock();
+        EXPECT_EQ(startAt(path), QString());
+    }
+
+    // A read-only folder, with and without a database in it already.
+    {
+        testenv::TempDir folder;
+        const QString path = folder.file(QStringLiteral("kestrune.db"));
+        makeDatabase(path);
+        const QString fresh = folder.file(QStringLiteral("new/kestrune.db"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(fresh).absolutePath()));
+        WriteLock lock(folder.path());
+        WriteLock freshLock(QFileInfo(fresh).absolutePath());
+        ASSERT_TRUE(lock.locked() && freshLock.locked());
+        const QString expected = QStringLiteral("The data folder is read-only: %1\nAllow writing to it and start again.");
+        EXPECT_EQ(startAt(path), expected.arg(folder.path()));
+        EXPECT_EQ(startAt(fresh), expected.arg(QFileInfo(fresh).absolutePath()));
+    }
+
+    // A full disk.
+    SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    const QString path = disk.file(QStringLiteral("kestrune.db"));
+    makeDatabase(path);
+    disk.fill();
+    EXPECT_EQ(startAt(path),
+              QStringLiteral("The disk is full: there is no room to save in %1\nFree some space and start again.")
+                  .arg(QFileInfo(path).absolutePath()));
+    QFile::remove(disk.file(QStringLiteral("filler")));
+    EXPECT_EQ(startAt(path), QString());
+}

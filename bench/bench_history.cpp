@@ -1,0 +1,670 @@
+// The data layer on a shop after years of trade: 5,000 parties, 10,000 items, 100,000 documents over
+// three financial years with 300,000 lines, 20,000 payments, 50,000 loyalty lines and 500,000 stock
+// moves, all in one file.
+//
+// Each read is measured as a screen makes it (the first page of 50 with the count and the figures the
+// list shows) beside its floor: the very statements the call ran, captured from the connection with
+// their parameters written in, prepared once and stepped on the same connection (so the same page
+// cache, memory map and indexes), reading every column of every row with sqlite3_column_* and
+// turning nothing into records.
+//
+// The argument picks the connection's set-up, so that each index and setting shows what it buys:
+//   0  as the application runs: every lookup index and the larger page cache (Db::tune)
+//   1…6  the same without one lookup index (in the order of schema::lookupIndexes)
+//   7  every lookup index with SQLite's default page cache (2 MB)
+//   8  the schema's own indexes only, default page cache
+//   9  as 0 with a 256 MB memory map of the file (not used by the application)
+//
+// Saving: SaveDoc saves a new purchase of 200 stock lines; its floor (SaveFloor) writes the same rows
+// with plain sqlite3 in one transaction: the document row, 200 lines, 200 stock moves, the 200 items'
+// average cost and purchase price, and the audit row. The NewShop pair does the same on a shop holding
+// only the 200 items.
+//
+// Memory: every benchmark reports the process's peak resident size so far (peak_rss_mb); run with the
+// filter '/0/' (and KESTRUNE_BENCH_SHOP naming a kept file, so that seeding is not counted) for the
+// application's own set-up alone.
+#include "core/calc.h"
+#include "core/db.h"
+#include "core/doc.h"
+#include "core/schema.h"
+#include "data/repo.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int partyCount = 5000;
+constexpr int itemCount = 10000;
+constexpr int documentCount = 100000;
+constexpr int linesPerDoc = 3;
+constexpr int paymentCount = 20000;
+constexpr int loyaltyCount = 50000;
+constexpr int moveCount = 500000;
+constexpr int saveLines = 200;
+constexpr int pageSize = 50;
+
+void check(sqlite3* db, int rc, int expected = SQLITE_OK)
+{
+    if (rc != expected)
+        throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+double peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+// The name of a lookup index from its CREATE statement.
+QString indexName(const QString& statement)
+{
+    return statement.section(QLatin1Char(' '), 5, 5);
+}
+
+// A shop with its history. The purchase saved by the benchmarks is dated in the last year.
+struct Shop {
+    QTemporaryDir dir;
+    std::unique_ptr<Db> db;
+    std::unique_ptr<Repo> repo;
+    QString bizId;
+    QString godownId;
+    QStringList itemIds;
+    QStringList partyIds;
+    int variant = 0;
+
+    explicit Shop(bool withHistory)
+    {
+        // KESTRUNE_BENCH_SHOP names a file that keeps the large shop between runs (seeded when missing).
+        const QString kept = withHistory ? qEnvironmentVariable("KESTRUNE_BENCH_SHOP") : QString();
+        const bool reuse = !kept.isEmpty() && QFileInfo::exists(kept);
+        db = Db::open(kept.isEmpty() ? dir.filePath(QStringLiteral("kestrune.db")) : kept);
+        repo = std::make_unique<Repo>(*db);
+        if (reuse) {
+            bizId = db->scalar(QStringLiteral("SELECT id FROM businesses")).toString();
+            godownId = *repo->defaultGodownId(bizId);
+            for (const Row& r : db->query(QStringLiteral("SELECT id FROM items ORDER BY rowid")))
+                itemIds << r.columns().front().second.toString();
+            for (const Row& r : db->query(QStringLiteral("SELECT id FROM parties ORDER BY rowid")))
+                partyIds << r.columns().front().second.toString();
+            return;
+        }
+        bizId = repo->createBusiness(Business{.name = QStringLiteral("Old Traders"), .stateCode = QStringLiteral("27")});
+        godownId = *repo->defaultGodownId(bizId);
+        db->tx([&] {
+            const int items = withHistory ? itemCount : saveLines;
+            for (int i = 0; i < items; ++i)
+                itemIds << db->insert(QStringLiteral("items"),
+                                      {{QStringLiteral("business_id"), bizId},
+                                       {QStringLiteral("name"), QStringLiteral("Item %1").arg(i, 5, 10, QLatin1Char('0'))},
+                                       {QStringLiteral("code"), QStringLiteral("C%1").arg(i)},
+                                       {QStringLiteral("barcode"), QStringLiteral("890%1").arg(i, 10, 10, QLatin1Char('0'))},
+                                       {QStringLiteral("hsn"), QStringLiteral("3401")},
+                                       {QStringLiteral("brand"), QStringLiteral("Brand %1").arg(i % 40)},
+                                       {QStringLiteral("category"), QStringLiteral("Cat %1").arg(i % 12)},
+                                       {QStringLiteral("sale_price"), 60.0 + i % 200},
+                                       {QStringLiteral("purchase_price"), 45.0 + i % 200},
+                                       {QStringLiteral("avg_cost"), 45.0 + i % 200},
+                                       {QStringLiteral("tax_rate"), 18.0},
+                                       {QStringLiteral("low_stock"), 5.0}},
+                                      false);
+            if (!withHistory) {
+                for (const QString& item : std::as_const(itemIds))
+                    repo->addMove(bizId, item, QDate(2024, 4, 1), QStringLiteral("opening"), QString(), 20,
+                                  {.godownId = godownId, .rate = 45});
+                return;
+            }
+            seedHistory();
+        });
+        db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+
+    void seedHistory()
+    {
+        for (int i = 0; i < partyCount; ++i)
+            partyIds << db->insert(QStringLiteral("parties"),
+                                   {{QStringLiteral("business_id"), bizId},
+                                    {QStringLiteral("name"), QStringLiteral("Party %1 Traders").arg(i)},
+                                    {QStringLiteral("type"), i % 4 ? QStringLiteral("customer") : QStringLiteral("supplier")},
+                                    {QStringLiteral("phone"), QStringLiteral("98%1").arg(i, 8, 10, QLatin1Char('0'))},
+                                    {QStringLiteral("opening_balance"), double(i % 50) * 10}},
+                                   false);
+        // Documents day by day over three financial years, each series numbered within its year.
+        static const char* const types[] = {"sale", "sale", "sale", "sale", "sale", "sale", "sale", "sale",
+                                            "sale", "sale", "sale", "sale", "purchase", "purchase", "purchase",
+                                            "sale_return", "quotation", "delivery_challan", "purchase_return",
+                                            "sale_order"};
+        QHash<QString, int> seqs;
+        const QDate first(2022, 4, 1);
+        QStringList docIds;
+        docIds.reserve(documentCount);
+        for (int i = 0; i < documentCount; ++i) {
+            const QDate date = first.addDays(qint64(i) * 1095 / documentCount);
+            const QString type = QString::fromLatin1(types[(i * 7) % 20]);
+            const QString fy = calc::finYear(date);
+            const int seq = ++seqs[type + fy];
+            const double total = double(100 + (i * 37) % 9000);
+            const QString prefix = DocType::of(type).prefix();
+            const QString id = db->insert(
+                QStringLiteral("documents"),
+                {{QStringLiteral("business_id"), bizId},
+                 {QStringLiteral("type"), type},
+                 {QStringLiteral("prefix"), prefix},
+                 {QStringLiteral("seq"), seq},
+                 {QStringLiteral("number"), QString(prefix + u'-' + QString::number(seq))},
+                 {QStringLiteral("fy"), fy},
+                 {QStringLiteral("date"), calc::ymd(date)},
+                 {QStringLiteral("due_date"), calc::ymd(date.addDays(15))},
+                 {QStringLiteral("party_id"), i % 10 ? QVariant(partyIds[(i * 7) % partyCount]) : QVariant()},
+                 {QStringLiteral("party_name"), QStringLiteral("Party %1 Traders").arg((i * 7) % partyCount)},
+                 {QStringLiteral("party_phone"), QStringLiteral("98%1").arg((i * 7) % partyCount, 8, 10, QLatin1Char('0'))},
+                 {QStringLiteral("place_of_supply"), QStringLiteral("27")},
+                 {QStringLiteral("subtotal"), total / 1.18},
+                 {QStringLiteral("taxable"), total / 1.18},
+                 {QStringLiteral("cgst"), total * 0.09 / 1.18},
+                 {QStringLiteral("sgst"), total * 0.09 / 1.18},
+                 {QStringLiteral("tax_total"), total * 0.18 / 1.18},
+                 {QStringLiteral("total"), total},
+                 {QStringLiteral("paid"), i % 3 == 0 ? 0.0 : i % 3 == 1 ? total : total / 2},
+                 {QStringLiteral("status"), i % 50 ? QStringLiteral("open") : QStringLiteral("cancelled")},
+                 {QStringLiteral("godown_id"), godownId}},
+                false);
+            docIds << id;
+            for (int k = 0; k < linesPerDoc; ++k) {
+                const int item = (i * 3 + k * 101) % itemCount;
+                db->insert(QStringLiteral("document_lines"),
+                           {{QStringLiteral("document_id"), id},
+                            {QStringLiteral("item_id"), itemIds[item]},
+                            {QStringLiteral("name"), QStringLiteral("Item %1").arg(item, 5, 10, QLatin1Char('0'))},
+                            {QStringLiteral("hsn"), QStringLiteral("3401")},
+                            {QStringLiteral("qty"), 2.0},
+                            {QStringLiteral("unit"), QStringLiteral("PCS")},
+                            {QStringLiteral("rate"), total / 6},
+                            {QStringLiteral("tax_rate"), 18.0},
+                            {QStringLiteral("taxable"), total / 3 / 1.18},
+                            {QStringLiteral("total"), total / 3},
+                            {QStringLiteral("sort"), k}},
+                           false);
+            }
+        }
+        for (int i = 0; i < paymentCount; ++i)
+            db->insert(QStringLiteral("payments"),
+                       {{QStringLiteral("business_id"), bizId},
+                        {QStringLiteral("direction"), i % 5 ? QStringLiteral("in") : QStringLiteral("out")},
+                        {QStringLiteral("number"), QStringLiteral("RCPT-%1").arg(i)},
+                        {QStringLiteral("date"), calc::ymd(first.addDays(i % 1095))},
+                        {QStringLiteral("party_id"), partyIds[(i * 13) % partyCount]},
+                        {QStringLiteral("amount"), double(50 + i % 400)},
+                        {QStringLiteral("mode"), QStringLiteral("cash")}},
+                       false);
+        for (int i = 0; i < loyaltyCount; ++i)
+            db->insert(QStringLiteral("loyalty_txns"),
+                       {{QStringLiteral("business_id"), bizId},
+                        {QStringLiteral("party_id"), partyIds[(i * 11) % partyCount]},
+                        {QStringLiteral("date"), calc::ymd(first.addDays(i % 1095))},
+                        {QStringLiteral("points"), double(i % 20)},
+                        {QStringLiteral("doc_id"), docIds[(i * 2) % documentCount]}},
+                       false);
+        // Fifty moves per item: receipts of 10 from purchases, sales of 2, now and then an adjustment.
+        for (int i = 0; i < moveCount; ++i) {
+            const int kind = i % 10;
+            const QString docId = docIds[(i * 7) % documentCount];
+            db->insert(QStringLiteral("stock_moves"),
+                       {{QStringLiteral("business_id"), bizId},
+                        {QStringLiteral("item_id"), itemIds[(i * 17) % itemCount]},
+                        {QStringLiteral("godown_id"), godownId},
+                        {QStringLiteral("qty"), kind < 3 ? 10.0 : kind == 9 ? -1.0 : -2.0},
+                        {QStringLiteral("rate"), 45.0},
+                        {QStringLiteral("date"), calc::ymd(first.addDays(i % 1095))},
+                        {QStringLiteral("kind"), kind < 3    ? QStringLiteral("purchase")
+                                                 : kind == 9 ? QStringLiteral("adjust")
+                                                             : QStringLiteral("sale")},
+                        {QStringLiteral("doc_id"), kind == 9 ? QVariant() : QVariant(docId)},
+                        {QStringLiteral("note"), QStringLiteral("N")}},
+                       false);
+        }
+    }
+
+    // Sets the connection up as the argument says (see the top of the file).
+    void use(int wanted)
+    {
+        if (wanted == variant)
+            return;
+        const QStringList& indexes = schema::lookupIndexes();
+        for (qsizetype i = 0; i < indexes.size(); ++i) {
+            const bool present = wanted != 8 && wanted != int(i) + 1;
+            if (present)
+                db->exec(indexes[i]);
+            else
+                db->exec(QStringLiteral("DROP INDEX IF EXISTS ") + indexName(indexes[i]));
+        }
+        db->exec(QStringLiteral("PRAGMA mmap_size = 0"));
+        if (wanted == 7 || wanted == 8)
+            db->exec(QStringLiteral("PRAGMA cache_size = -2000"));
+        else
+            db->tune();
+        if (wanted == 9)
+            db->exec(QStringLiteral("PRAGMA mmap_size = 268435456"));
+        variant = wanted;
+    }
+
+    // A purchase of one unit of 200 items as the editor hands it over, not yet numbered.
+    [[nodiscard]] Doc purchase(int round) const
+    {
+        Doc d(bizId, DocType::purchase);
+        d.date = QDate(2025, 3, 20).startOfDay();
+        d.partyName = QStringLiteral("Bharat Supplies");
+        d.placeOfSupply = QStringLiteral("27");
+        d.godownId = godownId;
+        for (int i = 0; i < saveLines; ++i) {
+            const int item = (round * saveLines + i * 37) % int(itemIds.size());
+            DocLine& line = d.lines.emplace_back();
+            line.itemId = itemIds[item];
+            line.name = QStringLiteral("Item %1").arg(item);
+            line.hsn = QStringLiteral("3401");
+            line.qty = 10;
+            line.unit = QStringLiteral("PCS");
+            line.rate = 50.0 + i;
+            line.taxRate = 18;
+        }
+        return d;
+    }
+};
+
+Shop& bigShop()
+{
+    static Shop shop(true);
+    return shop;
+}
+
+Shop& newShop()
+{
+    static Shop shop(false);
+    return shop;
+}
+
+// ---- floors of reads -----------------------------------------------------------------------
+
+int traceStatement(unsigned, void* context, void* stmt, void* text)
+{
+    const char* sql = static_cast<const char*>(text);
+    if (sql && sql[0] == '-' && sql[1] == '-')
+        return 0; // a trigger or sub-program line
+    char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
+    if (expanded) {
+        static_cast<std::vector<std::string>*>(context)->emplace_back(expanded);
+        sqlite3_free(expanded);
+    }
+    return 0;
+}
+
+// The statements that one run of the call makes, prepared for the floor.
+class Floor {
+public:
+    template <class Call>
+    Floor(sqlite3* db, Call call) : db_(db)
+    {
+        std::vector<std::string> sqls;
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, &sqls);
+        call();
+        sqlite3_trace_v2(db, 0, nullptr, nullptr);
+        for (const std::string& sql : sqls) {
+            sqlite3_stmt* st = nullptr;
+            check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
+            statements_.push_back(st);
+        }
+    }
+    ~Floor()
+    {
+        for (sqlite3_stmt* st : statements_)
+            sqlite3_finalize(st);
+    }
+    Floor(const Floor&) = delete;
+    Floor& operator=(const Floor&) = delete;
+
+    // Steps every statement to its end, reading every column; returns the rows read.
+    long run()
+    {
+        long rows = 0;
+        for (sqlite3_stmt* st : statements_) {
+            const int n = sqlite3_column_count(st);
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+                ++rows;
+                for (int c = 0; c < n; ++c) {
+                    switch (sqlite3_column_type(st, c)) {
+                    case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
+                    case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
+                    case SQLITE_TEXT:
+                        benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                        benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
+                        break;
+                    default: break;
+                    }
+                }
+            }
+            check(db_, rc, SQLITE_DONE);
+            sqlite3_reset(st);
+        }
+        return rows;
+    }
+
+    [[nodiscard]] std::size_t size() const { return statements_.size(); }
+
+private:
+    sqlite3* db_;
+    std::vector<sqlite3_stmt*> statements_;
+};
+
+// Runs the call (arg 1 = 0) or its floor (arg 1 = 1) in the set-up of arg 0.
+template <class Call>
+void readBench(benchmark::State& state, Call call)
+{
+    Shop& shop = bigShop();
+    shop.use(int(state.range(0)));
+    call(shop); // warms the cache and the statement cache alike
+    if (state.range(1) == 1) {
+        Floor floor(shop.db->raw(), [&] { call(shop); });
+        long rows = 0;
+        for (auto _ : state)
+            rows = floor.run();
+        state.counters["rows"] = double(rows);
+        state.counters["statements"] = double(floor.size());
+    } else {
+        for (auto _ : state)
+            call(shop);
+    }
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+
+const QDate monthFrom(2024, 11, 1);
+const QDate monthTo(2024, 11, 30);
+
+void PartiesFirstPage(benchmark::State& state)
+{
+    readBench(state, [](Shop& s) {
+        benchmark::DoNotOptimize(s.repo->partiesPage(s.bizId, {}, 0, pageSize));
+        benchmark::DoNotOptimize(s.repo->partiesCount(s.bizId, {}));
+    });
+}
+
+void PartiesSummary(benchmark::State& state)
+{
+    readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->partiesSummary(s.bizId)); });
+}
+
+void PartySearchPage(benchmark::State& state)
+{
+    readBench(state, [](Shop& s) {
+        const PartyQuery query{.search = QStringLiteral("Party 12")};
+        benchmark::DoNotOptimize(s.repo->partiesPage(s.bizId, query, 0, pageSize));
+        benchmark::DoNotOptimize(s.repo->partiesCount(s.bizId, query));
+    });
+}
+
+void PartyListWhole(benchmark::State& state)
+{
+    readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->parties(s.bizId)); });
+}
+
+void ItemsFirstPage(benchmark::State& state)
+{
+    readBench(state, [](Shop& s) {
+        benchmark::DoNotOptimize(s.repo->itemsPage(s.bizId, {}, 0, pageSize));
+        benchmark::DoNotOptimize(s.repo->itemsCount(s.bizId, {}));
+    });
+}
+
+void ItemsSummary(benchmark::State& state)
+{
+    readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->itemsSummary(s.bizId)); });
+}
+
+void ItemSearchPage(benchmark::State& state)
+{
+    readBench(state, [](Shop& s) {
+        const ItemQuery query{.search = QStringLiteral("Item 012")};
+        benchmark::DoNotOptimize(s.repo->itemsPage(s.bizId, query, 0, pageSize));
+        benchmark::DoNotOptimize(s.repo->itemsCount(s.bizId, query));
+    });
+}
+
+void ItemListWhole(benchmark::State& state)
+{
+    readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->items(s.bizId)); });
+}
+
+void DocsMonthPage(benchmark::State& state)
+{
+    readBench(state, [](Shop& s) {
+        const DocQuery query{.types = {DocType::sale, DocType::saleReturn}, .from = monthFrom, .to = monthTo};
+        benchmark::DoNotOptimize(s.repo->docsPage(s.bizId, query, 0, pageSize));
+        benchmark::DoNotOptimize(s.repo->docsCount(s.bizId, query));
+        benchmark::DoNotOptimize(s.repo->docsTotals(s.bizId, query));
+    });
+}
+
+void DocsMonthWhole(benchmark::State& state)
+{
+    readBench(state, [](Shop& s) {
+        const QList<Doc> docs = s.repo->docs(s.bizId, {.from = monthFrom, .to = monthTo});
+        if (docs.size() < 2000)
+            throw std::runtime_error("the month holds too few documents");
+        benchmark::DoNotOptimize(docs);
+    });
+}
+
+void NextNumber(benchmark::State& state)
+{
+    readBench(state, [](Shop& s) {
+        benchmark::DoNotOptimize(s.repo->nextNumber(s.bizId, DocType::sale, QDate(2025, 3, 20)));
+    });
+}
+
+// ---- saving ----------------------------------------------------------------------------------
+
+void SaveDoc(benchmark::State& state, Shop& shop)
+{
+    shop.use(int(state.range(0)));
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Doc doc = shop.purchase(++round);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(shop.repo->saveDoc(doc));
+    }
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+
+void SaveDocBig(benchmark::State& state)
+{
+    SaveDoc(state, bigShop());
+}
+
+void SaveDocNewShop(benchmark::State& state)
+{
+    SaveDoc(state, newShop());
+}
+
+// One prepared statement of the floor, its values bound in order.
+class RawStatement {
+public:
+    RawStatement(sqlite3* db, const QString& sql) : db_(db)
+    {
+        check(db_, sqlite3_prepare_v2(db_, sql.toUtf8().constData(), -1, &st_, nullptr));
+    }
+    ~RawStatement() { sqlite3_finalize(st_); }
+    RawStatement(const RawStatement&) = delete;
+    RawStatement& operator=(const RawStatement&) = delete;
+
+    void run(const QVariantList& values)
+    {
+        int i = 0;
+        for (const QVariant& v : values) {
+            ++i;
+            switch (v.typeId()) {
+            case QMetaType::UnknownType: check(db_, sqlite3_bind_null(st_, i)); break;
+            case QMetaType::Bool: check(db_, sqlite3_bind_int64(st_, i, v.toBool() ? 1 : 0)); break;
+            case QMetaType::Int:
+            case QMetaType::LongLong: check(db_, sqlite3_bind_int64(st_, i, v.toLongLong())); break;
+            case QMetaType::Double: check(db_, sqlite3_bind_double(st_, i, v.toDouble())); break;
+            default: {
+                if (v.isNull()) {
+                    check(db_, sqlite3_bind_null(st_, i));
+                    break;
+                }
+                const QByteArray text = v.toString().toUtf8();
+                check(db_, sqlite3_bind_text(st_, i, text.constData(), int(text.size()), SQLITE_TRANSIENT));
+            }
+            }
+        }
+        check(db_, sqlite3_step(st_), SQLITE_DONE);
+        sqlite3_reset(st_);
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
+// INSERT of the row's columns plus id, created_at and updated_at.
+QString insertSql(const QString& table, const Row& shape)
+{
+    QStringList names = shape.keys();
+    names << QStringLiteral("id") << QStringLiteral("created_at") << QStringLiteral("updated_at");
+    return u"INSERT INTO " + table + u" (" + names.join(u',') + u") VALUES ("
+           + QStringList(names.size(), QStringLiteral("?")).join(u',') + u')';
+}
+
+QVariantList withStamps(const Row& row, const QString& id)
+{
+    QVariantList out;
+    for (const auto& [key, value] : row.columns())
+        out << value;
+    const QString now = db::nowIso();
+    out << id << now << now;
+    return out;
+}
+
+void SaveFloor(benchmark::State& state, Shop& shop)
+{
+    shop.use(int(state.range(0)));
+    sqlite3* raw = shop.db->raw();
+    int round = 1000;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // The rows as saveDoc stores them: totals worked out, the number known.
+        Doc doc = shop.purchase(++round);
+        doc.recalc(true);
+        doc.number = QStringLiteral("PUR-F%1").arg(round);
+        doc.fy = QStringLiteral("2024-25");
+        Row docRow = doc.toMap();
+        docRow.remove(u"paid");
+        std::vector<Row> lineRows;
+        for (int i = 0; i < saveLines; ++i) {
+            Row line = doc.lines[i].toMap();
+            line.set(QStringLiteral("document_id"), QString());
+            line.set(QStringLiteral("sort"), i);
+            lineRows.push_back(std::move(line));
+        }
+        const Row moveShape{{QStringLiteral("business_id"), doc.businessId}, {QStringLiteral("item_id"), QString()},
+                            {QStringLiteral("godown_id"), shop.godownId},   {QStringLiteral("batch_id"), QVariant()},
+                            {QStringLiteral("qty"), 0.0},                   {QStringLiteral("rate"), 0.0},
+                            {QStringLiteral("date"), QStringLiteral("2025-03-20")},
+                            {QStringLiteral("kind"), QStringLiteral("purchase")},
+                            {QStringLiteral("doc_id"), QString()},          {QStringLiteral("line_id"), QString()},
+                            {QStringLiteral("note"), doc.number}};
+        const Row auditRow{{QStringLiteral("business_id"), doc.businessId}, {QStringLiteral("entity"), QStringLiteral("document")},
+                           {QStringLiteral("entity_id"), QString()},       {QStringLiteral("action"), QStringLiteral("create")},
+                           {QStringLiteral("summary"), doc.number}};
+        RawStatement docs(raw, insertSql(QStringLiteral("documents"), docRow));
+        RawStatement lines(raw, insertSql(QStringLiteral("document_lines"), lineRows.front()));
+        RawStatement moves(raw, insertSql(QStringLiteral("stock_moves"), moveShape));
+        RawStatement items(raw, QStringLiteral("UPDATE items SET avg_cost = ?, purchase_price = ?, updated_at = ? WHERE id = ?"));
+        RawStatement audit(raw, insertSql(QStringLiteral("audit_log"), auditRow));
+        state.ResumeTiming();
+
+        check(raw, sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr));
+        const QString docId = db::newId();
+        docs.run(withStamps(docRow, docId));
+        for (int i = 0; i < saveLines; ++i) {
+            Row& line = lineRows[std::size_t(i)];
+            line.set(QStringLiteral("document_id"), docId);
+            const QString lineId = db::newId();
+            lines.run(withStamps(line, lineId));
+            Row move = moveShape;
+            move.set(QStringLiteral("item_id"), *doc.lines[i].itemId);
+            move.set(QStringLiteral("qty"), doc.lines[i].qty);
+            move.set(QStringLiteral("rate"), doc.lines[i].taxable / doc.lines[i].qty);
+            move.set(QStringLiteral("doc_id"), docId);
+            move.set(QStringLiteral("line_id"), lineId);
+            moves.run(withStamps(move, db::newId()));
+            items.run({50.0, 50.0, db::nowIso(), *doc.lines[i].itemId});
+        }
+        Row a = auditRow;
+        a.set(QStringLiteral("entity_id"), docId);
+        audit.run(withStamps(a, db::newId()));
+        check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr));
+    }
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+
+void SaveFloorBig(benchmark::State& state)
+{
+    SaveFloor(state, bigShop());
+}
+
+void SaveFloorNewShop(benchmark::State& state)
+{
+    SaveFloor(state, newShop());
+}
+
+double fastest(const std::vector<double>& v)
+{
+    return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
+// The call and its floor in the application's set-up, then the call in the set-ups that show what an
+// index or setting buys it.
+void reads(benchmark::internal::Benchmark* b, std::initializer_list<int> without)
+{
+    b->Args({0, 0})->Args({0, 1});
+    for (const int v : without)
+        b->Args({v, 0});
+    b->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+}
+
+} // namespace
+
+// Index positions: 1 moves_item_sum, 2 docs_party_sum, 3 pay_party_sum, 4 loyalty_party, 5 docs_biz_date,
+// 6 docs_series; 7 default page cache; 8 none of these; 9 a memory map besides.
+BENCHMARK(PartiesFirstPage)->Apply([](auto* b) { reads(b, {2, 3, 4, 7, 8, 9}); });
+BENCHMARK(PartiesSummary)->Apply([](auto* b) { reads(b, {2, 3, 7, 8, 9}); });
+BENCHMARK(PartySearchPage)->Apply([](auto* b) { reads(b, {4, 8}); });
+BENCHMARK(PartyListWhole)->Apply([](auto* b) { reads(b, {4, 8}); });
+BENCHMARK(ItemsFirstPage)->Apply([](auto* b) { reads(b, {1, 7, 8, 9}); });
+BENCHMARK(ItemsSummary)->Apply([](auto* b) { reads(b, {1, 7, 8, 9}); });
+BENCHMARK(ItemSearchPage)->Apply([](auto* b) { reads(b, {1, 8}); });
+BENCHMARK(ItemListWhole)->Apply([](auto* b) { reads(b, {1, 8}); });
+BENCHMARK(DocsMonthPage)->Apply([](auto* b) { reads(b, {5, 6, 7, 8}); });
+BENCHMARK(DocsMonthWhole)->Apply([](auto* b) { reads(b, {5, 6, 7, 8, 9}); });
+BENCHMARK(NextNumber)->Apply([](auto* b) { reads(b, {6, 8}); });
+BENCHMARK(SaveDocBig)->Arg(0)->Arg(1)->Arg(6)->Arg(7)->Arg(8)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(SaveFloorBig)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(SaveDocNewShop)->Arg(0)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(SaveFloorNewShop)->Arg(0)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,118 @@
+// Reading a large workbook for an import: 100,000 rows of 39 cells (numbers, short texts and dates),
+// about 11 MB, written once with libxlsxwriter. Reports the time and, as counters, the file's size and
+// how far the process's peak memory rose while reading it.
+//   ReadWorkbook  files::readTable: the rows as texts, as the import gets them.
+//   Floor         the same sheet unpacked and its XML walked to the end, keeping nothing.
+#include "services/table_import.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QXmlStreamReader>
+
+#include <benchmark/benchmark.h>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <sys/resource.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int rowCount = 100000;
+constexpr int columnCount = 39;
+
+double peakMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+struct BigWorkbook {
+    BigWorkbook()
+    {
+        path = dir.filePath(QStringLiteral("big.xlsx"));
+        lxw_workbook_options options{};
+        options.constant_memory = LXW_TRUE;
+        const QByteArray name = QFile::encodeName(path);
+        lxw_workbook* book = workbook_new_opt(name.constData(), &options);
+        lxw_worksheet* sheet = workbook_add_worksheet(book, "Items");
+        lxw_format* date = workbook_add_format(book);
+        format_set_num_format(date, "dd/mm/yyyy");
+        for (int r = 0; r < rowCount; ++r) {
+            for (int c = 0; c < columnCount; ++c) {
+                const auto row = lxw_row_t(r);
+                const auto col = lxw_col_t(c);
+                switch (c % 3) {
+                case 0: worksheet_write_number(sheet, row, col, double(r * 7 + c) / 4, nullptr); break;
+                case 1: worksheet_write_string(sheet, row, col, (std::string("T") + std::to_string(r % 997)).c_str(), nullptr); break;
+                default: worksheet_write_number(sheet, row, col, 45000 + r % 400, date); break;
+                }
+            }
+        }
+        if (workbook_close(book) != LXW_NO_ERROR)
+            throw std::runtime_error("could not write the workbook");
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("could not read the workbook");
+        bytes = file.readAll();
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    QByteArray bytes;
+};
+
+const BigWorkbook& workbook()
+{
+    static const BigWorkbook book;
+    return book;
+}
+
+void ReadWorkbook(benchmark::State& state)
+{
+    const BigWorkbook& book = workbook();
+    const double before = peakMb();
+    qsizetype cells = 0;
+    for (auto _ : state) {
+        const QList<QStringList> rows = files::readTable(book.bytes, QStringLiteral("big.xlsx"));
+        cells = rows.size() * (rows.isEmpty() ? 0 : rows.front().size());
+        benchmark::DoNotOptimize(rows.data());
+    }
+    state.counters["cells"] = double(cells);
+    state.counters["file_mb"] = double(book.bytes.size()) / (1024.0 * 1024.0);
+    state.counters["peak_rise_mb"] = peakMb() - before;
+}
+BENCHMARK(ReadWorkbook)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void Floor(benchmark::State& state)
+{
+    const BigWorkbook& book = workbook();
+    for (auto _ : state) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(book.bytes.constData(), zip_uint64_t(book.bytes.size()), 0, &error);
+        zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+        zip_file_t* sheet = zip_fopen(zip, "xl/worksheets/sheet1.xml", 0);
+        QXmlStreamReader xml;
+        char chunk[64 * 1024];
+        qint64 elements = 0;
+        for (zip_int64_t n; (n = zip_fread(sheet, chunk, sizeof chunk)) > 0;) {
+            xml.addData(QByteArray::fromRawData(chunk, qsizetype(n)));
+            for (auto token = xml.readNext(); token != QXmlStreamReader::Invalid && token != QXmlStreamReader::EndDocument;
+                 token = xml.readNext())
+                elements += token == QXmlStreamReader::StartElement ? 1 : 0;
+        }
+        zip_fclose(sheet);
+        zip_discard(zip);
+        zip_error_fini(&error);
+        benchmark::DoNotOptimize(elements);
+    }
+}
+BENCHMARK(Floor)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+BENCHMARK_MAIN();

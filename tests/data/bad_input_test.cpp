@@ -1,0 +1,321 @@
+// Figures that are not numbers, not positive where they must be, or beyond what a shop can mean are
+// refused before anything is written; a row and its audit line commit together; searches are bounded.
+#include "core/errors.h"
+#include "support/fixtures.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <limits>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+const double nan = std::numeric_limits<double>::quiet_NaN();
+const double inf = std::numeric_limits<double>::infinity();
+const QDate day(2024, 5, 10);
+
+// The number of rows in every table a write can touch.
+std::map<QString, qint64> rowCounts(Db& db)
+{
+    std::map<QString, qint64> out;
+    for (const char* table : {"documents", "document_lines", "stock_moves", "payments", "payment_allocations",
+                              "account_txns", "audit_log", "items", "parties", "expenses", "batches", "loyalty_txns"})
+        out[QString::fromLatin1(table)] = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
+    return out;
+}
+
+Doc saleOf(fixtures::Shop& s, const DocLine& line)
+{
+    Doc doc = s.repo.newDoc(s.bizId, DocType::sale, QDateTime(day, QTime(10, 0)));
+    doc.partyId = s.customerId;
+    doc.partyName = QStringLiteral("Asha Stores");
+    doc.lines.append(line);
+    return doc;
+}
+
+DocLine rice(double qty, double rate)
+{
+    return DocLine{.name = QStringLiteral("Rice 5kg"), .qty = qty, .rate = rate, .taxRate = 5};
+}
+
+Payment paymentOf(fixtures::Shop& s, double amount)
+{
+    return Payment{.businessId = s.bizId, .direction = QStringLiteral("in"), .partyId = s.customerId,
+                   .partyName = QStringLiteral("Asha Stores"), .amount = amount};
+}
+
+TEST(BadFigures, AreRefusedBeforeAnythingIsWritten)
+{
+    fixtures::Shop s;
+    // An open bill, so that a payment has something to settle.
+    Doc open = saleOf(s, DocLine{.itemId = s.riceId, .name = QStringLiteral("Rice 5kg"), .qty = 1, .rate = 300, .taxRate = 5});
+    s.repo.saveDoc(open);
+    const QString cash = s.repo.accounts(s.bizId).front().id;
+    const QString mainStore = *s.repo.defaultGodownId(s.bizId);
+    const QString backRoom = s.repo.saveGodown(Godown{.businessId = s.bizId, .name = QStringLiteral("Back room")});
+
+    const auto sale = [&](const DocLine& line, const std::function<void(Doc&)>& change = {}) {
+        return [&s, line, change] {
+            Doc doc = saleOf(s, line);
+            if (change)
+                change(doc);
+            s.repo.saveDoc(doc);
+        };
+    };
+    const auto pay = [&](double amount) {
+        return [&s, amount] {
+            Payment p = paymentOf(s, amount);
+            s.repo.recordPayment(p);
+        };
+    };
+    DocLine stocked = rice(1, 300);
+    stocked.itemId = s.riceId;
+
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"sale at a rate of NaN", sale(rice(1, nan)), "Rate on line 1 is not a number"},
+        {"sale of an infinite quantity", sale([&] { DocLine l = stocked; l.qty = inf; return l; }()),
+         "Quantity on line 1 is not a number"},
+        {"sale of minus infinity", sale(rice(-inf, 300)), "Quantity on line 1 is not a number"},
+        {"sale of a NaN quantity", sale([&] { DocLine l = stocked; l.qty = nan; return l; }()),
+         "Quantity on line 1 is not a number"},
+        {"free quantity of NaN", sale([&] { DocLine l = stocked; l.freeQty = nan; return l; }()),
+         "Free quantity on line 1 is not a number"},
+        {"rate past ten lakh crore", sale(rice(1, 1e14)), "Rate on line 1 is too large"},
+        {"figures that multiply past it", sale(rice(1e7, 1e7)), "Amount on line 1 is too large"},
+        {"tax rate of infinity", sale([] { DocLine l = rice(1, 300); l.taxRate = inf; return l; }()),
+         "Tax rate on line 1 is not a number"},
+        {"discount % of NaN", sale([] { DocLine l = rice(1, 300); l.discountPct = nan; return l; }()),
+         "Discount % on line 1 is not a number"},
+        {"bill discount % of NaN", sale(rice(1, 300), [](Doc& d) { d.billDiscountPct = nan; }),
+         "Bill discount % is not a number"},
+        {"charge of infinity", sale(rice(1, 300), [](Doc& d) { d.charges.append(Charge{.name = "Freight", .amount = inf}); }),
+         "Amount of charge 1 is not a number"},
+        {"paid now: NaN",
+         [&] {
+             Doc doc = saleOf(s, rice(1, 300));
+             s.repo.saveDoc(doc, {PaySplit{.mode = QStringLiteral("cash"), .amount = nan}});
+         },
+         "Amount paid is not a number"},
+        {"payment of infinity", pay(inf), "Amount is not a number"},
+        {"payment of NaN", pay(nan), "Amount is not a number"},
+        {"payment of 0", pay(0), "Amount must be more than 0"},
+        {"payment of -500", pay(-500), "Amount must be more than 0"},
+        {"payment past ten lakh crore", pay(2e13), "Amount is too large"},
+        {"allocation of NaN",
+         [&] {
+             Payment p = paymentOf(s, 100);
+             s.repo.recordPayment(p, Allocations{{open.id, nan}});
+         },
+         "Amount allocated is not a number"},
+        {"transfer of infinity",
+         [&] { s.repo.transferStock(s.bizId, s.riceId, mainStore, backRoom, std::nullopt, inf, day); },
+         "Quantity is not a number"},
+        {"transfer of NaN",
+         [&] { s.repo.transferStock(s.bizId, s.riceId, mainStore, backRoom, std::nullopt, nan, day); },
+         "Quantity is not a number"},
+        {"adjustment of NaN", [&] { s.repo.adjustStock(s.bizId, s.riceId, std::nullopt, day, std::nullopt, nan, "x"); },
+         "Quantity is not a number"},
+        {"adjustment of minus infinity",
+         [&] { s.repo.adjustStock(s.bizId, s.riceId, std::nullopt, day, std::nullopt, -inf, "x"); },
+         "Quantity is not a number"},
+        {"adjustment past ten lakh crore",
+         [&] { s.repo.adjustStock(s.bizId, s.riceId, std::nullopt, day, std::nullopt, -1e14, "x"); },
+         "Quantity is too large"},
+        {"assembly of NaN kits", [&] { s.repo.assemble(s.bizId, s.riceId, day, nan); }, "Quantity is not a number"},
+        {"item with an infinite opening stock",
+         [&] { s.repo.saveItem(Item{.businessId = s.bizId, .name = "Dal"}, {.openingStock = inf}); },
+         "Opening stock is not a number"},
+        {"item sold at NaN", [&] { s.repo.saveItem(Item{.businessId = s.bizId, .name = "Dal", .salePrice = nan}); },
+         "Sale price is not a number"},
+        {"party with a NaN opening balance",
+         [&] { s.repo.saveParty(Party{.businessId = s.bizId, .name = "Ravi", .openingBalance = nan}); },
+         "Opening balance is not a number"},
+        {"expense of infinity", [&] {
+             Expense e{.businessId = s.bizId, .amount = inf};
+             s.repo.saveExpense(e);
+         },
+         "Amount is not a number"},
+        {"account adjustment of NaN", [&] { s.repo.accountAdjust(s.bizId, cash, day, std::nullopt, nan); },
+         "Amount is not a number"},
+        {"account transfer past ten lakh crore",
+         [&] { s.repo.accountTransfer(s.bizId, cash, cash, day, "x", 1e14); }, "Amount is too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = rowCounts(*s.db);
+        try {
+            c.write();
+            ADD_FAILURE() << "accepted";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(rowCounts(*s.db), before);
+        EXPECT_EQ(s.db->depth(), 0);
+    }
+    // Nothing stored is anything but a finite number.
+    EXPECT_EQ(s.db->scalar("SELECT COUNT(*) FROM documents WHERE total IS NULL").toLongLong(), 0);
+}
+
+TEST(BadFigures, NegativeAdjustmentsAndLargeButPossibleFiguresStay)
+{
+    fixtures::Shop s;
+    s.repo.adjustStock(s.bizId, s.riceId, std::nullopt, day, std::nullopt, -3, "Damaged");
+    EXPECT_EQ(s.repo.item(s.riceId)->stock, -3);
+
+    Doc big = saleOf(s, rice(1000, 9.99e8));   // close to a hundred crore
+    s.repo.saveDoc(big);
+    EXPECT_GT(big.total, 9e11);
+    Payment p = paymentOf(s, 9e12);
+    EXPECT_FALSE(s.repo.recordPayment(p).isEmpty());
+
+    // Splits of 0 and below are still skipped, as before: the bill is saved unpaid.
+    Doc unpaid = saleOf(s, rice(1, 100));
+    s.repo.saveDoc(unpaid, {PaySplit{.mode = QStringLiteral("cash"), .amount = 0}});
+    EXPECT_EQ(unpaid.paid, 0);
+}
+
+TEST(BadFigures, TheDatabaseRefusesNonFiniteNumbersItself)
+{
+    fixtures::TestDb t;
+    for (const double v : {nan, inf, -inf}) {
+        EXPECT_THROW(t.db->insert("parties", {{"business_id", "b"}, {"name", "x"}, {"opening_balance", v}}), DbError);
+        EXPECT_THROW((void)t.db->query("SELECT ?", {v}), DbError);
+    }
+    EXPECT_EQ(t.db->scalar("SELECT COUNT(*) FROM parties").toLongLong(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A row and its audit line commit together
+
+TEST(AuditedWrites, AFailedAuditLeavesNoRowBehind)
+{
+    fixtures::Shop s;
+    const QString ravi = s.repo.saveParty(Party{.businessId = s.bizId, .name = "Ravi"});
+    s.db->exec("CREATE TRIGGER fail_audit BEFORE INSERT ON audit_log "
+               "BEGIN SELECT RAISE(ABORT, 'audit failed'); END");
+    const auto before = rowCounts(*s.db);
+    const qint64 live = s.db->scalar("SELECT COUNT(*) FROM parties WHERE deleted_at IS NULL").toLongLong();
+    const qint64 liveItems = s.db->scalar("SELECT COUNT(*) FROM items WHERE deleted_at IS NULL").toLongLong();
+    s.changes = 0;
+
+    EXPECT_THROW(s.repo.saveParty(Party{.businessId = s.bizId, .name = "Meena"}), DbError);
+    Party renamed = *s.repo.party(ravi);
+    renamed.name = "Ravi Kumar";
+    EXPECT_THROW(s.repo.saveParty(renamed), DbError);
+    EXPECT_THROW(s.repo.deleteParty(ravi), DbError);
+    EXPECT_THROW(s.repo.deleteItem(s.soapId), DbError);
+
+    EXPECT_EQ(rowCounts(*s.db), before);
+    EXPECT_EQ(s.db->scalar("SELECT COUNT(*) FROM parties WHERE deleted_at IS NULL").toLongLong(), live);
+    EXPECT_EQ(s.db->scalar("SELECT COUNT(*) FROM items WHERE deleted_at IS NULL").toLongLong(), liveItems);
+    EXPECT_EQ(s.repo.party(ravi)->name, QStringLiteral("Ravi"));
+    EXPECT_EQ(s.changes, 0);
+
+    // Once the audit works again, a retry saves one party, not two.
+    s.db->exec("DROP TRIGGER fail_audit");
+    s.changes = 0;
+    s.repo.saveParty(Party{.businessId = s.bizId, .name = "Meena"});
+    EXPECT_EQ(s.db->scalar("SELECT COUNT(*) FROM parties WHERE name = 'Meena'").toLongLong(), 1);
+    EXPECT_EQ(s.changes, 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Search texts
+
+TEST(SearchTexts, HugeTextsAndNulCharactersStillSearch)
+{
+    fixtures::Shop s;
+    Doc bill = saleOf(s, rice(1, 300));
+    s.repo.saveDoc(bill);
+    const QString huge(60000, QChar(u'a'));
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype parties;
+        qsizetype items;
+        qsizetype docs;
+    };
+    const std::vector<Case> cases{
+        {"over 50,000 characters", huge, 0, 0, 0},
+        {"multi-byte characters past the limit", QString(30000, QChar(0x0905)), 0, 0, 0},
+        {"a long text that starts with a name", QStringLiteral("Asha") + QString(500, QChar(u' ')) + huge, 1, 0, 1},
+        {"a NUL inside the text", QStringLiteral("As") + QChar(0) + QStringLiteral("ha"), 1, 0, 1},
+        {"a NUL before the text", QChar(0) + QStringLiteral("Soap"), 0, 1, 0},
+        {"only NULs and blanks", QString(3, QChar(0)) + QStringLiteral("  "), 2, 3, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(s.repo.parties(s.bizId, {.search = c.text}).size(), c.parties);
+        EXPECT_EQ(s.repo.items(s.bizId, {.search = c.text}).size(), c.items);
+        EXPECT_EQ(s.repo.docs(s.bizId, {.search = c.text}).size(), c.docs);
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Two copies of the program saving at once
+
+namespace {
+
+TEST(TwoWriters, SavingAtOnceWaitsInsteadOfFailing)
+{
+    testenv::TempDir dir;
+    const QString path = dir.file(QStringLiteral("kestrune.db"));
+    QString bizId;
+    QString riceId;
+    {
+        auto db = Db::open(path);
+        Repo repo(*db);
+        bizId = repo.createBusiness(Business{.name = QStringLiteral("Lotus Traders")});
+        riceId = repo.saveItem(Item{.businessId = bizId, .name = QStringLiteral("Rice"), .salePrice = 50}, {.openingStock = 1000});
+    }
+    // Each writer has its own connection, as a second copy of the program would. A few hundred saves
+    // each overlap many times; KESTRUNE_WRITER_SAVES raises the count for a longer run by hand.
+    const int saves = qEnvironmentVariableIsSet("KESTRUNE_WRITER_SAVES") ? qEnvironmentVariableIntValue("KESTRUNE_WRITER_SAVES")
+                                                                          : 100;
+    std::atomic<int> failures{0};
+    QStringList messages;
+    std::mutex messagesLock;
+    const auto writer = [&](const QString& name) {
+        auto db = Db::open(path);
+        Repo repo(*db);
+        for (int i = 0; i < saves; ++i) {
+            try {
+                repo.saveParty(Party{.businessId = bizId, .name = name + QString::number(i)});
+                Doc bill = repo.newDoc(bizId, DocType::sale);
+                bill.number.clear();   // numbered inside the save, where the other writer waits
+                bill.lines.append(DocLine{.itemId = riceId, .name = QStringLiteral("Rice"), .qty = 1, .rate = 50});
+                repo.saveDoc(bill, {PaySplit{.mode = QStringLiteral("cash"), .amount = 50}});
+            } catch (const std::exception& e) {
+                ++failures;
+                const std::lock_guard lock(messagesLock);
+                messages << QString::fromUtf8(e.what());
+            }
+        }
+    };
+    std::thread first(writer, QStringLiteral("A"));
+    std::thread second(writer, QStringLiteral("B"));
+    first.join();
+    second.join();
+
+    EXPECT_EQ(failures.load(), 0) << messages.join(u'\n').toStdString();
+    auto db = Db::open(path);
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM documents").toLongLong(), 2 * saves);
+    EXPECT_EQ(db->scalar("SELECT COUNT(DISTINCT number) FROM documents").toLongLong(), 2 * saves);
+    EXPECT_EQ(db->scalar("SELECT COUNT(*) FROM parties").toLongLong(), 2 * saves);
+    EXPECT_EQ(Repo(*db).item(riceId)->stock, 1000 - 2 * saves);
+}
+
+} // namespace

@@ -331,7 +331,7 @@ const QString& ledgerLinesSql()
         "  CASE WHEN direction = 'in' THEN 0 ELSE COALESCE(amount, 0) END,"
         "  CASE WHEN direction = 'in' THEN COALESCE(amount, 0) ELSE 0 END, mode, reference"
         "  FROM payments WHERE party_id = ?1 AND deleted_at IS NULL),"
-        " ordered AS (SELECT *, ROW_NUMBER() OVER w AS seq, SUM(debit - credit) OVER w AS bal FROM lines"
+        " ordered AS MATERIALIZED (SELECT *, ROW_NUMBER() OVER w AS seq, SUM(debit - credit) OVER w AS bal FROM lines"
         "  WINDOW w AS (ORDER BY grp != 0, d, grp, created ROWS UNBOUNDED PRECEDING)) ");
     return sql;
 }

@@ -1,11 +1,12 @@
 // What one keystroke costs in the choosers on a large shop: the list's read for the search text after
-// each key of a typed word, through the chooser's own model (the repository's list read, the records
-// and the model reset). The target is one frame (16 ms).
+// each key of a typed word, through the chooser's own model (the repository's first page of 50, the
+// records and the model reset). The target is one frame (16 ms).
 //   ItemKeystroke/<k>/<ix>   10,000 items, 500,000 stock moves; the k-th prefix of "Item 12"
 //                            (0 = the list as it opens, empty search).
 //   PartyKeystroke/<k>/<ix>  5,000 parties, 100,000 documents; the k-th prefix of "Party 12".
-//   *Floor                   the same rows read by the same query with plain sqlite3, without records:
-//                            what SQLite alone needs for them.
+//   *Floor                   every matching row with its sums, read with plain sqlite3 without records:
+//                            what a chooser reading the whole list would cost SQLite alone (the paged
+//                            reads' own floors are in bench_history).
 // ix 0 runs on the schema as it is, ix 1 with the covering indexes of bigshop.h.
 #include "bigshop.h"
 
@@ -41,7 +42,9 @@ void partyWord(benchmark::internal::Benchmark* b) { typed(b, 8); }  // "Party 12
 void ItemKeystroke(benchmark::State& state)
 {
     BigShop& s = shop(state.range(1) != 0);
-    ui::pickers::ItemListModel model([&s](const QString& q) { return s.repo->items(s.bizId, {.search = q}); }, false);
+    ui::pickers::ItemListModel model(
+        [&s](const QString& q, int offset, int limit) { return s.repo->itemsPage(s.bizId, {.search = q}, offset, limit); },
+        false);
     const QString text = prefix("Item 12", state);
     for (auto _ : state) {
         model.setQuery(text);
@@ -54,7 +57,8 @@ BENCHMARK(ItemKeystroke)->Apply(itemWord);
 void PartyKeystroke(benchmark::State& state)
 {
     BigShop& s = shop(state.range(1) != 0);
-    ui::pickers::PartyListModel model([&s](const QString& q) { return s.repo->parties(s.bizId, {.search = q}); });
+    ui::pickers::PartyListModel model(
+        [&s](const QString& q, int offset, int limit) { return s.repo->partiesPage(s.bizId, {.search = q}, offset, limit); });
     const QString text = prefix("Party 12", state);
     for (auto _ : state) {
         model.setQuery(text);

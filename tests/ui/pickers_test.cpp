@@ -167,8 +167,9 @@ TEST(PickerRows, ModelsShowPriceLowStockAndBalance)
 {
     const QList<Item> items{Item{.name = QStringLiteral("Low"), .salePrice = 40, .purchasePrice = 30, .lowStock = 5, .stock = 5},
                             Item{.name = QStringLiteral("Plenty"), .salePrice = 40, .lowStock = 5, .stock = 6}};
-    ui::pickers::ItemListModel sale([&](const QString&) { return items; }, false);
-    ui::pickers::ItemListModel purchase([&](const QString&) { return items; }, true);
+    auto fetchItems = [&](const QString&, int offset, int limit) { return items.mid(offset, limit); };
+    ui::pickers::ItemListModel sale(fetchItems, false);
+    ui::pickers::ItemListModel purchase(fetchItems, true);
     sale.reload();
     purchase.reload();
     EXPECT_EQ(sale.index(0).data(ui::pickers::AmountRole).toString(), calc::inr(40));
@@ -177,11 +178,38 @@ TEST(PickerRows, ModelsShowPriceLowStockAndBalance)
     EXPECT_FALSE(sale.index(1).data(ui::pickers::AlertRole).toBool());
 
     const QList<Party> parties{Party{.name = QStringLiteral("Owes"), .balance = 0.004}, Party{.name = QStringLiteral("Owed"), .balance = -250}};
-    ui::pickers::PartyListModel model([&](const QString&) { return parties; });
+    ui::pickers::PartyListModel model([&](const QString&, int offset, int limit) { return parties.mid(offset, limit); });
     model.reload();
     EXPECT_EQ(model.index(0).data(ui::pickers::AmountRole).toString(), QString());
     EXPECT_EQ(model.index(1).data(ui::pickers::AmountRole).toString(), calc::inr(250));
     EXPECT_FALSE(model.index(1).data(ui::pickers::CollectRole).toBool());
+}
+
+TEST(PickerRows, ListsReadAPageAtATimeAndKeepWhatTheyShowOnReload)
+{
+    QList<Party> parties;
+    for (int i = 0; i < 120; ++i)
+        parties << Party{.name = QStringLiteral("Party %1").arg(i)};
+    QList<std::pair<int, int>> reads;
+    ui::pickers::PartyListModel model([&](const QString&, int offset, int limit) {
+        reads << std::pair{offset, limit};
+        return parties.mid(offset, limit);
+    });
+    model.setQuery(QStringLiteral("Party"));
+    EXPECT_EQ(model.rowCount(), 50);
+    ASSERT_TRUE(model.canFetchMore({}));
+    model.fetchMore({});
+    model.fetchMore({});
+    EXPECT_EQ(model.rowCount(), 120);
+    EXPECT_FALSE(model.canFetchMore({}));
+    EXPECT_EQ(model.at(119).name, QStringLiteral("Party 119"));
+    // A revision change reads again as many rows as the list showed, not just the first page.
+    model.reload();
+    EXPECT_EQ(model.rowCount(), 120);
+    EXPECT_EQ(reads, (QList<std::pair<int, int>>{{0, 50}, {50, 50}, {100, 50}, {0, 120}}));
+    // A new search starts again at the first page.
+    model.setQuery(QStringLiteral("P"));
+    EXPECT_EQ(model.rowCount(), 50);
 }
 
 // --- The choosers and dialogs on a window ------------------------------------------------------------

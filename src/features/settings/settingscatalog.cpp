@@ -27,19 +27,19 @@ std::vector<SettingsSection> makeCatalogue()
 
         {QStringLiteral("invoice"), QStringLiteral("Invoice & print"),
          QStringLiteral("Numbering, theme, paper, columns, terms"), Icon::receipt, business,
-         nullptr},
+         &buildInvoiceSection},
 
         {QStringLiteral("features"), QStringLiteral("Features"),
          QStringLiteral("Wholesale, batches, serials, godowns, loyalty"), Icon::tune, business,
-         nullptr},
+         &buildFeaturesSection},
 
         {QStringLiteral("godowns"), QStringLiteral("Godowns"),
          QStringLiteral("Stores and warehouses for stock"), Icon::warehouse, business,
-         nullptr},
+         &buildGodownsSection},
 
         {QStringLiteral("categories"), QStringLiteral("Categories"),
          QStringLiteral("Item and expense categories"), Icon::category, business,
-         nullptr},
+         &buildCategoriesSection},
 
         {QStringLiteral("backup"), QStringLiteral("Backup & restore"),
          QStringLiteral("Keep a copy of your data safe"), Icon::upload, safety,

@@ -255,7 +255,10 @@ Overlay* pickItem(QWidget* context, const AppContext& app, std::function<void(st
     auto build = [&state, scanner, bizId, window, options](Overlay* panel) -> QWidget* {
         Repo& repo = state.repo();
         auto* model = new pickers::ItemListModel(
-            [&repo, bizId](const QString& query) { return repo.items(bizId, {.search = query}); }, options.purchase);
+            [&repo, bizId](const QString& query, int offset, int limit) {
+                return repo.itemsPage(bizId, {.search = query}, offset, limit);
+            },
+            options.purchase);
         auto* scan = iconButton(Icon::scan, i18n::tr(QStringLiteral("Scan barcode")));
         scan->setObjectName(QStringLiteral("picker_scan"));
         scan->setVisible(scanner != nullptr);
@@ -309,11 +312,11 @@ Overlay* pickParty(QWidget* context, const AppContext& app, const std::optional<
     const QString onlyType = type.value_or(QString()); // empty: every party
     auto build = [&state, bizId, window, onlyType](Overlay* panel) -> QWidget* {
         Repo& repo = state.repo();
-        auto* model = new pickers::PartyListModel([&repo, bizId, onlyType](const QString& query) {
+        auto* model = new pickers::PartyListModel([&repo, bizId, onlyType](const QString& query, int offset, int limit) {
             PartyQuery filter{.search = query};
             if (!onlyType.isEmpty())
                 filter.type = onlyType;
-            return repo.parties(bizId, filter);
+            return repo.partiesPage(bizId, filter, offset, limit);
         });
         auto* chooser = new ChooserPanel(panel, state, model,
                                          {.title = i18n::tr(QStringLiteral("Select party")),

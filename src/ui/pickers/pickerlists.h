@@ -7,6 +7,7 @@
 #include <QList>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -32,11 +33,17 @@ struct BalanceTag {
 // The label of an add row: the translated label, then the search text in double quotation marks.
 [[nodiscard]] QString addLabel(const QString& label, const QString& query);
 
-// The records of the current search text, read again on every setQuery() and reload().
+// The records of the current search text, read a page at a time: the first page on every setQuery(),
+// further pages as the view scrolls to them (fetchMore), and on reload() again as many rows as the list
+// showed, so a revision change keeps the scroll position. A keystroke therefore never waits on reading
+// a whole table.
 template <typename Record>
 class RecordListModel : public QAbstractListModel {
 public:
-    using Fetch = std::function<QList<Record>(const QString& query)>;
+    // Reads at most `limit` records of the search from `offset` on, in the list's order.
+    using Fetch = std::function<QList<Record>(const QString& query, int offset, int limit)>;
+    static constexpr int pageSize = 50;
+
     explicit RecordListModel(Fetch fetch, QObject* parent = nullptr) : QAbstractListModel(parent), fetch_(std::move(fetch)) {}
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override
@@ -45,25 +52,48 @@ public:
     }
     [[nodiscard]] const QString& query() const { return query_; }
     [[nodiscard]] const Record& at(int row) const { return records_.at(row); }
-    // Makes text the search and reads the records for it. Database errors propagate; the list keeps
-    // what it showed.
+    // Makes text the search and reads its first page. Database errors propagate; the list keeps what
+    // it showed.
     void setQuery(const QString& text)
     {
+        QList<Record> fresh = fetch_(text, 0, pageSize);
         query_ = text;
-        reload();
+        replace(std::move(fresh), pageSize);
     }
+    // Reads the search again, as many rows as the list holds (at least a page).
     void reload()
     {
-        QList<Record> fresh = fetch_(query_);
+        const int wanted = std::max(pageSize, static_cast<int>(records_.size()));
+        replace(fetch_(query_, 0, wanted), wanted);
+    }
+    [[nodiscard]] bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && more_; }
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (parent.isValid() || !more_)
+            return;
+        const int from = static_cast<int>(records_.size());
+        QList<Record> next = fetch_(query_, from, pageSize);
+        more_ = next.size() >= pageSize;
+        if (next.isEmpty())
+            return;
+        beginInsertRows({}, from, from + static_cast<int>(next.size()) - 1);
+        records_.append(std::move(next));
+        endInsertRows();
+    }
+
+private:
+    void replace(QList<Record> fresh, int asked)
+    {
         beginResetModel();
+        more_ = fresh.size() >= asked;
         records_ = std::move(fresh);
         endResetModel();
     }
 
-private:
     Fetch fetch_;
     QString query_;
     QList<Record> records_;
+    bool more_ = false;
 };
 
 // The roles the row painters read besides Qt::DisplayRole (the name).

@@ -1,5 +1,8 @@
 #include "posfixture.h"
 
+#include "ui/dialogs.h"
+
+#include <QCoreApplication>
 #include <QDate>
 
 JsonMap settingsOf(std::initializer_list<std::pair<const char*, QVariant>> values)
@@ -51,4 +54,35 @@ void PosTest::givePoints(const QString& partyId, double points)
 int PosTest::countOf(const QString& sql, const QVariantList& args)
 {
     return db->scalar(sql, args).toInt();
+}
+
+PosUiTest::PosUiTest() : window(std::make_unique<QWidget>())
+{
+    window->resize(900, 760);
+    window->show();
+    QCoreApplication::processEvents();
+}
+
+PosUiTest::~PosUiTest()
+{
+    window.reset();
+    QCoreApplication::processEvents();
+}
+
+ui::Overlay* PosUiTest::top() const
+{
+    const QList<ui::Overlay*> open = ui::openOverlays(window.get());
+    return open.isEmpty() ? nullptr : open.last();
+}
+
+Item PosUiTest::plainItem(const QString& name, double rate)
+{
+    return stocked(Item{.name = name, .salePrice = rate, .taxRate = 0, .trackStock = false});
+}
+
+void PosUiTest::addSerials(const QString& itemId, const QStringList& serials)
+{
+    for (const QString& s : serials)
+        db->insert(QStringLiteral("serials"), {{QStringLiteral("business_id"), bizId}, {QStringLiteral("item_id"), itemId},
+                                               {QStringLiteral("serial"), s}, {QStringLiteral("status"), QStringLiteral("in_stock")}});
 }

@@ -40,3 +40,31 @@ protected:
     std::unique_ptr<pos::PosController> ctl;
     std::unique_ptr<QSignalSpy> spy;   // the controller's changed() signal
 };
+
+namespace ui {
+class Overlay;
+}
+
+// The counter tests that drive real widgets: a shown window for dialogs and panels to open in.
+class PosUiTest : public PosTest {
+protected:
+    PosUiTest();
+    ~PosUiTest() override;
+
+    // The overlay on top of the window, or null.
+    [[nodiscard]] ui::Overlay* top() const;
+    // The child of that name; fails the test when there is none.
+    template <class T>
+    [[nodiscard]] T* child(const QObject* in, const char* name) const
+    {
+        T* found = in->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+    // An item that needs no stock at the rate, without tax, stored and read back.
+    Item plainItem(const QString& name, double rate);
+    // Serial numbers of the item in stock.
+    void addSerials(const QString& itemId, const QStringList& serials);
+
+    std::unique_ptr<QWidget> window;
+};

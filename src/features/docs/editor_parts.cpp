@@ -1,0 +1,513 @@
+#include "features/docs/editor_parts.h"
+
+#include "core/calc.h"
+#include "core/constants.h"
+#include "core/i18n.h"
+#include "features/docs/doc_text.h"
+#include "features/docs/doc_common.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/helpers.h"
+#include "ui/theme.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QRegularExpressionValidator>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace docs {
+
+namespace {
+
+using text::hasText;
+using text::tx;
+
+QLabel* fixedLabel(const QString& text, int width, Qt::Alignment align, const char* kind)
+{
+    auto* label = ui::label(text, kind);
+    label->setFixedWidth(width);
+    label->setAlignment(align | Qt::AlignVCenter);
+    return label;
+}
+
+QWidget* spacer(int width)
+{
+    auto* gap = new QWidget;
+    gap->setFixedWidth(width);
+    return gap;
+}
+
+// The grey details text (when not empty) and the amber stock warning (when given) under a line's name.
+void addDetails(QVBoxLayout* column, const QString& details, const std::optional<QString>& warning)
+{
+    if (!details.isEmpty()) {
+        auto* detail = ui::label(details, "caption");
+        detail->setObjectName(QStringLiteral("line_details"));
+        detail->setWordWrap(true);
+        column->addWidget(detail);
+    }
+    if (warning) {
+        auto* warn = new QLabel(*warning);
+        warn->setObjectName(QStringLiteral("line_warning"));
+        warn->setWordWrap(true);
+        warn->setFont(theme::current().font(12, QFont::DemiBold));
+        warn->setStyleSheet(QStringLiteral("color: %1;").arg(theme::argb(theme::fixed::amber).name()));
+        column->addWidget(warn);
+    }
+}
+
+} // namespace
+
+QString fmtNum(double value)
+{
+    return calc::qtyStr(value);
+}
+
+QString lineSubtitle(const DocLine& line, bool showHsn)
+{
+    QStringList parts;
+    if (showHsn && hasText(line.hsn))
+        parts << QStringLiteral("HSN ") + *line.hsn;
+    if (hasText(line.batchNo)) {
+        QString batch = tx("Batch") + QLatin1Char(' ') + *line.batchNo;
+        if (hasText(line.expiry))
+            batch += QStringLiteral(" · ") + tx("Exp") + QLatin1Char(' ') + *line.expiry;
+        parts << batch;
+    }
+    const int serials = int(line.serialList().size());
+    if (serials > 0)
+        parts << QString::number(serials) + QLatin1Char(' ') + tx("serials");
+    if (line.freeQty > 0)
+        parts << QLatin1Char('+') + calc::qtyStr(line.freeQty) + QLatin1Char(' ') + tx("free");
+    if (hasText(line.description))
+        parts << line.description->trimmed();
+    return parts.join(QStringLiteral(" · "));
+}
+
+QList<std::pair<QString, double>> gstRateChoices()
+{
+    QList<std::pair<QString, double>> out;
+    for (double rate : constants::gstRates)
+        out.append({calc::qtyStr(rate) + QLatin1Char('%'), rate});
+    return out;
+}
+
+// ---- NumCell ----
+
+NumCell::NumCell(double value, std::function<void(double)> onChanged, const Options& options, QWidget* parent)
+    : QWidget(parent), options_(options), value_(value), onChanged_(std::move(onChanged)), edit_(new QLineEdit)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    if (!options.label.isEmpty())
+        column->addWidget(ui::label(options.label, "fieldLabel"));
+    auto* box = new QFrame;
+    ui::setKind(box, "field");
+    auto* row = new QHBoxLayout(box);
+    const int pad = options.padded ? 10 : 4;
+    row->setContentsMargins(pad, options.padded ? 6 : 2, pad, options.padded ? 6 : 2);
+    row->setSpacing(2);
+    if (!options.prefix.isEmpty())
+        row->addWidget(ui::label(options.prefix, "muted"));
+    edit_->setObjectName(QStringLiteral("num_cell_edit"));
+    edit_->setFrame(false);
+    edit_->setStyleSheet(QStringLiteral("QLineEdit { border: none; background: transparent; padding: 0; }"));
+    edit_->setAlignment(options.align | Qt::AlignVCenter);
+    edit_->setPlaceholderText(options.hint);
+    edit_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    // No minus sign and no grouping comma: quantities, rates and discounts are never negative here.
+    edit_->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*\\.?[0-9]*")), edit_));
+    edit_->setText(textFor(value));
+    row->addWidget(edit_, 1);
+    if (!options.suffix.isEmpty())
+        row->addWidget(ui::label(options.suffix, "muted"));
+    column->addWidget(box);
+    edit_->installEventFilter(this);
+    connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (onChanged_)
+            onChanged_(ui::parseNum(text));
+    });
+}
+
+QString NumCell::text() const
+{
+    return edit_->text();
+}
+
+QString NumCell::textFor(double value) const
+{
+    if (options_.blankZero && value == 0)
+        return {};
+    return fmtNum(value);
+}
+
+void NumCell::showValueIfDifferent()
+{
+    if (ui::parseNum(edit_->text()) != value_)
+        edit_->setText(textFor(value_));
+}
+
+void NumCell::setValue(double value)
+{
+    value_ = value;
+    if (!edit_->hasFocus())
+        showValueIfDifferent();
+}
+
+bool NumCell::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edit_) {
+        if (event->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, edit_, [e = edit_] { e->selectAll(); });
+        else if (event->type() == QEvent::FocusOut)
+            showValueIfDifferent();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- EditorCard, WarnBanner ----
+
+EditorCard::EditorCard(const std::optional<QString>& title, QWidget* child, QWidget* trailing, QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("editor_card"));
+    ui::setKind(this, "card");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 14);
+    column->setSpacing(0);
+    if (title) {
+        auto* head = new QHBoxLayout;
+        head->setContentsMargins(0, 0, 0, 10);
+        auto* label = ui::textLabel(*title, theme::Text::titleSmall, QFont::Bold);
+        label->setObjectName(QStringLiteral("editor_card_title"));
+        head->addWidget(label, 1);
+        if (trailing)
+            head->addWidget(trailing);
+        column->addLayout(head);
+    }
+    if (child)
+        column->addWidget(child);
+}
+
+WarnBanner::WarnBanner(const QString& text, const QColor& color, QWidget* parent) : QFrame(parent), text_(new QLabel(text))
+{
+    setObjectName(QStringLiteral("warn_banner"));
+    setStyleSheet(QStringLiteral("QFrame#warn_banner { background: %1; border-radius: 10px; }")
+                      .arg(theme::withAlpha(color, 0.10).name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 8, 10, 8);
+    row->setSpacing(8);
+    row->addWidget(new ui::IconView(Icon::warning, 18, color), 0, Qt::AlignTop);
+    text_->setObjectName(QStringLiteral("warn_banner_text"));
+    text_->setWordWrap(true);
+    text_->setFont(theme::current().font(13, QFont::DemiBold));
+    text_->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    row->addWidget(text_, 1);
+}
+
+void WarnBanner::setText(const QString& text)
+{
+    text_->setText(text);
+}
+
+QString WarnBanner::text() const
+{
+    return text_->text();
+}
+
+// ---- LineHeader, WideLineRow ----
+
+LineHeader::LineHeader(bool showGst, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("line_header"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 4, 4, 6);
+    row->setSpacing(0);
+    const auto head = [](const QString& text, int width, Qt::Alignment align) {
+        auto* label = ui::textLabel(text, theme::Text::labelSmall, QFont::Bold);
+        label->setProperty("kind", QStringLiteral("muted"));
+        if (width > 0)
+            label->setFixedWidth(width);
+        label->setAlignment(align | Qt::AlignVCenter);
+        return label;
+    };
+    row->addWidget(head(QStringLiteral("#"), linecols::position, Qt::AlignLeft));
+    row->addWidget(head(tx("Item"), 0, Qt::AlignLeft), 1);
+    row->addWidget(head(tx("Qty"), linecols::qty, Qt::AlignRight));
+    row->addWidget(spacer(linecols::gap));
+    row->addWidget(head(tx("Rate"), linecols::rate, Qt::AlignRight));
+    row->addWidget(spacer(linecols::gap));
+    row->addWidget(head(tx("Disc") + QStringLiteral(" %"), linecols::disc, Qt::AlignRight));
+    if (showGst)
+        row->addWidget(head(QStringLiteral("GST"), linecols::gst, Qt::AlignRight));
+    row->addWidget(head(tx("Amount"), linecols::amount, Qt::AlignRight));
+    row->addWidget(spacer(linecols::remove));
+}
+
+QString WideLineRow::detailsText(const DocLine& line, bool showHsn)
+{
+    QStringList parts;
+    if (hasText(line.unit))
+        parts << *line.unit;
+    const QString subtitle = lineSubtitle(line, showHsn);
+    if (!subtitle.isEmpty())
+        parts << subtitle;
+    return parts.join(QStringLiteral(" · "));
+}
+
+QString WideLineRow::gstText(const DocLine& line)
+{
+    return calc::qtyStr(line.taxRate) + QLatin1Char('%') + (line.priceInclTax ? QStringLiteral("*") : QString());
+}
+
+WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool showHsn, Callbacks callbacks,
+                         const std::optional<QString>& warning, QWidget* parent)
+    : QWidget(parent), callbacks_(std::move(callbacks)), itemCell_(new QWidget)
+{
+    setObjectName(QStringLiteral("wide_line_row"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(ui::divider());
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(4, 6, 4, 6);
+    row->setSpacing(0);
+    outer->addLayout(row);
+
+    row->addWidget(fixedLabel(QString::number(index + 1), linecols::position, Qt::AlignLeft, "muted"), 0, Qt::AlignTop);
+
+    itemCell_->setObjectName(QStringLiteral("line_item_cell"));
+    itemCell_->setCursor(Qt::PointingHandCursor);
+    itemCell_->installEventFilter(this);
+    auto* item = new QVBoxLayout(itemCell_);
+    item->setContentsMargins(0, 0, 8, 0);
+    item->setSpacing(2);
+    auto* nameRow = new QHBoxLayout;
+    nameRow->setSpacing(4);
+    auto* name = ui::textLabel(line.name, theme::Text::bodyMedium, QFont::DemiBold);
+    name->setObjectName(QStringLiteral("line_name"));
+    name->setWordWrap(true);
+    name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    nameRow->addWidget(name, 1);
+    nameRow->addWidget(new ui::IconView(Icon::edit, 14, theme::Role::muted), 0, Qt::AlignTop);
+    item->addLayout(nameRow);
+    addDetails(item, detailsText(line, showHsn), warning);
+    row->addWidget(itemCell_, 1);
+
+    auto* qty = new NumCell(line.qty, [this](double v) { if (callbacks_.onQty) callbacks_.onQty(v); },
+                            {.align = Qt::AlignRight, .padded = true});
+    qty->setObjectName(QStringLiteral("line_qty"));
+    qty->setFixedWidth(linecols::qty);
+    row->addWidget(qty, 0, Qt::AlignTop);
+    row->addWidget(spacer(linecols::gap));
+    auto* rate = new NumCell(line.rate, [this](double v) { if (callbacks_.onRate) callbacks_.onRate(v); },
+                             {.prefix = QStringLiteral("₹"), .align = Qt::AlignRight, .padded = true});
+    rate->setObjectName(QStringLiteral("line_rate"));
+    rate->setFixedWidth(linecols::rate);
+    row->addWidget(rate, 0, Qt::AlignTop);
+    row->addWidget(spacer(linecols::gap));
+    if (line.discountAmt > 0) {
+        // A rupee discount is changed in the line editor only.
+        auto* amount = fixedLabel(calc::inr(line.discountAmt), linecols::disc, Qt::AlignRight, "muted");
+        amount->setObjectName(QStringLiteral("line_disc_amount"));
+        amount->setCursor(Qt::PointingHandCursor);
+        amount->installEventFilter(this);
+        discAmount_ = amount;
+        row->addWidget(amount, 0, Qt::AlignTop);
+    } else {
+        auto* disc = new NumCell(line.discountPct, [this](double v) { if (callbacks_.onDisc) callbacks_.onDisc(v); },
+                                 {.hint = QStringLiteral("0"), .blankZero = true, .align = Qt::AlignRight, .padded = true});
+        disc->setObjectName(QStringLiteral("line_disc"));
+        disc->setFixedWidth(linecols::disc);
+        row->addWidget(disc, 0, Qt::AlignTop);
+    }
+    if (showGst) {
+        auto* gst = fixedLabel(gstText(line), linecols::gst, Qt::AlignRight, "muted");
+        gst->setObjectName(QStringLiteral("line_gst"));
+        row->addWidget(gst, 0, Qt::AlignTop);
+    }
+    auto* amount = fixedLabel(calc::inr(lineAmount(line, showGst)), linecols::amount, Qt::AlignRight, nullptr);
+    amount->setObjectName(QStringLiteral("line_amount"));
+    amount->setFont(theme::current().font(theme::Text::bodyMedium));
+    QFont bold = amount->font();
+    bold.setBold(true);
+    amount->setFont(bold);
+    row->addWidget(amount, 0, Qt::AlignTop);
+    auto* remove = ui::iconButton(Icon::close, tx("Remove"));
+    remove->setObjectName(QStringLiteral("line_remove"));
+    remove->setFixedWidth(linecols::remove);
+    connect(remove, &QToolButton::clicked, this, [this] {
+        if (callbacks_.onRemove)
+            callbacks_.onRemove();
+    });
+    row->addWidget(remove, 0, Qt::AlignTop);
+}
+
+bool WideLineRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((watched == itemCell_ || (discAmount_ && watched == discAmount_)) && event->type() == QEvent::MouseButtonRelease) {
+        if (callbacks_.onEdit)
+            callbacks_.onEdit();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// ---- PhoneLineCard ----
+
+QString PhoneLineCard::figuresText(const DocLine& line, bool showGst)
+{
+    QStringList parts;
+    parts << calc::qtyStr(line.qty) + QLatin1Char(' ') + line.unit.value_or(QString()) + QStringLiteral(" × ") + calc::inr(line.rate);
+    if (line.discountPct > 0)
+        parts << QLatin1Char('-') + calc::qtyStr(line.discountPct) + QLatin1Char('%');
+    if (line.discountAmt > 0)
+        parts << QLatin1Char('-') + calc::inr(line.discountAmt);
+    if (showGst && line.taxRate > 0)
+        parts << QStringLiteral("GST ") + calc::qtyStr(line.taxRate) + QLatin1Char('%') +
+                     (line.priceInclTax ? QLatin1Char(' ') + tx("incl.") : QString());
+    return parts.join(QStringLiteral(" · "));
+}
+
+PhoneLineCard::PhoneLineCard(const DocLine& line, bool showGst, bool showHsn, std::function<void(double)> onStep,
+                             std::function<void()> onEdit, const std::optional<QString>& warning, QWidget* parent)
+    : QFrame(parent), onEdit_(std::move(onEdit))
+{
+    setObjectName(QStringLiteral("phone_line_card"));
+    setCursor(Qt::PointingHandCursor);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 8, 0, 8);
+    row->setSpacing(10);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(2);
+    auto* name = new QLabel(line.name);
+    name->setObjectName(QStringLiteral("line_name"));
+    name->setWordWrap(true);
+    name->setFont(theme::current().font(15, QFont::DemiBold));
+    left->addWidget(name);
+    auto* figures = ui::label(figuresText(line, showGst), "muted");
+    figures->setObjectName(QStringLiteral("line_figures"));
+    figures->setWordWrap(true);
+    left->addWidget(figures);
+    addDetails(left, lineSubtitle(line, showHsn), warning);
+    row->addLayout(left, 1);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(6);
+    auto* amount = new QLabel(calc::inr(lineAmount(line, showGst)));
+    amount->setObjectName(QStringLiteral("line_amount"));
+    QFont bold = theme::current().font(theme::Text::bodyMedium);
+    bold.setBold(true);
+    amount->setFont(bold);
+    amount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    right->addWidget(amount, 0, Qt::AlignRight);
+    auto* stepper = new QFrame;
+    stepper->setObjectName(QStringLiteral("line_stepper"));
+    stepper->setStyleSheet(QStringLiteral("QFrame#line_stepper { border: 1px solid %1; border-radius: 10px; }")
+                               .arg(theme::current().inputBorder.name()));
+    auto* steps = new QHBoxLayout(stepper);
+    steps->setContentsMargins(0, 0, 0, 0);
+    steps->setSpacing(0);
+    // The step is always one whole unit; the owner decides what a quantity at or below 0 means.
+    const auto stepButton = [&](const QString& sign, const QString& name, double step) {
+        auto* button = new QToolButton;
+        button->setObjectName(name);
+        button->setFixedSize(40, 36);
+        button->setAutoRaise(true);
+        button->setText(sign);
+        button->setFont(theme::current().font(18, QFont::DemiBold));
+        connect(button, &QToolButton::clicked, this, [onStep, step] {
+            if (onStep)
+                onStep(step);
+        });
+        return button;
+    };
+    steps->addWidget(stepButton(QStringLiteral("−"), QStringLiteral("step_minus"), -1));
+    auto* qty = new QLabel(calc::qtyStr(line.qty));
+    qty->setObjectName(QStringLiteral("step_qty"));
+    qty->setMinimumWidth(28);
+    qty->setAlignment(Qt::AlignCenter);
+    qty->setFont(bold);
+    steps->addWidget(qty);
+    steps->addWidget(stepButton(QStringLiteral("+"), QStringLiteral("step_plus"), 1));
+    right->addWidget(stepper, 0, Qt::AlignRight);
+    row->addLayout(right);
+}
+
+void PhoneLineCard::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onEdit_)
+        onEdit_();
+    QFrame::mouseReleaseEvent(event);
+}
+
+// ---- ChargeRow ----
+
+ChargeRow::ChargeRow(Charge& charge, bool showGst, std::function<void()> onChanged, std::function<void()> onRemove,
+                     QWidget* parent)
+    : QWidget(parent), charge_(charge)
+{
+    setObjectName(QStringLiteral("charge_row"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto* nameColumn = new QVBoxLayout;
+    nameColumn->setSpacing(4);
+    nameColumn->addWidget(ui::label(tx("Charge"), "fieldLabel"));
+    auto* name = new QLineEdit(charge.name);
+    name->setObjectName(QStringLiteral("charge_name"));
+    nameColumn->addWidget(name);
+    row->addLayout(nameColumn, 3);
+    connect(name, &QLineEdit::textEdited, this, [this, onChanged](const QString& text) {
+        charge_.name = text;
+        if (onChanged)
+            onChanged();
+    });
+    auto* amount = new NumCell(charge.amount,
+                               [this, onChanged](double v) {
+                                   charge_.amount = v;
+                                   if (onChanged)
+                                       onChanged();
+                               },
+                               {.prefix = QStringLiteral("₹"), .label = tx("Amount"), .align = Qt::AlignRight, .padded = true});
+    amount->setObjectName(QStringLiteral("charge_amount"));
+    row->addWidget(amount, 2, Qt::AlignBottom);
+    if (showGst) {
+        auto* gstColumn = new QVBoxLayout;
+        gstColumn->setSpacing(4);
+        gstColumn->addWidget(ui::label(QStringLiteral("GST"), "fieldLabel"));
+        auto* rate = new QComboBox;
+        rate->setObjectName(QStringLiteral("charge_gst"));
+        rate->setFixedWidth(92);
+        int current = 0;
+        for (const auto& [text, value] : gstRateChoices()) {
+            if (value == charge.taxRate)
+                current = rate->count();
+            rate->addItem(text, value);
+        }
+        rate->setCurrentIndex(current);
+        connect(rate, &QComboBox::activated, this, [this, rate, onChanged](int index) {
+            charge_.taxRate = rate->itemData(index).toDouble();
+            if (onChanged)
+                onChanged();
+        });
+        gstColumn->addWidget(rate);
+        row->addLayout(gstColumn);
+    }
+    auto* remove = ui::iconButton(Icon::close, tx("Remove"));
+    remove->setObjectName(QStringLiteral("charge_remove"));
+    connect(remove, &QToolButton::clicked, this, [onRemove] {
+        if (onRemove)
+            onRemove();
+    });
+    row->addWidget(remove, 0, Qt::AlignBottom);
+}
+
+} // namespace docs

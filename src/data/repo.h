@@ -30,6 +30,18 @@ struct LedgerEntry {
     double balance = 0;
 };
 
+// The figures of a party's ledger over a period, and how many lines it shows.
+struct LedgerSummary {
+    int count = 0;           // lines shown, a carried opening line included
+    int kept = 0;            // lines of the history inside the period (without the carried line)
+    bool carried = false;    // whether a carried "Opening balance" line starts the period
+    double carriedBalance = 0;
+    double opening = 0;      // the balance of the "Opening balance" line; 0 without one
+    double debit = 0;        // over the other lines
+    double credit = 0;
+    double closing = 0;      // the balance after the newest line; 0 without lines
+};
+
 // One stock_moves row as the item's move list shows it; readers take the columns by name.
 struct StockMove {
     Row row{};
@@ -170,6 +182,13 @@ public:
     // bound, a carried "Opening balance" line starts the window. Empty for an unknown party.
     [[nodiscard]] QList<LedgerEntry> partyLedger(const QString& partyId, const std::optional<QDateTime>& from = {},
                                                  const std::optional<QDateTime>& to = {});
+    // The figures of partyLedger over the same period, read with aggregates (no line is built).
+    [[nodiscard]] LedgerSummary partyLedgerSummary(const QString& partyId, const std::optional<QDateTime>& from = {},
+                                                   const std::optional<QDateTime>& to = {});
+    // The lines of partyLedger newest first, from `offset` on, at most `limit` of them: the same lines,
+    // labels and balances, read one page at a time for long histories.
+    [[nodiscard]] QList<LedgerEntry> partyLedgerPage(const QString& partyId, const std::optional<QDateTime>& from,
+                                                     const std::optional<QDateTime>& to, int offset, int limit);
     // What the business's debtors owe it in total.
     [[nodiscard]] double totalReceivable(const QString& businessId);
     // What the business owes its creditors in total.

@@ -328,3 +328,134 @@ double Repo::totalPayable(const QString& businessId)
             total -= p.balance;
     return total;
 }
+
+namespace {
+
+// The party's ledger lines as SQL rows in ledger order (seq from 1), each with its running balance (bal):
+// the opening line first, then documents before payments within one moment, as partyLedger orders them.
+// Binds ?1 = party id, ?2 = opening date, ?3 = opening balance.
+const QString& ledgerLinesSql()
+{
+    static const QString sql = QStringLiteral(
+        "WITH lines(grp, d, raw, created, id, kind, number, debit, credit, mode, ref) AS ("
+        " SELECT 0, datetime(?2), ?2, '', NULL, 'opening', '', MAX(?3, 0), MAX(-?3, 0), NULL, NULL"
+        " UNION ALL"
+        " SELECT 1, datetime(date), date, created_at, id, type, COALESCE(number, ''),"
+        "  CASE WHEN type IN ('sale', 'purchase_return') THEN COALESCE(total, 0) ELSE 0 END,"
+        "  CASE WHEN type IN ('sale', 'purchase_return') THEN 0 ELSE COALESCE(total, 0) END, NULL, NULL"
+        "  FROM documents WHERE party_id = ?1 AND deleted_at IS NULL AND status != 'cancelled'"
+        "  AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')"
+        " UNION ALL"
+        " SELECT 2, datetime(date), date, created_at, id, direction, COALESCE(number, ''),"
+        "  CASE WHEN direction = 'in' THEN 0 ELSE COALESCE(amount, 0) END,"
+        "  CASE WHEN direction = 'in' THEN COALESCE(amount, 0) ELSE 0 END, mode, reference"
+        "  FROM payments WHERE party_id = ?1 AND deleted_at IS NULL),"
+        " ordered AS MATERIALIZED (SELECT *, ROW_NUMBER() OVER w AS seq, SUM(debit - credit) OVER w AS bal FROM lines"
+        "  WINDOW w AS (ORDER BY grp != 0, d, grp, created ROWS UNBOUNDED PRECEDING)) ");
+    return sql;
+}
+
+// The condition keeping the lines of the period: the bounds bind as ?4 (from) and ?5 (to), NULL for none.
+const QString& ledgerKeptSql()
+{
+    static const QString sql =
+        QStringLiteral("(?4 IS NULL OR d >= datetime(?4)) AND (?5 IS NULL OR d <= datetime(?5))");
+    return sql;
+}
+
+QVariant ledgerBound(const std::optional<QDateTime>& bound)
+{
+    return bound ? QVariant(bound->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))) : QVariant();
+}
+
+} // namespace
+
+LedgerSummary Repo::partyLedgerSummary(const QString& partyId, const std::optional<QDateTime>& from,
+                                       const std::optional<QDateTime>& to)
+{
+    const std::optional<Row> p =
+        db_.one(QStringLiteral("SELECT opening_balance, opening_date FROM parties WHERE id = ?"), {partyId});
+    if (!p)
+        return {};
+    const QDateTime openingDate = (*p)[u"opening_date"].isNull()
+                                      ? QDateTime(QDate(2000, 1, 1), QTime(0, 0))
+                                      : calc::parseDate((*p)[u"opening_date"].toString());
+    const QVariantList args{partyId, ledgerBound(std::optional<QDateTime>(openingDate)), models::d((*p)[u"opening_balance"]),
+                            ledgerBound(from), ledgerBound(to)};
+    const QString& kept = ledgerKeptSql();
+    const Row r = *db_.one(
+        ledgerLinesSql() +
+            QStringLiteral("SELECT (SELECT COUNT(*) FROM ordered WHERE ") + kept +
+            QStringLiteral(") AS kept, (SELECT COALESCE(SUM(debit), 0) FROM ordered WHERE grp != 0 AND ") + kept +
+            QStringLiteral(") AS debit, (SELECT COALESCE(SUM(credit), 0) FROM ordered WHERE grp != 0 AND ") + kept +
+            QStringLiteral(") AS credit, (SELECT COUNT(*) FROM ordered WHERE grp = 0 AND ") + kept +
+            QStringLiteral(") AS opening_kept, (SELECT bal FROM ordered WHERE grp = 0 AND ") + kept +
+            QStringLiteral(") AS opening_bal, (SELECT bal FROM ordered WHERE ") + kept +
+            QStringLiteral(" ORDER BY seq DESC LIMIT 1) AS closing, ") +
+            QStringLiteral("(SELECT bal FROM ordered WHERE ?4 IS NOT NULL AND d < datetime(?4) "
+                           "ORDER BY seq DESC LIMIT 1) AS carried_bal"),
+        args);
+
+    LedgerSummary s;
+    s.kept = int(r[u"kept"].toLongLong());
+    s.debit = calc::round2(models::d(r[u"debit"]));
+    s.credit = calc::round2(models::d(r[u"credit"]));
+    s.carried = from && r[u"opening_kept"].toLongLong() == 0;
+    s.carriedBalance = s.carried ? calc::round2(models::d(r[u"carried_bal"])) : 0;
+    s.count = s.kept + (s.carried ? 1 : 0);
+    s.opening = s.carried ? s.carriedBalance : calc::round2(models::d(r[u"opening_bal"]));
+    s.closing = s.kept > 0 ? calc::round2(models::d(r[u"closing"])) : s.carriedBalance;
+    return s;
+}
+
+QList<LedgerEntry> Repo::partyLedgerPage(const QString& partyId, const std::optional<QDateTime>& from,
+                                         const std::optional<QDateTime>& to, int offset, int limit)
+{
+    const std::optional<Row> p =
+        db_.one(QStringLiteral("SELECT opening_balance, opening_date FROM parties WHERE id = ?"), {partyId});
+    if (!p || limit <= 0 || offset < 0)
+        return {};
+    const QDateTime openingDate = (*p)[u"opening_date"].isNull()
+                                      ? QDateTime(QDate(2000, 1, 1), QTime(0, 0))
+                                      : calc::parseDate((*p)[u"opening_date"].toString());
+    const QVariantList args{partyId, ledgerBound(std::optional<QDateTime>(openingDate)), models::d((*p)[u"opening_balance"]),
+                            ledgerBound(from), ledgerBound(to), limit, offset};
+    const Rows rows = db_.query(ledgerLinesSql() + QStringLiteral("SELECT * FROM ordered WHERE ") +
+                                    ledgerKeptSql() + QStringLiteral(" ORDER BY seq DESC LIMIT ?6 OFFSET ?7"),
+                                args);
+    QList<LedgerEntry> out;
+    out.reserve(rows.size() + 1);
+    for (const Row& r : rows) {
+        const int grp = int(r[u"grp"].toLongLong());
+        LedgerEntry line{.date = grp == 0 ? openingDate : calc::parseDate(r[u"raw"].toString()),
+                         .number = r[u"number"].toString(),
+                         .debit = models::d(r[u"debit"]),
+                         .credit = models::d(r[u"credit"]),
+                         .balance = calc::round2(models::d(r[u"bal"]))};
+        if (grp == 0) {
+            line.label = QStringLiteral("Opening balance");
+        } else if (grp == 1) {
+            line.label = DocType::of(r[u"kind"].toString()).label();
+            line.id = r[u"id"].toString();
+        } else {
+            const bool in = r[u"kind"].toString() == u"in";
+            line.label = in ? QStringLiteral("Payment received") : QStringLiteral("Payment paid");
+            line.id = r[u"id"].toString();
+            QString detail = constants::modeLabel(r[u"mode"].isNull() ? QStringLiteral("cash") : r[u"mode"].toString());
+            if (!r[u"ref"].isNull())
+                detail += QStringLiteral(" · ") + r[u"ref"].toString();
+            line.detail = detail;
+        }
+        out.append(line);
+    }
+    if (from && rows.size() < limit) {
+        // The carried line is the oldest of the period: it comes after every kept line.
+        const LedgerSummary s = partyLedgerSummary(partyId, from, to);
+        if (s.carried && offset + limit > s.kept && offset <= s.kept) {
+            LedgerEntry carried = openingLine(*from, s.carriedBalance);
+            carried.balance = s.carriedBalance;
+            out.append(carried);
+        }
+    }
+    return out;
+}

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using fixtures::DocRow;
@@ -175,6 +177,84 @@ TEST(Parties, LedgerWindows)
     EXPECT_TRUE(s.repo.partyLedger(QStringLiteral("unknown")).isEmpty());
     s.repo.deleteParty(s.partyId);
     EXPECT_EQ(s.repo.partyLedger(s.partyId).size(), 5);
+}
+
+// The paged read gives the lines of the whole read, newest first, and figures that add up from them.
+static void expectPagesMatch(Repo& repo, const QString& partyId, const std::optional<QDateTime>& from,
+                      const std::optional<QDateTime>& to)
+{
+    const QList<LedgerEntry> whole = repo.partyLedger(partyId, from, to);
+    QList<LedgerEntry> paged;
+    for (int offset = 0;; offset += 2) {
+        const QList<LedgerEntry> page = repo.partyLedgerPage(partyId, from, to, offset, 2);
+        paged += page;
+        if (page.size() < 2)
+            break;
+    }
+    std::reverse(paged.begin(), paged.end());
+    ASSERT_EQ(paged.size(), whole.size());
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(paged[i].date, whole[i].date);
+        EXPECT_EQ(paged[i].label, whole[i].label);
+        EXPECT_EQ(paged[i].number, whole[i].number);
+        EXPECT_EQ(paged[i].debit, whole[i].debit);
+        EXPECT_EQ(paged[i].credit, whole[i].credit);
+        EXPECT_EQ(paged[i].id, whole[i].id);
+        EXPECT_EQ(paged[i].detail, whole[i].detail);
+        EXPECT_EQ(paged[i].balance, whole[i].balance);
+    }
+
+    const LedgerSummary sum = repo.partyLedgerSummary(partyId, from, to);
+    EXPECT_EQ(sum.count, whole.size());
+    double opening = 0, debit = 0, credit = 0;
+    for (const LedgerEntry& l : whole) {
+        if (l.label == u"Opening balance") {
+            opening = l.balance;
+        } else {
+            debit += l.debit;
+            credit += l.credit;
+        }
+    }
+    EXPECT_EQ(sum.opening, opening);
+    EXPECT_EQ(sum.debit, debit);
+    EXPECT_EQ(sum.credit, credit);
+    EXPECT_EQ(sum.closing, whole.isEmpty() ? 0 : whole.back().balance);
+}
+
+TEST(Parties, PagedLedgerAgreesWithTheWholeLedger)
+{
+    LedgerShop s;
+    // Same-day entries: a document and a payment on the day of the sale, the payment after it.
+    fixtures::insertPayment(*s.db, s.bizId, PaymentRow{.date = "2024-01-10", .partyId = s.partyId, .amount = 50});
+    fixtures::insertDoc(*s.db, s.bizId, DocRow{.type = "purchase_return", .date = "2024-01-10T15:30:00",
+                                               .partyId = s.partyId, .total = 20});
+    const std::vector<std::pair<std::optional<QDateTime>, std::optional<QDateTime>>> windows = {
+        {{}, {}},
+        {at(2024, 1, 12), {}},
+        {at(2023, 12, 1), at(2024, 1, 16)},
+        {{}, at(2024, 1, 15)},
+        {at(2024, 1, 15), QDateTime(QDate(2024, 1, 15), QTime(23, 59, 59, 999))},
+        {at(2024, 3, 1), at(2024, 3, 31)},
+        {at(2024, 1, 10), at(2024, 1, 10)},
+    };
+    for (const auto& [from, to] : windows) {
+        SCOPED_TRACE(QString((from ? from->toString(Qt::ISODate) : QStringLiteral("-")) + QStringLiteral(" .. ") +
+                             (to ? to->toString(Qt::ISODate) : QStringLiteral("-")))
+                         .toStdString());
+        expectPagesMatch(s.repo, s.partyId, from, to);
+    }
+    // An opening date after the first entries still heads the ledger; a negative carried balance.
+    fixtures::insertPayment(*s.db, s.bizId, PaymentRow{.date = "2024-01-25", .partyId = s.partyId, .amount = 1600});
+    Party p = *s.repo.party(s.partyId);
+    p.openingDate = QStringLiteral("2024-01-18");
+    s.repo.saveParty(p);
+    expectPagesMatch(s.repo, s.partyId, {}, {});
+    expectPagesMatch(s.repo, s.partyId, at(2024, 2, 1), {});
+    expectPagesMatch(s.repo, s.partyId, at(2024, 1, 12), at(2024, 1, 19));
+
+    EXPECT_TRUE(s.repo.partyLedgerPage(QStringLiteral("unknown"), {}, {}, 0, 50).isEmpty());
+    EXPECT_EQ(s.repo.partyLedgerSummary(QStringLiteral("unknown")).count, 0);
 }
 
 TEST(Parties, ListFiltersAndSearch)

@@ -75,10 +75,10 @@ TEST_F(RouterTest, RedirectsOfEveryNavigation)
         {"unlocked, lock", false, {"B"}, "/lock", "/", "DashboardScreen"},
         {"business, onboarding", false, {"B"}, "/onboarding", "/", "DashboardScreen"},
         {"adding a business", false, {"B"}, "/onboarding?add=1", "/onboarding?add=1", "onboarding_screen"},
-        {"fixed path before parameter", false, {"B"}, "/parties/new?type=supplier", "/parties/new?type=supplier",
-         "PartyFormScreen"},
-        {"party detail", false, {"B"}, "/parties/p1", "/parties/p1", "PartyDetailScreen"},
-        {"party edit", false, {"B"}, "/parties/p1/edit", "/parties/p1/edit", "PartyFormScreen"},
+        {"fixed path before parameter", false, {"B"}, "/items/new?name=Soap", "/items/new?name=Soap",
+         "ItemFormScreen"},
+        {"item detail", false, {"B"}, "/items/p1", "/items/p1", "ItemDetailScreen"},
+        {"item edit", false, {"B"}, "/items/p1/edit", "/items/p1/edit", "ItemFormScreen"},
         {"item labels", false, {"B"}, "/items/labels?ids=a,,b", "/items/labels?ids=a,,b", "LabelsScreen"},
         {"gst report", false, {"B"}, "/gst/gstr1", "/gst/gstr1", "GstReportScreen"},
     };
@@ -103,12 +103,12 @@ TEST_F(RouterTest, PagesAreBuiltWithTheirParameters)
     EXPECT_EQ(router->currentPage()->findChild<QWidget*>("onboarding_cancel"), nullptr);
     source.ids = {"B"};
     state->businessId().invalidate();
-    router->go("/parties/new?type=supplier");
-    EXPECT_EQ(page()->field("type"), QStringLiteral("supplier"));
-    EXPECT_EQ(page()->field("name"), std::nullopt);
-    router->go("/parties/new");
+    router->go("/items/new?name=Soap");
+    EXPECT_EQ(page()->field("name"), QStringLiteral("Soap"));
+    EXPECT_EQ(page()->field("from"), std::nullopt);
+    router->go("/items/new");
     EXPECT_EQ(page()->field("id"), std::nullopt);
-    router->go("/parties/p%201");
+    router->go("/items/p%201");
     EXPECT_EQ(page()->field("id"), QStringLiteral("p 1"));
     router->go("/items/labels?ids=a,%20,b");
     EXPECT_EQ(page()->field("ids"), QStringLiteral("a,b"));
@@ -186,15 +186,15 @@ TEST_F(RouterTest, PushHandsTheResultBackToALiveCaller)
     QVariant received;
     int answers = 0;
     QObject caller;
-    router->push("/parties/new", &caller, [&](const QVariant& r) {
+    router->push("/items/new", &caller, [&](const QVariant& r) {
         received = r;
         ++answers;
     });
-    EXPECT_EQ(router->locations(), QStringList({"/parties", "/parties/new"}));
+    EXPECT_EQ(router->locations(), QStringList({"/parties", "/items/new"}));
 
     // Replacing the page keeps the caller waiting for the new one.
-    router->replace("/parties/p9");
-    EXPECT_EQ(router->locations(), QStringList({"/parties", "/parties/p9"}));
+    router->replace("/items/p9");
+    EXPECT_EQ(router->locations(), QStringList({"/parties", "/items/p9"}));
     EXPECT_EQ(answers, 0);
     EXPECT_TRUE(router->pop(QStringLiteral("p9")));
     EXPECT_EQ(answers, 1);
@@ -202,13 +202,13 @@ TEST_F(RouterTest, PushHandsTheResultBackToALiveCaller)
 
     // A caller that is gone hears nothing.
     auto gone = std::make_unique<QObject>();
-    router->push("/parties/new", gone.get(), [&](const QVariant&) { ++answers; });
+    router->push("/items/new", gone.get(), [&](const QVariant&) { ++answers; });
     gone.reset();
     EXPECT_TRUE(router->pop(QStringLiteral("x")));
     EXPECT_EQ(answers, 1);
 
     // Pages dropped by go answer nothing.
-    router->push("/parties/new", &caller, [&](const QVariant&) { ++answers; });
+    router->push("/items/new", &caller, [&](const QVariant&) { ++answers; });
     router->go("/");
     EXPECT_EQ(answers, 1);
 }

@@ -1,5 +1,7 @@
 #include "features/parties/routes.h"
 
+#include "features/parties/party_detail.h"
+#include "features/parties/party_form_screen.h"
 #include "ui/placeholderpage.h"
 
 namespace parties {
@@ -18,12 +20,18 @@ RouteList partiesRoutes()
 {
     return {
         {QStringLiteral("/parties/new"),
-            placeholder(QStringLiteral("PartyFormScreen"),
-                {queryField(QStringLiteral("type")), queryField(QStringLiteral("name"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new PartyFormScreen(ctx, std::nullopt, m.queryValue(QStringLiteral("type")).value_or(QString()),
+                                           m.queryValue(QStringLiteral("name")).value_or(QString()));
+            }},
         {QStringLiteral("/parties/:id/edit"),
-            placeholder(QStringLiteral("PartyFormScreen"), {pathField(QStringLiteral("id"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new PartyFormScreen(ctx, m.param(QStringLiteral("id")), QString(), QString());
+            }},
         {QStringLiteral("/parties/:id"),
-            placeholder(QStringLiteral("PartyDetailScreen"), {pathField(QStringLiteral("id"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new PartyDetailScreen(ctx, m.param(QStringLiteral("id")));
+            }},
     };
 }
 

@@ -1,0 +1,277 @@
+#include "features/appfixture.h"
+
+#include "core/calc.h"
+#include "features/parties/party_detail.h"
+#include "features/parties/party_form_screen.h"
+#include "features/parties/party_ledger.h"
+#include "support/fixtures.h"
+#include "ui/controls/appfield.h"
+#include "ui/controls/choicefield.h"
+#include "ui/dialogs.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using parties::PartyDetailScreen;
+using parties::PartyFormScreen;
+
+void type(AppFixture& app, const QString& field, const QString& text)
+{
+    auto* f = app.find<AppField>(field);
+    ASSERT_NE(f, nullptr) << field.toStdString();
+    f->setText(text);
+    QCoreApplication::processEvents();
+}
+
+void click(AppFixture& app, const QString& name)
+{
+    auto* b = app.find<QAbstractButton>(name);
+    ASSERT_NE(b, nullptr) << name.toStdString();
+    b->click();
+    AppFixture::settle();
+}
+
+QString onlyParty(AppFixture& app, const QString& name)
+{
+    for (const Party& p : app.repo->parties(app.state->bizId()))
+        if (p.name == name)
+            return p.id;
+    return {};
+}
+
+TEST(PartyFormScreen, SavesTheOpeningBalanceWithItsDirection)
+{
+    AppFixture app;
+    app.addBusiness(QStringLiteral("Shop"));
+    app.open(900, QStringLiteral("/parties/new?type=customer"));
+    ASSERT_NE(dynamic_cast<PartyFormScreen*>(app.page()), nullptr);
+    type(app, QStringLiteral("party_form_name"), QStringLiteral("Asha"));
+    type(app, QStringLiteral("party_form_opening"), QStringLiteral("-500"));
+    click(app, QStringLiteral("party_form_save"));
+    const QString id = onlyParty(app, QStringLiteral("Asha"));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(app.repo->party(id)->openingBalance, 500);
+    // The form that cannot go back lands on the list with the party chosen.
+    EXPECT_EQ(app.router->location(), QStringLiteral("/parties?id=") + id);
+
+    // A failing check writes nothing and says so.
+    app.open(900, QStringLiteral("/parties/new"));
+    type(app, QStringLiteral("party_form_name"), QStringLiteral("Bina"));
+    type(app, QStringLiteral("party_form_phone"), QStringLiteral("12345"));
+    click(app, QStringLiteral("party_form_save"));
+    EXPECT_TRUE(onlyParty(app, QStringLiteral("Bina")).isEmpty());
+    EXPECT_EQ(app.find<AppField>(QStringLiteral("party_form_phone"))->error(), QStringLiteral("Enter a valid phone number"));
+}
+
+TEST(PartyFormScreen, ADuplicatePhoneAsksAndDecliningWritesNothing)
+{
+    AppFixture app;
+    const QString biz = app.addBusiness(QStringLiteral("Shop"));
+    const QString first = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Ramesh"),
+                                                    .phone = QStringLiteral("9812345678")});
+    // Editing the party itself with its own phone asks nothing.
+    app.open(900, QStringLiteral("/parties/") + first + QStringLiteral("/edit"));
+    type(app, QStringLiteral("party_form_city"), QStringLiteral("Pune"));
+    click(app, QStringLiteral("party_form_save"));
+    EXPECT_EQ(app.repo->party(first)->city, QStringLiteral("Pune"));
+
+    app.open(900, QStringLiteral("/parties/new"));
+    type(app, QStringLiteral("party_form_name"), QStringLiteral("Suresh"));
+    type(app, QStringLiteral("party_form_phone"), QStringLiteral("9812345678"));
+    click(app, QStringLiteral("party_form_save"));
+    const QList<ui::Overlay*> open = ui::openOverlays(app.window.get());
+    ASSERT_FALSE(open.isEmpty());
+    EXPECT_EQ(open.back()->findChild<QLabel*>(QStringLiteral("dialog_title"))->text(), QStringLiteral("Phone already used"));
+    EXPECT_EQ(open.back()->findChild<QLabel*>(QStringLiteral("dialog_message"))->text(),
+              QStringLiteral("Ramesh has the same phone number. Save anyway?"));
+    open.back()->findChild<QAbstractButton*>(QStringLiteral("dialog_cancel"))->click();
+    AppFixture::settle();
+    EXPECT_TRUE(onlyParty(app, QStringLiteral("Suresh")).isEmpty());
+    EXPECT_EQ(app.repo->parties(biz).size(), 1);
+
+    // Saving anyway writes it.
+    click(app, QStringLiteral("party_form_save"));
+    ui::openOverlays(app.window.get()).back()->findChild<QAbstractButton*>(QStringLiteral("dialog_ok"))->click();
+    AppFixture::settle();
+    EXPECT_FALSE(onlyParty(app, QStringLiteral("Suresh")).isEmpty());
+}
+
+TEST(PartyFormScreen, GstinFillsStateAndPanOnScreen)
+{
+    AppFixture app;
+    app.addBusiness(QStringLiteral("Shop"), QStringLiteral("09AAPFU0939F1ZV"));
+    app.open(900, QStringLiteral("/parties/new"));
+    auto* gstin = app.find<AppField>(QStringLiteral("party_form_gstin"));
+    ASSERT_NE(gstin, nullptr);
+    ASSERT_TRUE(gstin->isVisible());
+    QTest::keyClicks(gstin->lineEdit(), QStringLiteral("27"));
+    EXPECT_EQ(app.find<ChoiceField>(QStringLiteral("party_form_state"))->value(), QStringLiteral("27"));
+    QTest::keyClicks(gstin->lineEdit(), QStringLiteral("aapfu0939f1zv"));
+    EXPECT_EQ(app.find<AppField>(QStringLiteral("party_form_pan"))->text(), QStringLiteral("AAPFU0939F"));
+    EXPECT_TRUE(app.find<QLabel>(QStringLiteral("party_form_state_note"))->isVisible());
+}
+
+// A customer with opening 500, an invoice of 1,000, a quotation and a payment of 700.
+struct DetailShop {
+    explicit DetailShop(AppFixture& app)
+    {
+        biz = app.addBusiness(QStringLiteral("Shop"));
+        id = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Ramesh"), .openingBalance = 500,
+                                       .openingDate = QStringLiteral("2024-01-01"), .creditLimit = 10000});
+        fixtures::insertDoc(*app.db, biz, {.date = QStringLiteral("2024-02-01"), .partyId = id,
+                                           .number = QStringLiteral("INV-7"), .total = 1000});
+        fixtures::insertDoc(*app.db, biz, {.type = QStringLiteral("quotation"), .date = QStringLiteral("2024-02-02"),
+                                           .partyId = id, .number = QStringLiteral("QT-1"), .total = 3000});
+        paymentId = fixtures::insertPayment(*app.db, biz, {.date = QStringLiteral("2024-03-01"), .partyId = id,
+                                                           .number = QStringLiteral("RCPT-1"), .amount = 700,
+                                                           .mode = QStringLiteral("upi")});
+    }
+    QString biz, id, paymentId;
+};
+
+TEST(PartyDetail, CreditBarLedgerRowsAndUnpaidBills)
+{
+    AppFixture app;
+    DetailShop s(app);
+    app.open(1200, QStringLiteral("/parties/") + s.id);
+    auto* screen = dynamic_cast<PartyDetailScreen*>(app.page());
+    ASSERT_NE(screen, nullptr);
+    parties::PartyDetailView* view = screen->view();
+
+    // Balance 800 of 10,000: green; at 8,000 the bar turns amber at 80 %.
+    fixtures::insertDoc(*app.db, s.biz, {.date = QStringLiteral("2024-03-05"), .partyId = s.id, .total = 7200});
+    app.repo->saveParty(*app.repo->party(s.id)); // a committed write: the view re-reads
+    AppFixture::settle();
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("party_balance"))->text(), QStringLiteral("₹8,000.00"));
+    const parties::CreditUse use = parties::creditUse(*view->party());
+    EXPECT_DOUBLE_EQ(use.fill, 0.8);
+    EXPECT_EQ(use.color, theme::argb(theme::fixed::amber));
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("party_credit_text"))->text(),
+              QStringLiteral("Credit limit: ₹8,000.00 / ₹10,000.00"));
+
+    // The ledger: newest first, closing 8,000 Dr.
+    EXPECT_EQ(view->ledger()->rowCount(), 4);
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("ledger_stat_3"))->text(), QStringLiteral("₹8,000.00 Dr"));
+    EXPECT_TRUE(app.find(QStringLiteral("ledger_head"))->isVisible());
+
+    // A payment row opens the payment at its money address.
+    int paymentRow = -1;
+    for (int r = 0; r < view->ledger()->rowCount(); ++r)
+        if (view->ledger()->entry(r).id == s.paymentId)
+            paymentRow = r;
+    ASSERT_GE(paymentRow, 0);
+    view->openLedgerRow(paymentRow);
+    AppFixture::settle();
+    EXPECT_EQ(app.router->location(), QStringLiteral("/money/payment/") + s.paymentId);
+    app.router->pop();
+    AppFixture::settle();
+
+    // Unpaid bills never list the quotation.
+    view->setBillFilter(QStringLiteral("unpaid"));
+    auto* bills = app.find<QListView>(QStringLiteral("bills_list"));
+    ASSERT_NE(bills, nullptr);
+    QStringList titles;
+    for (int r = 0; r < bills->model()->rowCount(); ++r)
+        titles << bills->model()->index(r, 0).data().toString();
+    EXPECT_EQ(titles.size(), 2);
+    for (const QString& t : titles)
+        EXPECT_FALSE(t.startsWith(QStringLiteral("Quotation"))) << t.toStdString();
+    view->setBillFilter(QStringLiteral("all"));
+    EXPECT_EQ(bills->model()->rowCount(), 3);
+}
+
+TEST(PartyDetail, CreditCases)
+{
+    struct Case {
+        double balance;
+        double fill;
+        QRgb colour;
+        bool crossed;
+    };
+    for (const Case& c : {Case{8000, 0.8, theme::fixed::amber, false}, Case{10000, 1, theme::fixed::red, true},
+                          Case{15000, 1, theme::fixed::red, true}, Case{-500, 0, theme::fixed::green, false},
+                          Case{7999, 0.7999, theme::fixed::green, false}}) {
+        SCOPED_TRACE(c.balance);
+        const parties::CreditUse use = parties::creditUse(Party{.creditLimit = 10000, .creditDays = 30, .balance = c.balance});
+        EXPECT_DOUBLE_EQ(use.fill, c.fill);
+        EXPECT_EQ(use.color, theme::argb(c.colour));
+        EXPECT_EQ(use.crossed, c.crossed);
+        EXPECT_EQ(use.text.contains(QStringLiteral("Limit crossed")), c.crossed);
+        EXPECT_TRUE(use.text.endsWith(QStringLiteral("30 days credit")));
+    }
+}
+
+TEST(PartyDetail, UnknownPartyShowsNotFound)
+{
+    AppFixture app;
+    app.addBusiness(QStringLiteral("Shop"));
+    app.open(900, QStringLiteral("/parties/nope"));
+    EXPECT_TRUE(app.find(QStringLiteral("party_not_found"))->isVisible());
+    app.open(900, QStringLiteral("/parties/nope/edit"));
+    EXPECT_TRUE(app.find(QStringLiteral("party_form_not_found"))->isVisible());
+}
+
+// --- pictures -------------------------------------------------------------------------------------
+
+void shoot(QWidget* window, const QString& name)
+{
+    AppFixture::settle();
+    const QImage image = window->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    const QString dir = qEnvironmentVariable("KESTRUNE_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QDir().mkpath(dir);
+    EXPECT_TRUE(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+}
+
+TEST(PartyScreensScreenshots, FormDetailAndLedger)
+{
+    for (int mode : {1, 2}) {
+        const QString look = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
+        for (int width : {500, 900, 1200}) {
+            SCOPED_TRACE(width);
+            AppFixture app({.themeMode = mode});
+            DetailShop s(app);
+            for (int i = 0; i < 30; ++i)
+                fixtures::insertPayment(*app.db, s.biz, {.date = QDate(2024, 4, 1).addDays(i).toString(Qt::ISODate),
+                                                         .partyId = s.id, .number = QStringLiteral("RCPT-%1").arg(i + 2),
+                                                         .amount = 10.0 + i, .mode = QStringLiteral("cash")});
+            Party p = *app.repo->party(s.id);
+            p.phone = QStringLiteral("9812345678");
+            p.gstin = QStringLiteral("27AAPFU0939F1ZV");
+            p.stateCode = QStringLiteral("27");
+            p.groupName = QStringLiteral("Retail");
+            p.creditDays = 30;
+            app.repo->saveParty(p);
+            app.open(width, QStringLiteral("/parties/new?type=supplier"), 900);
+            shoot(app.window.get(), QStringLiteral("party-form-%1-%2").arg(width).arg(look));
+            app.open(width, QStringLiteral("/parties/") + s.id + QStringLiteral("/edit"), 900);
+            shoot(app.window.get(), QStringLiteral("party-form-edit-%1-%2").arg(width).arg(look));
+            auto* scroll = app.page()->findChild<QScrollArea*>(QStringLiteral("app_page_scroll"));
+            ASSERT_NE(scroll, nullptr);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            shoot(app.window.get(), QStringLiteral("party-form-edit-end-%1-%2").arg(width).arg(look));
+            app.open(width, QStringLiteral("/parties/") + s.id, 900);
+            shoot(app.window.get(), QStringLiteral("party-detail-ledger-%1-%2").arg(width).arg(look));
+            app.find<QTabBar>(QStringLiteral("party_tabs"))->setCurrentIndex(1);
+            shoot(app.window.get(), QStringLiteral("party-detail-bills-%1-%2").arg(width).arg(look));
+        }
+    }
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "support/testenv.h"
 #include "docs_fixture.h"
 
 #include "core/i18n.h"
@@ -27,13 +28,7 @@ using namespace docs;
 void shoot(QWidget* window, const QString& name)
 {
     QCoreApplication::processEvents();
-    const QImage image = window->grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    const QString dir = qEnvironmentVariable("KESTRUNE_SCREENSHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    EXPECT_TRUE(testenv::screenshot(window, name)) << name.toStdString();
 }
 
 QList<DocLine> sampleLines(const DocsApp& app)

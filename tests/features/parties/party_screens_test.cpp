@@ -1,3 +1,4 @@
+#include "support/testenv.h"
 #include "features/appfixture.h"
 
 #include "core/calc.h"
@@ -230,13 +231,7 @@ TEST(PartyDetail, UnknownPartyShowsNotFound)
 void shoot(QWidget* window, const QString& name)
 {
     AppFixture::settle();
-    const QImage image = window->grab().toImage();
-    ASSERT_FALSE(image.isNull());
-    const QString dir = qEnvironmentVariable("KESTRUNE_SCREENSHOTS");
-    if (dir.isEmpty())
-        return;
-    QDir().mkpath(dir);
-    EXPECT_TRUE(image.save(QDir(dir).filePath(name + QStringLiteral(".png"))));
+    EXPECT_TRUE(testenv::screenshot(window, name)) << name.toStdString();
 }
 
 TEST(PartyScreensScreenshots, FormDetailAndLedger)

@@ -153,11 +153,16 @@ QPushButton* LockScreen::key(const QString& text, QChar value)
     button->setFocusPolicy(Qt::NoFocus);
     button->setFont(theme::current().font(26, QFont::DemiBold));
     const theme::Theme& t = theme::current();
-    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px; background: transparent; color: %3; }"
+    // The sizes are repeated in the style sheet: the application's button style otherwise sets its own
+    // height and padding over the fixed size, and the round keys come out as small squares.
+    button->setStyleSheet(QStringLiteral("QPushButton { border: 1px solid %1; border-radius: %2px; background: transparent; color: %3; "
+                                         "padding: 0px; min-width: %5px; max-width: %5px; min-height: %5px; max-height: %5px; font-size: %6px; font-weight: 600; }"
                                          "QPushButton:pressed { background: %4; }")
                               .arg(t.scheme.outlineVariant.name())
                               .arg(keySize / 2)
-                              .arg(t.text.name(), theme::withAlpha(t.scheme.primary, 0.12).name(QColor::HexArgb)));
+                              .arg(t.text.name(), theme::withAlpha(t.scheme.primary, 0.12).name(QColor::HexArgb))
+                              .arg(keySize - 2) // the border is drawn inside the box
+                              .arg(button->font().pixelSize()));
     connect(button, &QPushButton::clicked, this, [this, value] { tap(value); });
     return button;
 }

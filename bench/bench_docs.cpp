@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include "rawsqlite.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -72,11 +74,7 @@ struct Shop {
     }
 };
 
-void check(sqlite3* db, int rc, int expected = SQLITE_OK)
-{
-    if (rc != expected)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
+using rawsqlite::check;
 
 // One prepared INSERT of every column of a row as Db writes it, values bound from a Row.
 class RawInsert {
@@ -110,24 +108,7 @@ public:
     }
 
 private:
-    void bind(int i, const QVariant& v)
-    {
-        switch (v.typeId()) {
-        case QMetaType::UnknownType: check(db_, sqlite3_bind_null(st_, i)); break;
-        case QMetaType::Bool: check(db_, sqlite3_bind_int64(st_, i, v.toBool() ? 1 : 0)); break;
-        case QMetaType::Int:
-        case QMetaType::LongLong: check(db_, sqlite3_bind_int64(st_, i, v.toLongLong())); break;
-        case QMetaType::Double: check(db_, sqlite3_bind_double(st_, i, v.toDouble())); break;
-        default: {
-            if (v.isNull()) {
-                check(db_, sqlite3_bind_null(st_, i));
-                break;
-            }
-            const QByteArray text = v.toString().toUtf8();
-            check(db_, sqlite3_bind_text(st_, i, text.constData(), int(text.size()), SQLITE_TRANSIENT));
-        }
-        }
-    }
+    void bind(int i, const QVariant& v) { rawsqlite::bind(db_, st_, i, v); }
 
     sqlite3* db_;
     sqlite3_stmt* st_ = nullptr;

@@ -35,6 +35,8 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include "rawsqlite.h"
+
 #include <sqlite3.h>
 #include <sys/resource.h>
 
@@ -56,11 +58,7 @@ constexpr int moveCount = 500000;
 constexpr int saveLines = 200;
 constexpr int pageSize = 50;
 
-void check(sqlite3* db, int rc, int expected = SQLITE_OK)
-{
-    if (rc != expected)
-        throw std::runtime_error(sqlite3_errmsg(db));
-}
+using rawsqlite::check;
 
 double peakRssMb()
 {
@@ -515,21 +513,7 @@ public:
         int i = 0;
         for (const QVariant& v : values) {
             ++i;
-            switch (v.typeId()) {
-            case QMetaType::UnknownType: check(db_, sqlite3_bind_null(st_, i)); break;
-            case QMetaType::Bool: check(db_, sqlite3_bind_int64(st_, i, v.toBool() ? 1 : 0)); break;
-            case QMetaType::Int:
-            case QMetaType::LongLong: check(db_, sqlite3_bind_int64(st_, i, v.toLongLong())); break;
-            case QMetaType::Double: check(db_, sqlite3_bind_double(st_, i, v.toDouble())); break;
-            default: {
-                if (v.isNull()) {
-                    check(db_, sqlite3_bind_null(st_, i));
-                    break;
-                }
-                const QByteArray text = v.toString().toUtf8();
-                check(db_, sqlite3_bind_text(st_, i, text.constData(), int(text.size()), SQLITE_TRANSIENT));
-            }
-            }
+            rawsqlite::bind(db_, st_, i, v);
         }
         check(db_, sqlite3_step(st_), SQLITE_DONE);
         sqlite3_reset(st_);

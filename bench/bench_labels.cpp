@@ -93,15 +93,3 @@ void floorPaintedLabels(benchmark::State& state)
 BENCHMARK(floorPaintedLabels)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    (void)PdfFonts::load();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

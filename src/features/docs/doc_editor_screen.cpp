@@ -30,6 +30,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -59,6 +60,78 @@ QColor fixedColor(QRgb rgb)
 {
     return theme::argb(rgb);
 }
+
+// A button, menu entry or field label shows "&" only when doubled; a single one would mark a shortcut letter.
+QString amp(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+// Menu buttons show their own icon; the toolkit's small arrow below it would only crowd the bar.
+void noMenuArrow(QWidget* button)
+{
+    button->setStyleSheet(button->styleSheet()
+                          + QStringLiteral(" QToolButton::menu-indicator, QPushButton::menu-indicator { image: none; width: 0; }"));
+}
+
+// The fields of a row side by side while they fit; in a narrow column the first takes a row of its own
+// and the others share the next; below a 600-pixel window every field stands alone, as in FieldRow.
+class FitRow : public QWidget {
+public:
+    FitRow(const QList<QWidget*>& fields, int oneRowWidth) : fields_(fields), oneRowWidth_(oneRowWidth)
+    {
+        grid_ = new QGridLayout(this);
+        grid_->setContentsMargins(0, 0, 0, 0);
+        grid_->setHorizontalSpacing(12);
+        grid_->setVerticalSpacing(12);
+        place(Shape::oneRow);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const int windowWidth = window() ? window()->width() : width();
+        place(!ui::isTabletWidth(windowWidth) ? Shape::stacked
+              : width() >= oneRowWidth_      ? Shape::oneRow
+                                             : Shape::firstAlone);
+    }
+
+private:
+    enum class Shape { oneRow, firstAlone, stacked };
+    void place(Shape shape)
+    {
+        if (shape == shape_)
+            return;
+        shape_ = shape;
+        for (QWidget* f : fields_)
+            grid_->removeWidget(f);
+        for (int c = 0; c < 4; ++c)
+            grid_->setColumnStretch(c, 0);
+        for (int i = 0; i < fields_.size(); ++i) {
+            if (shape == Shape::oneRow) {
+                grid_->addWidget(fields_[i], 0, i);
+                grid_->setColumnStretch(i, 1);
+            } else if (shape == Shape::stacked) {
+                grid_->addWidget(fields_[i], i, 0);
+                grid_->setColumnStretch(0, 1);
+            } else if (i == 0) {
+                grid_->addWidget(fields_[i], 0, 0, 1, int(fields_.size()) - 1);
+            } else {
+                grid_->addWidget(fields_[i], 1, i - 1);
+                grid_->setColumnStretch(i - 1, 1);
+            }
+        }
+    }
+    QList<QWidget*> fields_;
+    int oneRowWidth_;
+    QGridLayout* grid_;
+    std::optional<Shape> shape_{};
+};
+
+// The narrowest line area that holds the line table: its fixed columns and a readable item column.
+constexpr int tableMinWidth = linecols::position + linecols::qty + linecols::rate + linecols::disc + linecols::gst
+    + linecols::amount + linecols::remove + 2 * linecols::gap + 180;
 
 void clearLayout(QLayout* layout)
 {
@@ -164,6 +237,7 @@ struct DocEditorScreen::Cards {
     QPushButton* barSavePrint = nullptr;
     QPushButton* barSave = nullptr;
     QWidget* wideBody = nullptr;
+    QScrollArea* leftScroll = nullptr;
     QScrollArea* phoneScroll = nullptr;
     QVBoxLayout* leftCol = nullptr;
     QVBoxLayout* rightCol = nullptr;
@@ -302,6 +376,8 @@ DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route
     new ui::WindowWidthWatch(this, [this](int width) {
         if (ui::isWideWidth(width) != wide_)
             arrange(ui::isWideWidth(width));
+        else
+            scheduleRefresh();
     });
 
     const auto shortcut = [this](const QKeySequence& keys, auto action) {
@@ -356,7 +432,7 @@ void DocEditorScreen::buildPage()
         more->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(more);
         const auto entry = [this, menu](const char* label, Icon icon, const QString& action) {
-            QAction* a = menu->addAction(icons::icon(icon, theme::current().text), tx(label));
+            QAction* a = menu->addAction(icons::icon(icon, theme::current().text), amp(tx(label)));
             a->setObjectName(QStringLiteral("more_") + action);
             connect(a, &QAction::triggered, this, [this, action] { save(action); });
         };
@@ -364,6 +440,7 @@ void DocEditorScreen::buildPage()
         entry("Save & Print", Icon::print, QStringLiteral("print"));
         entry("Save & Share PDF", Icon::share, QStringLiteral("share"));
         more->setMenu(menu);
+        noMenuArrow(more);
         return more;
     };
 
@@ -371,10 +448,10 @@ void DocEditorScreen::buildPage()
     auto* wideRow = new QHBoxLayout(c.wideActions);
     wideRow->setContentsMargins(0, 0, 0, 0);
     wideRow->setSpacing(8);
-    c.barSaveNew = ui::textButton(tx("Save & New"));
+    c.barSaveNew = ui::textButton(amp(tx("Save & New")));
     c.barSaveNew->setObjectName(QStringLiteral("bar_save_new"));
     connect(c.barSaveNew, &QPushButton::clicked, this, [this] { save(QStringLiteral("new")); });
-    c.barSavePrint = ui::outlinedButton(tx("Save & Print"), Icon::print);
+    c.barSavePrint = ui::outlinedButton(amp(tx("Save & Print")), Icon::print);
     c.barSavePrint->setObjectName(QStringLiteral("bar_save_print"));
     connect(c.barSavePrint, &QPushButton::clicked, this, [this] { save(QStringLiteral("print")); });
     c.barSave = ui::filledButton(tx("Save"), Icon::check);
@@ -405,11 +482,11 @@ void DocEditorScreen::buildPage()
     wideLayout->setSpacing(0);
     QVBoxLayout* left = nullptr;
     QVBoxLayout* right = nullptr;
-    QWidget* leftContent = column(&left, 0);
-    QWidget* rightContent = column(&right, 0);
+    QWidget* leftContent = column(&left, 12);
+    QWidget* rightContent = column(&right, 12);
     c.leftCol = left;
     c.rightCol = right;
-    auto* leftScroll = scrollFor(leftContent, 16);
+    auto* leftScroll = c.leftScroll = scrollFor(leftContent, 16);
     leftScroll->setObjectName(QStringLiteral("doc_editor_left"));
     auto* rightScroll = scrollFor(rightContent, 0);
     rightContent->layout()->setContentsMargins(0, 12, 16, 24);
@@ -420,7 +497,7 @@ void DocEditorScreen::buildPage()
     pageColumn->addWidget(c.wideBody, 1);
 
     QVBoxLayout* phone = nullptr;
-    c.phoneContent = column(&phone, 0);
+    c.phoneContent = column(&phone, 12);
     c.phoneCol = phone;
     c.phoneContent->setMaximumWidth(phoneColumnMax);
     auto* canvas = new QWidget;
@@ -469,13 +546,14 @@ void DocEditorScreen::buildTitle()
                          DocType::saleReturn}
         : QList<DocType>{DocType::purchase, DocType::purchaseOrder, DocType::purchaseReturn};
     for (DocType type : group) {
-        QAction* a = menu->addAction(icons::icon(typeIcon(type), docColor(type)), typeLabel(type));
+        QAction* a = menu->addAction(icons::icon(typeIcon(type), docColor(type)), amp(typeLabel(type)));
         a->setObjectName(QStringLiteral("type_") + type.code());
         connect(a, &QAction::triggered, this, [this, type] {
             ui::guard(this, tx("Something went wrong"), [&] { model_->changeType(type); });
         });
     }
     c.typeMenu->setMenu(menu);
+    noMenuArrow(c.typeMenu);
     c.titleBox->addWidget(c.typeMenu, 0);
     c.titleBox->addStretch(1);
 }
@@ -703,7 +781,6 @@ void DocEditorScreen::refreshBanner()
         return;
     if (c.bannerStrip->text() != shown->first || c.bannerStrip->property("rgb").toUInt() != shown->second) {
         auto* fresh = new WarnBanner(shown->first, fixedColor(shown->second));
-        fresh->setObjectName(QStringLiteral("doc_editor_banner_text"));
         fresh->setProperty("rgb", shown->second);
         c.banner->layout()->replaceWidget(c.bannerStrip, fresh);
         c.bannerStrip->deleteLater();
@@ -740,7 +817,7 @@ QWidget* DocEditorScreen::buildHeader()
     connect(c.due, &DateField::changed, this, [this](const QDate& d) {
         model_->setDueDate(d.isValid() ? std::optional(d.startOfDay()) : std::nullopt);
     });
-    body->addWidget(new FieldRow({c.number, c.date, c.due}));
+    body->addWidget(new FitRow({c.number, c.date, c.due}, 560));
     c.duplicate = new WarnBanner(tx("This number is already used by another document."), fixedColor(theme::fixed::amber));
     c.duplicate->setObjectName(QStringLiteral("header_duplicate"));
     body->addWidget(c.duplicate);
@@ -1024,6 +1101,7 @@ QWidget* DocEditorScreen::buildItemsCard()
     custom->setObjectName(QStringLiteral("items_add_custom"));
     connect(custom, &QAction::triggered, this, [this] { addCustomLine(); });
     more->setMenu(menu);
+    noMenuArrow(more);
     actions->addWidget(more);
     c.scanButton = ui::textButton(tx("Scan"), Icon::scan);
     c.scanButton->setObjectName(QStringLiteral("items_scan"));
@@ -1114,14 +1192,17 @@ void DocEditorScreen::refreshLines()
         keys << model_->lineKey(i);
         discAmount << (doc.lines[i].discountAmt > 0);
     }
-    const bool same = c.rowsBuilt && c.rowsWide == wide_ && keys == c.rowKeys && (!wide_ || discAmount == c.rowDiscAmount);
-    if (same && wide_) {
+    // The table needs room for its fixed columns; a two-column window too narrow for it lists the lines
+    // as cards, like the one-column layout, rather than cutting the amounts off.
+    const bool table = wide_ && c.leftScroll->viewport()->width() - 32 - 28 >= tableMinWidth;
+    const bool same = c.rowsBuilt && c.rowsWide == table && keys == c.rowKeys && (!table || discAmount == c.rowDiscAmount);
+    if (same && table) {
         for (int i = 0; i < doc.lines.size(); ++i)
             static_cast<WideLineRow*>(c.rows[i])->refresh(i, doc.lines[i], model_->stockWarning(doc.lines[i].itemId));
     } else {
         clearLayout(c.linesLayout);
         c.rows.clear();
-        if (!doc.lines.isEmpty() && wide_)
+        if (!doc.lines.isEmpty() && table)
             c.linesLayout->addWidget(new LineHeader(gst));
         for (int i = 0; i < doc.lines.size(); ++i) {
             const DocLine& line = doc.lines[i];
@@ -1133,7 +1214,7 @@ void DocEditorScreen::refreshLines()
                 };
             };
             QWidget* row = nullptr;
-            if (wide_) {
+            if (table) {
                 WideLineRow::Callbacks callbacks{
                     .onQty = act([this, index](double v) { if (index() >= 0) model_->setLineQty(index(), v); }),
                     .onRate = act([this, index](double v) { if (index() >= 0) model_->setLineRate(index(), v); }),
@@ -1155,13 +1236,13 @@ void DocEditorScreen::refreshLines()
         }
         c.rowKeys = keys;
         c.rowDiscAmount = discAmount;
-        c.rowsWide = wide_;
+        c.rowsWide = table;
         c.rowsBuilt = true;
     }
     c.lines->setVisible(!doc.lines.isEmpty());
     c.empty->setVisible(doc.lines.isEmpty());
     const bool inclusive = gst && std::any_of(doc.lines.begin(), doc.lines.end(), [](const DocLine& l) { return l.priceInclTax; });
-    c.inclNote->setVisible(wide_ && inclusive);
+    c.inclNote->setVisible(table && inclusive);
     c.stockBanner->setVisible(model_->blocksNegative() && !model_->stockWarnings().isEmpty());
 }
 
@@ -1247,10 +1328,11 @@ QWidget* DocEditorScreen::buildAdjustCard()
     addCharge->setToolTip(tx("Add charge"));
     auto* menu = new QMenu(addCharge);
     for (const char* name : {"Delivery charges", "Packing charges", "Freight", "Installation", "Loading / unloading"}) {
-        QAction* a = menu->addAction(tx(name));
+        QAction* a = menu->addAction(amp(tx(name)));
         connect(a, &QAction::triggered, this, [this, name] { model_->addCharge(tx(name)); });
     }
     addCharge->setMenu(menu);
+    noMenuArrow(addCharge);
     body->addWidget(addCharge, 0, Qt::AlignLeft);
 
     c.loyalty = new QWidget;
@@ -1554,7 +1636,7 @@ QWidget* DocEditorScreen::buildNotesCard()
             model_->setText(DocEditorScreenState::TextField::notes, t);
     });
     body->addWidget(c.notesField);
-    c.termsField = new AppField(tx("Terms & conditions"), {.text = model_->texts().terms, .lines = 4});
+    c.termsField = new AppField(amp(tx("Terms & conditions")), {.text = model_->texts().terms, .lines = 4});
     c.termsField->setObjectName(QStringLiteral("notes_terms"));
     connect(c.termsField, &AppField::changed, this, [this](const QString& t) {
         if (!cards_->quiet)
@@ -1725,10 +1807,10 @@ QWidget* DocEditorScreen::buildSaveButtons()
     body->addWidget(c.saveMain);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    c.saveNew = ui::outlinedButton(tx("Save & New"));
+    c.saveNew = ui::outlinedButton(amp(tx("Save & New")));
     c.saveNew->setObjectName(QStringLiteral("save_new"));
     connect(c.saveNew, &QPushButton::clicked, this, [this] { save(QStringLiteral("new")); });
-    c.savePrint = ui::outlinedButton(tx("Save & Print"));
+    c.savePrint = ui::outlinedButton(amp(tx("Save & Print")));
     c.savePrint->setObjectName(QStringLiteral("save_print"));
     connect(c.savePrint, &QPushButton::clicked, this, [this] { save(QStringLiteral("print")); });
     row->addWidget(c.saveNew, 1);

@@ -110,7 +110,9 @@ TEST(DocEditorScreen, OneColumnWithABottomBarBelowTheBreakpointAndTwoColumnsFrom
     EXPECT_FALSE(visible(app, QStringLiteral("doc_editor_bottom_bar")));
     EXPECT_FALSE(visible(app, QStringLiteral("doc_editor_column")));
     EXPECT_EQ(app.find<AppField>(QStringLiteral("notes_notes"))->text(), QStringLiteral("Deliver by noon"));
-    EXPECT_EQ(app.find<QLabel>(QStringLiteral("editor_card_title"))->text().isEmpty(), false);
+    // The line table needs a wider left column than 900 pixels leave; until then the lines are cards.
+    EXPECT_NE(app.find(QStringLiteral("phone_line_card")), nullptr);
+    app.resize(1200);
     EXPECT_NE(app.find(QStringLiteral("wide_line_row")), nullptr);
     // The save button carries the total.
     EXPECT_EQ(app.find<QAbstractButton>(QStringLiteral("save_main"))->text(),
@@ -281,8 +283,10 @@ TEST(DocEditorScreenshots, SalePurchaseAndCreditNote)
             AppFixture app(AppFixture::Options{.themeMode = look.themeMode, .lang = QString::fromLatin1(look.lang)});
             Shop shop(app);
             const QString suffix = QStringLiteral("_%1_%2").arg(QString::fromLatin1(look.name)).arg(width);
+            // The narrow window is drawn tall, so that one picture shows every card of the column.
+            const int height = width < 900 ? 2300 : 1000;
 
-            app.open(width, QStringLiteral("/doc/new?type=sale&party=") + shop.customerId, 1000);
+            app.open(width, QStringLiteral("/doc/new?type=sale&party=") + shop.customerId, height);
             DocEditorScreen* sale = shop.editor();
             ASSERT_NE(sale, nullptr);
             sale->model().addItem(*app.repo->item(shop.riceId));
@@ -295,12 +299,13 @@ TEST(DocEditorScreenshots, SalePurchaseAndCreditNote)
             AppFixture::settle();
             EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_sale") + suffix));
 
-            app.open(width, QStringLiteral("/doc/new?type=purchase&party=") + shop.supplierId, 1000);
+            app.open(width, QStringLiteral("/doc/new?type=purchase&party=") + shop.supplierId, height);
             DocEditorScreen* purchase = shop.editor();
             ASSERT_NE(purchase, nullptr);
             purchase->model().addItem(*app.repo->item(shop.riceId));
             purchase->model().setLineQty(0, 20);
             purchase->model().setText(docs::DocEditorScreenState::TextField::supplierInvoiceNo, QStringLiteral("BW/2291"));
+            AppFixture::settle();
             AppFixture::settle();
             EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_purchase") + suffix));
 
@@ -310,7 +315,7 @@ TEST(DocEditorScreenshots, SalePurchaseAndCreditNote)
             invoice.lines = {DocLine{.itemId = shop.oilId, .name = QStringLiteral("Sunflower Oil 1L"), .qty = 4,
                                      .unit = QStringLiteral("BTL"), .rate = 160, .taxRate = 5}};
             const QString invoiceId = app.repo->saveDoc(invoice);
-            app.open(width, QStringLiteral("/doc/new?type=sale_return&mode=return&from=") + invoiceId, 1000);
+            app.open(width, QStringLiteral("/doc/new?type=sale_return&mode=return&from=") + invoiceId, height);
             ASSERT_NE(shop.editor(), nullptr);
             AppFixture::settle();
             EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_credit_note") + suffix));

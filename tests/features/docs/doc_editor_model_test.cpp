@@ -227,7 +227,12 @@ TEST(DocEditorModel, ChangingTheTypeRenumbersUntilANumberIsTyped)
     EXPECT_EQ(e->doc().number, QStringLiteral("MY-7"));
     EXPECT_TRUE(e->dirty());
 
-    // A purchase bill without terms stays without them as an order; a sale going to a return loses its redemption.
+    // A sales invoice keeps its terms as a quotation; a purchase bill without terms stays without them.
+    auto q = s.open({.type = QStringLiteral("sale")});
+    q->setText(DocEditorScreenState::TextField::terms, QStringLiteral("Mine"));
+    q->doc().terms = QStringLiteral("Mine");
+    q->changeType(DocType::quotation);
+    EXPECT_EQ(q->doc().terms, QStringLiteral("Mine"));
     auto p = s.open({.type = QStringLiteral("purchase")});
     p->changeType(DocType::purchaseOrder);
     EXPECT_FALSE(p->doc().terms);
@@ -248,6 +253,31 @@ TEST(DocEditorModel, MovingTheDateIntoAnotherYearRenumbersAndTheDueDateFollows)
     EXPECT_FALSE(e->dueFollows());
     e->setDate(start);
     EXPECT_FALSE(e->doc().dueDate);
+}
+
+TEST(DocEditorModel, AStoredScheduleIsLoadedWithTheSale)
+{
+    EditorShop s;
+    const QString weekly = s.saved(DocType::sale, s.customerId, {s.lineOf(s.soapId, 1, 40)});
+    s.repo.setRecurring(s.bizId, weekly, QStringLiteral("weekly"), QDate::currentDate().addDays(7), std::nullopt);
+    const QString blank = s.saved(DocType::sale, s.customerId, {s.lineOf(s.soapId, 1, 40)});
+    s.repo.setRecurring(s.bizId, blank, QStringLiteral(""), QDate::currentDate().addDays(7), QDate(2030, 1, 31));
+    const QString stopped = s.saved(DocType::sale, s.customerId, {s.lineOf(s.soapId, 1, 40)});
+    s.repo.setRecurring(s.bizId, stopped, QStringLiteral("yearly"), QDate::currentDate().addDays(7), std::nullopt);
+    s.repo.stopRecurring(stopped);
+
+    const auto w = s.open({.id = weekly});
+    EXPECT_EQ(w->recurringFrequency(), QStringLiteral("weekly"));
+    EXPECT_EQ(w->storedFrequency(), QStringLiteral("weekly"));
+    EXPECT_FALSE(w->recurringEnd());
+    EXPECT_FALSE(w->storedEndDate());
+    const auto b = s.open({.id = blank});
+    EXPECT_EQ(b->recurringFrequency(), QStringLiteral("monthly"));
+    EXPECT_EQ(b->recurringEnd(), QDate(2030, 1, 31));
+    EXPECT_EQ(b->storedEndDate(), QStringLiteral("2030-01-31"));
+    const auto n = s.open({.id = stopped});
+    EXPECT_EQ(n->recurringFrequency(), QStringLiteral("none"));
+    EXPECT_FALSE(n->storedFrequency());
 }
 
 // Stock available while editing

@@ -615,8 +615,10 @@ QWidget* DocEditorScreen::buildBottomBar()
 void DocEditorScreen::buildCards()
 {
     Cards& c = *cards_;
-    for (QWidget* card : c.all)
+    for (QWidget* card : c.all) {
+        card->hide();
         card->deleteLater();
+    }
     c.all.clear();
     c.rows.clear();
     c.rowKeys.clear();

@@ -17,6 +17,7 @@
 #include <QScrollArea>
 #include <QApplication>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -122,6 +123,20 @@ TEST(DocEditorScreen, OneColumnWithABottomBarBelowTheBreakpointAndTwoColumnsFrom
     EXPECT_FALSE(editor->isWideLayout());
     EXPECT_TRUE(visible(app, QStringLiteral("doc_editor_bottom_bar")));
     EXPECT_NE(app.find(QStringLiteral("phone_line_card")), nullptr);
+
+    // A new invoice turned into a quotation loses its payment and repeat cards and keeps its lines and notes.
+    EXPECT_TRUE(visible(app, QStringLiteral("payment_card")));
+    EXPECT_TRUE(visible(app, QStringLiteral("recurring_card")));
+    QAction* quotation = app.window->findChild<QAction*>(QStringLiteral("type_quotation"));
+    ASSERT_NE(quotation, nullptr);
+    quotation->trigger();
+    AppFixture::settle();
+    EXPECT_FALSE(visible(app, QStringLiteral("payment_card")));
+    EXPECT_FALSE(visible(app, QStringLiteral("recurring_card")));
+    EXPECT_EQ(editor->model().doc().lines.size(), 1);
+    EXPECT_EQ(app.find<AppField>(QStringLiteral("notes_notes"))->text(), QStringLiteral("Deliver by noon"));
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("app_bar_title")), nullptr);
+    EXPECT_TRUE(app.find<QToolButton>(QStringLiteral("doc_editor_type_menu"))->text().startsWith(QStringLiteral("New Quotation")));
 }
 
 TEST(DocEditorScreen, CtrlSSavesAndOpensTheDocument)

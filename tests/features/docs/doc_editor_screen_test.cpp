@@ -8,6 +8,7 @@
 #include "ui/controls/appfield.h"
 #include "ui/controls/choicefield.h"
 #include "ui/dialogs.h"
+#include "platform/fakes.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -160,6 +161,46 @@ TEST(DocEditorScreen, CtrlSSavesAndOpensTheDocument)
     press(app, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
     EXPECT_TRUE(shop.editor() != nullptr);
+}
+
+TEST(DocEditorScreen, EachSaveActionLeavesForItsPlace)
+{
+    AppFixture app;
+    Shop shop(app);
+    // "Save & New" opens a fresh editor of the same type with the next number.
+    app.open(1200, QStringLiteral("/doc/new?type=quotation"));
+    shop.editor()->model().addItem(*app.repo->item(shop.soapId));
+    AppFixture::settle();
+    app.find<QAbstractButton>(QStringLiteral("save_new"))->click();
+    AppFixture::settle();
+    EXPECT_EQ(app.router->location(), QStringLiteral("/doc/new?type=quotation"));
+    ASSERT_NE(shop.editor(), nullptr);
+    EXPECT_EQ(shop.editor()->model().doc().number, QStringLiteral("QT-2"));
+    EXPECT_FALSE(shop.editor()->model().dirty());
+
+    // "Save & Print" prints the stored document and shows it.
+    shop.editor()->model().addItem(*app.repo->item(shop.riceId));
+    AppFixture::settle();
+    app.find<QAbstractButton>(QStringLiteral("save_print"))->click();
+    AppFixture::settle();
+    const QString second = app.db->scalar(QStringLiteral("SELECT id FROM documents WHERE number = 'QT-2'")).toString();
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + second);
+    auto& printer = static_cast<platform::fakes::FakePrintService&>(*app.services.printer);
+    ASSERT_EQ(printer.jobs.size(), 1);
+    EXPECT_EQ(printer.jobs[0].name, QStringLiteral("Quotation QT-2"));
+
+    // "Save" on a stored document opened from another page goes back to it.
+    app.open(1200, QStringLiteral("/sales"));
+    app.router->push(QStringLiteral("/doc/") + second + QStringLiteral("/edit"));
+    AppFixture::settle();
+    ASSERT_NE(shop.editor(), nullptr);
+    shop.editor()->model().setLineQty(0, 3);
+    app.find<QAbstractButton>(QStringLiteral("save_main"))->click();
+    AppFixture::settle();
+    EXPECT_EQ(app.router->location(), QStringLiteral("/sales"));
+    EXPECT_DOUBLE_EQ(app.repo->doc(second)->lines[0].qty, 3);
+    EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 2);
 }
 
 TEST(DocEditorScreen, EscapeLeavesAtOnceUntilSomethingChangedThenAsksFirst)

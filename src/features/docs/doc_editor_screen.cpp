@@ -293,6 +293,7 @@ struct DocEditorScreen::Cards {
     QList<QWidget*> rows{};
     QList<quint64> rowKeys{};
     QList<bool> rowDiscAmount{};
+    QStringList rowLooks{};
     bool rowsWide = false;
     bool rowsBuilt = false;
     QWidget* empty = nullptr;
@@ -623,6 +624,7 @@ void DocEditorScreen::buildCards()
     c.rows.clear();
     c.rowKeys.clear();
     c.rowDiscAmount.clear();
+    c.rowLooks.clear();
     c.rowsBuilt = false;
     c.splitAmounts.clear();
     c.splitModes.clear();
@@ -1190,49 +1192,66 @@ void DocEditorScreen::refreshLines()
 
     QList<quint64> keys;
     QList<bool> discAmount;
+    QStringList looks;
+    QList<std::optional<QString>> warnings;
     for (int i = 0; i < doc.lines.size(); ++i) {
+        const DocLine& line = doc.lines[i];
         keys << model_->lineKey(i);
-        discAmount << (doc.lines[i].discountAmt > 0);
+        discAmount << (line.discountAmt > 0);
+        warnings << model_->stockWarning(line.itemId);
+        // What a line card shows; a card is made again only when this changes.
+        looks << QStringList{line.name, PhoneLineCard::figuresText(line, gst), lineSubtitle(line, showHsn),
+                             calc::inr(lineAmount(line, gst)), calc::qtyStr(line.qty), warnings.last().value_or(QString())}
+                     .join(QChar(0x1f));
     }
     // The table needs room for its fixed columns; a two-column window too narrow for it lists the lines
     // as cards, like the one-column layout, rather than cutting the amounts off.
     const bool table = wide_ && c.leftScroll->viewport()->width() - 32 - 28 >= tableMinWidth;
     const bool same = c.rowsBuilt && c.rowsWide == table && keys == c.rowKeys && (!table || discAmount == c.rowDiscAmount);
+
+    const auto act = [this](auto f) {
+        return [this, f](auto... args) { ui::guard(this, tx("Something went wrong"), [&] { f(args...); }); };
+    };
+    const auto makeRow = [&](int i) -> QWidget* {
+        const quint64 key = keys[i];
+        const auto index = [this, key] { return model_->indexOfKey(key); };
+        if (table) {
+            WideLineRow::Callbacks callbacks{
+                .onQty = act([this, index](double v) { if (index() >= 0) model_->setLineQty(index(), v); }),
+                .onRate = act([this, index](double v) { if (index() >= 0) model_->setLineRate(index(), v); }),
+                .onDisc = act([this, index](double v) { if (index() >= 0) model_->setLineDiscountPct(index(), v); }),
+                .onEdit = act([this, index] { if (index() >= 0) editLine(index()); }),
+                .onRemove = act([this, index] { if (index() >= 0) model_->removeLine(index()); }),
+            };
+            return new WideLineRow(i, doc.lines[i], gst, showHsn, callbacks, warnings[i]);
+        }
+        return new PhoneLineCard(doc.lines[i], gst, showHsn,
+                                 act([this, index](double step) { if (index() >= 0) model_->stepLine(index(), int(step)); }),
+                                 act([this, index] { if (index() >= 0) editLine(index()); }), warnings[i]);
+    };
+
     if (same && table) {
         for (int i = 0; i < doc.lines.size(); ++i)
-            static_cast<WideLineRow*>(c.rows[i])->refresh(i, doc.lines[i], model_->stockWarning(doc.lines[i].itemId));
+            static_cast<WideLineRow*>(c.rows[i])->refresh(i, doc.lines[i], warnings[i]);
+    } else if (same) {
+        for (int i = 0; i < doc.lines.size(); ++i) {
+            if (looks[i] == c.rowLooks.value(i))
+                continue;
+            QWidget* fresh = makeRow(i);
+            delete c.linesLayout->replaceWidget(c.rows[i], fresh);
+            c.rows[i]->hide();
+            c.rows[i]->deleteLater();
+            c.rows[i] = fresh;
+        }
     } else {
         clearLayout(c.linesLayout);
         c.rows.clear();
         if (!doc.lines.isEmpty() && table)
             c.linesLayout->addWidget(new LineHeader(gst));
         for (int i = 0; i < doc.lines.size(); ++i) {
-            const DocLine& line = doc.lines[i];
-            const quint64 key = keys[i];
-            const auto index = [this, key] { return model_->indexOfKey(key); };
-            const auto act = [this](auto f) {
-                return [this, f](auto... args) {
-                    ui::guard(this, tx("Something went wrong"), [&] { f(args...); });
-                };
-            };
-            QWidget* row = nullptr;
-            if (table) {
-                WideLineRow::Callbacks callbacks{
-                    .onQty = act([this, index](double v) { if (index() >= 0) model_->setLineQty(index(), v); }),
-                    .onRate = act([this, index](double v) { if (index() >= 0) model_->setLineRate(index(), v); }),
-                    .onDisc = act([this, index](double v) { if (index() >= 0) model_->setLineDiscountPct(index(), v); }),
-                    .onEdit = act([this, index] { if (index() >= 0) editLine(index()); }),
-                    .onRemove = act([this, index] { if (index() >= 0) model_->removeLine(index()); }),
-                };
-                row = new WideLineRow(i, line, gst, showHsn, callbacks, model_->stockWarning(line.itemId));
-            } else {
-                if (i > 0)
-                    c.linesLayout->addWidget(ui::divider());
-                row = new PhoneLineCard(
-                    line, gst, showHsn,
-                    act([this, index](double step) { if (index() >= 0) model_->stepLine(index(), int(step)); }),
-                    act([this, index] { if (index() >= 0) editLine(index()); }), model_->stockWarning(line.itemId));
-            }
+            if (i > 0 && !table)
+                c.linesLayout->addWidget(ui::divider());
+            QWidget* row = makeRow(i);
             c.linesLayout->addWidget(row);
             c.rows << row;
         }
@@ -1241,6 +1260,7 @@ void DocEditorScreen::refreshLines()
         c.rowsWide = table;
         c.rowsBuilt = true;
     }
+    c.rowLooks = looks;
     c.lines->setVisible(!doc.lines.isEmpty());
     c.empty->setVisible(doc.lines.isEmpty());
     const bool inclusive = gst && std::any_of(doc.lines.begin(), doc.lines.end(), [](const DocLine& l) { return l.priceInclTax; });

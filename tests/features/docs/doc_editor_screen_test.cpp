@@ -125,6 +125,23 @@ TEST(DocEditorScreen, OneColumnWithABottomBarBelowTheBreakpointAndTwoColumnsFrom
     EXPECT_TRUE(visible(app, QStringLiteral("doc_editor_bottom_bar")));
     EXPECT_NE(app.find(QStringLiteral("phone_line_card")), nullptr);
 
+    // The stepper of a line card: plus adds one, minus at one removes the line.
+    const auto step = [&](const char* name) {
+        auto* card = app.find(QStringLiteral("phone_line_card"));
+        ASSERT_NE(card, nullptr);
+        card->findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
+        AppFixture::settle();
+    };
+    step("step_plus");
+    EXPECT_DOUBLE_EQ(editor->model().doc().lines[0].qty, 2);
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("step_qty"))->text(), QStringLiteral("2"));
+    step("step_minus");
+    step("step_minus");
+    EXPECT_TRUE(editor->model().doc().lines.isEmpty());
+    EXPECT_TRUE(visible(app, QStringLiteral("items_empty")));
+    editor->model().addItem(*app.repo->item(shop.riceId));
+    AppFixture::settle();
+
     // A new invoice turned into a quotation loses its payment and repeat cards and keeps its lines and notes.
     EXPECT_TRUE(visible(app, QStringLiteral("payment_card")));
     EXPECT_TRUE(visible(app, QStringLiteral("recurring_card")));

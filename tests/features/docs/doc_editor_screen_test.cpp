@@ -5,6 +5,7 @@
 
 #include "core/calc.h"
 #include "features/docs/doc_editor_screen.h"
+#include "features/docs/editor_parts.h"
 #include "ui/controls/appfield.h"
 #include "ui/controls/choicefield.h"
 #include "ui/dialogs.h"
@@ -25,6 +26,7 @@
 namespace {
 
 using docs::DocEditorScreen;
+using docs::WarnBanner;
 
 // A shop with a customer, a supplier and three products in stock.
 struct Shop {
@@ -178,6 +180,58 @@ TEST(DocEditorScreen, CtrlSSavesAndOpensTheDocument)
     press(app, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
     EXPECT_TRUE(shop.editor() != nullptr);
+}
+
+TEST(DocEditorScreen, CardsFollowTheDocument)
+{
+    AppFixture app;
+    Shop shop(app);
+    Doc stored = app.repo->newDoc(shop.bizId, DocType::sale);
+    stored.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 1, .rate = 40}};
+    stored.extra.insert(QStringLiteral("eway_bill_no"), QStringLiteral("EWB123"));
+    const QString storedId = app.repo->saveDoc(stored);
+    const QString limited = app.repo->saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Lakeview Stores"),
+                                                      .openingBalance = 45000, .creditLimit = 50000});
+
+    // A number used by another invoice warns; the document's own stored number does not.
+    app.open(1200, QStringLiteral("/doc/") + storedId + QStringLiteral("/edit"));
+    EXPECT_FALSE(visible(app, QStringLiteral("header_duplicate")));
+    // A stored e-way bill number opens the transport section.
+    EXPECT_TRUE(visible(app, QStringLiteral("transport_body")));
+    app.open(1200, QStringLiteral("/doc/new?type=sale&party=") + limited);
+    EXPECT_FALSE(visible(app, QStringLiteral("transport_body")));
+    auto* number = app.find<AppField>(QStringLiteral("header_number"));
+    number->setText(stored.number);
+    AppFixture::settle();
+    EXPECT_TRUE(visible(app, QStringLiteral("header_duplicate")));
+
+    // Crossing the credit limit shows the red strip with the projected balance.
+    EXPECT_FALSE(visible(app, QStringLiteral("party_credit_warning")));
+    shop.editor()->model().addItem(*app.repo->item(shop.riceId));
+    shop.editor()->model().setLineQty(0, 20);
+    AppFixture::settle();
+    ASSERT_TRUE(visible(app, QStringLiteral("party_credit_warning")));
+    EXPECT_EQ(app.find<WarnBanner>(QStringLiteral("party_credit_warning"))->text(),
+              QStringLiteral("Credit limit ₹50,000.00 will be crossed (₹") + calc::inr(45000 + shop.editor()->model().doc().total).mid(1)
+                  + QLatin1Char(')'));
+
+    // The repeat card names the next date and hides it for "Never".
+    shop.editor()->model().setDate(QDate(2025, 1, 1).startOfDay());
+    shop.editor()->model().setRecurringFrequency(QStringLiteral("weekly"));
+    AppFixture::settle();
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("recurring_next"))->text(), QStringLiteral("Next invoice on 08 Jan 2025"));
+    shop.editor()->model().setRecurringFrequency(QStringLiteral("none"));
+    AppFixture::settle();
+    EXPECT_FALSE(visible(app, QStringLiteral("recurring_next")));
+    EXPECT_FALSE(visible(app, QStringLiteral("recurring_stop")));
+
+    // The place-of-supply list: codes as text, so 96 comes before 97, both after 38.
+    QComboBox* pos = app.find<ChoiceField>(QStringLiteral("party_pos"))->combo();
+    QStringList codes;
+    for (int i = 0; i < pos->count(); ++i)
+        codes << pos->itemData(i).toString();
+    EXPECT_EQ(codes.mid(codes.size() - 3), (QStringList{QStringLiteral("38"), QStringLiteral("96"), QStringLiteral("97")}));
+    EXPECT_EQ(pos->itemText(codes.size() - 2), QStringLiteral("96-Other Country"));
 }
 
 TEST(DocEditorScreen, EachSaveActionLeavesForItsPlace)

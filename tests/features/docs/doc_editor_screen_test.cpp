@@ -180,6 +180,9 @@ TEST(DocEditorScreen, CtrlSSavesAndOpensTheDocument)
     press(app, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
     EXPECT_TRUE(shop.editor() != nullptr);
+    auto* toast = app.window->findChild<QLabel*>(QStringLiteral("toast_text"));
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->text(), QStringLiteral("Add at least one item"));
 }
 
 TEST(DocEditorScreen, CardsFollowTheDocument)

@@ -1,5 +1,7 @@
 #include "features/docs/routes.h"
 
+#include "features/docs/doc_list.h"
+#include "features/docs/doc_view.h"
 #include "ui/placeholderpage.h"
 
 namespace docs {
@@ -8,11 +10,9 @@ RouteList docsTabRoutes()
 {
     return {
         {QStringLiteral("/sales"),
-            placeholder(
-                QStringLiteral("DocListScreen"), {fixedField(QStringLiteral("side"), QStringLiteral("sales"))})},
+            [](const AppContext& ctx, const RouteMatch&) -> QWidget* { return new DocListScreen(ctx, true); }},
         {QStringLiteral("/purchases"),
-            placeholder(
-                QStringLiteral("DocListScreen"), {fixedField(QStringLiteral("side"), QStringLiteral("purchases"))})},
+            [](const AppContext& ctx, const RouteMatch&) -> QWidget* { return new DocListScreen(ctx, false); }},
     };
 }
 
@@ -23,7 +23,10 @@ RouteList docsRoutes()
             placeholder(QStringLiteral("DocEditorScreen"),
                 {queryField(QStringLiteral("type")), queryField(QStringLiteral("from")),
                     queryField(QStringLiteral("mode")), queryField(QStringLiteral("party"))})},
-        {QStringLiteral("/doc/:id"), placeholder(QStringLiteral("DocViewScreen"), {pathField(QStringLiteral("id"))})},
+        {QStringLiteral("/doc/:id"),
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new DocViewScreen(ctx, m.param(QStringLiteral("id")));
+            }},
         {QStringLiteral("/doc/:id/edit"),
             placeholder(QStringLiteral("DocEditorScreen"), {pathField(QStringLiteral("id"))})},
     };

@@ -6,6 +6,29 @@
 
 namespace docs {
 
+Icon docIcon(DocType type)
+{
+    switch (type) {
+    case DocType::sale:
+        return Icon::receipt;
+    case DocType::saleReturn:
+    case DocType::purchaseReturn:
+        return Icon::salesReturn;
+    case DocType::quotation:
+        return Icon::quote;
+    case DocType::proforma:
+        return Icon::clipboard;
+    case DocType::saleOrder:
+    case DocType::purchaseOrder:
+        return Icon::addBox;
+    case DocType::challan:
+        return Icon::truck;
+    case DocType::purchase:
+        return Icon::bag;
+    }
+    return Icon::receipt;
+}
+
 QList<DocType> convertTargets(DocType type)
 {
     switch (type) {

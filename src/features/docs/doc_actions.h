@@ -2,6 +2,7 @@
 
 #include "core/constants.h"
 #include "core/doc.h"
+#include "ui/controls/icons.h"
 
 #include <QColor>
 #include <QDate>
@@ -15,6 +16,9 @@
 // The rules of a stored document's page, without a window: what it offers, where each action leads,
 // and the words and colours its header and cards pick.
 namespace docs {
+
+// The icon of the type, shown in its colour in menus, links and empty lists.
+[[nodiscard]] Icon docIcon(DocType type);
 
 // The types a document of the type may be converted to, in the order they are offered.
 [[nodiscard]] QList<DocType> convertTargets(DocType type);

@@ -70,28 +70,6 @@ QString partyOf(const Doc& doc)
     return doc.partyName && !doc.partyName->isEmpty() ? *doc.partyName : cashSale;
 }
 
-Icon typeIcon(DocType type)
-{
-    switch (type) {
-    case DocType::sale:
-        return Icon::receipt;
-    case DocType::saleReturn:
-    case DocType::purchaseReturn:
-        return Icon::salesReturn;
-    case DocType::quotation:
-        return Icon::quote;
-    case DocType::proforma:
-        return Icon::clipboard;
-    case DocType::saleOrder:
-    case DocType::purchaseOrder:
-        return Icon::addBox;
-    case DocType::challan:
-        return Icon::truck;
-    case DocType::purchase:
-        return Icon::bag;
-    }
-    return Icon::receipt;
-}
 
 // Paints a child widget (a status chip or type tag) at a place in a row, with the control's own look.
 void paintWidget(QPainter* p, QWidget* w, const QPoint& at)
@@ -312,7 +290,7 @@ void DocListScreen::build()
     auto* newMenu = new QMenu(newMenuButton_);
     newMenu->setObjectName(QStringLiteral("doc_list_new_types"));
     for (const DocType type : newTypes(sales_)) {
-        QAction* a = newMenu->addAction(icons::icon(typeIcon(type), docColor(type)), typeLabel(type));
+        QAction* a = newMenu->addAction(icons::icon(docIcon(type), docColor(type)), typeLabel(type));
         a->setObjectName(QStringLiteral("new_") + type.code());
         connect(a, &QAction::triggered, this, [this, type] {
             ui::guard(this, tx("Something went wrong"), [&] { ctx_.router.push(QStringLiteral("/doc/new?type=") + type.code()); });
@@ -735,11 +713,11 @@ void DocListScreen::showEmptyOrList()
     const DocType first = group_.types.first();
     EmptyState* empty = nullptr;
     if (filterActive()) {
-        empty = new EmptyState(typeIcon(first), tx("No matching documents"),
+        empty = new EmptyState(docIcon(first), tx("No matching documents"),
                                EmptyState::Options{.message = tx("Try another search, date range or status.")});
     } else {
         const QString label = tx("New") + QLatin1Char(' ') + (group_.key == u"quotations" ? tx("Quotation") : typeShort(first));
-        empty = new EmptyState(typeIcon(first), tx("Nothing here yet"),
+        empty = new EmptyState(docIcon(first), tx("Nothing here yet"),
                                EmptyState::Options{.message = sales_ ? tx("Create your first bill in a few taps.")
                                                                      : tx("Record a purchase bill to add stock."),
                                                    .actionLabel = label,

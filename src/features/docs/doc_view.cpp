@@ -115,28 +115,6 @@ QWidget* compactRow(const QString& name, Icon icon, const QColor& iconColor, con
     return row;
 }
 
-Icon typeIcon(DocType type)
-{
-    switch (type) {
-    case DocType::sale:
-        return Icon::receipt;
-    case DocType::saleReturn:
-    case DocType::purchaseReturn:
-        return Icon::salesReturn;
-    case DocType::quotation:
-        return Icon::quote;
-    case DocType::proforma:
-        return Icon::clipboard;
-    case DocType::saleOrder:
-    case DocType::purchaseOrder:
-        return Icon::addBox;
-    case DocType::challan:
-        return Icon::truck;
-    case DocType::purchase:
-        return Icon::bag;
-    }
-    return Icon::receipt;
-}
 
 QDate parseDay(const QVariant& value)
 {
@@ -769,7 +747,7 @@ QWidget* DocViewScreen::linksCard()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(0);
     auto link = [&](const Doc& other, const QString& label) {
-        auto* row = compactRow(QStringLiteral("doc_link"), typeIcon(other.type), docColor(other.type),
+        auto* row = compactRow(QStringLiteral("doc_link"), docIcon(other.type), docColor(other.type),
                                typeShort(other.type) + QLatin1Char(' ') + other.number,
                                tx(label.toUtf8().constData()) + QStringLiteral(" \u00b7 ") + calc::dateStr(other.date.date()),
                                MoneyText::textFor(other.total), false, [this, id = other.id] {
@@ -1069,44 +1047,43 @@ void DocViewScreen::stopRepeating()
 
 void DocViewScreen::cancelDoc()
 {
-    const Doc d = *doc_;
-    QPointer<DocViewScreen> self(this);
-    ui::confirm(
-        this, tx("Cancel this document?"), tx("Cancel document"),
-        [self, d](bool yes) {
-            if (!yes || !self)
-                return;
-            ui::guard(self, tx("Something went wrong"), [&] {
-                Repo& repo = self->ctx_.state.repo();
-                if (repo.recurringFor(d.id))
-                    repo.stopRecurring(d.id);
-                repo.cancelDoc(d.id);
-                if (self)
-                    ui::toast(self, typeShort(d.type) + QLatin1Char(' ') + d.number + QLatin1Char(' ') + tx("cancelled"));
-            });
-        },
-        ui::ConfirmOptions{.danger = true,
-                           .message = tx("Stock and balances are reversed. The number stays used and the bill is marked "
-                                         "cancelled.")});
+    removeDoc(false);
 }
 
 void DocViewScreen::deleteDoc()
 {
+    removeDoc(true);
+}
+
+void DocViewScreen::removeDoc(bool deleting)
+{
     const Doc d = *doc_;
     QPointer<DocViewScreen> self(this);
+    const QString title = deleting ? tx("Delete this document?") : tx("Cancel this document?");
+    const QString button = deleting ? tx("Delete") : tx("Cancel document");
+    const QString message =
+        deleting ? tx("It moves to the recycle bin. Payments stay recorded but are no longer linked to it.")
+                 : tx("Stock and balances are reversed. The number stays used and the bill is marked cancelled.");
     ui::confirm(
-        this, tx("Delete this document?"), tx("Delete"),
-        [self, d](bool yes) {
+        this, title, button,
+        [self, d, deleting](bool yes) {
             if (!yes || !self)
                 return;
             ui::guard(self, tx("Something went wrong"), [&] {
                 Repo& repo = self->ctx_.state.repo();
+                // A schedule would go on copying a bill that no longer counts.
                 if (repo.recurringFor(d.id))
                     repo.stopRecurring(d.id);
-                repo.deleteDoc(d.id);
+                if (deleting)
+                    repo.deleteDoc(d.id);
+                else
+                    repo.cancelDoc(d.id);
                 if (!self)
                     return;
-                ui::toast(self, typeShort(d.type) + QLatin1Char(' ') + d.number + QLatin1Char(' ') + tx("moved to recycle bin"));
+                const QString name = typeShort(d.type) + QLatin1Char(' ') + d.number + QLatin1Char(' ');
+                ui::toast(self, name + (deleting ? tx("moved to recycle bin") : tx("cancelled")));
+                if (!deleting)
+                    return;
                 Router& router = self->ctx_.router;
                 if (router.canPop())
                     router.pop();
@@ -1114,8 +1091,7 @@ void DocViewScreen::deleteDoc()
                     router.go(listUrl(d.type));
             });
         },
-        ui::ConfirmOptions{.danger = true,
-                           .message = tx("It moves to the recycle bin. Payments stay recorded but are no longer linked to it.")});
+        ui::ConfirmOptions{.danger = true, .message = message});
 }
 
 bool DocViewScreen::eventFilter(QObject* watched, QEvent* event)

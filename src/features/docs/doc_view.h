@@ -77,6 +77,7 @@ private:
     void stopRepeating();
     void cancelDoc();
     void deleteDoc();
+    void removeDoc(bool deleting);
     [[nodiscard]] bool gstOn() const;
 
     AppContext ctx_;

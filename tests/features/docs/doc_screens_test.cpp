@@ -1,0 +1,423 @@
+#include "support/testenv.h"
+#include "features/appfixture.h"
+
+#include "core/calc.h"
+#include "features/docs/doc_list.h"
+#include "features/docs/doc_view.h"
+#include "services/files.h"
+#include "ui/controls/emptystate.h"
+#include "ui/controls/pdfpages.h"
+#include "ui/controls/statuschip.h"
+#include "ui/dialogs.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+// The document page and the sales and purchases lists inside the whole application.
+namespace {
+
+using docs::DocListScreen;
+using docs::DocViewScreen;
+
+// A shop with a customer, a supplier and one stocked product.
+struct DocShop {
+    AppFixture app;
+    QString biz;
+    QString customer;
+    QString supplier;
+    QString item;
+
+    DocShop()
+    {
+        biz = app.addBusiness(QStringLiteral("Shop"));
+        customer = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Asha Stores"),
+                                             .type = QStringLiteral("customer"), .phone = QStringLiteral("9812345678")});
+        supplier = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Bharat Supplies"),
+                                             .type = QStringLiteral("supplier")});
+        item = app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Rice"), .salePrice = 100,
+                                       .purchasePrice = 80},
+                                  OpeningStock{.openingStock = 50});
+    }
+
+    // A saved document of `qty` units at `rate` for the party.
+    QString save(DocType type, double qty, double rate, const std::optional<QString>& party, const QList<PaySplit>& pay = {},
+                 const QDate& date = QDate::currentDate())
+    {
+        Doc doc = app.repo->newDoc(biz, type, date.startOfDay());
+        doc.partyId = party;
+        if (party)
+            doc.partyName = app.repo->party(*party)->name;
+        doc.lines = {DocLine{.itemId = item, .name = QStringLiteral("Rice"), .qty = qty, .rate = rate}};
+        return app.repo->saveDoc(doc, pay);
+    }
+
+    DocViewScreen* view() const { return dynamic_cast<DocViewScreen*>(app.page()); }
+    DocListScreen* list() const { return dynamic_cast<DocListScreen*>(app.page()); }
+
+    // Answers the open confirmation.
+    void confirm(bool yes)
+    {
+        const QList<ui::Overlay*> open = ui::openOverlays(app.window.get());
+        ASSERT_FALSE(open.isEmpty());
+        open.back()->findChild<QAbstractButton*>(yes ? QStringLiteral("dialog_ok") : QStringLiteral("dialog_cancel"))->click();
+        AppFixture::settle();
+    }
+
+    int count(const QString& sql, const QString& id) const { return app.db->scalar(sql, {id}).toInt(); }
+};
+
+QStringList menuValues(DocViewScreen* view)
+{
+    auto* more = view->findChild<QToolButton*>(QStringLiteral("doc_more"));
+    Q_EMIT more->menu()->aboutToShow();
+    QStringList out;
+    for (QAction* a : more->menu()->actions())
+        if (!a->isSeparator())
+            out << a->data().toString();
+    return out;
+}
+
+TEST(DocViewScreen, UnknownOrForeignDocumentIsNotFound)
+{
+    DocShop shop;
+    const QString other = shop.app.repo->createBusiness(Business{.name = QStringLiteral("Other")});
+    Doc foreign = shop.app.repo->newDoc(other, DocType::sale);
+    foreign.lines = {DocLine{.name = QStringLiteral("Tea"), .qty = 1, .rate = 10}};
+    const QString foreignId = shop.app.repo->saveDoc(foreign);
+    for (const QString& id : {QStringLiteral("unknown"), foreignId}) {
+        SCOPED_TRACE(id.toStdString());
+        shop.app.open(900, QStringLiteral("/doc/") + id);
+        ASSERT_NE(shop.view(), nullptr);
+        EXPECT_FALSE(shop.view()->found());
+        auto* empty = shop.app.find<QWidget>(QStringLiteral("doc_not_found"));
+        ASSERT_NE(empty, nullptr);
+        EXPECT_TRUE(empty->isVisible());
+        EXPECT_EQ(empty->findChild<QLabel*>(QStringLiteral("empty_title"))->text(), QStringLiteral("Document not found"));
+        EXPECT_EQ(empty->findChild<QLabel*>(QStringLiteral("empty_message"))->text(),
+                  QStringLiteral("It may have been deleted. Check the recycle bin in Settings."));
+        EXPECT_FALSE(shop.app.find<QWidget>(QStringLiteral("doc_more"))->isVisible());
+    }
+}
+
+TEST(DocViewScreen, QuotationConvertsInOrderAndThenListsItsInvoice)
+{
+    DocShop shop;
+    const QString quote = shop.save(DocType::quotation, 2, 100, shop.customer);
+    shop.app.open(1200, QStringLiteral("/sales"));
+    shop.app.router->push(QStringLiteral("/doc/") + quote);
+    AppFixture::settle();
+    ASSERT_NE(shop.view(), nullptr);
+    EXPECT_EQ(menuValues(shop.view()),
+              (QStringList{"whatsapp", "dup", "convert:sale", "convert:sale_order", "convert:proforma",
+                           "convert:delivery_challan", "cancel", "delete"}));
+    auto* convert = shop.app.find<QPushButton>(QStringLiteral("doc_convert"));
+    ASSERT_NE(convert, nullptr);
+    EXPECT_EQ(convert->text(), QStringLiteral("Convert to Invoice"));
+    convert->click();
+    AppFixture::settle();
+    EXPECT_EQ(shop.app.router->location(), QStringLiteral("/doc/new?type=sale&from=") + quote + QStringLiteral("&mode=convert"));
+    shop.app.router->pop();
+    AppFixture::settle();
+
+    // The editor saves the conversion; the view re-reads on the commit.
+    Doc invoice = shop.app.repo->deriveDoc(quote, QStringLiteral("convert"), DocType::sale);
+    const QString invoiceId = shop.app.repo->saveDoc(invoice);
+    AppFixture::settle();
+    ASSERT_NE(shop.view(), nullptr);
+    EXPECT_EQ(shop.app.find<StatusChip>(QStringLiteral("doc_status"))->text(), QStringLiteral("Converted"));
+    EXPECT_EQ(shop.app.find<QPushButton>(QStringLiteral("doc_convert")), nullptr);
+    EXPECT_FALSE(menuValues(shop.view()).join(u',').contains(QStringLiteral("convert:")));
+    auto* link = shop.app.find<QWidget>(QStringLiteral("doc_link"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->property("docId").toString(), invoiceId);
+    EXPECT_EQ(link->property("label").toString(), QStringLiteral("Converted to"));
+    EXPECT_TRUE(link->findChild<QLabel*>(QStringLiteral("doc_link_subtitle"))->text().startsWith(QStringLiteral("Converted to")));
+
+    // The invoice names its source.
+    shop.app.open(900, QStringLiteral("/doc/") + invoiceId);
+    EXPECT_EQ(shop.app.find<QWidget>(QStringLiteral("doc_link"))->property("label").toString(), QStringLiteral("Created from"));
+}
+
+TEST(DocViewScreen, CancellingARecurringSaleStopsItAndKeepsThePayments)
+{
+    DocShop shop;
+    const QString sale = shop.save(DocType::sale, 3, 100, shop.customer, {PaySplit{.mode = QStringLiteral("cash"), .amount = 100}});
+    shop.app.repo->setRecurring(shop.biz, sale, QStringLiteral("monthly"), QDate::currentDate().addMonths(1), std::nullopt);
+    const QString moves = QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE doc_id = ? AND deleted_at IS NULL");
+    const QString allocations = QStringLiteral("SELECT COUNT(*) FROM payment_allocations WHERE document_id = ? AND deleted_at IS NULL");
+    ASSERT_EQ(shop.count(moves, sale), 1);
+    ASSERT_EQ(shop.count(allocations, sale), 1);
+
+    shop.app.open(500, QStringLiteral("/doc/") + sale);
+    ASSERT_NE(shop.app.find<QWidget>(QStringLiteral("doc_recurring_card")), nullptr);
+    EXPECT_EQ(shop.app.find<QLabel>(QStringLiteral("doc_paid"))->text(), QStringLiteral("Received ") + calc::inr(100));
+    EXPECT_EQ(shop.app.find<QPushButton>(QStringLiteral("doc_bar_main"))->text(), QStringLiteral("Get paid"));
+
+    // A dismissed confirmation changes nothing.
+    shop.view()->action(QStringLiteral("cancel"));
+    shop.confirm(false);
+    EXPECT_EQ(shop.app.repo->doc(sale)->status, QStringLiteral("open"));
+
+    shop.view()->action(QStringLiteral("cancel"));
+    shop.confirm(true);
+    const Doc cancelled = *shop.app.repo->doc(sale);
+    EXPECT_EQ(cancelled.status, QStringLiteral("cancelled"));
+    EXPECT_EQ(cancelled.paid, 0);
+    EXPECT_FALSE(shop.app.repo->recurringFor(sale).has_value());
+    EXPECT_EQ(shop.count(moves, sale), 0);
+    EXPECT_EQ(shop.count(allocations, sale), 0);
+    EXPECT_EQ(shop.app.repo->payments(shop.biz).size(), 1);
+
+    // The page shows the cancelled bill.
+    auto* total = shop.app.find<QLabel>(QStringLiteral("doc_total"));
+    EXPECT_TRUE(total->font().strikeOut());
+    EXPECT_EQ(shop.app.find<QWidget>(QStringLiteral("doc_balance")), nullptr);
+    EXPECT_EQ(shop.app.find<QWidget>(QStringLiteral("doc_paid")), nullptr);
+    EXPECT_EQ(shop.app.find<QWidget>(QStringLiteral("doc_profit_card")), nullptr);
+    EXPECT_EQ(shop.app.find<QWidget>(QStringLiteral("doc_recurring_card")), nullptr);
+    EXPECT_EQ(shop.app.find<QLabel>(QStringLiteral("doc_payments_empty"))->text(), QStringLiteral("Cancelled document"));
+    EXPECT_FALSE(shop.app.find<QWidget>(QStringLiteral("doc_edit"))->isVisible());
+    EXPECT_EQ(shop.app.find<QPushButton>(QStringLiteral("doc_bar_main"))->text(), QStringLiteral("Print"));
+    // Ctrl+E does nothing on a cancelled document.
+    QTest::keyClick(shop.view(), Qt::Key_E, Qt::ControlModifier);
+    AppFixture::settle();
+    EXPECT_EQ(shop.app.router->location(), QStringLiteral("/doc/") + sale);
+
+    // Opened directly, delete goes to the list of its side and the bill is in the recycle bin.
+    shop.view()->action(QStringLiteral("delete"));
+    shop.confirm(true);
+    EXPECT_EQ(shop.app.router->location(), QStringLiteral("/sales"));
+    bool inBin = false;
+    for (const Row& row : shop.app.repo->recycleBin(shop.biz))
+        inBin = inBin || row.value(u"id").toString() == sale;
+    EXPECT_TRUE(inBin);
+}
+
+TEST(DocViewScreen, DeleteGoesBackWhenOpenedFromTheList)
+{
+    DocShop shop;
+    const QString bill = shop.save(DocType::purchase, 2, 80, shop.supplier);
+    shop.app.open(1200, QStringLiteral("/purchases"));
+    ASSERT_NE(shop.list(), nullptr);
+    shop.list()->openRow(0);
+    AppFixture::settle();
+    ASSERT_NE(shop.view(), nullptr);
+    // A purchase with a balance pays out; its return is a debit note.
+    shop.view()->action(QStringLiteral("pay"));
+    AppFixture::settle();
+    EXPECT_EQ(shop.app.router->location(),
+              QStringLiteral("/money/payment/new?dir=out&party=") + shop.supplier + QStringLiteral("&doc=") + bill);
+    shop.app.router->pop();
+    AppFixture::settle();
+    shop.view()->action(QStringLiteral("delete"));
+    shop.confirm(true);
+    EXPECT_EQ(shop.app.router->location(), QStringLiteral("/purchases"));
+    ASSERT_NE(shop.list(), nullptr);
+    EXPECT_EQ(shop.list()->model()->rowCount(), 0);
+}
+
+TEST(DocViewScreen, PreviewRendersOncePerChangeOfTheDocument)
+{
+    DocShop shop;
+    const QString sale = shop.save(DocType::sale, 1, 100, shop.customer);
+    shop.app.open(1200, QStringLiteral("/doc/") + sale);
+    DocViewScreen* view = shop.view();
+    ASSERT_NE(view, nullptr);
+    auto waitShown = [&](int n) { return QTest::qWaitFor([&] { return view->previewsShown() >= n; }, 20000); };
+    ASSERT_TRUE(waitShown(1));
+    EXPECT_EQ(view->previewsStarted(), 1);
+    EXPECT_FALSE(view->preview()->pages().isEmpty());
+
+    // A write elsewhere re-reads the page but keeps the picture.
+    shop.save(DocType::sale, 1, 50, std::nullopt);
+    AppFixture::settle();
+    EXPECT_EQ(view->previewsStarted(), 1);
+
+    // A payment changes the document (its paid amount): one new render.
+    Payment pay{.businessId = shop.biz, .direction = QStringLiteral("in"), .partyId = shop.customer, .amount = 40};
+    shop.app.repo->recordPayment(pay, Allocations{{sale, 40}});
+    AppFixture::settle();
+    EXPECT_EQ(view->previewsStarted(), 2);
+    // So does another copy label.
+    view->setCopyLabel(QStringLiteral("DUPLICATE FOR TRANSPORTER"));
+    EXPECT_EQ(view->previewsStarted(), 3);
+    // The render the label overtook is dropped: only the newest reaches the screen.
+    ASSERT_TRUE(waitShown(2));
+    EXPECT_FALSE(view->preview()->busy());
+}
+
+// --- the lists ---------------------------------------------------------------------------------
+
+QString tileText(AppFixture& app, int tile, const char* part)
+{
+    auto* box = app.find<QWidget>(QStringLiteral("doc_list_tile_%1").arg(tile));
+    return box->findChild<QLabel*>(QString::fromLatin1(part))->text();
+}
+
+TEST(DocListScreen, NetSalesSubtractCreditNotesAndFiltersFollowTheGroup)
+{
+    DocShop shop;
+    shop.save(DocType::sale, 10, 100, shop.customer);
+    shop.save(DocType::saleReturn, 2, 100, shop.customer);
+    shop.save(DocType::quotation, 1, 999, shop.customer);
+    shop.app.open(1200, QStringLiteral("/sales"));
+    DocListScreen* list = shop.list();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->rowCount(), 3);
+    EXPECT_EQ(tileText(shop.app, 1, "tile_label"), QStringLiteral("Net sales"));
+    EXPECT_EQ(tileText(shop.app, 1, "tile_amount"), calc::inr(800));
+    EXPECT_EQ(tileText(shop.app, 3, "tile_amount"), calc::inr(1000)); // the credit note is left out
+
+    // A ledger status goes when a group without a ledger is chosen; "cancelled" stays everywhere.
+    list->setStatus(QStringLiteral("paid"));
+    list->setGroup(QStringLiteral("quotations"));
+    EXPECT_EQ(list->status(), std::nullopt);
+    EXPECT_FALSE(shop.app.find<QWidget>(QStringLiteral("doc_list_tile_2"))->isVisible());
+    list->setStatus(QStringLiteral("cancelled"));
+    list->setGroup(QStringLiteral("invoices"));
+    EXPECT_EQ(list->status(), QStringLiteral("cancelled"));
+    EXPECT_EQ(list->model()->rowCount(), 0);
+    EXPECT_EQ(tileText(shop.app, 1, "tile_label"), QStringLiteral("Total \u00b7 0"));
+    EXPECT_EQ(shop.app.find<QLabel>(QStringLiteral("empty_title"))->text(), QStringLiteral("No matching documents"));
+    EXPECT_FALSE(shop.app.find<QToolButton>(QStringLiteral("doc_list_export"))->isEnabled());
+
+    // Returns: a count and refunds.
+    list->setStatus(std::nullopt);
+    list->setGroup(QStringLiteral("returns"));
+    EXPECT_EQ(tileText(shop.app, 1, "tile_label"), QStringLiteral("Total \u00b7 1"));
+    EXPECT_EQ(tileText(shop.app, 1, "tile_amount"), calc::inr(200));
+    EXPECT_EQ(tileText(shop.app, 2, "tile_label"), QStringLiteral("Refunded"));
+    EXPECT_EQ(tileText(shop.app, 3, "tile_label"), QStringLiteral("To pay"));
+}
+
+TEST(DocListScreen, SearchWaitsForAPauseAndSpacesMatchEverything)
+{
+    DocShop shop;
+    shop.save(DocType::sale, 1, 100, shop.customer);
+    shop.save(DocType::sale, 1, 100, std::nullopt);
+    shop.app.open(900, QStringLiteral("/sales"));
+    DocListScreen* list = shop.list();
+    auto* search = shop.app.find<QWidget>(QStringLiteral("doc_list_search"));
+    QTest::keyClicks(search->findChild<QLineEdit*>(), QStringLiteral("asha"));
+    EXPECT_EQ(list->model()->rowCount(), 2); // not yet: the search waits for a pause
+    list->applySearchNow();
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    search->findChild<QLineEdit*>()->setText(QStringLiteral("   "));
+    list->applySearchNow();
+    EXPECT_EQ(list->model()->rowCount(), 2);
+}
+
+TEST(DocListScreen, SideSwitchKeepsSearchAndPeriodButNotGroupOrStatus)
+{
+    DocShop shop;
+    shop.app.open(500, QStringLiteral("/sales"));
+    DocListScreen* list = shop.list();
+    list->setGroup(QStringLiteral("invoices"));
+    list->setStatus(QStringLiteral("unpaid"));
+    list->setRange(DateRange::presets(QStringLiteral("month")));
+    shop.app.find<QWidget>(QStringLiteral("doc_list_search"))->findChild<QLineEdit*>()->setText(QStringLiteral("INV"));
+    shop.app.find<QPushButton>(QStringLiteral("segment_purchases"))->click();
+    AppFixture::settle();
+    DocListScreen* purchases = shop.list();
+    ASSERT_NE(purchases, nullptr);
+    EXPECT_FALSE(purchases->sales());
+    EXPECT_EQ(shop.app.router->location(), QStringLiteral("/purchases"));
+    EXPECT_EQ(purchases->group().key, QStringLiteral("all"));
+    EXPECT_EQ(purchases->status(), std::nullopt);
+    EXPECT_EQ(purchases->searchText(), QStringLiteral("INV"));
+    EXPECT_EQ(purchases->range(), DateRange::presets(QStringLiteral("month")));
+}
+
+// What /usr/bin/python3 reads from the file: the rows of the CSV, or of the workbook's first sheet.
+QJsonArray readBack(const QString& path, bool excel)
+{
+    const QString script = excel ? QStringLiteral("import json, sys, openpyxl\n"
+                                                  "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                                                  "print(json.dumps([[c for c in r] for r in ws.iter_rows(values_only=True)]))\n")
+                                 : QStringLiteral("import csv, json, sys\n"
+                                                  "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                                  "    print(json.dumps(list(csv.reader(f))))\n");
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, path});
+    p.waitForFinished(30000);
+    return QJsonDocument::fromJson(p.readAllStandardOutput()).array();
+}
+
+bool pythonHas(const QString& module)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import ") + module});
+    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+TEST(DocListScreen, PurchasesExportReadsBackInCsvAndExcel)
+{
+    if (!pythonHas(QStringLiteral("openpyxl")))
+        GTEST_SKIP() << "no openpyxl for /usr/bin/python3";
+    DocShop shop;
+    const QString bill = shop.save(DocType::purchase, 5, 80, shop.supplier, {PaySplit{.mode = QStringLiteral("cash"), .amount = 100}});
+    const QString cancelled = shop.save(DocType::purchase, 1, 80, shop.supplier);
+    shop.app.repo->cancelDoc(cancelled);
+    shop.save(DocType::purchaseOrder, 2, 80, shop.supplier);
+    shop.app.open(1200, QStringLiteral("/purchases"));
+    auto& panels = static_cast<platform::fakes::FakeFilePanels&>(*shop.app.services.files);
+    for (const bool excel : {false, true}) {
+        SCOPED_TRACE(excel);
+        const QString path = QDir(shop.app.dir.path()).filePath(excel ? QStringLiteral("p.xlsx") : QStringLiteral("p.csv"));
+        panels.nextSavePath = path;
+        shop.list()->exportList();
+        const QList<ui::Overlay*> open = ui::openOverlays(shop.app.window.get());
+        ASSERT_FALSE(open.isEmpty());
+        open.back()->finish(int(excel ? files::TableFormat::excel : files::TableFormat::csv));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 10000));
+        EXPECT_TRUE(panels.lastSuggestedName.startsWith(QStringLiteral("Purchases"))) << panels.lastSuggestedName.toStdString();
+        QJsonArray rows = readBack(path, excel);
+        if (excel) {
+            // The workbook carries the title in A1 and an empty row before the headers.
+            ASSERT_GE(rows.size(), 2);
+            EXPECT_EQ(rows[0].toArray()[0].toString(), QStringLiteral("Purchases"));
+            rows.removeFirst();
+            rows.removeFirst();
+        }
+        ASSERT_EQ(rows.size(), 4);
+        QStringList header;
+        for (const QJsonValue& v : rows[0].toArray())
+            header << v.toString();
+        EXPECT_EQ(header, (QStringList{"Date", "Type", "Number", "Party", "Phone", "GSTIN", "Taxable", "Tax", "Total",
+                                       "Paid", "Balance", "Status"}));
+        auto number = [&](const QJsonValue& v) { return excel ? v.toDouble() : v.toString().toDouble(); };
+        // Newest first by number: the order, the cancelled bill, then the bill.
+        for (int r = 1; r < rows.size(); ++r) {
+            const QJsonArray row = rows[r].toArray();
+            ASSERT_EQ(row.size(), 12);
+            const QString type = row[1].toString();
+            const QString status = row[11].toString();
+            if (type == u"Purchase Order")
+                EXPECT_EQ(number(row[10]), 0);
+            else if (status == u"cancelled")
+                EXPECT_EQ(number(row[10]), 0);
+            else {
+                EXPECT_EQ(row[3].toString(), QStringLiteral("Bharat Supplies"));
+                EXPECT_EQ(number(row[8]), 400);
+                EXPECT_EQ(number(row[9]), 100);
+                EXPECT_EQ(number(row[10]), 300);
+                EXPECT_EQ(status, QStringLiteral("partial"));
+            }
+        }
+        (void)bill;
+    }
+}
+
+} // namespace

@@ -36,6 +36,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QHash>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -62,6 +64,7 @@ constexpr int statusWidth = 100;
 constexpr int menuWidth = 40;
 constexpr int rowInset = 14;
 constexpr int maxListWidth = 1200;
+constexpr int wideListWidth = 800;
 
 const QString cashSale = QStringLiteral("Cash sale");
 
@@ -71,11 +74,23 @@ QString partyOf(const Doc& doc)
 }
 
 
-// Paints a child widget (a status chip or type tag) at a place in a row, with the control's own look.
-void paintWidget(QPainter* p, QWidget* w, const QPoint& at)
+// Draws a chip widget (a status chip or type tag) at a place in a row, with the control's own look: its
+// picture is taken once per look and reused.
+void paintWidget(QPainter* p, QWidget* w, const QString& key, QHash<QString, QPixmap>& cache, const QPoint& at)
 {
-    w->resize(w->sizeHint());
-    w->render(p, at, QRegion(), QWidget::DrawChildren);
+    const QString full = key + (theme::current().isDark() ? QStringLiteral("/dark") : QStringLiteral("/light")) +
+                         QString::number(theme::current().textScale);
+    auto it = cache.find(full);
+    if (it == cache.end()) {
+        w->resize(w->sizeHint());
+        const double dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+        QPixmap picture(w->size() * dpr);
+        picture.setDevicePixelRatio(dpr);
+        picture.fill(Qt::transparent);
+        w->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+        it = cache.insert(full, picture);
+    }
+    p->drawPixmap(at, *it);
 }
 
 // A list row: on wide lists the card with Date, Number, Party, Total, Balance, Status and the menu
@@ -88,7 +103,6 @@ public:
     {
     }
 
-    [[nodiscard]] static bool wideRect(const QRect& r) { return r.width() >= 720; }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -100,7 +114,7 @@ public:
         p->setPen(t.cardBorder);
         p->setBrush(option.state & QStyle::State_MouseOver ? theme::withAlpha(t.scheme.primary, 0.05) : t.card);
         p->drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        if (wideRect(option.rect))
+        if (screen_->wideRows())
             paintWide(p, r, doc);
         else
             paintPhone(p, r, doc);
@@ -143,7 +157,7 @@ private:
         if (screen_->group().key == u"all") {
             tag_.setType(doc.type);
             const QSize s = tag_.sizeHint();
-            paintWidget(p, &tag_, QPoint(partyLeft, r.center().y() - s.height() / 2));
+            paintWidget(p, &tag_, QStringLiteral("t:") + doc.type.code(), pictures_, QPoint(partyLeft, r.center().y() - s.height() / 2));
             partyLeft += s.width() + 8;
         }
         const int partyWidth = std::max(0, totalLeft - 12 - partyLeft);
@@ -178,7 +192,7 @@ private:
         }
         chip_.setCode(doc.payStatus());
         const QSize cs = chip_.sizeHint();
-        paintWidget(p, &chip_, QPoint(statusLeft + statusGap, r.center().y() - cs.height() / 2));
+        paintWidget(p, &chip_, QStringLiteral("s:") + chip_.code(), pictures_, QPoint(statusLeft, r.center().y() - cs.height() / 2));
         const QRect menu(r.right() - rowInset - menuWidth + 8, r.center().y() - 12, 24, 24);
         icons::icon(Icon::more, t.textMuted).paint(p, menu);
     }
@@ -219,7 +233,7 @@ private:
                         dueText);
         } else {
             const QSize cs = chip_.sizeHint();
-            paintWidget(p, &chip_, QPoint(rightEdge - cs.width(), secondTop));
+            paintWidget(p, &chip_, QStringLiteral("s:") + chip_.code(), pictures_, QPoint(rightEdge - cs.width(), secondTop));
         }
 
         // Left: the party over the type, number and date.
@@ -231,7 +245,7 @@ private:
                     nm.elidedText(partyOf(doc), Qt::ElideRight, width));
         tag_.setType(doc.type);
         const QSize ts = tag_.sizeHint();
-        paintWidget(p, &tag_, QPoint(left, secondTop));
+        paintWidget(p, &tag_, QStringLiteral("t:") + doc.type.code(), pictures_, QPoint(left, secondTop));
         const int after = left + ts.width() + 6;
         p->setFont(small);
         p->setPen(t.textMuted);
@@ -244,6 +258,7 @@ private:
     const DocListScreen* screen_;
     mutable StatusChip chip_{QString()};
     mutable TypeTag tag_{DocType::sale};
+    mutable QHash<QString, QPixmap> pictures_;
 };
 
 } // namespace
@@ -300,6 +315,12 @@ void DocListScreen::build()
     sideSwitch_ = new SegmentedButton({{QStringLiteral("sales"), tx("Sales")}, {QStringLiteral("purchases"), tx("Purchases")}},
                                       sales_ ? QStringLiteral("sales") : QStringLiteral("purchases"));
     sideSwitch_->setObjectName(QStringLiteral("doc_list_side"));
+    {
+        // Both words whole, however narrow the bar gets.
+        const QFontMetrics fm(theme::current().font(theme::Text::labelLarge));
+        const int word = std::max(fm.horizontalAdvance(tx("Sales")), fm.horizontalAdvance(tx("Purchases")));
+        sideSwitch_->setMinimumWidth(2 * (word + 36));
+    }
     connect(sideSwitch_, &SegmentedButton::chosen, this, [this](const QString& side) { switchSide(side == u"sales"); });
 
     content_ = new QWidget;
@@ -367,6 +388,7 @@ void DocListScreen::build()
     centre->setContentsMargins(0, 0, 0, 0);
     content_->setMaximumWidth(maxListWidth);
     centre->addWidget(content_);
+    content_->installEventFilter(this);
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -733,7 +755,9 @@ void DocListScreen::showEmptyOrList()
 
 void DocListScreen::arrange(int width)
 {
-    wide_ = ui::isWideWidth(width);
+    // The table needs its fixed columns and room for the party; a wide window whose rail leaves less
+    // shows the phone cards.
+    wide_ = ui::isWideWidth(width) && content_->width() >= wideListWidth;
     tablet_ = ui::isTabletWidth(width);
     header_->setVisible(wide_);
     newButton_->setVisible(tablet_);
@@ -820,6 +844,10 @@ bool DocListScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == viewport_ && event->type() == QEvent::Resize) {
         content_->parentWidget()->setFixedHeight(viewport_->height());
+    } else if (watched == content_ && event->type() == QEvent::Resize) {
+        const bool wide = ui::isWideWidth(window()->width()) && content_->width() >= wideListWidth;
+        if (wide != wide_)
+            arrange(window()->width());
     } else if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {
         auto* me = static_cast<QMouseEvent*>(event);
         if (me->button() != Qt::LeftButton)
@@ -828,7 +856,7 @@ bool DocListScreen::eventFilter(QObject* watched, QEvent* event)
         if (!index.isValid())
             return QWidget::eventFilter(watched, event);
         const QRect r = list_->visualRect(index);
-        const bool onMenu = DocRowDelegate::wideRect(r) && me->position().x() >= r.right() - rowInset - menuWidth;
+        const bool onMenu = wide_ && me->position().x() >= r.right() - rowInset - menuWidth;
         if (!onMenu) {
             openRow(index.row());
             return true;

@@ -51,6 +51,8 @@ public:
     [[nodiscard]] QString searchText() const;
     [[nodiscard]] DocListModel* model() const { return model_; }
     [[nodiscard]] const QList<SumTile>& tiles() const { return tiles_; }
+    // Whether the rows are the wide table rows (windows from 900 wide) rather than phone cards.
+    [[nodiscard]] bool wideRows() const { return wide_; }
 
     void setGroup(const QString& key);
     void setStatus(const std::optional<QString>& status);

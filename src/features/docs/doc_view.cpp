@@ -85,6 +85,45 @@ private:
     std::function<void()> onTap_;
 };
 
+// Buttons side by side in equal columns, as many to a line as fit at their natural width; the rest wrap.
+class WrapRow : public QWidget {
+public:
+    explicit WrapRow(const QList<QPushButton*>& buttons) : buttons_(buttons), grid_(new QGridLayout(this))
+    {
+        grid_->setContentsMargins(0, 0, 0, 0);
+        grid_->setSpacing(8);
+        place(1);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        int widest = 1;
+        for (QPushButton* b : buttons_)
+            widest = std::max(widest, b->sizeHint().width());
+        place(std::clamp((width() + 8) / (widest + 8), 1, std::max(1, int(buttons_.size()))));
+    }
+
+private:
+    void place(int columns)
+    {
+        if (columns == columns_)
+            return;
+        columns_ = columns;
+        for (QPushButton* b : buttons_)
+            grid_->removeWidget(b);
+        for (int i = 0; i < buttons_.size(); ++i)
+            grid_->addWidget(buttons_[i], i / columns, i % columns);
+        for (int c = 0; c < buttons_.size(); ++c)
+            grid_->setColumnStretch(c, c < columns ? 1 : 0);
+    }
+
+    QList<QPushButton*> buttons_;
+    QGridLayout* grid_;
+    int columns_ = 0;
+};
+
 QLabel* coloured(QLabel* label, const QColor& color)
 {
     label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
@@ -544,16 +583,8 @@ QWidget* DocViewScreen::actionRow()
         connect(preview, &QPushButton::clicked, this, [this] { action(QStringLiteral("preview")); });
         buttons << preview;
     }
-    auto* row = new QWidget;
+    auto* row = new WrapRow(buttons);
     row->setObjectName(QStringLiteral("doc_actions"));
-    auto* grid = new QGridLayout(row);
-    grid->setContentsMargins(0, 0, 0, 0);
-    grid->setSpacing(8);
-    // The buttons wrap: as many to a line as the panel holds at about 180 each.
-    const int room = wide_ ? panelWidth - 32 : std::min(narrowMaxWidth, std::max(200, width() - 32));
-    const int columns = std::max(1, std::min(int(buttons.size()), room / 180));
-    for (int i = 0; i < buttons.size(); ++i)
-        grid->addWidget(buttons[i], i / columns, i % columns);
     return row;
 }
 

@@ -39,7 +39,7 @@ struct DocShop {
     QString supplier;
     QString item;
 
-    DocShop()
+    explicit DocShop(const AppFixture::Options& options = {}) : app(options)
     {
         biz = app.addBusiness(QStringLiteral("Shop"));
         customer = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Asha Stores"),
@@ -417,6 +417,64 @@ TEST(DocListScreen, PurchasesExportReadsBackInCsvAndExcel)
             }
         }
         (void)bill;
+    }
+}
+
+// Pictures of the page (a sale with a payment and a due date, a cancelled sale, a quotation) and of
+// the sales list at three widths, light and dark, English and Hindi; written only with
+// KESTRUNE_SCREENSHOTS set.
+TEST(DocScreenshots, ViewAndListAtThreeWidthsInBothThemesAndLanguages)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int mode : {1, 2}) {
+            const QString tag = QStringLiteral("%1-%2").arg(mode == 1 ? "light" : "dark", lang);
+            DocShop shop({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            Business biz = *shop.app.repo->business(shop.biz);
+            biz.name = QStringLiteral("Sharma General Store");
+            biz.gstin = QStringLiteral("27AAPFU0939F1ZV");
+            biz.stateCode = QStringLiteral("27");
+            shop.app.repo->saveBusiness(biz);
+            const QString sugar = shop.app.repo->saveItem(Item{.businessId = shop.biz, .name = QStringLiteral("Sugar 1kg"),
+                                                               .hsn = QStringLiteral("1701"), .unit = QStringLiteral("PCS"),
+                                                               .salePrice = 48, .purchasePrice = 40, .taxRate = 5},
+                                                          OpeningStock{.openingStock = 100});
+            Doc sale = shop.app.repo->newDoc(shop.biz, DocType::sale, QDate::currentDate().addDays(-20).startOfDay());
+            sale.partyId = shop.customer;
+            sale.partyName = QStringLiteral("Asha Stores");
+            sale.partyPhone = QStringLiteral("9812345678");
+            sale.partyGstin = QStringLiteral("27AAACA1234B1Z5");
+            sale.dueDate = QDate::currentDate().addDays(-5).startOfDay();
+            sale.notes = QStringLiteral("Deliver to the back gate after 5 pm.");
+            sale.billingAddress = QStringLiteral("12 MG Road, Pune");
+            sale.extra.insert(QStringLiteral("vehicle_no"), QStringLiteral("MH12 AB 1234"));
+            sale.lines = {DocLine{.itemId = shop.item, .name = QStringLiteral("Rice Basmati Premium 5kg"), .hsn = QStringLiteral("1006"),
+                                  .qty = 4, .unit = QStringLiteral("BAG"), .rate = 450, .taxRate = 5},
+                          DocLine{.itemId = sugar, .name = QStringLiteral("Sugar 1kg"), .hsn = QStringLiteral("1701"), .qty = 10,
+                                  .unit = QStringLiteral("PCS"), .rate = 48, .taxRate = 5}};
+            const QString saleId = shop.app.repo->saveDoc(sale, {PaySplit{.mode = QStringLiteral("upi"), .amount = 1000,
+                                                                          .reference = QStringLiteral("UPI-4411")}});
+            const QString cancelled = shop.save(DocType::sale, 2, 450, shop.customer);
+            shop.app.repo->cancelDoc(cancelled);
+            const QString quote = shop.save(DocType::quotation, 3, 450, shop.customer);
+            shop.save(DocType::saleReturn, 1, 450, shop.customer);
+            shop.save(DocType::sale, 1, 450, std::nullopt);
+            const std::pair<QString, QString> pages[] = {
+                {QStringLiteral("sale"), saleId}, {QStringLiteral("cancelled"), cancelled}, {QStringLiteral("quotation"), quote}};
+            for (int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                for (const auto& [name, id] : pages) {
+                    shop.app.open(width, QStringLiteral("/doc/") + id, 860);
+                    if (width >= 900)
+                        QTest::qWaitFor([&] { return shop.view()->previewsShown() >= 1; }, 20000);
+                    AppFixture::settle();
+                    EXPECT_TRUE(testenv::screenshot(shop.app.window.get(), QStringLiteral("doc-view-%1-%2-%3").arg(name).arg(width).arg(tag)));
+                }
+                shop.app.open(width, QStringLiteral("/sales"), 860);
+                EXPECT_TRUE(testenv::screenshot(shop.app.window.get(), QStringLiteral("doc-list-%1-%2").arg(width).arg(tag)));
+            }
+            shop.app.open(500, QStringLiteral("/purchases"), 860);
+            EXPECT_TRUE(testenv::screenshot(shop.app.window.get(), QStringLiteral("doc-list-empty-500-%1").arg(tag)));
+        }
     }
 }
 

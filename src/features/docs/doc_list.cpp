@@ -424,6 +424,15 @@ QWidget* DocListScreen::buildFilters()
     clear->hide();
     search_ = new SearchBox(SearchBox::Options{.hint = tx("Search number, party or phone"), .trailing = clear});
     search_->setObjectName(QStringLiteral("doc_list_search"));
+    tilesTimer_ = new QTimer(this);
+    tilesTimer_->setSingleShot(true);
+    tilesTimer_->setInterval(0);
+    connect(tilesTimer_, &QTimer::timeout, this, [this] {
+        ui::guard(this, tx("Something went wrong"), [this] {
+            if (ctx_.state.businessId().value())
+                fillSummary();
+        });
+    });
     searchTimer_ = new QTimer(this);
     searchTimer_->setSingleShot(true);
     searchTimer_->setInterval(searchDelayMs);
@@ -679,8 +688,9 @@ void DocListScreen::requery()
     if (!ctx_.state.businessId().value())
         return;
     model_->setQuery(search_->text());
-    fillSummary();
     showEmptyOrList();
+    // The tiles add up every listed document: they follow once the first rows are on screen.
+    tilesTimer_->start();
 }
 
 void DocListScreen::reload()
@@ -688,8 +698,8 @@ void DocListScreen::reload()
     if (!ctx_.state.businessId().value())
         return;
     model_->reload();
-    fillSummary();
     showEmptyOrList();
+    tilesTimer_->start();
 }
 
 void DocListScreen::fillSummary()

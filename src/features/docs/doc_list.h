@@ -101,6 +101,7 @@ private:
     QWidget* content_ = nullptr;
     SearchBox* search_ = nullptr;
     QTimer* searchTimer_ = nullptr;
+    QTimer* tilesTimer_ = nullptr;
     DateRangeButton* rangeButton_ = nullptr;
     QPushButton* statusChip_ = nullptr;
     QToolButton* statusClear_ = nullptr;

@@ -262,6 +262,7 @@ TEST(DocViewScreen, PreviewRendersOncePerChangeOfTheDocument)
 
 QString tileText(AppFixture& app, int tile, const char* part)
 {
+    AppFixture::settle(); // the tiles follow the rows
     auto* box = app.find<QWidget>(QStringLiteral("doc_list_tile_%1").arg(tile));
     return box->findChild<QLabel*>(QString::fromLatin1(part))->text();
 }
@@ -284,6 +285,7 @@ TEST(DocListScreen, NetSalesSubtractCreditNotesAndFiltersFollowTheGroup)
     list->setStatus(QStringLiteral("paid"));
     list->setGroup(QStringLiteral("quotations"));
     EXPECT_EQ(list->status(), std::nullopt);
+    AppFixture::settle();
     EXPECT_FALSE(shop.app.find<QWidget>(QStringLiteral("doc_list_tile_2"))->isVisible());
     list->setStatus(QStringLiteral("cancelled"));
     list->setGroup(QStringLiteral("invoices"));

@@ -81,30 +81,13 @@ std::string where(const std::string& columns, const std::string& tail)
            "party_name LIKE ?3 OR party_phone LIKE ?3)" + tail;
 }
 
-int stepAll(sqlite3* db, const std::string& sql, const QString& bizId, const QString& search)
-{
-    sqlite3_stmt* st = nullptr;
-    rawsqlite::check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
-    rawsqlite::bind(db, st, 1, bizId);
-    rawsqlite::bind(db, st, 2, search);
-    rawsqlite::bind(db, st, 3, QString(u'%' + search + u'%'));
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-        ++rows;
-    }
-    sqlite3_finalize(st);
-    return rows;
-}
-
 void floorOf(benchmark::State& state, const std::string& sql)
 {
     BigShop& s = shop(state.range(1) != 0);
     const QString search = prefix(state);
     int rows = 0;
     for (auto _ : state)
-        rows = stepAll(s.db->raw(), sql, s.bizId, search);
+        rows = rawsqlite::readAll(s.db->raw(), sql, {s.bizId, search, QString(u'%' + search + u'%')});
     state.counters["rows"] = rows;
 }
 

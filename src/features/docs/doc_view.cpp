@@ -204,6 +204,8 @@ DocViewScreen::DocViewScreen(const AppContext& ctx, const QString& id, QWidget* 
     scheduler->watch(&ctx_.state.businessId(), &BusinessIdNotifier::changed);
     scheduler->watch(&ctx_.state.prefs(), &AppPrefsNotifier::changed);
     ui::guard(this, tx("Something went wrong"), [this] { reload(); });
+    // The page takes the keyboard when it opens, so that its shortcuts work at once.
+    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
 }
 
 DocViewScreen::~DocViewScreen() = default;

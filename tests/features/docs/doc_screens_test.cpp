@@ -164,6 +164,13 @@ TEST(DocViewScreen, CancellingARecurringSaleStopsItAndKeepsThePayments)
     ASSERT_NE(shop.app.find<QWidget>(QStringLiteral("doc_recurring_card")), nullptr);
     EXPECT_EQ(shop.app.find<QLabel>(QStringLiteral("doc_paid"))->text(), QStringLiteral("Received ") + calc::inr(100));
     EXPECT_EQ(shop.app.find<QPushButton>(QStringLiteral("doc_bar_main"))->text(), QStringLiteral("Get paid"));
+    // Narrow windows preview the PDF on a page of its own.
+    shop.view()->action(QStringLiteral("preview"));
+    AppFixture::settle();
+    ASSERT_FALSE(ui::openOverlays(shop.app.window.get()).isEmpty());
+    EXPECT_NE(ui::openOverlays(shop.app.window.get()).back()->findChild<QWidget*>(QStringLiteral("doc_preview_full")), nullptr);
+    ui::openOverlays(shop.app.window.get()).back()->dismiss();
+    AppFixture::settle();
 
     // A dismissed confirmation changes nothing.
     shop.view()->action(QStringLiteral("cancel"));

@@ -283,7 +283,7 @@ DocListScreen::DocListScreen(const AppContext& ctx, bool sales, QWidget* parent)
     build();
     RefreshScheduler* scheduler = ui::watchRev(this, ctx_.state, [this] { reload(); });
     scheduler->watch(&ctx_.state.businessId(), &BusinessIdNotifier::changed);
-    requery();
+    ui::guard(this, tx("Something went wrong"), [this] { requery(); });
 }
 
 void DocListScreen::build()

@@ -35,6 +35,8 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QWidgetAction>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -122,6 +124,43 @@ private:
     QList<QPushButton*> buttons_;
     QGridLayout* grid_;
     int columns_ = 0;
+};
+
+// A menu entry whose icon and text share one colour; a click runs its action and closes the menu.
+class ColouredMenuEntry : public QWidget {
+public:
+    ColouredMenuEntry(QAction* action, QMenu* menu, Icon icon, const QColor& color, const QString& text)
+        : action_(action), menu_(menu)
+    {
+        setAttribute(Qt::WA_Hover);
+        setCursor(Qt::PointingHandCursor);
+        auto* row = new QHBoxLayout(this);
+        // Lined up with the menu's own entries: icon and text start where theirs do.
+        row->setContentsMargins(4, 6, 16, 6);
+        row->setSpacing(13);
+        row->addWidget(new ui::IconView(icon, 20, color));
+        auto* label = new QLabel(text);
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
+        row->addWidget(label, 1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!underMouse())
+            return;
+        QPainter p(this);
+        p.fillRect(rect(), theme::withAlpha(theme::current().text, 0.06));
+    }
+    void mouseReleaseEvent(QMouseEvent*) override
+    {
+        menu_->close();
+        action_->trigger();
+    }
+
+private:
+    QAction* action_;
+    QMenu* menu_;
 };
 
 QLabel* coloured(QLabel* label, const QColor& color)
@@ -258,7 +297,16 @@ void DocViewScreen::build()
                 icon = Icon::trash;
                 color = fixedColor(theme::fixed::red);
             }
-            QAction* a = menu->addAction(icons::icon(icon, color), text);
+            QAction* a = nullptr;
+            if (value == u"cancel" || value == u"delete") {
+                // Entries that change the bill for good carry their warning colour in the text too.
+                auto* entry = new QWidgetAction(menu);
+                entry->setDefaultWidget(new ColouredMenuEntry(entry, menu, icon, color, text));
+                menu->addAction(entry);
+                a = entry;
+            } else {
+                a = menu->addAction(icons::icon(icon, color), text);
+            }
             a->setObjectName(QStringLiteral("menu_") + value);
             a->setData(value);
             connect(a, &QAction::triggered, this, [this, value = value] { action(value); });

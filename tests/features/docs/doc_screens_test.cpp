@@ -323,6 +323,10 @@ TEST(DocListScreen, SearchWaitsForAPauseAndSpacesMatchEverything)
     EXPECT_EQ(list->model()->rowCount(), 2); // not yet: the search waits for a pause
     list->applySearchNow();
     EXPECT_EQ(list->model()->rowCount(), 1);
+    // Ctrl+F anywhere on the screen goes to the search field.
+    shop.app.find<QWidget>(QStringLiteral("doc_list"))->setFocus();
+    QTest::keyClick(shop.app.find<QWidget>(QStringLiteral("doc_list")), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(search->findChild<QLineEdit*>()->hasFocus());
     search->findChild<QLineEdit*>()->setText(QStringLiteral("   "));
     list->applySearchNow();
     EXPECT_EQ(list->model()->rowCount(), 2);
@@ -477,6 +481,15 @@ TEST(DocScreenshots, ViewAndListAtThreeWidthsInBothThemesAndLanguages)
                         QTest::qWaitFor([&] { return shop.view()->previewsShown() >= 1; }, 20000);
                     AppFixture::settle();
                     EXPECT_TRUE(testenv::screenshot(shop.app.window.get(), QStringLiteral("doc-view-%1-%2-%3").arg(name).arg(width).arg(tag)));
+                }
+                if (width == 500) {
+                    // The menu of the sale (the last page shown is the quotation: open the sale again).
+                    shop.app.open(width, QStringLiteral("/doc/") + saleId, 860);
+                    QMenu* menu = shop.app.find<QToolButton>(QStringLiteral("doc_more"))->menu();
+                    menu->popup(QPoint(0, 0));
+                    AppFixture::settle();
+                    EXPECT_TRUE(testenv::screenshot(menu, QStringLiteral("doc-view-menu-%1").arg(tag)));
+                    menu->close();
                 }
                 shop.app.open(width, QStringLiteral("/sales"), 860);
                 EXPECT_TRUE(testenv::screenshot(shop.app.window.get(), QStringLiteral("doc-list-%1-%2").arg(width).arg(tag)));

@@ -6,6 +6,7 @@
 #include "features/docs/doc_view.h"
 #include "services/files.h"
 #include "ui/controls/emptystate.h"
+#include "ui/controls/kv.h"
 #include "ui/controls/pdfpages.h"
 #include "ui/controls/statuschip.h"
 #include "ui/dialogs.h"
@@ -263,6 +264,30 @@ TEST(DocViewScreen, PreviewRendersOncePerChangeOfTheDocument)
     // The render the label overtook is dropped: only the newest reaches the screen.
     ASSERT_TRUE(waitShown(2));
     EXPECT_FALSE(view->preview()->busy());
+}
+
+TEST(DocViewScreen, TotalsWithoutGstShowTheRoundOffAndProfitFollowsThePreference)
+{
+    DocShop shop;
+    Business biz = *shop.app.repo->business(shop.biz);
+    biz.gstType = QStringLiteral("none");
+    shop.app.repo->saveBusiness(biz);
+    const QString sale = shop.save(DocType::sale, 1, 100.40, shop.customer);
+    ASSERT_DOUBLE_EQ(shop.app.repo->doc(sale)->roundOff, -0.40);
+    shop.app.open(500, QStringLiteral("/doc/") + sale);
+    EXPECT_EQ(shop.app.find<QWidget>(QStringLiteral("doc_taxable")), nullptr);
+    auto* roundOff = shop.app.find<KV>(QStringLiteral("doc_round_off"));
+    ASSERT_NE(roundOff, nullptr);
+    EXPECT_EQ(roundOff->valueLabel()->text(), QStringLiteral("- ") + calc::inr(0.40));
+    EXPECT_FALSE(shop.app.find<QLabel>(QStringLiteral("doc_line_detail"))->text().contains(QStringLiteral("GST")));
+    // No due date: no due line; unpaid: the balance is open and amber.
+    EXPECT_EQ(shop.app.find<QWidget>(QStringLiteral("doc_due")), nullptr);
+    EXPECT_EQ(shop.app.find<QLabel>(QStringLiteral("doc_balance_word"))->text(), QStringLiteral("Balance due"));
+
+    ASSERT_NE(shop.app.find<QWidget>(QStringLiteral("doc_profit_card")), nullptr);
+    shop.app.state->prefs().update(shop.app.state->prefs().value().copyWith({.hideProfit = true}));
+    AppFixture::settle();
+    EXPECT_EQ(shop.app.find<QWidget>(QStringLiteral("doc_profit_card")), nullptr);
 }
 
 // --- the lists ---------------------------------------------------------------------------------

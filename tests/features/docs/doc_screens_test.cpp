@@ -290,6 +290,33 @@ TEST(DocViewScreen, TotalsWithoutGstShowTheRoundOffAndProfitFollowsThePreference
     EXPECT_EQ(shop.app.find<QWidget>(QStringLiteral("doc_profit_card")), nullptr);
 }
 
+TEST(DocViewScreen, WhatsAppFindsThePartyPhoneAndSaysWhenTheLinkFails)
+{
+    DocShop shop;
+    auto& urls = static_cast<platform::fakes::FakeUrlOpener&>(*shop.app.services.urls);
+    // The bill carries no phone: the party's stored one is used.
+    Doc sale = shop.app.repo->newDoc(shop.biz, DocType::sale);
+    sale.partyId = shop.customer;
+    sale.partyName = QStringLiteral("Asha Stores");
+    sale.lines = {DocLine{.itemId = shop.item, .name = QStringLiteral("Rice"), .qty = 1, .rate = 100}};
+    const QString saleId = shop.app.repo->saveDoc(sale);
+    shop.app.open(900, QStringLiteral("/doc/") + saleId);
+    shop.view()->action(QStringLiteral("whatsapp"));
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_TRUE(urls.opened.back().toString().startsWith(QStringLiteral("https://wa.me/919812345678?text=")));
+
+    // A supplier without a phone: a link without a number; a link that does not open says so.
+    const QString bill = shop.save(DocType::purchase, 1, 80, shop.supplier);
+    shop.app.open(900, QStringLiteral("/doc/") + bill);
+    urls.answer = false;
+    shop.view()->action(QStringLiteral("whatsapp"));
+    ASSERT_EQ(urls.opened.size(), 2);
+    EXPECT_TRUE(urls.opened.back().toString().startsWith(QStringLiteral("https://wa.me/?text=")));
+    auto* toast = shop.app.window->findChild<QWidget*>(QStringLiteral("toast"));
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->findChild<QLabel*>(QStringLiteral("toast_text"))->text(), QStringLiteral("Could not open WhatsApp"));
+}
+
 // --- the lists ---------------------------------------------------------------------------------
 
 QString tileText(AppFixture& app, int tile, const char* part)

@@ -40,6 +40,7 @@
 #include <QHash>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
@@ -263,6 +264,19 @@ private:
 
 } // namespace
 
+bool DocListModel::canFetchMore(const QModelIndex& parent) const
+{
+    return opened_ && RecordListModel::canFetchMore(parent);
+}
+
+void DocListModel::fetchNext()
+{
+    opened_ = true;
+    if (canFetchMore({}))
+        fetchMore({});
+    opened_ = false;
+}
+
 QVariant DocListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
@@ -325,7 +339,8 @@ void DocListScreen::build()
 
     content_ = new QWidget;
     auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(16, 8, 16, 8);
+    // The bottom margin keeps the last row clear of the shell's floating button.
+    column->setContentsMargins(16, 8, 16, 88);
     column->setSpacing(10);
     column->addWidget(buildFilters());
     column->addWidget(buildSummary());
@@ -369,13 +384,19 @@ void DocListScreen::build()
     list_->setFrameShape(QFrame::NoFrame);
     list_->setMouseTracking(true);
     list_->setUniformItemSizes(true);
-    list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // The page scrolls the filters, the tiles and the rows together: the list is as tall as its rows and
+    // asks for the next page when the page nears its end.
+    list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
     list_->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     list_->viewport()->setAutoFillBackground(false);
     list_->viewport()->installEventFilter(this);
-    listColumn->addWidget(list_, 1);
+    listColumn->addWidget(list_);
+    listColumn->addStretch(1);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { fitList(); });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { fitList(); });
     listOrEmpty_->addWidget(listPage);
     emptyHolder_ = new QWidget;
     auto* emptyColumn = new QVBoxLayout(emptyHolder_);
@@ -397,11 +418,10 @@ void DocListScreen::build()
                                          .maxWidth = maxListWidth + 32,
                                          .padded = false});
     root->addWidget(page_);
-    // The list scrolls itself (a page at a time): the content takes the page's whole height.
-    viewport_ = page_->scrollArea()->viewport();
-    viewport_->installEventFilter(this);
-    page_->scrollArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     centred->setObjectName(QStringLiteral("doc_list_body"));
+    QScrollBar* bar = page_->scrollArea()->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this] { fetchIfNearEnd(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] { fetchIfNearEnd(); });
 
     auto* find = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
@@ -794,6 +814,21 @@ void DocListScreen::arrange(int width)
     list_->viewport()->update();
 }
 
+void DocListScreen::fitList()
+{
+    const int rows = model_->rowCount();
+    const int rowHeight = rows > 0 ? list_->sizeHintForRow(0) : 0;
+    list_->setFixedHeight(std::max(1, rows * rowHeight + 2 * list_->frameWidth()));
+}
+
+void DocListScreen::fetchIfNearEnd()
+{
+    QScrollBar* bar = page_->scrollArea()->verticalScrollBar();
+    if (bar->value() < bar->maximum() - 2 * page_->scrollArea()->viewport()->height())
+        return;
+    ui::guard(this, tx("Something went wrong"), [this] { model_->fetchNext(); });
+}
+
 QList<std::pair<QString, QString>> DocListScreen::rowMenu(int row) const
 {
     QList<std::pair<QString, QString>> entries{{QStringLiteral("open"), QStringLiteral("Open")}};
@@ -852,9 +887,7 @@ void DocListScreen::exportList()
 
 bool DocListScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == viewport_ && event->type() == QEvent::Resize) {
-        content_->parentWidget()->setFixedHeight(viewport_->height());
-    } else if (watched == content_ && event->type() == QEvent::Resize) {
+    if (watched == content_ && event->type() == QEvent::Resize) {
         const bool wide = ui::isWideWidth(window()->width()) && content_->width() >= wideListWidth;
         if (wide != wide_)
             arrange(window()->width());

@@ -27,10 +27,18 @@ class SegmentedButton;
 namespace docs {
 
 // The documents of the list, read a page at a time as the view scrolls.
+// The view never pulls pages by itself (it is as tall as its rows, so it would pull them all): the
+// screen asks for the next one as the page nears its end.
 class DocListModel : public ui::pickers::RecordListModel<Doc> {
 public:
     using RecordListModel::RecordListModel;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] bool canFetchMore(const QModelIndex& parent) const override;
+    // Reads the next page, when there is one.
+    void fetchNext();
+
+private:
+    bool opened_ = false;
 };
 
 // The "Sales" or "Purchases" tab: the side's documents narrowed by a type group, a search text (applied
@@ -87,6 +95,8 @@ private:
     void fillStatusChip();
     void fillGroupChips();
     void switchSide(bool sales);
+    void fitList();
+    void fetchIfNearEnd();
     [[nodiscard]] DocQuery query(const QString& search) const;
     [[nodiscard]] bool filterActive() const;
 
@@ -97,7 +107,6 @@ private:
     DateRange range_;
 
     AppPage* page_ = nullptr;
-    QWidget* viewport_ = nullptr;
     QWidget* content_ = nullptr;
     SearchBox* search_ = nullptr;
     QTimer* searchTimer_ = nullptr;

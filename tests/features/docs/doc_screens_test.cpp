@@ -5,6 +5,7 @@
 #include "features/docs/doc_list.h"
 #include "features/docs/doc_view.h"
 #include "services/files.h"
+#include "support/fixtures.h"
 #include "ui/controls/emptystate.h"
 #include "ui/controls/kv.h"
 #include "ui/controls/pdfpages.h"
@@ -21,6 +22,8 @@
 #include <QMenu>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -361,6 +364,33 @@ TEST(DocListScreen, NetSalesSubtractCreditNotesAndFiltersFollowTheGroup)
     EXPECT_EQ(tileText(shop.app, 1, "tile_amount"), calc::inr(200));
     EXPECT_EQ(tileText(shop.app, 2, "tile_label"), QStringLiteral("Refunded"));
     EXPECT_EQ(tileText(shop.app, 3, "tile_label"), QStringLiteral("To pay"));
+}
+
+TEST(DocListScreen, ReadsThePageItShowsAndTheNextWhenScrolledToTheEnd)
+{
+    DocShop shop;
+    for (int i = 0; i < 120; ++i)
+        fixtures::insertDoc(*shop.app.db, shop.biz,
+                            {.date = QStringLiteral("2026-04-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                             .number = QStringLiteral("INV-%1").arg(i), .total = 100});
+    shop.app.open(900, QStringLiteral("/sales"));
+    DocListScreen* list = shop.list();
+    const int page = docs::DocListModel::pageSize;
+    EXPECT_EQ(list->model()->rowCount(), page);
+    // The list is as tall as its rows: the view itself never pulls the rest.
+    EXPECT_FALSE(list->model()->canFetchMore({}));
+    AppFixture::settle();
+    EXPECT_EQ(list->model()->rowCount(), page);
+    QScrollBar* bar = list->findChild<QScrollArea*>()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    AppFixture::settle();
+    EXPECT_EQ(list->model()->rowCount(), 2 * page);
+    // A change elsewhere re-reads as many rows as are shown.
+    fixtures::insertDoc(*shop.app.db, shop.biz, {.date = QStringLiteral("2026-05-01"), .number = QStringLiteral("INV-X"), .total = 5});
+    shop.app.repo->recomputePaid(shop.app.repo->docs(shop.biz).first().id); // a notified write
+    AppFixture::settle();
+    EXPECT_GE(list->model()->rowCount(), 2 * page);
+    EXPECT_EQ(list->model()->at(0).number, QStringLiteral("INV-X"));
 }
 
 TEST(DocListScreen, SearchWaitsForAPauseAndSpacesMatchEverything)

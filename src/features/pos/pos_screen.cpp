@@ -146,7 +146,15 @@ PosScreen::PosScreen(const AppContext& ctx, QWidget* parent)
     refresh();
 }
 
-PosScreen::~PosScreen() = default;
+PosScreen::~PosScreen()
+{
+    // The views and the dialogs opened over the window hold the controller: they go first.
+    for (ui::Overlay* o : window()->findChildren<ui::Overlay*>(Qt::FindDirectChildrenOnly))
+        if (o != window())
+            delete o;
+    const QList<QWidget*> views = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(views);
+}
 
 CartActions PosScreen::cartActions()
 {

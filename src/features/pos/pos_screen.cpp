@@ -794,7 +794,11 @@ void PosScreen::keyPressEvent(QKeyEvent* event)
     // A code typed (or sent by a barcode scanner) while no text field holds the keys goes into the
     // search field, so no keystroke of a scan is lost.
     const QString text = event->text();
-    const bool printable = !text.isEmpty() && text.at(0).isPrint()
+    // Space, "+" and "-" on an empty search belong to the bill's lines; with nothing selected they
+    // do nothing rather than start a search.
+    const bool lineKey = searchText().isEmpty()
+                         && (text.trimmed().isEmpty() || text == QStringLiteral("+") || text == QStringLiteral("-"));
+    const bool printable = !text.isEmpty() && text.at(0).isPrint() && !lineKey
                            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (printable) {
         QLineEdit* edit = searchEdit();

@@ -397,6 +397,37 @@ TEST_F(PosScreenBehaviour, AddedLineScrollsIntoView)
     EXPECT_EQ(cart().selected, 13);
 }
 
+TEST_F(PosScreenBehaviour, BillTabsAndPartyBarActOnTheBill)
+{
+    const Item soap = stocked(Item{.name = QStringLiteral("Soap"), .salePrice = 40}, 10);
+    pos::PosScreen* s = open(1200);
+    auto closeMark = [&](int tab) {
+        return named(QStringLiteral("pos_tab_%1").arg(tab).toLatin1().constData())->findChild<QWidget*>(QStringLiteral("close"));
+    };
+    EXPECT_FALSE(closeMark(0)->isVisible()); // a single empty bill cannot be closed
+    s->addItem(soap);
+    EXPECT_TRUE(closeMark(0)->isVisible());
+    QTest::mouseClick(qobject_cast<QToolButton*>(named("pos_new_cart")), Qt::LeftButton);
+    settle(10);
+    EXPECT_EQ(s->controller().count(), 2);
+    EXPECT_EQ(s->controller().current(), 1);
+    EXPECT_TRUE(closeMark(1)->isVisible());
+    QTest::mouseClick(named("pos_tab_0")->findChild<QPushButton*>(QStringLiteral("label")), Qt::LeftButton);
+    EXPECT_EQ(s->controller().current(), 0);
+    EXPECT_TRUE(s->searchEdit()->hasFocus());
+
+    // A customer with points: the redeem switch and "Back to cash sale" change the bill directly.
+    s->controller().setParty(Party{.id = QStringLiteral("p"), .name = QStringLiteral("Asha"), .loyaltyPoints = 120});
+    settle(10);
+    ASSERT_TRUE(named("pos_points")->isVisible());
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(named("pos_redeem")), Qt::LeftButton);
+    EXPECT_TRUE(cart().redeem);
+    QTest::mouseClick(qobject_cast<QAbstractButton*>(named("pos_party_clear")), Qt::LeftButton);
+    EXPECT_FALSE(cart().party.has_value());
+    EXPECT_FALSE(cart().redeem);
+    EXPECT_FALSE(named("pos_party_clear")->isVisible());
+}
+
 TEST_F(PosScreenBehaviour, CategoryChipsFilterAndNoMatchOffersToAdd)
 {
     stocked(Item{.name = QStringLiteral("Apple"), .category = QStringLiteral("Fruit"), .salePrice = 30}, 20);

@@ -226,6 +226,11 @@ SaleDonePanel::SaleDonePanel(files::Files& files, Repo& repo, Business business,
 void SaleDonePanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    focusNewBill();
+}
+
+void SaleDonePanel::focusNewBill()
+{
     newBill_->setFocus(Qt::OtherFocusReason);
 }
 
@@ -314,7 +319,7 @@ ui::Overlay* showSaleDone(QWidget* context, files::Files& files, Repo& repo, con
             closed();
     });
     overlay->open();
-    panel->setFocus();
+    panel->focusNewBill();
     return overlay;
 }
 

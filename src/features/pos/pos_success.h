@@ -54,6 +54,8 @@ public:
     void print();
     void share();
     void whatsApp();
+    // "New bill" takes the keyboard focus, so Enter presses it.
+    void focusNewBill();
 
 Q_SIGNALS:
     // "New bill" (or Enter): the panel is done.

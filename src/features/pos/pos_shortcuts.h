@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -48,14 +49,22 @@ struct KeyHooks {
 // The counter's key handler: function keys for the main actions (whatever has the focus), and arrows,
 // plus, minus, Space and Delete for the lines while the search field is empty and no other text field
 // has the focus.
-class PosKeys {
+class PosKeys : public QObject {
+    Q_OBJECT
 public:
-    PosKeys(PosController& controller, KeyHooks hooks);
+    PosKeys(PosController& controller, KeyHooks hooks, QObject* parent = nullptr);
 
+    // Sees every key pressed while the focus is inside the screen (or nowhere, with no dialog open),
+    // before the focused control does, so that the line keys also reach past a focused button or an
+    // empty search field. Keys pressed in dialogs and sheets above the screen are theirs alone.
+    void attach();
     // True when the key was taken; untaken keys go on to the focused control.
     bool handle(QKeyEvent* event);
     // A text field other than the search field has the focus.
     [[nodiscard]] bool typingElsewhere() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool lineKey(QKeyEvent* event);

@@ -72,7 +72,7 @@ ui::Overlay* showShortcuts(QWidget* context)
         auto* what = new QLabel(i18n::tr(s.description));
         what->setWordWrap(true);
         grid->addWidget(key, row, 0);
-        grid->addWidget(what, row, 1);
+        grid->addWidget(what, row, 1, Qt::AlignVCenter);
         ++row;
     }
     grid->setColumnStretch(1, 1);

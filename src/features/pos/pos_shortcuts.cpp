@@ -87,34 +87,7 @@ ui::Overlay* showShortcuts(QWidget* context)
     return overlay;
 }
 
-PosKeys::PosKeys(PosController& controller, KeyHooks hooks, QObject* parent)
-    : QObject(parent), ctl_(controller), hooks_(std::move(hooks))
-{
-}
-
-void PosKeys::attach()
-{
-    qApp->installEventFilter(this);
-}
-
-bool PosKeys::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
-        return false;
-    QWidget* screen = hooks_.screen;
-    if (!screen || !screen->isVisible())
-        return false;
-    auto* target = static_cast<QWidget*>(watched);
-    // Only the first delivery: the focused control, or the window when nothing has the focus. The
-    // same event travels on to the parents when the control leaves it.
-    if (QWidget* focus = QApplication::focusWidget()) {
-        if (target != focus || !screen->isAncestorOf(focus))
-            return false;
-    } else if (target != screen->window() || !ui::openOverlays(screen).isEmpty()) {
-        return false;
-    }
-    return handle(static_cast<QKeyEvent*>(event));
-}
+PosKeys::PosKeys(PosController& controller, KeyHooks hooks) : ctl_(controller), hooks_(std::move(hooks)) {}
 
 bool PosKeys::typingElsewhere() const
 {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -49,22 +48,16 @@ struct KeyHooks {
 // The counter's key handler: function keys for the main actions (whatever has the focus), and arrows,
 // plus, minus, Space and Delete for the lines while the search field is empty and no other text field
 // has the focus.
-class PosKeys : public QObject {
-    Q_OBJECT
+// The screen hands it the keys of its search field before the field sees them, and the keys the
+// focused control leaves.
+class PosKeys {
 public:
-    PosKeys(PosController& controller, KeyHooks hooks, QObject* parent = nullptr);
+    PosKeys(PosController& controller, KeyHooks hooks);
 
-    // Sees every key pressed while the focus is inside the screen (or nowhere, with no dialog open),
-    // before the focused control does, so that the line keys also reach past a focused button or an
-    // empty search field. Keys pressed in dialogs and sheets above the screen are theirs alone.
-    void attach();
     // True when the key was taken; untaken keys go on to the focused control.
     bool handle(QKeyEvent* event);
     // A text field other than the search field has the focus.
     [[nodiscard]] bool typingElsewhere() const;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool lineKey(QKeyEvent* event);

@@ -625,7 +625,8 @@ void TotalsView::fill(const Doc& preview, bool hideProfit, bool keyHints)
         w->setObjectName(QStringLiteral("pos_row_") + r.key);
         w->setProperty("tappable", r.tappable);
         w->setCursor(r.tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
-        w->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; }"));
+        w->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0; min-height: 24px; "
+                                        "max-height: 24px; }"));
         auto* label = w->findChild<QLabel*>(QStringLiteral("label"));
         auto* amount = w->findChild<QLabel*>(QStringLiteral("amount"));
         label->setFont(t.font(13.5));
@@ -800,6 +801,14 @@ void CartPane::fill(const Doc& preview, bool hideProfit, bool busy, bool keyHint
     }
     totals_->fill(preview, hideProfit, keyHints);
     findChild<QWidget*>(QStringLiteral("pos_payment_box"))->setVisible(withCheckout && !empty);
+    if (mode_ == Mode::totalsOnly) {
+        // The totals keep their whole height; the lines take what is left.
+        checkoutBox_->adjustSize();
+        checkoutScroll_->setFixedHeight(checkoutBox_->sizeHint().height());
+    } else if (mode_ == Mode::withCheckout) {
+        checkoutScroll_->setMinimumHeight(0);
+        checkoutScroll_->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
     complete_->setAmount(empty ? 0.0 : preview.total);
     complete_->setKeyHint(keyHints);
     complete_->setEnabled(!empty && !busy);

@@ -384,16 +384,24 @@ void PosScreen::setCategory(const std::optional<QString>& category)
 
 void PosScreen::focusSearch(bool selectAll, bool force)
 {
-    if (!wide() && !force) {
-        // Narrow windows keep the keys on the screen, so that no on-screen keyboard pops up.
-        if (!msgCtx() || msgCtx() == this)
+    auto apply = [this, selectAll, force] {
+        if (!wide() && !force) {
+            // Narrow windows keep the keys on the screen, so that no on-screen keyboard pops up.
             setFocus(Qt::OtherFocusReason);
-        return;
-    }
-    QLineEdit* edit = searchEdit();
-    edit->setFocus(Qt::OtherFocusReason);
-    if (selectAll)
-        edit->selectAll();
+            return;
+        }
+        QLineEdit* edit = searchEdit();
+        edit->setFocus(Qt::OtherFocusReason);
+        if (selectAll)
+            edit->selectAll();
+    };
+    apply();
+    // A dialog that answered is still closing and hands the focus back on its way out: take it
+    // again once it is gone, unless another dialog has opened meanwhile.
+    QTimer::singleShot(0, this, [self = QPointer<PosScreen>(this), apply] {
+        if (self && self->isVisible() && ui::openOverlays(self).isEmpty() && !self->searchEdit()->hasFocus())
+            apply();
+    });
 }
 
 void PosScreen::clearSearch()
@@ -731,10 +739,6 @@ void PosScreen::openCartSheet()
         auto* column = new QVBoxLayout(content);
         column->setContentsMargins(0, 8, 0, 0);
         column->setSpacing(4);
-        auto* handle = new QFrame;
-        handle->setProperty("kind", QStringLiteral("handle"));
-        handle->setFixedSize(36, 4);
-        column->addWidget(handle, 0, Qt::AlignHCenter);
         auto* pane = new CartPane(*ctl_, actions, CartPane::Mode::sheet);
         column->addWidget(pane, 1);
         sheetPane_ = pane;

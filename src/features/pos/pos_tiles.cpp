@@ -144,7 +144,8 @@ void TabStrip::fill(const Rows& held)
         QFont f = t.font(13, current ? QFont::Bold : QFont::Medium);
         label->setFont(f);
         const QColor ink = current ? t.scheme.primary : t.text;
-        label->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0 6px 0 10px; color: %1; }")
+        label->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0 6px 0 10px; "
+                                            "min-height: 30px; max-height: 30px; color: %1; }")
                                  .arg(css(ink)));
         close->setVisible(display::tabClosable(controller_, i));
         close->setIcon(icons::icon(Icon::close, ink));
@@ -447,7 +448,8 @@ void ItemGrid::setMaxTileWidth(int width)
 void ItemGrid::relayoutTiles()
 {
     // As many columns as fit tiles no wider than the maximum, sharing the width evenly.
-    const int avail = std::max(1, viewport()->width() - 1);
+    // The list lays items out in its viewport less a scroll bar's room (whether or not one shows).
+    const int avail = std::max(1, viewport()->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) - 1);
     const int columns = std::max(1, int(std::ceil(double(avail) / double(maxTile_ + tileGap))));
     const int cell = std::max(60, avail / columns);
     const QSize size(cell, tileHeight + tileGap);

@@ -1,6 +1,9 @@
 #include "screenfixture.h"
 
+#include "core/i18n.h"
 #include "features/pos/pos_held.h"
+#include "support/testenv.h"
+#include "ui/theme.h"
 #include "platform/fakes.h"
 #include "ui/controls/appfield.h"
 #include "ui/dialogs.h"
@@ -258,6 +261,60 @@ TEST_F(PosFlowTest, HeldChipsResumeAndDelete)
     settle();
     EXPECT_TRUE(s->heldShown().isEmpty());
     EXPECT_EQ(heldRows(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Pictures of the held bills on the counter's tab strip and of the completed sale over the counter.
+// With KESTRUNE_SCREENSHOTS set to a folder they are written there as PNG files; otherwise only drawn.
+TEST_F(PosFlowTest, HeldBillsAndCompletedSalePictures)
+{
+    setSettings({{"round_off", false}});
+    const Item rice = stocked(Item{.name = QStringLiteral("Basmati rice 5 kg"), .unit = QStringLiteral("BAG"), .salePrice = 432.10,
+                                   .taxRate = 0, .trackStock = false});
+    const Item oil = stocked(Item{.name = QStringLiteral("Mustard oil 1 L"), .salePrice = 165, .taxRate = 0, .trackStock = false});
+    for (const char* lang : {"en", "hi"}) {
+        i18n::setCurrentLang(QString::fromLatin1(lang));
+        for (theme::Mode mode : {theme::Mode::light, theme::Mode::dark}) {
+            theme::applyMode(mode);
+            const QString look = mode == theme::Mode::light ? QStringLiteral("light") : QStringLiteral("dark");
+            for (int width : {500, 1200}) {
+                SCOPED_TRACE(width);
+                app.db->exec(QStringLiteral("DELETE FROM held_bills"));
+                pos::PosScreen* s = open(width, 820);
+                ASSERT_NE(s, nullptr);
+                pos::PosController& c = s->controller();
+                c.add(rice);
+                c.hold(QStringLiteral("Table 4 · Sharma ji"));
+                c.add(oil);
+                c.hold(QString());
+                c.add(rice);
+                c.add(oil);
+                c.newCart();
+                c.add(oil);
+                c.switchTo(0);
+                settle(50);
+                const QString tag = QStringLiteral("%1-%2-%3").arg(QString::fromLatin1(lang)).arg(width).arg(look);
+                EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("pos-held-") + tag));
+
+                c.cart().cashReceived = 1000;
+                s->complete();
+                settle(50);
+                EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("pos-done-") + tag));
+                if (top())
+                    top()->dismiss();
+                for (int i = c.count() - 1; i >= 0; --i)
+                    c.closeCart(i);
+                settle(20);
+                app.router->go(QStringLiteral("/"));
+                settle(20);
+            }
+        }
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
+    theme::applyMode(theme::Mode::light);
 }
 
 } // namespace

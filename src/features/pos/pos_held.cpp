@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "data/repo.h"
+#include "features/pos/pos_panes.h"
 #include "ui/controls/buttons.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QSet>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -20,16 +20,6 @@ namespace pos {
 
 namespace {
 
-QSet<QString> openHeldIds(const PosController& controller)
-{
-    QSet<QString> ids;
-    for (int i = 0; i < controller.count(); ++i) {
-        if (const auto& id = controller.cartAt(i).heldId)
-            ids.insert(*id);
-    }
-    return ids;
-}
-
 void run(const std::function<void()>& after)
 {
     if (after)
@@ -37,23 +27,6 @@ void run(const std::function<void()>& after)
 }
 
 } // namespace
-
-Rows heldToShow(const PosController& controller)
-{
-    const QSet<QString> open = openHeldIds(controller);
-    Rows out;
-    for (const Row& row : controller.repo().heldBills(controller.biz().id)) {
-        if (!open.contains(row.value(u"id").toString()))
-            out.append(row);
-    }
-    return out;
-}
-
-QString heldLabel(const Row& row)
-{
-    const QString label = row.value(u"label").toString();
-    return label.isEmpty() ? i18n::tr("Held bill") : label;
-}
 
 bool resumeHeld(PosController& controller, const Row& row)
 {
@@ -64,7 +37,7 @@ bool resumeHeld(PosController& controller, const Row& row)
         const std::optional<JsonMap> data = JsonMap::parse(row.value(u"data").toString());
         if (!data)
             return false;
-        controller.resume(Cart::fromJson(controller.repo(), id, heldLabel(row), *data));
+        controller.resume(Cart::fromJson(controller.repo(), id, display::heldLabel(row), *data));
         return true;
     } catch (const std::exception&) {
         return false;

@@ -11,12 +11,9 @@ class QWidget;
 
 namespace pos {
 
-// The business's held bills to offer, oldest first: those not open in a cart right now.
-[[nodiscard]] Rows heldToShow(const PosController& controller);
-// The label a held row is shown and resumed under: its own, or "Held bill" when it has none.
-[[nodiscard]] QString heldLabel(const Row& row);
-// Opens the held row as a cart (in place of an untouched current cart, else as a new one). False when
-// its data cannot be read; then nothing changes and the row stays.
+// Opens the held row as a cart under its label ("Held bill" when it has none): in place of an untouched
+// current cart, else as a new one. False when its data cannot be read; then nothing changes and the row
+// stays.
 [[nodiscard]] bool resumeHeld(PosController& controller, const Row& row);
 // The label a bill is held under: the typed answer, trimmed, or the cart's own label when that is empty.
 [[nodiscard]] QString holdLabel(const Cart& cart, const QString& answer);

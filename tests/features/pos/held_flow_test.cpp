@@ -1,6 +1,7 @@
 #include "posfixture.h"
 
 #include "features/pos/pos_held.h"
+#include "features/pos/pos_panes.h"
 #include "ui/controls/appfield.h"
 #include "ui/dialogs.h"
 
@@ -15,6 +16,19 @@ protected:
     HeldFlowTest() : tea(plainItem(QStringLiteral("Tea"), 50)), milk(plainItem(QStringLiteral("Milk"), 30)) {}
 
     Rows held() { return repo.heldBills(bizId); }
+    // The held rows not open in a cart, as the tab strip offers them.
+    Rows offered()
+    {
+        Rows out;
+        for (const Row& r : held()) {
+            bool open = false;
+            for (int i = 0; i < ctl->count(); ++i)
+                open = open || ctl->cartAt(i).heldId == r.value(u"id").toString();
+            if (!open)
+                out << r;
+        }
+        return out;
+    }
     QString lastToast()
     {
         const QList<QLabel*> toasts = window->findChildren<QLabel*>(QStringLiteral("toast_text"));
@@ -81,21 +95,21 @@ TEST_F(HeldFlowTest, ResumedBillsLeaveTheListAndComeBackOnceWhenHeldAgain)
     ctl->add(milk);
     holdAs(QStringLiteral("Table 7"));
     EXPECT_EQ(afters, 2);
-    ASSERT_EQ(pos::heldToShow(*ctl).size(), 2);
+    ASSERT_EQ(offered().size(), 2);
 
     // The current cart is empty: the bill opens in its place.
-    const Row first = pos::heldToShow(*ctl).at(0);
+    const Row first = offered().at(0);
     pos::resumeFlow(window.get(), *ctl, first, [this] { ++afters; });
     EXPECT_EQ(ctl->count(), 1);
     EXPECT_EQ(ctl->cart().label, QStringLiteral("Table 4"));
-    ASSERT_EQ(pos::heldToShow(*ctl).size(), 1);
-    EXPECT_EQ(pos::heldToShow(*ctl).at(0).value(u"label").toString(), QStringLiteral("Table 7"));
+    ASSERT_EQ(offered().size(), 1);
+    EXPECT_EQ(offered().at(0).value(u"label").toString(), QStringLiteral("Table 7"));
 
     // The current cart has lines: the next one opens in a new tab.
-    pos::resumeFlow(window.get(), *ctl, pos::heldToShow(*ctl).at(0), {});
+    pos::resumeFlow(window.get(), *ctl, offered().at(0), {});
     EXPECT_EQ(ctl->count(), 2);
     EXPECT_EQ(ctl->current(), 1);
-    EXPECT_TRUE(pos::heldToShow(*ctl).isEmpty());
+    EXPECT_TRUE(offered().isEmpty());
     EXPECT_EQ(held().size(), 2);   // still stored while open
 
     holdAs(QStringLiteral("Table 7b"));
@@ -115,7 +129,7 @@ TEST_F(HeldFlowTest, UnreadableHeldBillsStayAndSaySo)
         db->insert(QStringLiteral("held_bills"), {{QStringLiteral("business_id"), bizId}, {QStringLiteral("label"), QString()},
                                                    {QStringLiteral("data"), c.data}});
         const Row row = held().at(0);
-        EXPECT_EQ(pos::heldLabel(row), QStringLiteral("Held bill"));
+        EXPECT_EQ(pos::display::heldLabel(row), QStringLiteral("Held bill"));
         pos::resumeFlow(window.get(), *ctl, row, [this] { ++afters; });
         EXPECT_EQ(lastToast(), QStringLiteral("Could not open this held bill"));
         EXPECT_EQ(held().size(), 1);

@@ -161,6 +161,23 @@ TEST_F(PosFlowTest, SaveKeysCompleteTheSale)
     EXPECT_EQ(sales(), saved);
 }
 
+TEST_F(PosFlowTest, ANarrowWindowShowsTheSaleInPlaceOfTheCartSheet)
+{
+    pos::PosScreen* s = open(500);
+    ASSERT_NE(s, nullptr);
+    s->addItem(plain(QStringLiteral("Tea"), 120));
+    s->openCartSheet();
+    settle(20);
+    ASSERT_NE(s->cartSheet(), nullptr);
+    s->complete();
+    settle(20);
+    EXPECT_EQ(s->cartSheet(), nullptr);
+    ASSERT_EQ(ui::openOverlays(app.window.get()).size(), 1);
+    EXPECT_EQ(top()->objectName(), QStringLiteral("sale_done_overlay"));
+    EXPECT_EQ(top()->findChild<QLabel*>(QStringLiteral("done_hint")), nullptr);
+    EXPECT_EQ(sales(), 1);
+}
+
 TEST_F(PosFlowTest, PrintOnRollPaperGivesAnEightyMillimetreReceipt)
 {
     setSettings({{"paper_size", QStringLiteral("80mm")}, {"invoice_theme", QStringLiteral("classic")}});

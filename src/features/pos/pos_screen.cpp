@@ -190,7 +190,6 @@ QWidget* PosScreen::buildAppBar()
     };
     connect(&theme::Notifier::instance(), &theme::Notifier::changed, holdButton_, paintHold);
     connect(holdButton_, &QToolButton::clicked, this, [this] { ui::guard(this, say("Something went wrong"), [this] { hold(); }); });
-    holdButton_->setProperty("paint", true);
     paintHold();
     row->addWidget(holdButton_);
 
@@ -245,13 +244,8 @@ void PosScreen::showEvent(QShowEvent* event)
     applyLayout(width());
     // The search field takes the keys on wide windows; on narrow ones the screen itself does.
     QTimer::singleShot(0, this, [self = QPointer<PosScreen>(this)] {
-        if (self && self->isVisible() && !QApplication::activePopupWidget()) {
-            QWidget* focus = QApplication::focusWidget();
-            if (!focus || !self->isAncestorOf(focus))
-                self->focusSearch();
-            if (!self->wide())
-                self->setFocus(Qt::OtherFocusReason);
-        }
+        if (self && self->isVisible() && ui::openOverlays(self).isEmpty())
+            self->focusSearch();
     });
 }
 

@@ -27,6 +27,9 @@ TEST_F(PosScreenShots, CounterAtEachWidth)
                                   .unit = QStringLiteral("BTL"), .salePrice = 165, .purchasePrice = 140, .taxRate = 5}, 1);
     stocked(Item{.name = QStringLiteral("Tea 250 g"), .category = QStringLiteral("Grocery"), .salePrice = 120, .taxRate = 5}, 0);
     stocked(Item{.name = QStringLiteral("Home delivery"), .type = QStringLiteral("service"), .salePrice = 40, .taxRate = 18});
+    JsonMap held;
+    held.insert(QStringLiteral("lines"), QVariantList{});
+    app.repo->holdBill(bizId, QStringLiteral("Mrs Iyer"), held);
     for (int i = 1; i <= 14; ++i)
         stocked(Item{.name = QStringLiteral("Notebook %1 pages").arg(i * 40), .salePrice = 20.0 + i * 5, .taxRate = 12}, 25);
 
@@ -42,6 +45,13 @@ TEST_F(PosScreenShots, CounterAtEachWidth)
                 pos::PosScreen* s = open(width, 820);
                 ASSERT_NE(s, nullptr);
                 pos::PosController& c = s->controller();
+                const QString tag = QStringLiteral("%1-%2-%3").arg(width).arg(look, QString::fromLatin1(lang));
+                if (width == 840 || width == 1280) {
+                    EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("pos-empty-") + tag));
+                    c.newCart();
+                    c.add(soap);
+                    c.switchTo(0);
+                }
                 c.add(rice);
                 c.add(rice);
                 c.add(soap);
@@ -50,7 +60,6 @@ TEST_F(PosScreenShots, CounterAtEachWidth)
                 c.cart().lines[1].discPct = 10;
                 Q_EMIT c.changed();
                 settle(50);
-                const QString tag = QStringLiteral("%1-%2-%3").arg(width).arg(look, QString::fromLatin1(lang));
                 EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("pos-") + tag));
                 if (width == 500) {
                     s->openCartSheet();
@@ -58,7 +67,8 @@ TEST_F(PosScreenShots, CounterAtEachWidth)
                     EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("pos-sheet-") + tag));
                     s->closePopups();
                 }
-                c.closeCart(0);
+                while (c.count() > 1 || !c.cart().isEmpty())
+                    c.closeCart(0, false);
                 settle(20);
                 app.router->go(QStringLiteral("/"));
                 settle(20);

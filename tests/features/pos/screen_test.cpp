@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QTest>
 
@@ -123,6 +124,8 @@ TEST_F(PosScreenBehaviour, ScannerBurstAddsOnceAndNothingIsLost)
         SCOPED_TRACE(c.name);
         pos::PosScreen* s = open(c.width);
         s->controller().closeCart(0);
+        // Narrow windows never put the keys into the search field by themselves.
+        EXPECT_EQ(s->searchEdit()->hasFocus(), c.width >= 840);
         // The scanner types into whatever holds the keys: the search field on wide windows, the screen
         // itself on narrow ones.
         QWidget* target = c.width >= 840 ? static_cast<QWidget*>(s->searchEdit()) : s;
@@ -278,6 +281,28 @@ TEST_F(PosScreenBehaviour, TilesAddOnTapAndEditOnLongPress)
     EXPECT_EQ(cart().lines[0].qty, 2);
     ASSERT_NE(top(), nullptr);
     EXPECT_EQ(top()->objectName(), QStringLiteral("line_editor"));
+}
+
+TEST_F(PosScreenBehaviour, AddItemFromTheNotFoundMessageKeepsTheScannedCode)
+{
+    pos::PosScreen* s = open(1200);
+    type(QStringLiteral("8901234567890"), true);
+    settle();
+    auto* add = app.find<QPushButton>(QStringLiteral("pos_not_found_add"));
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    settle();
+    ui::Overlay* dialog = top();
+    ASSERT_NE(dialog, nullptr);
+    dialog->findChild<AppField*>(QStringLiteral("quick_name"))->setText(QStringLiteral("Hair oil"));
+    dialog->findChild<AppField*>(QStringLiteral("quick_sale"))->setText(QStringLiteral("85"));
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("dialog_ok")), Qt::LeftButton);
+    settle();
+    ASSERT_EQ(cart().lines.size(), 1);
+    EXPECT_EQ(cart().lines[0].item.name, QStringLiteral("Hair oil"));
+    EXPECT_EQ(cart().lines[0].item.barcode, QStringLiteral("8901234567890"));
+    EXPECT_EQ(app.repo->itemByCode(bizId, QStringLiteral("8901234567890"))->name, QStringLiteral("Hair oil"));
+    EXPECT_TRUE(s->searchText().isEmpty());
 }
 
 TEST_F(PosScreenBehaviour, CategoryChipsFilterAndNoMatchOffersToAdd)

@@ -142,8 +142,8 @@ TEST_F(RouterTest, TabPagesShowInsideTheShellAndOthersAboveIt)
     EXPECT_EQ(router->currentPage()->objectName(), QStringLiteral("more_screen"));
 
     QWidget* more = router->currentPage();
-    router->push("/pos");
-    EXPECT_EQ(screen(), QStringLiteral("PosScreen"));
+    router->push("/gst/gstr1");
+    EXPECT_EQ(screen(), QStringLiteral("GstReportScreen"));
     EXPECT_EQ(shown(), router->currentPage());
     ASSERT_NE(router->shell(), nullptr);
     EXPECT_EQ(router->shell()->pageStack()->currentWidget(), more);
@@ -154,7 +154,7 @@ TEST_F(RouterTest, TabPagesShowInsideTheShellAndOthersAboveIt)
     EXPECT_FALSE(router->pop());
 
     // The shell lives only while a tab page is on the stack.
-    router->go("/pos");
+    router->go("/gst/gstr1");
     EXPECT_EQ(router->shell(), nullptr);
 }
 

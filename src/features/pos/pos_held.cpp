@@ -163,7 +163,8 @@ void confirmLeaveFlow(QWidget* context, PosController& controller, std::function
     QPushButton* discard = ui::textButton(i18n::tr("Discard"));
     discard->setObjectName(QStringLiteral("leave_discard"));
     discard->setStyleSheet(QStringLiteral("color: %1;").arg(theme::argb(theme::fixed::red).name()));
-    QPushButton* holdAll = ui::filledButton(i18n::tr("Hold & leave"));
+    // A button reads "&" as the mark of its keyboard mnemonic; doubled it shows as itself.
+    QPushButton* holdAll = ui::filledButton(i18n::tr("Hold & leave").replace(QLatin1Char('&'), QStringLiteral("&&")));
     holdAll->setObjectName(QStringLiteral("leave_hold"));
     parts.buttons->addWidget(stay);
     parts.buttons->addWidget(discard);

@@ -204,6 +204,8 @@ TEST_F(HeldFlowTest, HoldAndLeaveHoldsEveryCartWithLines)
     EXPECT_EQ(held().size(), 1);
 
     pos::confirmLeaveFlow(window.get(), *ctl, [this] { ++leaves; });
+    // The ampersand shows as itself, not as a keyboard mnemonic.
+    EXPECT_EQ(child<QPushButton>(top(), "leave_hold")->text(), QStringLiteral("Hold && leave"));
     press("leave_hold");
     EXPECT_EQ(leaves, 1);
     const Rows rows = held();

@@ -95,7 +95,7 @@ TEST_F(PosFlowTest, KeysWorkTheBill)
     EXPECT_NE(top()->findChild<QWidget*>(QStringLiteral("line_qty")), nullptr);
     top()->dismiss();
     settle(20);
-    // The offscreen platform leaves the window inactive after that editor; a desktop does not.
+    // The offscreen platform drops the window's activation when the first dialog field of the run takes the focus.
     QApplication::setActiveWindow(app.window.get());
 
     // F4 opens the bill discount, F3 the customer picker, F6 the hold prompt.

@@ -142,8 +142,9 @@ TEST_F(RouterTest, TabPagesShowInsideTheShellAndOthersAboveIt)
     EXPECT_EQ(router->currentPage()->objectName(), QStringLiteral("more_screen"));
 
     QWidget* more = router->currentPage();
-    router->push("/gst/gstr1");
-    EXPECT_EQ(screen(), QStringLiteral("GstReportScreen"));
+    // A full-screen page that needs no business record (the business "B" has none).
+    router->push("/items/categories");
+    EXPECT_EQ(screen(), QStringLiteral("CategoriesScreen"));
     EXPECT_EQ(shown(), router->currentPage());
     ASSERT_NE(router->shell(), nullptr);
     EXPECT_EQ(router->shell()->pageStack()->currentWidget(), more);
@@ -154,7 +155,7 @@ TEST_F(RouterTest, TabPagesShowInsideTheShellAndOthersAboveIt)
     EXPECT_FALSE(router->pop());
 
     // The shell lives only while a tab page is on the stack.
-    router->go("/gst/gstr1");
+    router->go("/items/categories");
     EXPECT_EQ(router->shell(), nullptr);
 }
 

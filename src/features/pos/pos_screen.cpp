@@ -147,7 +147,15 @@ PosScreen::PosScreen(const AppContext& ctx, QWidget* parent)
     refresh();
 }
 
-PosScreen::~PosScreen() = default;
+PosScreen::~PosScreen()
+{
+    // The views and the dialogs opened over the window hold the controller: they go first.
+    for (ui::Overlay* o : window()->findChildren<ui::Overlay*>(Qt::FindDirectChildrenOnly))
+        if (o != window())
+            delete o;
+    const QList<QWidget*> views = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    qDeleteAll(views);
+}
 
 CartActions PosScreen::cartActions()
 {
@@ -784,7 +792,11 @@ void PosScreen::keyPressEvent(QKeyEvent* event)
     // A code typed (or sent by a barcode scanner) while no text field holds the keys goes into the
     // search field, so no keystroke of a scan is lost.
     const QString text = event->text();
-    const bool printable = !text.isEmpty() && text.at(0).isPrint()
+    // Space, "+" and "-" on an empty search belong to the bill's lines; with nothing selected they
+    // do nothing rather than start a search.
+    const bool lineKey = searchText().isEmpty()
+                         && (text.trimmed().isEmpty() || text == QStringLiteral("+") || text == QStringLiteral("-"));
+    const bool printable = !text.isEmpty() && text.at(0).isPrint() && !lineKey
                            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (printable) {
         QLineEdit* edit = searchEdit();

@@ -253,6 +253,16 @@ ItemTileModel::ItemTileModel(const PosController& controller, QObject* parent)
 
 void ItemTileModel::setItems(const QList<Item>& items)
 {
+    // The same items again (a write elsewhere changed their stock or prices): their tiles repaint in
+    // place, so the grid keeps its scroll position.
+    bool same = items.size() == items_.size();
+    for (qsizetype i = 0; same && i < items.size(); ++i)
+        same = items[i].id == items_[i].id;
+    if (same) {
+        items_ = items;
+        cartChanged();
+        return;
+    }
     beginResetModel();
     items_ = items;
     endResetModel();

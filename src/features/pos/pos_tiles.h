@@ -63,6 +63,7 @@ class ItemTileModel : public QAbstractListModel {
 public:
     enum Roles { itemRole = Qt::UserRole + 1, priceRole, inCartRole };
     explicit ItemTileModel(const PosController& controller, QObject* parent = nullptr);
+    // A list of other items resets the grid; the same items re-filled only repaint.
     void setItems(const QList<Item>& items);
     [[nodiscard]] const Item& itemAt(int row) const { return items_.at(row); }
     // The bill changed: every tile repaints.

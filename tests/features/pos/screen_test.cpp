@@ -4,12 +4,15 @@
 #include "features/pos/pos_tiles.h"
 #include "ui/controls/appfield.h"
 #include "ui/dialogs.h"
+#include "ui/theme.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 // The counter screen driven as a cashier does: a window of some width, the search field, a keyboard
 // or a barcode scanner (which types the code and Enter), the tiles and the bill.
@@ -247,6 +250,7 @@ TEST_F(PosScreenBehaviour, StockWrittenElsewhereRefreshesTheBillInPlace)
     const QList<pos::LineTile*> tilesBefore = pane->lineTiles();
     type(QStringLiteral("ri"));
     settle();
+    QSignalSpy resets(s->findChild<pos::ItemGrid*>(QStringLiteral("pos_items"))->model(), &QAbstractItemModel::modelReset);
 
     app.repo->adjustStock(bizId, rice.id, std::nullopt, QDate::currentDate(), std::nullopt, -8, QStringLiteral("Damaged"));
     settle();
@@ -258,6 +262,7 @@ TEST_F(PosScreenBehaviour, StockWrittenElsewhereRefreshesTheBillInPlace)
     EXPECT_EQ(s->searchText(), QStringLiteral("ri"));
     EXPECT_TRUE(s->searchEdit()->hasFocus());
     EXPECT_EQ(pane->lineTiles(), tilesBefore); // the same tiles, re-filled
+    EXPECT_EQ(resets.count(), 0);              // the same item tiles too: the grid keeps its scroll
     // The line now wants more than there is.
     EXPECT_TRUE(tilesBefore[0]->findChild<QLabel*>(QStringLiteral("line_detail"))->text().contains(QStringLiteral("Low stock")));
     // The tile shows what is left after the bill: 2 − 3.
@@ -303,6 +308,63 @@ TEST_F(PosScreenBehaviour, AddItemFromTheNotFoundMessageKeepsTheScannedCode)
     EXPECT_EQ(cart().lines[0].item.barcode, QStringLiteral("8901234567890"));
     EXPECT_EQ(app.repo->itemByCode(bizId, QStringLiteral("8901234567890"))->name, QStringLiteral("Hair oil"));
     EXPECT_TRUE(s->searchText().isEmpty());
+}
+
+TEST_F(PosScreenBehaviour, CartSheetShowsTheBillAndGoesWithTheScreen)
+{
+    const Item soap = stocked(Item{.name = QStringLiteral("Soap"), .salePrice = 40}, 10);
+    pos::PosScreen* s = open(500);
+    s->addItem(soap);
+    QTest::mouseClick(qobject_cast<QPushButton*>(named("pos_cart_bar")), Qt::LeftButton);
+    settle();
+    ASSERT_NE(s->cartSheet(), nullptr);
+    auto* sheetPane = app.find<pos::CartPane>(QStringLiteral("pos_sheet_cart"));
+    ASSERT_NE(sheetPane, nullptr);
+    ASSERT_EQ(sheetPane->lineTiles().size(), 1);
+    // Its steppers act on the bill, and the sheet follows.
+    QTest::mouseClick(sheetPane->lineTiles()[0]->findChild<QToolButton*>(QStringLiteral("line_plus")), Qt::LeftButton);
+    EXPECT_EQ(cart().lines[0].qty, 2);
+    EXPECT_EQ(sheetPane->lineTiles()[0]->quantity(), 2);
+
+    // Leaving takes the sheet along; nothing left over the window acts on the gone bill.
+    app.router->go(QStringLiteral("/"));
+    settle();
+    EXPECT_EQ(top(), nullptr);
+    theme::applyMode(theme::Mode::dark);
+    theme::applyMode(theme::Mode::light);
+}
+
+TEST_F(PosScreenBehaviour, CompleteButtonsNeedLinesAndNoSaveRunning)
+{
+    const Item soap = stocked(Item{.name = QStringLiteral("Soap"), .salePrice = 40, .purchasePrice = 30}, 10);
+    pos::PosScreen* s = open(1280);
+    auto* checkout = app.find<QWidget>(QStringLiteral("pos_checkout_pane"));
+    auto* complete = checkout->findChild<QPushButton*>(QStringLiteral("pos_complete"));
+    auto* cashFull = checkout->findChild<QPushButton*>(QStringLiteral("pos_cash_full"));
+    auto* totals = app.find<QWidget>(QStringLiteral("pos_totals"));
+    EXPECT_FALSE(complete->isEnabled());
+    EXPECT_FALSE(cashFull->isEnabled());
+    EXPECT_FALSE(checkout->findChild<QWidget*>(QStringLiteral("payment_panel"))->isVisible());
+    EXPECT_TRUE(checkout->findChild<QWidget*>(QStringLiteral("pos_checkout_placeholder"))->isVisible());
+    EXPECT_EQ(totals->findChild<QLabel*>(QStringLiteral("pos_total_count"))->text(), QStringLiteral("0 items"));
+    EXPECT_FALSE(totals->findChild<QWidget*>(QStringLiteral("pos_discount"))->isVisible());
+    EXPECT_FALSE(totals->findChild<QWidget*>(QStringLiteral("pos_profit"))->isVisible());
+
+    s->addItem(soap);
+    EXPECT_TRUE(complete->isEnabled());
+    EXPECT_TRUE(cashFull->isEnabled());
+    EXPECT_TRUE(checkout->findChild<QWidget*>(QStringLiteral("payment_panel"))->isVisible());
+    EXPECT_EQ(totals->findChild<QLabel*>(QStringLiteral("pos_total_count"))->text(), QStringLiteral("1 item"));
+    EXPECT_TRUE(totals->findChild<QWidget*>(QStringLiteral("pos_discount"))->isVisible());
+    EXPECT_TRUE(totals->findChild<QWidget*>(QStringLiteral("pos_profit"))->isVisible());
+
+    s->setSaving(true);
+    EXPECT_FALSE(complete->isEnabled());
+    EXPECT_FALSE(cashFull->isEnabled());
+    auto* pane = app.find<pos::CartPane>(QStringLiteral("pos_cart_pane"));
+    EXPECT_TRUE(pane->lineTiles()[0]->findChild<QToolButton*>(QStringLiteral("line_plus"))->isEnabled());
+    s->setSaving(false);
+    EXPECT_TRUE(complete->isEnabled());
 }
 
 TEST_F(PosScreenBehaviour, CategoryChipsFilterAndNoMatchOffersToAdd)

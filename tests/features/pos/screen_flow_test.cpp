@@ -99,11 +99,14 @@ TEST_F(PosFlowTest, KeysWorkTheBill)
     QApplication::setActiveWindow(app.window.get());
 
     // F4 opens the bill discount, F3 the customer picker, F6 the hold prompt.
-    for (Qt::Key k : {Qt::Key_F4, Qt::Key_F3, Qt::Key_F6}) {
-        SCOPED_TRACE(int(k));
+    const std::pair<Qt::Key, QString> dialogs[] = {
+        {Qt::Key_F4, QStringLiteral("bill_discount")}, {Qt::Key_F3, QStringLiteral("panel")}, {Qt::Key_F6, QStringLiteral("prompt")}};
+    for (const auto& [k, name] : dialogs) {
+        SCOPED_TRACE(name.toStdString());
         s->searchEdit()->setFocus();
         key(k);
         ASSERT_NE(top(), nullptr);
+        EXPECT_EQ(top()->objectName(), name);
         top()->dismiss();
         settle(20);
     }

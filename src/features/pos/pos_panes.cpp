@@ -10,6 +10,7 @@
 #include "core/db.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -818,6 +819,9 @@ void CartPane::scrollToLine(int line)
 {
     if (line < 0 || line >= tiles_.size())
         return;
+    // The new tile's place and the scroll range are settled first.
+    lineColumn_->activate();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QScrollBar* bar = lineScroll_->verticalScrollBar();
     LineTile* tile = tiles_[line];
     const QPoint at = tile->mapTo(lineScroll_->widget(), QPoint(0, 0));
@@ -830,7 +834,10 @@ void CartPane::scrollToLine(int line)
     target = std::clamp(target, bar->minimum(), bar->maximum());
     if (target == bar->value())
         return;
+    if (scrolling_)
+        scrolling_->stop();
     auto* anim = new QPropertyAnimation(bar, "value", bar);
+    scrolling_ = anim;
     anim->setDuration(180);
     anim->setEasingCurve(QEasingCurve::OutCubic);
     anim->setStartValue(bar->value());

@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QList>
 #include <QPointer>
+#include <QAbstractAnimation>
 #include <QPushButton>
 #include <QRgb>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <optional>
 
+class QAbstractAnimation;
 class QCheckBox;
 class QLabel;
 
@@ -228,6 +230,7 @@ private:
     QWidget* lineBox_;
     QVBoxLayout* lineColumn_;
     QList<LineTile*> tiles_;
+    QPointer<QAbstractAnimation> scrolling_;
     EmptyState* empty_ = nullptr;
     QWidget* emptyBox_;
     QScrollArea* checkoutScroll_;

@@ -388,8 +388,11 @@ void PosScreen::focusSearch(bool selectAll, bool force)
 {
     auto apply = [this, selectAll, force] {
         if (!wide() && !force) {
-            // Narrow windows keep the keys on the screen, so that no on-screen keyboard pops up.
+            // Narrow windows keep the keys on the screen, so that no on-screen keyboard pops up; a
+            // selected text is still replaced by the next code typed.
             setFocus(Qt::OtherFocusReason);
+            if (selectAll)
+                searchEdit()->selectAll();
             return;
         }
         QLineEdit* edit = searchEdit();

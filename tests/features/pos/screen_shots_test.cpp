@@ -62,6 +62,10 @@ TEST_F(PosScreenShots, CounterAtEachWidth)
                 settle(50);
                 EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("pos-") + tag));
                 if (width == 500) {
+                    type(QStringLiteral("8901234567890"), true);
+                    settle(50);
+                    EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("pos-not-found-") + tag));
+                    s->clearSearch();
                     s->openCartSheet();
                     settle(50);
                     EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("pos-sheet-") + tag));

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QLineEdit>
 #include <QSignalSpy>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolButton>
 
@@ -145,10 +147,20 @@ TEST_F(PosScreenBehaviour, ScannerBurstAddsOnceAndNothingIsLost)
         // A stray Enter on the emptied field adds nothing.
         QTest::keyClick(s->searchEdit(), Qt::Key_Return);
         settle();
+        // An unknown code stays for the cashier to see; the next scan replaces it.
+        QTest::keyClicks(target, QStringLiteral("777"));
+        QTest::keyClick(s->searchEdit(), Qt::Key_Return);
+        settle();
+        EXPECT_EQ(s->searchText(), QStringLiteral("777"));
+        QWidget* next = c.width >= 840 ? static_cast<QWidget*>(s->searchEdit()) : s;
+        QTest::keyClicks(next, QStringLiteral("SH-01"));
+        QTest::keyClick(s->searchEdit(), Qt::Key_Return);
+        settle();
         ASSERT_EQ(cart().lines.size(), 2);
         EXPECT_EQ(cart().lines[0].qty, 2);
         EXPECT_EQ(cart().lines[1].item.name, QStringLiteral("Shampoo sachet"));
-        EXPECT_EQ(cart().lines[1].qty, 1);
+        EXPECT_EQ(cart().lines[1].qty, 2);
+        EXPECT_TRUE(s->searchText().isEmpty());
         s->controller().closeCart(0);
     }
 }
@@ -365,6 +377,24 @@ TEST_F(PosScreenBehaviour, CompleteButtonsNeedLinesAndNoSaveRunning)
     EXPECT_TRUE(pane->lineTiles()[0]->findChild<QToolButton*>(QStringLiteral("line_plus"))->isEnabled());
     s->setSaving(false);
     EXPECT_TRUE(complete->isEnabled());
+}
+
+TEST_F(PosScreenBehaviour, AddedLineScrollsIntoView)
+{
+    QList<Item> items;
+    for (int i = 0; i < 14; ++i)
+        items << stocked(Item{.name = QStringLiteral("Item %1").arg(i, 2, 10, QLatin1Char('0')), .salePrice = 10}, 100);
+    pos::PosScreen* s = open(1000, 700);
+    auto* pane = app.find<pos::CartPane>(QStringLiteral("pos_cart_pane"));
+    for (const Item& item : items)
+        s->addItem(item);
+    settle(300);
+    QScrollArea* lines = pane->lineScroll();
+    ASSERT_GT(lines->verticalScrollBar()->maximum(), 0);
+    const QRect last = pane->lineTiles().last()->geometry().translated(0, -lines->verticalScrollBar()->value());
+    EXPECT_GE(last.top(), 0);
+    EXPECT_LE(last.bottom(), lines->viewport()->height());
+    EXPECT_EQ(cart().selected, 13);
 }
 
 TEST_F(PosScreenBehaviour, CategoryChipsFilterAndNoMatchOffersToAdd)

@@ -5,6 +5,7 @@
 #include "data/repo.h"
 #include "features/pos/pos_dialogs.h"
 #include "features/pos/pos_flow.h"
+#include "features/pos/pos_held.h"
 #include "features/pos/pos_panes.h"
 #include "features/pos/pos_tiles.h"
 #include "platform/platform.h"
@@ -347,10 +348,7 @@ void PosScreen::setSaving(bool on)
 
 bool PosScreen::hasOpenWork() const
 {
-    for (int i = 0; i < ctl_->count(); ++i)
-        if (!ctl_->cartAt(i).isEmpty())
-            return true;
-    return false;
+    return pos::hasOpenWork(*ctl_);
 }
 
 bool PosScreen::shown() const

@@ -47,7 +47,7 @@ void LedgerModel::setParty(const QString& partyId, const DateRange& period)
     beginResetModel();
     rows_.clear();
     summary_ = repo_.partyLedgerSummary(partyId_, from_, to_);
-    rows_ = repo_.partyLedgerPage(partyId_, from_, to_, 0, pageSize);
+    rows_ = repo_.partyLedgerPage(partyId_, from_, to_, 0, pageSize, &summary_);
     endResetModel();
 }
 
@@ -57,7 +57,7 @@ void LedgerModel::reload()
     const int shown = std::max(int(rows_.size()), int(pageSize));
     beginResetModel();
     summary_ = repo_.partyLedgerSummary(partyId_, from_, to_);
-    rows_ = repo_.partyLedgerPage(partyId_, from_, to_, 0, shown);
+    rows_ = repo_.partyLedgerPage(partyId_, from_, to_, 0, shown, &summary_);
     endResetModel();
 }
 
@@ -87,7 +87,7 @@ void LedgerModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    const QList<LedgerEntry> page = repo_.partyLedgerPage(partyId_, from_, to_, int(rows_.size()), pageSize);
+    const QList<LedgerEntry> page = repo_.partyLedgerPage(partyId_, from_, to_, int(rows_.size()), pageSize, &summary_);
     if (page.isEmpty()) {
         // The history shrank since the figures were read: show what there is.
         summary_.count = int(rows_.size());

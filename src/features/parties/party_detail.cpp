@@ -21,9 +21,11 @@
 #include "ui/theme.h"
 #include "ui/watch.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -38,6 +40,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
@@ -426,14 +429,78 @@ void PartyDetailView::build()
     remRow->addWidget(nothingDue_, 1);
     tabPages_->addWidget(buildListTab(QStringLiteral("reminders"), remPanel, reminders_, &remindersList_));
 
-    column->addWidget(tabPages_, 1);
+    column->addWidget(tabPages_);
     connect(tabs_, &QTabBar::currentChanged, tabPages_, &QStackedWidget::setCurrentIndex);
-    pages_->addWidget(content);
+
+    // The header, the tab strip and the tab bodies scroll together; the bodies take the height left under
+    // the strip, so scrolling to the end leaves the strip at the top with a full tab under it. A list
+    // scrolled down pushes the header away first (see eventFilter).
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("party_scroll"));
+    scroll_->setWidget(content);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll_->viewport()->installEventFilter(this);
+    pages_->addWidget(scroll_);
+    tabs_->setAutoFillBackground(true);
+    tabs_->setBackgroundRole(QPalette::Window);
 
     // Empty states of the lists.
     billsEmpty_ = tabPages_->widget(1)->findChild<QWidget*>(QStringLiteral("bills_empty"));
     paymentsEmpty_ = tabPages_->widget(2)->findChild<QWidget*>(QStringLiteral("payments_empty"));
     remindersEmpty_ = tabPages_->widget(3)->findChild<QWidget*>(QStringLiteral("reminders_empty"));
+    for (QListView* list : {billsList_, paymentsList_, remindersList_})
+        list->viewport()->installEventFilter(this);
+}
+
+void PartyDetailView::fitTabPages()
+{
+    const int spacing = static_cast<QBoxLayout*>(scroll_->widget()->layout())->spacing();
+    tabPages_->setFixedHeight(std::max(160, scroll_->viewport()->height() - tabs_->sizeHint().height() - spacing));
+}
+
+void PartyDetailView::stepTab(int step)
+{
+    const int next = std::clamp(tabs_->currentIndex() + step, 0, tabs_->count() - 1);
+    if (next != tabs_->currentIndex())
+        tabs_->setCurrentIndex(next);
+}
+
+// A sideways swipe (a trackpad's horizontal scroll, which no part of the view uses itself) changes the
+// tab once per gesture.
+void PartyDetailView::wheelEvent(QWheelEvent* event)
+{
+    const QPoint d = event->angleDelta();
+    if (std::abs(d.x()) <= std::abs(d.y())) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    swipe(event);
+}
+
+void PartyDetailView::swipe(QWheelEvent* event)
+{
+    const QPoint d = event->angleDelta();
+    event->accept();
+    // A trackpad marks its gestures; a tilting wheel does not, so a pause ends its gesture.
+    const bool fresh = event->phase() == Qt::ScrollBegin ||
+                       (event->phase() == Qt::NoScrollPhase && (!swipeClock_.isValid() || swipeClock_.elapsed() > 400));
+    if (fresh) {
+        swipe_ = 0;
+        swiped_ = false;
+    }
+    swipeClock_.start();
+    if (swiped_)
+        return;
+    swipe_ += d.x();
+    if (std::abs(swipe_) >= 120) {
+        stepTab(swipe_ < 0 ? 1 : -1);
+        swiped_ = true;
+    }
 }
 
 QWidget* PartyDetailView::buildHeader()
@@ -921,6 +988,26 @@ bool PartyDetailView::eventFilter(QObject* watched, QEvent* event)
 {
     if (ledgerList_ && watched == ledgerList_->viewport() && event->type() == QEvent::Resize)
         placeLedgerHead();
+    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize)
+        fitTabPages();
+    auto* list = watched->parent() ? qobject_cast<QAbstractScrollArea*>(watched->parent()) : nullptr;
+    if (event->type() == QEvent::Wheel && scroll_ && list && watched != scroll_->viewport()) {
+        // Scrolling a list down first pushes the header away; scrolling up past the list's top brings the
+        // header back.
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint d = wheel->angleDelta();
+        if (std::abs(d.x()) > std::abs(d.y())) {
+            swipe(wheel);
+            return true;
+        }
+        QScrollBar* outer = scroll_->verticalScrollBar();
+        const QScrollBar* inner = list->verticalScrollBar();
+        if ((d.y() < 0 && outer->value() < outer->maximum()) ||
+            (d.y() > 0 && inner->value() == inner->minimum() && outer->value() > outer->minimum())) {
+            QCoreApplication::sendEvent(outer, wheel);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -25,6 +26,8 @@ class QStandardItemModel;
 class QTabBar;
 class QToolButton;
 class QPushButton;
+class QScrollArea;
+class QWheelEvent;
 
 namespace parties {
 
@@ -70,12 +73,18 @@ public:
     // Opens what the ledger line at that row points at.
     void openLedgerRow(int row);
 
+    // Moves to the next tab (+1) or the previous one (-1), as a sideways swipe does; stops at either end.
+    void stepTab(int step);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void build();
+    void fitTabPages();
+    void swipe(QWheelEvent* event);
     void arrangeActions();
     QWidget* buildHeader();
     QWidget* buildLedgerTab();
@@ -98,6 +107,10 @@ private:
     QString billFilter_ = QStringLiteral("all");
 
     QStackedWidget* pages_ = nullptr; // the view, or "Party not found"
+    QScrollArea* scroll_ = nullptr;   // the header scrolls away above the pinned tab strip
+    int swipe_ = 0;                   // sideways scrolling gathered towards a tab change
+    bool swiped_ = false;             // one change per gesture
+    QElapsedTimer swipeClock_;
     QLabel* name_ = nullptr;
     QLabel* avatar_ = nullptr;
     QLabel* tags_ = nullptr;

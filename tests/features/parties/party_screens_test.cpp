@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,66 @@ TEST(PartyDetail, CreditCases)
         EXPECT_EQ(use.text.contains(QStringLiteral("Limit crossed")), c.crossed);
         EXPECT_TRUE(use.text.endsWith(QStringLiteral("30 days credit")));
     }
+}
+
+// Turns the wheel once over a widget: down (-120) or up (+120), or sideways with `sideways`; `phase`
+// starts a new trackpad gesture.
+void wheel(QWidget* w, int delta, bool sideways = false, Qt::ScrollPhase phase = Qt::NoScrollPhase)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), sideways ? QPoint(delta, 0) : QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, phase, false);
+    QCoreApplication::sendEvent(w, &e);
+    QCoreApplication::processEvents();
+}
+
+TEST(PartyDetail, HeaderScrollsAwayAboveThePinnedTabsAndSwipesChangeTabs)
+{
+    AppFixture app;
+    DetailShop s(app);
+    for (int i = 0; i < 60; ++i)
+        fixtures::insertPayment(*app.db, s.biz, {.date = QDate(2024, 4, 1).addDays(i).toString(Qt::ISODate),
+                                                 .partyId = s.id, .amount = 10.0 + i});
+    app.open(900, QStringLiteral("/parties/") + s.id, 700);
+    auto* scroll = app.find<QScrollArea>(QStringLiteral("party_scroll"));
+    auto* tabs = app.find<QTabBar>(QStringLiteral("party_tabs"));
+    auto* ledger = app.find<QListView>(QStringLiteral("ledger_list"));
+    ASSERT_TRUE(scroll && tabs && ledger);
+    QScrollBar* outer = scroll->verticalScrollBar();
+    ASSERT_GT(outer->maximum(), 0);
+
+    // Down: the header goes first while the list stays at its top, then the list scrolls under the strip.
+    wheel(ledger->viewport(), -120);
+    EXPECT_GT(outer->value(), 0);
+    EXPECT_EQ(ledger->verticalScrollBar()->value(), 0);
+    for (int i = 0; i < 40 && outer->value() < outer->maximum(); ++i)
+        wheel(ledger->viewport(), -120);
+    EXPECT_EQ(outer->value(), outer->maximum());
+    EXPECT_EQ(tabs->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 0); // the strip is pinned at the top
+    const int shownBottom = ledger->mapTo(scroll->viewport(), QPoint(0, ledger->height())).y();
+    EXPECT_LE(shownBottom, scroll->viewport()->height()); // the whole list is in view under it
+    wheel(ledger->viewport(), -120);
+    EXPECT_GT(ledger->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(outer->value(), outer->maximum());
+
+    // Up: the list returns to its top before the header comes back.
+    for (int i = 0; i < 40 && ledger->verticalScrollBar()->value() > 0; ++i)
+        wheel(ledger->viewport(), 120);
+    EXPECT_EQ(ledger->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(outer->value(), outer->maximum());
+    for (int i = 0; i < 40 && outer->value() > 0; ++i)
+        wheel(ledger->viewport(), 120);
+    EXPECT_EQ(outer->value(), 0);
+
+    // A sideways swipe moves one tab per gesture; the tab keeps its own list and scroll position.
+    wheel(ledger->viewport(), -120, true, Qt::ScrollBegin);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    wheel(ledger->viewport(), -120, true, Qt::ScrollUpdate); // the same gesture: no second step
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    wheel(app.find<QListView>(QStringLiteral("bills_list"))->viewport(), 120, true, Qt::ScrollBegin);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    wheel(ledger->viewport(), 120, true, Qt::ScrollBegin); // nothing before the first tab
+    EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
 TEST(PartyDetail, UnknownPartyShowsNotFound)

@@ -935,7 +935,7 @@ void PartyDetailView::fillPayments()
         QString title = isIn ? say("Payment in") : say("Payment out");
         if (pay.number && !pay.number->isEmpty())
             title += QStringLiteral(" · ") + *pay.number;
-        QStringList sub{calc::dateStr(pay.date.date()), i18n::tr(constants::modeLabel(pay.mode))};
+        QStringList sub{calc::dateStr(pay.date.date()), modeText(constants::modeLabel(pay.mode))};
         if (pay.reference && !pay.reference->isEmpty())
             sub << *pay.reference;
         auto* item = new QStandardItem(title);
@@ -976,6 +976,9 @@ void PartyDetailView::fillReminders()
 void PartyDetailView::placeLedgerHead()
 {
     ledgerHead_->setVisible(ledgerList_->viewport()->width() >= wideLedger && ledger_->rowCount() > 0);
+    // The columns stand over the rows' own, left of the list's scroll bar.
+    const int bar = ledgerList_->width() - ledgerList_->viewport()->width();
+    ledgerHead_->layout()->setContentsMargins(rowPad, 0, rowPad + std::max(0, bar), 0);
 }
 
 void PartyDetailView::resizeEvent(QResizeEvent* event)

@@ -16,11 +16,21 @@ QString ledgerTitle(const LedgerEntry& entry)
     return title;
 }
 
+QString modeText(const QString& label)
+{
+    return label == u"UPI" ? label : i18n::tr(label);
+}
+
 QString ledgerSubtitle(const LedgerEntry& entry)
 {
     QString text = calc::dateStr(entry.date.date());
-    if (entry.detail && !entry.detail->isEmpty())
-        text += QStringLiteral(" · ") + *entry.detail;
+    if (entry.detail && !entry.detail->isEmpty()) {
+        // The detail is the payment mode's label, then the reference as it was typed: only the mode is
+        // translated.
+        const QString& detail = *entry.detail;
+        const qsizetype cut = detail.indexOf(QStringLiteral(" · "));
+        text += QStringLiteral(" · ") + modeText(cut < 0 ? detail : detail.left(cut)) + (cut < 0 ? QString() : detail.mid(cut));
+    }
     return text;
 }
 

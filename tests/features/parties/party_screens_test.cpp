@@ -297,11 +297,12 @@ void shoot(QWidget* window, const QString& name)
 
 TEST(PartyScreensScreenshots, FormDetailAndLedger)
 {
-    for (int mode : {1, 2}) {
-        const QString look = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
+    for (const auto& [mode, lang] : {std::pair{1, "en"}, std::pair{2, "en"}, std::pair{1, "hi"}, std::pair{2, "hi"}}) {
         for (int width : {500, 900, 1200}) {
+            const QString look = QString::fromLatin1(mode == 1 ? "light" : "dark") +
+                                 (QLatin1StringView(lang) == "hi" ? QStringLiteral("-hi") : QString());
             SCOPED_TRACE(width);
-            AppFixture app({.themeMode = mode});
+            AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang)});
             DetailShop s(app);
             for (int i = 0; i < 30; ++i)
                 fixtures::insertPayment(*app.db, s.biz, {.date = QDate(2024, 4, 1).addDays(i).toString(Qt::ISODate),
@@ -324,8 +325,16 @@ TEST(PartyScreensScreenshots, FormDetailAndLedger)
             shoot(app.window.get(), QStringLiteral("party-form-edit-end-%1-%2").arg(width).arg(look));
             app.open(width, QStringLiteral("/parties/") + s.id, 900);
             shoot(app.window.get(), QStringLiteral("party-detail-ledger-%1-%2").arg(width).arg(look));
-            app.find<QTabBar>(QStringLiteral("party_tabs"))->setCurrentIndex(1);
-            shoot(app.window.get(), QStringLiteral("party-detail-bills-%1-%2").arg(width).arg(look));
+            auto* detailScroll = app.find<QScrollArea>(QStringLiteral("party_scroll"));
+            ASSERT_NE(detailScroll, nullptr);
+            detailScroll->verticalScrollBar()->setValue(detailScroll->verticalScrollBar()->maximum());
+            shoot(app.window.get(), QStringLiteral("party-detail-ledger-pinned-%1-%2").arg(width).arg(look));
+            detailScroll->verticalScrollBar()->setValue(0);
+            const char* tabNames[] = {"ledger", "bills", "payments", "reminders"};
+            for (int tab = 1; tab < 4; ++tab) {
+                app.find<QTabBar>(QStringLiteral("party_tabs"))->setCurrentIndex(tab);
+                shoot(app.window.get(), QStringLiteral("party-detail-%1-%2-%3").arg(QLatin1StringView(tabNames[tab])).arg(width).arg(look));
+            }
         }
     }
 }

@@ -387,8 +387,10 @@ void PartyDetailView::build()
     auto* billsRow = new QHBoxLayout(billsPanel);
     billsRow->setContentsMargins(0, 0, 0, 0);
     for (const auto& [key, label] : {std::pair{"all", "All"}, std::pair{"unpaid", "Unpaid"}, std::pair{"paid", "Paid"}}) {
-        auto* chip = ui::outlinedButton(say(label));
+        auto* chip = new QPushButton(say(label));
+        ui::setKind(chip, "chip");
         chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
         chip->setObjectName(QStringLiteral("bills_filter_") + QString::fromLatin1(key));
         connect(chip, &QPushButton::clicked, this, [this, k = QString::fromLatin1(key)] { setBillFilter(k); });
         billChips_ << chip;
@@ -706,7 +708,7 @@ QWidget* PartyDetailView::buildLedgerTab()
     column->addWidget(ledgerList_, 1);
     ledgerEmpty_ = new EmptyState(Icon::history, say("No entries in this period"));
     ledgerEmpty_->setObjectName(QStringLiteral("ledger_empty"));
-    column->addWidget(ledgerEmpty_, 1);
+    column->addWidget(ledgerEmpty_, 1, Qt::AlignTop);
     return tab;
 }
 
@@ -750,7 +752,8 @@ QWidget* PartyDetailView::buildListTab(const QString& key, QWidget* panel, QStan
                                {.message = say("Reminders you send by WhatsApp or SMS are logged here.")});
     }
     empty->setObjectName(key + QStringLiteral("_empty"));
-    column->addWidget(empty, 1);
+    // At the top of the tab: under the header the rest of the tab lies below the window's edge.
+    column->addWidget(empty, 1, Qt::AlignTop);
     return tab;
 }
 
@@ -884,8 +887,11 @@ void PartyDetailView::fillBills()
 {
     if (!party_)
         return;
-    for (QPushButton* chip : billChips_)
-        chip->setChecked(chip->objectName() == QStringLiteral("bills_filter_") + billFilter_);
+    for (QPushButton* chip : billChips_) {
+        const bool on = chip->objectName() == QStringLiteral("bills_filter_") + billFilter_;
+        chip->setChecked(on);
+        ui::setFlag(chip, "selected", on);
+    }
     const QList<Doc> docs = ctx_.state.repo().docs(ctx_.state.bizId(), {.partyId = id_});
     bills_->clear();
     const QDate today = QDate::currentDate();

@@ -9,8 +9,12 @@
 //                       figures, the period's aggregates, the newest 100 documents and 100 payments),
 //                       captured from the connection with their parameters written in and stepped with
 //                       plain sqlite3 on the same connection, building no lines, records or balances.
+//   DetailListTabs      what the detail's Bills, Payments and Reminders tabs read as it opens: their first
+//                       pages, the unpaid figure and the payment totals (DetailListTabsFloor: the same
+//                       statements stepped with plain sqlite3, as above).
 #include "core/db.h"
 #include "data/repo.h"
+#include "features/parties/party_data.h"
 #include "features/parties/party_ledger.h"
 
 #include <QTemporaryDir>
@@ -105,6 +109,38 @@ void LedgerPageFloor(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(LedgerPageFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the Bills, Payments and Reminders tabs read when the detail opens or re-reads: their first pages
+// with one look-ahead row each, the unpaid figure and the payment totals.
+void readListTabs(Shop& s)
+{
+    benchmark::DoNotOptimize(parties::partyBills(*s.repo, s.bizId, s.partyId, QStringLiteral("all"), 0, 101).size());
+    benchmark::DoNotOptimize(parties::partyNetUnpaid(*s.repo, s.bizId, s.partyId));
+    benchmark::DoNotOptimize(parties::partyPayments(*s.repo, s.bizId, s.partyId, 0, 101).size());
+    benchmark::DoNotOptimize(parties::partyPaymentTotals(*s.repo, s.bizId, s.partyId).count);
+    benchmark::DoNotOptimize(parties::partyReminders(*s.repo, s.bizId, s.partyId, 0, 101).size());
+}
+
+void DetailListTabs(benchmark::State& state)
+{
+    Shop& s = shop();
+    for (auto _ : state)
+        readListTabs(s);
+}
+BENCHMARK(DetailListTabs)->Unit(benchmark::kMillisecond);
+
+void DetailListTabsFloor(benchmark::State& state)
+{
+    Shop& s = shop();
+    readListTabs(s);
+    rawsqlite::Floor floor(s.db->raw(), [&] { readListTabs(s); });
+    long rows = 0;
+    for (auto _ : state)
+        rows = floor.run();
+    state.counters["statements"] = double(floor.size());
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(DetailListTabsFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -321,17 +321,30 @@ bool billMatches(const Doc& doc, const QString& filter, const QDate& today)
     return true;
 }
 
-double netUnpaid(const QList<Doc>& docs)
-{
-    double net = 0;
-    for (const Doc& d : docs) {
-        if (!d.type.isLedger() || d.status == u"cancelled")
-            continue;
-        const int sign = d.type == DocType::sale || d.type == DocType::purchaseReturn ? 1 : -1;
-        net += sign * calc::round2(d.total - d.paid);
+// Rows of a list tab read a page at a time: the list asks for more as it scrolls to its end.
+class PagedItems : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    static constexpr int pageSize = LedgerModel::pageSize;
+
+    std::function<void(int offset, int count)> read; // appends rows from `offset`; sets hasMore
+    bool hasMore = false;
+
+    // Reads the first page again, or as many rows as were shown when `keep` is set.
+    void refill(bool keep)
+    {
+        const int shown = keep ? std::max(rowCount(), pageSize) : pageSize;
+        clear();
+        hasMore = false;
+        read(0, shown);
     }
-    return net;
-}
+    bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && hasMore; }
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (canFetchMore(parent))
+            read(rowCount(), pageSize);
+    }
+};
 
 // --- view ---------------------------------------------------------------------------------------
 
@@ -382,7 +395,8 @@ void PartyDetailView::build()
     tabPages_ = new QStackedWidget;
     tabPages_->addWidget(buildLedgerTab());
 
-    bills_ = new QStandardItemModel(this);
+    bills_ = new PagedItems(this);
+    bills_->read = [this](int offset, int count) { readBills(offset, count); };
     auto* billsPanel = new QWidget;
     auto* billsRow = new QHBoxLayout(billsPanel);
     billsRow->setContentsMargins(0, 0, 0, 0);
@@ -401,7 +415,8 @@ void PartyDetailView::build()
     billsRow->addWidget(unpaid_, 1);
     tabPages_->addWidget(buildListTab(QStringLiteral("bills"), billsPanel, bills_, &billsList_));
 
-    payments_ = new QStandardItemModel(this);
+    payments_ = new PagedItems(this);
+    payments_->read = [this](int offset, int count) { readPayments(offset, count); };
     auto* payPanel = new QWidget;
     auto* payRow = new QHBoxLayout(payPanel);
     payRow->setContentsMargins(0, 0, 0, 0);
@@ -418,7 +433,8 @@ void PartyDetailView::build()
     payRow->addWidget(paymentTotals_, 1);
     tabPages_->addWidget(buildListTab(QStringLiteral("payments"), payPanel, payments_, &paymentsList_));
 
-    reminders_ = new QStandardItemModel(this);
+    reminders_ = new PagedItems(this);
+    reminders_->read = [this](int offset, int count) { readReminders(offset, count); };
     auto* remPanel = new QWidget;
     auto* remRow = new QHBoxLayout(remPanel);
     remRow->setContentsMargins(0, 0, 0, 0);
@@ -767,7 +783,7 @@ void PartyDetailView::setPeriod(const DateRange& period)
 void PartyDetailView::setBillFilter(const QString& filter)
 {
     billFilter_ = filter;
-    fillBills();
+    fillBills(false);
 }
 
 void PartyDetailView::reload()
@@ -789,7 +805,7 @@ void PartyDetailView::reload()
     ledgerList_->setVisible(ledger_->rowCount() > 0);
     ledgerEmpty_->setVisible(ledger_->rowCount() == 0);
     placeLedgerHead();
-    fillBills();
+    fillBills(true);
     fillPayments();
     fillReminders();
 }
@@ -883,7 +899,7 @@ void PartyDetailView::fillHeader()
     }
 }
 
-void PartyDetailView::fillBills()
+void PartyDetailView::fillBills(bool keep)
 {
     if (!party_)
         return;
@@ -892,12 +908,23 @@ void PartyDetailView::fillBills()
         chip->setChecked(on);
         ui::setFlag(chip, "selected", on);
     }
-    const QList<Doc> docs = ctx_.state.repo().docs(ctx_.state.bizId(), {.partyId = id_});
-    bills_->clear();
+    bills_->refill(keep);
+    const double net = partyNetUnpaid(ctx_.state.repo(), ctx_.state.bizId(), id_);
+    unpaid_->setText(say("Unpaid on bills") + QStringLiteral(": ") + calc::inr(std::abs(net)));
+    unpaid_->setVisible(std::abs(net) > settledBand);
+    billsList_->setVisible(bills_->rowCount() > 0);
+    billsEmpty_->setVisible(bills_->rowCount() == 0);
+    billsEmptyTitle_->setText(billFilter_ == u"all" ? say("No bills yet") : say("No bills match"));
+    billsEmptyButton_->setText(party_->isCustomer() ? say("New invoice") : say("New purchase"));
+}
+
+void PartyDetailView::readBills(int offset, int count)
+{
+    const QList<Doc> docs = partyBills(ctx_.state.repo(), ctx_.state.bizId(), id_, billFilter_, offset, count + 1);
+    bills_->hasMore = docs.size() > count;
     const QDate today = QDate::currentDate();
-    for (const Doc& d : docs) {
-        if (!billMatches(d, billFilter_, today))
-            continue;
+    for (qsizetype i = 0; i < docs.size() && i < count; ++i) {
+        const Doc& d = docs[i];
         const double left = calc::round2(d.total - d.paid);
         QStringList sub{calc::dateStr(d.date.date())};
         if (d.dueDate && left > settledBand)
@@ -921,23 +948,26 @@ void PartyDetailView::fillBills()
         item->setData(QString(QStringLiteral("/doc/") + d.id), targetRole);
         bills_->appendRow(item);
     }
-    const double net = netUnpaid(docs);
-    unpaid_->setText(say("Unpaid on bills") + QStringLiteral(": ") + calc::inr(std::abs(net)));
-    unpaid_->setVisible(std::abs(net) > settledBand);
-    billsList_->setVisible(bills_->rowCount() > 0);
-    billsEmpty_->setVisible(bills_->rowCount() == 0);
-    billsEmptyTitle_->setText(billFilter_ == u"all" ? say("No bills yet") : say("No bills match"));
-    billsEmptyButton_->setText(party_->isCustomer() ? say("New invoice") : say("New purchase"));
 }
 
 void PartyDetailView::fillPayments()
 {
-    const QList<Payment> list = ctx_.state.repo().payments(ctx_.state.bizId(), {.partyId = id_});
-    payments_->clear();
-    double in = 0, out = 0;
-    for (const Payment& pay : list) {
+    const PaymentTotals totals = partyPaymentTotals(ctx_.state.repo(), ctx_.state.bizId(), id_);
+    payments_->refill(true);
+    paymentTotals_->setText(say("Received") + QLatin1Char(' ') + calc::inr(totals.in) + QStringLiteral(" · ") +
+                            say("Paid") + QLatin1Char(' ') + calc::inr(totals.out));
+    paymentTotals_->setVisible(totals.count > 0);
+    paymentsList_->setVisible(payments_->rowCount() > 0);
+    paymentsEmpty_->setVisible(payments_->rowCount() == 0);
+}
+
+void PartyDetailView::readPayments(int offset, int count)
+{
+    const QList<Payment> list = partyPayments(ctx_.state.repo(), ctx_.state.bizId(), id_, offset, count + 1);
+    payments_->hasMore = list.size() > count;
+    for (qsizetype i = 0; i < list.size() && i < count; ++i) {
+        const Payment& pay = list[i];
         const bool isIn = pay.direction == u"in";
-        (isIn ? in : out) += pay.amount;
         QString title = isIn ? say("Payment in") : say("Payment out");
         if (pay.number && !pay.number->isEmpty())
             title += QStringLiteral(" · ") + *pay.number;
@@ -951,18 +981,21 @@ void PartyDetailView::fillPayments()
         item->setData(QString(QStringLiteral("/money/payment/") + pay.id), targetRole);
         payments_->appendRow(item);
     }
-    paymentTotals_->setText(say("Received") + QLatin1Char(' ') + calc::inr(in) + QStringLiteral(" · ") + say("Paid") +
-                            QLatin1Char(' ') + calc::inr(out));
-    paymentTotals_->setVisible(!list.isEmpty());
-    paymentsList_->setVisible(!list.isEmpty());
-    paymentsEmpty_->setVisible(list.isEmpty());
 }
 
 void PartyDetailView::fillReminders()
 {
-    const Rows rows = partyReminders(ctx_.state.repo(), ctx_.state.bizId(), id_);
-    reminders_->clear();
-    for (const Row& r : rows) {
+    reminders_->refill(true);
+    remindersList_->setVisible(reminders_->rowCount() > 0);
+    remindersEmpty_->setVisible(reminders_->rowCount() == 0);
+}
+
+void PartyDetailView::readReminders(int offset, int count)
+{
+    const Rows rows = partyReminders(ctx_.state.repo(), ctx_.state.bizId(), id_, offset, count + 1);
+    reminders_->hasMore = rows.size() > count;
+    for (qsizetype i = 0; i < rows.size() && i < count; ++i) {
+        const Row& r = rows[i];
         const QVariant channel = r[u"channel"];
         auto* item = new QStandardItem(
             channelLabel(channel.isNull() ? std::nullopt : std::optional<QString>(channel.toString())) +
@@ -975,8 +1008,6 @@ void PartyDetailView::fillReminders()
                       subtitleRole);
         reminders_->appendRow(item);
     }
-    remindersList_->setVisible(!rows.isEmpty());
-    remindersEmpty_->setVisible(rows.isEmpty());
 }
 
 void PartyDetailView::placeLedgerHead()

@@ -32,6 +32,7 @@ class QWheelEvent;
 namespace parties {
 
 class LedgerModel;
+class PagedItems;
 class PartyActions;
 
 // How much of its credit limit a party uses: the bar's fill (0..1), colour and the line under it.
@@ -49,8 +50,6 @@ struct CreditUse {
 [[nodiscard]] bool showsLoyalty(const Party& party, const Business& business);
 // Whether a document shows under the bill filter "all", "unpaid" or "paid".
 [[nodiscard]] bool billMatches(const Doc& doc, const QString& filter, const QDate& today = QDate::currentDate());
-// What the party's open ledger documents leave unpaid, sales side positive.
-[[nodiscard]] double netUnpaid(const QList<Doc>& docs);
 
 // One party: the header with its balance, credit and contacts, and the Ledger, Bills, Payments and
 // Reminders tabs. Re-reads everything after every committed write.
@@ -91,9 +90,12 @@ private:
     QWidget* buildListTab(const QString& key, QWidget* panel, QStandardItemModel* model, QListView** view);
     void reload();
     void fillHeader();
-    void fillBills();
+    void fillBills(bool keep);
+    void readBills(int offset, int count);
     void fillPayments();
+    void readPayments(int offset, int count);
     void fillReminders();
+    void readReminders(int offset, int count);
     void placeLedgerHead();
 
     AppContext ctx_;
@@ -140,18 +142,18 @@ private:
     QListView* ledgerList_ = nullptr;
     QWidget* ledgerEmpty_ = nullptr;
 
-    QStandardItemModel* bills_ = nullptr;
+    PagedItems* bills_ = nullptr;
     QListView* billsList_ = nullptr;
     QList<QPushButton*> billChips_;
     QLabel* unpaid_ = nullptr;
     QWidget* billsEmpty_ = nullptr;
     QLabel* billsEmptyTitle_ = nullptr;
     QPushButton* billsEmptyButton_ = nullptr;
-    QStandardItemModel* payments_ = nullptr;
+    PagedItems* payments_ = nullptr;
     QListView* paymentsList_ = nullptr;
     QLabel* paymentTotals_ = nullptr;
     QWidget* paymentsEmpty_ = nullptr;
-    QStandardItemModel* reminders_ = nullptr;
+    PagedItems* reminders_ = nullptr;
     QListView* remindersList_ = nullptr;
     QPushButton* sendReminder_ = nullptr;
     QLabel* nothingDue_ = nullptr;

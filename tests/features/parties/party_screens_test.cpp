@@ -277,6 +277,29 @@ TEST(PartyDetail, HeaderScrollsAwayAboveThePinnedTabsAndSwipesChangeTabs)
     EXPECT_EQ(tabs->currentIndex(), 0);
 }
 
+TEST(PartyDetail, PaymentsAreReadAPageAtATimeAsTheListScrolls)
+{
+    AppFixture app;
+    DetailShop s(app);
+    for (int i = 0; i < 129; ++i)
+        fixtures::insertPayment(*app.db, s.biz, {.date = QDate(2024, 4, 1).addDays(i).toString(Qt::ISODate),
+                                                 .partyId = s.id, .amount = 1});
+    app.open(900, QStringLiteral("/parties/") + s.id, 700);
+    app.find<QTabBar>(QStringLiteral("party_tabs"))->setCurrentIndex(2);
+    AppFixture::settle();
+    auto* list = app.find<QListView>(QStringLiteral("payments_list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->rowCount(), 100);
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("payments_totals"))->text(), QStringLiteral("Received ₹829.00 · Paid ₹0.00"));
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    AppFixture::settle();
+    EXPECT_EQ(list->model()->rowCount(), 130);
+    // A write elsewhere re-reads as many rows as are shown.
+    app.repo->saveParty(*app.repo->party(s.id));
+    AppFixture::settle();
+    EXPECT_EQ(list->model()->rowCount(), 130);
+}
+
 TEST(PartyDetail, UnknownPartyShowsNotFound)
 {
     AppFixture app;

@@ -777,6 +777,7 @@ void PartyDetailView::setPeriod(const DateRange& period)
 {
     period_ = period;
     periodButton_->setRange(period);
+    ledgerPeriodRead_ = false;
     reload();
 }
 
@@ -794,7 +795,20 @@ void PartyDetailView::reload()
     if (!party_)
         return;
     fillHeader();
-    ledger_->setParty(id_, period_);
+    // A write elsewhere re-reads the lines shown so far and keeps each list where it was scrolled to; a
+    // new period starts the ledger afresh.
+    const auto keepScroll = [](QListView* list, const std::function<void()>& read) {
+        const int at = list->verticalScrollBar()->value();
+        read();
+        list->doItemsLayout();
+        list->verticalScrollBar()->setValue(at);
+    };
+    if (ledgerPeriodRead_) {
+        keepScroll(ledgerList_, [this] { ledger_->reload(); });
+    } else {
+        ledger_->setParty(id_, period_);
+        ledgerPeriodRead_ = true;
+    }
     const LedgerSummary& s = ledger_->summary();
     stats_[0]->setText(drCr(s.opening));
     stats_[1]->setText(calc::inr(s.debit));
@@ -805,9 +819,9 @@ void PartyDetailView::reload()
     ledgerList_->setVisible(ledger_->rowCount() > 0);
     ledgerEmpty_->setVisible(ledger_->rowCount() == 0);
     placeLedgerHead();
-    fillBills(true);
-    fillPayments();
-    fillReminders();
+    keepScroll(billsList_, [this] { fillBills(true); });
+    keepScroll(paymentsList_, [this] { fillPayments(); });
+    keepScroll(remindersList_, [this] { fillReminders(); });
 }
 
 void PartyDetailView::fillHeader()

@@ -136,6 +136,7 @@ private:
     QStackedWidget* tabPages_ = nullptr;
 
     LedgerModel* ledger_ = nullptr;
+    bool ledgerPeriodRead_ = false; // the ledger holds the current period's lines
     DateRangeButton* periodButton_ = nullptr;
     QList<QLabel*> stats_;
     QWidget* ledgerHead_ = nullptr;

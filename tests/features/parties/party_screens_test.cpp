@@ -294,10 +294,21 @@ TEST(PartyDetail, PaymentsAreReadAPageAtATimeAsTheListScrolls)
     list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
     AppFixture::settle();
     EXPECT_EQ(list->model()->rowCount(), 130);
-    // A write elsewhere re-reads as many rows as are shown.
+    // A write elsewhere re-reads as many rows as are shown, and every list stays where it was.
+    const int at = list->verticalScrollBar()->value();
+    ASSERT_GT(at, 0);
+    auto* ledger = app.find<QListView>(QStringLiteral("ledger_list"));
+    ledger->verticalScrollBar()->setValue(ledger->verticalScrollBar()->maximum());
+    AppFixture::settle();
+    const int ledgerRows = ledger->model()->rowCount();
+    const int ledgerAt = ledger->verticalScrollBar()->value();
+    ASSERT_GT(ledgerAt, 0);
     app.repo->saveParty(*app.repo->party(s.id));
     AppFixture::settle();
     EXPECT_EQ(list->model()->rowCount(), 130);
+    EXPECT_EQ(list->verticalScrollBar()->value(), at);
+    EXPECT_EQ(ledger->model()->rowCount(), ledgerRows);
+    EXPECT_EQ(ledger->verticalScrollBar()->value(), ledgerAt);
 }
 
 TEST(PartyDetail, UnknownPartyShowsNotFound)

@@ -197,11 +197,12 @@ DocNumber Repo::nextNumber(const QString& businessId, DocType type, const QDate&
     return DocNumber{.number = prefix.isEmpty() ? text : prefix + u'-' + text, .prefix = prefix, .seq = int(seq)};
 }
 
-bool Repo::numberExists(const QString& businessId, DocType type, const QString& number, const QString& editingId)
+bool Repo::numberExists(const QString& businessId, DocType type, const QString& number, const QString& fy,
+                        const QString& editingId)
 {
-    return db_.one(QStringLiteral("SELECT 1 FROM documents WHERE business_id = ? AND type = ? AND number = ? "
+    return db_.one(QStringLiteral("SELECT 1 FROM documents WHERE business_id = ? AND type = ? AND fy = ? AND number = ? "
                                   "AND deleted_at IS NULL AND id IS NOT ?"),
-                   {businessId, type.code(), number, editingId})
+                   {businessId, type.code(), fy, number, editingId})
         .has_value();
 }
 

@@ -233,13 +233,13 @@ TEST_F(RouterTest, ChangingTheLanguageBuildsEveryPageAgain)
     start(false, {"B"});
     KestruneApp root(*state, *router);
     router->go("/sales");
-    router->push("/doc/new?type=sale");
+    router->push("/items/new?name=Soap");
     QPointer<QWidget> before = router->currentPage();
     state->prefs().update(state->prefs().value().copyWith({.lang = QStringLiteral("hi")}));
     EXPECT_EQ(i18n::currentLang(), QStringLiteral("hi"));
     EXPECT_NE(router->currentPage(), before.data());
-    EXPECT_EQ(router->locations(), QStringList({"/sales", "/doc/new?type=sale"}));
-    EXPECT_EQ(page()->field("type"), QStringLiteral("sale"));
+    EXPECT_EQ(router->locations(), QStringList({"/sales", "/items/new?name=Soap"}));
+    EXPECT_EQ(page()->field("name"), QStringLiteral("Soap"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(before.isNull());
     i18n::setCurrentLang(QStringLiteral("en"));

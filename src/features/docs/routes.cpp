@@ -1,5 +1,6 @@
 #include "features/docs/routes.h"
 
+#include "features/docs/doc_editor_screen.h"
 #include "ui/placeholderpage.h"
 
 namespace docs {
@@ -20,12 +21,17 @@ RouteList docsRoutes()
 {
     return {
         {QStringLiteral("/doc/new"),
-            placeholder(QStringLiteral("DocEditorScreen"),
-                {queryField(QStringLiteral("type")), queryField(QStringLiteral("from")),
-                    queryField(QStringLiteral("mode")), queryField(QStringLiteral("party"))})},
+            [](const AppContext& ctx, const RouteMatch& match) -> QWidget* {
+                return new DocEditorScreen(ctx, EditorRoute{.type = match.queryValue(QStringLiteral("type")),
+                                                            .from = match.queryValue(QStringLiteral("from")),
+                                                            .mode = match.queryValue(QStringLiteral("mode")),
+                                                            .party = match.queryValue(QStringLiteral("party"))});
+            }},
         {QStringLiteral("/doc/:id"), placeholder(QStringLiteral("DocViewScreen"), {pathField(QStringLiteral("id"))})},
         {QStringLiteral("/doc/:id/edit"),
-            placeholder(QStringLiteral("DocEditorScreen"), {pathField(QStringLiteral("id"))})},
+            [](const AppContext& ctx, const RouteMatch& match) -> QWidget* {
+                return new DocEditorScreen(ctx, EditorRoute{.id = match.param(QStringLiteral("id"))});
+            }},
     };
 }
 

@@ -45,6 +45,8 @@ QString tx(const char* english)
 }
 
 constexpr int listPaneWidth = 420;
+// The narrowest screen that shows the detail beside the list.
+constexpr int wideScreenWidth = listPaneWidth + 1 + 400;
 constexpr int pageSize = 50;
 // How close to the end of the rows (in pixels) the next page is read.
 constexpr int fetchMargin = 600;
@@ -292,7 +294,10 @@ QWidget* PartiesScreen::buildList()
 
 void PartiesScreen::arrange(int windowWidth)
 {
-    const bool wide = ui::isWideWidth(windowWidth);
+    windowWidth_ = windowWidth;
+    // Beside the navigation rail of a window just over 900 wide, the detail would have too little room:
+    // the list then stands alone and a tap opens the detail page.
+    const bool wide = ui::isWideWidth(windowWidth) && (!isVisible() || width() >= wideScreenWidth);
     if (arranged_ && wide == wide_)
         return;
     arranged_ = true;
@@ -315,7 +320,15 @@ void PartiesScreen::arrange(int windowWidth)
 void PartiesScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (arranged_)
+        arrange(windowWidth_);
     placeFab();
+}
+
+void PartiesScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    arrange(windowWidth_);
 }
 
 void PartiesScreen::placeFab()

@@ -65,6 +65,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildBar();
@@ -86,6 +87,7 @@ private:
     ListParams params_;
     PartyListState state_;
     bool wide_ = false;
+    int windowWidth_ = 0;
     bool arranged_ = false;
     bool more_ = false;
     QStringList groups_;

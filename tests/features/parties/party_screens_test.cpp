@@ -6,6 +6,9 @@
 #include "features/parties/party_form_screen.h"
 #include "features/parties/party_ledger.h"
 #include "features/parties/parties_screen.h"
+#include "features/parties/party_import_dialog.h"
+#include "data/demo.h"
+#include "core/i18n.h"
 #include "features/parties/party_tile.h"
 #include "platform/fakes.h"
 #include "ui/controls/emptystate.h"
@@ -463,6 +466,53 @@ TEST(PartiesScreen, ExportsWhatTheListShowsAndTheDuesViewExportsAll)
     EXPECT_EQ(exported(QStringLiteral("list.csv")), QStringList({"Kamal", "Vikas"}));
     screen->setView(QStringLiteral("dues"));
     EXPECT_EQ(exported(QStringLiteral("dues.csv")), QStringList({"Kamal", "Lata", "Sitaram", "Vikas"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PartiesScreenScreenshots, ListOfTheDemoBusiness)
+{
+    for (const QString lang : {QStringLiteral("en"), QStringLiteral("hi")}) {
+        for (int mode : {1, 2}) {
+            const QString look = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
+            for (int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                AppFixture app({.themeMode = mode, .lang = lang});
+                const QString biz = demo::createDemoBusiness(*app.repo);
+                app.state->businessId().select(biz);
+                AppFixture::settle();
+                const QString first = app.repo->parties(biz).first().id;
+                app.open(width, QStringLiteral("/parties?type=all&id=") + first, 860);
+                const QString name = QStringLiteral("parties-%1-%2-%3").arg(lang).arg(width).arg(look);
+                shoot(app.window.get(), name);
+                if (lang == u"en" && mode == 1) {
+                    partiesScreen(app)->setQuery(QStringLiteral("zzz"));
+                    shoot(app.window.get(), name + QStringLiteral("-nomatch"));
+                    partiesScreen(app)->setView(QStringLiteral("dues"));
+                    shoot(app.window.get(), name + QStringLiteral("-dues"));
+                }
+            }
+        }
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
+}
+
+TEST(PartiesScreenScreenshots, EmptyListAndImportDialog)
+{
+    for (int width : {500, 1200}) {
+        AppFixture app;
+        app.addBusiness(QStringLiteral("Shop"));
+        app.open(width, QStringLiteral("/parties"), 860);
+        shoot(app.window.get(), QStringLiteral("parties-empty-%1").arg(width));
+        parties::showImportMapping(app.window.get(), {"Party Name", "Mobile No.", "GSTIN/UIN", "Opening Balance (Rs)", "", "City"},
+                                   42, {parties::guessImportColumns({"Party Name", "Mobile No.", "GSTIN/UIN",
+                                                                      "Opening Balance (Rs)", "", "City"}),
+                                        QStringLiteral("customer")},
+                                   {});
+        shoot(app.window.get(), QStringLiteral("parties-import-%1").arg(width));
+    }
 }
 
 } // namespace

@@ -296,7 +296,6 @@ Shop& newShop()
 
 // ---- floors of reads -----------------------------------------------------------------------
 
-using rawsqlite::Floor;
 
 // Runs the call (arg 1 = 0) or its floor (arg 1 = 1) in the set-up of arg 0.
 template <class Call>
@@ -306,12 +305,7 @@ void readBench(benchmark::State& state, Call call)
     shop.use(int(state.range(0)));
     call(shop); // warms the cache and the statement cache alike
     if (state.range(1) == 1) {
-        Floor floor(shop.db->raw(), [&] { call(shop); });
-        long rows = 0;
-        for (auto _ : state)
-            rows = floor.run();
-        state.counters["rows"] = double(rows);
-        state.counters["statements"] = double(floor.size());
+        rawsqlite::measureFloor(state, shop.db->raw(), [&] { call(shop); });
     } else {
         for (auto _ : state)
             call(shop);

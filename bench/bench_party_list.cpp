@@ -34,12 +34,7 @@ void listBench(benchmark::State& state, Call call)
     int step = 0;
     call(shop, step); // warms the page cache and the statement cache alike
     if (state.range(0) == 1) {
-        rawsqlite::Floor floor(shop.db->raw(), [&] { call(shop, step); });
-        long rows = 0;
-        for (auto _ : state)
-            rows = floor.run();
-        state.counters["rows"] = double(rows);
-        state.counters["statements"] = double(floor.size());
+        rawsqlite::measureFloor(state, shop.db->raw(), [&] { call(shop, step); });
     } else {
         for (auto _ : state)
             call(shop, ++step);

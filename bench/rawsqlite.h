@@ -111,4 +111,16 @@ private:
     std::vector<sqlite3_stmt*> statements_;
 };
 
+// Measures the floor of call: every iteration replays its statements; reports the rows and statements.
+template <class Call>
+void measureFloor(benchmark::State& state, sqlite3* db, Call call)
+{
+    Floor floor(db, call);
+    long rows = 0;
+    for (auto _ : state)
+        rows = floor.run();
+    state.counters["rows"] = double(rows);
+    state.counters["statements"] = double(floor.size());
+}
+
 } // namespace rawsqlite

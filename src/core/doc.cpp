@@ -393,7 +393,21 @@ void Doc::recalc(bool roundOffRequested, bool gstEnabled)
     chargesTotal = calc::round2(sumCharges);
     costTotal = calc::round2(sumCost);
 
-    const double pre = calc::round2(taxable + taxTotal + sumChargeAmounts - loyaltyRedeemed);
+    // Points never pay for more than the bill: the redemption stops at the amount before it.
+    const double bill = amountBeforeRedemption();
+    if (loyaltyRedeemed > 0 && loyaltyRedeemed > std::max(0.0, bill))
+        loyaltyRedeemed = std::max(0.0, bill);
+    double pre = calc::round2(taxable + taxTotal + sumChargeAmounts - loyaltyRedeemed);
+    if (loyaltyRedeemed > 0)
+        pre = std::max(0.0, pre);
     roundOff = roundOffRequested ? calc::roundOffAmount(pre) : 0.0;
     total = calc::round2(pre + roundOff);
+}
+
+double Doc::amountBeforeRedemption() const
+{
+    double chargeAmounts = 0;
+    for (const Charge& charge : charges)
+        chargeAmounts += charge.amount;
+    return calc::round2(taxable + taxTotal + chargeAmounts);
 }

@@ -149,5 +149,10 @@ public:
     // Recomputes every computed field of the document and its lines from the entered ones.
     // roundOff asks for the round-off to whole rupees; gstEnabled false charges no GST or cess.
     // Linear in the lines and charges, no database access: safe on every keystroke.
+    // A loyalty redemption worth more than the bill is cut to the bill (written back into
+    // loyaltyRedeemed), so the total never goes below zero through it.
     void recalc(bool roundOff, bool gstEnabled = true);
+    // What the bill comes to before loyalty redemption and round-off: taxable value, tax and charges.
+    // Read after recalc.
+    [[nodiscard]] double amountBeforeRedemption() const;
 };

@@ -141,6 +141,37 @@ TEST(RecalcTest, LoyaltyIsTakenBeforeTheRoundOff)
     EXPECT_EQ(doc.total, 95);
 }
 
+TEST(RecalcTest, RedemptionLargerThanTheBillStopsAtZero)
+{
+    struct Case {
+        const char* name;
+        double redeemed;
+        bool roundOff;
+        double keptRedeemed;
+        double total;
+    };
+    // 100 at 18 % plus a charge of 5.6 at 18 %: 124.61 before redemption.
+    const Case cases[] = {
+        {"far more than the bill", 500, true, 124.61, 0},
+        {"far more, no round-off", 500, false, 124.61, 0},
+        {"exactly the bill", 124.61, true, 124.61, 0},
+        {"a paisa short of the bill", 124.6, true, 124.6, 0},
+        {"less than the bill", 24.61, true, 24.61, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc doc(QStringLiteral("b"), DocType::sale);
+        doc.lines << line(1, 100, false, 18);
+        doc.charges << Charge{QStringLiteral("Misc"), 5.6, 18};
+        doc.loyaltyRedeemed = c.redeemed;
+        doc.recalc(c.roundOff);
+        EXPECT_EQ(doc.amountBeforeRedemption(), 124.61);
+        EXPECT_EQ(doc.loyaltyRedeemed, c.keptRedeemed);
+        EXPECT_EQ(doc.total, c.total);
+        EXPECT_FALSE(std::signbit(doc.total));
+    }
+}
+
 TEST(RecalcTest, RoundOffAtTheHalf)
 {
     struct Case {

@@ -183,7 +183,7 @@ TEST_F(RouterTest, TheFirstBusinessLeavesOnboarding)
 TEST_F(RouterTest, PushHandsTheResultBackToALiveCaller)
 {
     start(false, {"B"});
-    router->go("/parties");
+    router->go("/sales");
     QVariant received;
     int answers = 0;
     QObject caller;
@@ -191,11 +191,11 @@ TEST_F(RouterTest, PushHandsTheResultBackToALiveCaller)
         received = r;
         ++answers;
     });
-    EXPECT_EQ(router->locations(), QStringList({"/parties", "/items/new"}));
+    EXPECT_EQ(router->locations(), QStringList({"/sales", "/items/new"}));
 
     // Replacing the page keeps the caller waiting for the new one.
     router->replace("/items/p9");
-    EXPECT_EQ(router->locations(), QStringList({"/parties", "/items/p9"}));
+    EXPECT_EQ(router->locations(), QStringList({"/sales", "/items/p9"}));
     EXPECT_EQ(answers, 0);
     EXPECT_TRUE(router->pop(QStringLiteral("p9")));
     EXPECT_EQ(answers, 1);

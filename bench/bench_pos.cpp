@@ -5,11 +5,17 @@
 //   ScanBatchItem   as ScanNewLine for a batch-tracked item: its batches in stock are read to pick one
 //   PreviewOnly     the preview document of the 100-line bill alone
 //   BarcodeFloor    the same look-up (item row and stock sum) with plain sqlite3, for comparison
+//   FilterTiles     one keystroke in the counter's search: the first 400 matching items with their
+//                   stock read and handed to the tile grid's model, whose visible tiles (price for the
+//                   bill's customer, quantity already in the bill) are read as when painted
+//   FilterFloor     the same two statements (the page of ids, then the rows with their stock) with
+//                   plain sqlite3 on the same database
 #include "bigcatalogue.h"
 #include "core/business.h"
 #include "core/db.h"
 #include "data/repo.h"
 #include "features/pos/pos_cart.h"
+#include "features/pos/pos_tiles.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -168,6 +174,77 @@ void BarcodeFloor(benchmark::State& state)
     sqlite3_finalize(st);
 }
 BENCHMARK(BarcodeFloor)->Unit(benchmark::kMillisecond);
+
+// The search texts of a cashier typing, one keystroke each: everything, many, fewer and single
+// matches, and a scanned barcode.
+const char* const keystrokes[] = {"", "I", "It", "Item", "Item 1", "Item 12", "Item 123", "Brand 7", "8900000004321", "zz"};
+
+void FilterTiles(benchmark::State& state)
+{
+    BigCounter& s = shop();
+    const auto ctl = s.counter();
+    pos::ItemTileModel model(*ctl);
+    const QString query = QString::fromLatin1(keystrokes[state.range(0)]);
+    state.SetLabel(query.isEmpty() ? std::string("(empty)") : query.toStdString());
+    int shown = 0;
+    for (auto _ : state) {
+        model.setItems(s.repo->itemsPage(s.bizId, ItemQuery{.search = query}, 0, 400));
+        shown = model.rowCount();
+        // About a screenful of tiles is drawn.
+        for (int r = 0; r < std::min(shown, 40); ++r) {
+            const QModelIndex i = model.index(r);
+            benchmark::DoNotOptimize(model.data(i, pos::ItemTileModel::priceRole));
+            benchmark::DoNotOptimize(model.data(i, pos::ItemTileModel::inCartRole));
+        }
+    }
+    state.counters["tiles"] = shown;
+}
+BENCHMARK(FilterTiles)->DenseRange(0, std::size(keystrokes) - 1)->Unit(benchmark::kMillisecond);
+
+// The statements of the same keystroke through plain sqlite3: the page of ids in name order, then
+// those items with their stock, every column read.
+void FilterFloor(benchmark::State& state)
+{
+    BigCounter& s = shop();
+    sqlite3* raw = s.db->raw();
+    const QString query = QString::fromLatin1(keystrokes[state.range(0)]);
+    state.SetLabel(query.isEmpty() ? std::string("(empty)") : query.toStdString());
+    const bool search = !query.isEmpty();
+    const std::string match = search ? " AND (i.name LIKE ?2 ESCAPE '\\' OR i.code LIKE ?2 ESCAPE '\\' OR i.hsn LIKE ?2 "
+                                       "ESCAPE '\\' OR i.brand LIKE ?2 ESCAPE '\\' OR i.barcode = ?3)"
+                                     : "";
+    const std::string sql =
+        "SELECT i.*, i.rowid AS rid, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = i.id "
+        "AND m.deleted_at IS NULL) AS stock FROM items i WHERE i.id IN (SELECT id FROM (SELECT i.id, i.name, i.rowid AS rid "
+        "FROM items i WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.is_active = 1" + match
+        + ") ORDER BY name COLLATE NOCASE, rid LIMIT 400 OFFSET 0) ORDER BY name COLLATE NOCASE, rid";
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(raw));
+    const std::string biz = s.bizId.toStdString();
+    const std::string like = "%" + query.toStdString() + "%";
+    const std::string exact = query.toStdString();
+    int rows = 0;
+    for (auto _ : state) {
+        sqlite3_bind_text(st, 1, biz.data(), int(biz.size()), SQLITE_STATIC);
+        if (search) {
+            sqlite3_bind_text(st, 2, like.data(), int(like.size()), SQLITE_STATIC);
+            sqlite3_bind_text(st, 3, exact.data(), int(exact.size()), SQLITE_STATIC);
+        }
+        rows = 0;
+        double sum = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++rows;
+            for (int c = 0; c < sqlite3_column_count(st); ++c)
+                sum += sqlite3_column_double(st, c);
+        }
+        benchmark::DoNotOptimize(sum);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    state.counters["tiles"] = rows;
+}
+BENCHMARK(FilterFloor)->DenseRange(0, std::size(keystrokes) - 1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

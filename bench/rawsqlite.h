@@ -121,6 +121,23 @@ void measureFloor(benchmark::State& state, sqlite3* db, Call call)
         rows = floor.run();
     state.counters["rows"] = double(rows);
     state.counters["statements"] = double(floor.size());
+
+// Runs the query with its values bound in order and reads every column of every row as text, as a
+// reader that shows them would; returns the number of rows.
+inline int readAll(sqlite3* db, const std::string& sql, const std::vector<QVariant>& values)
+{
+    sqlite3_stmt* st = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        bind(db, st, int(i + 1), values[i]);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            (void)sqlite3_column_text(st, c);
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
 }
 
 } // namespace rawsqlite

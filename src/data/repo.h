@@ -348,8 +348,9 @@ public:
     // The next number of the series of the business, type and the date's financial year: one past
     // the highest position ever stored there, deleted and cancelled documents included.
     [[nodiscard]] DocNumber nextNumber(const QString& businessId, DocType type, const QDate& date);
-    // Whether another live document of the type already has that number.
-    [[nodiscard]] bool numberExists(const QString& businessId, DocType type, const QString& number,
+    // Whether another live document of the type in the financial year `fy` ("2025-26") already has
+    // that number. Numbering restarts every April, so last year's INV-1 does not clash with this year's.
+    [[nodiscard]] bool numberExists(const QString& businessId, DocType type, const QString& number, const QString& fy,
                                     const QString& editingId);
     // An unsaved document made from a stored one: "convert" (to `target`, else to a sale or purchase
     // by the source's side), "return" (a sale or purchase return) or any other mode, a duplicate (of

@@ -121,7 +121,24 @@ int Repo::docsCount(const QString& businessId, const DocQuery& query)
 QList<DocTypeTotals> Repo::docsTotals(const QString& businessId, const DocQuery& query)
 {
     std::array<DocTypeTotals, DocType::count> byType{};
-    for (const Doc& doc : listedStatusDocs(db_, businessId, query)) {
+    if (!query.payStatus) {
+        // Without a pay-status filter the figures are one aggregate read: no row of the list is built.
+        DocQuery live = query;
+        live.includeCancelled = false;
+        SqlFilter where = docFilter(QStringLiteral("type, COUNT(*) AS n, SUM(total) AS total, SUM(paid) AS paid, "
+                                                   "SUM(ROUND(total - paid, 2)) AS due"),
+                                    businessId, live);
+        db_.each(where.sql + QStringLiteral(" GROUP BY type"), where.args, [&](const Row& row) {
+            const DocType type = DocType::of(row.value(u"type").toString());
+            DocTypeTotals& t = byType[std::size_t(type.index())];
+            t.type = type;
+            t.count = row.value(u"n").toInt();
+            t.total = row.value(u"total").toDouble();
+            t.paid = row.value(u"paid").toDouble();
+            t.due = row.value(u"due").toDouble();
+        });
+    }
+    for (const Doc& doc : query.payStatus ? listedStatusDocs(db_, businessId, query) : QList<Doc>{}) {
         if (doc.isCancelled())
             continue;
         DocTypeTotals& t = byType[std::size_t(doc.type.index())];
@@ -197,11 +214,12 @@ DocNumber Repo::nextNumber(const QString& businessId, DocType type, const QDate&
     return DocNumber{.number = prefix.isEmpty() ? text : prefix + u'-' + text, .prefix = prefix, .seq = int(seq)};
 }
 
-bool Repo::numberExists(const QString& businessId, DocType type, const QString& number, const QString& editingId)
+bool Repo::numberExists(const QString& businessId, DocType type, const QString& number, const QString& fy,
+                        const QString& editingId)
 {
-    return db_.one(QStringLiteral("SELECT 1 FROM documents WHERE business_id = ? AND type = ? AND number = ? "
+    return db_.one(QStringLiteral("SELECT 1 FROM documents WHERE business_id = ? AND type = ? AND fy = ? AND number = ? "
                                   "AND deleted_at IS NULL AND id IS NOT ?"),
-                   {businessId, type.code(), number, editingId})
+                   {businessId, type.code(), fy, number, editingId})
         .has_value();
 }
 

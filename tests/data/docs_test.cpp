@@ -125,13 +125,32 @@ TEST_F(DocsTest, NumberExistsLooksAtLiveDocumentsOfTheTypeOtherThanTheOneEdited)
 {
     const QString id = save(DocType::sale, customerId, {line(soapId, 1, 40)});
     const QString number = repo.doc(id)->number;
-    EXPECT_FALSE(repo.numberExists(bizId, DocType::sale, number, id));
-    EXPECT_TRUE(repo.numberExists(bizId, DocType::sale, number, QString()));
-    EXPECT_FALSE(repo.numberExists(bizId, DocType::quotation, number, QString()));
+    const QString fy = QStringLiteral("2024-25");
+    EXPECT_FALSE(repo.numberExists(bizId, DocType::sale, number, fy, id));
+    EXPECT_TRUE(repo.numberExists(bizId, DocType::sale, number, fy, QString()));
+    EXPECT_FALSE(repo.numberExists(bizId, DocType::quotation, number, fy, QString()));
     repo.cancelDoc(id);
-    EXPECT_TRUE(repo.numberExists(bizId, DocType::sale, number, QString()));
+    EXPECT_TRUE(repo.numberExists(bizId, DocType::sale, number, fy, QString()));
     repo.deleteDoc(id);
-    EXPECT_FALSE(repo.numberExists(bizId, DocType::sale, number, QString()));
+    EXPECT_FALSE(repo.numberExists(bizId, DocType::sale, number, fy, QString()));
+}
+
+TEST_F(DocsTest, NumberExistsOnlyWithinTheFinancialYearSoAprilStartsAFreshSeries)
+{
+    const QString march = save(DocType::sale, customerId, {line(soapId, 1, 40)}, QDate(2025, 3, 31));
+    EXPECT_EQ(repo.doc(march)->number, QStringLiteral("INV-1"));
+    EXPECT_EQ(repo.doc(march)->fy, QStringLiteral("2024-25"));
+
+    // The first bill of April takes INV-1 again, of the new year, without a clash.
+    EXPECT_FALSE(repo.numberExists(bizId, DocType::sale, QStringLiteral("INV-1"), QStringLiteral("2025-26"), QString()));
+    const QString april = save(DocType::sale, customerId, {line(soapId, 1, 40)}, QDate(2025, 4, 1));
+    EXPECT_EQ(repo.doc(april)->number, QStringLiteral("INV-1"));
+    EXPECT_EQ(repo.doc(april)->fy, QStringLiteral("2025-26"));
+
+    // Within each year the number is taken by that year's bill only.
+    EXPECT_TRUE(repo.numberExists(bizId, DocType::sale, QStringLiteral("INV-1"), QStringLiteral("2025-26"), QString()));
+    EXPECT_FALSE(repo.numberExists(bizId, DocType::sale, QStringLiteral("INV-1"), QStringLiteral("2025-26"), april));
+    EXPECT_FALSE(repo.numberExists(bizId, DocType::sale, QStringLiteral("INV-1"), QStringLiteral("2024-25"), march));
 }
 
 TEST_F(DocsTest, NewDocTakesTheBusinessDefaults)

@@ -290,6 +290,7 @@ TEST_F(Paging, DocumentTotalsPerTypeSumTheListedDocuments)
         {},
         {.from = QDate(2024, 5, 1), .to = QDate(2024, 5, 31)},
         {.types = {DocType::purchase}, .payStatus = QStringLiteral("unpaid"), .today = QDate(2024, 6, 15)},
+        {.types = {DocType::sale, DocType::saleReturn}, .search = QStringLiteral("1")},
     };
     for (const DocQuery& query : queries) {
         std::map<int, DocTypeTotals> expected;

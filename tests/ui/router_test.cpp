@@ -143,8 +143,9 @@ TEST_F(RouterTest, TabPagesShowInsideTheShellAndOthersAboveIt)
     EXPECT_EQ(router->currentPage()->objectName(), QStringLiteral("more_screen"));
 
     QWidget* more = router->currentPage();
-    router->push("/pos");
-    EXPECT_EQ(screen(), QStringLiteral("PosScreen"));
+    // A full-screen page that needs no business record (the business "B" has none).
+    router->push("/items/categories");
+    EXPECT_EQ(screen(), QStringLiteral("CategoriesScreen"));
     EXPECT_EQ(shown(), router->currentPage());
     ASSERT_NE(router->shell(), nullptr);
     EXPECT_EQ(router->shell()->pageStack()->currentWidget(), more);
@@ -155,7 +156,7 @@ TEST_F(RouterTest, TabPagesShowInsideTheShellAndOthersAboveIt)
     EXPECT_FALSE(router->pop());
 
     // The shell lives only while a tab page is on the stack.
-    router->go("/pos");
+    router->go("/items/categories");
     EXPECT_EQ(router->shell(), nullptr);
 }
 
@@ -234,13 +235,13 @@ TEST_F(RouterTest, ChangingTheLanguageBuildsEveryPageAgain)
     start(false, {"B"});
     KestruneApp root(*state, *router);
     router->go("/sales");
-    router->push("/doc/new?type=sale");
+    router->push("/items/new?name=Soap");
     QPointer<QWidget> before = router->currentPage();
     state->prefs().update(state->prefs().value().copyWith({.lang = QStringLiteral("hi")}));
     EXPECT_EQ(i18n::currentLang(), QStringLiteral("hi"));
     EXPECT_NE(router->currentPage(), before.data());
-    EXPECT_EQ(router->locations(), QStringList({"/sales", "/doc/new?type=sale"}));
-    EXPECT_EQ(page()->field("type"), QStringLiteral("sale"));
+    EXPECT_EQ(router->locations(), QStringList({"/sales", "/items/new?name=Soap"}));
+    EXPECT_EQ(page()->field("name"), QStringLiteral("Soap"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(before.isNull());
     i18n::setCurrentLang(QStringLiteral("en"));

@@ -294,6 +294,13 @@ QSize TypeTag::sizeHint() const
     return {fm.horizontalAdvance(text()) + 2 * 8, fm.height() + 2 * 3};
 }
 
+void TypeTag::setType(DocType type)
+{
+    type_ = type;
+    updateGeometry();
+    update();
+}
+
 void TypeTag::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -90,6 +90,7 @@ class TypeTag : public QWidget {
     Q_OBJECT
 public:
     explicit TypeTag(DocType type, QWidget* parent = nullptr);
+    void setType(DocType type);
     [[nodiscard]] QString text() const;
     [[nodiscard]] QSize sizeHint() const override;
     [[nodiscard]] QSize minimumSizeHint() const override { return sizeHint(); }

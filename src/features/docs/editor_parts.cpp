@@ -20,6 +20,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace docs {
 
 namespace {
@@ -43,22 +45,22 @@ QWidget* spacer(int width)
 }
 
 // The grey details text (when not empty) and the amber stock warning (when given) under a line's name.
-void addDetails(QVBoxLayout* column, const QString& details, const std::optional<QString>& warning)
+// Both labels are made; an empty one stays hidden, so that a row can show them later.
+std::pair<QLabel*, QLabel*> addDetails(QVBoxLayout* column, const QString& details, const std::optional<QString>& warning)
 {
-    if (!details.isEmpty()) {
-        auto* detail = ui::label(details, "caption");
-        detail->setObjectName(QStringLiteral("line_details"));
-        detail->setWordWrap(true);
-        column->addWidget(detail);
-    }
-    if (warning) {
-        auto* warn = new QLabel(*warning);
-        warn->setObjectName(QStringLiteral("line_warning"));
-        warn->setWordWrap(true);
-        warn->setFont(theme::current().font(12, QFont::DemiBold));
-        warn->setStyleSheet(QStringLiteral("color: %1;").arg(theme::argb(theme::fixed::amber).name()));
-        column->addWidget(warn);
-    }
+    auto* detail = ui::label(details, "caption");
+    detail->setObjectName(QStringLiteral("line_details"));
+    detail->setWordWrap(true);
+    detail->setVisible(!details.isEmpty());
+    column->addWidget(detail);
+    auto* warn = new QLabel(warning.value_or(QString()));
+    warn->setObjectName(QStringLiteral("line_warning"));
+    warn->setWordWrap(true);
+    warn->setFont(theme::current().font(12, QFont::DemiBold));
+    warn->setStyleSheet(QStringLiteral("color: %1;").arg(theme::argb(theme::fixed::amber).name()));
+    warn->setVisible(warning.has_value());
+    column->addWidget(warn);
+    return {detail, warn};
 }
 
 } // namespace
@@ -268,7 +270,7 @@ QString WideLineRow::gstText(const DocLine& line)
 
 WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool showHsn, Callbacks callbacks,
                          const std::optional<QString>& warning, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)), itemCell_(new QWidget)
+    : QWidget(parent), callbacks_(std::move(callbacks)), showGst_(showGst), showHsn_(showHsn), itemCell_(new QWidget)
 {
     setObjectName(QStringLiteral("wide_line_row"));
     auto* outer = new QVBoxLayout(this);
@@ -280,7 +282,8 @@ WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool show
     row->setSpacing(0);
     outer->addLayout(row);
 
-    row->addWidget(fixedLabel(QString::number(index + 1), linecols::position, Qt::AlignLeft, "muted"), 0, Qt::AlignTop);
+    position_ = fixedLabel(QString::number(index + 1), linecols::position, Qt::AlignLeft, "muted");
+    row->addWidget(position_, 0, Qt::AlignTop);
 
     itemCell_->setObjectName(QStringLiteral("line_item_cell"));
     itemCell_->setCursor(Qt::PointingHandCursor);
@@ -296,18 +299,19 @@ WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool show
     name->setMaximumHeight(QFontMetrics(name->font()).lineSpacing() * 2 + 2);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     nameRow->addWidget(name, 1);
+    name_ = name;
     nameRow->addWidget(new ui::IconView(Icon::edit, 14, theme::Role::muted), 0, Qt::AlignTop);
     item->addLayout(nameRow);
-    addDetails(item, detailsText(line, showHsn), warning);
+    std::tie(details_, warning_) = addDetails(item, detailsText(line, showHsn), warning);
     row->addWidget(itemCell_, 1);
 
-    auto* qty = new NumCell(line.qty, [this](double v) { if (callbacks_.onQty) callbacks_.onQty(v); },
+    auto* qty = qty_ = new NumCell(line.qty, [this](double v) { if (callbacks_.onQty) callbacks_.onQty(v); },
                             {.align = Qt::AlignRight, .padded = true});
     qty->setObjectName(QStringLiteral("line_qty"));
     qty->setFixedWidth(linecols::qty);
     row->addWidget(qty, 0, Qt::AlignTop);
     row->addWidget(spacer(linecols::gap));
-    auto* rate = new NumCell(line.rate, [this](double v) { if (callbacks_.onRate) callbacks_.onRate(v); },
+    auto* rate = rate_ = new NumCell(line.rate, [this](double v) { if (callbacks_.onRate) callbacks_.onRate(v); },
                              {.prefix = QStringLiteral("₹"), .align = Qt::AlignRight, .padded = true});
     rate->setObjectName(QStringLiteral("line_rate"));
     rate->setFixedWidth(linecols::rate);
@@ -322,7 +326,7 @@ WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool show
         discAmount_ = amount;
         row->addWidget(amount, 0, Qt::AlignTop);
     } else {
-        auto* disc = new NumCell(line.discountPct, [this](double v) { if (callbacks_.onDisc) callbacks_.onDisc(v); },
+        auto* disc = disc_ = new NumCell(line.discountPct, [this](double v) { if (callbacks_.onDisc) callbacks_.onDisc(v); },
                                  {.hint = QStringLiteral("0"), .blankZero = true, .align = Qt::AlignRight, .padded = true});
         disc->setObjectName(QStringLiteral("line_disc"));
         disc->setFixedWidth(linecols::disc);
@@ -332,8 +336,9 @@ WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool show
         auto* gst = fixedLabel(gstText(line), linecols::gst, Qt::AlignRight, "muted");
         gst->setObjectName(QStringLiteral("line_gst"));
         row->addWidget(gst, 0, Qt::AlignTop);
+        gst_ = gst;
     }
-    auto* amount = fixedLabel(calc::inr(lineAmount(line, showGst)), linecols::amount, Qt::AlignRight, nullptr);
+    auto* amount = amount_ = fixedLabel(calc::inr(lineAmount(line, showGst)), linecols::amount, Qt::AlignRight, nullptr);
     amount->setObjectName(QStringLiteral("line_amount"));
     amount->setFont(theme::current().font(theme::Text::bodyMedium));
     QFont bold = amount->font();
@@ -348,6 +353,26 @@ WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool show
             callbacks_.onRemove();
     });
     row->addWidget(remove, 0, Qt::AlignTop);
+}
+
+void WideLineRow::refresh(int index, const DocLine& line, const std::optional<QString>& warning)
+{
+    position_->setText(QString::number(index + 1));
+    name_->setText(line.name);
+    const QString details = detailsText(line, showHsn_);
+    details_->setText(details);
+    details_->setVisible(!details.isEmpty());
+    warning_->setText(warning.value_or(QString()));
+    warning_->setVisible(warning.has_value());
+    qty_->setValue(line.qty);
+    rate_->setValue(line.rate);
+    if (disc_)
+        disc_->setValue(line.discountPct);
+    if (discAmount_)
+        discAmount_->setText(calc::inr(line.discountAmt));
+    if (gst_)
+        gst_->setText(gstText(line));
+    amount_->setText(calc::inr(lineAmount(line, showGst_)));
 }
 
 bool WideLineRow::eventFilter(QObject* watched, QEvent* event)

@@ -116,6 +116,12 @@ public:
     WideLineRow(int index, const DocLine& line, bool showGst, bool showHsn, Callbacks callbacks,
                 const std::optional<QString>& warning = {}, QWidget* parent = nullptr);
 
+    // Shows the line's new figures in place: the cells keep the focus and what is being typed in them.
+    // A change between a rupee and a per-cent discount needs a new row.
+    void refresh(int index, const DocLine& line, const std::optional<QString>& warning);
+    // Whether the row shows its discount as a rupee amount (changed in the line editor only).
+    [[nodiscard]] bool showsDiscountAmount() const { return discAmount_ != nullptr; }
+
     // The details text under the name: the unit and lineSubtitle.
     [[nodiscard]] static QString detailsText(const DocLine& line, bool showHsn);
     // The GST column's text: "5%", with "*" when the rate includes tax.
@@ -126,8 +132,19 @@ protected:
 
 private:
     Callbacks callbacks_;
+    bool showGst_;
+    bool showHsn_;
     QWidget* itemCell_;
-    QWidget* discAmount_ = nullptr;
+    QLabel* discAmount_ = nullptr;
+    QLabel* position_ = nullptr;
+    QLabel* name_ = nullptr;
+    QLabel* details_ = nullptr;
+    QLabel* warning_ = nullptr;
+    NumCell* qty_ = nullptr;
+    NumCell* rate_ = nullptr;
+    NumCell* disc_ = nullptr;
+    QLabel* gst_ = nullptr;
+    QLabel* amount_ = nullptr;
 };
 
 // One line of the one-column editor: name, figures, details and warning; the amount and a quantity stepper.

@@ -1,6 +1,8 @@
 #include "features/docs/routes.h"
 
-#include "ui/placeholderpage.h"
+#include "features/docs/doc_editor_screen.h"
+#include "features/docs/doc_list.h"
+#include "features/docs/doc_view.h"
 
 namespace docs {
 
@@ -8,11 +10,9 @@ RouteList docsTabRoutes()
 {
     return {
         {QStringLiteral("/sales"),
-            placeholder(
-                QStringLiteral("DocListScreen"), {fixedField(QStringLiteral("side"), QStringLiteral("sales"))})},
+            [](const AppContext& ctx, const RouteMatch&) -> QWidget* { return new DocListScreen(ctx, true); }},
         {QStringLiteral("/purchases"),
-            placeholder(
-                QStringLiteral("DocListScreen"), {fixedField(QStringLiteral("side"), QStringLiteral("purchases"))})},
+            [](const AppContext& ctx, const RouteMatch&) -> QWidget* { return new DocListScreen(ctx, false); }},
     };
 }
 
@@ -20,12 +20,20 @@ RouteList docsRoutes()
 {
     return {
         {QStringLiteral("/doc/new"),
-            placeholder(QStringLiteral("DocEditorScreen"),
-                {queryField(QStringLiteral("type")), queryField(QStringLiteral("from")),
-                    queryField(QStringLiteral("mode")), queryField(QStringLiteral("party"))})},
-        {QStringLiteral("/doc/:id"), placeholder(QStringLiteral("DocViewScreen"), {pathField(QStringLiteral("id"))})},
+            [](const AppContext& ctx, const RouteMatch& match) -> QWidget* {
+                return new DocEditorScreen(ctx, EditorRoute{.type = match.queryValue(QStringLiteral("type")),
+                                                            .from = match.queryValue(QStringLiteral("from")),
+                                                            .mode = match.queryValue(QStringLiteral("mode")),
+                                                            .party = match.queryValue(QStringLiteral("party"))});
+            }},
+        {QStringLiteral("/doc/:id"),
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new DocViewScreen(ctx, m.param(QStringLiteral("id")));
+            }},
         {QStringLiteral("/doc/:id/edit"),
-            placeholder(QStringLiteral("DocEditorScreen"), {pathField(QStringLiteral("id"))})},
+            [](const AppContext& ctx, const RouteMatch& match) -> QWidget* {
+                return new DocEditorScreen(ctx, EditorRoute{.id = match.param(QStringLiteral("id"))});
+            }},
     };
 }
 

@@ -568,6 +568,15 @@ void PosController::addSplit(double total)
     Q_EMIT changed();
 }
 
+Party PosController::makeCustomer(const QString& name, const QString& phone)
+{
+    Party party{.businessId = biz_.id, .name = name.isEmpty() ? phone : name, .type = QStringLiteral("customer"),
+                .phone = phone.isEmpty() ? std::nullopt : std::optional<QString>(phone), .stateCode = biz_.stateCode};
+    party.id = repo_.saveParty(party);
+    setParty(party);
+    return party;
+}
+
 QList<PayEntry> PosController::payments(const Cart& cart, double total) const
 {
     if (!cart.split)
@@ -746,6 +755,15 @@ void PosController::hold(const QString& label)
     data.insert(QStringLiteral("label"), label);
     repo_.replaceHeldBill(biz_.id, c.heldId, label, data);
     closeCart(current_, true);
+}
+
+void PosController::clearCarts()
+{
+    carts_.clear();
+    labelSeq_ = 0;
+    carts_.push_back(emptyCart_());
+    current_ = 0;
+    Q_EMIT changed();
 }
 
 void PosController::resume(Cart cart)

@@ -156,6 +156,9 @@ public:
 
     void setParty(const std::optional<Party>& party, const std::optional<QString>& walkName = {},
                   const std::optional<QString>& walkPhone = {});
+    // Stores a new customer of the business named by the name, or by the phone when the name is
+    // empty, with that phone and the business's state, and makes it the current cart's customer.
+    Party makeCustomer(const QString& name, const QString& phone);
     void setMode(const QString& mode);
     void startSplit(double total);
     void addSplit(double total);
@@ -184,6 +187,8 @@ public:
     // Stores the current cart as a held bill under the label (replacing the row it came from, in one
     // transaction) and puts an empty cart in its place.
     void hold(const QString& label);
+    // Drops every open cart and starts again with one empty cart labelled Bill 1. Notifies.
+    void clearCarts();
     // Opens a cart made by Cart::fromJson: in place of an untouched current cart, else as a new cart.
     void resume(Cart cart);
 

@@ -249,10 +249,7 @@ void CustomerDraft::apply(PosController& controller) const
         controller.setParty(std::nullopt, n, p);
         return;
     }
-    Party party{.businessId = biz.id, .name = n.isEmpty() ? p : n, .type = QStringLiteral("customer"),
-                .phone = p.isEmpty() ? std::nullopt : std::optional<QString>(p), .stateCode = biz.stateCode};
-    party.id = repo.saveParty(party);
-    controller.setParty(party);
+    controller.makeCustomer(n, p);
 }
 
 // ---- dialogs -------------------------------------------------------------------------------------

@@ -1,13 +1,13 @@
 #include "features/pos/routes.h"
 
-#include "ui/placeholderpage.h"
+#include "features/pos/pos_screen.h"
 
 namespace pos {
 
 RouteList posRoutes()
 {
     return {
-        {QStringLiteral("/pos"), placeholder(QStringLiteral("PosScreen"))},
+        {QStringLiteral("/pos"), [](const AppContext& ctx, const RouteMatch&) -> QWidget* { return new PosScreen(ctx); }},
     };
 }
 

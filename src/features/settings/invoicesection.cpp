@@ -45,32 +45,6 @@ constexpr int maxPageWidth = 560;
 constexpr int narrowPreviewHeight = 440;
 constexpr int widePreviewHeight = 700;
 
-// The pages of a PDF as pictures twice the width they are shown at, for sharp text.
-QList<QImage> pagePictures(const QByteArray& bytes)
-{
-    QTemporaryFile file;
-    if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
-        throw AppError(QStringLiteral("the sample could not be written"));
-    file.close();
-    QPdfDocument pdf;
-    if (pdf.load(file.fileName()) != QPdfDocument::Error::None)
-        throw AppError(QStringLiteral("the sample could not be read"));
-    QList<QImage> pages;
-    for (int i = 0; i < pdf.pageCount(); ++i) {
-        const QSizeF points = pdf.pagePointSize(i);
-        const double width = maxPageWidth * 2.0;
-        const QSize size(int(width), std::max(1, int(std::lround(width * points.height() / points.width()))));
-        // Paper is white: the renderer leaves what it does not paint transparent.
-        QImage page(size, QImage::Format_RGB32);
-        page.fill(Qt::white);
-        QPainter painter(&page);
-        painter.drawImage(0, 0, pdf.render(i, size));
-        painter.end();
-        pages << page;
-    }
-    return pages;
-}
-
 QPushButton* chip(const QString& text, const QString& name)
 {
     auto* b = new QPushButton(text);
@@ -135,93 +109,6 @@ private:
 
 // ---------------------------------------------------------------------------------------------------
 
-InvoicePreviewView::InvoicePreviewView(int height, QWidget* parent) : QWidget(parent)
-{
-    setObjectName(QStringLiteral("invoice_preview"));
-    setFixedHeight(height);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* frame = new QFrame;
-    frame->setObjectName(QStringLiteral("invoice_preview_frame"));
-    // The grey tint laid over the card colour, opaque: the pages scroll over it.
-    const QColor card = theme::current().card;
-    const QColor grey = theme::argb(theme::fixed::grey);
-    const QColor tint = QColor::fromRgbF(card.redF() * 0.9f + grey.redF() * 0.1f, card.greenF() * 0.9f + grey.greenF() * 0.1f,
-                                         card.blueF() * 0.9f + grey.blueF() * 0.1f);
-    frame->setStyleSheet(QStringLiteral("QFrame#invoice_preview_frame, QWidget#invoice_preview_canvas { background: %1; }"
-                                        "QFrame#invoice_preview_frame { border-radius: 12px; }")
-                             .arg(tint.name()));
-    outer->addWidget(frame);
-    auto* inner = new QVBoxLayout(frame);
-    inner->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    canvas_ = new QWidget;
-    canvas_->setObjectName(QStringLiteral("invoice_preview_canvas"));
-    pagesColumn_ = new QVBoxLayout(canvas_);
-    pagesColumn_->setContentsMargins(8, 8, 8, 8);
-    pagesColumn_->setSpacing(8);
-    pagesColumn_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    scroll->setWidget(canvas_);
-    scroll->viewport()->setAutoFillBackground(false);
-    inner->addWidget(scroll);
-    message_ = ui::label(QString(), "muted");
-    message_->setObjectName(QStringLiteral("invoice_preview_message"));
-    message_->setAlignment(Qt::AlignCenter);
-    message_->setWordWrap(true);
-    message_->setContentsMargins(16, 16, 16, 16);
-    pagesColumn_->addWidget(message_);
-}
-
-void InvoicePreviewView::showBusy()
-{
-    busy_ = true;
-    if (pages_.isEmpty()) {
-        message_->setText(QStringLiteral("\u2026"));
-        message_->show();
-    }
-}
-
-void InvoicePreviewView::showPages(const QList<QImage>& pages)
-{
-    busy_ = false;
-    pages_ = pages;
-    message_->hide();
-    layoutPages();
-}
-
-void InvoicePreviewView::showError(const QString& error)
-{
-    busy_ = false;
-    pages_.clear();
-    layoutPages();
-    message_->setText(i18n::tr(QStringLiteral("Preview could not be made")) + QStringLiteral(": ") + error);
-    message_->show();
-}
-
-void InvoicePreviewView::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    layoutPages();
-}
-
-void InvoicePreviewView::layoutPages()
-{
-    for (QLabel* old : canvas_->findChildren<QLabel*>(QStringLiteral("invoice_preview_page"), Qt::FindDirectChildrenOnly))
-        delete old;
-    const int width = std::clamp(this->width() - 32, 80, maxPageWidth);
-    for (const QImage& page : pages_) {
-        auto* l = new QLabel(canvas_);
-        l->setObjectName(QStringLiteral("invoice_preview_page"));
-        QPixmap pm = QPixmap::fromImage(page.scaledToWidth(width * devicePixelRatioF(), Qt::SmoothTransformation));
-        pm.setDevicePixelRatio(devicePixelRatioF());
-        l->setPixmap(pm);
-        pagesColumn_->addWidget(l, 0, Qt::AlignHCenter);
-    }
-}
-
 // ---------------------------------------------------------------------------------------------------
 
 InvoiceSection::InvoiceSection(const AppContext& ctx, const QString& businessId, QWidget* parent)
@@ -259,7 +146,7 @@ InvoiceSection::InvoiceSection(const AppContext& ctx, const QString& businessId,
     bigger_->setObjectName(QStringLiteral("invoice_preview_bigger"));
     connect(bigger_, &QPushButton::clicked, this, &InvoiceSection::openBigger);
     pv->addWidget(new SectionTitle(i18n::tr(QStringLiteral("Live preview")), bigger_));
-    preview_ = new InvoicePreviewView(narrowPreviewHeight);
+    preview_ = new InvoicePreviewView(QStringLiteral("invoice_preview"), maxPageWidth, narrowPreviewHeight);
     pv->addWidget(preview_);
     caption_ = ui::label(i18n::tr(QStringLiteral("A sample bill. It is not saved.")), "caption");
     caption_->setAlignment(Qt::AlignCenter);
@@ -510,7 +397,7 @@ void InvoiceSection::openBigger()
             QToolButton* close = ui::iconButton(Icon::close, i18n::tr(QStringLiteral("Close")));
             QObject::connect(close, &QToolButton::clicked, content, [panel] { panel->finish(QVariant()); });
             column->addWidget(close, 0, Qt::AlignRight);
-            auto* view = new InvoicePreviewView(height);
+            auto* view = new InvoicePreviewView(QStringLiteral("invoice_preview"), maxPageWidth, height);
             view->showPages(pages);
             column->addWidget(view);
             return content;
@@ -632,7 +519,7 @@ void InvoiceSection::requestPreview()
         QList<QImage> pages;
         QString error;
         try {
-            pages = pagePictures(invoice_pdf::renderDocPdf(copy, doc, std::nullopt, options));
+            pages = ui::pdfPagePictures(invoice_pdf::renderDocPdf(copy, doc, std::nullopt, options), maxPageWidth * 2);
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }

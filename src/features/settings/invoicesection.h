@@ -2,6 +2,7 @@
 
 #include "features/settings/invoiceform.h"
 #include "ui/appcontext.h"
+#include "ui/controls/pdfpages.h"
 
 #include <QImage>
 #include <QList>
@@ -20,28 +21,7 @@ class SettingSwitch;
 namespace settings {
 
 // The pages of a sample bill as pictures, or the reason it could not be made.
-class InvoicePreviewView : public QWidget {
-    Q_OBJECT
-public:
-    explicit InvoicePreviewView(int height, QWidget* parent = nullptr);
-    void showBusy();
-    void showPages(const QList<QImage>& pages);
-    void showError(const QString& error);
-    [[nodiscard]] const QList<QImage>& pages() const { return pages_; }
-    [[nodiscard]] bool busy() const { return busy_; }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void layoutPages();
-
-    QWidget* canvas_;
-    QVBoxLayout* pagesColumn_;
-    QLabel* message_;
-    QList<QImage> pages_;
-    bool busy_ = false;
-};
+using InvoicePreviewView = ui::PdfPagesView;
 
 // Numbering, look, columns, texts and pricing defaults of the bills, edited in the form and written
 // together by "Save", beside a sample bill that shows the unsaved values. The sample renders on a worker

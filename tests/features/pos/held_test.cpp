@@ -1,7 +1,7 @@
 #include "posfixture.h"
 
 #include "core/errors.h"
-#include "jsonschema.h"
+#include "support/jsonschema.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

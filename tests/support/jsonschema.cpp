@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <cmath>
@@ -31,16 +32,39 @@ bool hasType(const QJsonValue& v, const QString& type)
     return false;
 }
 
-void check(const QJsonValue& v, const QJsonObject& schema, const QString& path, QStringList& errors)
+void check(const QJsonValue& v, const QJsonObject& schema, const QJsonObject& root, const QString& path,
+           QStringList& errors)
 {
-    static const QSet<QString> known = {QStringLiteral("$schema"), QStringLiteral("title"), QStringLiteral("type"),
-                                        QStringLiteral("enum"), QStringLiteral("required"),
+    static const QSet<QString> known = {QStringLiteral("$schema"), QStringLiteral("title"), QStringLiteral("description"),
+                                        QStringLiteral("type"), QStringLiteral("enum"), QStringLiteral("required"),
                                         QStringLiteral("properties"), QStringLiteral("additionalProperties"),
                                         QStringLiteral("items"), QStringLiteral("minimum"), QStringLiteral("maximum"),
-                                        QStringLiteral("exclusiveMinimum")};
+                                        QStringLiteral("exclusiveMinimum"), QStringLiteral("minLength"),
+                                        QStringLiteral("pattern"), QStringLiteral("anyOf"),
+                                        QStringLiteral("dependentSchemas"), QStringLiteral("$ref"), QStringLiteral("$defs")};
     for (auto it = schema.begin(); it != schema.end(); ++it) {
         if (!known.contains(it.key()))
             errors << path + u": schema keyword not understood: " + it.key();
+    }
+
+    if (schema.contains(u"$ref")) {
+        const QString ref = schema.value(u"$ref").toString();
+        const QString prefix = QStringLiteral("#/$defs/");
+        const QJsonObject defs = root.value(u"$defs").toObject();
+        if (!ref.startsWith(prefix) || !defs.contains(ref.mid(prefix.size())))
+            errors << path + u": reference not understood: " + ref;
+        else
+            check(v, defs.value(ref.mid(prefix.size())).toObject(), root, path, errors);
+    }
+    if (schema.contains(u"anyOf")) {
+        bool any = false;
+        for (const QJsonValue& alternative : schema.value(u"anyOf").toArray()) {
+            QStringList problems;
+            check(v, alternative.toObject(), root, path, problems);
+            any = any || problems.isEmpty();
+        }
+        if (!any)
+            errors << path + u": matches none of the alternatives";
     }
 
     if (schema.contains(u"type")) {
@@ -62,6 +86,14 @@ void check(const QJsonValue& v, const QJsonObject& schema, const QString& path, 
     }
     if (schema.contains(u"enum") && !schema.value(u"enum").toArray().contains(v))
         errors << path + u": not one of the allowed values";
+    if (v.isString()) {
+        const QString text = v.toString();
+        if (schema.contains(u"minLength") && text.size() < schema.value(u"minLength").toInt())
+            errors << path + u": shorter than " + QString::number(schema.value(u"minLength").toInt());
+        if (schema.contains(u"pattern")
+            && !QRegularExpression(schema.value(u"pattern").toString()).match(text).hasMatch())
+            errors << path + u": does not match " + schema.value(u"pattern").toString();
+    }
     if (v.isDouble()) {
         const double x = v.toDouble();
         if (schema.contains(u"minimum") && x < schema.value(u"minimum").toDouble())
@@ -81,15 +113,20 @@ void check(const QJsonValue& v, const QJsonObject& schema, const QString& path, 
         const bool closed = schema.value(u"additionalProperties") == QJsonValue(false);
         for (auto it = object.begin(); it != object.end(); ++it) {
             if (properties.contains(it.key()))
-                check(it.value(), properties.value(it.key()).toObject(), path + u"." + it.key(), errors);
+                check(it.value(), properties.value(it.key()).toObject(), root, path + u"." + it.key(), errors);
             else if (closed)
                 errors << path + u": unexpected key " + it.key();
+        }
+        const QJsonObject dependent = schema.value(u"dependentSchemas").toObject();
+        for (auto it = dependent.begin(); it != dependent.end(); ++it) {
+            if (object.contains(it.key()))
+                check(v, it.value().toObject(), root, path + u" (with " + it.key() + u")", errors);
         }
     }
     if (v.isArray() && schema.contains(u"items")) {
         const QJsonArray array = v.toArray();
         for (int i = 0; i < array.size(); ++i)
-            check(array[i], schema.value(u"items").toObject(), path + u"[" + QString::number(i) + u"]", errors);
+            check(array[i], schema.value(u"items").toObject(), root, path + u"[" + QString::number(i) + u"]", errors);
     }
 }
 
@@ -98,7 +135,7 @@ void check(const QJsonValue& v, const QJsonObject& schema, const QString& path, 
 QStringList validate(const QJsonValue& value, const QJsonObject& schema)
 {
     QStringList errors;
-    check(value, schema, QStringLiteral("$"), errors);
+    check(value, schema, schema, QStringLiteral("$"), errors);
     return errors;
 }
 

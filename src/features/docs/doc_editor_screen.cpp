@@ -1,0 +1,2085 @@
+#include "features/docs/doc_editor_screen.h"
+
+#include "core/calc.h"
+#include "core/constants.h"
+#include "data/repo.h"
+#include "features/docs/doc_common.h"
+#include "features/docs/doc_text.h"
+#include "features/docs/editor_parts.h"
+#include "features/docs/editor_save.h"
+#include "features/docs/line_editor.h"
+#include "platform/platform.h"
+#include "state/appprefs.h"
+#include "state/appstate.h"
+#include "ui/controls/appfield.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/choicefield.h"
+#include "ui/controls/datefield.h"
+#include "ui/controls/emptystate.h"
+#include "ui/controls/fieldrow.h"
+#include "ui/controls/helpers.h"
+#include "ui/controls/kv.h"
+#include "ui/controls/searchbox.h"
+#include "ui/controls/segmentedbutton.h"
+#include "ui/controls/apppage.h"
+#include "ui/dialogs.h"
+#include "ui/guard.h"
+#include "ui/pickers/pickers.h"
+#include "ui/router.h"
+#include "ui/theme.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShortcut>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <deque>
+#include <memory>
+
+namespace docs {
+
+namespace {
+
+using text::tx;
+
+constexpr int wideRightColumn = 400;
+constexpr int phoneColumnMax = 760;
+
+QColor fixedColor(QRgb rgb)
+{
+    return theme::argb(rgb);
+}
+
+// A button, menu entry or field label shows "&" only when doubled; a single one would mark a shortcut letter.
+QString amp(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
+// Menu buttons show their own icon; the toolkit's small arrow below it would only crowd the bar.
+void noMenuArrow(QWidget* button)
+{
+    button->setStyleSheet(button->styleSheet()
+                          + QStringLiteral(" QToolButton::menu-indicator, QPushButton::menu-indicator { image: none; width: 0; }"));
+}
+
+// The fields of a row side by side while they fit; in a narrow column the first takes a row of its own
+// and the others share the next; below a 600-pixel window every field stands alone, as in FieldRow.
+class FitRow : public QWidget {
+public:
+    FitRow(const QList<QWidget*>& fields, int oneRowWidth) : fields_(fields), oneRowWidth_(oneRowWidth)
+    {
+        grid_ = new QGridLayout(this);
+        grid_->setContentsMargins(0, 0, 0, 0);
+        grid_->setHorizontalSpacing(12);
+        grid_->setVerticalSpacing(12);
+        place(Shape::oneRow);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        const int windowWidth = window() ? window()->width() : width();
+        place(!ui::isTabletWidth(windowWidth) ? Shape::stacked
+              : width() >= oneRowWidth_      ? Shape::oneRow
+                                             : Shape::firstAlone);
+    }
+
+private:
+    enum class Shape { oneRow, firstAlone, stacked };
+    void place(Shape shape)
+    {
+        if (shape == shape_)
+            return;
+        shape_ = shape;
+        for (QWidget* f : fields_)
+            grid_->removeWidget(f);
+        for (int c = 0; c < 4; ++c)
+            grid_->setColumnStretch(c, 0);
+        for (int i = 0; i < fields_.size(); ++i) {
+            if (shape == Shape::oneRow) {
+                grid_->addWidget(fields_[i], 0, i);
+                grid_->setColumnStretch(i, 1);
+            } else if (shape == Shape::stacked) {
+                grid_->addWidget(fields_[i], i, 0);
+                grid_->setColumnStretch(0, 1);
+            } else if (i == 0) {
+                grid_->addWidget(fields_[i], 0, 0, 1, int(fields_.size()) - 1);
+            } else {
+                grid_->addWidget(fields_[i], 1, i - 1);
+                grid_->setColumnStretch(i - 1, 1);
+            }
+        }
+    }
+    QList<QWidget*> fields_;
+    int oneRowWidth_;
+    QGridLayout* grid_;
+    std::optional<Shape> shape_{};
+};
+
+// The narrowest line area that holds the line table: its fixed columns and a readable item column.
+constexpr int tableMinWidth = linecols::position + linecols::qty + linecols::rate + linecols::disc + linecols::gst
+    + linecols::amount + linecols::remove + 2 * linecols::gap + 180;
+
+void clearLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget())
+            w->deleteLater();
+        else if (QLayout* l = item->layout())
+            clearLayout(l);
+        delete item;
+    }
+}
+
+QLabel* coloured(const QString& text, const QColor& color, int size, int weight = QFont::Normal)
+{
+    auto* label = new QLabel(text);
+    label->setFont(theme::current().font(size, weight));
+    label->setStyleSheet(QStringLiteral("color: %1; background: transparent;").arg(color.name()));
+    return label;
+}
+
+QWidget* column(QVBoxLayout** out, int spacing = 10)
+{
+    auto* box = new QWidget;
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    *out = layout;
+    return box;
+}
+
+QScrollArea* scrollFor(QWidget* content, int side)
+{
+    auto* scroll = ui::plainScroll(content);
+    content->layout()->setContentsMargins(side, 12, side, 24);
+    return scroll;
+}
+
+Icon typeIcon(DocType type)
+{
+    switch (DocType::Value(type)) {
+    case DocType::sale: return Icon::receipt;
+    case DocType::saleReturn: return Icon::salesReturn;
+    case DocType::quotation: return Icon::quote;
+    case DocType::proforma: return Icon::clipboard;
+    case DocType::saleOrder: return Icon::pointOfSale;
+    case DocType::challan: return Icon::truck;
+    case DocType::purchase: return Icon::bag;
+    case DocType::purchaseReturn: return Icon::salesReturn;
+    case DocType::purchaseOrder: return Icon::addBox;
+    }
+    return Icon::receipt;
+}
+
+// The state codes sorted as text, so "96" comes before "97".
+QList<ChoiceField::Choice> stateChoices()
+{
+    QList<ChoiceField::Choice> out;
+    for (const auto& s : constants::stateCodes)
+        out.append({s.code.toString(), s.code.toString() + QLatin1Char('-') + s.name.toString()});
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.value < b.value; });
+    return out;
+}
+
+const QStringList& transportModes()
+{
+    static const QStringList modes{QStringLiteral("Road"), QStringLiteral("Rail"), QStringLiteral("Air"),
+                                   QStringLiteral("Ship")};
+    return modes;
+}
+
+// The labels of the transport fields, in the order the card shows them.
+QString transportLabel(const QString& key)
+{
+    static const QHash<QString, const char*> labels{
+        {QStringLiteral("vehicle_no"), "Vehicle no."},
+        {QStringLiteral("transporter"), "Transporter name"},
+        {QStringLiteral("transporter_id"), "Transporter ID / GSTIN"},
+        {QStringLiteral("distance_km"), "Distance (km)"},
+        {QStringLiteral("trans_doc_no"), "LR / Docket no."},
+        {QStringLiteral("eway_bill_no"), "E-way bill no."},
+        {QStringLiteral("eway_bill_date"), "E-way bill date"},
+        {QStringLiteral("irn"), "IRN (e-invoice)"},
+        {QStringLiteral("ack_no"), "Ack no."},
+        {QStringLiteral("ack_date"), "Ack date"},
+    };
+    return tx(labels.value(key, ""));
+}
+
+} // namespace
+
+// The widgets the page refreshes in place. Every pointer is owned by the widget tree.
+struct DocEditorScreen::Cards {
+    // Frame
+    QVBoxLayout* root = nullptr;
+    QWidget* page = nullptr;
+    QFrame* bar = nullptr;
+    QHBoxLayout* titleBox = nullptr;
+    QLabel* title = nullptr;
+    QToolButton* typeMenu = nullptr;
+    QWidget* wideActions = nullptr;
+    QWidget* phoneActions = nullptr;
+    QPushButton* barSaveNew = nullptr;
+    QPushButton* barSavePrint = nullptr;
+    QPushButton* barSave = nullptr;
+    QWidget* wideBody = nullptr;
+    QScrollArea* leftScroll = nullptr;
+    QScrollArea* phoneScroll = nullptr;
+    QVBoxLayout* leftCol = nullptr;
+    QVBoxLayout* rightCol = nullptr;
+    QVBoxLayout* phoneCol = nullptr;
+    QWidget* phoneContent = nullptr;
+
+    // Bottom bar (one column)
+    QFrame* bottomBar = nullptr;
+    QLabel* bottomCount = nullptr;
+    QLabel* bottomTotal = nullptr;
+    QLabel* bottomBalance = nullptr;
+    QPushButton* bottomSave = nullptr;
+
+    // Every card of the current type, in no particular order (for rebuilding).
+    QList<QWidget*> all;
+
+    QWidget* banner = nullptr;
+    WarnBanner* bannerStrip = nullptr;
+
+    QWidget* header = nullptr;
+    AppField* number = nullptr;
+    DateField* date = nullptr;
+    DateField* due = nullptr;
+    WarnBanner* duplicate = nullptr;
+    AppField* supplierNo = nullptr;
+    DateField* supplierDate = nullptr;
+
+    QWidget* party = nullptr;
+    QVBoxLayout* partyBody = nullptr;
+    QWidget* partyActions = nullptr;
+    std::optional<QString> partyShownId{};
+    bool partyShownShipping = false;
+    bool partyFilled = false;
+    AppField* billing = nullptr;
+    AppField* shipping = nullptr;
+    AppField* walkName = nullptr;
+    AppField* walkPhone = nullptr;
+    WarnBanner* creditWarn = nullptr;
+    ChoiceField* pos = nullptr;
+    QCheckBox* igst = nullptr;
+    QLabel* igstNote = nullptr;
+
+    QWidget* items = nullptr;
+    QLabel* itemsTitle = nullptr;
+    QPushButton* scanButton = nullptr;
+    SearchBox* search = nullptr;
+    QToolButton* searchClear = nullptr;
+    QWidget* suggestions = nullptr;
+    QVBoxLayout* suggestionsLayout = nullptr;
+    QString searchText{};
+    QWidget* lines = nullptr;
+    QVBoxLayout* linesLayout = nullptr;
+    QList<QWidget*> rows{};
+    QList<quint64> rowKeys{};
+    QList<bool> rowDiscAmount{};
+    QStringList rowLooks{};
+    bool rowsWide = false;
+    bool rowsBuilt = false;
+    QWidget* empty = nullptr;
+    WarnBanner* stockBanner = nullptr;
+    QLabel* inclNote = nullptr;
+
+    QWidget* adjust = nullptr;
+    QWidget* discountBox = nullptr;
+    QHBoxLayout* discountRow = nullptr;
+    NumCell* billDiscount = nullptr;
+    bool billDiscountRupees = false;
+    SegmentedButton* discountMode = nullptr;
+    QLabel* discountEq = nullptr;
+    QVBoxLayout* chargesLayout = nullptr;
+    std::deque<Charge> chargeCopies{};
+    QWidget* loyalty = nullptr;
+    QLabel* loyaltyInfo = nullptr;
+    NumCell* points = nullptr;
+
+    QWidget* summary = nullptr;
+    QVBoxLayout* summaryLayout = nullptr;
+
+    QWidget* payment = nullptr;
+    QPushButton* markPaid = nullptr;
+    QLabel* already = nullptr;
+    QVBoxLayout* splitsLayout = nullptr;
+    QList<NumCell*> splitAmounts{};
+    QStringList splitModes{};
+    QLabel* balanceLabel = nullptr;
+    QLabel* balanceValue = nullptr;
+
+    QWidget* notes = nullptr;
+    AppField* notesField = nullptr;
+    AppField* termsField = nullptr;
+
+    QWidget* transport = nullptr;
+    QWidget* transportBody = nullptr;
+    QMap<QString, AppField*> transportFields{};
+    ChoiceField* transportMode = nullptr;
+
+    QWidget* recurring = nullptr;
+    ChoiceField* repeat = nullptr;
+    DateField* stopAfter = nullptr;
+    QLabel* nextOn = nullptr;
+
+    QWidget* saveButtons = nullptr;
+    QPushButton* saveMain = nullptr;
+    QPushButton* saveNew = nullptr;
+    QPushButton* savePrint = nullptr;
+
+    // Set while the page writes into its own fields, so that their change signals are not taken as typing.
+    bool quiet = false;
+};
+
+DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route, QWidget* parent)
+    : QWidget(parent), ctx_(ctx), route_(route), cards_(std::make_unique<Cards>())
+{
+    setObjectName(QStringLiteral("doc_editor"));
+    setFocusPolicy(Qt::StrongFocus);
+    cards_->root = new QVBoxLayout(this);
+    cards_->root->setContentsMargins(0, 0, 0, 0);
+    cards_->root->setSpacing(0);
+
+    const auto biz = ctx_.state.biz();
+    model_ = std::make_unique<DocEditorScreenState>(ctx_.state.repo(), *biz);
+    model_->load(route_);
+    if (!model_->hasDoc()) {
+        auto* empty = new EmptyState(Icon::warning, model_->loadError().value_or(tx("Document not found")));
+        empty->setObjectName(QStringLiteral("doc_editor_error"));
+        cards_->root->addWidget(new AppPage(tx("Document"), empty, AppPage::Options{.onBack = [this] { leave(); }}));
+        return;
+    }
+    buildPage();
+    buildCards();
+    arrange(ui::isWideWidth(ctx_.router.view() ? ctx_.router.view()->width() : width()));
+
+    connect(model_.get(), &DocEditorScreenState::changed, this, &DocEditorScreen::scheduleRefresh);
+    connect(model_.get(), &DocEditorScreenState::savingChanged, this, &DocEditorScreen::scheduleRefresh);
+    connect(model_.get(), &DocEditorScreenState::textsChanged, this, [this] { readTexts(); });
+    connect(&ctx_.state.prefs(), &AppPrefsNotifier::changed, this, &DocEditorScreen::scheduleRefresh);
+    new ui::WindowWidthWatch(this, [this](int width) {
+        if (ui::isWideWidth(width) != wide_)
+            arrange(ui::isWideWidth(width));
+        else
+            scheduleRefresh();
+    });
+
+    const auto shortcut = [this](const QKeySequence& keys, auto action) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(s, &QShortcut::activated, this, action);
+    };
+    shortcut(QKeySequence(QStringLiteral("Ctrl+S")), [this] { save(QStringLiteral("view")); });
+    shortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), [this] { save(QStringLiteral("new")); });
+    shortcut(QKeySequence(QStringLiteral("Ctrl+P")), [this] { save(QStringLiteral("print")); });
+    shortcut(QKeySequence(QStringLiteral("Ctrl+I")), [this] { pickItem(); });
+    shortcut(QKeySequence(Qt::Key_Escape), [this] { close(); });
+    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    refresh();
+}
+
+DocEditorScreen::~DocEditorScreen() = default;
+
+// ---- Frame ----
+
+void DocEditorScreen::buildPage()
+{
+    Cards& c = *cards_;
+    c.page = new QWidget;
+    c.page->setObjectName(QStringLiteral("doc_editor_page"));
+    c.page->setProperty("kind", QStringLiteral("page"));
+    c.page->setAttribute(Qt::WA_StyledBackground);
+    auto* pageColumn = new QVBoxLayout(c.page);
+    pageColumn->setContentsMargins(0, 0, 0, 0);
+    pageColumn->setSpacing(0);
+    c.root->addWidget(c.page);
+
+    c.bar = new QFrame;
+    c.bar->setObjectName(QStringLiteral("app_bar"));
+    c.bar->setProperty("kind", QStringLiteral("appbar"));
+    c.bar->setMinimumHeight(64);
+    auto* barRow = new QHBoxLayout(c.bar);
+    barRow->setContentsMargins(8, 8, 12, 8);
+    barRow->setSpacing(4);
+    auto* back = ui::iconButton(Icon::back, tx("Back"));
+    back->setObjectName(QStringLiteral("app_bar_back"));
+    connect(back, &QToolButton::clicked, this, [this] { close(); });
+    barRow->addWidget(back);
+    barRow->addSpacing(4);
+    c.titleBox = new QHBoxLayout;
+    c.titleBox->setSpacing(0);
+    barRow->addLayout(c.titleBox, 1);
+
+    const auto moreMenu = [this] {
+        auto* more = ui::iconButton(Icon::more, tx("More"));
+        more->setObjectName(QStringLiteral("doc_editor_more"));
+        more->setPopupMode(QToolButton::InstantPopup);
+        auto* menu = new QMenu(more);
+        const auto entry = [this, menu](const char* label, Icon icon, const QString& action) {
+            QAction* a = menu->addAction(icons::icon(icon, theme::current().text), amp(tx(label)));
+            a->setObjectName(QStringLiteral("more_") + action);
+            connect(a, &QAction::triggered, this, [this, action] { save(action); });
+        };
+        entry("Save & New", Icon::add, QStringLiteral("new"));
+        entry("Save & Print", Icon::print, QStringLiteral("print"));
+        entry("Save & Share PDF", Icon::share, QStringLiteral("share"));
+        more->setMenu(menu);
+        noMenuArrow(more);
+        return more;
+    };
+
+    c.wideActions = new QWidget;
+    auto* wideRow = new QHBoxLayout(c.wideActions);
+    wideRow->setContentsMargins(0, 0, 0, 0);
+    wideRow->setSpacing(8);
+    c.barSaveNew = ui::textButton(amp(tx("Save & New")));
+    c.barSaveNew->setObjectName(QStringLiteral("bar_save_new"));
+    connect(c.barSaveNew, &QPushButton::clicked, this, [this] { save(QStringLiteral("new")); });
+    c.barSavePrint = ui::outlinedButton(amp(tx("Save & Print")), Icon::print);
+    c.barSavePrint->setObjectName(QStringLiteral("bar_save_print"));
+    connect(c.barSavePrint, &QPushButton::clicked, this, [this] { save(QStringLiteral("print")); });
+    c.barSave = ui::filledButton(tx("Save"), Icon::check);
+    c.barSave->setObjectName(QStringLiteral("bar_save"));
+    connect(c.barSave, &QPushButton::clicked, this, [this] { save(QStringLiteral("view")); });
+    wideRow->addWidget(c.barSaveNew);
+    wideRow->addWidget(c.barSavePrint);
+    wideRow->addWidget(c.barSave);
+    wideRow->addWidget(moreMenu());
+    barRow->addWidget(c.wideActions);
+
+    c.phoneActions = new QWidget;
+    auto* phoneRow = new QHBoxLayout(c.phoneActions);
+    phoneRow->setContentsMargins(0, 0, 0, 0);
+    phoneRow->setSpacing(4);
+    auto* scanAction = ui::iconButton(Icon::scan, tx("Scan barcode"));
+    scanAction->setObjectName(QStringLiteral("bar_scan"));
+    connect(scanAction, &QToolButton::clicked, this, [this] { scan(); });
+    phoneRow->addWidget(scanAction);
+    phoneRow->addWidget(moreMenu());
+    barRow->addWidget(c.phoneActions);
+    pageColumn->addWidget(c.bar);
+
+    // Two columns that scroll on their own, or one centred column.
+    c.wideBody = new QWidget;
+    auto* wideLayout = new QHBoxLayout(c.wideBody);
+    wideLayout->setContentsMargins(0, 0, 0, 0);
+    wideLayout->setSpacing(0);
+    QVBoxLayout* left = nullptr;
+    QVBoxLayout* right = nullptr;
+    QWidget* leftContent = column(&left, 12);
+    QWidget* rightContent = column(&right, 12);
+    c.leftCol = left;
+    c.rightCol = right;
+    auto* leftScroll = c.leftScroll = scrollFor(leftContent, 16);
+    leftScroll->setObjectName(QStringLiteral("doc_editor_left"));
+    auto* rightScroll = scrollFor(rightContent, 0);
+    rightContent->layout()->setContentsMargins(0, 12, 16, 24);
+    rightScroll->setObjectName(QStringLiteral("doc_editor_right"));
+    rightScroll->setFixedWidth(wideRightColumn + 16);
+    wideLayout->addWidget(leftScroll, 1);
+    wideLayout->addWidget(rightScroll);
+    pageColumn->addWidget(c.wideBody, 1);
+
+    QVBoxLayout* phone = nullptr;
+    c.phoneContent = column(&phone, 12);
+    c.phoneCol = phone;
+    c.phoneContent->setMaximumWidth(phoneColumnMax);
+    auto* canvas = new QWidget;
+    auto* canvasRow = new QHBoxLayout(canvas);
+    canvasRow->setContentsMargins(12, 8, 12, 16);
+    canvasRow->addWidget(c.phoneContent, 1, Qt::AlignTop);
+    c.phoneScroll = ui::plainScroll(canvas);
+    c.phoneScroll->setObjectName(QStringLiteral("doc_editor_column"));
+    pageColumn->addWidget(c.phoneScroll, 1);
+
+    c.bottomBar = static_cast<QFrame*>(buildBottomBar());
+    pageColumn->addWidget(c.bottomBar);
+}
+
+void DocEditorScreen::buildTitle()
+{
+    Cards& c = *cards_;
+    clearLayout(c.titleBox);
+    c.title = nullptr;
+    c.typeMenu = nullptr;
+    const Doc& doc = model_->doc();
+    if (model_->editing() || !model_->canChangeType()) {
+        c.title = ui::textLabel(QString(), theme::Text::titleLarge, QFont::Bold);
+        c.title->setObjectName(QStringLiteral("app_bar_title"));
+        c.title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        c.titleBox->addWidget(c.title, 1);
+        return;
+    }
+    c.typeMenu = new QToolButton;
+    c.typeMenu->setObjectName(QStringLiteral("doc_editor_type_menu"));
+    c.typeMenu->setToolTip(tx("Change document type"));
+    c.typeMenu->setPopupMode(QToolButton::InstantPopup);
+    c.typeMenu->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    c.typeMenu->setLayoutDirection(Qt::RightToLeft);
+    c.typeMenu->setAutoRaise(true);
+    c.typeMenu->setFont(theme::current().font(theme::Text::titleLarge));
+    QFont f = c.typeMenu->font();
+    f.setBold(true);
+    c.typeMenu->setFont(f);
+    c.typeMenu->setIcon(icons::icon(Icon::chevronDown, theme::current().text));
+    c.typeMenu->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
+    c.typeMenu->setMinimumWidth(0);
+    auto* menu = new QMenu(c.typeMenu);
+    const QList<DocType> group = doc.type.isSales()
+        ? QList<DocType>{DocType::sale, DocType::quotation, DocType::proforma, DocType::saleOrder, DocType::challan,
+                         DocType::saleReturn}
+        : QList<DocType>{DocType::purchase, DocType::purchaseOrder, DocType::purchaseReturn};
+    for (DocType type : group) {
+        QAction* a = menu->addAction(icons::icon(typeIcon(type), docColor(type)), amp(typeLabel(type)));
+        a->setObjectName(QStringLiteral("type_") + type.code());
+        connect(a, &QAction::triggered, this, [this, type] {
+            ui::guard(this, tx("Something went wrong"), [&] { model_->changeType(type); });
+        });
+    }
+    c.typeMenu->setMenu(menu);
+    noMenuArrow(c.typeMenu);
+    c.titleBox->addWidget(c.typeMenu, 0);
+    c.titleBox->addStretch(1);
+}
+
+void DocEditorScreen::refreshTitle()
+{
+    Cards& c = *cards_;
+    const Doc& doc = model_->doc();
+    const QString text = model_->editing()
+        ? QString(tx("Edit") + QLatin1Char(' ') + typeShort(doc.type) + QLatin1Char(' ') + doc.number)
+        : QString(tx("New") + QLatin1Char(' ') + typeLabel(doc.type));
+    if (c.title) {
+        c.title->setText(text);
+        c.title->setToolTip(text);
+    }
+    if (c.typeMenu) {
+        // The text is cut with an ellipsis when the bar is too narrow for it.
+        const int room = std::max(80, c.bar->width() - (wide_ ? c.wideActions->sizeHint().width()
+                                                              : c.phoneActions->sizeHint().width()) - 110);
+        c.typeMenu->setText(QFontMetrics(c.typeMenu->font()).elidedText(text, Qt::ElideRight, room));
+        c.typeMenu->setToolTip(tx("Change document type"));
+    }
+}
+
+QWidget* DocEditorScreen::buildBottomBar()
+{
+    Cards& c = *cards_;
+    auto* bar = new QFrame;
+    bar->setObjectName(QStringLiteral("doc_editor_bottom_bar"));
+    bar->setProperty("kind", QStringLiteral("nav"));
+    bar->setAttribute(Qt::WA_StyledBackground);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 10, 16, 10);
+    row->setSpacing(12);
+    auto* left = new QVBoxLayout;
+    left->setSpacing(0);
+    c.bottomCount = ui::label(QString(), "caption");
+    c.bottomCount->setObjectName(QStringLiteral("bottom_count"));
+    c.bottomTotal = ui::textLabel(QString(), theme::Text::headlineSmall, QFont::Bold);
+    c.bottomTotal->setObjectName(QStringLiteral("bottom_total"));
+    c.bottomTotal->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    c.bottomBalance = new QLabel;
+    c.bottomBalance->setObjectName(QStringLiteral("bottom_balance"));
+    c.bottomBalance->setFont(theme::current().font(12, QFont::DemiBold));
+    left->addWidget(c.bottomCount);
+    left->addWidget(c.bottomTotal);
+    left->addWidget(c.bottomBalance);
+    row->addLayout(left, 1);
+    c.bottomSave = ui::filledButton(tx("Save"), Icon::check);
+    c.bottomSave->setObjectName(QStringLiteral("bottom_save"));
+    c.bottomSave->setMinimumSize(132, 52);
+    connect(c.bottomSave, &QPushButton::clicked, this, [this] { save(QStringLiteral("view")); });
+    row->addWidget(c.bottomSave, 0, Qt::AlignVCenter);
+    return bar;
+}
+
+// ---- Cards and layout ----
+
+void DocEditorScreen::buildCards()
+{
+    Cards& c = *cards_;
+    for (QWidget* card : c.all) {
+        card->hide();
+        card->deleteLater();
+    }
+    c.all.clear();
+    c.rows.clear();
+    c.rowKeys.clear();
+    c.rowDiscAmount.clear();
+    c.rowLooks.clear();
+    c.rowsBuilt = false;
+    c.splitAmounts.clear();
+    c.splitModes.clear();
+    c.chargeCopies.clear();
+    c.transportFields.clear();
+    c.partyFilled = false;
+    c.banner = c.header = c.party = c.items = c.adjust = c.summary = c.payment = c.notes = c.transport = c.recurring =
+        c.saveButtons = nullptr;
+
+    const DocType type = model_->doc().type;
+    builtType_ = type;
+    buildTitle();
+    c.banner = buildBanner();
+    c.header = buildHeader();
+    c.party = buildPartyCard();
+    c.items = buildItemsCard();
+    c.adjust = buildAdjustCard();
+    c.summary = buildSummaryCard();
+    if (type.isLedger())
+        c.payment = buildPaymentCard();
+    c.notes = buildNotesCard();
+    if (editorsave::hasTransport(type))
+        c.transport = buildTransportCard();
+    if (type == DocType::sale)
+        c.recurring = buildRecurringCard();
+    c.saveButtons = buildSaveButtons();
+    for (QWidget* card : {c.banner, c.header, c.party, c.items, c.adjust, c.summary, c.payment, c.notes, c.transport,
+                          c.recurring, c.saveButtons})
+        if (card)
+            c.all << card;
+}
+
+void DocEditorScreen::arrange(bool wide)
+{
+    Cards& c = *cards_;
+    wide_ = wide;
+    for (QVBoxLayout* col : {c.leftCol, c.rightCol, c.phoneCol})
+        while (QLayoutItem* item = col->takeAt(0))
+            delete item;
+    const auto place = [](QVBoxLayout* col, const QList<QWidget*>& cards) {
+        for (QWidget* card : cards)
+            if (card)
+                col->addWidget(card);
+        col->addStretch(1);
+    };
+    if (wide) {
+        place(c.leftCol, {c.banner, c.header, c.items, c.adjust, c.notes, c.transport});
+        place(c.rightCol, {c.party, c.summary, c.payment, c.recurring, c.saveButtons});
+    } else {
+        place(c.phoneCol, {c.banner, c.party, c.header, c.items, c.adjust, c.summary, c.payment, c.notes, c.transport,
+                           c.recurring});
+        if (c.saveButtons)
+            c.saveButtons->setParent(c.wideBody);
+    }
+    if (c.saveButtons)
+        c.saveButtons->setVisible(wide);
+    c.wideBody->setVisible(wide);
+    c.phoneScroll->setVisible(!wide);
+    c.bottomBar->setVisible(!wide);
+    c.wideActions->setVisible(wide);
+    c.phoneActions->setVisible(!wide);
+    if (c.scanButton)
+        c.scanButton->setVisible(wide);
+    c.rowsBuilt = false;
+    refresh();
+}
+
+void DocEditorScreen::scheduleRefresh()
+{
+    // Refreshing on the next turn lets the control that reported the change finish its own signal first
+    // (a stepper button may be removed with its line), and merges the changes of one turn into one pass.
+    if (refreshQueued_)
+        return;
+    refreshQueued_ = true;
+    QTimer::singleShot(0, this, [this] {
+        refreshQueued_ = false;
+        ui::guard(this, tx("Something went wrong"), [this] { refresh(); });
+    });
+}
+
+void DocEditorScreen::refresh()
+{
+    if (!model_->hasDoc())
+        return;
+    if (model_->doc().type != builtType_) {
+        buildCards();
+        arrange(wide_);
+        return;
+    }
+    model_->recalc();
+    refreshTitle();
+    refreshBanner();
+    refreshHeader();
+    refreshParty();
+    refreshLines();
+    refreshSuggestions();
+    refreshAdjust();
+    refreshSummary();
+    refreshPayment();
+    refreshRecurring();
+    refreshSaveControls();
+}
+
+void DocEditorScreen::readTexts()
+{
+    Cards& c = *cards_;
+    const EditorTexts& t = model_->texts();
+    c.quiet = true;
+    const auto put = [](AppField* field, const QString& text) {
+        if (field && field->text() != text)
+            field->setText(text);
+    };
+    put(c.number, t.number);
+    put(c.notesField, t.notes);
+    put(c.termsField, t.terms);
+    put(c.billing, t.billingAddress);
+    put(c.shipping, t.shippingAddress);
+    put(c.walkName, t.walkName);
+    put(c.walkPhone, t.walkPhone);
+    put(c.supplierNo, t.supplierInvoiceNo);
+    for (auto it = c.transportFields.begin(); it != c.transportFields.end(); ++it)
+        put(it.value(), t.transport.value(it.key()));
+    c.quiet = false;
+}
+
+// ---- Banner ----
+
+QWidget* DocEditorScreen::buildBanner()
+{
+    Cards& c = *cards_;
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("doc_editor_banner"));
+    auto* layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 4);
+    c.bannerStrip = new WarnBanner(QString(), fixedColor(theme::fixed::brand));
+    layout->addWidget(c.bannerStrip);
+    return box;
+}
+
+void DocEditorScreen::refreshBanner()
+{
+    Cards& c = *cards_;
+    const Doc& doc = model_->doc();
+    std::optional<std::pair<QString, QRgb>> shown;
+    if (doc.isCancelled()) {
+        shown = std::pair{tx("This document is cancelled and cannot be changed."), theme::fixed::red};
+    } else if (doc.type.isReturn() && text::hasText(doc.extra.value(u"original_number").toString())) {
+        shown = std::pair{tx("Return against") + QLatin1Char(' ') + doc.extra.value(u"original_number").toString(),
+                          theme::fixed::brand};
+    } else if (model_->derived() && model_->deriveMode() == u"convert" && doc.refDocId) {
+        if (const std::optional<Doc> source = ctx_.state.repo().doc(*doc.refDocId))
+            shown = std::pair{tx("Converting") + QLatin1Char(' ') + typeShort(source->type) + QLatin1Char(' ')
+                                  + source->number,
+                              theme::fixed::brand};
+    }
+    c.banner->setVisible(shown.has_value());
+    if (!shown)
+        return;
+    if (c.bannerStrip->text() != shown->first || c.bannerStrip->property("rgb").toUInt() != shown->second) {
+        auto* fresh = new WarnBanner(shown->first, fixedColor(shown->second));
+        fresh->setProperty("rgb", shown->second);
+        c.banner->layout()->replaceWidget(c.bannerStrip, fresh);
+        c.bannerStrip->deleteLater();
+        c.bannerStrip = fresh;
+    }
+}
+
+// ---- Header ----
+
+QWidget* DocEditorScreen::buildHeader()
+{
+    Cards& c = *cards_;
+    const Doc& doc = model_->doc();
+    QVBoxLayout* body = nullptr;
+    QWidget* content = column(&body, 10);
+
+    c.number = new AppField(typeShort(doc.type) + QLatin1Char(' ') + tx("No."),
+                            {.text = model_->texts().number, .capitals = AppField::Capitals::characters});
+    c.number->setObjectName(QStringLiteral("header_number"));
+    connect(c.number, &AppField::changed, this, [this](const QString& text) {
+        if (!cards_->quiet)
+            model_->setNumber(text);
+    });
+    c.date = new DateField(tx("Date"), doc.date.date());
+    c.date->setObjectName(QStringLiteral("header_date"));
+    connect(c.date, &DateField::changed, this, [this](const QDate& d) {
+        if (!d.isValid())
+            return;
+        ui::guard(this, tx("Something went wrong"),
+                  [&] { model_->setDate(QDateTime(d, model_->doc().date.time())); });
+    });
+    c.due = new DateField(dueLabel(doc.type), doc.dueDate ? doc.dueDate->date() : QDate(), true);
+    c.due->setObjectName(QStringLiteral("header_due"));
+    connect(c.due, &DateField::changed, this, [this](const QDate& d) {
+        model_->setDueDate(d.isValid() ? std::optional(d.startOfDay()) : std::nullopt);
+    });
+    body->addWidget(new FitRow({c.number, c.date, c.due}, 560));
+    c.duplicate = new WarnBanner(tx("This number is already used by another document."), fixedColor(theme::fixed::amber));
+    c.duplicate->setObjectName(QStringLiteral("header_duplicate"));
+    body->addWidget(c.duplicate);
+
+    c.supplierNo = nullptr;
+    c.supplierDate = nullptr;
+    if (!doc.type.isSales()) {
+        c.supplierNo = new AppField(tx("Supplier invoice no."), {.text = model_->texts().supplierInvoiceNo,
+                                                                  .capitals = AppField::Capitals::characters});
+        c.supplierNo->setObjectName(QStringLiteral("header_supplier_no"));
+        connect(c.supplierNo, &AppField::changed, this, [this](const QString& text) {
+            if (!cards_->quiet)
+                model_->setText(DocEditorScreenState::TextField::supplierInvoiceNo, text);
+        });
+        c.supplierDate = new DateField(tx("Supplier invoice date"), model_->supplierInvoiceDate().value_or(QDate()), true);
+        c.supplierDate->setObjectName(QStringLiteral("header_supplier_date"));
+        connect(c.supplierDate, &DateField::changed, this, [this](const QDate& d) {
+            model_->setSupplierInvoiceDate(d.isValid() ? std::optional(d) : std::nullopt);
+        });
+        body->addWidget(new FieldRow({c.supplierNo, c.supplierDate}));
+    }
+
+    const auto biz = ctx_.state.biz();
+    if (biz->enableGodowns()) {
+        const QList<Godown> godowns = ctx_.state.repo().godowns(model_->businessId());
+        if (godowns.size() > 1) {
+            QList<ChoiceField::Choice> choices;
+            bool known = false;
+            for (const Godown& g : godowns) {
+                choices.append({g.id, g.name});
+                known = known || (doc.godownId && *doc.godownId == g.id);
+            }
+            // A document whose godown was deleted takes the first live one, as the list shows it, so
+            // that it never posts to a godown other than the one shown.
+            if (!known)
+                model_->setGodown(godowns.first().id);
+            auto* godown = new ChoiceField(tx("Godown"), choices, model_->doc().godownId.value_or(godowns.first().id));
+            godown->setObjectName(QStringLiteral("header_godown"));
+            connect(godown, &ChoiceField::chosen, this, [this](const QString& id) { model_->setGodown(id); });
+            body->addWidget(godown);
+        }
+    }
+    return new EditorCard(std::nullopt, content);
+}
+
+void DocEditorScreen::refreshHeader()
+{
+    Cards& c = *cards_;
+    const Doc& doc = model_->doc();
+    c.date->setDate(doc.date.date());
+    c.due->setDate(doc.dueDate ? doc.dueDate->date() : QDate());
+    if (!c.number->input()->hasFocus() && c.number->text().trimmed() != doc.number.trimmed()) {
+        c.quiet = true;
+        c.number->setText(doc.number);
+        c.quiet = false;
+    }
+    const QString number = doc.number.trimmed();
+    const bool used = !number.isEmpty()
+        && ctx_.state.repo().numberExists(model_->businessId(), doc.type, number, calc::finYear(doc.date.date()), doc.id);
+    c.duplicate->setVisible(used);
+    if (c.supplierDate)
+        c.supplierDate->setDate(model_->supplierInvoiceDate().value_or(QDate()));
+}
+
+// ---- Party ----
+
+QWidget* DocEditorScreen::buildPartyCard()
+{
+    Cards& c = *cards_;
+    QVBoxLayout* body = nullptr;
+    QWidget* content = column(&body, 10);
+    c.partyBody = body;
+    c.partyActions = new QWidget;
+    auto* actions = new QHBoxLayout(c.partyActions);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(0);
+    auto* change = ui::iconButton(Icon::swap, tx("Change"));
+    change->setObjectName(QStringLiteral("party_change"));
+    connect(change, &QToolButton::clicked, this, [this] { chooseParty(); });
+    actions->addWidget(change);
+    if (model_->doc().type.isSales()) {
+        auto* cash = ui::iconButton(Icon::close, tx("Make cash sale"));
+        cash->setObjectName(QStringLiteral("party_cash_sale"));
+        connect(cash, &QToolButton::clicked, this, [this] { model_->clearParty(); });
+        actions->addWidget(cash);
+    }
+    auto* card = new EditorCard(model_->doc().type.isSales() ? tx("Customer") : tx("Supplier"), content, c.partyActions);
+    card->setObjectName(QStringLiteral("party_card"));
+    return card;
+}
+
+QWidget* DocEditorScreen::buildPosField()
+{
+    Cards& c = *cards_;
+    const Doc& doc = model_->doc();
+    QVBoxLayout* body = nullptr;
+    QWidget* box = column(&body, 6);
+    c.pos = new ChoiceField(doc.type.isSales() ? tx("Place of supply") : tx("Supplier state"), stateChoices(),
+                            doc.placeOfSupply.value_or(QString()));
+    c.pos->setObjectName(QStringLiteral("party_pos"));
+    c.pos->combo()->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    c.pos->combo()->setMinimumContentsLength(8);
+    connect(c.pos, &ChoiceField::chosen, this, [this](const QString& code) { model_->choosePos(code); });
+    body->addWidget(c.pos);
+    c.igst = nullptr;
+    c.igstNote = nullptr;
+    if (model_->gstOn()) {
+        c.igst = new QCheckBox(tx("Inter-state (IGST)"));
+        c.igst->setObjectName(QStringLiteral("party_igst"));
+        connect(c.igst, &QCheckBox::clicked, this, [this](bool on) { model_->setIgstByHand(on); });
+        body->addWidget(c.igst);
+        c.igstNote = ui::label(QString(), "caption");
+        body->addWidget(c.igstNote);
+    }
+    return box;
+}
+
+void DocEditorScreen::fillPartyCard()
+{
+    Cards& c = *cards_;
+    const Doc& doc = model_->doc();
+    const std::optional<Party>& party = model_->party();
+    const bool sales = doc.type.isSales();
+    clearLayout(c.partyBody);
+    c.billing = c.shipping = c.walkName = c.walkPhone = nullptr;
+    c.creditWarn = nullptr;
+    c.pos = nullptr;
+    c.igst = nullptr;
+    c.igstNote = nullptr;
+    c.partyShownId = party ? std::optional(party->id) : std::nullopt;
+    c.partyShownShipping = model_->showShipping();
+    c.partyFilled = true;
+    c.partyActions->setVisible(party.has_value());
+    const bool gst = ctx_.state.biz()->isGst();
+    const auto textField = [this](const QString& label, DocEditorScreenState::TextField which, const QString& text,
+                                  int lines, AppField::Capitals caps, const QString& name) {
+        auto* field = new AppField(label, {.text = text, .lines = lines, .capitals = caps});
+        field->setObjectName(name);
+        connect(field, &AppField::changed, this, [this, which](const QString& t) {
+            if (!cards_->quiet)
+                model_->setText(which, t);
+        });
+        return field;
+    };
+    const EditorTexts& t = model_->texts();
+
+    if (!party) {
+        auto* select = ui::outlinedButton(sales ? tx("Select customer") : tx("Select supplier"), Icon::search);
+        select->setObjectName(QStringLiteral("party_select"));
+        connect(select, &QPushButton::clicked, this, [this] { chooseParty(); });
+        c.partyBody->addWidget(select);
+        if (sales) {
+            auto* walkRow = new QHBoxLayout;
+            walkRow->setSpacing(6);
+            walkRow->addWidget(new ui::IconView(Icon::store, 16, theme::Role::muted));
+            walkRow->addWidget(ui::label(tx("Cash sale (walk-in)"), "muted"), 1);
+            c.partyBody->addLayout(walkRow);
+            c.walkName = textField(tx("Name (optional)"), DocEditorScreenState::TextField::walkName, t.walkName, 1,
+                                   AppField::Capitals::words, QStringLiteral("party_walk_name"));
+            c.walkPhone = textField(tx("Phone (optional)"), DocEditorScreenState::TextField::walkPhone, t.walkPhone, 1,
+                                    AppField::Capitals::none, QStringLiteral("party_walk_phone"));
+            c.walkPhone->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
+            c.partyBody->addWidget(new FieldRow({c.walkName, c.walkPhone}));
+        }
+        if (gst)
+            c.partyBody->addWidget(buildPosField());
+        return;
+    }
+
+    auto* who = new QHBoxLayout;
+    who->setSpacing(10);
+    const QString initial = party->name.trimmed().isEmpty() ? QStringLiteral("?") : party->name.trimmed().left(1).toUpper();
+    auto* avatar = new QLabel(initial);
+    avatar->setObjectName(QStringLiteral("party_avatar"));
+    avatar->setFixedSize(40, 40);
+    avatar->setAlignment(Qt::AlignCenter);
+    avatar->setFont(theme::current().font(16, QFont::Bold));
+    const QColor brand = fixedColor(theme::fixed::brand);
+    avatar->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 20px; }")
+                              .arg(theme::withAlpha(brand, 0.14).name(QColor::HexArgb), theme::current().scheme.primary.name()));
+    who->addWidget(avatar, 0, Qt::AlignTop);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(2);
+    auto* name = ui::textLabel(party->name, theme::Text::bodyLarge, QFont::Bold);
+    name->setObjectName(QStringLiteral("party_name"));
+    name->setWordWrap(true);
+    names->addWidget(name);
+    QStringList sub;
+    if (text::hasText(party->phone))
+        sub << *party->phone;
+    if (text::hasText(party->gstin))
+        sub << *party->gstin;
+    if (!sub.isEmpty())
+        names->addWidget(ui::label(sub.join(QStringLiteral(" · ")), "muted"));
+    who->addLayout(names, 1);
+    if (std::abs(party->balance) >= 0.01) {
+        auto* money = new QVBoxLayout;
+        money->setSpacing(0);
+        const bool collect = party->balance > 0;
+        const QColor color = fixedColor(collect ? theme::fixed::green : theme::fixed::red);
+        auto* amount = ui::textLabel(calc::inr(std::abs(party->balance)), theme::Text::bodyLarge, QFont::Bold);
+        amount->setObjectName(QStringLiteral("party_balance"));
+        amount->setAlignment(Qt::AlignRight);
+        money->addWidget(amount);
+        auto* word = coloured(collect ? tx("To collect") : tx("To pay"), color, 12, QFont::DemiBold);
+        word->setAlignment(Qt::AlignRight);
+        money->addWidget(word);
+        who->addLayout(money);
+    }
+    c.partyBody->addLayout(who);
+    c.creditWarn = new WarnBanner(QString(), fixedColor(theme::fixed::red));
+    c.creditWarn->setObjectName(QStringLiteral("party_credit_warning"));
+    c.creditWarn->hide();
+    c.partyBody->addWidget(c.creditWarn);
+    c.billing = textField(tx("Billing address"), DocEditorScreenState::TextField::billingAddress, t.billingAddress, 2,
+                          AppField::Capitals::sentences, QStringLiteral("party_billing"));
+    c.partyBody->addWidget(c.billing);
+    if (model_->showShipping()) {
+        c.shipping = textField(tx("Shipping address"), DocEditorScreenState::TextField::shippingAddress,
+                               t.shippingAddress, 2, AppField::Capitals::sentences, QStringLiteral("party_shipping"));
+        c.partyBody->addWidget(c.shipping);
+    } else {
+        auto* add = ui::textButton(tx("Different shipping address"), Icon::add);
+        add->setObjectName(QStringLiteral("party_add_shipping"));
+        connect(add, &QPushButton::clicked, this, [this] { model_->setShowShipping(true); });
+        c.partyBody->addWidget(add, 0, Qt::AlignLeft);
+    }
+    if (gst)
+        c.partyBody->addWidget(buildPosField());
+}
+
+void DocEditorScreen::refreshParty()
+{
+    Cards& c = *cards_;
+    const Doc& doc = model_->doc();
+    const std::optional<Party>& party = model_->party();
+    const std::optional<QString> id = party ? std::optional(party->id) : std::nullopt;
+    if (!c.partyFilled || id != c.partyShownId || model_->showShipping() != c.partyShownShipping)
+        fillPartyCard();
+    if (c.pos) {
+        const QString code = doc.placeOfSupply.value_or(QString());
+        const int index = c.pos->combo()->findData(code);
+        if (c.pos->combo()->currentIndex() != index) {
+            QSignalBlocker block(c.pos->combo());
+            c.pos->combo()->setCurrentIndex(index);
+        }
+    }
+    if (c.igst) {
+        QSignalBlocker block(c.igst);
+        c.igst->setChecked(doc.isIgst);
+        c.igstNote->setText(doc.isIgst ? tx("IGST will be charged") : tx("CGST + SGST will be charged"));
+    }
+    if (c.creditWarn) {
+        const std::optional<double> projected = model_->projectedBalance();
+        const bool over = doc.type == DocType::sale && party && party->creditLimit > 0 && projected
+            && *projected > party->creditLimit;
+        c.creditWarn->setVisible(over);
+        if (over)
+            c.creditWarn->setText(tx("Credit limit") + QLatin1Char(' ') + calc::inr(party->creditLimit) + QLatin1Char(' ')
+                                  + tx("will be crossed") + QStringLiteral(" (") + calc::inr(*projected) + QLatin1Char(')'));
+    }
+}
+
+// ---- Items ----
+
+QWidget* DocEditorScreen::buildItemsCard()
+{
+    Cards& c = *cards_;
+    QVBoxLayout* body = nullptr;
+    QWidget* content = column(&body, 8);
+
+    auto* trailing = new QWidget;
+    auto* actions = new QHBoxLayout(trailing);
+    actions->setContentsMargins(0, 0, 0, 0);
+    actions->setSpacing(6);
+    auto* more = ui::iconButton(Icon::more, tx("More"));
+    more->setObjectName(QStringLiteral("items_more"));
+    more->setPopupMode(QToolButton::InstantPopup);
+    auto* menu = new QMenu(more);
+    QAction* custom = menu->addAction(tx("Add line without item"));
+    custom->setObjectName(QStringLiteral("items_add_custom"));
+    connect(custom, &QAction::triggered, this, [this] { addCustomLine(); });
+    more->setMenu(menu);
+    noMenuArrow(more);
+    actions->addWidget(more);
+    c.scanButton = ui::textButton(tx("Scan"), Icon::scan);
+    c.scanButton->setObjectName(QStringLiteral("items_scan"));
+    connect(c.scanButton, &QPushButton::clicked, this, [this] { scan(); });
+    actions->addWidget(c.scanButton);
+    auto* add = ui::outlinedButton(tx("Add item"), Icon::add);
+    add->setObjectName(QStringLiteral("items_add"));
+    add->setToolTip(QStringLiteral("Ctrl/⌘ + I"));
+    connect(add, &QPushButton::clicked, this, [this] { pickItem(); });
+    actions->addWidget(add);
+
+    c.searchClear = ui::iconButton(Icon::close, tx("Clear"));
+    c.searchClear->setObjectName(QStringLiteral("items_search_clear"));
+    c.searchClear->setFixedSize(28, 28);
+    c.searchClear->hide();
+    c.search = new SearchBox({.hint = tx("Search item, type code or scan barcode"), .trailing = c.searchClear});
+    c.search->setObjectName(QStringLiteral("items_search"));
+    connect(c.searchClear, &QToolButton::clicked, this, [this] {
+        cards_->search->setText(QString());
+        cards_->searchText.clear();
+        refreshSuggestions();
+    });
+    connect(c.search, &SearchBox::changed, this, [this](const QString& text) {
+        cards_->searchText = text;
+        ui::guard(this, tx("Something went wrong"), [this] { refreshSuggestions(); });
+    });
+    connect(c.search, &SearchBox::submitted, this, [this](const QString& text) {
+        const QString code = text;
+        cards_->search->setText(QString());
+        cards_->searchText.clear();
+        cards_->search->lineEdit()->setFocus();
+        ui::guard(this, tx("Something went wrong"), [&] { addFromCode(code); });
+    });
+    body->addWidget(c.search);
+    QVBoxLayout* suggestions = nullptr;
+    c.suggestions = column(&suggestions, 0);
+    c.suggestions->setObjectName(QStringLiteral("items_suggestions"));
+    c.suggestionsLayout = suggestions;
+    body->addWidget(c.suggestions);
+
+    QVBoxLayout* lines = nullptr;
+    c.lines = column(&lines, 0);
+    c.lines->setObjectName(QStringLiteral("items_lines"));
+    c.linesLayout = lines;
+    body->addWidget(c.lines);
+
+    c.empty = new QFrame;
+    c.empty->setObjectName(QStringLiteral("items_empty"));
+    c.empty->setStyleSheet(QStringLiteral("QFrame#items_empty { background: %1; border-radius: 12px; }")
+                               .arg(theme::withAlpha(fixedColor(theme::fixed::brand), 0.04).name(QColor::HexArgb)));
+    auto* emptyColumn = new QVBoxLayout(c.empty);
+    emptyColumn->setContentsMargins(16, 20, 16, 20);
+    emptyColumn->setSpacing(6);
+    emptyColumn->addWidget(new ui::IconView(Icon::pointOfSale, 32, theme::Role::muted), 0, Qt::AlignHCenter);
+    auto* emptyTitle = ui::textLabel(tx("No items yet"), theme::Text::bodyLarge, QFont::Bold);
+    emptyTitle->setAlignment(Qt::AlignCenter);
+    emptyColumn->addWidget(emptyTitle);
+    auto* emptyHint = ui::label(tx("Search above, scan a barcode or tap Add item."), "muted");
+    emptyHint->setAlignment(Qt::AlignCenter);
+    emptyHint->setWordWrap(true);
+    emptyColumn->addWidget(emptyHint);
+    body->addWidget(c.empty);
+
+    c.inclNote = ui::label(QStringLiteral("* ") + tx("rate includes tax"), "caption");
+    body->addWidget(c.inclNote);
+    c.stockBanner = new WarnBanner(tx("Not enough stock. Negative stock is turned off in settings."),
+                                   fixedColor(theme::fixed::red));
+    c.stockBanner->setObjectName(QStringLiteral("items_stock_banner"));
+    body->addWidget(c.stockBanner);
+
+    auto* card = new EditorCard(tx("Items"), content, trailing);
+    card->setObjectName(QStringLiteral("items_card"));
+    c.itemsTitle = card->findChild<QLabel*>(QStringLiteral("editor_card_title"));
+    return card;
+}
+
+void DocEditorScreen::refreshLines()
+{
+    Cards& c = *cards_;
+    const Doc& doc = model_->doc();
+    const bool gst = model_->gstOn();
+    const bool showHsn = ctx_.state.biz()->isGst();
+    c.itemsTitle->setText(tx("Items") + QStringLiteral(" (") + QString::number(doc.lines.size()) + QLatin1Char(')'));
+
+    QList<quint64> keys;
+    QList<bool> discAmount;
+    QStringList looks;
+    QList<std::optional<QString>> warnings;
+    for (int i = 0; i < doc.lines.size(); ++i) {
+        const DocLine& line = doc.lines[i];
+        keys << model_->lineKey(i);
+        discAmount << (line.discountAmt > 0);
+        warnings << model_->stockWarning(line.itemId);
+        // What a line card shows; a card is made again only when this changes.
+        looks << QStringList{line.name, PhoneLineCard::figuresText(line, gst), lineSubtitle(line, showHsn),
+                             calc::inr(lineAmount(line, gst)), calc::qtyStr(line.qty), warnings.last().value_or(QString())}
+                     .join(QChar(0x1f));
+    }
+    // The table needs room for its fixed columns; a two-column window too narrow for it lists the lines
+    // as cards, like the one-column layout, rather than cutting the amounts off.
+    const bool table = wide_ && c.leftScroll->viewport()->width() - 32 - 28 >= tableMinWidth;
+    const bool same = c.rowsBuilt && c.rowsWide == table && keys == c.rowKeys && (!table || discAmount == c.rowDiscAmount);
+
+    const auto act = [this](auto f) {
+        return [this, f](auto... args) { ui::guard(this, tx("Something went wrong"), [&] { f(args...); }); };
+    };
+    const auto makeRow = [&](int i) -> QWidget* {
+        const quint64 key = keys[i];
+        const auto index = [this, key] { return model_->indexOfKey(key); };
+        if (table) {
+            WideLineRow::Callbacks callbacks{
+                .onQty = act([this, index](double v) { if (index() >= 0) model_->setLineQty(index(), v); }),
+                .onRate = act([this, index](double v) { if (index() >= 0) model_->setLineRate(index(), v); }),
+                .onDisc = act([this, index](double v) { if (index() >= 0) model_->setLineDiscountPct(index(), v); }),
+                .onEdit = act([this, index] { if (index() >= 0) editLine(index()); }),
+                .onRemove = act([this, index] { if (index() >= 0) model_->removeLine(index()); }),
+            };
+            return new WideLineRow(i, doc.lines[i], gst, showHsn, callbacks, warnings[i]);
+        }
+        return new PhoneLineCard(doc.lines[i], gst, showHsn,
+                                 act([this, index](double step) { if (index() >= 0) model_->stepLine(index(), int(step)); }),
+                                 act([this, index] { if (index() >= 0) editLine(index()); }), warnings[i]);
+    };
+
+    if (same && table) {
+        for (int i = 0; i < doc.lines.size(); ++i)
+            static_cast<WideLineRow*>(c.rows[i])->refresh(i, doc.lines[i], warnings[i]);
+    } else if (same) {
+        for (int i = 0; i < doc.lines.size(); ++i) {
+            if (looks[i] == c.rowLooks.value(i))
+                continue;
+            QWidget* fresh = makeRow(i);
+            delete c.linesLayout->replaceWidget(c.rows[i], fresh);
+            c.rows[i]->hide();
+            c.rows[i]->deleteLater();
+            c.rows[i] = fresh;
+        }
+    } else {
+        clearLayout(c.linesLayout);
+        c.rows.clear();
+        if (!doc.lines.isEmpty() && table)
+            c.linesLayout->addWidget(new LineHeader(gst));
+        for (int i = 0; i < doc.lines.size(); ++i) {
+            if (i > 0 && !table)
+                c.linesLayout->addWidget(ui::divider());
+            QWidget* row = makeRow(i);
+            c.linesLayout->addWidget(row);
+            c.rows << row;
+        }
+        c.rowKeys = keys;
+        c.rowDiscAmount = discAmount;
+        c.rowsWide = table;
+        c.rowsBuilt = true;
+    }
+    c.rowLooks = looks;
+    c.lines->setVisible(!doc.lines.isEmpty());
+    c.empty->setVisible(doc.lines.isEmpty());
+    const bool inclusive = gst && std::any_of(doc.lines.begin(), doc.lines.end(), [](const DocLine& l) { return l.priceInclTax; });
+    c.inclNote->setVisible(table && inclusive);
+    c.stockBanner->setVisible(model_->blocksNegative() && !model_->stockWarnings().isEmpty());
+}
+
+void DocEditorScreen::refreshSuggestions()
+{
+    Cards& c = *cards_;
+    clearLayout(c.suggestionsLayout);
+    const QString search = c.searchText.trimmed();
+    c.searchClear->setVisible(!c.searchText.isEmpty());
+    c.suggestions->setVisible(!search.isEmpty());
+    if (search.isEmpty())
+        return;
+    const bool purchase = !model_->doc().type.isSales();
+    const QList<Item> found = ctx_.state.repo().items(model_->businessId(), ItemQuery{.search = c.searchText});
+    for (int i = 0; i < std::min<qsizetype>(6, found.size()); ++i) {
+        const Item& item = found[i];
+        auto* row = new QPushButton;
+        row->setObjectName(QStringLiteral("items_suggestion"));
+        row->setFlat(true);
+        row->setCursor(Qt::PointingHandCursor);
+        row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 0; }"));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(8, 6, 8, 6);
+        auto* left = new QVBoxLayout;
+        left->setSpacing(0);
+        left->addWidget(ui::textLabel(item.name, theme::Text::bodyMedium, QFont::DemiBold));
+        QStringList sub;
+        if (text::hasText(item.code))
+            sub << *item.code;
+        if (item.type != u"service")
+            sub << tx("Stock") + QStringLiteral(": ") + calc::qtyStr(item.stock) + QLatin1Char(' ') + item.unit;
+        if (!sub.isEmpty()) {
+            const bool low = item.trackStock && item.type != u"service" && item.stock <= item.lowStock;
+            auto* subLabel = low ? coloured(sub.join(QStringLiteral(" · ")), fixedColor(theme::fixed::red), 12)
+                                 : ui::label(sub.join(QStringLiteral(" · ")), "caption");
+            left->addWidget(subLabel);
+        }
+        line->addLayout(left, 1);
+        const double price = purchase ? item.purchasePrice : model_->tierPrice(item, 1);
+        line->addWidget(ui::textLabel(calc::inr(price), theme::Text::bodyMedium, QFont::Bold));
+        row->setMinimumHeight(row->sizeHint().height());
+        row->setMinimumHeight(44);
+        connect(row, &QPushButton::clicked, this, [this, item] {
+            cards_->search->setText(QString());
+            cards_->searchText.clear();
+            ui::guard(this, tx("Something went wrong"), [&] { addItem(item); });
+        });
+        c.suggestionsLayout->addWidget(row);
+    }
+}
+
+// ---- Discount & charges ----
+
+QWidget* DocEditorScreen::buildAdjustCard()
+{
+    Cards& c = *cards_;
+    QVBoxLayout* body = nullptr;
+    QWidget* content = column(&body, 10);
+    c.discountBox = new QWidget;
+    c.discountRow = new QHBoxLayout(c.discountBox);
+    c.discountRow->setContentsMargins(0, 0, 0, 0);
+    c.discountRow->setSpacing(10);
+    c.billDiscount = nullptr;
+    c.discountMode = new SegmentedButton({{QStringLiteral("pct"), QStringLiteral("%")}, {QStringLiteral("inr"), QStringLiteral("₹")}},
+                                         model_->discountInRupees() ? QStringLiteral("inr") : QStringLiteral("pct"));
+    c.discountMode->setObjectName(QStringLiteral("adjust_discount_mode"));
+    c.discountMode->setFixedWidth(120);
+    connect(c.discountMode, &SegmentedButton::chosen, this,
+            [this](const QString& v) { model_->setDiscountInRupees(v == u"inr"); });
+    c.discountRow->addStretch(1);
+    c.discountRow->addWidget(c.discountMode, 0, Qt::AlignBottom);
+    body->addWidget(c.discountBox);
+    c.discountEq = ui::label(QString(), "caption");
+    c.discountEq->setObjectName(QStringLiteral("adjust_discount_eq"));
+    body->addWidget(c.discountEq);
+
+    QVBoxLayout* charges = nullptr;
+    QWidget* chargesBox = column(&charges, 8);
+    c.chargesLayout = charges;
+    body->addWidget(chargesBox);
+    auto* addCharge = ui::textButton(tx("Add charge (delivery, packing…)"), Icon::add);
+    addCharge->setObjectName(QStringLiteral("adjust_add_charge"));
+    addCharge->setToolTip(tx("Add charge"));
+    auto* menu = new QMenu(addCharge);
+    for (const char* name : {"Delivery charges", "Packing charges", "Freight", "Installation", "Loading / unloading"}) {
+        QAction* a = menu->addAction(amp(tx(name)));
+        connect(a, &QAction::triggered, this, [this, name] { model_->addCharge(tx(name)); });
+    }
+    addCharge->setMenu(menu);
+    noMenuArrow(addCharge);
+    body->addWidget(addCharge, 0, Qt::AlignLeft);
+
+    c.loyalty = new QWidget;
+    c.loyalty->setObjectName(QStringLiteral("adjust_loyalty"));
+    auto* loyaltyColumn = new QVBoxLayout(c.loyalty);
+    loyaltyColumn->setContentsMargins(0, 0, 0, 0);
+    loyaltyColumn->addWidget(ui::divider());
+    auto* loyaltyRow = new QHBoxLayout;
+    loyaltyRow->setSpacing(10);
+    loyaltyRow->addWidget(new ui::IconView(Icon::sparkle, 20, fixedColor(theme::fixed::amber)));
+    auto* words = new QVBoxLayout;
+    words->setSpacing(0);
+    words->addWidget(ui::textLabel(tx("Redeem loyalty points"), theme::Text::bodyMedium, QFont::Bold));
+    c.loyaltyInfo = ui::label(QString(), "caption");
+    c.loyaltyInfo->setWordWrap(true);
+    words->addWidget(c.loyaltyInfo);
+    loyaltyRow->addLayout(words, 1);
+    c.points = new NumCell(model_->pointsToRedeem(),
+                           [this](double v) { model_->setPointsToRedeem(v); },
+                           {.label = tx("Points"), .align = Qt::AlignRight, .padded = true});
+    c.points->setObjectName(QStringLiteral("adjust_points"));
+    c.points->setFixedWidth(110);
+    loyaltyRow->addWidget(c.points);
+    loyaltyColumn->addLayout(loyaltyRow);
+    body->addWidget(c.loyalty);
+
+    auto* card = new EditorCard(tx("Discount & charges"), content);
+    card->setObjectName(QStringLiteral("adjust_card"));
+    return card;
+}
+
+void DocEditorScreen::refreshAdjust()
+{
+    Cards& c = *cards_;
+    const Doc& doc = model_->doc();
+    const bool rupees = model_->discountInRupees();
+    if (!c.billDiscount || c.billDiscountRupees != rupees) {
+        auto* cell = new NumCell(rupees ? doc.billDiscount : doc.billDiscountPct,
+                                 [this](double v) { model_->setBillDiscount(v); },
+                                 {.prefix = rupees ? QStringLiteral("₹ ") : QString(),
+                                  .suffix = rupees ? QString() : QStringLiteral("%"),
+                                  .label = tx("Bill discount"), .blankZero = true, .align = Qt::AlignRight,
+                                  .padded = true});
+        cell->setObjectName(QStringLiteral("adjust_bill_discount"));
+        if (c.billDiscount) {
+            c.discountRow->replaceWidget(c.billDiscount, cell);
+            c.billDiscount->deleteLater();
+        } else {
+            c.discountRow->insertWidget(0, cell, 1);
+        }
+        c.billDiscount = cell;
+        c.billDiscountRupees = rupees;
+    } else {
+        c.billDiscount->setValue(rupees ? doc.billDiscount : doc.billDiscountPct);
+    }
+    c.discountMode->setValue(rupees ? QStringLiteral("inr") : QStringLiteral("pct"));
+    c.discountEq->setVisible(!rupees && doc.billDiscount > 0);
+    c.discountEq->setText(QStringLiteral("= ") + calc::inr(doc.billDiscount));
+
+    if (int(c.chargeCopies.size()) != doc.charges.size()) {
+        clearLayout(c.chargesLayout);
+        c.chargeCopies.assign(doc.charges.begin(), doc.charges.end());
+        for (int i = 0; i < int(c.chargeCopies.size()); ++i) {
+            auto* row = new ChargeRow(
+                c.chargeCopies[i], model_->gstOn(),
+                [this, i] {
+                    if (i < int(cards_->chargeCopies.size()))
+                        model_->setCharge(i, cards_->chargeCopies[i]);
+                },
+                [this, i] { model_->removeCharge(i); });
+            c.chargesLayout->addWidget(row);
+        }
+    }
+
+    const bool redeem = model_->canRedeem();
+    c.loyalty->setVisible(redeem);
+    if (redeem) {
+        const double value = ctx_.state.biz()->loyaltyPointValue();
+        const double avail = model_->availPts();
+        c.loyaltyInfo->setText(calc::qtyStr(avail) + QLatin1Char(' ') + tx("points available") + QStringLiteral(" = ")
+                               + calc::inr(calc::round2(avail * value)));
+        c.points->setValue(model_->pointsToRedeem());
+    }
+}
+
+// ---- Summary ----
+
+QWidget* DocEditorScreen::buildSummaryCard()
+{
+    Cards& c = *cards_;
+    QVBoxLayout* body = nullptr;
+    QWidget* content = column(&body, 6);
+    c.summaryLayout = body;
+    auto* card = new EditorCard(tx("Summary"), content);
+    card->setObjectName(QStringLiteral("summary_card"));
+    return card;
+}
+
+void DocEditorScreen::refreshSummary()
+{
+    Cards& c = *cards_;
+    const Doc& doc = model_->doc();
+    const bool gst = model_->gstOn();
+    clearLayout(c.summaryLayout);
+    const auto kv = [&](const QString& label, const QString& value, const char* name) {
+        auto* row = new KV(label, value);
+        row->setObjectName(QString::fromLatin1(name));
+        c.summaryLayout->addWidget(row);
+    };
+    kv(tx("Subtotal"), calc::inr(doc.subtotal), "sum_subtotal");
+    if (doc.itemDiscount > 0)
+        kv(tx("Item discount"), QStringLiteral("- ") + calc::inr(doc.itemDiscount), "sum_item_discount");
+    if (doc.billDiscount > 0)
+        kv(tx("Bill discount"), QStringLiteral("- ") + calc::inr(doc.billDiscount), "sum_bill_discount");
+    if (gst) {
+        kv(tx("Taxable value"), calc::inr(doc.taxable), "sum_taxable");
+        if (doc.isIgst) {
+            kv(QStringLiteral("IGST"), calc::inr(doc.igst), "sum_igst");
+        } else {
+            kv(QStringLiteral("CGST"), calc::inr(doc.cgst), "sum_cgst");
+            kv(QStringLiteral("SGST"), calc::inr(doc.sgst), "sum_sgst");
+        }
+        if (doc.cess > 0)
+            kv(tx("Cess"), calc::inr(doc.cess), "sum_cess");
+    }
+    double charges = 0;
+    for (const Charge& ch : doc.charges)
+        charges += ch.amount;
+    if (calc::round2(charges) != 0)
+        kv(tx("Charges"), calc::inr(calc::round2(charges)), "sum_charges");
+    if (doc.loyaltyRedeemed > 0)
+        kv(tx("Loyalty redeemed"), QStringLiteral("- ") + calc::inr(doc.loyaltyRedeemed), "sum_loyalty");
+    if (doc.roundOff != 0)
+        kv(tx("Round off"),
+           (doc.roundOff > 0 ? QStringLiteral("+ ") : QStringLiteral("- ")) + calc::inr(std::abs(doc.roundOff)),
+           "sum_round_off");
+    c.summaryLayout->addWidget(ui::divider());
+    auto* totalRow = new QHBoxLayout;
+    totalRow->addWidget(ui::textLabel(tx("Total"), theme::Text::titleMedium, QFont::Bold), 1);
+    auto* total = ui::textLabel(calc::inr(doc.total), theme::Text::headlineSmall, QFont::Bold);
+    total->setObjectName(QStringLiteral("sum_total"));
+    totalRow->addWidget(total);
+    c.summaryLayout->addLayout(totalRow);
+    auto* words = ui::label(calc::amountInWords(doc.total), "caption");
+    words->setObjectName(QStringLiteral("sum_words"));
+    words->setWordWrap(true);
+    QFont italic = words->font();
+    italic.setItalic(true);
+    words->setFont(italic);
+    c.summaryLayout->addWidget(words);
+    if (ctx_.state.biz()->isComposition())
+        c.summaryLayout->addWidget(ui::label(tx("Composition dealer: bill of supply, no GST charged."), "caption"));
+    if (!ctx_.state.prefs().value().hideProfit && model_->sellSide() && !doc.lines.isEmpty()) {
+        const double profit = calc::round2(doc.taxable - doc.costTotal);
+        const double margin = doc.taxable > 0 ? profit / doc.taxable * 100 : 0;
+        const QColor color = fixedColor(profit >= 0 ? theme::fixed::green : theme::fixed::red);
+        auto* box = new QFrame;
+        box->setObjectName(QStringLiteral("sum_profit"));
+        box->setStyleSheet(QStringLiteral("QFrame#sum_profit { background: %1; border-radius: 10px; }")
+                               .arg(theme::withAlpha(color, 0.08).name(QColor::HexArgb)));
+        auto* row = new QHBoxLayout(box);
+        row->setContentsMargins(10, 8, 10, 8);
+        row->addWidget(new ui::IconView(Icon::barChart, 18, color));
+        row->addWidget(coloured(tx("Estimated profit"), color, 13, QFont::DemiBold), 1);
+        auto* figure = coloured(calc::inr(profit) + QStringLiteral("  (") + QString::number(margin, 'f', 1)
+                                    + QStringLiteral("%)"),
+                                color, 13, QFont::Bold);
+        figure->setObjectName(QStringLiteral("sum_profit_value"));
+        row->addWidget(figure);
+        c.summaryLayout->addWidget(box);
+    }
+}
+
+// ---- Payment ----
+
+QWidget* DocEditorScreen::buildPaymentCard()
+{
+    Cards& c = *cards_;
+    const DocType type = model_->doc().type;
+    QVBoxLayout* body = nullptr;
+    QWidget* content = column(&body, 8);
+    c.markPaid = ui::textButton(tx("Mark fully paid"), Icon::check);
+    c.markPaid->setObjectName(QStringLiteral("pay_mark_paid"));
+    connect(c.markPaid, &QPushButton::clicked, this, [this] { model_->markFullyPaid(); });
+    c.already = new QLabel;
+    c.already->setObjectName(QStringLiteral("pay_already"));
+    body->addWidget(c.already);
+    QVBoxLayout* splits = nullptr;
+    QWidget* splitsBox = column(&splits, 10);
+    c.splitsLayout = splits;
+    body->addWidget(splitsBox);
+    auto* split = ui::textButton(tx("Split payment"), Icon::swap);
+    split->setObjectName(QStringLiteral("pay_split"));
+    connect(split, &QPushButton::clicked, this, [this] { model_->splitPayment(); });
+    body->addWidget(split, 0, Qt::AlignLeft);
+    body->addWidget(ui::divider());
+    auto* balance = new QHBoxLayout;
+    c.balanceLabel = ui::textLabel(QString(), theme::Text::bodyMedium, QFont::DemiBold);
+    c.balanceValue = new QLabel;
+    c.balanceValue->setObjectName(QStringLiteral("pay_balance"));
+    c.balanceValue->setFont(theme::current().font(16, QFont::Bold));
+    balance->addWidget(c.balanceLabel, 1);
+    balance->addWidget(c.balanceValue);
+    body->addLayout(balance);
+    const QString title = type == DocType::sale       ? tx("Payment received")
+                          : type == DocType::purchase ? tx("Payment made")
+                          : type == DocType::saleReturn ? tx("Refund paid")
+                                                        : tx("Refund received");
+    auto* card = new EditorCard(title, content, c.markPaid);
+    card->setObjectName(QStringLiteral("payment_card"));
+    return card;
+}
+
+void DocEditorScreen::refreshPayment()
+{
+    Cards& c = *cards_;
+    if (!c.payment)
+        return;
+    const Doc& doc = model_->doc();
+    c.markPaid->setEnabled(model_->canMarkFullyPaid());
+    c.already->setVisible(model_->storedPaid() > 0.009);
+    c.already->setText(tx("Already") + QLatin1Char(' ') + paidWord(doc.type).toLower() + QLatin1Char(' ')
+                       + QStringLiteral("<b style='color:%1'>%2</b>")
+                             .arg(fixedColor(theme::fixed::green).name(), calc::inr(model_->storedPaid()).toHtmlEscaped()));
+
+    const QList<PayLine>& lines = model_->splits();
+    QStringList modes;
+    for (const PayLine& l : lines)
+        modes << l.mode;
+    if (modes != c.splitModes) {
+        clearLayout(c.splitsLayout);
+        c.splitAmounts.clear();
+        for (int i = 0; i < lines.size(); ++i) {
+            const PayLine& line = lines[i];
+            auto* block = new QWidget;
+            block->setObjectName(QStringLiteral("pay_split_line"));
+            auto* blockColumn = new QVBoxLayout(block);
+            blockColumn->setContentsMargins(0, 0, 0, 0);
+            blockColumn->setSpacing(6);
+            auto* row = new QHBoxLayout;
+            row->setSpacing(8);
+            QList<ChoiceField::Choice> choices;
+            for (const QString& mode : DocEditorScreenState::payModes())
+                choices.append({mode, tx(constants::modeLabel(mode).toUtf8().constData())});
+            auto* mode = new ChoiceField(tx("Mode"), choices, line.mode);
+            mode->setObjectName(QStringLiteral("pay_mode"));
+            connect(mode, &ChoiceField::chosen, this, [this, i](const QString& m) { model_->setSplitMode(i, m); });
+            row->addWidget(mode, 1);
+            auto* amount = new NumCell(line.amount, [this, i](double v) { model_->setSplitAmount(i, v); },
+                                       {.prefix = QStringLiteral("₹ "), .label = tx("Amount"), .align = Qt::AlignRight,
+                                        .padded = true});
+            amount->setObjectName(QStringLiteral("pay_amount"));
+            row->addWidget(amount, 1, Qt::AlignBottom);
+            c.splitAmounts << amount;
+            if (lines.size() >= 2) {
+                auto* remove = ui::iconButton(Icon::close, tx("Remove"));
+                remove->setObjectName(QStringLiteral("pay_remove"));
+                connect(remove, &QToolButton::clicked, this, [this, i] { model_->removeSplit(i); });
+                row->addWidget(remove, 0, Qt::AlignBottom);
+            }
+            blockColumn->addLayout(row);
+            if (line.mode != u"cash") {
+                auto* ref = new AppField(line.mode == u"cheque" ? tx("Cheque no. / bank") : tx("Reference / UTR (optional)"),
+                                         {.text = line.reference, .capitals = AppField::Capitals::characters});
+                ref->setObjectName(QStringLiteral("pay_reference"));
+                connect(ref, &AppField::changed, this, [this, i](const QString& t) { model_->setSplitReference(i, t); });
+                blockColumn->addWidget(ref);
+            }
+            c.splitsLayout->addWidget(block);
+        }
+        c.splitModes = modes;
+    } else {
+        for (int i = 0; i < lines.size() && i < c.splitAmounts.size(); ++i)
+            c.splitAmounts[i]->setValue(lines[i].amount);
+    }
+
+    const double balance = model_->balance();
+    if (balance >= -0.009) {
+        c.balanceLabel->setText(tx("Balance due"));
+        const QRgb rgb = balance > 0.009 ? (moneyIn(doc.type) ? theme::fixed::amber : theme::fixed::red) : theme::fixed::green;
+        c.balanceValue->setText(calc::inr(std::max(0.0, balance)));
+        c.balanceValue->setStyleSheet(QStringLiteral("color: %1;").arg(fixedColor(rgb).name()));
+    } else {
+        c.balanceLabel->setText(tx("Change to return"));
+        c.balanceValue->setText(calc::inr(-balance));
+        c.balanceValue->setStyleSheet(QStringLiteral("color: %1;").arg(fixedColor(theme::fixed::amber).name()));
+    }
+}
+
+// ---- Notes, transport, recurring ----
+
+QWidget* DocEditorScreen::buildNotesCard()
+{
+    Cards& c = *cards_;
+    QVBoxLayout* body = nullptr;
+    QWidget* content = column(&body, 10);
+    c.notesField = new AppField(tx("Notes"), {.text = model_->texts().notes, .lines = 2});
+    c.notesField->setObjectName(QStringLiteral("notes_notes"));
+    connect(c.notesField, &AppField::changed, this, [this](const QString& t) {
+        if (!cards_->quiet)
+            model_->setText(DocEditorScreenState::TextField::notes, t);
+    });
+    body->addWidget(c.notesField);
+    c.termsField = new AppField(amp(tx("Terms & conditions")), {.text = model_->texts().terms, .lines = 4});
+    c.termsField->setObjectName(QStringLiteral("notes_terms"));
+    connect(c.termsField, &AppField::changed, this, [this](const QString& t) {
+        if (!cards_->quiet)
+            model_->setText(DocEditorScreenState::TextField::terms, t);
+    });
+    body->addWidget(c.termsField);
+    auto* card = new EditorCard(tx("Notes & terms"), content);
+    card->setObjectName(QStringLiteral("notes_card"));
+    return card;
+}
+
+QWidget* DocEditorScreen::buildTransportCard()
+{
+    Cards& c = *cards_;
+    auto* card = new QFrame;
+    card->setObjectName(QStringLiteral("transport_card"));
+    ui::setKind(card, "card");
+    auto* outer = new QVBoxLayout(card);
+    outer->setContentsMargins(14, 10, 14, 12);
+    outer->setSpacing(8);
+
+    auto* head = new QPushButton;
+    head->setObjectName(QStringLiteral("transport_toggle"));
+    head->setFlat(true);
+    head->setCursor(Qt::PointingHandCursor);
+    head->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; padding: 0; }"));
+    auto* headRow = new QHBoxLayout(head);
+    headRow->setContentsMargins(0, 4, 0, 4);
+    headRow->setSpacing(10);
+    headRow->addWidget(new ui::IconView(Icon::truck, 22, theme::Role::primary));
+    auto* words = new QVBoxLayout;
+    words->setSpacing(0);
+    words->addWidget(ui::textLabel(tx("Transport & e-way bill"), theme::Text::titleSmall, QFont::Bold));
+    auto* subtitle = ui::label(tx("Vehicle, transporter, e-way bill, IRN"), "caption");
+    subtitle->setWordWrap(true);
+    words->addWidget(subtitle);
+    headRow->addLayout(words, 1);
+    auto* chevron = new ui::IconView(Icon::chevronDown, 20, theme::Role::muted);
+    headRow->addWidget(chevron);
+    head->setMinimumHeight(48);
+    outer->addWidget(head);
+
+    QVBoxLayout* body = nullptr;
+    c.transportBody = column(&body, 10);
+    c.transportBody->setObjectName(QStringLiteral("transport_body"));
+    const EditorTexts& t = model_->texts();
+    bool filled = false;
+    for (const QString& key : DocEditorScreenState::transportKeys()) {
+        const bool date = key.endsWith(QStringLiteral("_date"));
+        AppField* field = nullptr;
+        if (date) {
+            // Picked only: a tap opens the calendar at the field's date, or today.
+            auto holder = std::make_shared<QPointer<AppField>>();
+            auto open = [this, key, holder] {
+                if (!*holder)
+                    return;
+                const QDate shown = QDate::fromString((*holder)->text(), QStringLiteral("yyyy-MM-dd"));
+                QPointer<AppField> guarded = *holder;
+                ui::pickDate(this, shown.isValid() ? shown : QDate::currentDate(), [this, key, guarded](std::optional<QDate> d) {
+                    if (!d || !guarded)
+                        return;
+                    cards_->quiet = true;
+                    guarded->setText(calc::ymd(*d));
+                    cards_->quiet = false;
+                    model_->update([this, key, d] { model_->setTransportText(key, calc::ymd(*d)); });
+                });
+            };
+            auto* calendar = new ui::IconView(Icon::calendar, 18, theme::Role::muted);
+            field = new AppField(transportLabel(key), {.text = t.transport.value(key), .hint = QStringLiteral("YYYY-MM-DD"),
+                                                       .trailing = calendar, .readOnly = true, .onTap = open});
+            *holder = field;
+        } else {
+            field = new AppField(transportLabel(key), {.text = t.transport.value(key),
+                                                       .integer = key == u"distance_km",
+                                                       .capitals = AppField::Capitals::characters});
+            connect(field, &AppField::changed, this, [this, key](const QString& text) {
+                if (!cards_->quiet)
+                    model_->setTransportText(key, text);
+            });
+        }
+        field->setObjectName(QStringLiteral("transport_") + key);
+        c.transportFields.insert(key, field);
+        filled = filled || !t.transport.value(key).trimmed().isEmpty();
+    }
+    QList<ChoiceField::Choice> modes;
+    for (const QString& m : transportModes())
+        modes.append({m, tx(m.toUtf8().constData())});
+    const QString mode = transportModes().contains(model_->transportMode()) ? model_->transportMode() : QStringLiteral("Road");
+    c.transportMode = new ChoiceField(tx("Mode"), modes, mode);
+    c.transportMode->setObjectName(QStringLiteral("transport_mode"));
+    connect(c.transportMode, &ChoiceField::chosen, this, [this](const QString& m) { model_->setTransportMode(m); });
+    const auto& f = c.transportFields;
+    body->addWidget(new FieldRow({f[QStringLiteral("vehicle_no")], c.transportMode}));
+    body->addWidget(new FieldRow({f[QStringLiteral("transporter")], f[QStringLiteral("transporter_id")]}));
+    body->addWidget(new FieldRow({f[QStringLiteral("distance_km")], f[QStringLiteral("trans_doc_no")]}));
+    body->addWidget(new FieldRow({f[QStringLiteral("eway_bill_no")], f[QStringLiteral("eway_bill_date")]}));
+    body->addWidget(f[QStringLiteral("irn")]);
+    body->addWidget(new FieldRow({f[QStringLiteral("ack_no")], f[QStringLiteral("ack_date")]}));
+    outer->addWidget(c.transportBody);
+    c.transportBody->setVisible(filled);
+    chevron->setIcon(filled ? Icon::chevronDown : Icon::chevronRight);
+    connect(head, &QPushButton::clicked, this, [this, chevron] {
+        const bool open = !cards_->transportBody->isVisible();
+        cards_->transportBody->setVisible(open);
+        chevron->setIcon(open ? Icon::chevronDown : Icon::chevronRight);
+    });
+    return card;
+}
+
+QWidget* DocEditorScreen::buildRecurringCard()
+{
+    Cards& c = *cards_;
+    QVBoxLayout* body = nullptr;
+    QWidget* content = column(&body, 8);
+    const QList<ChoiceField::Choice> choices{{QStringLiteral("none"), tx("Never")},
+                                            {QStringLiteral("weekly"), tx("Weekly")},
+                                            {QStringLiteral("monthly"), tx("Monthly")},
+                                            {QStringLiteral("quarterly"), tx("Quarterly")},
+                                            {QStringLiteral("yearly"), tx("Yearly")}};
+    c.repeat = new ChoiceField(tx("Repeat"), choices, model_->recurringFrequency());
+    c.repeat->setObjectName(QStringLiteral("recurring_repeat"));
+    connect(c.repeat, &ChoiceField::chosen, this,
+            [this](const QString& f) { model_->setRecurringFrequency(f.isEmpty() ? QStringLiteral("none") : f); });
+    body->addWidget(c.repeat);
+    c.stopAfter = new DateField(tx("Stop after (optional)"), model_->recurringEnd().value_or(QDate()), true);
+    c.stopAfter->setObjectName(QStringLiteral("recurring_stop"));
+    connect(c.stopAfter, &DateField::changed, this,
+            [this](const QDate& d) { model_->setRecurringEnd(d.isValid() ? std::optional(d) : std::nullopt); });
+    body->addWidget(c.stopAfter);
+    c.nextOn = ui::label(QString(), "caption");
+    c.nextOn->setObjectName(QStringLiteral("recurring_next"));
+    body->addWidget(c.nextOn);
+    auto* card = new EditorCard(tx("Repeat this invoice"), content);
+    card->setObjectName(QStringLiteral("recurring_card"));
+    return card;
+}
+
+void DocEditorScreen::refreshRecurring()
+{
+    Cards& c = *cards_;
+    if (!c.recurring)
+        return;
+    const QString frequency = model_->recurringFrequency();
+    c.repeat->setValue(frequency);
+    const bool on = frequency != u"none";
+    c.stopAfter->setVisible(on);
+    c.nextOn->setVisible(on);
+    c.stopAfter->setDate(model_->recurringEnd().value_or(QDate()));
+    if (on)
+        c.nextOn->setText(tx("Next invoice on") + QLatin1Char(' ')
+                          + calc::dateStr(nextRecurring(model_->doc().date, frequency).date()));
+}
+
+// ---- Save controls ----
+
+QWidget* DocEditorScreen::buildSaveButtons()
+{
+    Cards& c = *cards_;
+    auto* box = new QWidget;
+    box->setObjectName(QStringLiteral("save_buttons"));
+    auto* body = new QVBoxLayout(box);
+    body->setContentsMargins(0, 0, 0, 12);
+    body->setSpacing(8);
+    c.saveMain = ui::filledButton(QString(), Icon::check);
+    c.saveMain->setObjectName(QStringLiteral("save_main"));
+    c.saveMain->setFixedHeight(52);
+    connect(c.saveMain, &QPushButton::clicked, this, [this] { save(QStringLiteral("view")); });
+    body->addWidget(c.saveMain);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    c.saveNew = ui::outlinedButton(amp(tx("Save & New")));
+    c.saveNew->setObjectName(QStringLiteral("save_new"));
+    connect(c.saveNew, &QPushButton::clicked, this, [this] { save(QStringLiteral("new")); });
+    c.savePrint = ui::outlinedButton(amp(tx("Save & Print")));
+    c.savePrint->setObjectName(QStringLiteral("save_print"));
+    connect(c.savePrint, &QPushButton::clicked, this, [this] { save(QStringLiteral("print")); });
+    row->addWidget(c.saveNew, 1);
+    row->addWidget(c.savePrint, 1);
+    body->addLayout(row);
+    auto* hint = ui::label(tx("Ctrl/⌘+S save · Ctrl/⌘+I add item · Esc close"), "caption");
+    hint->setAlignment(Qt::AlignCenter);
+    hint->setWordWrap(true);
+    body->addWidget(hint);
+    return box;
+}
+
+void DocEditorScreen::refreshSaveControls()
+{
+    Cards& c = *cards_;
+    const Doc& doc = model_->doc();
+    const bool saving = model_->saving();
+    const bool cancelled = doc.isCancelled();
+    for (QPushButton* b : {c.barSaveNew, c.barSavePrint, c.saveNew, c.savePrint})
+        if (b)
+            b->setEnabled(!saving);
+    for (QPushButton* b : {c.barSave, c.saveMain, c.bottomSave})
+        if (b)
+            b->setEnabled(!saving && !cancelled);
+    if (c.saveMain)
+        c.saveMain->setText(tx("Save") + QStringLiteral("  ·  ") + calc::inr(doc.total));
+
+    c.bottomCount->setText(tx("Total") + QStringLiteral(" · ") + QString::number(doc.lines.size()) + QLatin1Char(' ')
+                           + tx("items"));
+    c.bottomTotal->setText(calc::inr(doc.total));
+    const bool showBalance = doc.type.isLedger() && !doc.lines.isEmpty();
+    c.bottomBalance->setVisible(showBalance);
+    if (showBalance) {
+        const double balance = calc::round2(model_->due() - model_->payNowTotal());
+        const bool paid = balance <= 0.009;
+        c.bottomBalance->setText(paid ? tx("Fully paid") : tx("Balance due") + QLatin1Char(' ') + calc::inr(balance));
+        c.bottomBalance->setStyleSheet(
+            QStringLiteral("color: %1;").arg(fixedColor(paid ? theme::fixed::green : theme::fixed::amber).name()));
+    }
+}
+
+// ---- Actions ----
+
+void DocEditorScreen::pickItem()
+{
+    ui::guard(this, tx("Something went wrong"), [this] {
+        if (!model_->hasDoc())
+            return;
+        QPointer<DocEditorScreen> self(this);
+        ui::pickItem(this, ctx_, [self](std::optional<Item> item) {
+            if (item && self)
+                ui::guard(self, tx("Something went wrong"), [&] { self->addItem(*item); });
+        }, {.purchase = !model_->doc().type.isSales()});
+    });
+}
+
+void DocEditorScreen::scan()
+{
+    ui::guard(this, tx("Something went wrong"), [this] {
+        if (!model_->hasDoc() || !ctx_.services.scanner)
+            return;
+        QPointer<DocEditorScreen> self(this);
+        ui::scanBarcode(this, *ctx_.services.scanner, [self](std::optional<QString> code) {
+            if (code && self)
+                ui::guard(self, tx("Something went wrong"), [&] { self->addFromCode(*code); });
+        });
+    });
+}
+
+void DocEditorScreen::addItem(const Item& item)
+{
+    const AddedLine added = model_->addItem(item);
+    if (added.openEditor && added.index >= 0)
+        editLine(added.index);
+}
+
+void DocEditorScreen::addFromCode(const QString& code)
+{
+    if (code.trimmed().isEmpty())
+        return;
+    const std::optional<Item> item = model_->findByCode(code.trimmed());
+    if (!item) {
+        ui::toast(this, tx("No item found for") + QStringLiteral(" \"") + code.trimmed() + QLatin1Char('"'), true);
+        return;
+    }
+    const AddedLine added = model_->addItem(*item);
+    if (!added.openEditor || added.index < 0) {
+        model_->attachScannedSerial(*item, code.trimmed());
+        return;
+    }
+    // The serial is attached once the line editor is closed, to the item's last line.
+    const quint64 key = model_->lineKey(added.index);
+    QPointer<DocEditorScreen> self(this);
+    docs::editLine(this, ctx_.state, ctx_.services.scanner.get(), model_->doc().lines[added.index],
+                   model_->lineEditFor(added.index),
+                   [self, key, item = *item, code = code.trimmed()](std::optional<LineEditResult> result) {
+                       if (!self)
+                           return;
+                       ui::guard(self, tx("Something went wrong"), [&] {
+                           if (result)
+                               self->model_->applyLineEdit(key, *result);
+                           self->model_->attachScannedSerial(item, code);
+                       });
+                   });
+}
+
+void DocEditorScreen::editLine(int index)
+{
+    const quint64 key = model_->lineKey(index);
+    QPointer<DocEditorScreen> self(this);
+    docs::editLine(this, ctx_.state, ctx_.services.scanner.get(), model_->doc().lines[index], model_->lineEditFor(index),
+                   [self, key](std::optional<LineEditResult> result) {
+                       if (!self || !result)
+                           return;
+                       ui::guard(self, tx("Something went wrong"), [&] { self->model_->applyLineEdit(key, *result); });
+                   });
+}
+
+void DocEditorScreen::addCustomLine()
+{
+    ui::guard(this, tx("Something went wrong"), [this] {
+        const DocLine line = model_->customLine();
+        const Doc& doc = model_->doc();
+        QPointer<DocEditorScreen> self(this);
+        docs::editLine(this, ctx_.state, ctx_.services.scanner.get(), line,
+                       LineEditFor{.type = doc.type, .partyId = doc.partyId},
+                       [self](std::optional<LineEditResult> result) {
+                           if (!self || !result || !result->line)
+                               return;
+                           ui::guard(self, tx("Something went wrong"), [&] { self->model_->addCustomLine(*result->line); });
+                       });
+    });
+}
+
+void DocEditorScreen::chooseParty()
+{
+    ui::guard(this, tx("Something went wrong"), [this] {
+        QPointer<DocEditorScreen> self(this);
+        const QString type = model_->doc().type.isSales() ? QStringLiteral("customer") : QStringLiteral("supplier");
+        ui::pickParty(this, ctx_, type, [self](std::optional<Party> party) {
+            if (party && self)
+                ui::guard(self, tx("Something went wrong"), [&] { self->model_->chooseParty(*party); });
+        });
+    });
+}
+
+void DocEditorScreen::close()
+{
+    ui::guard(this, tx("Something went wrong"), [this] {
+        if (!model_->hasDoc() || !model_->dirty()) {
+            leave();
+            return;
+        }
+        QPointer<DocEditorScreen> self(this);
+        ui::confirm(this, tx("Discard changes?"), tx("Discard"),
+                    [self](bool discard) {
+                        if (!discard || !self)
+                            return;
+                        self->model_->setDirty(false);
+                        self->leave();
+                    },
+                    {.danger = true, .message = tx("Your changes to this document will be lost.")});
+    });
+}
+
+void DocEditorScreen::leave()
+{
+    if (!ctx_.router.pop())
+        ctx_.router.go(QStringLiteral("/"));
+}
+
+void DocEditorScreen::save(const QString& action)
+{
+    ui::guard(this, tx("Could not save"), [&] {
+        if (!model_->hasDoc() || model_->saving() || model_->loadError() || model_->doc().isCancelled())
+            return;
+        editorsave::collect(*model_);
+        model_->recalc();
+        runChecks(action, int(editorsave::SaveCheck::Step::noLines));
+    });
+}
+
+void DocEditorScreen::runChecks(const QString& action, int fromStep)
+{
+    const std::optional<editorsave::SaveCheck> check =
+        editorsave::nextCheck(*model_, editorsave::SaveCheck::Step(fromStep));
+    if (!check) {
+        commit(action);
+        return;
+    }
+    if (check->kind == editorsave::SaveCheck::Kind::stop) {
+        ui::toast(this, check->message, true);
+        return;
+    }
+    QPointer<DocEditorScreen> self(this);
+    const int next = int(check->step) + 1;
+    ui::confirm(this, check->title, tx("Save anyway"),
+                [self, action, next](bool yes) {
+                    if (yes && self)
+                        ui::guard(self, tx("Could not save"), [&] { self->runChecks(action, next); });
+                },
+                {.message = check->message});
+}
+
+void DocEditorScreen::commit(const QString& action)
+{
+    if (model_->saving())
+        return;
+    model_->setSaving(true);
+    QString id;
+    const QList<PaySplit> payNow = model_->payNow();
+    const bool saved = ui::guard(this, tx("Could not save"), [&] {
+        id = editorsave::write(ctx_.state.repo(), model_->doc(), payNow, editorsave::recurringOf(*model_));
+    });
+    // The flag goes off on failure too, so the editor stays usable and a retry saves once.
+    model_->setSaving(false);
+    if (!saved)
+        return;
+    model_->setDirty(false);
+    const Doc& doc = model_->doc();
+    ui::toast(window(), tx("Saved") + QLatin1Char(' ') + typeShort(doc.type) + QLatin1Char(' ') + doc.number);
+    afterSave(action, id);
+}
+
+void DocEditorScreen::afterSave(const QString& action, const QString& id)
+{
+    if (action == u"new") {
+        ctx_.router.replace(QStringLiteral("/doc/new?type=") + model_->doc().type.code());
+        return;
+    }
+    if (action == u"print" || action == u"share") {
+        if (const std::optional<Doc> saved = ctx_.state.repo().doc(id)) {
+            // The window outlives this page, so a late failure of the dialog still reaches the user.
+            QWidget* where = window();
+            const auto biz = ctx_.state.biz();
+            if (action == u"print")
+                printDoc(where, ctx_.files, ctx_.state.repo(), *biz, *saved);
+            else
+                shareDoc(where, ctx_.files, ctx_.state.repo(), *biz, *saved);
+        }
+        ctx_.router.replace(QStringLiteral("/doc/") + id);
+        return;
+    }
+    if (model_->editing() && ctx_.router.canPop())
+        ctx_.router.pop(id);
+    else
+        ctx_.router.replace(QStringLiteral("/doc/") + id);
+}
+
+} // namespace docs

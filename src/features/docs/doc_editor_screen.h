@@ -1,0 +1,110 @@
+#pragma once
+
+#include "features/docs/doc_editor_model.h"
+#include "ui/appcontext.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class AppField;
+class ChoiceField;
+class DateField;
+class QBoxLayout;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class SearchBox;
+class SegmentedButton;
+
+namespace docs {
+
+class NumCell;
+class WarnBanner;
+
+// The editor of all nine document types ("/doc/new", "/doc/:id/edit"). Its rules live in
+// DocEditorScreenState and editorsave; this page shows them in cards, in two columns from a 900-pixel
+// window and in one column with a bottom bar below, and hands every edit to the model. The cards are
+// made once and refreshed in place after each change, so that a cell being typed in keeps its text.
+class DocEditorScreen : public QWidget {
+    Q_OBJECT
+public:
+    DocEditorScreen(const AppContext& ctx, const EditorRoute& route, QWidget* parent = nullptr);
+    ~DocEditorScreen() override;
+
+    [[nodiscard]] DocEditorScreenState& model() { return *model_; }
+    // Whether the two-column layout is shown.
+    [[nodiscard]] bool isWideLayout() const { return wide_; }
+
+    // The save actions: "view" (plain save), "new" (then a new document of the type), "print", "share".
+    void save(const QString& action);
+    // Leaves the page, first asking "Discard changes?" while something is unsaved.
+    void close();
+    void pickItem();
+    void scan();
+
+private:
+    struct Cards;
+
+    // Building
+    void buildPage();
+    void buildCards();
+    void arrange(bool wide);
+    QWidget* buildBanner();
+    QWidget* buildHeader();
+    QWidget* buildPartyCard();
+    void fillPartyCard();
+    QWidget* buildItemsCard();
+    QWidget* buildAdjustCard();
+    QWidget* buildSummaryCard();
+    QWidget* buildPaymentCard();
+    QWidget* buildNotesCard();
+    QWidget* buildTransportCard();
+    QWidget* buildRecurringCard();
+    QWidget* buildSaveButtons();
+    QWidget* buildBottomBar();
+    QWidget* buildPosField();
+    void buildTitle();
+
+    // Refreshing
+    void scheduleRefresh();
+    void refresh();
+    void refreshTitle();
+    void refreshBanner();
+    void refreshHeader();
+    void refreshParty();
+    void refreshLines();
+    void refreshSuggestions();
+    void refreshAdjust();
+    void refreshSummary();
+    void refreshPayment();
+    void refreshRecurring();
+    void refreshSaveControls();
+    void readTexts();
+
+    // Actions
+    void editLine(int index);
+    void addItem(const Item& item);
+    void addFromCode(const QString& code);
+    void addCustomLine();
+    void chooseParty();
+    void runChecks(const QString& action, int fromStep);
+    void commit(const QString& action);
+    void afterSave(const QString& action, const QString& id);
+    void leave();
+
+    AppContext ctx_;
+    EditorRoute route_;
+    std::unique_ptr<DocEditorScreenState> model_;
+    std::unique_ptr<Cards> cards_;
+    bool wide_ = false;
+    bool refreshQueued_ = false;
+    DocType builtType_ = DocType::sale;
+};
+
+} // namespace docs

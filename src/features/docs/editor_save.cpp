@@ -1,0 +1,175 @@
+#include "features/docs/editor_save.h"
+
+#include "core/calc.h"
+#include "data/repo.h"
+#include "features/docs/doc_common.h"
+#include "features/docs/doc_editor_model.h"
+#include "features/docs/doc_text.h"
+#include "features/docs/line_editor.h"
+
+#include <cmath>
+
+namespace docs::editorsave {
+
+namespace {
+
+using text::tx;
+
+std::optional<QString> trimmedOrNone(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    return t;
+}
+
+// A key holds a non-empty text or is absent.
+void putText(JsonMap& extra, const QString& key, const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        extra.remove(key);
+    else
+        extra.insert(key, t);
+}
+
+bool serialsMismatch(const DocEditorScreenState& model, const DocLine& line)
+{
+    const std::optional<Item> item = model.cachedItem(line.itemId);
+    if (!item || !item->trackSerial)
+        return false;
+    const qsizetype count = line.serialList().size();
+    if (count == 0)
+        return false;
+    return count != std::llround(line.qty + line.freeQty);
+}
+
+double sumOf(const QList<PaySplit>& payments)
+{
+    double sum = 0;
+    for (const PaySplit& p : payments)
+        sum += p.amount;
+    return calc::round2(sum);
+}
+
+} // namespace
+
+bool hasTransport(DocType type)
+{
+    return type == DocType::sale || type == DocType::challan;
+}
+
+void collect(DocEditorScreenState& model)
+{
+    Doc& doc = model.doc();
+    const EditorTexts& texts = model.texts();
+    doc.notes = trimmedOrNone(texts.notes);
+    doc.terms = trimmedOrNone(texts.terms);
+    doc.billingAddress = trimmedOrNone(texts.billingAddress);
+    doc.shippingAddress = model.showShipping() ? trimmedOrNone(texts.shippingAddress) : std::nullopt;
+    if (!doc.partyId) {
+        doc.partyName = trimmedOrNone(texts.walkName);
+        doc.partyPhone = trimmedOrNone(texts.walkPhone);
+    }
+    if (!doc.type.isSales()) {
+        putText(doc.extra, QStringLiteral("supplier_invoice_no"), texts.supplierInvoiceNo);
+        const std::optional<QDate>& date = model.supplierInvoiceDate();
+        putText(doc.extra, QStringLiteral("supplier_invoice_date"),
+                date && date->isValid() ? calc::ymd(*date) : QString());
+    }
+    if (hasTransport(doc.type)) {
+        bool any = false;
+        for (const QString& key : DocEditorScreenState::transportKeys()) {
+            putText(doc.extra, key, texts.transport.value(key));
+            any = any || doc.extra.contains(key);
+        }
+        putText(doc.extra, QStringLiteral("transport_mode"), any ? model.transportMode() : QString());
+    }
+}
+
+std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model, SaveCheck::Step from)
+{
+    using Step = SaveCheck::Step;
+    using Kind = SaveCheck::Kind;
+    const Doc& doc = model.doc();
+    const auto at = [from](Step step) { return int(step) >= int(from); };
+
+    if (at(Step::noLines) && doc.lines.isEmpty())
+        return SaveCheck{Step::noLines, Kind::stop, {}, tx("Add at least one item")};
+    if (at(Step::quantity)) {
+        for (const DocLine& line : doc.lines) {
+            // A negative quantity would put stock back on a sale and is refused like an empty one.
+            if (!quantitiesValid(line))
+                return SaveCheck{Step::quantity, Kind::stop, {}, tx("Quantity must be more than zero")};
+        }
+    }
+    if (at(Step::supplier) && !doc.type.isSales() && !doc.partyId)
+        return SaveCheck{Step::supplier, Kind::stop, {}, tx("Select a supplier first")};
+    if (at(Step::number)) {
+        const QString number = doc.number.trimmed();
+        if (!number.isEmpty()
+            && model.repo().numberExists(model.businessId(), doc.type, number, calc::finYear(doc.date.date()), doc.id))
+            return SaveCheck{Step::number, Kind::ask, tx("Number already used"),
+                             number + QLatin1Char(' ') + tx("is already used by another document. Save anyway?")};
+    }
+    if (at(Step::stock) && model.blocksNegative() && !model.stockWarnings().isEmpty())
+        return SaveCheck{Step::stock, Kind::stop, {}, tx("Not enough stock. Negative stock is turned off in settings.")};
+    if (at(Step::serials)) {
+        for (const DocLine& line : doc.lines) {
+            if (serialsMismatch(model, line))
+                return SaveCheck{Step::serials, Kind::ask, tx("Serial numbers do not match quantity"), {}};
+        }
+    }
+    if (at(Step::creditLimit) && doc.type == DocType::sale && model.party() && model.party()->creditLimit > 0) {
+        const std::optional<double> projected = model.projectedBalance();
+        const double limit = model.party()->creditLimit;
+        if (projected && *projected > limit)
+            return SaveCheck{Step::creditLimit, Kind::ask, tx("Credit limit crossed"),
+                             model.party()->name + QStringLiteral(": ") + tx("balance will be") + QLatin1Char(' ')
+                                 + calc::inr(*projected) + QStringLiteral(" (") + tx("limit") + QLatin1Char(' ')
+                                 + calc::inr(limit) + QLatin1Char(')')};
+    }
+    if (at(Step::unpaidCashSale) && doc.type == DocType::sale && !doc.partyId
+        && sumOf(model.payNow()) < model.due() - 0.009)
+        return SaveCheck{Step::unpaidCashSale, Kind::ask, tx("Cash sale not fully paid"),
+                         tx("Add a customer to keep track of the balance, or save anyway.")};
+    return std::nullopt;
+}
+
+QString write(Repo& repo, Doc& doc, const QList<PaySplit>& payNow, const RecurringChoice& recurring)
+{
+    const Doc given = doc;
+    try {
+        return repo.db().tx([&] {
+            const QString id = repo.saveDoc(doc, payNow);
+            if (doc.type != DocType::sale)
+                return id;
+            const std::optional<QString> endText =
+                recurring.endDate && recurring.endDate->isValid() ? std::optional(calc::ymd(*recurring.endDate))
+                                                                  : std::nullopt;
+            if (recurring.frequency != u"none") {
+                if (recurring.frequency != recurring.storedFrequency || endText != recurring.storedEndDate)
+                    repo.setRecurring(doc.businessId, id, recurring.frequency,
+                                      nextRecurring(doc.date, recurring.frequency).date(), recurring.endDate);
+            } else if (recurring.storedFrequency) {
+                repo.stopRecurring(id);
+            }
+            return id;
+        });
+    } catch (...) {
+        // The transaction rolled back: whatever the save wrote into the document (its id, number, line
+        // ids) describes rows that no longer exist, so a retry must start from what was given.
+        doc = given;
+        throw;
+    }
+}
+
+RecurringChoice recurringOf(const DocEditorScreenState& model)
+{
+    return RecurringChoice{.frequency = model.recurringFrequency(),
+                           .endDate = model.recurringEnd(),
+                           .storedFrequency = model.storedFrequency(),
+                           .storedEndDate = model.storedEndDate()};
+}
+
+} // namespace docs::editorsave

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "core/doc.h"
+#include "data/repo_docs.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class Repo;
+
+namespace docs {
+
+class DocEditorScreenState;
+
+// Saving from the document editor without its widgets: gathering the typed texts into the document and
+// its extra fields, the checks that stop or question a save in their fixed order, and the write itself
+// with the recurring schedule in the same transaction.
+namespace editorsave {
+
+// The types whose transport and e-invoice fields are kept: sales invoice and delivery challan.
+[[nodiscard]] bool hasTransport(DocType type);
+
+// Copies the editor's texts into the document: notes, terms and addresses trimmed (none when empty),
+// the walk-in name and phone when there is no party, the supplier's bill number and date on purchase-side
+// documents, and the transport fields on sales invoices and challans. Extra keys are written only with
+// non-empty texts; an emptied field removes its key, and the transport mode is kept only beside at
+// least one other transport key. Other extra keys stay as they are.
+void collect(DocEditorScreenState& model);
+
+// One check that fires: a stop shows `message` as an error; an ask shows `title` with `message` and
+// goes on only on "Save anyway".
+struct SaveCheck {
+    enum class Kind { stop, ask };
+    enum class Step {
+        noLines = 1,
+        quantity,
+        supplier,
+        number,
+        stock,
+        serials,
+        creditLimit,
+        unpaidCashSale,
+    };
+    Step step;
+    Kind kind;
+    QString title{};   // asks only
+    QString message{};
+};
+
+// The first check from `from` on (in the order of Step) that stops or asks on the document as the model
+// holds it now; none when the document may be saved. Reads the repository for the number check only.
+// Call collect and recalc first.
+[[nodiscard]] std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model,
+                                                 SaveCheck::Step from = SaveCheck::Step::noLines);
+
+// The recurring choice of a sales invoice and what was stored before it was edited.
+struct RecurringChoice {
+    QString frequency = QStringLiteral("none");
+    std::optional<QDate> endDate{};
+    std::optional<QString> storedFrequency{};
+    std::optional<QString> storedEndDate{};  // "yyyy-MM-dd" as stored
+};
+
+// Saves the document with the payments taken now and, for a sales invoice, creates, replaces or stops
+// its recurring schedule, all in one transaction. An unchanged schedule is not written again, so its
+// next date stays. On failure nothing is stored, the document is put back exactly as it was given (a new
+// one without an id) and the error is rethrown. Returns the document's id.
+QString write(Repo& repo, Doc& doc, const QList<PaySplit>& payNow, const RecurringChoice& recurring);
+
+// The model's recurring fields as a choice.
+[[nodiscard]] RecurringChoice recurringOf(const DocEditorScreenState& model);
+
+} // namespace editorsave
+} // namespace docs

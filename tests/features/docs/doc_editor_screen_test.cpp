@@ -1,0 +1,456 @@
+// The document editor inside the whole application: its two layouts, the keyboard, the leave guard, a
+// failing save, the godown of a stored document, and pictures of it.
+#include "support/testenv.h"
+#include "features/appfixture.h"
+
+#include "core/calc.h"
+#include "features/docs/doc_editor_screen.h"
+#include "features/docs/editor_parts.h"
+#include "ui/controls/appfield.h"
+#include "ui/controls/choicefield.h"
+#include "ui/dialogs.h"
+#include "platform/fakes.h"
+#include "ui/theme.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QApplication>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using docs::DocEditorScreen;
+using docs::WarnBanner;
+
+// A shop with a customer, a supplier and three products in stock.
+struct Shop {
+    explicit Shop(AppFixture& app, const AppFixture::Options& options = {}) : app(app)
+    {
+        (void)options;
+        bizId = app.addBusiness(QStringLiteral("Lakeside Traders"), QStringLiteral("27AAPFU0939F1ZV"),
+                                QStringLiteral("9822012345"));
+        customerId = app.repo->saveParty(Party{.businessId = bizId, .name = QStringLiteral("Corner Stores"),
+                                               .phone = QStringLiteral("9876543210"), .stateCode = QStringLiteral("27"),
+                                               .billingAddress = QStringLiteral("12 Market Road, Pune"),
+                                               .openingBalance = 2500});
+        supplierId = app.repo->saveParty(Party{.businessId = bizId, .name = QStringLiteral("Bharat Wholesale"),
+                                               .type = QStringLiteral("supplier"), .gstin = QStringLiteral("29AAGCB1286Q1Z2"),
+                                               .stateCode = QStringLiteral("29")});
+        riceId = item(QStringLiteral("Basmati Rice 5kg"), QStringLiteral("BAG"), 450, 5);
+        oilId = item(QStringLiteral("Sunflower Oil 1L"), QStringLiteral("BTL"), 160, 5);
+        soapId = item(QStringLiteral("Neem Soap"), QStringLiteral("PCS"), 40, 18);
+        AppFixture::settle();
+    }
+
+    QString item(const QString& name, const QString& unit, double price, double rate)
+    {
+        return app.repo->saveItem(Item{.businessId = bizId, .name = name, .hsn = QStringLiteral("1006"), .unit = unit,
+                                       .salePrice = price, .purchasePrice = price * 0.8, .taxRate = rate},
+                                  OpeningStock{.openingStock = 50});
+    }
+
+    DocEditorScreen* editor() const { return dynamic_cast<DocEditorScreen*>(app.page()); }
+
+    AppFixture& app;
+    QString bizId, customerId, supplierId, riceId, oilId, soapId;
+};
+
+qint64 count(AppFixture& app, const QString& sql)
+{
+    return app.db->scalar(sql).toLongLong();
+}
+
+ui::Overlay* topOverlay(AppFixture& app)
+{
+    const QList<ui::Overlay*> open = ui::openOverlays(app.window.get());
+    return open.isEmpty() ? nullptr : open.back();
+}
+
+// A key pressed where the keyboard focus is, as the user would: the page takes the focus when it opens.
+void press(AppFixture& app, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QApplication::setActiveWindow(app.window.get());
+    AppFixture::settle();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, key, modifiers);
+    AppFixture::settle();
+}
+
+bool visible(AppFixture& app, const QString& name)
+{
+    QWidget* w = app.find(name);
+    return w && w->isVisibleTo(app.window.get());
+}
+
+TEST(DocEditorScreen, OneColumnWithABottomBarBelowTheBreakpointAndTwoColumnsFromIt)
+{
+    AppFixture app;
+    Shop shop(app);
+    app.open(899, QStringLiteral("/doc/new?type=sale"));
+    DocEditorScreen* editor = shop.editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->isWideLayout());
+    EXPECT_TRUE(visible(app, QStringLiteral("doc_editor_column")));
+    EXPECT_TRUE(visible(app, QStringLiteral("doc_editor_bottom_bar")));
+    EXPECT_TRUE(visible(app, QStringLiteral("bar_scan")));
+    EXPECT_FALSE(visible(app, QStringLiteral("doc_editor_left")));
+    EXPECT_FALSE(visible(app, QStringLiteral("save_buttons")));
+
+    // What is typed survives the change of layout.
+    editor->model().addItem(*app.repo->item(shop.riceId));
+    app.find<AppField>(QStringLiteral("notes_notes"))->setText(QStringLiteral("Deliver by noon"));
+    app.resize(900);
+    EXPECT_TRUE(editor->isWideLayout());
+    EXPECT_TRUE(visible(app, QStringLiteral("doc_editor_left")));
+    EXPECT_TRUE(visible(app, QStringLiteral("doc_editor_right")));
+    EXPECT_TRUE(visible(app, QStringLiteral("save_buttons")));
+    EXPECT_FALSE(visible(app, QStringLiteral("doc_editor_bottom_bar")));
+    EXPECT_FALSE(visible(app, QStringLiteral("doc_editor_column")));
+    EXPECT_EQ(app.find<AppField>(QStringLiteral("notes_notes"))->text(), QStringLiteral("Deliver by noon"));
+    // The line table needs a wider left column than 900 pixels leave; until then the lines are cards.
+    EXPECT_NE(app.find(QStringLiteral("phone_line_card")), nullptr);
+    app.resize(1200);
+    EXPECT_NE(app.find(QStringLiteral("wide_line_row")), nullptr);
+    // The save button carries the total.
+    EXPECT_EQ(app.find<QAbstractButton>(QStringLiteral("save_main"))->text(),
+              QStringLiteral("Save  ·  ") + calc::inr(editor->model().doc().total));
+
+    app.resize(600);
+    EXPECT_FALSE(editor->isWideLayout());
+    EXPECT_TRUE(visible(app, QStringLiteral("doc_editor_bottom_bar")));
+    EXPECT_NE(app.find(QStringLiteral("phone_line_card")), nullptr);
+
+    // The stepper of a line card: plus adds one, minus at one removes the line.
+    const auto step = [&](const char* name) {
+        auto* card = app.find(QStringLiteral("phone_line_card"));
+        ASSERT_NE(card, nullptr);
+        card->findChild<QAbstractButton*>(QString::fromLatin1(name))->click();
+        AppFixture::settle();
+    };
+    step("step_plus");
+    EXPECT_DOUBLE_EQ(editor->model().doc().lines[0].qty, 2);
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("step_qty"))->text(), QStringLiteral("2"));
+    step("step_minus");
+    step("step_minus");
+    EXPECT_TRUE(editor->model().doc().lines.isEmpty());
+    EXPECT_TRUE(visible(app, QStringLiteral("items_empty")));
+    editor->model().addItem(*app.repo->item(shop.riceId));
+    AppFixture::settle();
+
+    // A new invoice turned into a quotation loses its payment and repeat cards and keeps its lines and notes.
+    EXPECT_TRUE(visible(app, QStringLiteral("payment_card")));
+    EXPECT_TRUE(visible(app, QStringLiteral("recurring_card")));
+    QAction* quotation = app.window->findChild<QAction*>(QStringLiteral("type_quotation"));
+    ASSERT_NE(quotation, nullptr);
+    quotation->trigger();
+    AppFixture::settle();
+    EXPECT_FALSE(visible(app, QStringLiteral("payment_card")));
+    EXPECT_FALSE(visible(app, QStringLiteral("recurring_card")));
+    EXPECT_EQ(editor->model().doc().lines.size(), 1);
+    EXPECT_EQ(app.find<AppField>(QStringLiteral("notes_notes"))->text(), QStringLiteral("Deliver by noon"));
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("app_bar_title")), nullptr);
+    EXPECT_TRUE(app.find<QToolButton>(QStringLiteral("doc_editor_type_menu"))->text().startsWith(QStringLiteral("New Quotation")));
+}
+
+TEST(DocEditorScreen, CtrlSSavesAndOpensTheDocument)
+{
+    AppFixture app;
+    Shop shop(app);
+    app.open(1200, QStringLiteral("/doc/new?type=sale&party=") + shop.customerId);
+    DocEditorScreen* editor = shop.editor();
+    ASSERT_NE(editor, nullptr);
+    editor->model().addItem(*app.repo->item(shop.oilId));
+    AppFixture::settle();
+    press(app, Qt::Key_S, Qt::ControlModifier);
+    AppFixture::settle();
+    const QString id = app.db->scalar(QStringLiteral("SELECT id FROM documents")).toString();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(app.repo->doc(id)->partyId, shop.customerId);
+    EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + id);
+
+    // With nothing on it, the same keys only say what is missing.
+    app.open(1200, QStringLiteral("/doc/new?type=purchase"));
+    press(app, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
+    EXPECT_TRUE(shop.editor() != nullptr);
+    auto* toast = app.window->findChild<QLabel*>(QStringLiteral("toast_text"));
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->text(), QStringLiteral("Add at least one item"));
+}
+
+TEST(DocEditorScreen, CardsFollowTheDocument)
+{
+    AppFixture app;
+    Shop shop(app);
+    Doc stored = app.repo->newDoc(shop.bizId, DocType::sale);
+    stored.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 1, .rate = 40}};
+    stored.extra.insert(QStringLiteral("eway_bill_no"), QStringLiteral("EWB123"));
+    const QString storedId = app.repo->saveDoc(stored);
+    const QString limited = app.repo->saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Lakeview Stores"),
+                                                      .openingBalance = 45000, .creditLimit = 50000});
+
+    // A number used by another invoice warns; the document's own stored number does not.
+    app.open(1200, QStringLiteral("/doc/") + storedId + QStringLiteral("/edit"));
+    EXPECT_FALSE(visible(app, QStringLiteral("header_duplicate")));
+    // A stored e-way bill number opens the transport section.
+    EXPECT_TRUE(visible(app, QStringLiteral("transport_body")));
+    app.open(1200, QStringLiteral("/doc/new?type=sale&party=") + limited);
+    EXPECT_FALSE(visible(app, QStringLiteral("transport_body")));
+    auto* number = app.find<AppField>(QStringLiteral("header_number"));
+    number->setText(stored.number);
+    AppFixture::settle();
+    EXPECT_TRUE(visible(app, QStringLiteral("header_duplicate")));
+
+    // Crossing the credit limit shows the red strip with the projected balance.
+    EXPECT_FALSE(visible(app, QStringLiteral("party_credit_warning")));
+    shop.editor()->model().addItem(*app.repo->item(shop.riceId));
+    shop.editor()->model().setLineQty(0, 20);
+    AppFixture::settle();
+    ASSERT_TRUE(visible(app, QStringLiteral("party_credit_warning")));
+    EXPECT_EQ(app.find<WarnBanner>(QStringLiteral("party_credit_warning"))->text(),
+              QStringLiteral("Credit limit ₹50,000.00 will be crossed (₹") + calc::inr(45000 + shop.editor()->model().doc().total).mid(1)
+                  + QLatin1Char(')'));
+
+    // The repeat card names the next date and hides it for "Never".
+    shop.editor()->model().setDate(QDate(2025, 1, 1).startOfDay());
+    shop.editor()->model().setRecurringFrequency(QStringLiteral("weekly"));
+    AppFixture::settle();
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("recurring_next"))->text(), QStringLiteral("Next invoice on 08 Jan 2025"));
+    shop.editor()->model().setRecurringFrequency(QStringLiteral("none"));
+    AppFixture::settle();
+    EXPECT_FALSE(visible(app, QStringLiteral("recurring_next")));
+    EXPECT_FALSE(visible(app, QStringLiteral("recurring_stop")));
+
+    // The place-of-supply list: codes as text, so 96 comes before 97, both after 38.
+    QComboBox* pos = app.find<ChoiceField>(QStringLiteral("party_pos"))->combo();
+    QStringList codes;
+    for (int i = 0; i < pos->count(); ++i)
+        codes << pos->itemData(i).toString();
+    EXPECT_EQ(codes.mid(codes.size() - 3), (QStringList{QStringLiteral("38"), QStringLiteral("96"), QStringLiteral("97")}));
+    EXPECT_EQ(pos->itemText(codes.size() - 2), QStringLiteral("96-Other Country"));
+}
+
+TEST(DocEditorScreen, EachSaveActionLeavesForItsPlace)
+{
+    AppFixture app;
+    Shop shop(app);
+    // "Save & New" opens a fresh editor of the same type with the next number.
+    app.open(1200, QStringLiteral("/doc/new?type=quotation"));
+    shop.editor()->model().addItem(*app.repo->item(shop.soapId));
+    AppFixture::settle();
+    app.find<QAbstractButton>(QStringLiteral("save_new"))->click();
+    AppFixture::settle();
+    EXPECT_EQ(app.router->location(), QStringLiteral("/doc/new?type=quotation"));
+    ASSERT_NE(shop.editor(), nullptr);
+    EXPECT_EQ(shop.editor()->model().doc().number, QStringLiteral("QT-2"));
+    EXPECT_FALSE(shop.editor()->model().dirty());
+
+    // "Save & Print" prints the stored document and shows it.
+    shop.editor()->model().addItem(*app.repo->item(shop.riceId));
+    AppFixture::settle();
+    app.find<QAbstractButton>(QStringLiteral("save_print"))->click();
+    AppFixture::settle();
+    const QString second = app.db->scalar(QStringLiteral("SELECT id FROM documents WHERE number = 'QT-2'")).toString();
+    ASSERT_FALSE(second.isEmpty());
+    EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + second);
+    auto& printer = static_cast<platform::fakes::FakePrintService&>(*app.services.printer);
+    ASSERT_EQ(printer.jobs.size(), 1);
+    EXPECT_EQ(printer.jobs[0].name, QStringLiteral("Quotation QT-2"));
+
+    // "Save" on a stored document opened from another page goes back to it.
+    app.open(1200, QStringLiteral("/sales"));
+    app.router->push(QStringLiteral("/doc/") + second + QStringLiteral("/edit"));
+    AppFixture::settle();
+    ASSERT_NE(shop.editor(), nullptr);
+    shop.editor()->model().setLineQty(0, 3);
+    app.find<QAbstractButton>(QStringLiteral("save_main"))->click();
+    AppFixture::settle();
+    EXPECT_EQ(app.router->location(), QStringLiteral("/sales"));
+    EXPECT_DOUBLE_EQ(app.repo->doc(second)->lines[0].qty, 3);
+    EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 2);
+}
+
+TEST(DocEditorScreen, EscapeLeavesAtOnceUntilSomethingChangedThenAsksFirst)
+{
+    AppFixture app;
+    Shop shop(app);
+    app.router->go(QStringLiteral("/sales"));
+    app.open(1200, QStringLiteral("/sales"));
+    app.router->push(QStringLiteral("/doc/new?type=sale"));
+    AppFixture::settle();
+    ASSERT_NE(shop.editor(), nullptr);
+    press(app, Qt::Key_Escape);
+    EXPECT_EQ(topOverlay(app), nullptr);
+    EXPECT_EQ(app.router->location(), QStringLiteral("/sales"));
+
+    app.router->push(QStringLiteral("/doc/new?type=sale"));
+    AppFixture::settle();
+    auto* notes = app.find<AppField>(QStringLiteral("notes_notes"));
+    QTest::keyClicks(notes->textEdit(), QStringLiteral("Gift wrap"));
+    AppFixture::settle();
+    press(app, Qt::Key_Escape);
+    ui::Overlay* ask = topOverlay(app);
+    ASSERT_NE(ask, nullptr);
+    EXPECT_EQ(ask->findChild<QLabel*>(QStringLiteral("dialog_title"))->text(), QStringLiteral("Discard changes?"));
+    EXPECT_EQ(ask->findChild<QLabel*>(QStringLiteral("dialog_message"))->text(),
+              QStringLiteral("Your changes to this document will be lost."));
+    ask->findChild<QAbstractButton*>(QStringLiteral("dialog_cancel"))->click();
+    AppFixture::settle();
+    ASSERT_NE(shop.editor(), nullptr);
+    EXPECT_EQ(app.find<AppField>(QStringLiteral("notes_notes"))->text(), QStringLiteral("Gift wrap"));
+
+    press(app, Qt::Key_Escape);
+    topOverlay(app)->findChild<QAbstractButton*>(QStringLiteral("dialog_ok"))->click();
+    AppFixture::settle();
+    EXPECT_EQ(app.router->location(), QStringLiteral("/sales"));
+    EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 0);
+}
+
+TEST(DocEditorScreen, AFailedSaveSaysWhyWritesNothingAndTheNextSaveStoresOneDocument)
+{
+    AppFixture app;
+    Shop shop(app);
+    app.open(1200, QStringLiteral("/doc/new?type=sale"));
+    DocEditorScreen* editor = shop.editor();
+    ASSERT_NE(editor, nullptr);
+    editor->model().addItem(*app.repo->item(shop.soapId));
+    AppFixture::settle();
+    app.db->exec(QStringLiteral("CREATE TEMP TRIGGER refuse_payment BEFORE INSERT ON payments "
+                                "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+    app.find<QAbstractButton>(QStringLiteral("save_main"))->click();
+    AppFixture::settle();
+    ASSERT_FALSE(app.messages.isEmpty());
+    EXPECT_EQ(app.messages.last(), QStringLiteral("Could not save: disk is full"));
+    for (const char* sql : {"SELECT COUNT(*) FROM documents", "SELECT COUNT(*) FROM document_lines",
+                            "SELECT COUNT(*) FROM stock_moves WHERE doc_id IS NOT NULL"})
+        EXPECT_EQ(count(app, QString::fromLatin1(sql)), 0) << sql;
+    ASSERT_EQ(shop.editor(), editor);
+    EXPECT_EQ(editor->model().doc().id, QString());
+    EXPECT_FALSE(editor->model().saving());
+    EXPECT_TRUE(editor->model().dirty());
+    EXPECT_TRUE(app.find<QAbstractButton>(QStringLiteral("save_main"))->isEnabled());
+
+    app.db->exec(QStringLiteral("DROP TRIGGER refuse_payment"));
+    app.find<QAbstractButton>(QStringLiteral("save_main"))->click();
+    AppFixture::settle();
+    EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
+    EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM payments")), 1);
+}
+
+TEST(DocEditorScreen, ADeletedGodownGivesWayToTheFirstLiveOne)
+{
+    AppFixture app;
+    Shop shop(app);
+    JsonMap on;
+    on.insert(QStringLiteral("enable_godowns"), true);
+    app.repo->updateSettings(shop.bizId, on);
+    const QString main = *app.repo->defaultGodownId(shop.bizId);
+    const QString back = app.repo->saveGodown(Godown{.businessId = shop.bizId, .name = QStringLiteral("Back store")});
+    const QString gone = app.repo->saveGodown(Godown{.businessId = shop.bizId, .name = QStringLiteral("Old shed")});
+    Doc sale = app.repo->newDoc(shop.bizId, DocType::sale);
+    sale.godownId = gone;
+    sale.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 1, .rate = 40}};
+    const QString id = app.repo->saveDoc(sale);
+    app.db->softDelete(QStringLiteral("godowns"), gone);
+    AppFixture::settle();
+
+    app.open(1200, QStringLiteral("/doc/") + id + QStringLiteral("/edit"));
+    DocEditorScreen* editor = shop.editor();
+    ASSERT_NE(editor, nullptr);
+    auto* godown = app.find<ChoiceField>(QStringLiteral("header_godown"));
+    ASSERT_NE(godown, nullptr);
+    EXPECT_EQ(godown->value(), main);
+    EXPECT_EQ(editor->model().doc().godownId, main);
+    EXPECT_TRUE(editor->model().dirty());
+    (void)back;
+
+    // A live stored godown is shown and kept as it is.
+    Doc kept = app.repo->newDoc(shop.bizId, DocType::sale);
+    kept.godownId = back;
+    kept.lines = sale.lines;
+    const QString keptId = app.repo->saveDoc(kept);
+    app.open(1200, QStringLiteral("/doc/") + keptId + QStringLiteral("/edit"));
+    EXPECT_EQ(app.find<ChoiceField>(QStringLiteral("header_godown"))->value(), back);
+    EXPECT_FALSE(shop.editor()->model().dirty());
+}
+
+TEST(DocEditorScreen, StoredDocumentShowsItsTitleAndAnUnknownOneTheErrorPage)
+{
+    AppFixture app;
+    Shop shop(app);
+    app.open(900, QStringLiteral("/doc/nope/edit"));
+    EXPECT_NE(app.find(QStringLiteral("doc_editor_error")), nullptr);
+    EXPECT_EQ(app.find(QStringLiteral("doc_editor_page")), nullptr);
+
+    Doc sale = app.repo->newDoc(shop.bizId, DocType::sale);
+    sale.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 1, .rate = 40}};
+    const QString id = app.repo->saveDoc(sale);
+    app.open(900, QStringLiteral("/doc/") + id + QStringLiteral("/edit"));
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("app_bar_title"))->text(), QStringLiteral("Edit Invoice ") + sale.number);
+    EXPECT_EQ(app.find(QStringLiteral("doc_editor_type_menu")), nullptr);
+}
+
+// Pictures of a sales invoice, a purchase bill and a credit note, written when KESTRUNE_SCREENSHOTS is set.
+TEST(DocEditorScreenshots, SalePurchaseAndCreditNote)
+{
+    struct Look {
+        const char* name;
+        int themeMode;
+        const char* lang;
+    };
+    for (const Look look : {Look{"light", 1, "en"}, Look{"dark", 2, "en"}, Look{"hindi", 1, "hi"}}) {
+        for (int width : {500, 900, 1200}) {
+            if (QString::fromLatin1(look.lang) == u"hi" && width == 900)
+                continue;
+            SCOPED_TRACE(std::string(look.name) + " " + std::to_string(width));
+            AppFixture app(AppFixture::Options{.themeMode = look.themeMode, .lang = QString::fromLatin1(look.lang)});
+            Shop shop(app);
+            const QString suffix = QStringLiteral("_%1_%2").arg(QString::fromLatin1(look.name)).arg(width);
+            // The narrow window is drawn tall, so that one picture shows every card of the column.
+            const int height = width < 900 ? 2300 : 1000;
+
+            app.open(width, QStringLiteral("/doc/new?type=sale&party=") + shop.customerId, height);
+            DocEditorScreen* sale = shop.editor();
+            ASSERT_NE(sale, nullptr);
+            sale->model().addItem(*app.repo->item(shop.riceId));
+            sale->model().addItem(*app.repo->item(shop.oilId));
+            sale->model().addItem(*app.repo->item(shop.oilId));
+            sale->model().addItem(*app.repo->item(shop.soapId));
+            sale->model().setLineDiscountPct(2, 5);
+            sale->model().addCharge(QStringLiteral("Delivery charges"));
+            sale->model().setSplitAmount(0, 500);
+            AppFixture::settle();
+            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_sale") + suffix));
+
+            app.open(width, QStringLiteral("/doc/new?type=purchase&party=") + shop.supplierId, height);
+            DocEditorScreen* purchase = shop.editor();
+            ASSERT_NE(purchase, nullptr);
+            purchase->model().addItem(*app.repo->item(shop.riceId));
+            purchase->model().setLineQty(0, 20);
+            purchase->model().setText(docs::DocEditorScreenState::TextField::supplierInvoiceNo, QStringLiteral("BW/2291"));
+            AppFixture::settle();
+            AppFixture::settle();
+            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_purchase") + suffix));
+
+            Doc invoice = app.repo->newDoc(shop.bizId, DocType::sale);
+            invoice.partyId = shop.customerId;
+            invoice.partyName = QStringLiteral("Corner Stores");
+            invoice.lines = {DocLine{.itemId = shop.oilId, .name = QStringLiteral("Sunflower Oil 1L"), .qty = 4,
+                                     .unit = QStringLiteral("BTL"), .rate = 160, .taxRate = 5}};
+            const QString invoiceId = app.repo->saveDoc(invoice);
+            app.open(width, QStringLiteral("/doc/new?type=sale_return&mode=return&from=") + invoiceId, height);
+            ASSERT_NE(shop.editor(), nullptr);
+            AppFixture::settle();
+            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_credit_note") + suffix));
+        }
+    }
+}
+
+} // namespace

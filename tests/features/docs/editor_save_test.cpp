@@ -1,0 +1,417 @@
+// Saving from the document editor without its window: the checks in their order, the extra fields
+// gathered at saving, the write with its payment, stock and recurring schedule, and the new year's
+// numbering.
+#include "core/calc.h"
+#include "core/errors.h"
+#include "features/docs/doc_common.h"
+#include "features/docs/doc_editor_model.h"
+#include "features/docs/editor_save.h"
+#include "support/fixtures.h"
+#include "support/jsonschema.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace docs;
+using editorsave::SaveCheck;
+using Step = SaveCheck::Step;
+using Kind = SaveCheck::Kind;
+
+// Every documents.extra this suite stores must satisfy the schema kept beside the tests.
+void expectExtrasValid(Db& db)
+{
+    const QJsonObject schema = testjson::loadSchema(QStringLiteral(":/docs_test/doc_extra.schema.json"));
+    for (const Row& row : db.query(QStringLiteral("SELECT number, extra FROM documents"))) {
+        const QString text = row.value(u"extra").toString();
+        const QJsonDocument json = QJsonDocument::fromJson(text.isEmpty() ? QByteArray("{}") : text.toUtf8());
+        const QStringList problems = testjson::validate(json.isObject() ? QJsonValue(json.object()) : QJsonValue(text), schema);
+        EXPECT_TRUE(problems.isEmpty()) << row.value(u"number").toString().toStdString() << ": "
+                                        << problems.join(QStringLiteral("; ")).toStdString() << " in " << text.toStdString();
+    }
+}
+
+class EditorSaveTest : public ::testing::Test, public fixtures::Shop {
+protected:
+    void TearDown() override { expectExtrasValid(*db); }
+
+    void settings(std::initializer_list<std::pair<const char*, QVariant>> values)
+    {
+        JsonMap m;
+        for (const auto& [k, v] : values)
+            m.insert(QString::fromLatin1(k), v);
+        repo.updateSettings(bizId, m);
+    }
+
+    // An editor opened on the route, with the business as it is stored now.
+    std::unique_ptr<DocEditorScreenState> open(const EditorRoute& route)
+    {
+        auto model = std::make_unique<DocEditorScreenState>(repo, *repo.business(bizId));
+        model->load(route);
+        EXPECT_FALSE(model->loadError()) << model->loadError().value_or(QString()).toStdString();
+        return model;
+    }
+    std::unique_ptr<DocEditorScreenState> fresh(DocType type) { return open(EditorRoute{.type = type.code()}); }
+
+    // What the Save button does once every check has passed or been answered "Save anyway".
+    QString saveAll(DocEditorScreenState& model)
+    {
+        editorsave::collect(model);
+        model.recalc();
+        return editorsave::write(repo, model.doc(), model.payNow(), editorsave::recurringOf(model));
+    }
+
+    std::optional<SaveCheck> check(DocEditorScreenState& model, Step from = Step::noLines)
+    {
+        editorsave::collect(model);
+        model.recalc();
+        return editorsave::nextCheck(model, from);
+    }
+
+    qint64 count(const QString& sql, const QVariantList& args = {}) const { return db->scalar(sql, args).toLongLong(); }
+
+    QString itemWithStock(const QString& name, double stock, double price, bool serial = false)
+    {
+        return repo.saveItem(Item{.businessId = bizId, .name = name, .salePrice = price, .purchasePrice = price / 2,
+                                  .taxRate = 0, .trackSerial = serial},
+                             OpeningStock{.openingStock = stock});
+    }
+};
+
+TEST_F(EditorSaveTest, WalkInSaleStoresItsLinesCashPaymentAndStockMoves)
+{
+    const QString batchItem = repo.saveItem(Item{.businessId = bizId, .name = QStringLiteral("Cough Syrup"),
+                                                 .unit = QStringLiteral("BTL"), .salePrice = 95, .taxRate = 12,
+                                                 .trackBatch = true});
+    const QString batchId = db->tx([&] {
+        const QString id = repo.ensureBatch(bizId, batchItem, QStringLiteral("CS-24"), QStringLiteral("2031-03-31"), 120, 95);
+        repo.addMove(bizId, batchItem, QDate::currentDate(), QStringLiteral("opening"), QStringLiteral("Opening stock"), 10,
+                     MoveRefs{.batchId = id});
+        return id;
+    });
+
+    auto model = fresh(DocType::sale);
+    EXPECT_TRUE(model->paidInFull());
+    model->addItem(*repo.item(riceId));
+    model->addItem(*repo.item(soapId));
+    model->addItem(*repo.item(soapId));
+    const AddedLine syrup = model->addItem(*repo.item(batchItem));
+    ASSERT_TRUE(syrup.openEditor);
+    DocLine picked = model->doc().lines[syrup.index];
+    picked.batchId = batchId;
+    picked.batchNo = QStringLiteral("CS-24");
+    ASSERT_TRUE(model->applyLineEdit(syrup.key, LineEditResult{.line = picked}));
+
+    EXPECT_EQ(check(*model), std::nullopt);
+    const double total = model->doc().total;
+    ASSERT_GT(total, 0);
+    const QString id = saveAll(*model);
+
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
+    const Rows lines = db->query(QStringLiteral("SELECT item_id, sort FROM document_lines WHERE document_id = ? ORDER BY sort"), {id});
+    ASSERT_EQ(lines.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(lines[i].value(u"sort").toInt(), i);
+    const Rows payments = db->query(QStringLiteral("SELECT p.direction, p.mode, a.amount FROM payments p "
+                                                   "JOIN payment_allocations a ON a.payment_id = p.id WHERE a.document_id = ?"),
+                                    {id});
+    ASSERT_EQ(payments.size(), 1);
+    EXPECT_EQ(payments[0].value(u"direction").toString(), QStringLiteral("in"));
+    EXPECT_EQ(payments[0].value(u"mode").toString(), QStringLiteral("cash"));
+    EXPECT_DOUBLE_EQ(payments[0].value(u"amount").toDouble(), total);
+    EXPECT_DOUBLE_EQ(repo.doc(id)->paid, total);
+
+    const Rows moves = db->query(QStringLiteral("SELECT item_id, qty, batch_id FROM stock_moves WHERE doc_id = ? ORDER BY qty"), {id});
+    ASSERT_EQ(moves.size(), 3);
+    QHash<QString, Row> byItem;
+    for (const Row& m : moves) {
+        EXPECT_LT(m.value(u"qty").toDouble(), 0);
+        byItem.insert(m.value(u"item_id").toString(), m);
+    }
+    EXPECT_DOUBLE_EQ(byItem[soapId].value(u"qty").toDouble(), -2);
+    EXPECT_DOUBLE_EQ(byItem[riceId].value(u"qty").toDouble(), -1);
+    EXPECT_EQ(byItem[batchItem].value(u"batch_id").toString(), batchId);
+    EXPECT_TRUE(byItem[riceId].value(u"batch_id").isNull());
+}
+
+TEST_F(EditorSaveTest, ChecksStopOrAskInTheirOrderWithTheirWords)
+{
+    const QString scarce = itemWithStock(QStringLiteral("Kettle"), 4, 1000);
+    const QString phones = itemWithStock(QStringLiteral("Phone"), 0, 500, true);
+    const QString limited = repo.saveParty(Party{.businessId = bizId, .name = QStringLiteral("Lakeview Stores"),
+                                                 .openingBalance = 45000, .creditLimit = 50000});
+    const QString bigTicket = itemWithStock(QStringLiteral("Machine"), 100, 10000);
+    Doc stored = repo.newDoc(bizId, DocType::sale);
+    stored.lines = {DocLine{.itemId = soapId, .name = QStringLiteral("Soap"), .qty = 1, .rate = 40}};
+    repo.saveDoc(stored);
+
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<DocEditorScreenState>()> build;
+        std::optional<Step> step;     // none: the document may be saved
+        Kind kind = Kind::stop;
+        QString title{};
+        QString message{};
+    };
+    const auto withItem = [this](DocType type, const QString& itemId, double qty) {
+        auto m = fresh(type);
+        m->addItem(*repo.item(itemId));
+        m->setLineQty(0, qty);
+        return m;
+    };
+    const std::vector<Case> cases = {
+        {"no lines", [&] { return fresh(DocType::sale); }, Step::noLines, Kind::stop, {}, "Add at least one item"},
+        {"no lines comes before no supplier", [&] { return fresh(DocType::purchase); }, Step::noLines, Kind::stop, {},
+         "Add at least one item"},
+        {"quantity and free quantity both zero",
+         [&] {
+             auto m = withItem(DocType::sale, soapId, 0);
+             return m;
+         },
+         Step::quantity, Kind::stop, {}, "Quantity must be more than zero"},
+        {"free goods only pass",
+         [&] {
+             auto m = withItem(DocType::sale, soapId, 0);
+             m->update([&] { m->doc().lines[0].freeQty = 1; });
+             return m;
+         },
+         std::nullopt},
+        {"a purchase without a supplier", [&] { return withItem(DocType::purchase, soapId, 1); }, Step::supplier,
+         Kind::stop, {}, "Select a supplier first"},
+        {"a number used this year",
+         [&] {
+             auto m = withItem(DocType::sale, soapId, 1);
+             m->setNumber(stored.number);
+             return m;
+         },
+         Step::number, Kind::ask, "Number already used", stored.number + " is already used by another document. Save anyway?"},
+        {"a sale beyond stock with negative stock off",
+         [&] {
+             settings({{"allow_negative_stock", false}});
+             return withItem(DocType::sale, scarce, 5);
+         },
+         Step::stock, Kind::stop, {}, "Not enough stock. Negative stock is turned off in settings."},
+        {"a sales order beyond stock only warns",
+         [&] {
+             settings({{"allow_negative_stock", false}});
+             return withItem(DocType::saleOrder, scarce, 5);
+         },
+         std::nullopt},
+        {"the same sale with negative stock on",
+         [&] {
+             settings({{"allow_negative_stock", true}});
+             return withItem(DocType::sale, scarce, 5);
+         },
+         std::nullopt},
+        {"serial numbers that do not match the quantity",
+         [&] {
+             auto m = fresh(DocType::saleReturn);
+             m->addItem(*repo.item(phones));
+             m->update([&] {
+                 m->doc().lines[0].qty = 2;
+                 m->doc().lines[0].serials = QStringLiteral("A1");
+             });
+             return m;
+         },
+         Step::serials, Kind::ask, "Serial numbers do not match quantity", {}},
+        {"a serial-tracked line without serials passes",
+         [&] {
+             auto m = fresh(DocType::saleReturn);
+             m->addItem(*repo.item(phones));
+             m->setLineQty(0, 2);
+             return m;
+         },
+         std::nullopt},
+        {"a credit limit crossed",
+         [&] {
+             auto m = open(EditorRoute{.type = QStringLiteral("sale"), .party = limited});
+             m->addItem(*repo.item(bigTicket));
+             return m;
+         },
+         Step::creditLimit, Kind::ask, "Credit limit crossed",
+         "Lakeview Stores: balance will be ₹55,000.00 (limit ₹50,000.00)"},
+        {"a walk-in sale not fully paid",
+         [&] {
+             auto m = withItem(DocType::sale, bigTicket, 1);
+             m->setSplitAmount(0, 500);
+             return m;
+         },
+         Step::unpaidCashSale, Kind::ask, "Cash sale not fully paid",
+         "Add a customer to keep track of the balance, or save anyway."},
+        {"a walk-in sale paid in full", [&] { return withItem(DocType::sale, bigTicket, 1); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto model = c.build();
+        const std::optional<SaveCheck> got = check(*model);
+        ASSERT_EQ(got.has_value(), c.step.has_value()) << (got ? got->message.toStdString() : std::string("none"));
+        if (!got)
+            continue;
+        EXPECT_EQ(int(got->step), int(*c.step));
+        EXPECT_EQ(int(got->kind), int(c.kind));
+        EXPECT_EQ(got->title, c.title);
+        EXPECT_EQ(got->message, c.message);
+        // "Save anyway" goes on with the checks after the one answered.
+        if (got->kind == Kind::ask) {
+            const std::optional<SaveCheck> after = editorsave::nextCheck(*model, Step(int(got->step) + 1));
+            EXPECT_TRUE(!after || int(after->step) > int(got->step));
+        }
+    }
+}
+
+TEST_F(EditorSaveTest, ExtraKeepsOnlyNonEmptyTexts)
+{
+    // A sale with a vehicle number keeps it and the mode; emptying the only field removes both.
+    auto sale = fresh(DocType::sale);
+    sale->addItem(*repo.item(soapId));
+    sale->setTransportText(QStringLiteral("vehicle_no"), QStringLiteral("  MH12AB1234 "));
+    sale->setTransportMode(QStringLiteral("Rail"));
+    const QString id = saveAll(*sale);
+    JsonMap extra = repo.doc(id)->extra;
+    EXPECT_EQ(extra.value(u"vehicle_no").toString(), QStringLiteral("MH12AB1234"));
+    EXPECT_EQ(extra.value(u"transport_mode").toString(), QStringLiteral("Rail"));
+
+    auto edit = open(EditorRoute{.id = id});
+    EXPECT_EQ(edit->texts().transport.value(QStringLiteral("vehicle_no")), QStringLiteral("MH12AB1234"));
+    edit->setTransportText(QStringLiteral("vehicle_no"), QStringLiteral("   "));
+    saveAll(*edit);
+    extra = repo.doc(id)->extra;
+    EXPECT_FALSE(extra.contains(u"vehicle_no"));
+    EXPECT_FALSE(extra.contains(u"transport_mode"));
+    EXPECT_TRUE(extra.isEmpty()) << extra.toJsonText().toStdString();
+
+    // The IRN alone brings the chosen mode with it.
+    auto irn = open(EditorRoute{.id = id});
+    irn->setTransportText(QStringLiteral("irn"), QStringLiteral("abc123"));
+    saveAll(*irn);
+    extra = repo.doc(id)->extra;
+    EXPECT_EQ(extra.keys(), (QStringList{QStringLiteral("irn"), QStringLiteral("transport_mode")}));
+    EXPECT_EQ(extra.value(u"transport_mode").toString(), QStringLiteral("Road"));
+
+    // A purchase bill keeps the supplier's number trimmed and the date as yyyy-MM-dd; clearing removes them.
+    auto bill = open(EditorRoute{.type = QStringLiteral("purchase"), .party = supplierId});
+    bill->addItem(*repo.item(riceId));
+    bill->setText(DocEditorScreenState::TextField::supplierInvoiceNo, QStringLiteral(" SB/77 "));
+    bill->setSupplierInvoiceDate(QDate(2025, 3, 9));
+    bill->setTransportText(QStringLiteral("vehicle_no"), QStringLiteral("KA01"));  // not kept on a purchase
+    const QString billId = saveAll(*bill);
+    extra = repo.doc(billId)->extra;
+    EXPECT_EQ(extra.value(u"supplier_invoice_no").toString(), QStringLiteral("SB/77"));
+    EXPECT_EQ(extra.value(u"supplier_invoice_date").toString(), QStringLiteral("2025-03-09"));
+    EXPECT_FALSE(extra.contains(u"vehicle_no"));
+    const QString stored = db->scalar(QStringLiteral("SELECT extra FROM documents WHERE id = ?"), {billId}).toString();
+    EXPECT_TRUE(stored.contains(QStringLiteral("\"supplier_invoice_date\":\"2025-03-09\""))) << stored.toStdString();
+
+    auto cleared = open(EditorRoute{.id = billId});
+    cleared->setSupplierInvoiceDate(std::nullopt);
+    cleared->setText(DocEditorScreenState::TextField::supplierInvoiceNo, QString());
+    saveAll(*cleared);
+    extra = repo.doc(billId)->extra;
+    EXPECT_FALSE(extra.contains(u"supplier_invoice_no"));
+    EXPECT_FALSE(extra.contains(u"supplier_invoice_date"));
+
+    // Keys the editor does not write stay as they were.
+    db->update(QStringLiteral("documents"), id, Row{{QStringLiteral("extra"), QStringLiteral("{\"source\":\"pos\"}")}});
+    auto pos = open(EditorRoute{.id = id});
+    saveAll(*pos);
+    EXPECT_EQ(repo.doc(id)->extra.value(u"source").toString(), QStringLiteral("pos"));
+}
+
+TEST_F(EditorSaveTest, AFailureInsideTheSaveStoresNeitherDocumentNorScheduleAndARetryStoresOne)
+{
+    auto model = open(EditorRoute{.type = QStringLiteral("sale"), .party = customerId});
+    model->addItem(*repo.item(riceId));
+    model->setRecurringFrequency(QStringLiteral("weekly"));
+    db->exec(QStringLiteral("CREATE TEMP TRIGGER refuse_schedule BEFORE INSERT ON recurring "
+                            "BEGIN SELECT RAISE(ABORT, 'disk is full'); END"));
+    EXPECT_THROW(saveAll(*model), DbError);
+    EXPECT_EQ(model->doc().id, QString());
+    EXPECT_EQ(model->doc().number, QStringLiteral("INV-1"));
+    for (const char* sql : {"SELECT COUNT(*) FROM documents", "SELECT COUNT(*) FROM document_lines",
+                            "SELECT COUNT(*) FROM stock_moves WHERE doc_id IS NOT NULL", "SELECT COUNT(*) FROM recurring",
+                            "SELECT COUNT(*) FROM audit_log WHERE entity = 'document'"})
+        EXPECT_EQ(count(QString::fromLatin1(sql)), 0) << sql;
+
+    db->exec(QStringLiteral("DROP TRIGGER refuse_schedule"));
+    const QString id = saveAll(*model);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM document_lines")), 1);
+    EXPECT_EQ(repo.recurringFor(id)->value(u"frequency").toString(), QStringLiteral("weekly"));
+}
+
+TEST_F(EditorSaveTest, RecurringScheduleIsReplacedKeptOrStopped)
+{
+    const QDate date(2025, 4, 2);
+    Doc sale = repo.newDoc(bizId, DocType::sale, date.startOfDay());
+    sale.partyId = customerId;
+    sale.lines = {DocLine{.itemId = soapId, .name = QStringLiteral("Soap"), .qty = 1, .rate = 40}};
+    const QString id = repo.saveDoc(sale);
+    repo.setRecurring(bizId, id, QStringLiteral("monthly"), QDate(2025, 5, 2), std::nullopt);
+
+    auto weekly = open(EditorRoute{.id = id});
+    EXPECT_EQ(weekly->recurringFrequency(), QStringLiteral("monthly"));
+    weekly->setRecurringFrequency(QStringLiteral("weekly"));
+    saveAll(*weekly);
+    const auto active = [&] {
+        return count(QStringLiteral("SELECT COUNT(*) FROM recurring WHERE source_doc_id = ? AND active = 1 AND deleted_at IS NULL"), {id});
+    };
+    EXPECT_EQ(active(), 1);
+    EXPECT_EQ(repo.recurringFor(id)->value(u"frequency").toString(), QStringLiteral("weekly"));
+    EXPECT_EQ(repo.recurringFor(id)->value(u"next_date").toString(), QStringLiteral("2025-04-09"));
+
+    // Saved again unchanged, the schedule is not written again: its next date stays where the runs left it.
+    db->exec(QStringLiteral("UPDATE recurring SET next_date = '2025-04-16' WHERE source_doc_id = ?"), {id});
+    auto unchanged = open(EditorRoute{.id = id});
+    unchanged->setText(DocEditorScreenState::TextField::notes, QStringLiteral("Thanks"));
+    saveAll(*unchanged);
+    EXPECT_EQ(active(), 1);
+    EXPECT_EQ(repo.recurringFor(id)->value(u"next_date").toString(), QStringLiteral("2025-04-16"));
+
+    auto never = open(EditorRoute{.id = id});
+    never->setRecurringFrequency(QStringLiteral("none"));
+    saveAll(*never);
+    EXPECT_EQ(active(), 0);
+    EXPECT_EQ(repo.recurringFor(id), std::nullopt);
+}
+
+TEST_F(EditorSaveTest, ANewFinancialYearRenumbersAndItsFirstNumberDoesNotClash)
+{
+    auto march = fresh(DocType::sale);
+    march->setDate(QDate(2025, 3, 31).startOfDay());
+    march->addItem(*repo.item(soapId));
+    EXPECT_EQ(march->doc().number, QStringLiteral("INV-1"));
+    saveAll(*march);
+    Doc second = repo.newDoc(bizId, DocType::sale, QDate(2025, 3, 31).startOfDay());
+    second.lines = {DocLine{.itemId = soapId, .name = QStringLiteral("Soap"), .qty = 1, .rate = 40}};
+    repo.saveDoc(second);
+
+    // A new invoice of the old year whose date moves into April takes the new year's first number.
+    auto april = fresh(DocType::sale);
+    april->setDate(QDate(2025, 3, 31).startOfDay());
+    EXPECT_EQ(april->doc().number, QStringLiteral("INV-3"));
+    april->setDate(QDate(2025, 4, 1).startOfDay());
+    EXPECT_EQ(april->doc().number, QStringLiteral("INV-1"));
+    april->addItem(*repo.item(soapId));
+    EXPECT_EQ(check(*april), std::nullopt);  // last year's INV-1 is not "already used"
+    const QString id = saveAll(*april);
+    EXPECT_EQ(repo.doc(id)->number, QStringLiteral("INV-1"));
+    EXPECT_EQ(repo.doc(id)->fy, QStringLiteral("2025-26"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE number = 'INV-1'")), 2);
+
+    // Within the new year the number is taken.
+    auto again = fresh(DocType::sale);
+    again->setDate(QDate(2025, 4, 2).startOfDay());
+    again->addItem(*repo.item(soapId));
+    again->setNumber(QStringLiteral("INV-1"));
+    const std::optional<SaveCheck> clash = check(*again);
+    ASSERT_TRUE(clash);
+    EXPECT_EQ(int(clash->step), int(Step::number));
+}
+
+} // namespace

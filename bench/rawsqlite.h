@@ -121,6 +121,7 @@ void measureFloor(benchmark::State& state, sqlite3* db, Call call)
         rows = floor.run();
     state.counters["rows"] = double(rows);
     state.counters["statements"] = double(floor.size());
+}
 
 // Runs the query with its values bound in order and reads every column of every row as text, as a
 // reader that shows them would; returns the number of rows.

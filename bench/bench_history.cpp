@@ -305,12 +305,7 @@ void readBench(benchmark::State& state, Call call)
     shop.use(int(state.range(0)));
     call(shop); // warms the cache and the statement cache alike
     if (state.range(1) == 1) {
-        Floor floor(shop.db->raw(), [&] { call(shop); });
-        long rows = 0;
-        for (auto _ : state)
-            rows = floor.run();
-        state.counters["rows"] = double(rows);
-        state.counters["statements"] = double(floor.size());
+        rawsqlite::measureFloor(state, shop.db->raw(), [&] { call(shop); });
     } else {
         for (auto _ : state)
             call(shop);

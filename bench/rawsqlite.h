@@ -39,24 +39,6 @@ inline void bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v)
     }
 }
 
-// Runs the query with its values bound in order and reads every column of every row as text, as a
-// reader that shows them would; returns the number of rows.
-inline int readAll(sqlite3* db, const std::string& sql, const std::vector<QVariant>& values)
-{
-    sqlite3_stmt* st = nullptr;
-    check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
-    for (std::size_t i = 0; i < values.size(); ++i)
-        bind(db, st, int(i + 1), values[i]);
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c)
-            (void)sqlite3_column_text(st, c);
-        ++rows;
-    }
-    sqlite3_finalize(st);
-    return rows;
-}
-
 // Collects each statement a connection runs, with its parameters written in.
 inline int traceStatement(unsigned, void* context, void* stmt, void* text)
 {
@@ -71,8 +53,8 @@ inline int traceStatement(unsigned, void* context, void* stmt, void* text)
     return 0;
 }
 
-// The statements that one run of the call makes, prepared again on the same connection: the floor
-// of a read steps exactly these.
+// The floor of a read: the statements that one run of the call makes, captured from the connection with
+// their parameters written in, prepared once, and stepped to their end reading every column.
 class Floor {
 public:
     template <class Call>
@@ -129,5 +111,35 @@ private:
     sqlite3* db_;
     std::vector<sqlite3_stmt*> statements_;
 };
+
+// Measures the floor of call: every iteration replays its statements; reports the rows and statements.
+template <class Call>
+void measureFloor(benchmark::State& state, sqlite3* db, Call call)
+{
+    Floor floor(db, call);
+    long rows = 0;
+    for (auto _ : state)
+        rows = floor.run();
+    state.counters["rows"] = double(rows);
+    state.counters["statements"] = double(floor.size());
+}
+
+// Runs the query with its values bound in order and reads every column of every row as text, as a
+// reader that shows them would; returns the number of rows.
+inline int readAll(sqlite3* db, const std::string& sql, const std::vector<QVariant>& values)
+{
+    sqlite3_stmt* st = nullptr;
+    check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
+    for (std::size_t i = 0; i < values.size(); ++i)
+        bind(db, st, int(i + 1), values[i]);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c)
+            (void)sqlite3_column_text(st, c);
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
 
 } // namespace rawsqlite

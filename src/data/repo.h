@@ -60,6 +60,13 @@ struct PartyQuery {
     std::optional<QString> filter{};     // "receivable" or "payable"; anything else keeps every party
     QString search{};                    // name, phone or GSTIN containing the text
     std::optional<QString> type{};       // "customer" or "supplier"; both also take parties of type "both"
+    std::optional<QString> group{};      // the group name, exactly
+    // The search runs over the name, phone, GSTIN, city and group joined by single blanks, so that
+    // "ram 98" finds a name ending in "ram" whose phone begins with "98".
+    bool joinedSearch = false;
+    // "balance": the largest balance either way first; "recent": the latest document, payment or
+    // creation day first; anything else by name.
+    QString sort{};
 };
 
 // Filters of Repo::items.

@@ -58,8 +58,8 @@ const QString& partyListSelect()
     return sql;
 }
 
-// The type and search conditions of a party query on "parties p", appended to sql with the search
-// pattern as parameter ?2 (the business id is ?1).
+// The type, search and group conditions of a party query on "parties p", appended to sql with their
+// values (the business id is ?1, a search pattern ?2).
 void partyConditions(const PartyQuery& query, QString& sql, QVariantList& args)
 {
     if (query.type == u"customer")
@@ -67,30 +67,82 @@ void partyConditions(const PartyQuery& query, QString& sql, QVariantList& args)
     else if (query.type == u"supplier")
         sql += QStringLiteral("AND p.type IN ('supplier', 'both') ");
     if (const QString like = repo_sql::containsPattern(query.search); !like.isEmpty()) {
-        sql += QStringLiteral("AND (p.name LIKE ?2 ESCAPE '\\' OR p.phone LIKE ?2 ESCAPE '\\' "
-                              "OR p.gstin LIKE ?2 ESCAPE '\\') ");
+        if (query.joinedSearch)
+            sql += QStringLiteral("AND (COALESCE(p.name, '') || ' ' || COALESCE(p.phone, '') || ' ' || "
+                                  "COALESCE(p.gstin, '') || ' ' || COALESCE(p.city, '') || ' ' || "
+                                  "COALESCE(p.group_name, '')) LIKE ?2 ESCAPE '\\' ");
+        else
+            sql += QStringLiteral("AND (p.name LIKE ?2 ESCAPE '\\' OR p.phone LIKE ?2 ESCAPE '\\' "
+                                  "OR p.gstin LIKE ?2 ESCAPE '\\') ");
         args << like;
+    }
+    if (query.group) {
+        sql += QStringLiteral("AND p.group_name = ? ");
+        args << *query.group;
     }
 }
 
 // The order of every party list: by name, ties in the order the parties were stored.
 const QString partyOrder = QStringLiteral("ORDER BY name COLLATE NOCASE, rid");
 
-// The ids (with name and rid) of the parties a query lists, unordered. Balances are summed only when
-// the balance filter needs them.
-QString listedParties(const PartyQuery& query, QVariantList& args)
+bool keyedSort(const PartyQuery& query)
 {
-    const bool byBalance = query.filter == u"receivable" || query.filter == u"payable";
-    QString sql = QStringLiteral("SELECT p.id, p.name, p.rowid AS rid");
+    return query.sort == u"balance" || query.sort == u"recent";
+}
+
+// The day of a party's latest live document or payment, or of its creation when later: the row x
+// carries the party's id and created_at.
+QString activityExpr(const QString& x)
+{
+    return QStringLiteral("MAX(COALESCE(substr(%1.created_at, 1, 10), ''), "
+                          "COALESCE((SELECT substr(MAX(date), 1, 10) FROM documents WHERE party_id = %1.id "
+                          "AND deleted_at IS NULL), ''), "
+                          "COALESCE((SELECT substr(MAX(date), 1, 10) FROM payments WHERE party_id = %1.id "
+                          "AND deleted_at IS NULL), ''))")
+        .arg(x);
+}
+
+// ", <key> AS k" over the row x (which carries balance for the balance sort), or nothing in name order.
+QString sortKeyColumn(const PartyQuery& query, const QString& x)
+{
+    if (query.sort == u"balance")
+        return QStringLiteral(", ABS(%1.balance) AS k").arg(x);
+    if (query.sort == u"recent")
+        return QStringLiteral(", ") + activityExpr(x) + QStringLiteral(" AS k");
+    return {};
+}
+
+// The order of a party list with its sort key k; ties by name, then as stored.
+QString partyOrderBy(const PartyQuery& query, const QString& prefix = {})
+{
+    if (!keyedSort(query))
+        return QStringLiteral("ORDER BY %1name COLLATE NOCASE, %1rid").arg(prefix);
+    return QStringLiteral("ORDER BY %1k DESC, %1name COLLATE NOCASE, %1rid").arg(prefix);
+}
+
+// The balance filter over a row source that carries balance.
+QString balanceWhere(const PartyQuery& query)
+{
+    if (query.filter == u"receivable")
+        return QStringLiteral(" WHERE balance > 0.009 ");
+    if (query.filter == u"payable")
+        return QStringLiteral(" WHERE balance < -0.009 ");
+    return QStringLiteral(" ");
+}
+
+// The ids (with name, rid and, when withKey, the sort key k) of the parties a query lists, unordered.
+// Balances are summed only when the balance filter or the sort needs them.
+QString listedParties(const PartyQuery& query, QVariantList& args, bool withKey)
+{
+    const bool byBalance = query.filter == u"receivable" || query.filter == u"payable"
+                           || (withKey && query.sort == u"balance");
+    QString sql = QStringLiteral("SELECT p.id, p.name, p.rowid AS rid, p.created_at");
     if (byBalance)
         sql += QStringLiteral(", ") + balanceSql();
     sql += QStringLiteral(" FROM parties p WHERE p.business_id = ?1 AND p.deleted_at IS NULL ");
     partyConditions(query, sql, args);
-    if (query.filter == u"receivable")
-        sql = QStringLiteral("SELECT id, name, rid FROM (") + sql + QStringLiteral(") WHERE balance > 0.009 ");
-    else if (query.filter == u"payable")
-        sql = QStringLiteral("SELECT id, name, rid FROM (") + sql + QStringLiteral(") WHERE balance < -0.009 ");
-    return sql;
+    return QStringLiteral("SELECT x.id, x.name, x.rid") + (withKey ? sortKeyColumn(query, QStringLiteral("x")) : QString())
+           + QStringLiteral(" FROM (") + sql + QStringLiteral(") x") + balanceWhere(query);
 }
 
 // The parties of a party query, read one row at a time.
@@ -162,11 +214,8 @@ QList<Party> Repo::parties(const QString& businessId, const PartyQuery& query)
     QString sql = partyListSelect();
     QVariantList args{businessId};
     partyConditions(query, sql, args);
-    if (query.filter == u"receivable")
-        sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") WHERE balance > 0.009 ");
-    else if (query.filter == u"payable")
-        sql = QStringLiteral("SELECT * FROM (") + sql + QStringLiteral(") WHERE balance < -0.009 ");
-    sql += partyOrder;
+    sql = QStringLiteral("SELECT x.*") + sortKeyColumn(query, QStringLiteral("x")) + QStringLiteral(" FROM (") + sql
+          + QStringLiteral(") x") + balanceWhere(query) + partyOrderBy(query);
     return toParties(db_, sql, args);
 }
 
@@ -175,18 +224,20 @@ QList<Party> Repo::partiesPage(const QString& businessId, const PartyQuery& quer
     if (limit <= 0)
         return {};
     QVariantList args{businessId};
-    const QString ids = listedParties(query, args);
+    const QString ids = listedParties(query, args, true);
     args << qlonglong(limit) << qlonglong(std::max(offset, 0));
-    // The page is chosen first, so balances and points are summed for its parties only.
-    const QString sql = partySelect() + QStringLiteral("WHERE p.id IN (SELECT id FROM (") + ids + QStringLiteral(") ")
-                        + partyOrder + QStringLiteral(" LIMIT ? OFFSET ?) ") + partyOrder;
+    // The page is chosen first, so balances and points are summed for its parties only (and for all the
+    // listed ones only when they are ordered by balance).
+    const QString sql = partySelect() + QStringLiteral("JOIN (") + ids + QStringLiteral(" ") + partyOrderBy(query)
+                        + QStringLiteral(" LIMIT ? OFFSET ?) o ON o.id = p.id ")
+                        + partyOrderBy(query, QStringLiteral("o."));
     return toParties(db_, sql, args);
 }
 
 int Repo::partiesCount(const QString& businessId, const PartyQuery& query)
 {
     QVariantList args{businessId};
-    const QString ids = listedParties(query, args);
+    const QString ids = listedParties(query, args, false);
     return int(db_.scalar(QStringLiteral("SELECT COUNT(*) FROM (") + ids + QStringLiteral(")"), args).toLongLong());
 }
 

@@ -4,6 +4,7 @@
 #include "state/appstate.h"
 #include "ui/pagestate.h"
 #include "ui/placeholderpage.h"
+#include "ui/routefollower.h"
 #include "ui/shellframe.h"
 
 #include <QLabel>
@@ -185,7 +186,22 @@ void Router::discard_(std::vector<Entry> entries)
 
 void Router::go(const QString& location)
 {
-    Entry entry{resolve_(location), {}, false, {}, {}};
+    Resolved target = resolve_(location);
+    // A tab page of the same route at the bottom of the stack stays and follows the new address.
+    if (!stack_.empty() && target.place == Place::shell && stack_.front().route.place == Place::shell
+        && stack_.front().route.match.pattern == target.match.pattern) {
+        if (auto* follower = dynamic_cast<RouteFollower*>(stack_.front().page.data())) {
+            std::vector<Entry> old = std::exchange(stack_, {});
+            Entry kept{std::move(target), old.front().page, false, {}, {}};
+            old.front().page = nullptr;
+            stack_.push_back(std::move(kept));
+            show_();
+            discard_(std::move(old));
+            follower->followRoute(stack_.front().route.match);
+            return;
+        }
+    }
+    Entry entry{std::move(target), {}, false, {}, {}};
     place_(entry);
     std::vector<Entry> old = std::exchange(stack_, {});
     stack_.push_back(std::move(entry));

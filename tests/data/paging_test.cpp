@@ -164,6 +164,11 @@ TEST_F(Paging, PartyPagesAreTheWholeListInPieces)
         {"search with %", {.search = QStringLiteral("50%")}},
         {"search with _ and filter", {.filter = QStringLiteral("receivable"), .search = QStringLiteral("_co")}},
         {"no match", {.search = QStringLiteral("nobody at all")}},
+        {"joined search", {.search = QStringLiteral("stores 98"), .joinedSearch = true}},
+        {"by balance", {.sort = QStringLiteral("balance")}},
+        {"customers by balance, searched", {.search = QStringLiteral("a"), .type = QStringLiteral("customer"),
+                                            .sort = QStringLiteral("balance")}},
+        {"payable by recent activity", {.filter = QStringLiteral("payable"), .sort = QStringLiteral("recent")}},
     };
     for (const auto& [name, query] : queries) {
         SCOPED_TRACE(name);

@@ -344,6 +344,45 @@ TEST(Parties, ListFiltersAndSearch)
     EXPECT_EQ(s.repo.party(owed)->balance, -20);
 }
 
+TEST(Parties, ListJoinedSearchGroupAndSorts)
+{
+    fixtures::Shop s; // Asha Stores (customer) and Bharat Supplies (supplier), both settled
+    const QString sitaram = s.repo.saveParty(Party{.businessId = s.bizId, .name = "Sitaram", .phone = QString("9812345678"),
+                                                   .city = QString("Pune"), .openingBalance = -500,
+                                                   .groupName = QString("Retail")});
+    const QString kamal = s.repo.saveParty(Party{.businessId = s.bizId, .name = "Kamal", .phone = QString("7012345678"),
+                                                 .openingBalance = 600, .groupName = QString("Wholesale")});
+    fixtures::insertDoc(*s.db, s.bizId, {.type = "quotation", .date = "2030-02-01", .partyId = kamal, .total = 5});
+    fixtures::insertPayment(*s.db, s.bizId, {.date = "2030-03-01", .partyId = sitaram, .amount = 1});
+    const QString deletedDoc = fixtures::insertDoc(*s.db, s.bizId, {.date = "2031-01-01", .partyId = kamal, .total = 1});
+    s.db->softDelete("documents", deletedDoc);
+
+    struct Case {
+        const char* name;
+        PartyQuery query;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {"name end and phone start across the blank", {.search = "ram 98", .joinedSearch = true}, {"Sitaram"}},
+        {"fields alone do not join", {.search = "ram 98"}, {}},
+        {"city", {.search = "PUNE", .joinedSearch = true}, {"Sitaram"}},
+        {"group name although the hint leaves it out", {.search = "wholes", .joinedSearch = true}, {"Kamal"}},
+        {"group filter is exact", {.group = "Retail"}, {"Sitaram"}},
+        {"group filter with type", {.type = "supplier", .group = "Retail"}, {}},
+        {"owing 600 before owed 500 before the settled", {.sort = "balance"},
+         {"Kamal", "Sitaram", "Asha Stores", "Bharat Supplies"}},
+        {"latest live document or payment first, then by name", {.sort = "recent"},
+         {"Sitaram", "Kamal", "Asha Stores", "Bharat Supplies"}},
+        {"receivable by balance", {.filter = "receivable", .sort = "balance"}, {"Kamal"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(names(s.repo.parties(s.bizId, c.query)), c.expected);
+        EXPECT_EQ(names(s.repo.partiesPage(s.bizId, c.query, 0, 50)), c.expected);
+        EXPECT_EQ(s.repo.partiesCount(s.bizId, c.query), c.expected.size());
+    }
+}
+
 TEST(Parties, SaveDeletePhoneAndGroups)
 {
     fixtures::Shop s;

@@ -11,6 +11,7 @@
 #include "ui/kestruneapp.h"
 #include "ui/placeholderpage.h"
 #include "ui/router.h"
+#include "ui/routefollower.h"
 #include "ui/shellframe.h"
 #include "ui/watch.h"
 
@@ -183,7 +184,7 @@ TEST_F(RouterTest, TheFirstBusinessLeavesOnboarding)
 TEST_F(RouterTest, PushHandsTheResultBackToALiveCaller)
 {
     start(false, {"B"});
-    router->go("/parties");
+    router->go("/sales");
     QVariant received;
     int answers = 0;
     QObject caller;
@@ -191,11 +192,11 @@ TEST_F(RouterTest, PushHandsTheResultBackToALiveCaller)
         received = r;
         ++answers;
     });
-    EXPECT_EQ(router->locations(), QStringList({"/parties", "/items/new"}));
+    EXPECT_EQ(router->locations(), QStringList({"/sales", "/items/new"}));
 
     // Replacing the page keeps the caller waiting for the new one.
     router->replace("/items/p9");
-    EXPECT_EQ(router->locations(), QStringList({"/parties", "/items/p9"}));
+    EXPECT_EQ(router->locations(), QStringList({"/sales", "/items/p9"}));
     EXPECT_EQ(answers, 0);
     EXPECT_TRUE(router->pop(QStringLiteral("p9")));
     EXPECT_EQ(answers, 1);
@@ -312,6 +313,40 @@ TEST_F(RouterTest, PushedFormAnswersAndTheListRefreshesOnceForThreeCommits)
     EXPECT_EQ(list->refreshes, 1);
     QCoreApplication::processEvents();
     EXPECT_EQ(list->refreshes, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A tab page that takes new query values of its own route in place.
+class FollowingPage : public QWidget, public RouteFollower {
+public:
+    explicit FollowingPage(const RouteMatch& m) { followRoute(m); }
+    void followRoute(const RouteMatch& m) override { seen.append(m.queryValue("id").value_or("-")); }
+    QStringList seen;
+};
+
+TEST_F(RouterTest, AFollowingTabPageStaysForOtherQueryValuesOfItsRoute)
+{
+    RouteTable table;
+    table.tabRoutes = {{"/list", [](const AppContext&, const RouteMatch& m) { return new FollowingPage(m); }},
+                       {"/other", [](const AppContext&, const RouteMatch&) { return new QLabel("other"); }}};
+    table.fullScreenRoutes = {{"/list/:id", [](const AppContext&, const RouteMatch&) { return new QLabel("detail"); }}};
+    start(false, {"B"}, std::move(table));
+    router->go("/list?id=A");
+    QPointer<QWidget> first = router->currentPage();
+    router->push("/list/A");
+    router->go("/list?id=B");
+    EXPECT_EQ(router->currentPage(), first.data());
+    EXPECT_EQ(router->locations(), QStringList({"/list?id=B"}));
+    EXPECT_EQ(static_cast<FollowingPage*>(first.data())->seen, QStringList({"A", "B"}));
+    // Another route builds its own page; coming back builds the list afresh.
+    router->go("/other");
+    router->go("/list?id=C");
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(static_cast<FollowingPage*>(router->currentPage())->seen, QStringList({"C"}));
 }
 
 } // namespace

@@ -30,6 +30,15 @@ public:
         rows_ = std::move(rows);
         endResetModel();
     }
+    // Adds rows after the last one (the next page of a long list).
+    void appendRows(const QList<T>& more)
+    {
+        if (more.isEmpty())
+            return;
+        beginInsertRows({}, int(rows_.size()), int(rows_.size() + more.size()) - 1);
+        rows_.append(more);
+        endInsertRows();
+    }
     void setSelectedId(const std::optional<QString>& id)
     {
         selectedId_ = id;

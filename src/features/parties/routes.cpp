@@ -2,7 +2,7 @@
 
 #include "features/parties/party_detail.h"
 #include "features/parties/party_form_screen.h"
-#include "ui/placeholderpage.h"
+#include "features/parties/parties_screen.h"
 
 namespace parties {
 
@@ -10,9 +10,7 @@ RouteList partiesTabRoutes()
 {
     return {
         {QStringLiteral("/parties"),
-            placeholder(QStringLiteral("PartiesScreen"),
-                {queryField(QStringLiteral("view")), queryField(QStringLiteral("id")),
-                    queryField(QStringLiteral("type"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* { return new PartiesScreen(ctx, ListParams::of(m)); }},
     };
 }
 

@@ -5,6 +5,15 @@
 #include "features/parties/party_detail.h"
 #include "features/parties/party_form_screen.h"
 #include "features/parties/party_ledger.h"
+#include "features/parties/parties_screen.h"
+#include "features/parties/party_import_dialog.h"
+#include "data/demo.h"
+#include "core/i18n.h"
+#include "features/parties/party_tile.h"
+#include "platform/fakes.h"
+#include "ui/controls/emptystate.h"
+#include "ui/controls/kpicard.h"
+#include "ui/controls/searchbox.h"
 #include "support/fixtures.h"
 #include "ui/controls/appfield.h"
 #include "ui/controls/choicefield.h"
@@ -13,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -370,6 +380,242 @@ TEST(PartyScreensScreenshots, FormDetailAndLedger)
                 shoot(app.window.get(), QStringLiteral("party-detail-%1-%2-%3").arg(QLatin1StringView(tabNames[tab])).arg(width).arg(look));
             }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+using parties::PartiesScreen;
+
+// A shop with: Sitaram (phone 98…, owes 600, group Retail), Kamal (owed 500), Lata (0.005, settled) and
+// Vikas, a supplier owed 200.
+struct ListShop {
+    explicit ListShop(AppFixture& app)
+    {
+        biz = app.addBusiness(QStringLiteral("Shop"));
+        sitaram = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Sitaram"),
+                                            .phone = QStringLiteral("9812345678"), .openingBalance = 600,
+                                            .groupName = QStringLiteral("Retail")});
+        kamal = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Kamal"), .openingBalance = -500});
+        lata = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Lata"), .openingBalance = 0.005});
+        vikas = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Vikas"), .type = QStringLiteral("supplier"),
+                                          .openingBalance = -200});
+        AppFixture::settle();
+    }
+    QString biz, sitaram, kamal, lata, vikas;
+};
+
+QStringList listed(PartiesScreen* screen)
+{
+    QStringList out;
+    for (const Party& p : screen->list()->partyModel()->rows())
+        out << p.name;
+    return out;
+}
+
+PartiesScreen* partiesScreen(AppFixture& app)
+{
+    return dynamic_cast<PartiesScreen*>(app.page());
+}
+
+TEST(PartiesScreen, SearchTabsChipsAndSortLeaveTheCardsAlone)
+{
+    AppFixture app;
+    ListShop s(app);
+    app.open(500, QStringLiteral("/parties"));
+    PartiesScreen* screen = partiesScreen(app);
+    ASSERT_NE(screen, nullptr);
+    auto* collect = app.find<KpiCard>(QStringLiteral("parties_to_collect"));
+    auto* pay = app.find<KpiCard>(QStringLiteral("parties_to_pay"));
+    const auto cards = [&] { return QStringList{collect->value(), pay->value()}; };
+    const QStringList before{calc::inr(600), calc::inr(700)};
+    EXPECT_EQ(cards(), before);
+    EXPECT_EQ(listed(screen), QStringList({"Kamal", "Lata", "Sitaram"}));
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("parties_count"))->text(), QStringLiteral("3 parties"));
+
+    QTest::keyClicks(app.find<SearchBox>(QStringLiteral("parties_search"))->lineEdit(), QStringLiteral("ram 98"));
+    EXPECT_EQ(listed(screen), QStringList({"Sitaram"}));
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("parties_count"))->text(), QStringLiteral("1 party"));
+    EXPECT_EQ(cards(), before);
+    app.find<QAbstractButton>(QStringLiteral("parties_search_clear"))->click();
+    EXPECT_EQ(listed(screen).size(), 3);
+
+    screen->setTab(2);
+    EXPECT_EQ(listed(screen), QStringList({"Kamal", "Lata", "Sitaram", "Vikas"}));
+    screen->setSort(QStringLiteral("balance"));
+    EXPECT_EQ(listed(screen), QStringList({"Sitaram", "Kamal", "Vikas", "Lata"}));
+    // A card toggles its filter; the other chip then takes over; the cards never move.
+    QTest::mouseClick(collect, Qt::LeftButton);
+    EXPECT_EQ(listed(screen), QStringList({"Sitaram"}));
+    QTest::mouseClick(app.find<QPushButton>(QStringLiteral("parties_chip_payable")), Qt::LeftButton);
+    EXPECT_EQ(screen->listState().balance, QStringLiteral("payable"));
+    EXPECT_EQ(listed(screen), QStringList({"Kamal", "Vikas"}));
+    QTest::mouseClick(pay, Qt::LeftButton);
+    EXPECT_FALSE(screen->listState().balance);
+    EXPECT_EQ(cards(), before);
+
+    // A group chip filters; deleting the group's last party drops the filter and the chip.
+    screen->setGroupChip(QStringLiteral("Retail"), true);
+    EXPECT_EQ(listed(screen), QStringList({"Sitaram"}));
+    app.repo->deleteParty(s.sitaram);
+    AppFixture::settle();
+    EXPECT_FALSE(screen->listState().group);
+    EXPECT_EQ(app.find<QPushButton>(QStringLiteral("parties_chip_group")), nullptr);
+    EXPECT_EQ(listed(screen), QStringList({"Kamal", "Vikas", "Lata"}));
+
+    // Nothing matches: the empty state with its add button.
+    screen->setQuery(QStringLiteral("nobody"));
+    ASSERT_NE(app.find<EmptyState>(QStringLiteral("parties_empty")), nullptr);
+    EXPECT_FALSE(app.find<QLabel>(QStringLiteral("parties_count"))->isVisible());
+}
+
+TEST(PartiesScreen, AddressesSelectInTheSameScreenAndNewNeverOpensADetail)
+{
+    AppFixture app;
+    ListShop s(app);
+    app.open(1200, QStringLiteral("/parties?id=") + s.kamal);
+    PartiesScreen* screen = partiesScreen(app);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->isWideLayout());
+    ASSERT_NE(screen->detailView(), nullptr);
+    EXPECT_EQ(screen->detailView()->party()->name, QStringLiteral("Kamal"));
+    screen->setQuery(QStringLiteral("a"));
+    screen->setSort(QStringLiteral("balance"));
+
+    app.router->go(QStringLiteral("/parties?id=") + s.lata);
+    AppFixture::settle();
+    EXPECT_EQ(partiesScreen(app), screen);
+    EXPECT_EQ(screen->listState().selectedId, s.lata);
+    EXPECT_EQ(screen->detailView()->party()->name, QStringLiteral("Lata"));
+    EXPECT_EQ(screen->listState().query, QStringLiteral("a"));
+    EXPECT_EQ(app.find<SearchBox>(QStringLiteral("parties_search"))->text(), QStringLiteral("a"));
+    EXPECT_EQ(screen->listState().sort, QStringLiteral("balance"));
+
+    // The dues view by address, in the same screen; a selection hidden by the search stays.
+    app.router->go(QStringLiteral("/parties?view=dues&id=") + s.lata);
+    AppFixture::settle();
+    EXPECT_EQ(partiesScreen(app), screen);
+    EXPECT_NE(screen->duesView(), nullptr);
+    screen->setView(QStringLiteral("list"));
+    screen->setQuery(QStringLiteral("sita"));
+    EXPECT_EQ(screen->detailView()->party()->name, QStringLiteral("Lata"));
+    // A party deleted elsewhere leaves the pane to "Select a party".
+    app.repo->deleteParty(s.lata);
+    AppFixture::settle();
+    EXPECT_FALSE(screen->listState().selectedId);
+    EXPECT_EQ(screen->detailView(), nullptr);
+
+    app.open(1200, QStringLiteral("/parties/new"));
+    EXPECT_NE(dynamic_cast<parties::PartyFormScreen*>(app.page()), nullptr);
+    EXPECT_EQ(dynamic_cast<parties::PartyDetailScreen*>(app.page()), nullptr);
+}
+
+TEST(PartiesScreen, TapsOpenTheDetailBesideOrAsAPageAndAddingSelects)
+{
+    AppFixture app;
+    ListShop s(app);
+    app.open(500, QStringLiteral("/parties?type=all"));
+    PartiesScreen* screen = partiesScreen(app);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->listState().tab, 2);
+    EXPECT_TRUE(app.find<QPushButton>(QStringLiteral("parties_fab"))->isVisible());
+    screen->open(s.vikas);
+    EXPECT_EQ(app.router->location(), QStringLiteral("/parties/") + s.vikas);
+    app.router->pop();
+    AppFixture::settle();
+
+    // Adding on the All tab opens the form for a customer; on a wide window the saved party is chosen.
+    app.resize(1200);
+    AppFixture::settle();
+    ASSERT_TRUE(screen->isWideLayout());
+    screen->add();
+    EXPECT_EQ(app.router->location(), QStringLiteral("/parties/new?type=customer"));
+    type(app, QStringLiteral("party_form_name"), QStringLiteral("Zoya"));
+    click(app, QStringLiteral("party_form_save"));
+    EXPECT_EQ(app.page(), screen);
+    ASSERT_TRUE(screen->listState().selectedId);
+    EXPECT_EQ(app.repo->party(*screen->listState().selectedId)->name, QStringLiteral("Zoya"));
+    screen->setTab(1);
+    EXPECT_EQ(screen->listState().addLocation(), QStringLiteral("/parties/new?type=supplier"));
+}
+
+TEST(PartiesScreen, ExportsWhatTheListShowsAndTheDuesViewExportsAll)
+{
+    AppFixture app;
+    ListShop s(app);
+    app.open(1200, QStringLiteral("/parties?type=all"));
+    PartiesScreen* screen = partiesScreen(app);
+    ASSERT_NE(screen, nullptr);
+    screen->setSort(QStringLiteral("balance"));
+    screen->toggleBalance(QStringLiteral("payable"));
+    auto& panels = static_cast<platform::fakes::FakeFilePanels&>(*app.services.files);
+    const auto exported = [&](const QString& name) {
+        panels.nextSavePath = app.dir.file(name);
+        screen->exportParties();
+        const QList<ui::Overlay*> open = ui::openOverlays(app.window.get());
+        EXPECT_FALSE(open.isEmpty());
+        if (open.isEmpty())
+            return QStringList();
+        QTest::mouseClick(open.back()->findChild<QPushButton*>(QStringLiteral("format_csv")), Qt::LeftButton);
+        AppFixture::settle();
+        QFile f(app.dir.file(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        QStringList names;
+        for (const QByteArray& line : f.readAll().split('\n').mid(1))
+            names << QString::fromUtf8(line.left(line.indexOf(',')));
+        return names;
+    };
+    EXPECT_EQ(exported(QStringLiteral("list.csv")), QStringList({"Kamal", "Vikas"}));
+    screen->setView(QStringLiteral("dues"));
+    EXPECT_EQ(exported(QStringLiteral("dues.csv")), QStringList({"Kamal", "Lata", "Sitaram", "Vikas"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(PartiesScreenScreenshots, ListOfTheDemoBusiness)
+{
+    for (const QString lang : {QStringLiteral("en"), QStringLiteral("hi")}) {
+        for (int mode : {1, 2}) {
+            const QString look = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
+            for (int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                AppFixture app({.themeMode = mode, .lang = lang});
+                const QString biz = demo::createDemoBusiness(*app.repo);
+                app.state->businessId().select(biz);
+                AppFixture::settle();
+                const QString first = app.repo->parties(biz).first().id;
+                app.open(width, QStringLiteral("/parties?type=all&id=") + first, 860);
+                const QString name = QStringLiteral("parties-%1-%2-%3").arg(lang).arg(width).arg(look);
+                shoot(app.window.get(), name);
+                if (lang == u"en" && mode == 1) {
+                    partiesScreen(app)->setQuery(QStringLiteral("zzz"));
+                    shoot(app.window.get(), name + QStringLiteral("-nomatch"));
+                    partiesScreen(app)->setView(QStringLiteral("dues"));
+                    shoot(app.window.get(), name + QStringLiteral("-dues"));
+                }
+            }
+        }
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
+}
+
+TEST(PartiesScreenScreenshots, EmptyListAndImportDialog)
+{
+    for (int width : {500, 1200}) {
+        AppFixture app;
+        app.addBusiness(QStringLiteral("Shop"));
+        app.open(width, QStringLiteral("/parties"), 860);
+        shoot(app.window.get(), QStringLiteral("parties-empty-%1").arg(width));
+        parties::showImportMapping(app.window.get(), {"Party Name", "Mobile No.", "GSTIN/UIN", "Opening Balance (Rs)", "", "City"},
+                                   42, {parties::guessImportColumns({"Party Name", "Mobile No.", "GSTIN/UIN",
+                                                                      "Opening Balance (Rs)", "", "City"}),
+                                        QStringLiteral("customer")},
+                                   {});
+        shoot(app.window.get(), QStringLiteral("parties-import-%1").arg(width));
     }
 }
 

@@ -1,0 +1,327 @@
+#include "features/parties/party_import.h"
+
+#include "core/calc.h"
+#include "core/constants.h"
+#include "core/i18n.h"
+#include "data/repo.h"
+#include "features/parties/party_data.h"
+#include "features/parties/party_form.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace parties {
+
+namespace {
+
+QString optionalText(const std::optional<QString>& text)
+{
+    return text.value_or(QString());
+}
+
+// The digits of a phone, by which phones are compared.
+QString phoneKey(const QString& phone)
+{
+    QString out;
+    for (const QChar c : phone)
+        if (c >= u'0' && c <= u'9')
+            out += c;
+    return out;
+}
+
+std::optional<QString> noneWhenEmpty(const QString& text)
+{
+    return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+}
+
+struct FieldAliases {
+    const char* key;
+    std::array<const char*, 8> aliases; // nullptr ends a shorter list
+};
+
+const std::array<FieldAliases, 7>& aliasTable()
+{
+    static const std::array<FieldAliases, 7> table{{
+        {"name", {"name", "party name", "party", "customer name", "supplier name", "customer", "supplier", "business name"}},
+        {"phone", {"phone", "mobile", "phone number", "mobile number", "mobile no", "phone no", "contact", "contact number"}},
+        {"email", {"email", "e-mail", "email id", "mail"}},
+        {"gstin", {"gstin", "gst", "gst no", "gst number", "gstin/uin", "gstin no"}},
+        {"address", {"address", "billing address", "addr"}},
+        {"opening", {"opening balance", "opening", "balance", "opening bal", "amount", "due"}},
+        {"type", {"type", "party type", "category"}},
+    }};
+    return table;
+}
+
+} // namespace
+
+// --- export ----------------------------------------------------------------------------------------
+
+QStringList partyExportHeaders()
+{
+    return {QStringLiteral("Name"), QStringLiteral("Type"), QStringLiteral("Phone"), QStringLiteral("Email"),
+            QStringLiteral("GSTIN"), QStringLiteral("PAN"), QStringLiteral("State"), QStringLiteral("Billing address"),
+            QStringLiteral("Shipping address"), QStringLiteral("City"), QStringLiteral("Pincode"), QStringLiteral("Group"),
+            QStringLiteral("Credit limit"), QStringLiteral("Credit days"), QStringLiteral("Opening balance"),
+            QStringLiteral("Balance"), QStringLiteral("Status")};
+}
+
+QList<QVariantList> partyExportRows(const QList<Party>& parties)
+{
+    QList<QVariantList> rows;
+    rows.reserve(parties.size());
+    for (const Party& p : parties) {
+        const QString state = p.stateCode && !p.stateCode->isEmpty()
+                                  ? *p.stateCode + u'-' + constants::stateName(QStringView(*p.stateCode))
+                                  : QString();
+        const QString status = p.balance > settledBand     ? QStringLiteral("To collect")
+                               : p.balance >= -settledBand ? QStringLiteral("Settled")
+                                                           : QStringLiteral("To pay");
+        rows.append({p.name, p.type, optionalText(p.phone), optionalText(p.email), optionalText(p.gstin),
+                     optionalText(p.pan), state, optionalText(p.billingAddress), optionalText(p.shippingAddress),
+                     optionalText(p.city), optionalText(p.pincode), optionalText(p.groupName), p.creditLimit,
+                     qlonglong(p.creditDays), p.openingBalance, calc::round2(p.balance), status});
+    }
+    return rows;
+}
+
+QString partyExportTitle(const QDate& today)
+{
+    return QStringLiteral("Parties ") + calc::ymd(today);
+}
+
+// --- import ----------------------------------------------------------------------------------------
+
+const QStringList& importFields()
+{
+    static const QStringList keys = [] {
+        QStringList out;
+        for (const FieldAliases& f : aliasTable())
+            out << QString::fromLatin1(f.key);
+        return out;
+    }();
+    return keys;
+}
+
+QString importFieldLabel(const QString& key)
+{
+    if (key == u"name")
+        return i18n::tr(QStringLiteral("Name"));
+    if (key == u"phone")
+        return i18n::tr(QStringLiteral("Phone"));
+    if (key == u"email")
+        return i18n::tr(QStringLiteral("Email"));
+    if (key == u"gstin")
+        return QStringLiteral("GSTIN");
+    if (key == u"address")
+        return i18n::tr(QStringLiteral("Address"));
+    if (key == u"opening")
+        return i18n::tr(QStringLiteral("Opening balance"));
+    if (key == u"type")
+        return i18n::tr(QStringLiteral("Type"));
+    return key;
+}
+
+QString normHeader(const QString& header)
+{
+    QString t = header.toLower();
+    for (QChar& c : t)
+        if (c == u'_' || c == u'.' || c == u':')
+            c = u' ';
+    return t.simplified();
+}
+
+ColumnMap guessImportColumns(const QStringList& headers)
+{
+    QStringList norm;
+    for (const QString& h : headers)
+        norm << normHeader(h);
+    QSet<int> used;
+    ColumnMap out;
+    for (const FieldAliases& field : aliasTable()) {
+        int taken = -1;
+        for (const char* alias : field.aliases) {
+            if (!alias)
+                break;
+            const int column = int(norm.indexOf(QString::fromUtf8(alias)));
+            if (column >= 0 && !used.contains(column)) {
+                taken = column;
+                break;
+            }
+        }
+        if (taken < 0) {
+            for (int column = 0; column < norm.size() && taken < 0; ++column) {
+                if (used.contains(column))
+                    continue;
+                for (const char* alias : field.aliases) {
+                    if (!alias)
+                        break;
+                    const QString a = QString::fromUtf8(alias);
+                    if (a.size() >= 4 && norm.at(column).contains(a)) {
+                        taken = column;
+                        break;
+                    }
+                }
+            }
+        }
+        if (taken >= 0)
+            used.insert(taken);
+        out.insert(QString::fromLatin1(field.key), taken);
+    }
+    return out;
+}
+
+std::optional<ImportTable> importTable(const QList<QStringList>& fileRows)
+{
+    QList<QStringList> rows;
+    for (const QStringList& row : fileRows) {
+        if (std::any_of(row.begin(), row.end(), [](const QString& c) { return !c.trimmed().isEmpty(); }))
+            rows.append(row);
+    }
+    qsizetype header = 0;
+    for (qsizetype i = 0; i < std::min<qsizetype>(rows.size(), 5); ++i) {
+        if (guessImportColumns(rows.at(i)).value(QStringLiteral("name"), -1) >= 0) {
+            header = i;
+            break;
+        }
+    }
+    if (rows.size() - header < 2)
+        return std::nullopt;
+    return ImportTable{rows.at(header), rows.mid(header + 1)};
+}
+
+QString parseTypeCell(const QString& cell, const QString& defaultType)
+{
+    const QString t = cell.toLower();
+    if (t.contains(u"both"))
+        return QStringLiteral("both");
+    for (const char* word : {"supp", "vendor", "creditor"})
+        if (t.contains(QLatin1StringView(word)))
+            return QStringLiteral("supplier");
+    for (const char* word : {"cust", "client", "debtor"})
+        if (t.contains(QLatin1StringView(word)))
+            return QStringLiteral("customer");
+    return defaultType;
+}
+
+std::optional<double> parseOpeningCell(const QString& cell)
+{
+    QString s;
+    for (const QChar c : cell.toLower())
+        if (!c.isSpace())
+            s += c;
+    if (s.isEmpty())
+        return 0.0;
+    const bool cr = s.contains(u"cr");
+    if (cr && s.contains(u"dr"))
+        return std::nullopt;
+    // The marks people write around an amount: rupees, "only" (/-), Dr or Cr, brackets, grouping commas.
+    for (const QString& mark : {QStringLiteral("/-"), QStringLiteral("rs."), QStringLiteral("rs"), QStringLiteral("inr"),
+                                QStringLiteral("\u20B9"), QStringLiteral("cr."), QStringLiteral("dr."), QStringLiteral("cr"),
+                                QStringLiteral("dr"), QStringLiteral("("), QStringLiteral(")"), QStringLiteral(",")})
+        s.remove(mark);
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)(e[+-]?[0-9]+)?$"));
+    if (!number.match(s).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    double value = s.toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    if (cr && value > 0)
+        value = -value;
+    return calc::round2(value);
+}
+
+QString importPhone(const QString& cell)
+{
+    QString t = cell.trimmed();
+    if (t.endsWith(QStringLiteral(".0")))
+        t.chop(2);
+    QString out;
+    for (const QChar c : t)
+        if ((c >= u'0' && c <= u'9') || c == u'+')
+            out += c;
+    return out;
+}
+
+ImportResult importParties(Repo& repo, const Business& business, const QList<QStringList>& rows,
+                           const ColumnMap& columns, const QString& defaultType, const QDate& today)
+{
+    QSet<QString> names;
+    QSet<QString> phones;
+    for (const Party& p : repo.parties(business.id)) {
+        names.insert(p.name.trimmed().toLower());
+        if (const QString key = phoneKey(p.phone.value_or(QString())); !key.isEmpty())
+            phones.insert(key);
+    }
+    ImportResult result;
+    repo.db().tx([&] {
+        for (const QStringList& row : rows) {
+            const auto cell = [&](const char* field) {
+                const int column = columns.value(QString::fromLatin1(field), -1);
+                return column >= 0 && column < row.size() ? row.at(column).trimmed() : QString();
+            };
+            const QString name = cell("name");
+            if (name.isEmpty()) {
+                ++result.skipped;
+                continue;
+            }
+            const QString phone = importPhone(cell("phone"));
+            const QString key = phoneKey(phone);
+            if (names.contains(name.toLower()) || (!key.isEmpty() && phones.contains(key))) {
+                ++result.skipped;
+                continue;
+            }
+            const std::optional<double> opening = parseOpeningCell(cell("opening"));
+            if (!opening) {
+                ++result.errors;
+                continue;
+            }
+            const QString gstin = cell("gstin").toUpper();
+            QString email = cell("email");
+            if (!email.isEmpty() && !PartyForm{.email = email}.emailError().isEmpty()) {
+                email.clear();
+                ++result.emailsDropped;
+            }
+            const std::optional<QString> address = noneWhenEmpty(cell("address"));
+            const std::optional<QString> gstState = constants::stateFromGstin(QStringView(gstin));
+            repo.saveParty(Party{.businessId = business.id,
+                                 .name = name,
+                                 .type = parseTypeCell(cell("type"), defaultType),
+                                 .phone = noneWhenEmpty(phone),
+                                 .email = noneWhenEmpty(email),
+                                 .gstin = noneWhenEmpty(gstin),
+                                 .pan = gstin.size() == 15 ? std::optional<QString>(gstin.mid(2, 10)) : std::nullopt,
+                                 .stateCode = gstState ? gstState : business.stateCode,
+                                 .billingAddress = address,
+                                 .shippingAddress = address,
+                                 .openingBalance = *opening,
+                                 .openingDate = calc::ymd(today)});
+            names.insert(name.toLower());
+            if (!key.isEmpty())
+                phones.insert(key);
+            ++result.imported;
+        }
+    });
+    return result;
+}
+
+QString importResultText(const ImportResult& result)
+{
+    QStringList parts{i18n::tr(QStringLiteral("{a} parties imported, {s} skipped"))
+                          .replace(QStringLiteral("{a}"), QString::number(result.imported))
+                          .replace(QStringLiteral("{s}"), QString::number(result.skipped))};
+    if (result.errors > 0)
+        parts << i18n::tr(QStringLiteral("{e} rows not imported: the opening balance is not a number"))
+                     .replace(QStringLiteral("{e}"), QString::number(result.errors));
+    if (result.emailsDropped > 0)
+        parts << i18n::tr(QStringLiteral("{m} invalid e-mails left empty"))
+                     .replace(QStringLiteral("{m}"), QString::number(result.emailsDropped));
+    return parts.join(QStringLiteral(" · "));
+}
+
+} // namespace parties

@@ -54,6 +54,13 @@ SqlFilter docFilter(const QString& columns, const QString& businessId, const Doc
     if (!pattern.isEmpty()) {
         where.sql += u" AND (number LIKE ? ESCAPE '\\' OR party_name LIKE ? ESCAPE '\\' OR party_phone LIKE ? ESCAPE '\\')";
         where.args << pattern << pattern << pattern;
+        // The index narrows the documents read to those holding the text's three-letter pieces; the
+        // patterns above still decide what matches.
+        const QString phrase = repo_sql::indexPhrase(query.search);
+        if (!phrase.isEmpty()) {
+            where.sql += u" AND rowid IN (SELECT rowid FROM doc_search WHERE doc_search MATCH ?)";
+            where.args << phrase;
+        }
     }
     return where;
 }

@@ -77,16 +77,22 @@ BENCHMARK(SalesListTiles)->Apply(typed);
 // The sales types and search of the list in plain SQL, with the list's order. With the index, a search
 // of three letters or more first narrows the documents to those the search index finds, as the
 // repository does; without it every listed document is tried against the pattern.
+// A page narrows only where the index finds fewer than 4000 documents, as the repository decides with
+// the same capped look-up.
 struct FloorSql {
     std::string columns;
     std::string tail;
     bool index;
+    bool page = false;
 
-    std::string of(const QString& search) const
+    std::string of(sqlite3* db, const QString& search) const
     {
-        const bool narrowed = index && search.size() >= 3;
+        bool narrowed = index && search.size() >= 3;
+        if (narrowed && page)
+            narrowed = rawsqlite::readAll(db, "SELECT 1 FROM doc_search WHERE doc_search MATCH '\"' || ?1 || '\"' LIMIT 4000",
+                                          {search}) < 4000;
         return "SELECT " + columns +
-               " FROM documents WHERE business_id = ?1 AND deleted_at IS NULL AND type IN ('sale', 'quotation', "
+               " FROM documents" + std::string(narrowed ? " NOT INDEXED" : "") + " WHERE business_id = ?1 AND deleted_at IS NULL AND type IN ('sale', 'quotation', "
                "'proforma', 'sale_order', 'delivery_challan', 'sale_return') AND (?2 = '' OR number LIKE ?3 OR "
                "party_name LIKE ?3 OR party_phone LIKE ?3)" +
                (narrowed ? std::string(" AND rowid IN (SELECT rowid FROM doc_search WHERE doc_search MATCH "
@@ -100,10 +106,9 @@ void floorOf(benchmark::State& state, const FloorSql& floor)
 {
     BigShop& s = shop(state.range(1) != 0);
     const QString search = prefix(state);
-    const std::string sql = floor.of(search);
     int rows = 0;
     for (auto _ : state)
-        rows = rawsqlite::readAll(s.db->raw(), sql, {s.bizId, search, QString(u'%' + search + u'%')});
+        rows = rawsqlite::readAll(s.db->raw(), floor.of(s.db->raw(), search), {s.bizId, search, QString(u'%' + search + u'%')});
     state.counters["rows"] = rows;
 }
 
@@ -113,7 +118,7 @@ const std::string tilesTail = " AND status != 'cancelled' GROUP BY type";
 
 void SalesListRowsFloor(benchmark::State& state)
 {
-    floorOf(state, {"*", pageTail, true});
+    floorOf(state, {"*", pageTail, true, true});
 }
 BENCHMARK(SalesListRowsFloor)->Apply(typed);
 

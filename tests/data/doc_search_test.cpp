@@ -129,6 +129,39 @@ TEST_F(DocSearch, FindsWhatAContainsSearchFinds)
     EXPECT_TRUE(listed(QStringLiteral("Stores OR Traders")).empty());
 }
 
+TEST_F(DocSearch, ATextInManyDocumentsPagesLikeTheWholeList)
+{
+    // Enough documents holding the text that a page reads them in list order rather than through the index.
+    shop.db->tx([&] {
+        for (int i = 0; i < 4100; ++i)
+            shop.db->insert(QStringLiteral("documents"),
+                            {{QStringLiteral("business_id"), bizId},
+                             {QStringLiteral("type"), i % 3 ? QStringLiteral("sale") : QStringLiteral("purchase")},
+                             {QStringLiteral("number"), QStringLiteral("C-%1").arg(i % 1000)},
+                             {QStringLiteral("seq"), i % 1000},
+                             {QStringLiteral("date"), QStringLiteral("2024-04-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0'))},
+                             {QStringLiteral("party_name"), i % 2 ? QStringLiteral("Common Stores") : QStringLiteral("शर्मा स्टोर STORES")}},
+                            false);
+    });
+    for (const QString& search : {QStringLiteral("c-1"), QStringLiteral("stores"), QStringLiteral("स्टोर"),
+                                  QStringLiteral("C-99"), QStringLiteral("C-999")}) {
+        SCOPED_TRACE(search.toStdString());
+        const std::vector<std::string> whole = expected(search);
+        const DocQuery query{.search = search};
+        ASSERT_EQ(shop.repo.docsCount(bizId, query), int(whole.size()));
+        for (const int offset : {0, 50, int(whole.size()) - 30}) {
+            std::vector<std::string> page;
+            for (const Doc& d : shop.repo.docsPage(bizId, query, offset, 50))
+                page.push_back(key(d));
+            const auto from = whole.begin() + std::clamp(offset, 0, int(whole.size()));
+            EXPECT_EQ(page, std::vector<std::string>(from, from + std::min<std::ptrdiff_t>(50, whole.end() - from)))
+                << offset;
+        }
+    }
+    // Every one of those documents holds "stores": pages of it are read in list order, not through the index.
+    EXPECT_GT(expected(QStringLiteral("stores")).size(), 4100u);
+}
+
 TEST_F(DocSearch, FollowsTextsChangedAfterIndexing)
 {
     const QString id = shop.db->scalar(QStringLiteral("SELECT id FROM documents WHERE number = 'D-7'")).toString();

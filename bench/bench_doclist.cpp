@@ -5,7 +5,9 @@
 //   SalesListRows/<k>/<ix>    the first page for the k-th prefix of "D-123" (0 = the list as it opens)
 //   SalesListTiles/<k>/<ix>   the tiles for the same search
 //   *Floor                    the same reads with plain sqlite3 on the same database, without records:
-//                             the page of 50, and the per-type aggregate of the tiles
+//                             the page of 50, and the per-type aggregate of the tiles, through the
+//                             search index as the repository reads them
+//   *ScanFloor                the same without the search index (every listed document tried)
 // ix 0 runs on the schema as it is, ix 1 with the covering indexes of bigshop.h.
 #include "bigshop.h"
 #include "rawsqlite.h"
@@ -72,37 +74,72 @@ void SalesListTiles(benchmark::State& state)
 }
 BENCHMARK(SalesListTiles)->Apply(typed);
 
-// The sales types and search of the list in plain SQL, with the list's order.
-std::string where(const std::string& columns, const std::string& tail)
-{
-    return "SELECT " + columns +
-           " FROM documents WHERE business_id = ?1 AND deleted_at IS NULL AND type IN ('sale', 'quotation', "
-           "'proforma', 'sale_order', 'delivery_challan', 'sale_return') AND (?2 = '' OR number LIKE ?3 OR "
-           "party_name LIKE ?3 OR party_phone LIKE ?3)" + tail;
-}
+// The sales types and search of the list in plain SQL, with the list's order. With the index, a search
+// of three letters or more first narrows the documents to those the search index finds, as the
+// repository does; without it every listed document is tried against the pattern.
+// A page narrows only where the index finds fewer than 4000 documents, as the repository decides with
+// the same capped look-up.
+struct FloorSql {
+    std::string columns;
+    std::string tail;
+    bool index;
+    bool page = false;
 
-void floorOf(benchmark::State& state, const std::string& sql)
+    std::string of(sqlite3* db, const QString& search) const
+    {
+        bool narrowed = index && search.size() >= 3;
+        if (narrowed && page)
+            narrowed = rawsqlite::readAll(db, "SELECT 1 FROM doc_search WHERE doc_search MATCH '\"' || ?1 || '\"' LIMIT 4000",
+                                          {search}) < 4000;
+        return "SELECT " + columns +
+               " FROM documents" + std::string(narrowed ? " NOT INDEXED" : "") + " WHERE business_id = ?1 AND deleted_at IS NULL AND type IN ('sale', 'quotation', "
+               "'proforma', 'sale_order', 'delivery_challan', 'sale_return') AND (?2 = '' OR number LIKE ?3 OR "
+               "party_name LIKE ?3 OR party_phone LIKE ?3)" +
+               (narrowed ? std::string(" AND rowid IN (SELECT rowid FROM doc_search WHERE doc_search MATCH "
+                                       "'\"' || ?2 || '\"')")
+                         : std::string()) +
+               tail;
+    }
+};
+
+void floorOf(benchmark::State& state, const FloorSql& floor)
 {
     BigShop& s = shop(state.range(1) != 0);
     const QString search = prefix(state);
     int rows = 0;
     for (auto _ : state)
-        rows = rawsqlite::readAll(s.db->raw(), sql, {s.bizId, search, QString(u'%' + search + u'%')});
+        rows = rawsqlite::readAll(s.db->raw(), floor.of(s.db->raw(), search), {s.bizId, search, QString(u'%' + search + u'%')});
     state.counters["rows"] = rows;
 }
 
+const std::string pageTail = " ORDER BY date DESC, seq DESC, rowid DESC LIMIT 50";
+const std::string tilesColumns = "type, COUNT(*), SUM(total), SUM(paid), SUM(ROUND(total - paid, 2))";
+const std::string tilesTail = " AND status != 'cancelled' GROUP BY type";
+
 void SalesListRowsFloor(benchmark::State& state)
 {
-    floorOf(state, where("*", " ORDER BY date DESC, seq DESC, rowid DESC LIMIT 50"));
+    floorOf(state, {"*", pageTail, true, true});
 }
 BENCHMARK(SalesListRowsFloor)->Apply(typed);
 
 void SalesListTilesFloor(benchmark::State& state)
 {
-    floorOf(state, where("type, COUNT(*), SUM(total), SUM(paid), SUM(ROUND(total - paid, 2))",
-                         " AND status != 'cancelled' GROUP BY type"));
+    floorOf(state, {tilesColumns, tilesTail, true});
 }
 BENCHMARK(SalesListTilesFloor)->Apply(typed);
+
+// The same reads trying every listed document against the pattern, as the list searched before the index.
+void SalesListRowsScanFloor(benchmark::State& state)
+{
+    floorOf(state, {"*", pageTail, false});
+}
+BENCHMARK(SalesListRowsScanFloor)->Apply(typed);
+
+void SalesListTilesScanFloor(benchmark::State& state)
+{
+    floorOf(state, {tilesColumns, tilesTail, false});
+}
+BENCHMARK(SalesListTilesScanFloor)->Apply(typed);
 
 } // namespace
 

@@ -1049,6 +1049,28 @@ void removeStaleCopies(const QString& folder)
 // are read. Memory-mapped reads are left off: they bought little beyond the cache and mapped pages of a
 // large file count against the process's memory.
 constexpr int cacheKiB = 32 * 1024;
+
+// The document search index and its triggers, created where missing. A file that lacks any of the
+// triggers (new to the index, or restored into) may hold documents the index has not seen: it is filled
+// from the documents once, right after the triggers are in place.
+void addSearchIndex(Db& db, const std::function<void(const QString&)>& exec)
+{
+    QStringList marks;
+    QVariantList names;
+    for (const QString& name : schema::searchTriggers()) {
+        marks << QStringLiteral("?");
+        names << name;
+    }
+    const qlonglong present =
+        db.scalar(QStringLiteral("SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'trigger' AND name IN (")
+                      + marks.join(u',') + u')',
+                  names)
+            .toLongLong();
+    for (const QString& statement : schema::searchIndex())
+        exec(statement);
+    if (present < names.size())
+        exec(schema::searchFill());
+}
 } // namespace
 
 void Db::tune()
@@ -1061,6 +1083,7 @@ void Db::tune()
     try {
         for (const QString& statement : schema::lookupIndexes())
             cache_->execSql(statement, false);
+        addSearchIndex(*this, [this](const QString& sql) { cache_->execSql(sql, false); });
         if (own)
             cache_->execSql(QStringLiteral("COMMIT"), true);
     } catch (...) {
@@ -1172,6 +1195,12 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
     QStringList missing;
     try {
         run(QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr);
+        // The search index's triggers cannot run while the file is attached untrusted: they are set
+        // aside for the copy, and put back with the index refilled from the restored documents.
+        const bool documents = tables.contains(QStringLiteral("documents"));
+        if (documents)
+            for (const QString& name : schema::searchTriggers())
+                run(QStringLiteral("DROP TRIGGER IF EXISTS main.") + name, {}, nullptr);
         for (const QString& table : tables) {
             Rows found;
             run(QStringLiteral("SELECT name FROM src.sqlite_master WHERE type = 'table' AND name = ?"), {table}, &found);
@@ -1192,6 +1221,8 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
                     + QLatin1StringView(") SELECT ") + cols + QLatin1StringView(" FROM src.") + table,
                 {}, nullptr);
         }
+        if (documents)
+            addSearchIndex(*this, [&](const QString& sql) { run(sql, {}, nullptr); });
         run(QStringLiteral("COMMIT"), {}, nullptr);
     } catch (...) {
         rollbackOpen(db_);

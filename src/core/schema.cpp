@@ -229,6 +229,42 @@ const QStringList& lookupIndexes()
     return all;
 }
 
+const QStringList& searchIndex()
+{
+    static const QStringList all = {
+        // The searched texts of each document as three-letter pieces, so that a search that matches few
+        // documents finds them without reading every document. It holds no texts of its own (they stay
+        // in documents) and the triggers keep it in step with every insert, change and delete.
+        QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS doc_search USING fts5(number, party_name, party_phone, "
+                       "content='documents', content_rowid='rowid', tokenize='trigram')"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS doc_search_ai AFTER INSERT ON documents BEGIN "
+                       "INSERT INTO doc_search(rowid, number, party_name, party_phone) "
+                       "VALUES (new.rowid, new.number, new.party_name, new.party_phone); END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS doc_search_ad AFTER DELETE ON documents BEGIN "
+                       "INSERT INTO doc_search(doc_search, rowid, number, party_name, party_phone) "
+                       "VALUES ('delete', old.rowid, old.number, old.party_name, old.party_phone); END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS doc_search_au AFTER UPDATE OF number, party_name, party_phone "
+                       "ON documents BEGIN "
+                       "INSERT INTO doc_search(doc_search, rowid, number, party_name, party_phone) "
+                       "VALUES ('delete', old.rowid, old.number, old.party_name, old.party_phone); "
+                       "INSERT INTO doc_search(rowid, number, party_name, party_phone) "
+                       "VALUES (new.rowid, new.number, new.party_name, new.party_phone); END"),
+    };
+    return all;
+}
+
+const QStringList& searchTriggers()
+{
+    static const QStringList all = {QStringLiteral("doc_search_ai"), QStringLiteral("doc_search_ad"),
+                                    QStringLiteral("doc_search_au")};
+    return all;
+}
+
+QString searchFill()
+{
+    return QStringLiteral("INSERT INTO doc_search(doc_search) VALUES ('rebuild')");
+}
+
 bool hasTable(QStringView table)
 {
     return findTable(table) != nullptr;

@@ -13,6 +13,13 @@ inline constexpr int version = 1;
 // Indexes beyond those of the schema's creation, for reads that must stay quick as a shop's history
 // grows: CREATE INDEX IF NOT EXISTS statements, so that they can run on every file, new or old.
 [[nodiscard]] const QStringList& lookupIndexes();
+// The search index of the document lists (doc_search, three-letter pieces of each document's number,
+// party name and phone) and the triggers that keep it in step: IF NOT EXISTS statements like those above.
+[[nodiscard]] const QStringList& searchIndex();
+// The names of the triggers that keep the document search index in step: where one is missing the index
+// may miss changes, and searchFill() refills it from the documents.
+[[nodiscard]] const QStringList& searchTriggers();
+[[nodiscard]] QString searchFill();
 // Whether table is one of the schema's 24 tables (exact, case-sensitive name).
 [[nodiscard]] bool hasTable(QStringView table);
 // Whether column is a column of that schema table (exact, case-sensitive names).

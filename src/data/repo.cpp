@@ -37,6 +37,15 @@ QString containsPattern(const QString& text)
     return out;
 }
 
+QString indexPhrase(const QString& text)
+{
+    const QString t = searchText(text);
+    // The index is built of three-letter pieces counted in whole characters, not UTF-16 units.
+    if (t.toUcs4().size() < 3)
+        return {};
+    return QLatin1Char('"') + QString(t).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
 QStringList texts(Db& db, const QString& sql, const QVariantList& args)
 {
     QStringList out;

@@ -32,11 +32,29 @@ namespace {
 // The order of every document list: newest first, by date, then number, then the later stored.
 const QString docOrder = QStringLiteral(" ORDER BY date DESC, seq DESC, rowid DESC");
 
+// How a read uses the search index. A read of the whole list (all rows, a count, the totals) always
+// narrows through it. A page narrows only where the index finds fewer than pageNarrowing documents:
+// a text held by many documents fills a page from the first documents in list order sooner than the
+// index can hand over and sort every one of them.
+enum class Narrow { always, whenFew };
+constexpr int pageNarrowing = 4000;
+
 // The documents a query lists, before its pay-status filter, as "SELECT <columns> FROM documents WHERE ...".
-SqlFilter docFilter(const QString& columns, const QString& businessId, const DocQuery& query)
+SqlFilter docFilter(Db& db, const QString& columns, const QString& businessId, const DocQuery& query,
+                    Narrow narrow = Narrow::always)
 {
-    SqlFilter where{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM documents WHERE business_id = ? "
-                                                                          "AND deleted_at IS NULL"),
+    // A search the index can look up reads only the documents the index finds: the table's own indexes are
+    // set aside, or the planner may walk every document in list order to find a rare match.
+    QString phrase = repo_sql::indexPhrase(query.search);
+    if (!phrase.isEmpty() && narrow == Narrow::whenFew
+        && db.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM doc_search WHERE doc_search MATCH ? LIMIT ?)"),
+                     {phrase, pageNarrowing})
+                   .toInt()
+               >= pageNarrowing)
+        phrase.clear();
+    SqlFilter where{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM documents")
+                        + (phrase.isEmpty() ? QString() : QStringLiteral(" NOT INDEXED"))
+                        + QStringLiteral(" WHERE business_id = ? AND deleted_at IS NULL"),
                     {businessId}};
     if (!query.types.isEmpty()) {
         QStringList marks;
@@ -54,6 +72,12 @@ SqlFilter docFilter(const QString& columns, const QString& businessId, const Doc
     if (!pattern.isEmpty()) {
         where.sql += u" AND (number LIKE ? ESCAPE '\\' OR party_name LIKE ? ESCAPE '\\' OR party_phone LIKE ? ESCAPE '\\')";
         where.args << pattern << pattern << pattern;
+        // The index narrows the documents read to those holding the text's three-letter pieces (always
+        // every one the patterns match); the patterns above still decide what matches.
+        if (!phrase.isEmpty()) {
+            where.sql += u" AND rowid IN (SELECT rowid FROM doc_search WHERE doc_search MATCH ?)";
+            where.args << phrase;
+        }
     }
     return where;
 }
@@ -64,7 +88,7 @@ const QString statusColumns = QStringLiteral("id, business_id, type, date, due_d
 // The status columns of the documents a query lists, pay-status filter applied, in list order.
 QList<Doc> listedStatusDocs(Db& db, const QString& businessId, const DocQuery& query)
 {
-    SqlFilter where = docFilter(statusColumns, businessId, query);
+    SqlFilter where = docFilter(db, statusColumns, businessId, query);
     QList<Doc> out;
     db.each(where.sql + docOrder, where.args, [&](const Row& row) {
         Doc doc = Doc::fromRow(row);
@@ -78,7 +102,7 @@ QList<Doc> listedStatusDocs(Db& db, const QString& businessId, const DocQuery& q
 
 QList<Doc> Repo::docs(const QString& businessId, const DocQuery& query)
 {
-    SqlFilter where = docFilter(QStringLiteral("*"), businessId, query);
+    SqlFilter where = docFilter(db_, QStringLiteral("*"), businessId, query);
     QList<Doc> out = docsOf(db_, where.sql + docOrder, where.args);
     if (query.payStatus) {
         out.removeIf([&](const Doc& doc) { return doc.payStatus(query.today) != *query.payStatus; });
@@ -92,7 +116,7 @@ QList<Doc> Repo::docsPage(const QString& businessId, const DocQuery& query, int 
         return {};
     offset = std::max(offset, 0);
     if (!query.payStatus) {
-        SqlFilter where = docFilter(QStringLiteral("*"), businessId, query);
+        SqlFilter where = docFilter(db_, QStringLiteral("*"), businessId, query, Narrow::whenFew);
         where.args << qlonglong(limit) << qlonglong(offset);
         return docsOf(db_, where.sql + docOrder + QStringLiteral(" LIMIT ? OFFSET ?"), where.args);
     }
@@ -114,7 +138,7 @@ int Repo::docsCount(const QString& businessId, const DocQuery& query)
 {
     if (query.payStatus)
         return int(listedStatusDocs(db_, businessId, query).size());
-    SqlFilter where = docFilter(QStringLiteral("COUNT(*)"), businessId, query);
+    SqlFilter where = docFilter(db_, QStringLiteral("COUNT(*)"), businessId, query);
     return int(db_.scalar(where.sql, where.args).toLongLong());
 }
 
@@ -125,7 +149,7 @@ QList<DocTypeTotals> Repo::docsTotals(const QString& businessId, const DocQuery&
         // Without a pay-status filter the figures are one aggregate read: no row of the list is built.
         DocQuery live = query;
         live.includeCancelled = false;
-        SqlFilter where = docFilter(QStringLiteral("type, COUNT(*) AS n, SUM(total) AS total, SUM(paid) AS paid, "
+        SqlFilter where = docFilter(db_, QStringLiteral("type, COUNT(*) AS n, SUM(total) AS total, SUM(paid) AS paid, "
                                                    "SUM(ROUND(total - paid, 2)) AS due"),
                                     businessId, live);
         db_.each(where.sql + QStringLiteral(" GROUP BY type"), where.args, [&](const Row& row) {

@@ -22,6 +22,12 @@ inline constexpr qsizetype maxSearchLength = 200;
 // empty (no search).
 [[nodiscard]] QString containsPattern(const QString& text);
 
+// The search text (as searchText gives it) as a phrase for the document search index: one FTS string
+// literal, so that nothing typed can act as query syntax. Empty when the text has fewer than three
+// characters, which the index cannot look up. The index folds case at least as widely as LIKE does, so
+// every document the contains pattern matches is among those the phrase finds.
+[[nodiscard]] QString indexPhrase(const QString& text);
+
 // The first column of every row of the query, as texts.
 [[nodiscard]] QStringList texts(Db& db, const QString& sql, const QVariantList& args);
 

@@ -23,19 +23,6 @@ class CompletionScreenshots : public PosUiTest {
 protected:
     CompletionScreenshots() : folders(dir.path()), files(panels, printer, urls, folders) {}
 
-    void shoot(const QString& name)
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(testenv::screenshot(window.get(), name)) << name.toStdString();
-    }
-    void closeTop()
-    {
-        if (ui::Overlay* o = top())
-            o->dismiss();
-        QCoreApplication::processEvents();
-    }
 
     testenv::TempDir dir;
     FakeFilePanels panels;

@@ -1,5 +1,6 @@
 #include "posfixture.h"
 
+#include "support/testenv.h"
 #include "ui/dialogs.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,21 @@ PosUiTest::~PosUiTest()
 {
     window.reset();
     QCoreApplication::processEvents();
+}
+
+void PosUiTest::closeTop()
+{
+    if (ui::Overlay* o = top())
+        o->dismiss();
+    QCoreApplication::processEvents();
+}
+
+void PosUiTest::shoot(const QString& name)
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(testenv::screenshot(window.get(), name)) << name.toStdString();
 }
 
 ui::Overlay* PosUiTest::top() const

@@ -53,6 +53,11 @@ protected:
 
     // The overlay on top of the window, or null.
     [[nodiscard]] ui::Overlay* top() const;
+    // Dismisses the overlay on top, if any.
+    void closeTop();
+    // Writes a picture of the window once pending events and deletions have run (only when pictures
+    // are asked for).
+    void shoot(const QString& name);
     // The child of that name; fails the test when there is none.
     template <class T>
     [[nodiscard]] T* child(const QObject* in, const char* name) const

@@ -19,22 +19,7 @@
 // are written there as PNG files; otherwise only drawn.
 namespace {
 
-class PosScreenshots : public PosUiTest {
-protected:
-    void shoot(const QString& name)
-    {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        EXPECT_TRUE(testenv::screenshot(window.get(), name)) << name.toStdString();
-    }
-    void closeTop()
-    {
-        if (ui::Overlay* o = top())
-            o->dismiss();
-        QCoreApplication::processEvents();
-    }
-};
+using PosScreenshots = PosUiTest;
 
 TEST_F(PosScreenshots, DialogsAndPaymentPanel)
 {

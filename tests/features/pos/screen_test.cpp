@@ -6,6 +6,7 @@
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -344,6 +345,45 @@ TEST_F(PosScreenBehaviour, CartSheetShowsTheBillAndGoesWithTheScreen)
     EXPECT_EQ(top(), nullptr);
     theme::applyMode(theme::Mode::dark);
     theme::applyMode(theme::Mode::light);
+}
+
+// A phone-wide counter with the cart sheet open: the scanner's keys still reach the search and add the
+// item; no field of the sheet catches them (a code typed into "Cash received" would be a wild amount).
+// The cash field still takes what the cashier types into it on purpose.
+TEST_F(PosScreenBehaviour, ScanWithTheCartSheetOpenAddsTheItem)
+{
+    const Item soap = stocked(Item{.name = QStringLiteral("Soap"), .salePrice = 40}, 10);
+    stocked(Item{.name = QStringLiteral("Tea"), .barcode = QStringLiteral("8901234567890"), .salePrice = 120}, 10);
+    pos::PosScreen* s = open(500);
+    s->addItem(soap);
+    QTest::mouseClick(qobject_cast<QPushButton*>(named("pos_cart_bar")), Qt::LeftButton);
+    settle();
+    ASSERT_NE(s->cartSheet(), nullptr);
+    auto* cash = app.find<AppField>(QStringLiteral("cash_received"));
+    ASSERT_NE(cash, nullptr);
+    QWidget* keys = app.window->focusWidget();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_FALSE(qobject_cast<QLineEdit*>(keys)) << keys->objectName().toStdString();
+
+    for (int scan = 1; scan <= 2; ++scan) {
+        SCOPED_TRACE(scan);
+        keys = app.window->focusWidget();
+        ASSERT_NE(keys, nullptr);
+        QTest::keyClicks(keys, QStringLiteral("8901234567890"));
+        QTest::keyClick(keys, Qt::Key_Return);
+        settle(20);
+        ASSERT_EQ(cart().lines.size(), 2);
+        EXPECT_EQ(cart().lines[1].item.name, QStringLiteral("Tea"));
+        EXPECT_EQ(cart().lines[1].qty, scan);
+        EXPECT_EQ(cart().cashReceived, 0);
+        EXPECT_TRUE(s->searchText().isEmpty());
+        EXPECT_NE(s->cartSheet(), nullptr);
+    }
+
+    QTest::mouseClick(cash->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(cash->lineEdit(), QStringLiteral("500"));
+    EXPECT_EQ(cart().cashReceived, 500);
+    EXPECT_EQ(cart().lines.size(), 2);
 }
 
 TEST_F(PosScreenBehaviour, CompleteButtonsNeedLinesAndNoSaveRunning)

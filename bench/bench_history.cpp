@@ -59,6 +59,7 @@ constexpr int saveLines = 200;
 constexpr int pageSize = 50;
 
 using rawsqlite::check;
+using rawsqlite::Floor;
 
 double peakRssMb()
 {
@@ -295,77 +296,6 @@ Shop& newShop()
 }
 
 // ---- floors of reads -----------------------------------------------------------------------
-
-int traceStatement(unsigned, void* context, void* stmt, void* text)
-{
-    const char* sql = static_cast<const char*>(text);
-    if (sql && sql[0] == '-' && sql[1] == '-')
-        return 0; // a trigger or sub-program line
-    char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
-    if (expanded) {
-        static_cast<std::vector<std::string>*>(context)->emplace_back(expanded);
-        sqlite3_free(expanded);
-    }
-    return 0;
-}
-
-// The statements that one run of the call makes, prepared for the floor.
-class Floor {
-public:
-    template <class Call>
-    Floor(sqlite3* db, Call call) : db_(db)
-    {
-        std::vector<std::string> sqls;
-        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, &sqls);
-        call();
-        sqlite3_trace_v2(db, 0, nullptr, nullptr);
-        for (const std::string& sql : sqls) {
-            sqlite3_stmt* st = nullptr;
-            check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
-            statements_.push_back(st);
-        }
-    }
-    ~Floor()
-    {
-        for (sqlite3_stmt* st : statements_)
-            sqlite3_finalize(st);
-    }
-    Floor(const Floor&) = delete;
-    Floor& operator=(const Floor&) = delete;
-
-    // Steps every statement to its end, reading every column; returns the rows read.
-    long run()
-    {
-        long rows = 0;
-        for (sqlite3_stmt* st : statements_) {
-            const int n = sqlite3_column_count(st);
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                ++rows;
-                for (int c = 0; c < n; ++c) {
-                    switch (sqlite3_column_type(st, c)) {
-                    case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
-                    case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
-                    case SQLITE_TEXT:
-                        benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                        benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
-                        break;
-                    default: break;
-                    }
-                }
-            }
-            check(db_, rc, SQLITE_DONE);
-            sqlite3_reset(st);
-        }
-        return rows;
-    }
-
-    [[nodiscard]] std::size_t size() const { return statements_.size(); }
-
-private:
-    sqlite3* db_;
-    std::vector<sqlite3_stmt*> statements_;
-};
 
 // Runs the call (arg 1 = 0) or its floor (arg 1 = 1) in the set-up of arg 0.
 template <class Call>

@@ -2,21 +2,27 @@
 // payments received over seven years). The target is one frame (16 ms) to the first rows.
 //
 //   LedgerFirstPage     the ledger tab's model as it opens: the period's figures and the newest 100 lines
-//                       (LedgerModel::setParty: Repo::partyLedgerSummary and Repo::partyLedgerPage).
+//                       (LedgerModel::setParty: Repo::partyLedgerSummary and Repo::partyLedgerPage), for
+//                       all time (/0) and for one financial year in the middle of the history (/1).
 //   LedgerWholeRead     Repo::partyLedger, every line with its running balance, as the statement reads it.
-//   LedgerPageFloor     the floor: the same 100 newest lines of documents and payments read with plain
-//                       sqlite3, without running balances or records.
+//   LedgerPageFloor     the floor: the very statements LedgerFirstPage runs (the party's opening
+//                       figures, the period's aggregates, the newest 100 documents and 100 payments),
+//                       captured from the connection with their parameters written in and stepped with
+//                       plain sqlite3 on the same connection, building no lines, records or balances.
+//   DetailListTabs      what the detail's Bills, Payments and Reminders tabs read as it opens: their first
+//                       pages, the unpaid figure and the payment totals (DetailListTabsFloor: the same
+//                       statements stepped with plain sqlite3, as above).
 #include "core/db.h"
 #include "data/repo.h"
+#include "features/parties/party_data.h"
 #include "features/parties/party_ledger.h"
 
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
+#include "rawsqlite.h"
 
 #include <memory>
-#include <stdexcept>
 
 namespace {
 
@@ -62,18 +68,25 @@ Shop& shop()
     return s;
 }
 
+// Argument 0: all time, the period the tab opens with; 1: the financial year 2022-23, in the middle.
+DateRange period(const benchmark::State& state)
+{
+    return state.range(0) == 0 ? DateRange::presets(QStringLiteral("all"))
+                               : DateRange::custom(QDate(2022, 4, 1), QDate(2023, 3, 31));
+}
+
 void LedgerFirstPage(benchmark::State& state)
 {
     Shop& s = shop();
     parties::LedgerModel model(*s.repo);
     for (auto _ : state) {
-        model.setParty(s.partyId, DateRange::presets(QStringLiteral("all")));
+        model.setParty(s.partyId, period(state));
         benchmark::DoNotOptimize(model.rowCount());
     }
     state.counters["rows"] = model.rowCount();
     state.counters["total"] = model.totalRows();
 }
-BENCHMARK(LedgerFirstPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(LedgerFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void LedgerWholeRead(benchmark::State& state)
 {
@@ -86,32 +99,48 @@ BENCHMARK(LedgerWholeRead)->Unit(benchmark::kMillisecond);
 void LedgerPageFloor(benchmark::State& state)
 {
     Shop& s = shop();
-    sqlite3* raw = nullptr;
-    if (sqlite3_open_v2(s.dir.filePath(QStringLiteral("kestrune.db")).toUtf8().constData(), &raw,
-                        SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-        throw std::runtime_error("open");
-    const char* sql = "SELECT * FROM (SELECT date, created_at, id, type, number, total, NULL, NULL FROM documents "
-                      "WHERE party_id = ?1 AND deleted_at IS NULL AND status != 'cancelled' "
-                      "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return') "
-                      "UNION ALL SELECT date, created_at, id, direction, number, amount, mode, reference FROM payments "
-                      "WHERE party_id = ?1 AND deleted_at IS NULL) ORDER BY date DESC, created_at DESC LIMIT 100";
-    const QByteArray id = s.partyId.toUtf8();
-    for (auto _ : state) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(raw, sql, -1, &st, nullptr);
-        sqlite3_bind_text(st, 1, id.constData(), int(id.size()), SQLITE_STATIC);
-        int rows = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(st); ++c)
-                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-            ++rows;
-        }
-        sqlite3_finalize(st);
-        benchmark::DoNotOptimize(rows);
-    }
-    sqlite3_close(raw);
+    parties::LedgerModel model(*s.repo);
+    model.setParty(s.partyId, period(state)); // warms the caches alike
+    rawsqlite::Floor floor(s.db->raw(), [&] { model.setParty(s.partyId, period(state)); });
+    long rows = 0;
+    for (auto _ : state)
+        rows = floor.run();
+    state.counters["statements"] = double(floor.size());
+    state.counters["rows"] = double(rows);
 }
-BENCHMARK(LedgerPageFloor)->Unit(benchmark::kMillisecond);
+BENCHMARK(LedgerPageFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// What the Bills, Payments and Reminders tabs read when the detail opens or re-reads: their first pages
+// with one look-ahead row each, the unpaid figure and the payment totals.
+void readListTabs(Shop& s)
+{
+    benchmark::DoNotOptimize(parties::partyBills(*s.repo, s.bizId, s.partyId, QStringLiteral("all"), 0, 101).size());
+    benchmark::DoNotOptimize(parties::partyNetUnpaid(*s.repo, s.bizId, s.partyId));
+    benchmark::DoNotOptimize(parties::partyPayments(*s.repo, s.bizId, s.partyId, 0, 101).size());
+    benchmark::DoNotOptimize(parties::partyPaymentTotals(*s.repo, s.bizId, s.partyId).count);
+    benchmark::DoNotOptimize(parties::partyReminders(*s.repo, s.bizId, s.partyId, 0, 101).size());
+}
+
+void DetailListTabs(benchmark::State& state)
+{
+    Shop& s = shop();
+    for (auto _ : state)
+        readListTabs(s);
+}
+BENCHMARK(DetailListTabs)->Unit(benchmark::kMillisecond);
+
+void DetailListTabsFloor(benchmark::State& state)
+{
+    Shop& s = shop();
+    readListTabs(s);
+    rawsqlite::Floor floor(s.db->raw(), [&] { readListTabs(s); });
+    long rows = 0;
+    for (auto _ : state)
+        rows = floor.run();
+    state.counters["statements"] = double(floor.size());
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(DetailListTabsFloor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

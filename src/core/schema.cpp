@@ -215,9 +215,12 @@ const QStringList& lookupIndexes()
     static const QStringList all = {
         // Stock and received quantities of one item, summed from the index alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_moves_item_sum ON stock_moves(item_id, kind, deleted_at, qty)"),
-        // Party balances and points, summed from the indexes alone.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_party_sum ON documents(party_id, deleted_at, status, type, total)"),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_party_sum ON payments(party_id, deleted_at, direction, amount)"),
+        // Party balances, points and ledger figures, summed from the indexes alone; a party's ledger read
+        // newest first a page at a time, and its period figures, along the date.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_party_date ON documents(party_id, deleted_at, date, "
+                       "created_at, status, type, total)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_party_date ON payments(party_id, deleted_at, date, "
+                       "created_at, direction, amount)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_loyalty_party ON loyalty_txns(business_id, party_id, deleted_at, points)"),
         // Document lists in their own order (newest first), and the highest position of a series.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_biz_date ON documents(business_id, date, seq)"),

@@ -40,6 +40,8 @@ struct LedgerSummary {
     double debit = 0;        // over the other lines
     double credit = 0;
     double closing = 0;      // the balance after the newest line; 0 without lines
+    int entries = 0;         // documents and payments inside the period
+    double endBalance = 0;   // the balance after the newest of them, before rounding
 };
 
 // One stock_moves row as the item's move list shows it; readers take the columns by name.
@@ -186,9 +188,11 @@ public:
     [[nodiscard]] LedgerSummary partyLedgerSummary(const QString& partyId, const std::optional<QDateTime>& from = {},
                                                    const std::optional<QDateTime>& to = {});
     // The lines of partyLedger newest first, from `offset` on, at most `limit` of them: the same lines,
-    // labels and balances, read one page at a time for long histories.
+    // labels and balances, read one page at a time for long histories. `figures`, when given, is
+    // partyLedgerSummary of the same period read since the last write, and saves reading it again.
     [[nodiscard]] QList<LedgerEntry> partyLedgerPage(const QString& partyId, const std::optional<QDateTime>& from,
-                                                     const std::optional<QDateTime>& to, int offset, int limit);
+                                                     const std::optional<QDateTime>& to, int offset, int limit,
+                                                     const LedgerSummary* figures = nullptr);
     // What the business's debtors owe it in total.
     [[nodiscard]] double totalReceivable(const QString& businessId);
     // What the business owes its creditors in total.

@@ -109,6 +109,52 @@ LedgerEntry openingLine(const QDateTime& date, double balance)
                        .credit = balance < 0 ? -balance : 0};
 }
 
+// A ledger line of a document row (id, kind = its type, number, date, amount = its total).
+LedgerEntry docLine(const Row& r)
+{
+    const DocType type = DocType::of(r[u"kind"].toString());
+    const double total = models::d(r[u"amount"]);
+    const bool raises = type == DocType::sale || type == DocType::purchaseReturn;
+    return LedgerEntry{.date = calc::parseDate(r[u"date"].toString()),
+                       .label = type.label(),
+                       .number = r[u"number"].toString(),
+                       .debit = raises ? total : 0,
+                       .credit = raises ? 0 : total,
+                       .id = r[u"id"].toString()};
+}
+
+// A ledger line of a payment row (id, kind = its direction, number, date, amount, mode, reference).
+LedgerEntry paymentLine(const Row& r)
+{
+    const bool in = r[u"kind"].toString() == u"in";
+    const double amount = models::d(r[u"amount"]);
+    QString detail = constants::modeLabel(r[u"mode"].isNull() ? QStringLiteral("cash") : r[u"mode"].toString());
+    if (!r[u"reference"].isNull())
+        detail += QStringLiteral(" · ") + r[u"reference"].toString();
+    return LedgerEntry{.date = calc::parseDate(r[u"date"].toString()),
+                       .label = in ? QStringLiteral("Payment received") : QStringLiteral("Payment paid"),
+                       .number = r[u"number"].toString(),
+                       .debit = in ? 0 : amount,
+                       .credit = in ? amount : 0,
+                       .id = r[u"id"].toString(),
+                       .detail = detail};
+}
+
+const QString ledgerDocFilter = QStringLiteral(
+    "party_id = ? AND deleted_at IS NULL AND status != 'cancelled' "
+    "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')");
+const QString ledgerPaymentFilter = QStringLiteral("party_id = ? AND deleted_at IS NULL");
+// The order of a party's documents and of its payments in the ledger: by day, then as they were
+// written. The remaining columns of the (party, date) indexes settle entries written in the same
+// instant, so that both reading directions walk the index without sorting.
+const QString ledgerDocOrder = QStringLiteral("date, created_at, status, type, total, rowid");
+const QString ledgerPaymentOrder = QStringLiteral("date, created_at, direction, amount, rowid");
+
+QString descending(const QString& order)
+{
+    return order.split(QStringLiteral(", ")).join(QStringLiteral(" DESC, ")) + QStringLiteral(" DESC");
+}
+
 } // namespace
 
 QList<Party> Repo::parties(const QString& businessId, const PartyQuery& query)
@@ -246,38 +292,12 @@ QList<LedgerEntry> Repo::partyLedger(const QString& partyId, const std::optional
     const QDateTime openingDate = p->openingDate ? calc::parseDate(*p->openingDate)
                                                  : QDateTime(QDate(2000, 1, 1), QTime(0, 0));
     QList<LedgerEntry> lines;
-    for (const Row& r : db_.query(QStringLiteral("SELECT id, type, number, date, total FROM documents "
-                                                 "WHERE party_id = ? AND deleted_at IS NULL AND status != 'cancelled' "
-                                                 "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return') "
-                                                 "ORDER BY date, created_at"),
-                                  {partyId})) {
-        const DocType type = DocType::of(r[u"type"].toString());
-        const double total = models::d(r[u"total"]);
-        const bool raises = type == DocType::sale || type == DocType::purchaseReturn;
-        lines.append(LedgerEntry{.date = calc::parseDate(r[u"date"].toString()),
-                                 .label = type.label(),
-                                 .number = r[u"number"].toString(),
-                                 .debit = raises ? total : 0,
-                                 .credit = raises ? 0 : total,
-                                 .id = r[u"id"].toString()});
-    }
-    for (const Row& r : db_.query(QStringLiteral("SELECT id, direction, number, date, amount, mode, reference "
-                                                 "FROM payments WHERE party_id = ? AND deleted_at IS NULL "
-                                                 "ORDER BY date, created_at"),
-                                  {partyId})) {
-        const bool in = r[u"direction"].toString() == u"in";
-        const double amount = models::d(r[u"amount"]);
-        QString detail = constants::modeLabel(r[u"mode"].isNull() ? QStringLiteral("cash") : r[u"mode"].toString());
-        if (!r[u"reference"].isNull())
-            detail += QStringLiteral(" · ") + r[u"reference"].toString();
-        lines.append(LedgerEntry{.date = calc::parseDate(r[u"date"].toString()),
-                                 .label = in ? QStringLiteral("Payment received") : QStringLiteral("Payment paid"),
-                                 .number = r[u"number"].toString(),
-                                 .debit = in ? 0 : amount,
-                                 .credit = in ? amount : 0,
-                                 .id = r[u"id"].toString(),
-                                 .detail = detail});
-    }
+    db_.each(QStringLiteral("SELECT id, type AS kind, number, date, total AS amount FROM documents WHERE ") +
+                 ledgerDocFilter + QStringLiteral(" ORDER BY ") + ledgerDocOrder,
+             {partyId}, [&](const Row& r) { lines.append(docLine(r)); });
+    db_.each(QStringLiteral("SELECT id, direction AS kind, number, date, amount, mode, reference FROM payments WHERE ") +
+                 ledgerPaymentFilter + QStringLiteral(" ORDER BY ") + ledgerPaymentOrder,
+             {partyId}, [&](const Row& r) { lines.append(paymentLine(r)); });
     std::stable_sort(lines.begin(), lines.end(),
                      [](const LedgerEntry& a, const LedgerEntry& b) { return a.date < b.date; });
     lines.prepend(openingLine(openingDate, p->openingBalance));
@@ -331,41 +351,149 @@ double Repo::totalPayable(const QString& businessId)
 
 namespace {
 
-// The party's ledger lines as SQL rows in ledger order (seq from 1), each with its running balance (bal):
-// the opening line first, then documents before payments within one moment, as partyLedger orders them.
-// Binds ?1 = party id, ?2 = opening date, ?3 = opening balance.
-const QString& ledgerLinesSql()
+// The period of a ledger as conditions on the `date` column of documents and payments. Dates are
+// "yyyy-MM-dd" texts (a time may follow), so whole days compare as text, which an index on the date
+// answers; only entries of a bound's own day are read as date and time.
+struct LedgerPeriod {
+    std::optional<QDateTime> from;
+    std::optional<QDateTime> to;
+
+    static QString day(const QDate& d) { return d.toString(Qt::ISODate); }
+    static QString moment(const QDateTime& t) { return t.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")); }
+
+    // An expression, true for entries dated before the start.
+    void before(QString& sql, QVariantList& args) const
+    {
+        if (!from) {
+            sql += QStringLiteral("0");
+            return;
+        }
+        sql += QStringLiteral("(date < ? OR (date < ? AND datetime(date) < datetime(?)))");
+        args << day(from->date()) << day(from->date().addDays(1)) << moment(*from);
+    }
+    // A condition keeping the entries from the start on.
+    void fromStart(QString& sql, QVariantList& args) const
+    {
+        if (!from)
+            return;
+        sql += QStringLiteral(" AND date >= ? AND (date >= ? OR datetime(date) >= datetime(?))");
+        args << day(from->date()) << day(from->date().addDays(1)) << moment(*from);
+    }
+    // A condition keeping the entries up to the end.
+    void upToEnd(QString& sql, QVariantList& args) const
+    {
+        if (!to)
+            return;
+        sql += QStringLiteral(" AND date < ? AND (date < ? OR datetime(date) <= datetime(?))");
+        args << day(to->date().addDays(1)) << day(to->date()) << moment(*to);
+    }
+    [[nodiscard]] bool holds(const QDateTime& t) const { return (!from || t >= *from) && (!to || t <= *to); }
+};
+
+// What the period's figures and pages are worked out from: the party's opening line, and aggregates of
+// its documents and payments read from the (party, date) indexes without building a line.
+struct LedgerTotals {
+    QDateTime openingDate;
+    double openingBalance = 0;
+    bool openingKept = false;  // the party's own opening line is dated inside the period
+    int inside = 0;            // documents and payments inside the period
+    double debit = 0;          // their debits and credits
+    double credit = 0;
+    int before = 0;            // documents and payments dated before the start
+    double beforeNet = 0;      // what those add to the balance
+    double upToEnd = 0;        // what every entry up to the end adds to the balance
+
+    // The balance after the newest document or payment of the period: the opening line heads the
+    // ledger whatever its date, so every entry up to the end lies under it.
+    [[nodiscard]] double endBalance() const { return openingBalance + upToEnd; }
+    [[nodiscard]] bool carried(const LedgerPeriod& period) const { return period.from && !openingKept; }
+    // The balance reached before the start: that of the newest line dated before it, 0 without one.
+    [[nodiscard]] double carriedBalance(const LedgerPeriod& period) const
+    {
+        const bool any = before > 0 || (period.from && openingDate < *period.from);
+        return any ? calc::round2(openingBalance + beforeNet) : 0;
+    }
+};
+
+// The party's opening line as the period sees it, without the aggregates; none for an unknown party.
+std::optional<LedgerTotals> ledgerOpening(Db& db, const QString& partyId, const LedgerPeriod& period)
 {
-    static const QString sql = QStringLiteral(
-        "WITH lines(grp, d, raw, created, id, kind, number, debit, credit, mode, ref) AS ("
-        " SELECT 0, datetime(?2), ?2, '', NULL, 'opening', '', MAX(?3, 0), MAX(-?3, 0), NULL, NULL"
-        " UNION ALL"
-        " SELECT 1, datetime(date), date, created_at, id, type, COALESCE(number, ''),"
-        "  CASE WHEN type IN ('sale', 'purchase_return') THEN COALESCE(total, 0) ELSE 0 END,"
-        "  CASE WHEN type IN ('sale', 'purchase_return') THEN 0 ELSE COALESCE(total, 0) END, NULL, NULL"
-        "  FROM documents WHERE party_id = ?1 AND deleted_at IS NULL AND status != 'cancelled'"
-        "  AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')"
-        " UNION ALL"
-        " SELECT 2, datetime(date), date, created_at, id, direction, COALESCE(number, ''),"
-        "  CASE WHEN direction = 'in' THEN 0 ELSE COALESCE(amount, 0) END,"
-        "  CASE WHEN direction = 'in' THEN COALESCE(amount, 0) ELSE 0 END, mode, reference"
-        "  FROM payments WHERE party_id = ?1 AND deleted_at IS NULL),"
-        " ordered AS MATERIALIZED (SELECT *, ROW_NUMBER() OVER w AS seq, SUM(debit - credit) OVER w AS bal FROM lines"
-        "  WINDOW w AS (ORDER BY grp != 0, d, grp, created ROWS UNBOUNDED PRECEDING)) ");
-    return sql;
+    const std::optional<Row> p =
+        db.one(QStringLiteral("SELECT opening_balance, opening_date FROM parties WHERE id = ?"), {partyId});
+    if (!p)
+        return std::nullopt;
+    LedgerTotals t;
+    t.openingDate = (*p)[u"opening_date"].isNull() ? QDateTime(QDate(2000, 1, 1), QTime(0, 0))
+                                                   : calc::parseDate((*p)[u"opening_date"].toString());
+    t.openingBalance = models::d((*p)[u"opening_balance"]);
+    t.openingKept = period.holds(t.openingDate);
+    return t;
 }
 
-// The condition keeping the lines of the period: the bounds bind as ?4 (from) and ?5 (to), NULL for none.
-const QString& ledgerKeptSql()
+std::optional<LedgerTotals> ledgerTotals(Db& db, const QString& partyId, const LedgerPeriod& period)
 {
-    static const QString sql =
-        QStringLiteral("(?4 IS NULL OR d >= datetime(?4)) AND (?5 IS NULL OR d <= datetime(?5))");
-    return sql;
+    std::optional<LedgerTotals> opening = ledgerOpening(db, partyId, period);
+    if (!opening)
+        return std::nullopt;
+    LedgerTotals& t = *opening;
+
+    // What each document and each payment adds to the debit and to the credit side.
+    struct Side {
+        const char* table;
+        const QString& filter;
+        const char* debit;
+        const char* credit;
+    };
+    static const Side sides[] = {
+        {"documents", ledgerDocFilter,
+         "CASE WHEN type IN ('sale', 'purchase_return') THEN COALESCE(total, 0) ELSE 0 END",
+         "CASE WHEN type IN ('sale', 'purchase_return') THEN 0 ELSE COALESCE(total, 0) END"},
+        {"payments", ledgerPaymentFilter, "CASE WHEN direction = 'in' THEN 0 ELSE COALESCE(amount, 0) END",
+         "CASE WHEN direction = 'in' THEN COALESCE(amount, 0) ELSE 0 END"},
+    };
+    QString sql = QStringLiteral("WITH e(b, debit, credit) AS (");
+    QVariantList args;
+    for (const Side& side : sides) {
+        if (&side != sides)
+            sql += QStringLiteral(" UNION ALL ");
+        sql += QStringLiteral("SELECT ");
+        period.before(sql, args);
+        sql += QStringLiteral(", %1, %2 FROM %3 WHERE ").arg(QLatin1StringView(side.debit), QLatin1StringView(side.credit),
+                                                           QLatin1StringView(side.table)) + side.filter;
+        args << partyId;
+        period.upToEnd(sql, args);
+    }
+    sql += QStringLiteral(") SELECT COALESCE(SUM(b = 0), 0) AS inside, "
+                          "COALESCE(SUM(CASE WHEN b THEN 0 ELSE debit END), 0) AS debit, "
+                          "COALESCE(SUM(CASE WHEN b THEN 0 ELSE credit END), 0) AS credit, "
+                          "COALESCE(SUM(b != 0), 0) AS before, "
+                          "COALESCE(SUM(CASE WHEN b THEN debit - credit ELSE 0 END), 0) AS before_net, "
+                          "COALESCE(SUM(debit - credit), 0) AS net FROM e");
+    const Row r = *db.one(sql, args);
+    t.inside = int(r[u"inside"].toLongLong());
+    t.debit = models::d(r[u"debit"]);
+    t.credit = models::d(r[u"credit"]);
+    t.before = int(r[u"before"].toLongLong());
+    t.beforeNet = models::d(r[u"before_net"]);
+    t.upToEnd = models::d(r[u"net"]);
+    return opening;
 }
 
-QVariant ledgerBound(const std::optional<QDateTime>& bound)
+LedgerSummary toSummary(const LedgerTotals& t, const LedgerPeriod& period)
 {
-    return bound ? QVariant(bound->toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))) : QVariant();
+    LedgerSummary s;
+    s.kept = t.inside + (t.openingKept ? 1 : 0);
+    s.carried = t.carried(period);
+    s.carriedBalance = s.carried ? t.carriedBalance(period) : 0;
+    s.count = s.kept + (s.carried ? 1 : 0);
+    s.debit = calc::round2(t.debit);
+    s.credit = calc::round2(t.credit);
+    s.opening = s.carried ? s.carriedBalance : t.openingKept ? calc::round2(t.openingBalance) : 0;
+    s.closing = t.inside > 0 ? calc::round2(t.endBalance()) : t.openingKept ? calc::round2(t.openingBalance)
+                                                                           : s.carriedBalance;
+    s.entries = t.inside;
+    s.endBalance = t.endBalance();
+    return s;
 }
 
 } // namespace
@@ -373,88 +501,88 @@ QVariant ledgerBound(const std::optional<QDateTime>& bound)
 LedgerSummary Repo::partyLedgerSummary(const QString& partyId, const std::optional<QDateTime>& from,
                                        const std::optional<QDateTime>& to)
 {
-    const std::optional<Row> p =
-        db_.one(QStringLiteral("SELECT opening_balance, opening_date FROM parties WHERE id = ?"), {partyId});
-    if (!p)
-        return {};
-    const QDateTime openingDate = (*p)[u"opening_date"].isNull()
-                                      ? QDateTime(QDate(2000, 1, 1), QTime(0, 0))
-                                      : calc::parseDate((*p)[u"opening_date"].toString());
-    const QVariantList args{partyId, ledgerBound(std::optional<QDateTime>(openingDate)), models::d((*p)[u"opening_balance"]),
-                            ledgerBound(from), ledgerBound(to)};
-    const QString& kept = ledgerKeptSql();
-    const Row r = *db_.one(
-        ledgerLinesSql() +
-            QStringLiteral("SELECT (SELECT COUNT(*) FROM ordered WHERE ") + kept +
-            QStringLiteral(") AS kept, (SELECT COALESCE(SUM(debit), 0) FROM ordered WHERE grp != 0 AND ") + kept +
-            QStringLiteral(") AS debit, (SELECT COALESCE(SUM(credit), 0) FROM ordered WHERE grp != 0 AND ") + kept +
-            QStringLiteral(") AS credit, (SELECT COUNT(*) FROM ordered WHERE grp = 0 AND ") + kept +
-            QStringLiteral(") AS opening_kept, (SELECT bal FROM ordered WHERE grp = 0 AND ") + kept +
-            QStringLiteral(") AS opening_bal, (SELECT bal FROM ordered WHERE ") + kept +
-            QStringLiteral(" ORDER BY seq DESC LIMIT 1) AS closing, ") +
-            QStringLiteral("(SELECT bal FROM ordered WHERE ?4 IS NOT NULL AND d < datetime(?4) "
-                           "ORDER BY seq DESC LIMIT 1) AS carried_bal"),
-        args);
-
-    LedgerSummary s;
-    s.kept = int(r[u"kept"].toLongLong());
-    s.debit = calc::round2(models::d(r[u"debit"]));
-    s.credit = calc::round2(models::d(r[u"credit"]));
-    s.carried = from && r[u"opening_kept"].toLongLong() == 0;
-    s.carriedBalance = s.carried ? calc::round2(models::d(r[u"carried_bal"])) : 0;
-    s.count = s.kept + (s.carried ? 1 : 0);
-    s.opening = s.carried ? s.carriedBalance : calc::round2(models::d(r[u"opening_bal"]));
-    s.closing = s.kept > 0 ? calc::round2(models::d(r[u"closing"])) : s.carriedBalance;
-    return s;
+    const LedgerPeriod period{from, to};
+    const std::optional<LedgerTotals> t = ledgerTotals(db_, partyId, period);
+    return t ? toSummary(*t, period) : LedgerSummary{};
 }
 
 QList<LedgerEntry> Repo::partyLedgerPage(const QString& partyId, const std::optional<QDateTime>& from,
-                                         const std::optional<QDateTime>& to, int offset, int limit)
+                                         const std::optional<QDateTime>& to, int offset, int limit,
+                                         const LedgerSummary* figures)
 {
-    const std::optional<Row> p =
-        db_.one(QStringLiteral("SELECT opening_balance, opening_date FROM parties WHERE id = ?"), {partyId});
-    if (!p || limit <= 0 || offset < 0)
+    if (limit <= 0 || offset < 0)
         return {};
-    const QDateTime openingDate = (*p)[u"opening_date"].isNull()
-                                      ? QDateTime(QDate(2000, 1, 1), QTime(0, 0))
-                                      : calc::parseDate((*p)[u"opening_date"].toString());
-    const QVariantList args{partyId, ledgerBound(std::optional<QDateTime>(openingDate)), models::d((*p)[u"opening_balance"]),
-                            ledgerBound(from), ledgerBound(to), limit, offset};
-    const Rows rows = db_.query(ledgerLinesSql() + QStringLiteral("SELECT * FROM ordered WHERE ") +
-                                    ledgerKeptSql() + QStringLiteral(" ORDER BY seq DESC LIMIT ?6 OFFSET ?7"),
-                                args);
-    QList<LedgerEntry> out;
-    out.reserve(rows.size() + 1);
-    for (const Row& r : rows) {
-        const int grp = int(r[u"grp"].toLongLong());
-        LedgerEntry line{.date = grp == 0 ? openingDate : calc::parseDate(r[u"raw"].toString()),
-                         .number = r[u"number"].toString(),
-                         .debit = models::d(r[u"debit"]),
-                         .credit = models::d(r[u"credit"]),
-                         .balance = calc::round2(models::d(r[u"bal"]))};
-        if (grp == 0) {
-            line.label = QStringLiteral("Opening balance");
-        } else if (grp == 1) {
-            line.label = DocType::of(r[u"kind"].toString()).label();
-            line.id = r[u"id"].toString();
-        } else {
-            const bool in = r[u"kind"].toString() == u"in";
-            line.label = in ? QStringLiteral("Payment received") : QStringLiteral("Payment paid");
-            line.id = r[u"id"].toString();
-            QString detail = constants::modeLabel(r[u"mode"].isNull() ? QStringLiteral("cash") : r[u"mode"].toString());
-            if (!r[u"ref"].isNull())
-                detail += QStringLiteral(" · ") + r[u"ref"].toString();
-            line.detail = detail;
-        }
-        out.append(line);
+    const LedgerPeriod period{from, to};
+    std::optional<LedgerTotals> t;
+    if (figures) {
+        // Only what the page needs: how many entries the period holds and where their balances end.
+        t = ledgerOpening(db_, partyId, period);
+        if (!t)
+            return {};
+        t->inside = figures->entries;
+        t->upToEnd = figures->endBalance - t->openingBalance;
+    } else {
+        t = ledgerTotals(db_, partyId, period);
     }
-    if (from && rows.size() < limit) {
-        // The carried line is the oldest of the period: it comes after every kept line.
-        const LedgerSummary s = partyLedgerSummary(partyId, from, to);
-        if (s.carried && offset + limit > s.kept && offset <= s.kept) {
-            LedgerEntry carried = openingLine(*from, s.carriedBalance);
-            carried.balance = s.carriedBalance;
-            out.append(carried);
+    if (!t)
+        return {};
+
+    // The newest documents and payments of the period down to the end of the page, each read newest
+    // first straight along its (party, date) index, then merged: the ledger puts a day's documents
+    // before its payments, so newest first a day's payments come first.
+    const int wanted = std::min(offset + limit, t->inside);
+    QList<LedgerEntry> out;
+    if (offset < wanted) {
+        QString docSql = QStringLiteral("SELECT id, type AS kind, number, date, total AS amount FROM documents WHERE ") +
+                         ledgerDocFilter;
+        QVariantList docArgs{partyId};
+        period.fromStart(docSql, docArgs);
+        period.upToEnd(docSql, docArgs);
+        docSql += QStringLiteral(" ORDER BY ") + descending(ledgerDocOrder) + QStringLiteral(" LIMIT ?");
+        docArgs << wanted;
+        QString paySql = QStringLiteral("SELECT id, direction AS kind, number, date, amount, mode, reference "
+                                        "FROM payments WHERE ") + ledgerPaymentFilter;
+        QVariantList payArgs{partyId};
+        period.fromStart(paySql, payArgs);
+        period.upToEnd(paySql, payArgs);
+        paySql += QStringLiteral(" ORDER BY ") + descending(ledgerPaymentOrder) + QStringLiteral(" LIMIT ?");
+        payArgs << wanted;
+        const Rows docs = db_.query(docSql, docArgs);
+        const Rows payments = db_.query(paySql, payArgs);
+
+        // Running balances go backwards from the balance after the newest entry of the period.
+        double after = 0; // what the newer lines added
+        out.reserve(std::min(limit, wanted - offset));
+        qsizetype d = 0, p = 0;
+        for (int position = 0; position < wanted && (d < docs.size() || p < payments.size()); ++position) {
+            const bool payment = d == docs.size() ||
+                                 (p < payments.size() && payments[p][u"date"].toString() >= docs[d][u"date"].toString());
+            const Row& r = payment ? payments[p++] : docs[d++];
+            if (position < offset) {
+                // A newer line above the page: only what it added counts.
+                const double amount = models::d(r[u"amount"]);
+                const QString kind = r[u"kind"].toString();
+                const bool raises = payment ? kind != u"in" : (kind == u"sale" || kind == u"purchase_return");
+                after += raises ? amount : -amount;
+                continue;
+            }
+            LedgerEntry line = payment ? paymentLine(r) : docLine(r);
+            line.balance = calc::round2(t->endBalance() - after);
+            after += line.debit - line.credit;
+            out.append(std::move(line));
+        }
+    }
+    // The opening line, the party's own or the one carried into the period, is the oldest of all.
+    if (offset + limit > t->inside && offset <= t->inside) {
+        if (t->openingKept) {
+            LedgerEntry opening = openingLine(t->openingDate, t->openingBalance);
+            opening.balance = calc::round2(t->openingBalance);
+            out.append(opening);
+        } else if (t->carried(period)) {
+            const double carried = figures ? figures->carriedBalance : t->carriedBalance(period);
+            LedgerEntry line = openingLine(*from, carried);
+            line.balance = carried;
+            out.append(line);
         }
     }
     return out;

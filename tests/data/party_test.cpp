@@ -1,5 +1,7 @@
 #include "support/fixtures.h"
 
+#include "core/calc.h"
+
 #include <QDate>
 #include <QDateTime>
 
@@ -184,25 +186,30 @@ static void expectPagesMatch(Repo& repo, const QString& partyId, const std::opti
                       const std::optional<QDateTime>& to)
 {
     const QList<LedgerEntry> whole = repo.partyLedger(partyId, from, to);
-    QList<LedgerEntry> paged;
-    for (int offset = 0;; offset += 2) {
-        const QList<LedgerEntry> page = repo.partyLedgerPage(partyId, from, to, offset, 2);
-        paged += page;
-        if (page.size() < 2)
-            break;
-    }
-    std::reverse(paged.begin(), paged.end());
-    ASSERT_EQ(paged.size(), whole.size());
-    for (qsizetype i = 0; i < whole.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(paged[i].date, whole[i].date);
-        EXPECT_EQ(paged[i].label, whole[i].label);
-        EXPECT_EQ(paged[i].number, whole[i].number);
-        EXPECT_EQ(paged[i].debit, whole[i].debit);
-        EXPECT_EQ(paged[i].credit, whole[i].credit);
-        EXPECT_EQ(paged[i].id, whole[i].id);
-        EXPECT_EQ(paged[i].detail, whole[i].detail);
-        EXPECT_EQ(paged[i].balance, whole[i].balance);
+    const LedgerSummary figures = repo.partyLedgerSummary(partyId, from, to);
+    for (const auto& [size, known] : std::vector<std::pair<int, const LedgerSummary*>>{
+             {1, nullptr}, {2, nullptr}, {3, nullptr}, {50, nullptr}, {2, &figures}, {3, &figures}}) {
+        SCOPED_TRACE(testing::Message() << size << (known ? " with the figures" : ""));
+        QList<LedgerEntry> paged;
+        for (int offset = 0;; offset += size) {
+            const QList<LedgerEntry> page = repo.partyLedgerPage(partyId, from, to, offset, size, known);
+            paged += page;
+            if (page.size() < size)
+                break;
+        }
+        std::reverse(paged.begin(), paged.end());
+        ASSERT_EQ(paged.size(), whole.size());
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(paged[i].date, whole[i].date);
+            EXPECT_EQ(paged[i].label, whole[i].label);
+            EXPECT_EQ(paged[i].number, whole[i].number);
+            EXPECT_EQ(paged[i].debit, whole[i].debit);
+            EXPECT_EQ(paged[i].credit, whole[i].credit);
+            EXPECT_EQ(paged[i].id, whole[i].id);
+            EXPECT_EQ(paged[i].detail, whole[i].detail);
+            EXPECT_EQ(paged[i].balance, whole[i].balance);
+        }
     }
 
     const LedgerSummary sum = repo.partyLedgerSummary(partyId, from, to);
@@ -217,8 +224,9 @@ static void expectPagesMatch(Repo& repo, const QString& partyId, const std::opti
         }
     }
     EXPECT_EQ(sum.opening, opening);
-    EXPECT_EQ(sum.debit, debit);
-    EXPECT_EQ(sum.credit, credit);
+    // The figures are shown to the paisa: summed, then rounded once.
+    EXPECT_EQ(sum.debit, calc::round2(debit));
+    EXPECT_EQ(sum.credit, calc::round2(credit));
     EXPECT_EQ(sum.closing, whole.isEmpty() ? 0 : whole.back().balance);
 }
 
@@ -255,6 +263,43 @@ TEST(Parties, PagedLedgerAgreesWithTheWholeLedger)
 
     EXPECT_TRUE(s.repo.partyLedgerPage(QStringLiteral("unknown"), {}, {}, 0, 50).isEmpty());
     EXPECT_EQ(s.repo.partyLedgerSummary(QStringLiteral("unknown")).count, 0);
+}
+
+TEST(Parties, PagedLedgerKeepsTheOrderOfOneBusyDay)
+{
+    LedgerShop s;
+    // Six entries on 16 Jan written alternately, most within the same millisecond: documents come
+    // before payments on a day, each in the order they were written; amounts with paise.
+    for (int i = 0; i < 3; ++i) {
+        fixtures::insertPayment(*s.db, s.bizId, PaymentRow{.direction = i == 1 ? "out" : "in", .date = "2024-01-16",
+                                                           .partyId = s.partyId, .number = QStringLiteral("P%1").arg(i),
+                                                           .amount = 10.1 + i});
+        fixtures::insertDoc(*s.db, s.bizId, DocRow{.type = i == 2 ? "sale_return" : "sale", .date = "2024-01-16",
+                                                   .partyId = s.partyId, .number = QStringLiteral("D%1").arg(i),
+                                                   .total = 100.35 * (i + 1)});
+    }
+    const QStringList order = [&] {
+        QStringList out;
+        for (const LedgerEntry& l : s.repo.partyLedger(s.partyId, at(2024, 1, 16), at(2024, 1, 16)))
+            out << l.number;
+        return out;
+    }();
+    EXPECT_EQ(order, (QStringList{"", "D0", "D1", "D2", "P0", "P1", "P2"}));
+
+    const std::vector<std::pair<std::optional<QDateTime>, std::optional<QDateTime>>> windows = {
+        {{}, {}},
+        {at(2024, 1, 16), at(2024, 1, 16)},
+        {at(2024, 1, 16), {}},
+        {{}, at(2024, 1, 16)},
+        {at(2024, 1, 17), {}},
+        {{}, at(2023, 12, 31)}, // before the opening line: only lines without it
+    };
+    for (const auto& [from, to] : windows) {
+        SCOPED_TRACE(QString((from ? from->toString(Qt::ISODate) : QStringLiteral("-")) + QStringLiteral(" .. ") +
+                             (to ? to->toString(Qt::ISODate) : QStringLiteral("-")))
+                         .toStdString());
+        expectPagesMatch(s.repo, s.partyId, from, to);
+    }
 }
 
 TEST(Parties, ListFiltersAndSearch)

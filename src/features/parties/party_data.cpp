@@ -241,11 +241,11 @@ void logReminder(Repo& repo, const QString& businessId, const QString& partyId, 
                                                    {QStringLiteral("channel"), channel}});
 }
 
-Rows partyReminders(Repo& repo, const QString& businessId, const QString& partyId)
+Rows partyReminders(Repo& repo, const QString& businessId, const QString& partyId, int offset, int limit)
 {
     return repo.db().query(QStringLiteral("SELECT * FROM reminders WHERE business_id = ? AND party_id = ? "
-                                          "AND deleted_at IS NULL ORDER BY created_at DESC"),
-                           {businessId, partyId});
+                                          "AND deleted_at IS NULL ORDER BY created_at DESC LIMIT ? OFFSET ?"),
+                           {businessId, partyId, limit, std::max(0, offset)});
 }
 
 QString channelLabel(const std::optional<QString>& channel)
@@ -259,6 +259,63 @@ QString channelLabel(const std::optional<QString>& channel)
     if (*channel == u"email")
         return tx("Email");
     return *channel;
+}
+
+namespace {
+
+const QString ledgerTypes = QStringLiteral("type IN ('sale', 'sale_return', 'purchase', 'purchase_return')");
+// What a ledger document leaves to pay, as its pay status rounds it.
+const QString leftToPay = QStringLiteral("ROUND(COALESCE(total, 0) - COALESCE(paid, 0), 2)");
+
+} // namespace
+
+QList<Doc> partyBills(Repo& repo, const QString& businessId, const QString& partyId, const QString& filter,
+                      int offset, int limit)
+{
+    QString sql = QStringLiteral("SELECT * FROM documents WHERE business_id = ? AND party_id = ? AND deleted_at IS NULL");
+    const QString open = ledgerTypes + QStringLiteral(" AND status NOT IN ('cancelled', 'converted')");
+    if (filter == u"unpaid")
+        sql += QStringLiteral(" AND ") + open + QStringLiteral(" AND ") + leftToPay + QStringLiteral(" > 0.009");
+    else if (filter == u"paid")
+        // Other documents carry their own status, which may read "paid".
+        sql += QStringLiteral(" AND CASE WHEN ") + open + QStringLiteral(" THEN ") + leftToPay +
+               QStringLiteral(" <= 0.009 ELSE status = 'paid' END");
+    sql += QStringLiteral(" ORDER BY date DESC, seq DESC, rowid DESC LIMIT ? OFFSET ?");
+    QList<Doc> out;
+    repo.db().each(sql, {businessId, partyId, limit, std::max(0, offset)},
+                   [&](const Row& r) { out.append(Doc::fromRow(r)); });
+    return out;
+}
+
+double partyNetUnpaid(Repo& repo, const QString& businessId, const QString& partyId)
+{
+    return models::d(repo.db().scalar(
+        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN type IN ('sale', 'purchase_return') THEN 1 ELSE -1 END * ") +
+            leftToPay + QStringLiteral("), 0) FROM documents WHERE business_id = ? AND party_id = ? "
+                                       "AND deleted_at IS NULL AND status != 'cancelled' AND ") + ledgerTypes,
+        {businessId, partyId}));
+}
+
+QList<Payment> partyPayments(Repo& repo, const QString& businessId, const QString& partyId, int offset, int limit)
+{
+    QList<Payment> out;
+    repo.db().each(QStringLiteral("SELECT * FROM payments WHERE business_id = ? AND party_id = ? AND deleted_at IS NULL "
+                                  "ORDER BY date DESC, created_at DESC, rowid DESC LIMIT ? OFFSET ?"),
+                   {businessId, partyId, limit, std::max(0, offset)},
+                   [&](const Row& r) { out.append(Payment::fromRow(r)); });
+    return out;
+}
+
+PaymentTotals partyPaymentTotals(Repo& repo, const QString& businessId, const QString& partyId)
+{
+    const std::optional<Row> r = repo.db().one(
+        QStringLiteral("SELECT COALESCE(SUM(CASE WHEN direction = 'in' THEN amount ELSE 0 END), 0) AS received, "
+                       "COALESCE(SUM(CASE WHEN direction = 'in' THEN 0 ELSE amount END), 0) AS paid, COUNT(*) AS n "
+                       "FROM payments WHERE business_id = ? AND party_id = ? AND deleted_at IS NULL"),
+        {businessId, partyId});
+    if (!r)
+        return {};
+    return {models::d((*r)[u"received"]), models::d((*r)[u"paid"]), int((*r)[u"n"].toLongLong())};
 }
 
 } // namespace parties

@@ -2,6 +2,8 @@
 
 #include "core/business.h"
 #include "core/db.h"
+#include "core/doc.h"
+#include "core/money_records.h"
 #include "core/party.h"
 
 #include <QColor>
@@ -76,9 +78,33 @@ inline constexpr int bucketCount = 4;
 // Logs one reminder that reached the messaging app (today, the amount rounded to paise); notifies.
 void logReminder(Repo& repo, const QString& businessId, const QString& partyId, const QString& channel,
                  double amount);
-// The party's reminders logged for the business, newest first.
-[[nodiscard]] Rows partyReminders(Repo& repo, const QString& businessId, const QString& partyId);
+// The party's reminders logged for the business, newest first; from `offset`, at most `limit` of them
+// (-1: all).
+[[nodiscard]] Rows partyReminders(Repo& repo, const QString& businessId, const QString& partyId, int offset = 0,
+                                  int limit = -1);
 // "WhatsApp", "SMS", "Email" (translated), any other code as it stands, "" for none.
 [[nodiscard]] QString channelLabel(const std::optional<QString>& channel);
+
+// The party's documents of the business as its Bills tab lists them, newest first (date, then number
+// position), under the filter "all" (every type, cancelled ones too), "unpaid" (sales invoices, sales
+// returns, purchase bills and purchase returns with something left to pay) or "paid" (nothing left to
+// pay); from `offset`, at most `limit` of them.
+[[nodiscard]] QList<Doc> partyBills(Repo& repo, const QString& businessId, const QString& partyId,
+                                    const QString& filter, int offset, int limit);
+// What the party's open ledger documents leave unpaid, sales side positive (sales invoices and purchase
+// returns add, sales returns and purchase bills take away; cancelled documents count nowhere).
+[[nodiscard]] double partyNetUnpaid(Repo& repo, const QString& businessId, const QString& partyId);
+
+// The party's payments of the business, newest first (date, then creation); from `offset`, at most
+// `limit` of them.
+[[nodiscard]] QList<Payment> partyPayments(Repo& repo, const QString& businessId, const QString& partyId,
+                                           int offset, int limit);
+// The sums of the party's payments received ("in") and paid ("out").
+struct PaymentTotals {
+    double in = 0;
+    double out = 0;
+    int count = 0;
+};
+[[nodiscard]] PaymentTotals partyPaymentTotals(Repo& repo, const QString& businessId, const QString& partyId);
 
 } // namespace parties

@@ -21,9 +21,11 @@
 #include "ui/theme.h"
 #include "ui/watch.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -38,6 +40,7 @@
 #include <QTabBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <array>
@@ -318,17 +321,30 @@ bool billMatches(const Doc& doc, const QString& filter, const QDate& today)
     return true;
 }
 
-double netUnpaid(const QList<Doc>& docs)
-{
-    double net = 0;
-    for (const Doc& d : docs) {
-        if (!d.type.isLedger() || d.status == u"cancelled")
-            continue;
-        const int sign = d.type == DocType::sale || d.type == DocType::purchaseReturn ? 1 : -1;
-        net += sign * calc::round2(d.total - d.paid);
+// Rows of a list tab read a page at a time: the list asks for more as it scrolls to its end.
+class PagedItems : public QStandardItemModel {
+public:
+    using QStandardItemModel::QStandardItemModel;
+    static constexpr int pageSize = LedgerModel::pageSize;
+
+    std::function<void(int offset, int count)> read; // appends rows from `offset`; sets hasMore
+    bool hasMore = false;
+
+    // Reads the first page again, or as many rows as were shown when `keep` is set.
+    void refill(bool keep)
+    {
+        const int shown = keep ? std::max(rowCount(), pageSize) : pageSize;
+        clear();
+        hasMore = false;
+        read(0, shown);
     }
-    return net;
-}
+    bool canFetchMore(const QModelIndex& parent) const override { return !parent.isValid() && hasMore; }
+    void fetchMore(const QModelIndex& parent) override
+    {
+        if (canFetchMore(parent))
+            read(rowCount(), pageSize);
+    }
+};
 
 // --- view ---------------------------------------------------------------------------------------
 
@@ -379,13 +395,16 @@ void PartyDetailView::build()
     tabPages_ = new QStackedWidget;
     tabPages_->addWidget(buildLedgerTab());
 
-    bills_ = new QStandardItemModel(this);
+    bills_ = new PagedItems(this);
+    bills_->read = [this](int offset, int count) { readBills(offset, count); };
     auto* billsPanel = new QWidget;
     auto* billsRow = new QHBoxLayout(billsPanel);
     billsRow->setContentsMargins(0, 0, 0, 0);
     for (const auto& [key, label] : {std::pair{"all", "All"}, std::pair{"unpaid", "Unpaid"}, std::pair{"paid", "Paid"}}) {
-        auto* chip = ui::outlinedButton(say(label));
+        auto* chip = new QPushButton(say(label));
+        ui::setKind(chip, "chip");
         chip->setCheckable(true);
+        chip->setCursor(Qt::PointingHandCursor);
         chip->setObjectName(QStringLiteral("bills_filter_") + QString::fromLatin1(key));
         connect(chip, &QPushButton::clicked, this, [this, k = QString::fromLatin1(key)] { setBillFilter(k); });
         billChips_ << chip;
@@ -396,7 +415,8 @@ void PartyDetailView::build()
     billsRow->addWidget(unpaid_, 1);
     tabPages_->addWidget(buildListTab(QStringLiteral("bills"), billsPanel, bills_, &billsList_));
 
-    payments_ = new QStandardItemModel(this);
+    payments_ = new PagedItems(this);
+    payments_->read = [this](int offset, int count) { readPayments(offset, count); };
     auto* payPanel = new QWidget;
     auto* payRow = new QHBoxLayout(payPanel);
     payRow->setContentsMargins(0, 0, 0, 0);
@@ -413,7 +433,8 @@ void PartyDetailView::build()
     payRow->addWidget(paymentTotals_, 1);
     tabPages_->addWidget(buildListTab(QStringLiteral("payments"), payPanel, payments_, &paymentsList_));
 
-    reminders_ = new QStandardItemModel(this);
+    reminders_ = new PagedItems(this);
+    reminders_->read = [this](int offset, int count) { readReminders(offset, count); };
     auto* remPanel = new QWidget;
     auto* remRow = new QHBoxLayout(remPanel);
     remRow->setContentsMargins(0, 0, 0, 0);
@@ -426,14 +447,78 @@ void PartyDetailView::build()
     remRow->addWidget(nothingDue_, 1);
     tabPages_->addWidget(buildListTab(QStringLiteral("reminders"), remPanel, reminders_, &remindersList_));
 
-    column->addWidget(tabPages_, 1);
+    column->addWidget(tabPages_);
     connect(tabs_, &QTabBar::currentChanged, tabPages_, &QStackedWidget::setCurrentIndex);
-    pages_->addWidget(content);
+
+    // The header, the tab strip and the tab bodies scroll together; the bodies take the height left under
+    // the strip, so scrolling to the end leaves the strip at the top with a full tab under it. A list
+    // scrolled down pushes the header away first (see eventFilter).
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("party_scroll"));
+    scroll_->setWidget(content);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll_->viewport()->installEventFilter(this);
+    pages_->addWidget(scroll_);
+    tabs_->setAutoFillBackground(true);
+    tabs_->setBackgroundRole(QPalette::Window);
 
     // Empty states of the lists.
     billsEmpty_ = tabPages_->widget(1)->findChild<QWidget*>(QStringLiteral("bills_empty"));
     paymentsEmpty_ = tabPages_->widget(2)->findChild<QWidget*>(QStringLiteral("payments_empty"));
     remindersEmpty_ = tabPages_->widget(3)->findChild<QWidget*>(QStringLiteral("reminders_empty"));
+    for (QListView* list : {billsList_, paymentsList_, remindersList_})
+        list->viewport()->installEventFilter(this);
+}
+
+void PartyDetailView::fitTabPages()
+{
+    const int spacing = static_cast<QBoxLayout*>(scroll_->widget()->layout())->spacing();
+    tabPages_->setFixedHeight(std::max(160, scroll_->viewport()->height() - tabs_->sizeHint().height() - spacing));
+}
+
+void PartyDetailView::stepTab(int step)
+{
+    const int next = std::clamp(tabs_->currentIndex() + step, 0, tabs_->count() - 1);
+    if (next != tabs_->currentIndex())
+        tabs_->setCurrentIndex(next);
+}
+
+// A sideways swipe (a trackpad's horizontal scroll, which no part of the view uses itself) changes the
+// tab once per gesture.
+void PartyDetailView::wheelEvent(QWheelEvent* event)
+{
+    const QPoint d = event->angleDelta();
+    if (std::abs(d.x()) <= std::abs(d.y())) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    swipe(event);
+}
+
+void PartyDetailView::swipe(QWheelEvent* event)
+{
+    const QPoint d = event->angleDelta();
+    event->accept();
+    // A trackpad marks its gestures; a tilting wheel does not, so a pause ends its gesture.
+    const bool fresh = event->phase() == Qt::ScrollBegin ||
+                       (event->phase() == Qt::NoScrollPhase && (!swipeClock_.isValid() || swipeClock_.elapsed() > 400));
+    if (fresh) {
+        swipe_ = 0;
+        swiped_ = false;
+    }
+    swipeClock_.start();
+    if (swiped_)
+        return;
+    swipe_ += d.x();
+    if (std::abs(swipe_) >= 120) {
+        stepTab(swipe_ < 0 ? 1 : -1);
+        swiped_ = true;
+    }
 }
 
 QWidget* PartyDetailView::buildHeader()
@@ -639,7 +724,7 @@ QWidget* PartyDetailView::buildLedgerTab()
     column->addWidget(ledgerList_, 1);
     ledgerEmpty_ = new EmptyState(Icon::history, say("No entries in this period"));
     ledgerEmpty_->setObjectName(QStringLiteral("ledger_empty"));
-    column->addWidget(ledgerEmpty_, 1);
+    column->addWidget(ledgerEmpty_, 1, Qt::AlignTop);
     return tab;
 }
 
@@ -683,7 +768,8 @@ QWidget* PartyDetailView::buildListTab(const QString& key, QWidget* panel, QStan
                                {.message = say("Reminders you send by WhatsApp or SMS are logged here.")});
     }
     empty->setObjectName(key + QStringLiteral("_empty"));
-    column->addWidget(empty, 1);
+    // At the top of the tab: under the header the rest of the tab lies below the window's edge.
+    column->addWidget(empty, 1, Qt::AlignTop);
     return tab;
 }
 
@@ -691,13 +777,14 @@ void PartyDetailView::setPeriod(const DateRange& period)
 {
     period_ = period;
     periodButton_->setRange(period);
+    ledgerPeriodRead_ = false;
     reload();
 }
 
 void PartyDetailView::setBillFilter(const QString& filter)
 {
     billFilter_ = filter;
-    fillBills();
+    fillBills(false);
 }
 
 void PartyDetailView::reload()
@@ -708,7 +795,20 @@ void PartyDetailView::reload()
     if (!party_)
         return;
     fillHeader();
-    ledger_->setParty(id_, period_);
+    // A write elsewhere re-reads the lines shown so far and keeps each list where it was scrolled to; a
+    // new period starts the ledger afresh.
+    const auto keepScroll = [](QListView* list, const std::function<void()>& read) {
+        const int at = list->verticalScrollBar()->value();
+        read();
+        list->doItemsLayout();
+        list->verticalScrollBar()->setValue(at);
+    };
+    if (ledgerPeriodRead_) {
+        keepScroll(ledgerList_, [this] { ledger_->reload(); });
+    } else {
+        ledger_->setParty(id_, period_);
+        ledgerPeriodRead_ = true;
+    }
     const LedgerSummary& s = ledger_->summary();
     stats_[0]->setText(drCr(s.opening));
     stats_[1]->setText(calc::inr(s.debit));
@@ -719,9 +819,9 @@ void PartyDetailView::reload()
     ledgerList_->setVisible(ledger_->rowCount() > 0);
     ledgerEmpty_->setVisible(ledger_->rowCount() == 0);
     placeLedgerHead();
-    fillBills();
-    fillPayments();
-    fillReminders();
+    keepScroll(billsList_, [this] { fillBills(true); });
+    keepScroll(paymentsList_, [this] { fillPayments(); });
+    keepScroll(remindersList_, [this] { fillReminders(); });
 }
 
 void PartyDetailView::fillHeader()
@@ -813,18 +913,32 @@ void PartyDetailView::fillHeader()
     }
 }
 
-void PartyDetailView::fillBills()
+void PartyDetailView::fillBills(bool keep)
 {
     if (!party_)
         return;
-    for (QPushButton* chip : billChips_)
-        chip->setChecked(chip->objectName() == QStringLiteral("bills_filter_") + billFilter_);
-    const QList<Doc> docs = ctx_.state.repo().docs(ctx_.state.bizId(), {.partyId = id_});
-    bills_->clear();
+    for (QPushButton* chip : billChips_) {
+        const bool on = chip->objectName() == QStringLiteral("bills_filter_") + billFilter_;
+        chip->setChecked(on);
+        ui::setFlag(chip, "selected", on);
+    }
+    bills_->refill(keep);
+    const double net = partyNetUnpaid(ctx_.state.repo(), ctx_.state.bizId(), id_);
+    unpaid_->setText(say("Unpaid on bills") + QStringLiteral(": ") + calc::inr(std::abs(net)));
+    unpaid_->setVisible(std::abs(net) > settledBand);
+    billsList_->setVisible(bills_->rowCount() > 0);
+    billsEmpty_->setVisible(bills_->rowCount() == 0);
+    billsEmptyTitle_->setText(billFilter_ == u"all" ? say("No bills yet") : say("No bills match"));
+    billsEmptyButton_->setText(party_->isCustomer() ? say("New invoice") : say("New purchase"));
+}
+
+void PartyDetailView::readBills(int offset, int count)
+{
+    const QList<Doc> docs = partyBills(ctx_.state.repo(), ctx_.state.bizId(), id_, billFilter_, offset, count + 1);
+    bills_->hasMore = docs.size() > count;
     const QDate today = QDate::currentDate();
-    for (const Doc& d : docs) {
-        if (!billMatches(d, billFilter_, today))
-            continue;
+    for (qsizetype i = 0; i < docs.size() && i < count; ++i) {
+        const Doc& d = docs[i];
         const double left = calc::round2(d.total - d.paid);
         QStringList sub{calc::dateStr(d.date.date())};
         if (d.dueDate && left > settledBand)
@@ -848,27 +962,30 @@ void PartyDetailView::fillBills()
         item->setData(QString(QStringLiteral("/doc/") + d.id), targetRole);
         bills_->appendRow(item);
     }
-    const double net = netUnpaid(docs);
-    unpaid_->setText(say("Unpaid on bills") + QStringLiteral(": ") + calc::inr(std::abs(net)));
-    unpaid_->setVisible(std::abs(net) > settledBand);
-    billsList_->setVisible(bills_->rowCount() > 0);
-    billsEmpty_->setVisible(bills_->rowCount() == 0);
-    billsEmptyTitle_->setText(billFilter_ == u"all" ? say("No bills yet") : say("No bills match"));
-    billsEmptyButton_->setText(party_->isCustomer() ? say("New invoice") : say("New purchase"));
 }
 
 void PartyDetailView::fillPayments()
 {
-    const QList<Payment> list = ctx_.state.repo().payments(ctx_.state.bizId(), {.partyId = id_});
-    payments_->clear();
-    double in = 0, out = 0;
-    for (const Payment& pay : list) {
+    const PaymentTotals totals = partyPaymentTotals(ctx_.state.repo(), ctx_.state.bizId(), id_);
+    payments_->refill(true);
+    paymentTotals_->setText(say("Received") + QLatin1Char(' ') + calc::inr(totals.in) + QStringLiteral(" · ") +
+                            say("Paid") + QLatin1Char(' ') + calc::inr(totals.out));
+    paymentTotals_->setVisible(totals.count > 0);
+    paymentsList_->setVisible(payments_->rowCount() > 0);
+    paymentsEmpty_->setVisible(payments_->rowCount() == 0);
+}
+
+void PartyDetailView::readPayments(int offset, int count)
+{
+    const QList<Payment> list = partyPayments(ctx_.state.repo(), ctx_.state.bizId(), id_, offset, count + 1);
+    payments_->hasMore = list.size() > count;
+    for (qsizetype i = 0; i < list.size() && i < count; ++i) {
+        const Payment& pay = list[i];
         const bool isIn = pay.direction == u"in";
-        (isIn ? in : out) += pay.amount;
         QString title = isIn ? say("Payment in") : say("Payment out");
         if (pay.number && !pay.number->isEmpty())
             title += QStringLiteral(" · ") + *pay.number;
-        QStringList sub{calc::dateStr(pay.date.date()), i18n::tr(constants::modeLabel(pay.mode))};
+        QStringList sub{calc::dateStr(pay.date.date()), modeText(constants::modeLabel(pay.mode))};
         if (pay.reference && !pay.reference->isEmpty())
             sub << *pay.reference;
         auto* item = new QStandardItem(title);
@@ -878,18 +995,21 @@ void PartyDetailView::fillPayments()
         item->setData(QString(QStringLiteral("/money/payment/") + pay.id), targetRole);
         payments_->appendRow(item);
     }
-    paymentTotals_->setText(say("Received") + QLatin1Char(' ') + calc::inr(in) + QStringLiteral(" · ") + say("Paid") +
-                            QLatin1Char(' ') + calc::inr(out));
-    paymentTotals_->setVisible(!list.isEmpty());
-    paymentsList_->setVisible(!list.isEmpty());
-    paymentsEmpty_->setVisible(list.isEmpty());
 }
 
 void PartyDetailView::fillReminders()
 {
-    const Rows rows = partyReminders(ctx_.state.repo(), ctx_.state.bizId(), id_);
-    reminders_->clear();
-    for (const Row& r : rows) {
+    reminders_->refill(true);
+    remindersList_->setVisible(reminders_->rowCount() > 0);
+    remindersEmpty_->setVisible(reminders_->rowCount() == 0);
+}
+
+void PartyDetailView::readReminders(int offset, int count)
+{
+    const Rows rows = partyReminders(ctx_.state.repo(), ctx_.state.bizId(), id_, offset, count + 1);
+    reminders_->hasMore = rows.size() > count;
+    for (qsizetype i = 0; i < rows.size() && i < count; ++i) {
+        const Row& r = rows[i];
         const QVariant channel = r[u"channel"];
         auto* item = new QStandardItem(
             channelLabel(channel.isNull() ? std::nullopt : std::optional<QString>(channel.toString())) +
@@ -902,13 +1022,14 @@ void PartyDetailView::fillReminders()
                       subtitleRole);
         reminders_->appendRow(item);
     }
-    remindersList_->setVisible(!rows.isEmpty());
-    remindersEmpty_->setVisible(rows.isEmpty());
 }
 
 void PartyDetailView::placeLedgerHead()
 {
     ledgerHead_->setVisible(ledgerList_->viewport()->width() >= wideLedger && ledger_->rowCount() > 0);
+    // The columns stand over the rows' own, left of the list's scroll bar.
+    const int bar = ledgerList_->width() - ledgerList_->viewport()->width();
+    ledgerHead_->layout()->setContentsMargins(rowPad, 0, rowPad + std::max(0, bar), 0);
 }
 
 void PartyDetailView::resizeEvent(QResizeEvent* event)
@@ -921,6 +1042,26 @@ bool PartyDetailView::eventFilter(QObject* watched, QEvent* event)
 {
     if (ledgerList_ && watched == ledgerList_->viewport() && event->type() == QEvent::Resize)
         placeLedgerHead();
+    if (scroll_ && watched == scroll_->viewport() && event->type() == QEvent::Resize)
+        fitTabPages();
+    auto* list = watched->parent() ? qobject_cast<QAbstractScrollArea*>(watched->parent()) : nullptr;
+    if (event->type() == QEvent::Wheel && scroll_ && list && watched != scroll_->viewport()) {
+        // Scrolling a list down first pushes the header away; scrolling up past the list's top brings the
+        // header back.
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint d = wheel->angleDelta();
+        if (std::abs(d.x()) > std::abs(d.y())) {
+            swipe(wheel);
+            return true;
+        }
+        QScrollBar* outer = scroll_->verticalScrollBar();
+        const QScrollBar* inner = list->verticalScrollBar();
+        if ((d.y() < 0 && outer->value() < outer->maximum()) ||
+            (d.y() > 0 && inner->value() == inner->minimum() && outer->value() > outer->minimum())) {
+            QCoreApplication::sendEvent(outer, wheel);
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QWidget>
@@ -25,10 +26,13 @@ class QStandardItemModel;
 class QTabBar;
 class QToolButton;
 class QPushButton;
+class QScrollArea;
+class QWheelEvent;
 
 namespace parties {
 
 class LedgerModel;
+class PagedItems;
 class PartyActions;
 
 // How much of its credit limit a party uses: the bar's fill (0..1), colour and the line under it.
@@ -46,8 +50,6 @@ struct CreditUse {
 [[nodiscard]] bool showsLoyalty(const Party& party, const Business& business);
 // Whether a document shows under the bill filter "all", "unpaid" or "paid".
 [[nodiscard]] bool billMatches(const Doc& doc, const QString& filter, const QDate& today = QDate::currentDate());
-// What the party's open ledger documents leave unpaid, sales side positive.
-[[nodiscard]] double netUnpaid(const QList<Doc>& docs);
 
 // One party: the header with its balance, credit and contacts, and the Ledger, Bills, Payments and
 // Reminders tabs. Re-reads everything after every committed write.
@@ -70,21 +72,30 @@ public:
     // Opens what the ledger line at that row points at.
     void openLedgerRow(int row);
 
+    // Moves to the next tab (+1) or the previous one (-1), as a sideways swipe does; stops at either end.
+    void stepTab(int step);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void build();
+    void fitTabPages();
+    void swipe(QWheelEvent* event);
     void arrangeActions();
     QWidget* buildHeader();
     QWidget* buildLedgerTab();
     QWidget* buildListTab(const QString& key, QWidget* panel, QStandardItemModel* model, QListView** view);
     void reload();
     void fillHeader();
-    void fillBills();
+    void fillBills(bool keep);
+    void readBills(int offset, int count);
     void fillPayments();
+    void readPayments(int offset, int count);
     void fillReminders();
+    void readReminders(int offset, int count);
     void placeLedgerHead();
 
     AppContext ctx_;
@@ -98,6 +109,10 @@ private:
     QString billFilter_ = QStringLiteral("all");
 
     QStackedWidget* pages_ = nullptr; // the view, or "Party not found"
+    QScrollArea* scroll_ = nullptr;   // the header scrolls away above the pinned tab strip
+    int swipe_ = 0;                   // sideways scrolling gathered towards a tab change
+    bool swiped_ = false;             // one change per gesture
+    QElapsedTimer swipeClock_;
     QLabel* name_ = nullptr;
     QLabel* avatar_ = nullptr;
     QLabel* tags_ = nullptr;
@@ -121,24 +136,25 @@ private:
     QStackedWidget* tabPages_ = nullptr;
 
     LedgerModel* ledger_ = nullptr;
+    bool ledgerPeriodRead_ = false; // the ledger holds the current period's lines
     DateRangeButton* periodButton_ = nullptr;
     QList<QLabel*> stats_;
     QWidget* ledgerHead_ = nullptr;
     QListView* ledgerList_ = nullptr;
     QWidget* ledgerEmpty_ = nullptr;
 
-    QStandardItemModel* bills_ = nullptr;
+    PagedItems* bills_ = nullptr;
     QListView* billsList_ = nullptr;
     QList<QPushButton*> billChips_;
     QLabel* unpaid_ = nullptr;
     QWidget* billsEmpty_ = nullptr;
     QLabel* billsEmptyTitle_ = nullptr;
     QPushButton* billsEmptyButton_ = nullptr;
-    QStandardItemModel* payments_ = nullptr;
+    PagedItems* payments_ = nullptr;
     QListView* paymentsList_ = nullptr;
     QLabel* paymentTotals_ = nullptr;
     QWidget* paymentsEmpty_ = nullptr;
-    QStandardItemModel* reminders_ = nullptr;
+    PagedItems* reminders_ = nullptr;
     QListView* remindersList_ = nullptr;
     QPushButton* sendReminder_ = nullptr;
     QLabel* nothingDue_ = nullptr;

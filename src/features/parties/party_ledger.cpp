@@ -16,11 +16,21 @@ QString ledgerTitle(const LedgerEntry& entry)
     return title;
 }
 
+QString modeText(const QString& label)
+{
+    return label == u"UPI" ? label : i18n::tr(label);
+}
+
 QString ledgerSubtitle(const LedgerEntry& entry)
 {
     QString text = calc::dateStr(entry.date.date());
-    if (entry.detail && !entry.detail->isEmpty())
-        text += QStringLiteral(" · ") + *entry.detail;
+    if (entry.detail && !entry.detail->isEmpty()) {
+        // The detail is the payment mode's label, then the reference as it was typed: only the mode is
+        // translated.
+        const QString& detail = *entry.detail;
+        const qsizetype cut = detail.indexOf(QStringLiteral(" · "));
+        text += QStringLiteral(" · ") + modeText(cut < 0 ? detail : detail.left(cut)) + (cut < 0 ? QString() : detail.mid(cut));
+    }
     return text;
 }
 
@@ -47,7 +57,7 @@ void LedgerModel::setParty(const QString& partyId, const DateRange& period)
     beginResetModel();
     rows_.clear();
     summary_ = repo_.partyLedgerSummary(partyId_, from_, to_);
-    rows_ = repo_.partyLedgerPage(partyId_, from_, to_, 0, pageSize);
+    rows_ = repo_.partyLedgerPage(partyId_, from_, to_, 0, pageSize, &summary_);
     endResetModel();
 }
 
@@ -57,7 +67,7 @@ void LedgerModel::reload()
     const int shown = std::max(int(rows_.size()), int(pageSize));
     beginResetModel();
     summary_ = repo_.partyLedgerSummary(partyId_, from_, to_);
-    rows_ = repo_.partyLedgerPage(partyId_, from_, to_, 0, shown);
+    rows_ = repo_.partyLedgerPage(partyId_, from_, to_, 0, shown, &summary_);
     endResetModel();
 }
 
@@ -87,7 +97,7 @@ void LedgerModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    const QList<LedgerEntry> page = repo_.partyLedgerPage(partyId_, from_, to_, int(rows_.size()), pageSize);
+    const QList<LedgerEntry> page = repo_.partyLedgerPage(partyId_, from_, to_, int(rows_.size()), pageSize, &summary_);
     if (page.isEmpty()) {
         // The history shrank since the figures were read: show what there is.
         summary_.count = int(rows_.size());

@@ -13,6 +13,8 @@ namespace parties {
 
 // "Sales Invoice · INV-7": the translated label, with the number when there is one.
 [[nodiscard]] QString ledgerTitle(const LedgerEntry& entry);
+// A payment mode's label on screen: translated, except "UPI", which is shown as it stands.
+[[nodiscard]] QString modeText(const QString& label);
 // "05 Jan 2025 · UPI · 1234": the day, with the payment's mode and reference when there are any.
 [[nodiscard]] QString ledgerSubtitle(const LedgerEntry& entry);
 // Where a tap on the line leads: the payment's or the document's address; none for opening lines.

@@ -29,8 +29,7 @@ AppField::AppField(const QString& label, const Options& options, QWidget* parent
         multi_ = new QPlainTextEdit(options.text);
         multi_->setPlaceholderText(options.hint);
         multi_->setTabChangesFocus(true);
-        const int lineHeight = multi_->fontMetrics().lineSpacing();
-        multi_->setFixedHeight(lineHeight * options.lines + 2 * 14);
+        fitLines();
         multi_->setReadOnly(options.readOnly);
         label_->setBuddy(multi_);
         connect(multi_, &QPlainTextEdit::textChanged, this, [this] { Q_EMIT changed(multi_->toPlainText()); });
@@ -141,5 +140,17 @@ bool AppField::eventFilter(QObject* watched, QEvent* event)
     }
     if (watched == input() && event->type() == QEvent::Resize)
         placePrefix();
+    // The style sheet's minimum height for inputs replaces the field's own when it is applied.
+    if (watched == multi_ && (event->type() == QEvent::Polish || event->type() == QEvent::StyleChange ||
+                              event->type() == QEvent::FontChange))
+        fitLines();
     return QWidget::eventFilter(watched, event);
+}
+
+// A multi-line field shows its lines whole: the line height of its font times the lines, with the inset
+// of 14 above and below.
+void AppField::fitLines()
+{
+    if (multi_)
+        multi_->setFixedHeight(multi_->fontMetrics().lineSpacing() * options_.lines + 2 * 14);
 }

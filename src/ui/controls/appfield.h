@@ -56,6 +56,7 @@ protected:
 
 private:
     void placePrefix();
+    void fitLines();
     Options options_;
     QLabel* label_;
     QLineEdit* line_ = nullptr;

@@ -2,6 +2,7 @@
 #include "data/demo.h"
 #include "data/repo.h"
 #include "features/parties/party_data.h"
+#include "features/parties/party_detail.h"
 #include "support/fixtures.h"
 #include "ui/theme.h"
 
@@ -283,6 +284,99 @@ TEST(ReminderLog, ChannelLabels)
     EXPECT_EQ(parties::channelLabel(QStringLiteral("email")), QStringLiteral("Email"));
     EXPECT_EQ(parties::channelLabel(QStringLiteral("pigeon")), QStringLiteral("pigeon"));
     EXPECT_EQ(parties::channelLabel(std::nullopt), QString());
+}
+
+} // namespace
+
+namespace {
+
+// The Bills tab's filters, read page by page from the database, list what the rule on one document
+// (billMatches) picks from the whole list, in the list's order.
+TEST(PartyBills, FiltersAndPagesAgreeWithTheRuleOnOneDocument)
+{
+    fixtures::Shop s;
+    const QString id = s.repo.saveParty(Party{.businessId = s.bizId, .name = QStringLiteral("Kumar")});
+    struct Bill {
+        const char* type;
+        const char* status;
+        double total;
+        double paid;
+        const char* due;
+    };
+    const std::vector<Bill> bills = {
+        {"sale", "open", 1000, 0, nullptr},           // unpaid
+        {"sale", "open", 1000, 400, nullptr},         // partial
+        {"sale", "open", 1000, 0, "2020-01-01"},      // overdue
+        {"sale", "open", 1000, 1000, nullptr},        // paid
+        {"sale", "open", 1000, 999.996, nullptr},     // paid: under half a paisa left
+        {"sale", "cancelled", 1000, 0, nullptr},      // only under "all"
+        {"sale", "converted", 1000, 0, nullptr},      // only under "all"
+        {"purchase", "open", 1500, 0, nullptr},       // unpaid, the other side
+        {"sale_return", "open", 200, 200, nullptr},   // paid
+        {"quotation", "open", 3000, 0, nullptr},      // never unpaid
+        {"sale_order", "paid", 500, 0, nullptr},      // its own status reads "paid"
+    };
+    int day = 1;
+    for (const Bill& b : bills) {
+        const QString docId = fixtures::insertDoc(*s.db, s.bizId, {.type = b.type, .date = QStringLiteral("2024-03-%1").arg(day++, 2, 10, QLatin1Char('0')),
+                                                                   .partyId = id, .total = b.total, .status = b.status});
+        s.db->update(QStringLiteral("documents"), docId,
+                     {{QStringLiteral("paid"), b.paid}, {QStringLiteral("due_date"), b.due ? QVariant(QString::fromLatin1(b.due)) : QVariant()}});
+    }
+    const QString gone = fixtures::insertDoc(*s.db, s.bizId, {.date = QStringLiteral("2024-03-20"), .partyId = id, .total = 90});
+    s.db->softDelete(QStringLiteral("documents"), gone);
+
+    const QList<Doc> all = s.repo.docs(s.bizId, {.partyId = id});
+    ASSERT_EQ(all.size(), qsizetype(bills.size()));
+    for (const char* filter : {"all", "unpaid", "paid"}) {
+        SCOPED_TRACE(filter);
+        QStringList expected;
+        for (const Doc& d : all)
+            if (parties::billMatches(d, QString::fromLatin1(filter)))
+                expected << d.id;
+        QStringList paged;
+        for (int offset = 0;; offset += 3) {
+            const QList<Doc> page = parties::partyBills(s.repo, s.bizId, id, QString::fromLatin1(filter), offset, 3);
+            for (const Doc& d : page)
+                paged << d.id;
+            if (page.size() < 3)
+                break;
+        }
+        EXPECT_EQ(paged, expected);
+    }
+    EXPECT_EQ(parties::partyBills(s.repo, s.bizId, id, QStringLiteral("unpaid"), 0, 50).size(), 4);
+
+    // Every sales invoice but the cancelled one leaves 1,000, 600, 1,000 and (converted) 1,000 unpaid; the
+    // purchase 1,500 the other way: 2,100 to collect.
+    EXPECT_DOUBLE_EQ(parties::partyNetUnpaid(s.repo, s.bizId, id), 2100);
+}
+
+TEST(PartyPayments, PagesInListOrderAndTotals)
+{
+    fixtures::Shop s;
+    const QString id = s.repo.saveParty(Party{.businessId = s.bizId, .name = QStringLiteral("Kumar")});
+    for (int i = 0; i < 7; ++i)
+        fixtures::insertPayment(*s.db, s.bizId, {.direction = i % 3 == 0 ? "out" : "in",
+                                                 .date = QStringLiteral("2024-03-0%1").arg(1 + i), .partyId = id,
+                                                 .amount = 100.0 + i});
+    const QString gone = fixtures::insertPayment(*s.db, s.bizId, {.date = "2024-03-05", .partyId = id, .amount = 999});
+    s.db->softDelete(QStringLiteral("payments"), gone);
+
+    QStringList expected, paged;
+    for (const Payment& p : s.repo.payments(s.bizId, {.partyId = id}))
+        expected << p.id;
+    for (int offset = 0;; offset += 2) {
+        const QList<Payment> page = parties::partyPayments(s.repo, s.bizId, id, offset, 2);
+        for (const Payment& p : page)
+            paged << p.id;
+        if (page.size() < 2)
+            break;
+    }
+    EXPECT_EQ(paged, expected);
+    const parties::PaymentTotals totals = parties::partyPaymentTotals(s.repo, s.bizId, id);
+    EXPECT_EQ(totals.count, 7);
+    EXPECT_DOUBLE_EQ(totals.out, 100 + 103 + 106);
+    EXPECT_DOUBLE_EQ(totals.in, 101 + 102 + 104 + 105);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "features/parties/party_ledger.h"
 
 #include "core/db.h"
+#include "core/i18n.h"
 #include "features/parties/party_data.h"
 #include "support/fixtures.h"
 
@@ -33,6 +34,13 @@ TEST(PartyLedger, NewestFirstWithThePeriodFigures)
     ASSERT_EQ(model.rowCount(), 3);
     EXPECT_EQ(parties::ledgerTitle(model.entry(0)), QStringLiteral("Payment received · RCPT-1"));
     EXPECT_EQ(parties::ledgerSubtitle(model.entry(0)), QStringLiteral("01 Mar 2024 · UPI · UTR9"));
+    // In Hindi the mode is translated, "UPI" and the typed reference stay as they are.
+    i18n::setCurrentLang(QStringLiteral("hi"));
+    EXPECT_EQ(parties::ledgerSubtitle(model.entry(0)), QStringLiteral("01 Mar 2024 · UPI · UTR9"));
+    EXPECT_EQ(parties::ledgerSubtitle(LedgerEntry{.date = model.entry(0).date, .detail = QStringLiteral("Cash · A · B")}),
+              QStringLiteral("01 Mar 2024 · ") + i18n::tr(QStringLiteral("Cash")) + QStringLiteral(" · A · B"));
+    EXPECT_NE(i18n::tr(QStringLiteral("Cash")), QStringLiteral("Cash"));
+    i18n::setCurrentLang(QStringLiteral("en"));
     EXPECT_EQ(model.entry(0).credit, 700);
     EXPECT_EQ(parties::drCr(model.entry(0).balance), QStringLiteral("₹800.00 Dr"));
     EXPECT_EQ(parties::ledgerTitle(model.entry(1)), QStringLiteral("Sales Invoice · INV-7"));

@@ -22,6 +22,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -216,6 +217,100 @@ TEST(PartyDetail, CreditCases)
     }
 }
 
+// Turns the wheel once over a widget: down (-120) or up (+120), or sideways with `sideways`; `phase`
+// starts a new trackpad gesture.
+void wheel(QWidget* w, int delta, bool sideways = false, Qt::ScrollPhase phase = Qt::NoScrollPhase)
+{
+    const QPointF at(w->width() / 2.0, w->height() / 2.0);
+    QWheelEvent e(at, w->mapToGlobal(at), QPoint(), sideways ? QPoint(delta, 0) : QPoint(0, delta), Qt::NoButton,
+                  Qt::NoModifier, phase, false);
+    QCoreApplication::sendEvent(w, &e);
+    QCoreApplication::processEvents();
+}
+
+TEST(PartyDetail, HeaderScrollsAwayAboveThePinnedTabsAndSwipesChangeTabs)
+{
+    AppFixture app;
+    DetailShop s(app);
+    for (int i = 0; i < 60; ++i)
+        fixtures::insertPayment(*app.db, s.biz, {.date = QDate(2024, 4, 1).addDays(i).toString(Qt::ISODate),
+                                                 .partyId = s.id, .amount = 10.0 + i});
+    app.open(900, QStringLiteral("/parties/") + s.id, 700);
+    auto* scroll = app.find<QScrollArea>(QStringLiteral("party_scroll"));
+    auto* tabs = app.find<QTabBar>(QStringLiteral("party_tabs"));
+    auto* ledger = app.find<QListView>(QStringLiteral("ledger_list"));
+    ASSERT_TRUE(scroll && tabs && ledger);
+    QScrollBar* outer = scroll->verticalScrollBar();
+    ASSERT_GT(outer->maximum(), 0);
+
+    // Down: the header goes first while the list stays at its top, then the list scrolls under the strip.
+    wheel(ledger->viewport(), -120);
+    EXPECT_GT(outer->value(), 0);
+    EXPECT_EQ(ledger->verticalScrollBar()->value(), 0);
+    for (int i = 0; i < 40 && outer->value() < outer->maximum(); ++i)
+        wheel(ledger->viewport(), -120);
+    EXPECT_EQ(outer->value(), outer->maximum());
+    EXPECT_EQ(tabs->mapTo(scroll->viewport(), QPoint(0, 0)).y(), 0); // the strip is pinned at the top
+    const int shownBottom = ledger->mapTo(scroll->viewport(), QPoint(0, ledger->height())).y();
+    EXPECT_LE(shownBottom, scroll->viewport()->height()); // the whole list is in view under it
+    wheel(ledger->viewport(), -120);
+    EXPECT_GT(ledger->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(outer->value(), outer->maximum());
+
+    // Up: the list returns to its top before the header comes back.
+    for (int i = 0; i < 40 && ledger->verticalScrollBar()->value() > 0; ++i)
+        wheel(ledger->viewport(), 120);
+    EXPECT_EQ(ledger->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(outer->value(), outer->maximum());
+    for (int i = 0; i < 40 && outer->value() > 0; ++i)
+        wheel(ledger->viewport(), 120);
+    EXPECT_EQ(outer->value(), 0);
+
+    // A sideways swipe moves one tab per gesture; the tab keeps its own list and scroll position.
+    wheel(ledger->viewport(), -120, true, Qt::ScrollBegin);
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    wheel(ledger->viewport(), -120, true, Qt::ScrollUpdate); // the same gesture: no second step
+    EXPECT_EQ(tabs->currentIndex(), 1);
+    wheel(app.find<QListView>(QStringLiteral("bills_list"))->viewport(), 120, true, Qt::ScrollBegin);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    wheel(ledger->viewport(), 120, true, Qt::ScrollBegin); // nothing before the first tab
+    EXPECT_EQ(tabs->currentIndex(), 0);
+}
+
+TEST(PartyDetail, PaymentsAreReadAPageAtATimeAsTheListScrolls)
+{
+    AppFixture app;
+    DetailShop s(app);
+    for (int i = 0; i < 129; ++i)
+        fixtures::insertPayment(*app.db, s.biz, {.date = QDate(2024, 4, 1).addDays(i).toString(Qt::ISODate),
+                                                 .partyId = s.id, .amount = 1});
+    app.open(900, QStringLiteral("/parties/") + s.id, 700);
+    app.find<QTabBar>(QStringLiteral("party_tabs"))->setCurrentIndex(2);
+    AppFixture::settle();
+    auto* list = app.find<QListView>(QStringLiteral("payments_list"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->model()->rowCount(), 100);
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("payments_totals"))->text(), QStringLiteral("Received ₹829.00 · Paid ₹0.00"));
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    AppFixture::settle();
+    EXPECT_EQ(list->model()->rowCount(), 130);
+    // A write elsewhere re-reads as many rows as are shown, and every list stays where it was.
+    const int at = list->verticalScrollBar()->value();
+    ASSERT_GT(at, 0);
+    auto* ledger = app.find<QListView>(QStringLiteral("ledger_list"));
+    ledger->verticalScrollBar()->setValue(ledger->verticalScrollBar()->maximum());
+    AppFixture::settle();
+    const int ledgerRows = ledger->model()->rowCount();
+    const int ledgerAt = ledger->verticalScrollBar()->value();
+    ASSERT_GT(ledgerAt, 0);
+    app.repo->saveParty(*app.repo->party(s.id));
+    AppFixture::settle();
+    EXPECT_EQ(list->model()->rowCount(), 130);
+    EXPECT_EQ(list->verticalScrollBar()->value(), at);
+    EXPECT_EQ(ledger->model()->rowCount(), ledgerRows);
+    EXPECT_EQ(ledger->verticalScrollBar()->value(), ledgerAt);
+}
+
 TEST(PartyDetail, UnknownPartyShowsNotFound)
 {
     AppFixture app;
@@ -236,11 +331,12 @@ void shoot(QWidget* window, const QString& name)
 
 TEST(PartyScreensScreenshots, FormDetailAndLedger)
 {
-    for (int mode : {1, 2}) {
-        const QString look = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
+    for (const auto& [mode, lang] : {std::pair{1, "en"}, std::pair{2, "en"}, std::pair{1, "hi"}, std::pair{2, "hi"}}) {
         for (int width : {500, 900, 1200}) {
+            const QString look = QString::fromLatin1(mode == 1 ? "light" : "dark") +
+                                 (QLatin1StringView(lang) == "hi" ? QStringLiteral("-hi") : QString());
             SCOPED_TRACE(width);
-            AppFixture app({.themeMode = mode});
+            AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang)});
             DetailShop s(app);
             for (int i = 0; i < 30; ++i)
                 fixtures::insertPayment(*app.db, s.biz, {.date = QDate(2024, 4, 1).addDays(i).toString(Qt::ISODate),
@@ -263,8 +359,16 @@ TEST(PartyScreensScreenshots, FormDetailAndLedger)
             shoot(app.window.get(), QStringLiteral("party-form-edit-end-%1-%2").arg(width).arg(look));
             app.open(width, QStringLiteral("/parties/") + s.id, 900);
             shoot(app.window.get(), QStringLiteral("party-detail-ledger-%1-%2").arg(width).arg(look));
-            app.find<QTabBar>(QStringLiteral("party_tabs"))->setCurrentIndex(1);
-            shoot(app.window.get(), QStringLiteral("party-detail-bills-%1-%2").arg(width).arg(look));
+            auto* detailScroll = app.find<QScrollArea>(QStringLiteral("party_scroll"));
+            ASSERT_NE(detailScroll, nullptr);
+            detailScroll->verticalScrollBar()->setValue(detailScroll->verticalScrollBar()->maximum());
+            shoot(app.window.get(), QStringLiteral("party-detail-ledger-pinned-%1-%2").arg(width).arg(look));
+            detailScroll->verticalScrollBar()->setValue(0);
+            const char* tabNames[] = {"ledger", "bills", "payments", "reminders"};
+            for (int tab = 1; tab < 4; ++tab) {
+                app.find<QTabBar>(QStringLiteral("party_tabs"))->setCurrentIndex(tab);
+                shoot(app.window.get(), QStringLiteral("party-detail-%1-%2-%3").arg(QLatin1StringView(tabNames[tab])).arg(width).arg(look));
+            }
         }
     }
 }

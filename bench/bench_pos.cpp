@@ -201,6 +201,20 @@ void FilterTiles(benchmark::State& state)
 }
 BENCHMARK(FilterTiles)->DenseRange(0, std::size(keystrokes) - 1)->Unit(benchmark::kMillisecond);
 
+// The same keystroke's page of items alone, without the tile model: what of FilterTiles is the
+// repository's reading of rows into items.
+void FilterPage(benchmark::State& state)
+{
+    BigCounter& s = shop();
+    const QString query = QString::fromLatin1(keystrokes[state.range(0)]);
+    state.SetLabel(query.isEmpty() ? std::string("(empty)") : query.toStdString());
+    qsizetype shown = 0;
+    for (auto _ : state)
+        shown = s.repo->itemsPage(s.bizId, ItemQuery{.search = query}, 0, 400).size();
+    state.counters["tiles"] = double(shown);
+}
+BENCHMARK(FilterPage)->DenseRange(0, std::size(keystrokes) - 1)->Unit(benchmark::kMillisecond);
+
 // The statements of the same keystroke through plain sqlite3: the page of ids in name order, then
 // those items with their stock, every column read.
 void FilterFloor(benchmark::State& state)

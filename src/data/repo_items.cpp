@@ -56,10 +56,12 @@ QString listedItems(const ItemQuery& query, QVariantList& args)
     return sql;
 }
 
-// The items of an item query, read one row at a time.
-QList<Item> toItems(Db& db, const QString& sql, const QVariantList& args)
+// The items of an item query, read one row at a time. `expected` rows are made room for up front: an
+// Item is large, and growing the list copies every item read so far.
+QList<Item> toItems(Db& db, const QString& sql, const QVariantList& args, qsizetype expected = 0)
 {
     QList<Item> out;
+    out.reserve(expected);
     db.each(sql, args, [&](const Row& r) { out.append(Item::fromRow(r)); });
     return out;
 }
@@ -142,7 +144,7 @@ QList<Item> Repo::itemsPage(const QString& businessId, const ItemQuery& query, i
     return toItems(db_,
                    itemSelect() + QStringLiteral("WHERE i.id IN (SELECT id FROM (") + ids + QStringLiteral(") ") + itemOrder
                        + QStringLiteral(" LIMIT ? OFFSET ?) ") + itemOrder,
-                   args);
+                   args, std::min(limit, 1000));
 }
 
 int Repo::itemsCount(const QString& businessId, const ItemQuery& query)

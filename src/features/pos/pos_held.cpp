@@ -47,7 +47,11 @@ bool resumeHeld(PosController& controller, const Row& row)
 QString holdLabel(const Cart& cart, const QString& answer)
 {
     const QString label = answer.trimmed();
-    return label.isEmpty() ? cart.label : label;
+    if (label.isEmpty())
+        return cart.label;
+    // The offered title left as it was is stored as the bill's own title, so an automatic "Bill n"
+    // stays English in the database whatever language the counter shows.
+    return label == display::shownTitle(cart) ? cart.title() : label;
 }
 
 bool hasOpenWork(const PosController& controller)
@@ -104,7 +108,7 @@ void holdFlow(QWidget* context, PosController& controller, std::function<void()>
             ui::toast(shown, i18n::tr("Bill held. Resume it from the top bar."));
             run(after);
         },
-        {.initial = controller.cart().title(), .ok = i18n::tr("Hold")});
+        {.initial = display::shownTitle(controller.cart()), .ok = i18n::tr("Hold")});
 }
 
 void resumeFlow(QWidget* context, PosController& controller, const Row& row, std::function<void()> after)
@@ -125,7 +129,7 @@ void dropHeldFlow(QWidget* context, PosController& controller, const Row& row)
             if (yes && shown && ctl)
                 ctl->repo().dropHeldBill(id);
         },
-        {.danger = true, .message = row.value(u"label").toString()});
+        {.danger = true, .message = display::heldChipLabel(row)});
 }
 
 void discardFlow(QWidget* context, PosController& controller, int index, std::function<void()> after)

@@ -190,9 +190,28 @@ ProfitText profitOf(const Doc& d)
     return p;
 }
 
+QString shownLabel(const QString& label)
+{
+    static const QString prefix = QStringLiteral("Bill ");
+    if (!label.startsWith(prefix) || label.size() == prefix.size())
+        return label;
+    const QStringView number = QStringView(label).mid(prefix.size());
+    for (const QChar ch : number) {
+        if (ch < u'0' || ch > u'9')
+            return label;
+    }
+    return say("Bill") + QLatin1Char(' ') + number;
+}
+
+QString shownTitle(const Cart& cart)
+{
+    const QString title = cart.title();
+    return title == cart.label ? shownLabel(title) : title;
+}
+
 QString cartTabLabel(const Cart& cart)
 {
-    QString label = cart.title();
+    QString label = shownTitle(cart);
     if (!cart.isEmpty())
         label += dot + calc::qtyStr(cart.itemCount());
     return label;
@@ -207,6 +226,11 @@ QString heldLabel(const Row& held)
 {
     const QString label = held.value(u"label").toString();
     return label.isEmpty() ? say("Held bill") : label;
+}
+
+QString heldChipLabel(const Row& held)
+{
+    return shownLabel(heldLabel(held));
 }
 
 QString TileLook::stockText(const QString& unit) const

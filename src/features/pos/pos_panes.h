@@ -80,12 +80,19 @@ struct ProfitText {
 };
 [[nodiscard]] ProfitText profitOf(const Doc& preview);
 
+// A bill label as shown: the automatic "Bill n" is kept in English wherever it is stored (held bills,
+// their data) and read out in the current language; any other label shows as typed.
+[[nodiscard]] QString shownLabel(const QString& label);
+// The bill's title as shown: the party or walk-in name, else its label in the current language.
+[[nodiscard]] QString shownTitle(const Cart& cart);
 // The label of an open bill's tab, with " · " and its item count when it has lines.
 [[nodiscard]] QString cartTabLabel(const Cart& cart);
 // The tab of the bill carries a close mark.
 [[nodiscard]] bool tabClosable(const PosController& controller, int index);
-// The label of a held bill's chip.
+// The stored label of a held bill ("Held bill" when it has none).
 [[nodiscard]] QString heldLabel(const Row& held);
+// The label on a held bill's chip: heldLabel in the current language.
+[[nodiscard]] QString heldChipLabel(const Row& held);
 
 // The stock state of an item tile.
 enum class TileStock { untracked, normal, low, out };

@@ -390,7 +390,10 @@ void PosScreen::focusSearch(bool selectAll, bool force)
         if (!wide() && !force) {
             // Narrow windows keep the keys on the screen, so that no on-screen keyboard pops up; a
             // selected text is still replaced by the next code typed.
-            setFocus(Qt::OtherFocusReason);
+            if (sheet_ && sheet_->isVisible())
+                sheet_->setFocus(Qt::OtherFocusReason);
+            else
+                setFocus(Qt::OtherFocusReason);
             if (selectAll)
                 searchEdit()->selectAll();
             return;
@@ -759,8 +762,12 @@ void PosScreen::openCartSheet()
             self->sheet_ = nullptr;
             self->focusSearch();
         });
+        overlay->installEventFilter(this);
         overlay->open();
         refreshViews();
+        // No field of the sheet takes the focus by itself (no on-screen keyboard pops up, and a scan
+        // is not typed into the cash received); the sheet keeps the keys.
+        overlay->setFocus(Qt::OtherFocusReason);
     });
 }
 
@@ -775,6 +782,14 @@ void PosScreen::closePopups()
 
 bool PosScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    // The cart sheet holds the keys on a phone-wide window: a scan still goes to the search beneath
+    // it and adds the item, instead of landing in a field of the sheet such as the cash received.
+    if (sheet_ && watched == sheet_ && event->type() == QEvent::KeyPress) {
+        bool taken = false;
+        ui::guard(this, say("Something went wrong"), [&] { taken = takeTyped(static_cast<QKeyEvent*>(event), false); });
+        if (taken)
+            return true;
+    }
     if (watched == searchEdit() && (event->type() == QEvent::KeyPress)) {
         bool taken = false;
         ui::guard(this, say("Something went wrong"), [&] { taken = onKey(static_cast<QKeyEvent*>(event)); });
@@ -792,8 +807,16 @@ void PosScreen::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    // A code typed (or sent by a barcode scanner) while no text field holds the keys goes into the
-    // search field, so no keystroke of a scan is lost.
+    if (takeTyped(event, true)) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool PosScreen::takeTyped(QKeyEvent* event, bool focusEdit)
+{
+    // So no keystroke of a scan is lost.
     const QString text = event->text();
     // Space, "+" and "-" on an empty search belong to the bill's lines; with nothing selected they
     // do nothing rather than start a search.
@@ -803,18 +826,17 @@ void PosScreen::keyPressEvent(QKeyEvent* event)
                            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
     if (printable) {
         QLineEdit* edit = searchEdit();
-        edit->setFocus(Qt::OtherFocusReason);
+        if (focusEdit)
+            edit->setFocus(Qt::OtherFocusReason);
         edit->insert(text);
-        event->accept();
-        return;
+        return true;
     }
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier
         && !searchText().trimmed().isEmpty() && !searchEdit()->hasFocus()) {
         submitCode(searchText());
-        event->accept();
-        return;
+        return true;
     }
-    QWidget::keyPressEvent(event);
+    return false;
 }
 
 } // namespace pos

@@ -106,6 +106,10 @@ public:
     void confirmLeave();
     // The keyboard: true when the key was taken.
     bool onKey(QKeyEvent* event);
+    // A character typed (or sent by a barcode scanner) goes into the search field and Enter submits
+    // it, when no text field holds the keys: true when the key was taken. `focusEdit` moves the focus
+    // into the search field as well.
+    bool takeTyped(QKeyEvent* event, bool focusEdit);
     void showShortcuts();
     // The one-line shortcut hint under the item grid on wide windows.
     [[nodiscard]] static QString shortcutHint();
@@ -117,7 +121,8 @@ public:
     void setSaving(bool on);
     // Where the bill's messages and dialogs appear: the cart sheet while it is open, else the screen.
     [[nodiscard]] QWidget* msgCtx();
-    // Gives the search field the focus on wide windows (always with `force`), selecting its text.
+    // Gives the search field the focus on wide windows (always with `force`), selecting its text; on
+    // narrow ones the screen, or the cart sheet while it is open, takes the keys instead.
     void focusSearch(bool selectAll = false, bool force = false);
     void clearSearch();
     [[nodiscard]] SearchBox* searchBox() const { return search_; }

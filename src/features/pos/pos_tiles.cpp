@@ -21,11 +21,13 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
 #include <QStackedWidget>
 #include <QTextLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <cmath>
 
@@ -46,6 +48,20 @@ QString css(const QColor& color)
 constexpr int longPressMs = 500;
 constexpr int tileHeight = 104;
 constexpr int tileGap = 8;
+// The widest a chip's text gets before it is cut short with an ellipsis (the full label is its tooltip).
+constexpr int chipTextMax = 220;
+
+// Sets a chip's text, cut short past chipTextMax, and returns the width it needs. Style sheets give
+// chips their heights, which also pins their minimum width; the chip's own style sheet must therefore
+// carry this width as min-width, or the strip squeezes the text away instead of scrolling.
+int setChipText(QAbstractButton* button, const QString& full, const QFont& font)
+{
+    const QFontMetrics fm(font);
+    const QString text = fm.elidedText(full, Qt::ElideRight, chipTextMax);
+    button->setFont(font);
+    button->setText(text);
+    return fm.horizontalAdvance(text) + 2;
+}
 
 } // namespace
 
@@ -86,15 +102,19 @@ TabStrip::TabStrip(PosController& controller, Actions actions, QWidget* parent)
     divider_->setFixedHeight(24);
     row_->addWidget(divider_);
     row_->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("pos_tabs_scroll"));
-    scroll->setWidget(content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    outer->addWidget(scroll);
+    // Chips keep their width; when they do not fit, the strip scrolls sideways (wheel or finger) and
+    // always brings the current bill into view.
+    scroll_ = new QScrollArea;
+    scroll_->setObjectName(QStringLiteral("pos_tabs_scroll"));
+    scroll_->setWidget(content);
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll_->viewport()->setAutoFillBackground(false);
+    scroll_->viewport()->installEventFilter(this);
+    QScroller::grabGesture(scroll_->viewport(), QScroller::TouchGesture);
+    outer->addWidget(scroll_);
 }
 
 QSize TabStrip::sizeHint() const
@@ -140,13 +160,13 @@ void TabStrip::fill(const Rows& held)
         const bool current = i == controller_.current();
         auto* label = chip->findChild<QPushButton*>(QStringLiteral("label"));
         auto* close = chip->findChild<QToolButton*>(QStringLiteral("close"));
-        label->setText(display::cartTabLabel(controller_.cartAt(i)));
-        QFont f = t.font(13, current ? QFont::Bold : QFont::Medium);
-        label->setFont(f);
+        const QString full = display::cartTabLabel(controller_.cartAt(i));
+        const int textWidth = setChipText(label, full, t.font(13, current ? QFont::Bold : QFont::Medium));
+        label->setToolTip(label->text() == full ? QString() : full);
         const QColor ink = current ? t.scheme.primary : t.text;
         label->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; padding: 0 6px 0 10px; "
-                                            "min-height: 30px; max-height: 30px; color: %1; }")
-                                 .arg(css(ink)));
+                                            "min-height: 30px; max-height: 30px; min-width: %2px; color: %1; }")
+                                 .arg(css(ink)).arg(textWidth));
         close->setVisible(display::tabClosable(controller_, i));
         close->setIcon(icons::icon(Icon::close, ink));
         close->setStyleSheet(QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 12px; } "
@@ -166,7 +186,6 @@ void TabStrip::fill(const Rows& held)
         chip->setProperty("index", index);
         chip->setCursor(Qt::PointingHandCursor);
         chip->setFocusPolicy(Qt::NoFocus);
-        chip->setToolTip(say("Resume held bill (long-press to delete)"));
         chip->setIconSize(QSize(18, 18));
         chip->installEventFilter(this);
         auto* timer = new QTimer(chip);
@@ -190,17 +209,36 @@ void TabStrip::fill(const Rows& held)
     const QColor accentBack = t.scheme.tertiaryContainer.isValid() ? t.scheme.tertiaryContainer : t.scheme.secondaryContainer;
     for (int i = 0; i < heldChips_.size(); ++i) {
         QPushButton* chip = heldChips_[i];
-        chip->setText(display::heldLabel(held_[i]));
         chip->setIcon(pauseIcon(18, accent));
-        chip->setFont(t.font(13, QFont::Medium));
+        const QString full = display::heldChipLabel(held_[i]);
+        // The text, the icon, and the gap the style puts between them with some air.
+        const int contentWidth = setChipText(chip, full, t.font(13, QFont::Medium)) + 18 + 14;
+        const QString hint = say("Resume held bill (long-press to delete)");
+        chip->setToolTip(chip->text() == full ? hint : full + QLatin1Char('\n') + hint);
         chip->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 1px solid %2; border-radius: 17px; color: %3; "
-                                           "padding: 0 14px 0 8px; min-height: 32px; max-height: 32px; }")
-                                .arg(css(theme::withAlpha(accentBack, 0.5)), css(t.inputBorder), css(t.text)));
+                                           "padding: 0 14px 0 8px; min-height: 32px; max-height: 32px; min-width: %4px; }")
+                                .arg(css(theme::withAlpha(accentBack, 0.5)), css(t.inputBorder), css(t.text))
+                                .arg(contentWidth));
     }
+
+    // Once the strip has laid out its chips, the current bill's chip is scrolled into view.
+    QMetaObject::invokeMethod(this, [this] {
+        const int current = controller_.current();
+        if (current >= 0 && current < cartChips_.size())
+            scroll_->ensureWidgetVisible(cartChips_[current], 12, 0);
+    }, Qt::QueuedConnection);
 }
 
 bool TabStrip::eventFilter(QObject* watched, QEvent* event)
 {
+    // A plain mouse wheel scrolls the strip sideways.
+    if (watched == scroll_->viewport() && event->type() == QEvent::Wheel) {
+        auto* we = static_cast<QWheelEvent*>(event);
+        const QPoint delta = we->angleDelta();
+        QScrollBar* bar = scroll_->horizontalScrollBar();
+        bar->setValue(bar->value() - (delta.x() != 0 ? delta.x() : delta.y()));
+        return true;
+    }
     auto* chip = qobject_cast<QPushButton*>(watched);
     if (!chip || !heldChips_.contains(chip))
         return QWidget::eventFilter(watched, event);

@@ -51,6 +51,7 @@ private:
     Actions actions_;
     Rows held_;
     QHBoxLayout* row_;
+    QScrollArea* scroll_;
     QList<QWidget*> cartChips_;
     QWidget* divider_;
     QList<QPushButton*> heldChips_;

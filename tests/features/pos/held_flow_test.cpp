@@ -1,5 +1,6 @@
 #include "posfixture.h"
 
+#include "core/i18n.h"
 #include "features/pos/pos_held.h"
 #include "features/pos/pos_panes.h"
 #include "ui/controls/appfield.h"
@@ -8,6 +9,8 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -86,6 +89,54 @@ TEST_F(HeldFlowTest, HoldAsksForALabelAndFallsBackToTheBillsOwn)
     press("dialog_cancel");
     EXPECT_EQ(held().size(), 1);
     EXPECT_EQ(ctl->cart().lines.size(), 1);
+}
+
+// The automatic "Bill n" reads in the counter's language, but what is stored stays English so a held bill
+// reads the same whichever language opens it later; labels the cashier typed show as typed.
+TEST_F(HeldFlowTest, AutomaticBillLabelsShowTranslatedButAreStoredInEnglish)
+{
+    struct Case {
+        QString stored;
+        QString hindi;
+    };
+    i18n::setCurrentLang(QStringLiteral("hi"));
+    for (const Case& c : {Case{QStringLiteral("Bill 3"), QStringLiteral("\u092c\u093f\u0932 3")},
+                          Case{QStringLiteral("Bill 12"), QStringLiteral("\u092c\u093f\u0932 12")},
+                          Case{QStringLiteral("Bill"), QStringLiteral("Bill")},
+                          Case{QStringLiteral("Bill 3a"), QStringLiteral("Bill 3a")},
+                          Case{QStringLiteral("Bill  3"), QStringLiteral("Bill  3")},
+                          Case{QStringLiteral("Table 4"), QStringLiteral("Table 4")}}) {
+        SCOPED_TRACE(c.stored.toStdString());
+        EXPECT_EQ(pos::display::shownLabel(c.stored), c.hindi);
+        EXPECT_EQ(pos::display::heldChipLabel(Row{{QStringLiteral("label"), c.stored}}), c.hindi);
+    }
+
+    ctl->add(tea);
+    EXPECT_EQ(pos::display::cartTabLabel(ctl->cart()), QStringLiteral("\u092c\u093f\u0932 1 \u00b7 1"));
+    // The offered title, left as it is, is stored as the bill's own English label.
+    pos::holdFlow(window.get(), *ctl, {});
+    ASSERT_NE(top(), nullptr);
+    EXPECT_EQ(child<AppField>(top(), "prompt_field")->text(), QStringLiteral("\u092c\u093f\u0932 1"));
+    press("dialog_ok");
+    EXPECT_EQ(heldLabels(), QStringList{QStringLiteral("Bill 1")});
+    // A party's name is neither translated nor mistaken for the automatic label.
+    ctl->add(milk);
+    ctl->setParty(partyOf(customerId));
+    EXPECT_EQ(pos::display::shownTitle(ctl->cart()), QStringLiteral("Asha Stores"));
+    holdAs(QStringLiteral("Asha Stores"));
+    QStringList labels = heldLabels();
+    labels.sort();
+    EXPECT_EQ(labels, (QStringList{QStringLiteral("Asha Stores"), QStringLiteral("Bill 1")}));
+
+    // Resumed, the English label comes back and shows in Hindi again.
+    const Rows rows = held();
+    const auto bill = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.value(u"label").toString() == u"Bill 1"; });
+    ASSERT_NE(bill, rows.end());
+    ASSERT_TRUE(pos::resumeHeld(*ctl, *bill));
+    EXPECT_EQ(ctl->cart().label, QStringLiteral("Bill 1"));
+    EXPECT_EQ(pos::display::shownTitle(ctl->cart()), QStringLiteral("\u092c\u093f\u0932 1"));
+    i18n::setCurrentLang(QStringLiteral("en"));
+    EXPECT_EQ(pos::display::cartTabLabel(ctl->cart()), QStringLiteral("Bill 1 \u00b7 1"));
 }
 
 TEST_F(HeldFlowTest, ResumedBillsLeaveTheListAndComeBackOnceWhenHeldAgain)

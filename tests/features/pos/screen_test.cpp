@@ -6,6 +6,7 @@
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -346,6 +347,45 @@ TEST_F(PosScreenBehaviour, CartSheetShowsTheBillAndGoesWithTheScreen)
     theme::applyMode(theme::Mode::light);
 }
 
+// A phone-wide counter with the cart sheet open: the scanner's keys still reach the search and add the
+// item; no field of the sheet catches them (a code typed into "Cash received" would be a wild amount).
+// The cash field still takes what the cashier types into it on purpose.
+TEST_F(PosScreenBehaviour, ScanWithTheCartSheetOpenAddsTheItem)
+{
+    const Item soap = stocked(Item{.name = QStringLiteral("Soap"), .salePrice = 40}, 10);
+    stocked(Item{.name = QStringLiteral("Tea"), .barcode = QStringLiteral("8901234567890"), .salePrice = 120}, 10);
+    pos::PosScreen* s = open(500);
+    s->addItem(soap);
+    QTest::mouseClick(qobject_cast<QPushButton*>(named("pos_cart_bar")), Qt::LeftButton);
+    settle();
+    ASSERT_NE(s->cartSheet(), nullptr);
+    auto* cash = app.find<AppField>(QStringLiteral("cash_received"));
+    ASSERT_NE(cash, nullptr);
+    QWidget* keys = app.window->focusWidget();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_FALSE(qobject_cast<QLineEdit*>(keys)) << keys->objectName().toStdString();
+
+    for (int scan = 1; scan <= 2; ++scan) {
+        SCOPED_TRACE(scan);
+        keys = app.window->focusWidget();
+        ASSERT_NE(keys, nullptr);
+        QTest::keyClicks(keys, QStringLiteral("8901234567890"));
+        QTest::keyClick(keys, Qt::Key_Return);
+        settle(20);
+        ASSERT_EQ(cart().lines.size(), 2);
+        EXPECT_EQ(cart().lines[1].item.name, QStringLiteral("Tea"));
+        EXPECT_EQ(cart().lines[1].qty, scan);
+        EXPECT_EQ(cart().cashReceived, 0);
+        EXPECT_TRUE(s->searchText().isEmpty());
+        EXPECT_NE(s->cartSheet(), nullptr);
+    }
+
+    QTest::mouseClick(cash->lineEdit(), Qt::LeftButton);
+    QTest::keyClicks(cash->lineEdit(), QStringLiteral("500"));
+    EXPECT_EQ(cart().cashReceived, 500);
+    EXPECT_EQ(cart().lines.size(), 2);
+}
+
 TEST_F(PosScreenBehaviour, CompleteButtonsNeedLinesAndNoSaveRunning)
 {
     const Item soap = stocked(Item{.name = QStringLiteral("Soap"), .salePrice = 40, .purchasePrice = 30}, 10);
@@ -395,6 +435,59 @@ TEST_F(PosScreenBehaviour, AddedLineScrollsIntoView)
     EXPECT_GE(last.top(), 0);
     EXPECT_LE(last.bottom(), lines->viewport()->height());
     EXPECT_EQ(cart().selected, 13);
+}
+
+// On a phone-wide window several bills and held bills do not fit: each chip keeps its whole label and
+// the strip scrolls to the bill being worked on instead of squeezing every chip.
+TEST_F(PosScreenBehaviour, BillChipsKeepTheirLabelsWhenTheStripOverflows)
+{
+    const Item soap = stocked(Item{.name = QStringLiteral("Soap"), .salePrice = 40}, 10);
+    JsonMap data;
+    data.insert(QStringLiteral("lines"), QVariantList{});
+    app.repo->holdBill(bizId, QStringLiteral("Table 4 \u00b7 Sharma ji"), data);
+    app.repo->holdBill(bizId, QStringLiteral("A very long customer label that would fill the whole strip by itself"), data);
+    pos::PosScreen* s = open(500);
+    pos::PosController& c = s->controller();
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0)
+            c.newCart();
+        c.add(soap);
+    }
+    settle(50);
+    auto* scroll = app.find<QScrollArea>(QStringLiteral("pos_tabs_scroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_GT(scroll->widget()->width(), scroll->viewport()->width());
+    auto fits = [](const QAbstractButton* b) {
+        return b->contentsRect().width() >= QFontMetrics(b->font()).horizontalAdvance(b->text());
+    };
+    for (int i = 0; i < c.count(); ++i) {
+        SCOPED_TRACE(i);
+        const auto* label = named(QStringLiteral("pos_tab_%1").arg(i).toLatin1().constData())->findChild<QPushButton*>(QStringLiteral("label"));
+        EXPECT_TRUE(label->text().startsWith(QStringLiteral("Bill %1").arg(i + 1)));
+        EXPECT_TRUE(fits(label)) << label->text().toStdString() << " in " << label->width();
+    }
+    for (const char* name : {"pos_held_0", "pos_held_1"}) {
+        SCOPED_TRACE(name);
+        const auto* chip = qobject_cast<QPushButton*>(named(name));
+        ASSERT_NE(chip, nullptr);
+        EXPECT_TRUE(fits(chip)) << chip->text().toStdString() << " in " << chip->width();
+        EXPECT_LE(chip->width(), 300); // a long label is cut short, whole in its tooltip
+    }
+    const auto* longChip = qobject_cast<QPushButton*>(named("pos_held_1"));
+    EXPECT_TRUE(longChip->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(longChip->toolTip().startsWith(QStringLiteral("A very long customer label that would fill the whole strip by itself")));
+
+    // The current bill is scrolled into view, the first one too when the cashier goes back to it.
+    auto inView = [&](int tab) {
+        const QWidget* chip = named(QStringLiteral("pos_tab_%1").arg(tab).toLatin1().constData());
+        const QRect r(chip->mapTo(scroll->viewport(), QPoint(0, 0)), chip->size());
+        return scroll->viewport()->rect().contains(r);
+    };
+    EXPECT_TRUE(inView(3));
+    EXPECT_FALSE(inView(0));
+    c.switchTo(0);
+    settle(20);
+    EXPECT_TRUE(inView(0));
 }
 
 TEST_F(PosScreenBehaviour, BillTabsAndPartyBarActOnTheBill)

@@ -296,6 +296,10 @@ QString buildStyleSheet(const Theme& t)
     q += QStringLiteral("QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }\n");
     q += QStringLiteral("QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }\n");
 
+    // Buttons that open a menu draw their own symbol (three dots, a chevron); the platform's extra arrow
+    // would sit under it.
+    q += QStringLiteral("QToolButton::menu-indicator, QPushButton::menu-indicator { image: none; width: 0; }\n");
+
     // The calendar of the date pickers.
     q += QStringLiteral("QCalendarWidget QWidget#qt_calendar_navigationbar { background: %1; }\n").arg(card);
     q += QStringLiteral("QCalendarWidget QToolButton { color: %1; font-weight: 600; border-radius: 8px; padding: 6px; }\n").arg(text);

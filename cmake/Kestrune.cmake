@@ -42,3 +42,16 @@ function(kestrune_add_bench name)
   target_link_libraries(${name} PRIVATE ${A_LINKS} benchmark::benchmark)
   kestrune_set_defaults(${name})
 endfunction()
+
+# kestrune_add_pictures(<name> SOURCES ... [LINKS ...]): a GoogleTest executable that draws screens and
+# pages to PNG for a person to look at. Registered with CTest under the label "pictures", which the test
+# run leaves out; scripts/screenshots.sh runs them with KESTRUNE_SCREENSHOTS naming the output folder.
+function(kestrune_add_pictures name)
+  cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE test_support ${A_LINKS} GTest::gtest GTest::gmock)
+  kestrune_set_defaults(${name})
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES LABELS pictures
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+endfunction()

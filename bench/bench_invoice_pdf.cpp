@@ -38,24 +38,27 @@ Doc sale(int n)
 }
 
 // The whole render: state, blocks, measure, paginate twice for the page count, paint, finish.
+// Second argument: 0 "modern" A4, 1 "gst" A4, 2 "classic" A5 (a short bill there lays out its closing
+// part up to three times before it fits the first page).
 void invoicePdf(benchmark::State& state)
 {
     const Business b = shop();
     const Doc d = sale(int(state.range(0)));
-    const QString theme = state.range(1) == 0 ? QStringLiteral("modern") : QStringLiteral("gst");
+    const QString theme = state.range(1) == 0 ? QStringLiteral("modern") : state.range(1) == 1 ? QStringLiteral("gst") : QStringLiteral("classic");
+    const QString paper = state.range(1) == 2 ? QStringLiteral("A5") : QStringLiteral("A4");
     qsizetype bytes = 0;
     int pages = 0;
     for (auto _ : state) {
-        const QByteArray pdf = invoice_pdf::renderDocPdf(b, d, std::nullopt, {.theme = theme});
+        const QByteArray pdf = invoice_pdf::renderDocPdf(b, d, std::nullopt, {.theme = theme, .paper = paper});
         bytes = pdf.size();
         benchmark::DoNotOptimize(pdf.constData());
     }
-    const invoice_pdf::Inv inv = invoice_pdf::makeInv(b, d, std::nullopt, {.theme = theme});
+    const invoice_pdf::Inv inv = invoice_pdf::makeInv(b, d, std::nullopt, {.theme = theme, .paper = paper});
     pages = invoice_pdf::docDocument(inv).layout().pageCount();
     state.counters["kB"] = double(bytes) / 1024;
     state.counters["pages"] = pages;
 }
-BENCHMARK(invoicePdf)->Args({60, 0})->Args({60, 1})->Args({300, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(invoicePdf)->Args({60, 0})->Args({60, 1})->Args({300, 0})->Args({5, 2})->Unit(benchmark::kMillisecond);
 
 // Floor: the report table of the same number of rows, the plainest PDF the same layer makes.
 void floorTablePdf(benchmark::State& state)

@@ -78,8 +78,8 @@ TEST(InvoiceState, TotalsRows)
 {
     const Doc worked = workedSale();
     EXPECT_EQ(labels(inv(shop(), worked).totals()),
-              (QStringList{QStringLiteral("Taxable Amount = ₹245.00"), QStringLiteral("Discount (5%) = - ₹12.25"),
-                           QStringLiteral("CGST = ₹19.97"), QStringLiteral("SGST = ₹19.97"), QStringLiteral("Freight (+18% GST) = ₹20.00"),
+              (QStringList{QStringLiteral("Sub Total = ₹245.00"), QStringLiteral("Discount (5%) = - ₹12.25"),
+                           QStringLiteral("Taxable Amount = ₹232.75"), QStringLiteral("CGST = ₹19.97"), QStringLiteral("SGST = ₹19.97"), QStringLiteral("Freight (+18% GST) = ₹20.00"),
                            QStringLiteral("Round Off = + ₹0.31"), QStringLiteral("Total = ₹293.00")}));
     // The detailed theme prints the taxable value after the bill discount and no discount row.
     EXPECT_EQ(labels(inv(shop(), worked, QStringLiteral("gst")).totals()).first(), QStringLiteral("Taxable Amount = ₹232.75"));

@@ -153,7 +153,7 @@ pdf::NodePtr totalsBlock(const Inv& inv)
             const QColor labelColor = inv.modern() ? QColor(Qt::white) : colors::ink;
             const QColor valueColor = inv.modern() ? QColor(Qt::white) : inv.minimal() ? inv.accent : colors::ink;
             auto line = pdf::row({{t(r.label, inv.fs + 1.5, {.bold = true, .color = labelColor}), pdf::flex()},
-                                  t(r.value, inv.fs + 2.5, {.bold = true, .color = valueColor, .align = right})},
+                                  t(r.value, inv.fs + 2.5, {.bold = true, .color = valueColor, .align = right, .whole = true})},
                                  {.spacing = 6, .cross = pdf::Align::center});
             pdf::BoxStyle s;
             if (inv.modern()) {
@@ -175,8 +175,8 @@ pdf::NodePtr totalsBlock(const Inv& inv)
         }
         const bool balance = r.style == 2;
         auto label = t(r.label, inv.fs - 0.2, {.bold = balance, .color = balance ? colors::ink : colors::muted});
-        auto value = balance ? t(r.value, inv.fs + 0.6, {.bold = true, .color = owing ? colors::red : colors::ink, .align = right})
-                             : t(r.value, inv.fs, {.align = right});
+        auto value = balance ? t(r.value, inv.fs + 0.6, {.bold = true, .color = owing ? colors::red : colors::ink, .align = right, .whole = true})
+                             : t(r.value, inv.fs, {.align = right, .whole = true});
         const double side = inv.minimal() ? 0 : 7;
         block->add(pdf::pad(pdf::row({{label, pdf::flex()}, value}, {.spacing = 6}), QMarginsF(side, 1.8, side, 1.8)));
     }
@@ -184,7 +184,7 @@ pdf::NodePtr totalsBlock(const Inv& inv)
     return block;
 }
 
-pdf::NodePtr taxSummaryTable(const Inv& inv, bool byHsn)
+pdf::NodePtr taxSummaryTable(const Inv& inv, bool byHsn, bool topRule)
 {
     const QList<TaxRow> rows = inv.taxRows(byHsn);
     const bool igst = inv.doc.isIgst;
@@ -208,7 +208,9 @@ pdf::NodePtr taxSummaryTable(const Inv& inv, bool byHsn)
     pdf::TableStyle style;
     const pdf::Edge innerRule = inv.boxed() ? pdf::Edge{0.5, colors::rule} : pdf::Edge{0.5, colors::lightRule};
     if (inv.boxed()) {
-        style.left = style.right = style.bottom = kRuleEdge;
+        style.left = style.right = style.bottom = style.continuedTop = kRuleEdge;
+        if (topRule)
+            style.top = kRuleEdge;
         style.inner = innerRule;
     }
     auto table = pdf::table(widths, style);
@@ -217,7 +219,7 @@ pdf::NodePtr taxSummaryTable(const Inv& inv, bool byHsn)
         QList<pdf::NodePtr> out;
         for (qsizetype i = 0; i < texts.size(); ++i)
             out << cellText(texts[i], s, {.bold = bold, .color = color,
-                                          .align = (i == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop}, padding);
+                                          .align = (i == 0 ? Qt::AlignLeft : Qt::AlignRight) | Qt::AlignTop, .whole = i > 0}, padding);
         return out;
     };
 

@@ -42,6 +42,7 @@ struct SignatureSizes {
 // The totals rows drawn for the page layouts.
 [[nodiscard]] pdf::NodePtr totalsBlock(const Inv& inv);
 // The tax summary: by HSN/SAC and rate (bare table) or by rate (with its caption).
-[[nodiscard]] pdf::NodePtr taxSummaryTable(const Inv& inv, bool byHsn);
+// With topRule the boxed themes close its frame at the top too (the table starts a page).
+[[nodiscard]] pdf::NodePtr taxSummaryTable(const Inv& inv, bool byHsn, bool topRule = false);
 
 } // namespace invoice_pdf

@@ -215,6 +215,19 @@ struct Col {
 
 QString nz(double v) { return std::abs(v) > 0.0001 ? calc::num2(v) : QString(); }
 
+// A rate worked back from a tax-inclusive price, with as many decimals as it needs (2 to 4), so that
+// the quantity times the printed rate gives the taxable value.
+QString rateText(double value)
+{
+    QString digits = QString::number(std::abs(value), 'f', 4);
+    const qsizetype dot = digits.indexOf(QLatin1Char('.'));
+    while (digits.endsWith(QLatin1Char('0')) && digits.size() - dot > 3)
+        digits.chop(1);
+    QString grouped = calc::num2(digits.left(dot).toDouble());
+    grouped.chop(3);
+    return (value < 0 ? QStringLiteral("-") : QString()) + grouped + digits.mid(dot);
+}
+
 Qt::Alignment textAlign(CellAlign a)
 {
     switch (a) {
@@ -231,9 +244,9 @@ public:
 
     pdf::NodePtr twoLine(const QString& first, const QString& second) const
     {
-        auto c = pdf::column({t(first, fs_, {.align = kRight})});
+        auto c = pdf::column({t(first, fs_, {.align = kRight, .whole = true})});
         if (!second.isEmpty())
-            c->add(t(second, fs_ - 1.6, {.color = colors::muted, .align = kRight}));
+            c->add(t(second, fs_ - 1.6, {.color = colors::muted, .align = kRight, .whole = true}));
         return c;
     }
 
@@ -261,10 +274,10 @@ public:
         QString qty = calc::qtyStr(l.qty);
         if (has(l.unit))
             qty += QLatin1Char(' ') + *l.unit;
-        auto c = pdf::column({t(qty, fs_, {.align = kRight})});
+        auto c = pdf::column({t(qty, fs_, {.align = kRight, .whole = true})});
         if (l.freeQty > 0)
             c->add(t(QStringLiteral("+") + calc::qtyStr(l.freeQty) + QStringLiteral(" free"), fs_ - 1.5,
-                     {.color = colors::muted, .align = kRight}));
+                     {.color = colors::muted, .align = kRight, .whole = true}));
         return c;
     }
 
@@ -276,7 +289,10 @@ public:
         return c;
     }
 
-    pdf::NodePtr amount(double v, bool bold = false) const { return t(calc::num2(v), fs_, {.bold = bold, .align = kRight}); }
+    pdf::NodePtr amount(double v, bool bold = false) const
+    {
+        return t(calc::num2(v), fs_, {.bold = bold, .align = kRight, .whole = true});
+    }
 
     template <class F>
     QString sum(F f) const
@@ -296,7 +312,7 @@ public:
         const double digits = QString::number(std::max<qsizetype>(1, inv.doc.lines.size())).size();
         const double numberWidth = std::max(inv.w(18), std::ceil(digits * 0.6 * fs) + 2 * (inv.a5() ? 3 : 4) + 1);
         cols << Col{QStringLiteral("#"), pdf::fixed(numberWidth),
-                    [fs](int i, const DocLine&) { return t(QString::number(i + 1), fs, {.color = colors::muted, .align = kCenter}); },
+                    [fs](int i, const DocLine&) { return t(QString::number(i + 1), fs, {.color = colors::muted, .align = kCenter, .whole = true}); },
                     CellAlign::topCenter};
         cols << Col{QStringLiteral("Item"), pdf::flex(), [this](int, const DocLine& l) { return itemCell(l); }, CellAlign::topLeft,
                     QStringLiteral("Total")};
@@ -311,17 +327,19 @@ public:
                     CellAlign::centerRight, inv.qtyTotal()};
         if (inv.showMrpCol())
             cols << Col{QStringLiteral("MRP"), pdf::fixed(inv.w(46)),
-                        [fs](int, const DocLine& l) { return t(l.mrp > 0 ? calc::num2(l.mrp) : QString(), fs, {.align = kRight}); }};
+                        [fs](int, const DocLine& l) { return t(l.mrp > 0 ? calc::num2(l.mrp) : QString(), fs, {.align = kRight, .whole = true}); }};
 
         if (inv.gst()) {
             cols << Col{QStringLiteral("Rate"), pdf::fixed(inv.w(46)),
-                        [this](int, const DocLine& l) { return amount(calc::round2(inv_.unitRateEx(l))); }};
+                        [this](int, const DocLine& l) {
+                            return t(rateText(inv_.unitRateEx(l)), fs_, {.align = kRight, .whole = true});
+                        }};
             double discSum = 0;
             for (const DocLine& l : inv.doc.lines)
                 discSum += inv.gstDisc(l);
             if (discSum > 0.009)
                 cols << Col{QStringLiteral("Disc."), pdf::fixed(inv.w(38)),
-                            [this](int, const DocLine& l) { return t(nz(inv_.gstDisc(l)), fs_, {.align = kRight}); },
+                            [this](int, const DocLine& l) { return t(nz(inv_.gstDisc(l)), fs_, {.align = kRight, .whole = true}); },
                             CellAlign::centerRight, calc::num2(discSum)};
             cols << Col{QStringLiteral("Taxable"), pdf::fixed(inv.w(52)), [this](int, const DocLine& l) { return amount(l.taxable); },
                         CellAlign::centerRight, sum([](const DocLine& l) { return l.taxable; })};
@@ -412,7 +430,7 @@ pdf::NodePtr itemsTable(const Inv& inv)
         widths << c.width;
     pdf::TableStyle style;
     if (inv.boxed()) {
-        style.left = style.right = style.bottom = kRuleEdge;
+        style.left = style.right = style.bottom = style.continuedTop = kRuleEdge;
         style.inner = pdf::Edge{0.5, colors::rule};
     }
     auto table = pdf::table(widths, style);
@@ -479,7 +497,7 @@ pdf::NodePtr itemsTable(const Inv& inv)
     }
     pdf::TableRow foot;
     for (const Col& c : cols) {
-        auto cell = cellBox(t(c.footer, fs - 0.2, {.bold = true, .align = textAlign(c.align)}),
+        auto cell = cellBox(t(c.footer, fs - 0.2, {.bold = true, .align = textAlign(c.align), .whole = c.align == CellAlign::centerRight}),
                             c.align == CellAlign::centerRight ? Qt::AlignVCenter : Qt::AlignTop);
         if (foot.cells.isEmpty())
             cell->setKey(QStringLiteral("items-total"));
@@ -500,20 +518,68 @@ pdf::NodePtr itemsTable(const Inv& inv)
 
 // ---- Bottom and closing sections ----
 
+// How the closing part of a page is drawn. Beside the amount in words the totals column usually has
+// room to spare; a bill whose closing part would not fit under its items uses it: first for the
+// signature, then for the notes and terms too. A boxed theme's frame closes at the top when the part
+// starts a page instead of continuing the items' box.
+enum class Fold { none, signature, signatureAndTerms };
+struct ClosingLook {
+    Fold fold = Fold::none;
+    bool topRule = false;
+};
+
 // Two cells side by side in 11 : 8: a framed one-row table in the boxed themes, else a row.
 pdf::NodePtr twoColumns(const Inv& inv, const pdf::NodePtr& left, const pdf::NodePtr& right, QMarginsF rightPadding,
-                        pdf::Align cross)
+                        pdf::Align cross, bool topRule)
 {
     if (inv.boxed()) {
         auto table = pdf::table({pdf::flex(11), pdf::flex(8)},
-                                {.left = kRuleEdge, .right = kRuleEdge, .bottom = kRuleEdge, .inner = kRuleEdge});
+                                {.left = kRuleEdge, .top = topRule ? kRuleEdge : pdf::Edge{}, .right = kRuleEdge, .bottom = kRuleEdge,
+                                 .inner = kRuleEdge});
         table->addRow({.cells = {pdf::pad(left, QMarginsF(6, 6, 6, 6)), pdf::pad(right, rightPadding)}});
         return table;
     }
     return pdf::row({{left, pdf::flex(11)}, pdf::spacer(16, 0), {right, pdf::flex(8)}}, {.cross = cross});
 }
 
-pdf::NodePtr bottomSection(const Inv& inv)
+// The composition declaration, notes, terms and a challan's receiver line; nullptr when there are none.
+std::shared_ptr<pdf::Column> closingTexts(const Inv& inv)
+{
+    const double fs = inv.fs;
+    const QString notes = inv.doc.notes.value_or(QString()).trimmed();
+    const QString terms = inv.termsText();
+    const bool challan = inv.doc.type == DocType::challan;
+    if (!inv.compositionNote() && notes.isEmpty() && terms.isEmpty() && !challan)
+        return nullptr;
+    auto left = pdf::column();
+    if (inv.compositionNote()) {
+        left->add(t(QStringLiteral("Composition taxable person, not eligible to collect tax on supplies."), fs - 0.8, {.bold = true}));
+        left->add(pdf::gap(6));
+    }
+    if (!notes.isEmpty()) {
+        left->add(labelCaps(inv, QStringLiteral("Notes")));
+        left->add(pdf::gap(2));
+        left->add(t(notes, fs - 0.8));
+        left->add(pdf::gap(6));
+    }
+    if (!terms.isEmpty()) {
+        left->add(labelCaps(inv, QStringLiteral("Terms & Conditions")));
+        left->add(pdf::gap(2));
+        left->add(t(terms, fs - 1.2, {.color = colors::muted}));
+    }
+    if (challan) {
+        pdf::BoxStyle lineBox;
+        lineBox.width = inv.a5() ? 96 : 120;
+        auto receiver = pdf::column({pdf::gap(22), pdf::box(pdf::rule({.thickness = 0.6, .color = colors::muted}), lineBox), pdf::gap(2),
+                                     t(QStringLiteral("Receiver's Signature"), fs - 1, {.color = colors::muted})},
+                                    {.cross = pdf::Align::start});
+        left->add(receiver);
+    }
+    left->setKey(QStringLiteral("closing"));
+    return left;
+}
+
+pdf::NodePtr bottomSection(const Inv& inv, ClosingLook look)
 {
     auto left = pdf::column({wordsBlock(inv)});
     if (!inv.gst() && !inv.minimal() && inv.taxOn && inv.hasTax() && !inv.taxRows(false).isEmpty()) {
@@ -531,39 +597,49 @@ pdf::NodePtr bottomSection(const Inv& inv)
         left->add(pdf::gap(8));
         left->add(row);
     }
-    auto section = twoColumns(inv, left, totalsBlock(inv), QMarginsF(0, 4, 0, 4), pdf::Align::start);
-    return section;
+    auto right = pdf::column({totalsBlock(inv)});
+    if (look.fold != Fold::none) {
+        right->add(pdf::gap(6));
+        right->add(pdf::pad(signatureBlock(inv), QMarginsF(6, 4, 6, 2)));
+    }
+    if (look.fold == Fold::signatureAndTerms)
+        if (const auto texts = closingTexts(inv)) {
+            right->add(pdf::gap(6));
+            right->add(pdf::pad(texts, QMarginsF(6, 0, 6, 4)));
+        }
+    return twoColumns(inv, left, right, QMarginsF(0, 4, 0, 4), pdf::Align::start, look.topRule);
 }
 
-pdf::NodePtr closingSection(const Inv& inv)
+// The closing blocks that were not folded into the bottom section; nullptr when none are left.
+pdf::NodePtr closingSection(const Inv& inv, Fold fold)
 {
-    auto left = pdf::column();
-    const double fs = inv.fs;
-    if (inv.compositionNote()) {
-        left->add(t(QStringLiteral("Composition taxable person, not eligible to collect tax on supplies."), fs - 0.8, {.bold = true}));
-        left->add(pdf::gap(6));
+    if (fold == Fold::signatureAndTerms)
+        return nullptr;
+    auto left = closingTexts(inv);
+    if (fold == Fold::signature)
+        return left ? twoColumns(inv, left, pdf::spacer(0, 0), QMarginsF(6, 6, 6, 6), pdf::Align::end, false) : nullptr;
+    return twoColumns(inv, left ? pdf::NodePtr(left) : pdf::column(), signatureBlock(inv), QMarginsF(6, 6, 6, 6), pdf::Align::end, false);
+}
+
+// The totals, the closing blocks and the business's footer note as one block that never breaks, so
+// the signature always stands on the page of the total it signs.
+pdf::NodePtr closingPart(const Inv& inv, ClosingLook look)
+{
+    const double gap = inv.modern() ? 9 : inv.minimal() ? 12 : 0;
+    auto part = pdf::column({bottomSection(inv, look)});
+    if (const pdf::NodePtr closing = closingSection(inv, look.fold)) {
+        if (gap > 0)
+            part->add(pdf::gap(gap));
+        part->add(closing);
     }
-    if (const QString notes = inv.doc.notes.value_or(QString()).trimmed(); !notes.isEmpty()) {
-        left->add(labelCaps(inv, QStringLiteral("Notes")));
-        left->add(pdf::gap(2));
-        left->add(t(notes, fs - 0.8));
-        left->add(pdf::gap(6));
+    if (const QString note = inv.business.footerNote().trimmed(); !note.isEmpty()) {
+        auto block = pdf::column({pdf::gap(8), t(note, inv.fs, {.bold = true, .color = inv.modern() ? inv.accent : colors::ink, .align = kCenter})});
+        block->setKey(QStringLiteral("footer-note"));
+        part->add(block);
     }
-    if (const QString terms = inv.termsText(); !terms.isEmpty()) {
-        left->add(labelCaps(inv, QStringLiteral("Terms & Conditions")));
-        left->add(pdf::gap(2));
-        left->add(t(terms, fs - 1.2, {.color = colors::muted}));
-    }
-    if (inv.doc.type == DocType::challan) {
-        pdf::BoxStyle lineBox;
-        lineBox.width = inv.a5() ? 96 : 120;
-        auto receiver = pdf::column({pdf::gap(22), pdf::box(pdf::rule({.thickness = 0.6, .color = colors::muted}), lineBox), pdf::gap(2),
-                                     t(QStringLiteral("Receiver's Signature"), fs - 1, {.color = colors::muted})},
-                                    {.cross = pdf::Align::start});
-        left->add(receiver);
-    }
-    left->setKey(QStringLiteral("closing"));
-    return twoColumns(inv, left, signatureBlock(inv), QMarginsF(6, 6, 6, 6), pdf::Align::end);
+    auto whole = pdf::pad(part, QMarginsF());
+    whole->setKey(QStringLiteral("closing-part"));
+    return whole;
 }
 
 // ---- Page parts ----
@@ -581,7 +657,9 @@ pdf::NodePtr continuationHeader(const Inv& inv)
 
 } // namespace
 
-pdf::Document pagesDocument(const Inv& inv)
+namespace {
+
+pdf::Document pagesFlow(const Inv& inv, Fold fold)
 {
     const bool a5 = inv.a5();
     const double side = a5 ? 20 : 28;
@@ -608,16 +686,33 @@ pdf::Document pagesDocument(const Inv& inv)
     addGap();
     doc.add(itemsTable(inv));
     if (inv.gst() && inv.taxOn && inv.hasTax())
-        doc.add(taxSummaryTable(inv, true));
+        doc.add(taxSummaryTable(inv, true), taxSummaryTable(inv, true, inv.boxed()));
     addGap();
-    doc.add(bottomSection(inv));
-    addGap();
-    doc.add(closingSection(inv));
-    if (const QString note = inv.business.footerNote().trimmed(); !note.isEmpty()) {
-        auto block = pdf::column({pdf::gap(8), t(note, inv.fs, {.bold = true, .color = inv.modern() ? inv.accent : colors::ink, .align = kCenter})});
-        block->setKey(QStringLiteral("footer-note"));
-        doc.add(block);
-    }
+    doc.add(closingPart(inv, {fold, false}), closingPart(inv, {fold, inv.boxed()}));
+    return doc;
+}
+
+// Whether the closing part had to leave the page on which the items end.
+bool closingMoved(const pdf::Document& doc)
+{
+    const pdf::Layout layout = doc.layout();
+    const QList<pdf::Placement> items = layout.find(QStringLiteral("items-total"));
+    const QList<pdf::Placement> closing = layout.find(QStringLiteral("closing-part"));
+    return !items.isEmpty() && !closing.isEmpty() && closing.first().page > items.last().page;
+}
+
+} // namespace
+
+pdf::Document pagesDocument(const Inv& inv)
+{
+    // The closing part moves whole to a new page when it does not fit under the items; before that,
+    // its blocks try the room under the totals.
+    pdf::Document doc = pagesFlow(inv, Fold::none);
+    if (!closingMoved(doc))
+        return doc;
+    for (const Fold fold : {Fold::signature, Fold::signatureAndTerms})
+        if (pdf::Document folded = pagesFlow(inv, fold); !closingMoved(folded))
+            return folded;
     return doc;
 }
 

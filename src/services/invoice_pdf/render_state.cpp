@@ -33,7 +33,7 @@ const QList<Choice>& paperSizes()
 std::shared_ptr<pdf::Text> t(const QString& text, double size, const T& o)
 {
     return pdf::text(text, {.size = size, .bold = o.bold, .color = o.color, .letterSpacing = o.letterSpacing,
-                            .lineSpacing = 1, .align = o.align});
+                            .lineSpacing = 1, .align = o.align, .whole = o.whole});
 }
 
 bool has(const std::optional<QString>& value) { return value && !value->trimmed().isEmpty(); }
@@ -519,9 +519,13 @@ QList<TotalsRow> Inv::totals() const
     if (taxOn) {
         if (gst()) {
             out << TotalsRow{QStringLiteral("Taxable Amount"), money(d.taxable)};
-        } else {
-            out << TotalsRow{QStringLiteral("Taxable Amount"), money(calc::round2(d.taxable + d.billDiscount))};
+        } else if (d.billDiscount > 0.009) {
+            // Tax is charged after the bill discount: the figure before it is the sub-total.
+            out << TotalsRow{QStringLiteral("Sub Total"), money(calc::round2(d.taxable + d.billDiscount))};
             discountRow();
+            out << TotalsRow{QStringLiteral("Taxable Amount"), money(d.taxable)};
+        } else {
+            out << TotalsRow{QStringLiteral("Taxable Amount"), money(d.taxable)};
         }
         const QList<double> rates = taxRates();
         const std::optional<double> r = rates.size() == 1 ? std::optional<double>(rates.first()) : std::nullopt;

@@ -44,6 +44,7 @@ struct T {
     QColor color = colors::ink;
     double letterSpacing = 0;
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop;
+    bool whole = false; // a figure: shrinks rather than break across lines
 };
 // One text block in the document's fonts with 1 point between lines.
 [[nodiscard]] std::shared_ptr<pdf::Text> t(const QString& text, double size, const T& options = {});

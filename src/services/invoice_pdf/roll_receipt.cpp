@@ -14,10 +14,13 @@ const Qt::Alignment kRight = Qt::AlignRight | Qt::AlignTop;
 
 // Everything on the roll is black: receipt printers print nothing else.
 std::shared_ptr<pdf::Text> bt(const QString& text, double size, bool bold = false, Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop,
-                              double letterSpacing = 0)
+                              double letterSpacing = 0, bool whole = false)
 {
-    return t(text, size, {.bold = bold, .color = Qt::black, .letterSpacing = letterSpacing, .align = align});
+    return t(text, size, {.bold = bold, .color = Qt::black, .letterSpacing = letterSpacing, .align = align, .whole = whole});
 }
+
+// Blanks inside one figure of a line ("12 KGS", "x 50.00") that a line break must not take.
+const QChar kKeep(0x00A0);
 
 class Roll {
 public:
@@ -59,7 +62,7 @@ private:
     void kvT(const QString& key, const QString& value, bool bold = false, double size = 0) const
     {
         const double s = size > 0 ? size : fs_;
-        add(pdf::row({{bt(key, s, bold), pdf::flex()}, bt(value, s, bold, kRight)}, {.spacing = 4, .cross = pdf::Align::start}));
+        add(pdf::row({{bt(key, s, bold), pdf::flex()}, bt(value, s, bold, kRight, 0, true)}, {.spacing = 4, .cross = pdf::Align::start}));
     }
 
     void header() const
@@ -135,12 +138,12 @@ private:
     {
         QString s = calc::qtyStr(l.qty);
         if (has(l.unit))
-            s += QLatin1Char(' ') + *l.unit;
-        s += QStringLiteral(" x ") + calc::num2(l.rate);
+            s += kKeep + *l.unit;
+        s += QStringLiteral(" x") + kKeep + calc::num2(l.rate);
         if (l.freeQty > 0)
-            s += QStringLiteral(" +") + calc::qtyStr(l.freeQty) + QStringLiteral(" free");
+            s += QStringLiteral(" +") + calc::qtyStr(l.freeQty) + kKeep + QStringLiteral("free");
         if (pre.discount > 0.009)
-            s += QStringLiteral(" - ") + calc::num2(pre.discount);
+            s += QStringLiteral(" -") + kKeep + calc::num2(pre.discount);
         return s;
     }
 
@@ -215,7 +218,7 @@ private:
         auto cells = [this](const QStringList& texts, bool bold) {
             QList<pdf::NodePtr> out;
             for (qsizetype i = 0; i < texts.size(); ++i)
-                out << pdf::pad(bt(texts[i], tiny_, bold, i == 0 ? Qt::AlignLeft | Qt::AlignTop : kRight), QMarginsF(0, 0.8, 0, 0.8));
+                out << pdf::pad(bt(texts[i], tiny_, bold, i == 0 ? Qt::AlignLeft | Qt::AlignTop : kRight, 0, i > 0), QMarginsF(i > 0 ? 3 : 0, 0.8, 0, 0.8));
             return out;
         };
         table->setHeader({.cells = cells(headers, true)});

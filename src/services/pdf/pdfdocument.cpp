@@ -38,10 +38,16 @@ Document::Document(PageSpec page, FontTheme fonts) : spec_(page), env_{std::move
 void Document::add(NodePtr block)
 {
     if (block)
-        blocks_.append(std::move(block));
+        blocks_.append({std::move(block), nullptr});
 }
 
-void Document::pageBreak() { blocks_.append(nullptr); }
+void Document::add(NodePtr block, NodePtr atPageTop)
+{
+    if (block)
+        blocks_.append({std::move(block), std::move(atPageTop)});
+}
+
+void Document::pageBreak() { blocks_.append({nullptr, nullptr}); }
 
 Document::Paged Document::paginateFor(int pageCount) const
 {
@@ -67,8 +73,8 @@ Document::Paged Document::paginateFor(int pageCount) const
             y += h;
         };
         put(partOf(header_, 1));
-        for (const NodePtr& block : blocks_)
-            put(block);
+        for (const Block& block : blocks_)
+            put(block.node);
         put(partOf(footer_, 1));
         out.size = QSizeF(width, y + m.bottom());
         overlayFor(page, 1, out.size.height());
@@ -108,16 +114,18 @@ Document::Paged Document::paginateFor(int pageCount) const
     };
 
     openPage();
-    for (const NodePtr& block : blocks_) {
-        if (!block) {
+    for (const Block& block : blocks_) {
+        if (!block.node) {
             if (!empty) {
                 closePage();
                 openPage();
             }
             continue;
         }
-        NodePtr rest = block;
+        NodePtr rest = block.node;
         while (rest) {
+            if (empty && rest == block.node && block.atPageTop)
+                rest = block.atPageTop;
             const double h = rest->measure(env_, inner);
             if (y + h <= bottom + kEps) {
                 place(rest, h);

@@ -47,6 +47,10 @@ public:
     void setFooter(PagePart part) { footer_ = std::move(part); }
     void setOverlay(PagePart part) { overlay_ = std::move(part); }
     void add(NodePtr block);
+    // A block drawn as `atPageTop` instead when it starts a page: a box that continues the one above
+    // it on the page (and so has no top edge) gets its top rule back there. Both must measure alike
+    // enough to be placed by the block's own height.
+    void add(NodePtr block, NodePtr atPageTop);
     // The next block starts on a new page (ignored on a page of unbounded height).
     void pageBreak();
 
@@ -75,7 +79,11 @@ private:
     PageSpec spec_;
     Env env_;
     PagePart header_, footer_, overlay_;
-    QList<NodePtr> blocks_; // nullptr marks a page break
+    struct Block {
+        NodePtr node;      // nullptr marks a page break
+        NodePtr atPageTop; // drawn instead when the block starts a page; may be nullptr
+    };
+    QList<Block> blocks_;
 };
 
 } // namespace pdf

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <optional>
 
 // Qt's default resolution: exported by QtGui but declared in no public header.
 int qt_defaultDpiY();
@@ -159,7 +160,7 @@ Text::Text(QString text, TextStyle style) : text_(std::move(text)), style_(style
 
 Text::~Text() = default;
 
-QFont Text::font(const Env& env) const
+QFont Text::font(const Env& env, double scale) const
 {
     QFont f;
     QStringList families;
@@ -169,7 +170,7 @@ QFont Text::font(const Env& env) const
     families << env.fonts.fallback;
     if (!families.isEmpty())
         f.setFamilies(families);
-    f.setPointSizeF(std::max(0.5, style_.size) * metrics().pointScale);
+    f.setPointSizeF(std::max(0.5, style_.size * scale) * metrics().pointScale);
     f.setWeight(style_.bold ? QFont::Bold : QFont::Normal);
     f.setHintingPreference(QFont::PreferNoHinting);
     // Latin without ligatures, so that text copied from a PDF reads "fi" and not one ligature glyph;
@@ -183,10 +184,10 @@ QFont Text::font(const Env& env) const
 
 const Text::Laid& Text::laid(const Env& env, double width) const
 {
-    auto build = [&](double lineWidth, QTextOption::WrapMode wrap, int maxLines) {
+    auto build = [&](double lineWidth, QTextOption::WrapMode wrap, int maxLines, double scale = 1) {
         auto l = std::make_unique<Laid>();
         l->width = lineWidth;
-        l->layout = std::make_unique<QTextLayout>(text_, font(env), metricsDevice());
+        l->layout = std::make_unique<QTextLayout>(text_, font(env, scale), metricsDevice());
         QTextOption option;
         option.setWrapMode(wrap);
         option.setUseDesignMetrics(true);
@@ -219,8 +220,17 @@ const Text::Laid& Text::laid(const Env& env, double width) const
         natural_ = build(-1, QTextOption::WrapAtWordBoundaryOrAnywhere, style_.maxLines);
     if (width < 0 || natural_->natural <= width + kEps)
         return *natural_;
-    if (!wrapped_ || std::abs(wrapped_->width - width) > 1e-6)
-        wrapped_ = build(width, QTextOption::WrapAtWordBoundaryOrAnywhere, style_.maxLines);
+    if (!wrapped_ || std::abs(wrapped_->width - width) > 1e-6) {
+        if (style_.whole) {
+            // The type shrinks in proportion to the room; below the least size the figure overflows
+            // its rectangle rather than break.
+            const double scale = std::max(kWholeMinScale, width / natural_->natural);
+            wrapped_ = build(-1, QTextOption::NoWrap, style_.maxLines, scale);
+            wrapped_->width = width;
+        } else {
+            wrapped_ = build(width, QTextOption::WrapAtWordBoundaryOrAnywhere, style_.maxLines);
+        }
+    }
     return *wrapped_;
 }
 
@@ -230,6 +240,8 @@ double Text::naturalWidth(const Env& env) const { return laid(env, -1).natural; 
 
 double Text::minWidth(const Env& env) const
 {
+    if (minWidth_ < 0 && style_.whole)
+        minWidth_ = naturalWidth(env) * kWholeMinScale;
     if (minWidth_ < 0) {
         QTextLayout layout(text_, font(env), metricsDevice());
         QTextOption option;
@@ -247,6 +259,8 @@ double Text::minWidth(const Env& env) const
     }
     return minWidth_;
 }
+
+double Text::wholeWidth(const Env& env) const { return style_.whole ? naturalWidth(env) : minWidth(env); }
 
 double Text::measure(const Env& env, double width) const { return laid(env, width).height; }
 
@@ -334,6 +348,14 @@ double Row::minWidth(const Env& env) const
     return sum + style_.spacing * double(std::max<qsizetype>(0, children_.size() - 1));
 }
 
+double Row::wholeWidth(const Env& env) const
+{
+    double sum = 0;
+    for (const Child& c : children_)
+        sum += c.extent.kind == Extent::Kind::fixed ? c.extent.value : c.node->wholeWidth(env);
+    return sum + style_.spacing * double(std::max<qsizetype>(0, children_.size() - 1));
+}
+
 double Row::measure(const Env& env, double width) const
 {
     const auto at = arrange(env, width);
@@ -391,6 +413,14 @@ double Column::minWidth(const Env& env) const
     double w = 0;
     for (const Child& c : children_)
         w = std::max(w, c.node->minWidth(env));
+    return w;
+}
+
+double Column::wholeWidth(const Env& env) const
+{
+    double w = 0;
+    for (const Child& c : children_)
+        w = std::max(w, c.extent.kind == Extent::Kind::fixed ? c.extent.value : c.node->wholeWidth(env));
     return w;
 }
 
@@ -484,6 +514,13 @@ double Box::minWidth(const Env& env) const
     if (style_.width >= 0)
         return style_.width;
     return (child_ ? child_->minWidth(env) : 0) + style_.padding.left() + style_.padding.right();
+}
+
+double Box::wholeWidth(const Env& env) const
+{
+    if (style_.width >= 0)
+        return style_.width;
+    return (child_ ? child_->wholeWidth(env) : 0) + style_.padding.left() + style_.padding.right();
 }
 
 double Box::measure(const Env& env, double width) const
@@ -653,6 +690,56 @@ void Table::addRow(TableRow row)
     data_->measuredAt = -1;
 }
 
+namespace {
+
+// Columns whose figures (whole texts) or words need more than the width they were given take it from
+// the flexible columns, then from the other columns, down to what those need themselves; whatever is
+// still missing the figures make up by shrinking their type.
+void fitFigures(const Env& env, const QList<Extent>& columns, const std::optional<TableRow>& header,
+                const QList<TableRow>& rows, QList<double>& w)
+{
+    const auto n = columns.size();
+    QList<double> need(n, 0.0);
+    auto widen = [&](const TableRow& row) {
+        for (qsizetype i = 0; i < std::min(n, row.cells.size()); ++i)
+            if (row.cells[i])
+                need[i] = std::max(need[i], row.cells[i]->wholeWidth(env));
+    };
+    if (header)
+        widen(*header);
+    for (const TableRow& row : rows)
+        widen(row);
+
+    double deficit = 0, flexGive = 0, otherGive = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (need[i] > w[i] + kEps)
+            deficit += need[i] - w[i];
+        else if (columns[i].kind == Extent::Kind::flex)
+            flexGive += w[i] - need[i];
+        else
+            otherGive += std::max(0.0, w[i] - need[i]);
+    }
+    if (deficit <= kEps)
+        return;
+    const double fromFlex = std::min(deficit, flexGive);
+    const double fromOther = std::min(deficit - fromFlex, otherGive);
+    const double given = fromFlex + fromOther;
+    if (given <= kEps)
+        return;
+    QList<double> out = w;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (need[i] > w[i] + kEps)
+            out[i] += given * (need[i] - w[i]) / deficit;
+        else if (columns[i].kind == Extent::Kind::flex)
+            out[i] -= flexGive > 0 ? fromFlex * (w[i] - need[i]) / flexGive : 0;
+        else
+            out[i] -= otherGive > 0 ? fromOther * std::max(0.0, w[i] - need[i]) / otherGive : 0;
+    }
+    w = out;
+}
+
+} // namespace
+
 QList<double> Table::columnWidths(const Env& env, double width) const
 {
     const Data& d = *data_;
@@ -694,6 +781,7 @@ QList<double> Table::columnWidths(const Env& env, double width) const
             else if (weights <= 0 && d.style.stretch && contentSum > 0 && d.columns[i].kind == Extent::Kind::content)
                 w[i] += free * natural[i] / contentSum;
         }
+        fitFigures(env, d.columns, d.header, d.rows, w);
         return w;
     }
     // Too wide: content columns give up what their words allow, in proportion to what they can give.
@@ -713,6 +801,7 @@ QList<double> Table::columnWidths(const Env& env, double width) const
             w[i] = minSum <= room ? least[i] + (slack > 0 ? (room - minSum) * (natural[i] - least[i]) / slack : 0)
                                   : (minSum > 0 ? room * least[i] / minSum : 0);
     }
+    fitFigures(env, d.columns, d.header, d.rows, w);
     return w;
 }
 
@@ -812,7 +901,8 @@ void Table::draw(Canvas& canvas, const QRectF& r) const
     const double left = r.left() + s.left.width / 2, right = r.right() - s.right.width / 2;
     canvas.line(s.left, {left, r.top()}, {left, y});
     canvas.line(s.right, {right, r.top()}, {right, y});
-    canvas.line(s.top, {r.left(), r.top() + s.top.width / 2}, {r.right(), r.top() + s.top.width / 2});
+    const Edge& top = first_ > 0 && s.continuedTop.width > 0 ? s.continuedTop : s.top;
+    canvas.line(top, {r.left(), r.top() + top.width / 2}, {r.right(), r.top() + top.width / 2});
     canvas.line(s.bottom, {r.left(), y - s.bottom.width / 2}, {r.right(), y - s.bottom.width / 2});
 }
 

@@ -52,7 +52,11 @@ struct TextStyle {
     Qt::Alignment align = Qt::AlignLeft | Qt::AlignTop; // inside the rectangle the text is given
     int maxLines = 0;                // 0: as many as the text needs; otherwise the rest is cut
     bool strike = false;
+    // A figure (an amount, a quantity with its unit): never broken across lines. Given less room than
+    // it needs, its type shrinks, down to kWholeMinScale of the size; a table widens its column first.
+    bool whole = false;
 };
+inline constexpr double kWholeMinScale = 0.7;
 
 // How much room a child of a row takes across (or a child of a column down, or a table column):
 // its content's natural size, a fixed size, or a share of what is left.
@@ -142,6 +146,8 @@ public:
     [[nodiscard]] virtual double naturalWidth(const Env& env) const = 0;
     // Width under which the content overflows (its longest word); used to shrink table columns.
     [[nodiscard]] virtual double minWidth(const Env& env) const { return naturalWidth(env); }
+    // Width at which no figure inside (a whole text) has to shrink and no word has to break.
+    [[nodiscard]] virtual double wholeWidth(const Env& env) const { return minWidth(env); }
     // Height at the given width.
     [[nodiscard]] virtual double measure(const Env& env, double width) const = 0;
     // Draws into r (the rectangle the measure pass gave, possibly taller when stretched).
@@ -197,13 +203,14 @@ public:
 
     double naturalWidth(const Env& env) const override;
     double minWidth(const Env& env) const override;
+    double wholeWidth(const Env& env) const override;
     double measure(const Env& env, double width) const override;
     void draw(Canvas& canvas, const QRectF& r) const override;
 
 private:
     struct Laid;
     const Laid& laid(const Env& env, double width) const;
-    [[nodiscard]] QFont font(const Env& env) const;
+    [[nodiscard]] QFont font(const Env& env, double scale = 1) const;
 
     QString text_;
     TextStyle style_;
@@ -231,6 +238,7 @@ public:
 
     double naturalWidth(const Env& env) const override;
     double minWidth(const Env& env) const override;
+    double wholeWidth(const Env& env) const override;
     double measure(const Env& env, double width) const override;
     void draw(Canvas& canvas, const QRectF& r) const override;
     // The children's widths and left offsets at this width.
@@ -248,6 +256,7 @@ public:
 
     double naturalWidth(const Env& env) const override;
     double minWidth(const Env& env) const override;
+    double wholeWidth(const Env& env) const override;
     double measure(const Env& env, double width) const override;
     void draw(Canvas& canvas, const QRectF& r) const override;
     Split split(const Env& env, double width, double room, bool force) const override;
@@ -265,6 +274,7 @@ public:
     Box(NodePtr child, BoxStyle style) : child_(std::move(child)), style_(std::move(style)) {}
     double naturalWidth(const Env& env) const override;
     double minWidth(const Env& env) const override;
+    double wholeWidth(const Env& env) const override;
     double measure(const Env& env, double width) const override;
     void draw(Canvas& canvas, const QRectF& r) const override;
 
@@ -319,6 +329,7 @@ struct TableRow {
 struct TableStyle {
     Edge left{}, top{}, right{}, bottom{}; // drawn around every page's part of the table
     Edge inner{};                      // vertical lines between columns
+    Edge continuedTop{};             // top edge of the parts continued on later pages (a box open at the top)
     bool stretch = false;            // spread content-sized columns over the full width
     bool repeatHeader = true;
 };

@@ -22,29 +22,38 @@ double signedAmount(const QString& direction, double amount)
 }
 
 // The SQL expression of a payment's amount as the list writes it: Indian digit grouping (the last
-// three digits, then pairs) and two decimals, "1,50,000.00". Amounts stay below 10^13, so at most 14
-// whole digits are grouped.
+// three digits, then pairs) and two decimals, "1,50,000.00". Works on whole paise, so that no float
+// is printed twice; amounts stay below 10^13 rupees, so at most six groups.
 QString groupedAmountSql()
 {
-    const QString plain = QStringLiteral("printf('%.2f', abs(amount))");
-    QString sql = QStringLiteral("(CASE WHEN amount < 0 THEN '-' ELSE '' END || CASE length(") + plain + u')';
-    for (int digits = 4; digits <= 14; ++digits) {
-        // Where each group starts (1-based), the last group taking the decimals with it.
-        QList<int> starts{1};
-        QList<int> commas;
-        for (int at = digits - 2; at > 1; at -= 2)
-            commas.prepend(at);
-        starts += commas;
-        QStringList pieces;
-        for (int i = 0; i < starts.size(); ++i) {
-            const int from = starts[i];
-            pieces << (i + 1 < starts.size()
-                           ? QStringLiteral("substr(%1, %2, %3)").arg(plain).arg(from).arg(starts[i + 1] - from)
-                           : QStringLiteral("substr(%1, %2)").arg(plain).arg(from));
+    const QString paise = QStringLiteral("CAST(round(abs(amount) * 100) AS INTEGER)");
+    const QString rupees = QStringLiteral("(") + paise + QStringLiteral(" / 100)");
+    // 10^n as an SQL integer literal.
+    const auto power = [](int n) -> QString { return QStringLiteral("1") + QString(n, u'0'); };
+    QString sql = QStringLiteral("(CASE WHEN amount <= -0.005 THEN '-' ELSE '' END || CASE");
+    for (int groups = 1; groups <= 6; ++groups) {
+        QString format = QStringLiteral("%d");
+        QStringList parts;
+        if (groups == 1) {
+            parts << rupees;
+        } else {
+            // The leading group, the pairs, then the last three digits.
+            parts << rupees + QStringLiteral(" / ") + power(3 + 2 * (groups - 2));
+            for (int pair = groups - 2; pair >= 1; --pair) {
+                format += QStringLiteral(",%02d");
+                parts << rupees + QStringLiteral(" / ") + power(3 + 2 * (pair - 1)) + QStringLiteral(" % 100");
+            }
+            format += QStringLiteral(",%03d");
+            parts << rupees + QStringLiteral(" % 1000");
         }
-        sql += QStringLiteral(" WHEN %1 THEN ").arg(digits + 3) + pieces.join(QStringLiteral(" || ',' || "));
+        const QString printed = QStringLiteral("printf('") + format + QStringLiteral("', ") + parts.join(QStringLiteral(", ")) + u')';
+        if (groups < 6)
+            sql += QStringLiteral(" WHEN ") + rupees + QStringLiteral(" < ") + power(3 + 2 * (groups - 1))
+                   + QStringLiteral(" THEN ") + printed;
+        else
+            sql += QStringLiteral(" ELSE ") + printed;
     }
-    return sql + QStringLiteral(" ELSE ") + plain + QStringLiteral(" END)");
+    return sql + QStringLiteral(" END || printf('.%02d', ") + paise + QStringLiteral(" % 100))");
 }
 
 // Whether the text could be part of an amount as groupedAmountSql writes it.
@@ -167,6 +176,22 @@ PaymentTotals MoneyQueries::paymentsTotals(const PaymentFilter& filter)
         out.total = calc::round2(out.total + sum);
         out.byMode.append({row.value(u"m").toString(), sum});
     }
+    return out;
+}
+
+QList<Doc> MoneyQueries::openBills(const QString& partyId, const QString& direction)
+{
+    // The unary plus keeps the business test off the index: the party's own index finds its few
+    // bills, where the business's index would walk every bill of the type.
+    const bool in = direction == u"in";
+    const DocType first = in ? DocType::sale : DocType::purchase;
+    const DocType second = in ? DocType::purchaseReturn : DocType::saleReturn;
+    QList<Doc> out;
+    db_.each(QStringLiteral("SELECT id, business_id, type, prefix, seq, number, fy, date, due_date, party_id, party_name, "
+                            "total, paid, status FROM documents WHERE party_id = ? AND +business_id = ? "
+                            "AND deleted_at IS NULL AND status != 'cancelled' AND total - paid > 0.009 AND type IN (?, ?) "
+                            "ORDER BY date, seq"),
+             {partyId, biz_, first.code(), second.code()}, [&](const Row& row) { out.append(Doc::fromRow(row)); });
     return out;
 }
 

@@ -251,3 +251,41 @@ TEST(MoneyPayments, AnEditWritesItsAuditLineAndANewPaymentOnlyTheCreateLine)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MoneyBills, OpenBillsAreThePartysUnsettledBillsOfTheDirectionOldestFirst)
+{
+    MoneyShop s;
+    const auto bill = [&](const char* type, const char* date, double total, const char* status = "open") {
+        return fixtures::insertDoc(*s.db, s.bizId, {.type = QString::fromLatin1(type), .date = QString::fromLatin1(date),
+                                                    .partyId = s.customerId, .total = total,
+                                                    .status = QString::fromLatin1(status)});
+    };
+    const QString early = bill("sale", "2024-12-01", 100);
+    const QString debit = bill("purchase_return", "2025-01-15", 80);
+    bill("sale", "2024-11-01", 90, "cancelled");
+    bill("quotation", "2024-11-01", 90);
+    const QString credit = bill("sale_return", "2025-01-05", 40);
+    const QString settled = bill("sale", "2024-10-01", 50);
+    s.db->exec(QStringLiteral("UPDATE documents SET paid = 49.995 WHERE id = ?"), {settled});
+    s.db->exec(QStringLiteral("UPDATE documents SET paid = 300 WHERE id = ?"), {s.billA});
+    s.db->exec(QStringLiteral("UPDATE documents SET due_date = '2025-02-01' WHERE id = ?"), {s.billB});
+
+    QStringList in;
+    for (const Doc& d : s.q.openBills(s.customerId, QStringLiteral("in")))
+        in << d.id;
+    EXPECT_EQ(in, (QStringList{early, s.billA, debit, s.billB}));
+    const QList<Doc> bills = s.q.openBills(s.customerId, QStringLiteral("in"));
+    EXPECT_EQ(bills[1].number, QStringLiteral("INV-1"));
+    EXPECT_EQ(bills[1].total - bills[1].paid, 300);
+    EXPECT_TRUE(bills[3].isOverdue(QDate(2025, 3, 1)));
+    ASSERT_EQ(s.q.openBills(s.customerId, QStringLiteral("out")).size(), 1);
+    EXPECT_EQ(s.q.openBills(s.customerId, QStringLiteral("out"))[0].id, credit);
+
+    // Seen from another business the party has no bills.
+    const QString other = s.repo.createBusiness(Business{.name = QStringLiteral("Other Shop")});
+    EXPECT_TRUE(money::MoneyQueries(s.repo, other).openBills(s.customerId, QStringLiteral("in")).isEmpty());
+}
+
+} // namespace

@@ -1,6 +1,8 @@
 // The payment list: its page of payments and the figures over everything the filter keeps.
 #include "money_fixture.h"
 
+#include "core/calc.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,6 +100,29 @@ TEST(PaymentList, TotalsFollowTheFilterWithModesInTheOrderTheyFirstOccur)
     EXPECT_EQ(none.count, 0);
     EXPECT_EQ(none.total, 0);
     EXPECT_TRUE(none.byMode.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(PaymentList, EveryAmountIsFoundByTheTextTheListShowsForIt)
+{
+    MoneyShop s;
+    const QList<double> amounts = {0.5, 7, 999.99, 1000, 12345.67, 99999.99, 100000, 1234567.89, 98765432.1,
+                                   1234567890.12, 98765432109.99, 999999999999.5};
+    for (int i = 0; i < amounts.size(); ++i)
+        fixtures::insertPayment(*s.db, s.bizId, {.date = QStringLiteral("2025-03-01"),
+                                                 .number = QStringLiteral("N%1").arg(i), .amount = amounts[i]});
+    for (int i = 0; i < amounts.size(); ++i) {
+        const QString shown = calc::num2(amounts[i]);
+        SCOPED_TRACE(shown.toStdString());
+        const QList<Payment> found = s.q.paymentsPage({.search = shown}, 0, 50);
+        ASSERT_FALSE(found.isEmpty());
+        EXPECT_EQ(found.back().number, QStringLiteral("N%1").arg(i)); // the smallest that shows the text
+        EXPECT_TRUE(std::all_of(found.begin(), found.end(),
+                                [&](const Payment& p) { return calc::num2(p.amount).contains(shown); }));
+    }
 }
 
 } // namespace

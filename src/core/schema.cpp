@@ -225,6 +225,10 @@ const QStringList& lookupIndexes()
         // Document lists in their own order (newest first), and the highest position of a series.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_biz_date ON documents(business_id, date, seq)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_series ON documents(business_id, type, fy, seq)"),
+        // The payment list in its own order (newest first) over a period, and account balances summed
+        // from the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_biz_date ON payments(business_id, direction, date, created_at)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_acctx_sum ON account_txns(account_id, deleted_at, amount)"),
     };
     return all;
 }

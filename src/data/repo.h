@@ -400,8 +400,8 @@ public:
     // Removes the payment's allocations and account line and marks it deleted. Nothing for an
     // unknown id.
     void deletePayment(const QString& id);
-    // "RCPT-n" for payments in, "PAY-n" for payments out: one past the count of the business's
-    // payments of that direction, deleted ones included.
+    // "RCPT-n" for payments in, "PAY-n" for payments out: one past the highest n of that series among
+    // the business's payments, deleted ones included.
     [[nodiscard]] QString nextPaymentNumber(const QString& businessId, const QString& direction);
     // The business's live payments, newest first.
     [[nodiscard]] QList<Payment> payments(const QString& businessId, const PaymentQuery& query = {});

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "data/repo_checks.h"
 #include "data/repo_filter.h"
+#include "data/repo_sql.h"
 
 namespace {
 
@@ -114,10 +115,8 @@ void Repo::deletePayment(const QString& id)
 
 QString Repo::nextPaymentNumber(const QString& businessId, const QString& direction)
 {
-    const qint64 count = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM payments WHERE business_id = ? AND direction = ?"),
-                                    {businessId, direction})
-                             .toLongLong();
-    return (direction == u"in" ? QStringLiteral("RCPT-") : QStringLiteral("PAY-")) + QString::number(count + 1);
+    return repo_sql::nextInSeries(db_, QStringLiteral("payments"), businessId,
+                                  direction == u"in" ? QStringLiteral("RCPT") : QStringLiteral("PAY"));
 }
 
 QList<Payment> Repo::payments(const QString& businessId, const PaymentQuery& query)

@@ -68,7 +68,7 @@ void StatusChip::paintEvent(QPaintEvent*)
         return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = colorFor(code_);
+    const QColor color = this->color();
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath pill;
     const double radius = std::min(20.0, box.height() / 2);

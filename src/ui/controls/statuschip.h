@@ -11,7 +11,9 @@ public:
 
     void setCode(const QString& code);
     [[nodiscard]] QString code() const { return code_; }
-    [[nodiscard]] QString text() const { return labelFor(code_); }
+    // The label and colour shown; a chip of another vocabulary overrides both.
+    [[nodiscard]] virtual QString text() const { return labelFor(code_); }
+    [[nodiscard]] virtual QColor color() const { return colorFor(code_); }
 
     // "Paid", "Unpaid", … through the translation; other codes capitalised with "_" as blanks.
     [[nodiscard]] static QString labelFor(const QString& code);

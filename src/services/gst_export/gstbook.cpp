@@ -8,8 +8,10 @@
 #include "data/repo.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 
 #include <algorithm>
+#include <numeric>
 #include <cmath>
 
 void TaxAmt::add(const TaxAmt& other, int sign)
@@ -98,6 +100,54 @@ const QString kPurchaseReturn = QStringLiteral("purchase_return");
 const QString kDocFilter = QStringLiteral(
     "d.business_id = ? AND d.deleted_at IS NULL AND d.status NOT IN ('cancelled', 'draft') "
     "AND d.type IN (?, ?, ?, ?) AND d.date >= ? AND d.date <= ?");
+
+// The columns of a document the returns, their screens and the voucher export read; the row's own
+// bookkeeping (times, deletion) and the counter-only fields are left in the database.
+const QString kDocColumns = QStringLiteral(
+    "d.rowid, d.id, d.business_id, d.type, d.prefix, d.seq, d.number, d.fy, d.date, d.due_date, d.party_id, d.party_name, "
+    "d.party_phone, d.party_gstin, d.party_state, d.billing_address, d.shipping_address, d.place_of_supply, "
+    "d.is_igst, d.subtotal, d.item_discount, d.bill_discount, d.bill_discount_pct, d.taxable, d.cgst, d.sgst, "
+    "d.igst, d.cess, d.tax_total, d.charges, d.charges_total, d.round_off, d.total, d.paid, d.cost_total, "
+    "d.loyalty_redeemed, d.status, d.ref_doc_id, d.notes, d.extra");
+// The columns of a line the returns read, in the order linePart reads them, after the row id of its
+// document (which places it) and its position.
+const QString kLineColumns = QStringLiteral(
+    "d.rowid, l.sort, l.item_id, l.name, l.hsn, l.qty, l.free_qty, l.unit, l.price_incl_tax, l.tax_rate, "
+    "l.cess_rate, l.gross, l.taxable, l.cgst, l.sgst, l.igst, l.cess");
+
+double number(const QVariant& v)
+{
+    return v.isNull() ? 0.0 : v.toDouble();
+}
+
+std::optional<QString> optionalText(const QVariant& v)
+{
+    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
+}
+
+// The part of a stored line the returns read, taken by position from a row of kLineColumns: a year of
+// lines is read on every rebuild of a GST screen, and looking each column up by name costs more than
+// the rest of the work.
+DocLine linePart(const std::vector<std::pair<QString, QVariant>>& c)
+{
+    return DocLine{
+        .itemId = optionalText(c[2].second),
+        .name = c[3].second.toString(),
+        .hsn = optionalText(c[4].second),
+        .qty = number(c[5].second),
+        .freeQty = number(c[6].second),
+        .unit = optionalText(c[7].second),
+        .priceInclTax = number(c[8].second) != 0,
+        .taxRate = number(c[9].second),
+        .cessRate = number(c[10].second),
+        .gross = number(c[11].second),
+        .taxable = number(c[12].second),
+        .cgst = number(c[13].second),
+        .sgst = number(c[14].second),
+        .igst = number(c[15].second),
+        .cess = number(c[16].second),
+    };
+}
 
 QVariantList filterArgs(const QString& businessId, const QDate& first, const QDate& last)
 {
@@ -206,41 +256,79 @@ GstBook loadGstBook(Repo& repo, const QString& businessId, const QDate& first, c
     const bool regular = book.isRegular();
     const QVariantList args = filterArgs(businessId, first, last);
 
-    // The lines of every document of the period in one read, grouped by document.
-    QHash<QString, QList<DocLine>> linesByDoc;
-    db.each(QStringLiteral("SELECT l.* FROM document_lines l JOIN documents d ON d.id = l.document_id WHERE ")
-                + kDocFilter + QStringLiteral(" AND l.deleted_at IS NULL ORDER BY l.document_id, l.sort"),
-            args, [&](const Row& row) {
-                linesByDoc[row.value(u"document_id").toString()].append(DocLine::fromRow(row));
-            });
-
     QSet<QString> serviceItems;
     db.each(QStringLiteral("SELECT id FROM items WHERE business_id = ? AND type = 'service'"), {businessId},
             [&](const Row& row) { serviceItems.insert(row.value(u"id").toString()); });
 
+    // Only what the place of supply needs of each party.
     QHash<QString, Party> parties;
-    db.each(QStringLiteral("SELECT * FROM parties WHERE business_id = ?"), {businessId}, [&](const Row& row) {
-        Party p = Party::fromRow(row);
-        const QString id = p.id;
-        parties.insert(id, std::move(p));
-    });
+    db.each(QStringLiteral("SELECT id, business_id, name, gstin, state_code FROM parties WHERE business_id = ?"),
+            {businessId}, [&](const Row& row) {
+                Party p = Party::fromRow(row);
+                const QString id = p.id;
+                parties.insert(id, std::move(p));
+            });
 
-    db.each(QStringLiteral("SELECT d.* FROM documents d WHERE ") + kDocFilter
+    // Where each document of the period sits in its list, for its lines to find it, and the stored
+    // order of the lines it has received so far.
+    struct Slot {
+        std::vector<GstDoc>* list;
+        std::size_t index;
+        QVarLengthArray<qint64, 4> sorts{};
+    };
+    QHash<qint64, Slot> slots;
+    db.each(QStringLiteral("SELECT ") + kDocColumns + QStringLiteral(" FROM documents d WHERE ") + kDocFilter
                 + QStringLiteral(" ORDER BY d.date, d.seq"),
             args, [&](const Row& row) {
-                GstDoc gd{.doc = Doc::fromRow(row, linesByDoc.take(row.value(u"id").toString()))};
-                const Party* party = nullptr;
-                if (gd.doc.partyId) {
-                    const auto it = parties.constFind(*gd.doc.partyId);
-                    party = it == parties.constEnd() ? nullptr : &*it;
-                }
-                gd.lines.reserve(gd.doc.lines.size() + gd.doc.charges.size());
-                for (const DocLine& line : gd.doc.lines)
-                    gd.lines.append(lineFrom(line, regular, line.itemId && serviceItems.contains(*line.itemId)));
-                gd.lines.append(chargeLines(gd.doc, regular));
-                gd.pos = posFor(gd.doc, party, book.business);
-                listFor(book, gd.doc.type)->push_back(std::move(gd));
+                std::vector<GstDoc>* list = listFor(book, DocType::of(row.value(u"type").toString()));
+                list->push_back(GstDoc{.doc = Doc::fromRow(row)});
+                slots.insert(row.columns().front().second.toLongLong(), Slot{list, list->size() - 1});
             });
+
+    // The lines of every document of the period in one read, whatever their number. The returns work on
+    // the GST lines made from them; the document keeps its header only.
+    db.each(QStringLiteral("SELECT ") + kLineColumns
+                + QStringLiteral(" FROM document_lines l JOIN documents d ON d.id = l.document_id WHERE ") + kDocFilter
+                + QStringLiteral(" AND l.deleted_at IS NULL"),
+            args, [&, last = std::optional<qint64>(), slot = static_cast<Slot*>(nullptr)](const Row& row) mutable {
+                const auto& c = row.columns();
+                // The lines of one document come one after another: look its slot up once.
+                const qint64 docRow = c[0].second.toLongLong();
+                if (docRow != last) {
+                    last = docRow;
+                    const auto it = slots.find(docRow);
+                    slot = it == slots.end() ? nullptr : &*it;
+                }
+                if (!slot)
+                    return;
+                slot->sorts.append(c[1].second.toLongLong());
+                const DocLine line = linePart(c);
+                QList<GstLine>& lines = (*slot->list)[slot->index].lines;
+                if (lines.isEmpty())
+                    lines.reserve(4);
+                lines.append(lineFrom(line, regular, line.itemId && serviceItems.contains(*line.itemId)));
+            });
+    for (Slot& slot : slots) {
+        GstDoc& gd = (*slot.list)[slot.index];
+        if (!std::is_sorted(slot.sorts.begin(), slot.sorts.end())) {
+            std::vector<qsizetype> order(std::size_t(gd.lines.size()));
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(),
+                             [&](qsizetype a, qsizetype b) { return slot.sorts[a] < slot.sorts[b]; });
+            QList<GstLine> sorted;
+            sorted.reserve(gd.lines.size());
+            for (const qsizetype i : order)
+                sorted.append(std::move(gd.lines[i]));
+            gd.lines = std::move(sorted);
+        }
+        gd.lines.append(chargeLines(gd.doc, regular));
+        const Party* party = nullptr;
+        if (gd.doc.partyId) {
+            const auto it = parties.constFind(*gd.doc.partyId);
+            party = it == parties.constEnd() ? nullptr : &*it;
+        }
+        gd.pos = posFor(gd.doc, party, book.business);
+    }
 
     // The totals of the invoices the period's credit notes were made from, in one read whatever their
     // number; the invoice itself may lie in another period, be cancelled or deleted.

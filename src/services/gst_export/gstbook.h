@@ -61,8 +61,10 @@ struct GstLine {
     bool isCharge = false;
 };
 
-// One document of the GST book: the stored document with its lines, its GST lines (item lines in
-// order, then the charges that count) and its place of supply.
+// One document of the GST book: the stored document, its GST lines (item lines in order, then the
+// charges that count) and its place of supply. The stored lines live on only as GST lines: `doc`
+// holds the header (its `lines` are empty), so that a year of invoices fits the memory of a shop's PC;
+// a builder that needs a line's other columns loads the document with Repo::doc.
 struct GstDoc {
     Doc doc;
     QList<GstLine> lines{};

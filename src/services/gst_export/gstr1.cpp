@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -16,9 +18,17 @@ qint64 rateKey(double rate)
     return std::llround(rate * 10000);
 }
 
-QString hsnKey(const QString& hsn, const QString& uqc, double rate)
+// A B2CS row's key: supply type, place and rate.
+struct B2csKey {
+    bool isIgst;
+    QString pos;
+    qint64 rate;
+    friend bool operator==(const B2csKey&, const B2csKey&) = default;
+};
+
+size_t qHash(const B2csKey& key, size_t seed = 0) noexcept
 {
-    return hsn + QChar(0x1f) + uqc + QChar(0x1f) + QString::number(rateKey(rate));
+    return qHashMulti(seed, key.isIgst, key.pos, key.rate);
 }
 
 // B2CS rows in first-met order, found again by supply type, place and rate.
@@ -29,8 +39,7 @@ public:
     void add(const GstDoc& doc, int sign)
     {
         for (const auto& [rate, amt] : doc.byRate()) {
-            const QString key = (doc.doc.isIgst ? QLatin1Char('I') : QLatin1Char('L')) + doc.pos + QChar(0x1f)
-                                + QString::number(rateKey(rate));
+            const B2csKey key{doc.doc.isIgst, doc.pos, rateKey(rate)};
             auto it = index_.constFind(key);
             if (it == index_.constEnd()) {
                 rows_.append(B2csRow{.isIgst = doc.doc.isIgst, .pos = doc.pos, .rate = rate});
@@ -42,7 +51,7 @@ public:
 
 private:
     QList<B2csRow>& rows_;
-    QHash<QString, qsizetype> index_;
+    QHash<B2csKey, qsizetype> index_;
 };
 
 // The value a credit note to an unregistered buyer is judged by: the invoice it was made from when
@@ -79,15 +88,28 @@ const Nature natures[] = {
 
 } // namespace
 
+size_t qHash(const HsnTable::Key& key, size_t seed) noexcept
+{
+    return qHashMulti(seed, key.hsn, key.uqc, key.rate);
+}
+
 HsnRow& HsnTable::rowFor(const QString& hsn, const QString& uqc, double rate, const QString& desc)
 {
-    const QString key = hsnKey(hsn, uqc, rate);
+    const Key key{hsn, uqc, rateKey(rate)};
     auto it = index_.constFind(key);
     if (it == index_.constEnd()) {
         rows_.append(HsnRow{.hsn = hsn, .desc = desc, .uqc = uqc, .rate = rate});
         it = index_.insert(key, rows_.size() - 1);
     }
     return rows_[*it];
+}
+
+QString HsnTable::uqcOf(const QString& unit)
+{
+    auto it = uqcs_.constFind(unit);
+    if (it == uqcs_.constEnd())
+        it = uqcs_.insert(unit, gst_export::uqcFor(unit));
+    return *it;
 }
 
 QList<HsnRow> Gstr1::hsnAll() const
@@ -120,7 +142,7 @@ QString uqcFor(QStringView unit)
 void addHsn(HsnTable& table, const GstDoc& doc, int sign)
 {
     for (const GstLine& line : doc.lines) {
-        const QString uqc = line.isService ? QStringLiteral("NA") : uqcFor(line.unit);
+        const QString uqc = line.isService ? QStringLiteral("NA") : table.uqcOf(line.unit);
         HsnRow& row = table.rowFor(line.hsn, uqc, line.rate, line.name);
         if (line.isService) {
             GstLine valueOnly = line;
@@ -205,15 +227,15 @@ Gstr1 buildGstr1(GstBookPtr bookPtr, QList<DocSeries> series)
 QList<DocSeries> docSeries(Repo& repo, const QString& businessId, const QDate& first, const QDate& last)
 {
     struct Issued {
-        QString prefix;
-        QString fy;
         qint64 seq;
         QString number;
         bool cancelled;
     };
     QList<DocSeries> out;
     for (const Nature& n : natures) {
-        std::vector<Issued> rows;
+        // One series per prefix and financial year, in that order: numbering restarts every April, so a
+        // range across 1 April holds two series of one prefix.
+        std::map<std::pair<QString, QString>, std::vector<Issued>> series;
         repo.db().each(
             QStringLiteral("SELECT number, prefix, seq, fy, date, status, deleted_at FROM documents "
                            "WHERE business_id = ? AND type = ? AND IFNULL(status, '') <> 'draft' "
@@ -222,32 +244,18 @@ QList<DocSeries> docSeries(Repo& repo, const QString& businessId, const QDate& f
                 QString fy = row.value(u"fy").toString();
                 if (fy.isEmpty())
                     fy = calc::finYear(QDate::fromString(row.value(u"date").toString(), Qt::ISODate));
-                rows.push_back(Issued{
-                    .prefix = row.value(u"prefix").toString(),
-                    .fy = fy,
+                series[{row.value(u"prefix").toString(), fy}].push_back(Issued{
                     .seq = row.value(u"seq").toLongLong(),
                     .number = row.value(u"number").toString(),
                     .cancelled = row.value(u"status").toString() == u"cancelled" || !row.value(u"deleted_at").isNull(),
                 });
             });
-        // Numbering restarts every April, so a range across 1 April holds two series of one prefix.
-        std::stable_sort(rows.begin(), rows.end(), [](const Issued& a, const Issued& b) {
-            if (a.prefix != b.prefix)
-                return a.prefix < b.prefix;
-            if (a.fy != b.fy)
-                return a.fy < b.fy;
-            return a.seq < b.seq;
-        });
-        for (std::size_t i = 0; i < rows.size();) {
-            std::size_t j = i;
-            DocSeries s{.docNum = n.docNum, .nature = QString::fromLatin1(n.description), .from = rows[i].number};
-            for (; j < rows.size() && rows[j].prefix == rows[i].prefix && rows[j].fy == rows[i].fy; ++j) {
-                ++s.total;
-                s.cancelled += rows[j].cancelled ? 1 : 0;
-            }
-            s.to = rows[j - 1].number;
-            out.append(s);
-            i = j;
+        for (auto& [key, rows] : series) {
+            std::stable_sort(rows.begin(), rows.end(), [](const Issued& a, const Issued& b) { return a.seq < b.seq; });
+            DocSeries d{.docNum = n.docNum, .nature = QString::fromLatin1(n.description), .from = rows.front().number,
+                        .to = rows.back().number, .total = int(rows.size())};
+            d.cancelled = int(std::count_if(rows.begin(), rows.end(), [](const Issued& r) { return r.cancelled; }));
+            out.append(d);
         }
     }
     return out;

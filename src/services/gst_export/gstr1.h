@@ -49,10 +49,24 @@ public:
     [[nodiscard]] const QList<HsnRow>& rows() const { return rows_; }
     [[nodiscard]] bool isEmpty() const { return rows_.isEmpty(); }
 
+    // The UQC of a line's unit, remembered per unit text (a return meets few units, many times).
+    [[nodiscard]] QString uqcOf(const QString& unit);
+
+    // Rows are found by code, UQC and rate (a rate by its ten-thousandths of a percent).
+    struct Key {
+        QString hsn;
+        QString uqc;
+        qint64 rate;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
 private:
     QList<HsnRow> rows_;
-    QHash<QString, qsizetype> index_;
+    QHash<Key, qsizetype> index_;
+    QHash<QString, QString> uqcs_;
 };
+
+size_t qHash(const HsnTable::Key& key, size_t seed = 0) noexcept;
 
 // GSTR-1, the return of outward supplies: the sales and sale returns of a book sorted into the
 // return's tables, with warnings about data the portal rejects. The tables point into the book it

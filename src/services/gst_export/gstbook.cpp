@@ -101,14 +101,15 @@ const QString kDocFilter = QStringLiteral(
     "d.business_id = ? AND d.deleted_at IS NULL AND d.status NOT IN ('cancelled', 'draft') "
     "AND d.type IN (?, ?, ?, ?) AND d.date >= ? AND d.date <= ?");
 
-// The columns of a document the returns, their screens and the voucher export read; the row's own
-// bookkeeping (times, deletion) and the counter-only fields are left in the database.
+// The columns of a document that the returns, their screens and the voucher export read, after its
+// row id (which places its lines); the row's own bookkeeping and the fields kept only for printing are
+// left in the database.
 const QString kDocColumns = QStringLiteral(
-    "d.rowid, d.id, d.business_id, d.type, d.prefix, d.seq, d.number, d.fy, d.date, d.due_date, d.party_id, d.party_name, "
-    "d.party_phone, d.party_gstin, d.party_state, d.billing_address, d.shipping_address, d.place_of_supply, "
-    "d.is_igst, d.subtotal, d.item_discount, d.bill_discount, d.bill_discount_pct, d.taxable, d.cgst, d.sgst, "
-    "d.igst, d.cess, d.tax_total, d.charges, d.charges_total, d.round_off, d.total, d.paid, d.cost_total, "
-    "d.loyalty_redeemed, d.status, d.ref_doc_id, d.notes, d.extra");
+    "d.rowid, d.id, d.business_id, d.type, d.seq, d.number, d.date, d.due_date, d.party_id, d.party_name, "
+    "d.party_gstin, d.billing_address, d.shipping_address, d.place_of_supply, d.is_igst, d.subtotal, "
+    "d.item_discount, d.bill_discount, d.taxable, d.cgst, d.sgst, d.igst, d.cess, d.tax_total, d.charges, "
+    "d.charges_total, d.round_off, d.total, d.paid, d.cost_total, d.loyalty_redeemed, d.status, d.ref_doc_id, "
+    "d.notes, d.extra");
 // The columns of a line the returns read, in the order linePart reads them, after the row id of its
 // document (which places it) and its position.
 const QString kLineColumns = QStringLiteral(

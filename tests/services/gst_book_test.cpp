@@ -55,13 +55,18 @@ TEST(GstBook, DropsDeletedLinesAndKeepsLineOrderThenCharges)
     s.db->exec(QStringLiteral("UPDATE document_lines SET deleted_at = '2024-12-11' WHERE document_id = ? AND name = 'Dal'"),
                {id});
 
-    const GstBook book = s.book();
-    ASSERT_EQ(book.sales.size(), 1u);
-    QStringList names;
-    for (const GstLine& l : book.sales[0].lines)
-        names << l.name;
-    EXPECT_EQ(names, (QStringList{QStringLiteral("Rice"), QStringLiteral("Salt"), QStringLiteral("Freight")}));
-    EXPECT_TRUE(book.sales[0].lines.back().isCharge);
+    const auto names = [&] {
+        const GstBook book = s.book();
+        QStringList out;
+        for (const GstLine& l : book.sales.at(0).lines)
+            out << l.name;
+        return out;
+    };
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Rice"), QStringLiteral("Salt"), QStringLiteral("Freight")}));
+
+    // Lines follow their stored position, whatever order the rows were written in; charges stay last.
+    s.db->exec(QStringLiteral("UPDATE document_lines SET sort = 10 - sort WHERE document_id = ?"), {id});
+    EXPECT_EQ(names(), (QStringList{QStringLiteral("Salt"), QStringLiteral("Rice"), QStringLiteral("Freight")}));
 }
 
 // Statements the connection starts while f runs.

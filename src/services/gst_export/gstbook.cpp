@@ -261,13 +261,14 @@ GstBook loadGstBook(Repo& repo, const QString& businessId, const QDate& first, c
     db.each(QStringLiteral("SELECT id FROM items WHERE business_id = ? AND type = 'service'"), {businessId},
             [&](const Row& row) { serviceItems.insert(row.value(u"id").toString()); });
 
-    // Only what the place of supply needs of each party.
-    QHash<QString, Party> parties;
+    // Only what the place of supply needs of each party; the map holds positions, so that finding a
+    // party walks small nodes.
+    std::vector<Party> parties;
+    QHash<QString, std::size_t> partyAt;
     db.each(QStringLiteral("SELECT id, business_id, name, gstin, state_code FROM parties WHERE business_id = ?"),
             {businessId}, [&](const Row& row) {
-                Party p = Party::fromRow(row);
-                const QString id = p.id;
-                parties.insert(id, std::move(p));
+                parties.push_back(Party::fromRow(row));
+                partyAt.insert(parties.back().id, parties.size() - 1);
             });
 
     // Where each document of the period sits in its list, for its lines to find it, and the stored
@@ -325,8 +326,8 @@ GstBook loadGstBook(Repo& repo, const QString& businessId, const QDate& first, c
         gd.lines.append(chargeLines(gd.doc, regular));
         const Party* party = nullptr;
         if (gd.doc.partyId) {
-            const auto it = parties.constFind(*gd.doc.partyId);
-            party = it == parties.constEnd() ? nullptr : &*it;
+            const auto it = partyAt.constFind(*gd.doc.partyId);
+            party = it == partyAt.constEnd() ? nullptr : &parties[*it];
         }
         gd.pos = posFor(gd.doc, party, book.business);
     }

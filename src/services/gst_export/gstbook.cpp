@@ -105,16 +105,16 @@ const QString kDocFilter = QStringLiteral(
 // row id (which places its lines); the row's own bookkeeping and the fields kept only for printing are
 // left in the database.
 const QString kDocColumns = QStringLiteral(
-    "d.rowid, d.id, d.business_id, d.type, d.seq, d.number, d.date, d.due_date, d.party_id, d.party_name, "
-    "d.party_gstin, d.billing_address, d.shipping_address, d.place_of_supply, d.is_igst, d.subtotal, "
+    "d.rowid AS doc_row, d.id, d.business_id, d.type, d.seq, d.number, d.date, d.due_date, d.party_id, "
+    "d.party_name, d.party_gstin, d.billing_address, d.shipping_address, d.place_of_supply, d.is_igst, d.subtotal, "
     "d.item_discount, d.bill_discount, d.taxable, d.cgst, d.sgst, d.igst, d.cess, d.tax_total, d.charges, "
     "d.charges_total, d.round_off, d.total, d.paid, d.cost_total, d.loyalty_redeemed, d.status, d.ref_doc_id, "
     "d.notes, d.extra");
 // The columns of a line the returns read, in the order linePart reads them, after the row id of its
 // document (which places it) and its position.
 const QString kLineColumns = QStringLiteral(
-    "d.rowid, l.sort, l.item_id, l.name, l.hsn, l.qty, l.free_qty, l.unit, l.price_incl_tax, l.tax_rate, "
-    "l.cess_rate, l.gross, l.taxable, l.cgst, l.sgst, l.igst, l.cess");
+    "d.rowid AS doc_row, l.sort, l.item_id, l.name, l.hsn, l.qty, l.free_qty, l.unit, l.price_incl_tax, "
+    "l.tax_rate, l.cess_rate, l.gross, l.taxable, l.cgst, l.sgst, l.igst, l.cess");
 
 double number(const QVariant& v)
 {

@@ -125,6 +125,10 @@ const char* body(Icon icon)
     case Icon::darkMode: return R"(<path fill="{f}" d="M20 14.5A8 8 0 0 1 9.5 4a8 8 0 1 0 10.5 10.5z"/>)";
     case Icon::language:
         return R"(<circle fill="{f}" cx="12" cy="12" r="8.5"/><path d="M3.5 12h17M12 3.5c-2.4 2.4-3.5 5.2-3.5 8.5s1.1 6.1 3.5 8.5c2.4-2.4 3.5-5.2 3.5-8.5S14.4 5.9 12 3.5z"/>)";
+    case Icon::remove: return R"(<path d="M5 12h14"/>)";
+    case Icon::designServices:
+        return R"(<path fill="{f}" d="M3.5 7.5l4-4 13 13-4 4z"/><path d="M7 9.5l1.5-1.5M10 12.5l1.5-1.5M13 15.5l1.5-1.5"/>
+<path fill="{f}" d="M4 20l.8-3.6L16.6 4.6a1.9 1.9 0 0 1 2.8 2.8L7.6 19.2z"/>)";
     }
     return "";
 }

@@ -15,6 +15,7 @@ enum class Icon {
     phone, chat, bell, mail, verified,
     tune, warehouse, category, lock, history, palette, searchOff, sparkle, openInFull,
     brightnessAuto, lightMode, darkMode, language,
+    remove, designServices,
 };
 
 namespace icons {

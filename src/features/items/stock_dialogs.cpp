@@ -8,7 +8,6 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/choicefield.h"
 #include "ui/controls/datefield.h"
-#include "ui/controls/helpers.h"
 #include "ui/controls/kv.h"
 #include "ui/controls/segmentedbutton.h"
 #include "ui/dialogs.h"
@@ -19,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -50,11 +50,24 @@ QLabel* warning(const QString& text, const char* name)
     return l;
 }
 
+// A scroll area that asks for the whole height of its content, so that the dialog grows to fit it
+// and scrolls only when the window is too low.
+class FitScroll : public QScrollArea {
+public:
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        return {content.width() + verticalScrollBar()->sizeHint().width(), content.height()};
+    }
+};
+
 // The frame every stock dialog shares: the title, a scrolling column of fixed width for the fields,
-// and "Cancel" with the filled confirming button.
+// a footer under it that stays in sight (the stock effect), and "Cancel" with the filled confirming
+// button.
 struct Frame {
     ui::Overlay* overlay;
     QVBoxLayout* column;
+    QVBoxLayout* footer;
     QPushButton* confirm;
 };
 
@@ -65,9 +78,21 @@ Frame openFrame(QWidget* context, const QString& title, int width, const char* n
     auto* host = new QWidget;
     host->setObjectName(QStringLiteral("stock_dialog_body"));
     auto* column = new QVBoxLayout(host);
-    column->setContentsMargins(0, 0, 0, 0);
+    // Room on the right for the scroll bar, which would otherwise cover the fields' edges.
+    column->setContentsMargins(0, 0, 12, 0);
     column->setSpacing(12);
-    parts.body->addWidget(ui::plainScroll(host), 1);
+    auto* scroll = new FitScroll;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(host);
+    scroll->viewport()->setAutoFillBackground(false);
+    host->setProperty("kind", QStringLiteral("transparent"));
+    parts.body->addWidget(scroll, 1);
+    auto* footer = new QVBoxLayout;
+    footer->setContentsMargins(0, 0, 12, 0);
+    footer->setSpacing(6);
+    parts.body->addLayout(footer);
 
     auto* overlay = new ui::Overlay(context, parts.content, {.placement = ui::Overlay::Placement::dialog, .maxWidth = width + 48});
     overlay->setObjectName(QString::fromLatin1(name));
@@ -82,7 +107,7 @@ Frame openFrame(QWidget* context, const QString& title, int width, const char* n
         if (answer)
             answer(v.toBool());
     });
-    return {overlay, column, confirm};
+    return {overlay, column, footer, confirm};
 }
 
 // Saving runs while the dialog is open, so that a refusal leaves every field as typed; Enter in a field
@@ -197,11 +222,11 @@ ui::Overlay* showAdjustStockDialog(QWidget* context, AppState& state, const Item
     note->setObjectName(QStringLiteral("adjust_note"));
     f.column->addWidget(date);
     f.column->addWidget(note);
-    f.column->addWidget(new KV(tx("Stock now"), qtyUnit(item.stock, item.unit)));
+    f.column->addStretch(1);
+    f.footer->addWidget(new KV(tx("Stock now"), qtyUnit(item.stock, item.unit)));
     auto* after = new KV(tx("After adjustment"), QString(), {.emphasised = true});
     after->setObjectName(QStringLiteral("adjust_after"));
-    f.column->addWidget(after);
-    f.column->addStretch(1);
+    f.footer->addWidget(after);
 
     auto sync = [=, &repo] {
         after->setValue(qtyUnit(draft->stockAfter(), item.unit));
@@ -262,8 +287,8 @@ ui::Overlay* showTransferDialog(QWidget* context, AppState& state, const Item& i
     available->setObjectName(QStringLiteral("transfer_available"));
     f.column->addWidget(qty);
     f.column->addWidget(date);
-    f.column->addWidget(available);
     f.column->addStretch(1);
+    f.footer->addWidget(available);
 
     auto sync = [=, &repo] {
         showGodownStock(from, draft->godowns, repo, item);
@@ -330,9 +355,14 @@ ui::Overlay* showAssembleDialog(QWidget* context, AppState& state, const Item& k
     auto* shortNote = warning(tx("Some components are short. Stock will go negative."), "assemble_short");
     auto* removedNote =
         warning(tx("A component of this kit has been removed. Edit the kit's components before assembling."), "assemble_removed");
-    f.column->addWidget(shortNote);
-    f.column->addWidget(removedNote);
     f.column->addStretch(1);
+    // The dialog takes its height when it opens: the warning keeps its room while hidden, so that
+    // a larger quantity never pushes the rows out of sight.
+    QSizePolicy keep = shortNote->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    shortNote->setSizePolicy(keep);
+    f.footer->addWidget(shortNote);
+    f.footer->addWidget(removedNote);
 
     auto sync = [=] {
         for (int i = 0; i < rows.size(); ++i) {

@@ -8,6 +8,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/choicefield.h"
 #include "ui/controls/datefield.h"
+#include "ui/controls/helpers.h"
 #include "ui/controls/kv.h"
 #include "ui/controls/segmentedbutton.h"
 #include "ui/dialogs.h"
@@ -18,7 +19,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -50,17 +50,6 @@ QLabel* warning(const QString& text, const char* name)
     return l;
 }
 
-// A scroll area that asks for the whole height of its content, so that the dialog grows to fit it
-// and scrolls only when the window is too low.
-class FitScroll : public QScrollArea {
-public:
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        const QSize content = widget() ? widget()->sizeHint() : QSize();
-        return {content.width() + verticalScrollBar()->sizeHint().width(), content.height()};
-    }
-};
-
 // The frame every stock dialog shares: the title, a scrolling column of fixed width for the fields,
 // a footer under it that stays in sight (the stock effect), and "Cancel" with the filled confirming
 // button.
@@ -81,14 +70,7 @@ Frame openFrame(QWidget* context, const QString& title, int width, const char* n
     // Room on the right for the scroll bar, which would otherwise cover the fields' edges.
     column->setContentsMargins(0, 0, 12, 0);
     column->setSpacing(12);
-    auto* scroll = new FitScroll;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(host);
-    scroll->viewport()->setAutoFillBackground(false);
-    host->setProperty("kind", QStringLiteral("transparent"));
-    parts.body->addWidget(scroll, 1);
+    parts.body->addWidget(ui::plainScroll(host, true), 1);
     auto* footer = new QVBoxLayout;
     footer->setContentsMargins(0, 0, 12, 0);
     footer->setSpacing(6);
@@ -110,12 +92,19 @@ Frame openFrame(QWidget* context, const QString& title, int width, const char* n
     return {overlay, column, footer, confirm};
 }
 
-// Saving runs while the dialog is open, so that a refusal leaves every field as typed; Enter in a field
-// saves as the button does.
-template <class Draft>
-void onSave(const Frame& f, const std::shared_ptr<Draft>& draft, AppState& state, const QList<AppField*>& fields)
+// Wires what every stock dialog shares and opens it: the quantity and the date go into the draft (the
+// quantity also refreshes the figures); saving runs while the dialog is open, so that a refusal leaves
+// every field as typed, and Enter in a field saves as the button does. The quantity has the focus.
+template <class Draft, class Sync>
+ui::Overlay* openWith(const Frame& f, const std::shared_ptr<Draft>& draft, AppState& state, AppField* qty,
+                      DateField* date, Sync sync, QList<AppField*> submitters)
 {
     ui::Overlay* overlay = f.overlay;
+    QObject::connect(qty, &AppField::changed, overlay, [=](const QString& text) {
+        draft->qtyText = text;
+        sync();
+    });
+    QObject::connect(date, &DateField::changed, overlay, [draft](const QDate& d) { draft->date = d; });
     auto save = [overlay, draft, &state] {
         if (!draft->canSave() || overlay->isFinished())
             return;
@@ -123,8 +112,13 @@ void onSave(const Frame& f, const std::shared_ptr<Draft>& draft, AppState& state
             overlay->finish(true);
     };
     QObject::connect(f.confirm, &QPushButton::clicked, overlay, save);
-    for (AppField* field : fields)
+    submitters << qty;
+    for (AppField* field : submitters)
         QObject::connect(field, &AppField::submitted, overlay, save);
+    sync();
+    overlay->open();
+    qty->input()->setFocus();
+    return overlay;
 }
 
 AppField* qtyField(const QString& unit, const QString& text, const char* name, const QString& label = tx("Quantity"))
@@ -240,18 +234,9 @@ ui::Overlay* showAdjustStockDialog(QWidget* context, AppState& state, const Item
         reason->setValue(draft->reason);
         sync();
     });
-    QObject::connect(qty, &AppField::changed, owner, [=](const QString& text) {
-        draft->qtyText = text;
-        sync();
-    });
     QObject::connect(reason, &ChoiceField::chosen, owner, [draft](const QString& value) { draft->reason = value; });
-    QObject::connect(date, &DateField::changed, owner, [draft](const QDate& d) { draft->date = d; });
     QObject::connect(note, &AppField::changed, owner, [draft](const QString& text) { draft->noteText = text; });
-    onSave(f, draft, state, {qty, note});
-    sync();
-    f.overlay->open();
-    qty->input()->setFocus();
-    return f.overlay;
+    return openWith(f, draft, state, qty, date, sync, {note});
 }
 
 // ---- transfer ------------------------------------------------------------------------------------
@@ -317,16 +302,7 @@ ui::Overlay* showTransferDialog(QWidget* context, AppState& state, const Item& i
             draft->batchId = noneIfEmpty(id);
             sync();
         });
-    QObject::connect(qty, &AppField::changed, owner, [=](const QString& text) {
-        draft->qtyText = text;
-        sync();
-    });
-    QObject::connect(date, &DateField::changed, owner, [draft](const QDate& d) { draft->date = d; });
-    onSave(f, draft, state, {qty});
-    sync();
-    f.overlay->open();
-    qty->input()->setFocus();
-    return f.overlay;
+    return openWith(f, draft, state, qty, date, sync, {});
 }
 
 // ---- assemble ------------------------------------------------------------------------------------
@@ -336,7 +312,6 @@ ui::Overlay* showAssembleDialog(QWidget* context, AppState& state, const Item& k
     auto draft = std::make_shared<AssembleDraft>(AssembleDraft::start(state.repo(), kit));
     const Frame f = openFrame(context, tx("Assemble") + QStringLiteral(" · ") + kit.name, 460, "assemble_dialog",
                               tx("Assemble"), "assemble_save", std::move(answer));
-    QWidget* owner = f.overlay;
 
     auto* qty = qtyField(kit.unit, draft->qtyText, "assemble_qty", tx("Quantity to make"));
     auto* date = dateField(draft->date, "assemble_date");
@@ -375,16 +350,7 @@ ui::Overlay* showAssembleDialog(QWidget* context, AppState& state, const Item& k
         removedNote->setVisible(draft->anyRemoved());
         f.confirm->setEnabled(draft->canSave());
     };
-    QObject::connect(qty, &AppField::changed, owner, [=](const QString& text) {
-        draft->qtyText = text;
-        sync();
-    });
-    QObject::connect(date, &DateField::changed, owner, [draft](const QDate& d) { draft->date = d; });
-    onSave(f, draft, state, {qty});
-    sync();
-    f.overlay->open();
-    qty->input()->setFocus();
-    return f.overlay;
+    return openWith(f, draft, state, qty, date, sync, {});
 }
 
 } // namespace items

@@ -160,8 +160,11 @@ TEST(StockDialogs, AFailedSaveKeepsWhatWasTyped)
 {
     ItemsApp app;
     const QString id = app.addItem("Soap bar", 10);
-    const QString g2 = app.addGodown("Back room");
+    app.addGodown("Back room");
+    const QString kit = app.repo.saveItem(Item{.businessId = app.bizId, .name = "Soap gift pack",
+                                               .components = QStringLiteral(R"([{"item_id":"%1","qty":3}])").arg(id)});
     const qint64 moves = app.count("stock_moves");
+    const double kitCost = app.itemNow(kit).avgCost;
     app.db->exec("CREATE TRIGGER fail_audit BEFORE INSERT ON audit_log BEGIN SELECT RAISE(ABORT, 'forced failure'); END");
 
     struct Case {
@@ -175,6 +178,8 @@ TEST(StockDialogs, AFailedSaveKeepsWhatWasTyped)
          "adjust_qty", "adjust_save"},
         {"transfer", [&](items::StockAnswer a) { return showTransferDialog(app.window.get(), *app.state, app.itemNow(id), a); },
          "transfer_qty", "transfer_save"},
+        {"assemble", [&](items::StockAnswer a) { return showAssembleDialog(app.window.get(), *app.state, app.itemNow(kit), a); },
+         "assemble_qty", "assemble_save"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +196,7 @@ TEST(StockDialogs, AFailedSaveKeepsWhatWasTyped)
         app.click(d, "dialog_cancel");
         EXPECT_EQ(answer.value, false);
     }
-    Q_UNUSED(g2);
+    EXPECT_EQ(app.itemNow(kit).avgCost, kitCost);
 }
 
 TEST(TransferDialog, MovesStockBetweenGodownsInOneBatch)

@@ -49,6 +49,16 @@ struct StockMove {
     Row row{};
 };
 
+// One component of a kit as its components text lists it: the quantity in one kit, and its item (with
+// stock) when a row exists. `removed` when there is no row or the row is marked deleted: such a kit
+// cannot be assembled.
+struct KitPart {
+    QString itemId{};
+    double qty = 0;
+    std::optional<Item> item{};
+    bool removed = false;
+};
+
 // The sales (net of returns) of one day.
 struct DaySales {
     QDate day{};
@@ -262,8 +272,12 @@ public:
     void transferStock(const QString& businessId, const QString& itemId, const QString& fromGodownId,
                        const QString& toGodownId, const std::optional<QString>& batchId, double qty,
                        const QDate& date);
-    // Takes the components of qty kits out of stock and puts the kits in, at the components' cost.
+    // The kit's components in their stored order, removed ones included; empty without components.
     // Throws TypeError for a components text that is not a list of {"item_id": text, "qty": number}.
+    [[nodiscard]] QList<KitPart> kitParts(const Item& kit);
+    // Takes the components of qty kits out of stock and puts the kits in, at the components' cost, with
+    // an audit line. Throws TypeError for a components text that is not a list of {"item_id": text,
+    // "qty": number}, and ValidationError, writing nothing, when a component has been removed.
     void assemble(const QString& businessId, const QString& kitItemId, const QDate& date, double qty);
 
     // The stock move writer, batches and average cost. They write without notification and rely on

@@ -136,6 +136,10 @@ const char* body(Icon icon)
     case Icon::piggyBank:
         return R"(<path fill="{f}" d="M5 11.5C5 8 8.3 5.5 12.5 5.5c1.6 0 3.1.4 4.3 1l2.2-1.5v3.3c.8.8 1.3 1.8 1.5 2.7H21.5v3.5h-1.8c-.5 1.1-1.4 2-2.5 2.7V20h-3v-1.5h-3V20h-3v-3C6 15.9 5 13.9 5 11.5z"/>
 <path d="M5 11.5c-1.4 0-2.5-.8-2.5-2M10 8.5h4"/><circle cx="16.5" cy="10.5" r=".6"/>)";
+    case Icon::remove: return R"(<path d="M5 12h14"/>)";
+    case Icon::designServices:
+        return R"(<path fill="{f}" d="M3.5 7.5l4-4 13 13-4 4z"/><path d="M7 9.5l1.5-1.5M10 12.5l1.5-1.5M13 15.5l1.5-1.5"/>
+<path fill="{f}" d="M4 20l.8-3.6L16.6 4.6a1.9 1.9 0 0 1 2.8 2.8L7.6 19.2z"/>)";
     }
     return "";
 }

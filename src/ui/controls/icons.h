@@ -16,6 +16,7 @@ enum class Icon {
     tune, warehouse, category, lock, history, palette, searchOff, sparkle, openInFull,
     brightnessAuto, lightMode, darkMode, language,
     banknotes, qrCode, creditCard, piggyBank,
+    remove, designServices,
 };
 
 namespace icons {

@@ -76,10 +76,10 @@ bool ItemQueries::taken(const QString& column, const QString& businessId, const 
     const QString value = text.trimmed();
     if (value.isEmpty())
         return false;
-    // column is one of two fixed names, never outside input.
+    // column is one of two fixed names, never outside input; a null exceptId excludes nothing.
     return repo_.db()
         .scalar(QStringLiteral("SELECT 1 FROM items WHERE business_id = ? AND ") + column
-                    + QStringLiteral(" = ? AND id != ? AND deleted_at IS NULL LIMIT 1"),
+                    + QStringLiteral(" = ? AND id IS NOT ? AND deleted_at IS NULL LIMIT 1"),
                 {businessId, value, exceptId})
         .isValid();
 }

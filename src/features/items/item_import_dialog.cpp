@@ -91,7 +91,7 @@ ui::Overlay* showItemMapping(QWidget* context, const QStringList& headers, const
         label->setObjectName(QStringLiteral("mapping_label_") + key);
         label->setFixedWidth(140);
         label->setWordWrap(true);
-        grid->addWidget(label, line, 0);
+        grid->addWidget(label, line, 0, Qt::AlignVCenter);
         auto* combo = new QComboBox;
         combo->setObjectName(QStringLiteral("mapping_column_") + key);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -100,7 +100,8 @@ ui::Overlay* showItemMapping(QWidget* context, const QStringList& headers, const
         combo->setItemData(0, grey, Qt::ForegroundRole);
         for (int c = 0; c < state->columnCount(); ++c) {
             const QString text = state->columnText(c);
-            combo->addItem(text, c);
+            constexpr int longest = 48;
+            combo->addItem(text.size() > longest ? text.left(longest - 1) + QStringLiteral("\u2026") : text, c);
             combo->setItemData(c + 1, text, Qt::ToolTipRole);
         }
         combo->setCurrentIndex(std::max(0, combo->findData(state->column(key))));

@@ -6,7 +6,8 @@
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
-#include <QComboBox>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,11 @@ TEST(ItemImportPictures, ImportAndMatchColumnsDialogs)
                                        {});
                 AppFixture::settle();
                 EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("item-mapping-") + name));
+                if (auto* scroll = app.window->findChild<QScrollArea*>(QStringLiteral("mapping_scroll"))) {
+                    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                    AppFixture::settle();
+                    EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("item-mapping-end-") + name));
+                }
                 closeAll(app.window.get());
             }
         }

@@ -22,11 +22,6 @@ QString text(const std::optional<QString>& value)
     return value.value_or(QString());
 }
 
-std::optional<QString> noneWhenEmpty(const QString& value)
-{
-    return value.isEmpty() ? std::nullopt : std::optional<QString>(value);
-}
-
 // A number cell of a spreadsheet read as text keeps its ".0"; one such ending is dropped.
 QString withoutNumberTail(const QString& cell)
 {
@@ -271,6 +266,8 @@ ImportCounts importItems(Repo& repo, const Business& business, const files::Tabl
     ItemIndex index(repo.items(business.id, ItemQuery{.includeInactive = true}));
     const QStringList categoryList = repo.itemCategories(business.id);
     QSet<QString> categories(categoryList.begin(), categoryList.end());
+    // Every opening stock goes to the default godown, looked up once rather than per row.
+    const std::optional<QString> godown = repo.defaultGodownId(business.id);
     ImportCounts counts;
     QSet<QString> unread;
     repo.db().tx([&] {
@@ -341,7 +338,7 @@ ImportCounts importItems(Repo& repo, const Business& business, const files::Tabl
                 index.saved(*found, item);
                 ++counts.updated;
             } else {
-                item.id = repo.saveItem(item, OpeningStock{.openingStock = opening, .openingDate = today});
+                item.id = repo.saveItem(item, OpeningStock{.openingStock = opening, .openingDate = today, .godownId = godown});
                 index.addNew(item);
                 ++counts.added;
             }

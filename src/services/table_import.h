@@ -22,7 +22,8 @@ struct ImportLimits {
 // malformed ("Could not read the file") or over the limits.
 [[nodiscard]] Table readTableCompact(const QByteArray& bytes, const QString& fileName,
                                      const ImportLimits& limits = {});
-// readTableCompact as a list of rows, each padded to the widest, for small tables.
+// readTableCompact as a list of rows, for small tables: a workbook's rows padded to the widest, CSV
+// records as long as they are.
 [[nodiscard]] QList<QStringList> readTable(const QByteArray& bytes, const QString& fileName,
                                            const ImportLimits& limits = {});
 

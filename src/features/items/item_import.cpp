@@ -182,7 +182,7 @@ QString normUnit(const QString& text)
     return unit;
 }
 
-std::optional<double> numberCell(QStringView cell, bool& unreadable)
+std::optional<double> numCell(QStringView cell, bool& unreadable)
 {
     if (cell.trimmed().isEmpty())
         return std::nullopt;
@@ -312,7 +312,7 @@ ImportCounts importItems(Repo& repo, const Business& business, const files::Tabl
             bool rowError = false;
             const auto number = [&](const char* field, double& target) {
                 bool unreadable = false;
-                const auto value = numberCell(rows.cell(r, match.map.value(QString::fromLatin1(field), -1)), unreadable);
+                const auto value = numCell(rows.cell(r, match.map.value(QString::fromLatin1(field), -1)), unreadable);
                 if (unreadable) {
                     rowError = true;
                     unread.insert(QString::fromLatin1(field));

@@ -74,7 +74,7 @@ struct ImportCounts {
 [[nodiscard]] QString normUnit(const QString& text);
 // A number cell: the figure as people write it ("₹ 1,250.50", "18%"), none for an empty cell; an
 // unreadable cell or a figure beyond what can be stored sets `unreadable`.
-[[nodiscard]] std::optional<double> numberCell(QStringView cell, bool& unreadable);
+[[nodiscard]] std::optional<double> numCell(QStringView cell, bool& unreadable);
 
 // Writes the data rows into the business in one transaction (one change notification). Rows match an
 // existing item by code (any letter case), else by name; new items get their opening stock; new category

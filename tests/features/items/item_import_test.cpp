@@ -58,17 +58,17 @@ TEST(ItemImport, ReadsNumbersAndUnitsAsPeopleWriteThem)
     for (const auto& [cell, expected] : numbers) {
         SCOPED_TRACE(cell);
         bool unreadable = false;
-        EXPECT_EQ(items::numberCell(QString::fromUtf8(cell), unreadable), expected);
+        EXPECT_EQ(items::numCell(QString::fromUtf8(cell), unreadable), expected);
         EXPECT_FALSE(unreadable);
     }
     for (const char* cell : {"abc", "12 kg", "1.2.3", "\u20B9", "1e300", "5 - 2"}) {
         SCOPED_TRACE(cell);
         bool unreadable = false;
-        EXPECT_EQ(items::numberCell(QString::fromUtf8(cell), unreadable), std::nullopt);
+        EXPECT_EQ(items::numCell(QString::fromUtf8(cell), unreadable), std::nullopt);
         EXPECT_TRUE(unreadable);
     }
     bool unreadable = false;
-    EXPECT_EQ(items::numberCell(u"  ", unreadable), std::nullopt);
+    EXPECT_EQ(items::numCell(u"  ", unreadable), std::nullopt);
     EXPECT_FALSE(unreadable) << "an empty cell is no error";
 
     const std::vector<std::pair<const char*, const char*>> units = {

@@ -295,7 +295,7 @@ void Files::pickTableFile(std::function<void(Outcome<std::optional<Rows>>)> done
                          const auto read = [limits, path] {
                              try {
                                  return Outcome<std::optional<Rows>>::success(
-                                     readTable(readPicked(path, limits), QFileInfo(path).fileName(), limits));
+                                     readTableCompact(readPicked(path, limits), QFileInfo(path).fileName(), limits));
                              } catch (...) {
                                  return Outcome<std::optional<Rows>>::failure(std::current_exception());
                              }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/csv.h"
+#include "services/table.h"
 #include "services/table_import.h"
 #include "services/xlsx_writer.h"
 
@@ -101,7 +102,8 @@ struct Context {
 // It must outlive the platform dialogs it has opened.
 class Files {
 public:
-    using Rows = QList<QStringList>;
+    // A picked file's cells: compact, since an import file may hold a hundred thousand rows.
+    using Rows = Table;
 
     Files(platform::FilePanels& panels, platform::PrintService& printer, platform::UrlOpener& urls,
           const platform::Folders& folders, ImportLimits limits = {});

@@ -39,7 +39,33 @@ const QString docOrder = QStringLiteral(" ORDER BY date DESC, seq DESC, rowid DE
 enum class Narrow { always, whenFew };
 constexpr int pageNarrowing = 4000;
 
-// The documents a query lists, before its pay-status filter, as "SELECT <columns> FROM documents WHERE ...".
+// calc::round2 of total - paid on a row of documents, in the same double arithmetic (half away from
+// zero after the same nudge), so that the database and the records agree to the paisa.
+const QString balanceSql = QStringLiteral(
+    "(CASE WHEN total >= paid THEN CAST((total - paid) * 100 + 1e-9 + 0.5 AS INTEGER) "
+    "ELSE -CAST((paid - total) * 100 + 1e-9 + 0.5 AS INTEGER) END / 100.0)");
+
+// Doc::payStatus judged by SQL on a row of documents, so that a status filter reads only the rows it
+// lists; binds today ("yyyy-MM-dd").
+const QString& payStatusSql()
+{
+    static const QString sql = []() -> QString {
+        QStringList ledger;
+        for (int i = 0; i < DocType::count; ++i) {
+            const DocType type(static_cast<DocType::Value>(i));
+            if (type.isLedger())
+                ledger << u'\'' + type.code() + u'\'';
+        }
+        return QStringLiteral("(CASE WHEN status IN ('cancelled', 'converted') OR type NOT IN (") + ledger.join(u", ")
+            + QStringLiteral(") THEN status WHEN ") + balanceSql
+            + QStringLiteral(" <= 0.009 THEN 'paid' "
+                             "WHEN due_date IS NOT NULL AND due_date != '' AND substr(due_date, 1, 10) < ? THEN 'overdue' "
+                             "WHEN paid > 0.009 THEN 'partial' ELSE 'unpaid' END)");
+    }();
+    return sql;
+}
+
+// The documents a query lists, pay-status filter included, as "SELECT <columns> FROM documents WHERE ...".
 SqlFilter docFilter(Db& db, const QString& columns, const QString& businessId, const DocQuery& query,
                     Narrow narrow = Narrow::always)
 {
@@ -68,6 +94,10 @@ SqlFilter docFilter(Db& db, const QString& columns, const QString& businessId, c
     where.equals(u"party_id", query.partyId);
     if (!query.includeCancelled)
         where.sql += u" AND status != 'cancelled'";
+    if (query.payStatus) {
+        where.sql += u" AND " + payStatusSql() + u" = ?";
+        where.args << calc::ymd(query.today) << *query.payStatus;
+    }
     const QString pattern = repo_sql::containsPattern(query.search);
     if (!pattern.isEmpty()) {
         where.sql += u" AND (number LIKE ? ESCAPE '\\' OR party_name LIKE ? ESCAPE '\\' OR party_phone LIKE ? ESCAPE '\\')";
@@ -82,32 +112,12 @@ SqlFilter docFilter(Db& db, const QString& columns, const QString& businessId, c
     return where;
 }
 
-// The columns that decide a document's pay status and its share of the list totals.
-const QString statusColumns = QStringLiteral("id, business_id, type, date, due_date, total, paid, status");
-
-// The status columns of the documents a query lists, pay-status filter applied, in list order.
-QList<Doc> listedStatusDocs(Db& db, const QString& businessId, const DocQuery& query)
-{
-    SqlFilter where = docFilter(db, statusColumns, businessId, query);
-    QList<Doc> out;
-    db.each(where.sql + docOrder, where.args, [&](const Row& row) {
-        Doc doc = Doc::fromRow(row);
-        if (!query.payStatus || doc.payStatus(query.today) == *query.payStatus)
-            out.append(std::move(doc));
-    });
-    return out;
-}
-
 } // namespace
 
 QList<Doc> Repo::docs(const QString& businessId, const DocQuery& query)
 {
     SqlFilter where = docFilter(db_, QStringLiteral("*"), businessId, query);
-    QList<Doc> out = docsOf(db_, where.sql + docOrder, where.args);
-    if (query.payStatus) {
-        out.removeIf([&](const Doc& doc) { return doc.payStatus(query.today) != *query.payStatus; });
-    }
-    return out;
+    return docsOf(db_, where.sql + docOrder, where.args);
 }
 
 QList<Doc> Repo::docsPage(const QString& businessId, const DocQuery& query, int offset, int limit)
@@ -115,29 +125,13 @@ QList<Doc> Repo::docsPage(const QString& businessId, const DocQuery& query, int 
     if (limit <= 0)
         return {};
     offset = std::max(offset, 0);
-    if (!query.payStatus) {
-        SqlFilter where = docFilter(db_, QStringLiteral("*"), businessId, query, Narrow::whenFew);
-        where.args << qlonglong(limit) << qlonglong(offset);
-        return docsOf(db_, where.sql + docOrder + QStringLiteral(" LIMIT ? OFFSET ?"), where.args);
-    }
-    // The pay status is judged here, as the whole list judges it: the page's ids come from the status
-    // columns of every listed document, and only the page's documents are read whole.
-    const QList<Doc> listed = listedStatusDocs(db_, businessId, query);
-    if (offset >= listed.size())
-        return {};
-    QStringList marks;
-    QVariantList ids;
-    for (qsizetype i = offset; i < listed.size() && i < qsizetype(offset) + limit; ++i) {
-        marks << QStringLiteral("?");
-        ids << listed[i].id;
-    }
-    return docsOf(db_, QStringLiteral("SELECT * FROM documents WHERE id IN (") + marks.join(u',') + u')' + docOrder, ids);
+    SqlFilter where = docFilter(db_, QStringLiteral("*"), businessId, query, Narrow::whenFew);
+    where.args << qlonglong(limit) << qlonglong(offset);
+    return docsOf(db_, where.sql + docOrder + QStringLiteral(" LIMIT ? OFFSET ?"), where.args);
 }
 
 int Repo::docsCount(const QString& businessId, const DocQuery& query)
 {
-    if (query.payStatus)
-        return int(listedStatusDocs(db_, businessId, query).size());
     SqlFilter where = docFilter(db_, QStringLiteral("COUNT(*)"), businessId, query);
     return int(db_.scalar(where.sql, where.args).toLongLong());
 }
@@ -145,33 +139,21 @@ int Repo::docsCount(const QString& businessId, const DocQuery& query)
 QList<DocTypeTotals> Repo::docsTotals(const QString& businessId, const DocQuery& query)
 {
     std::array<DocTypeTotals, DocType::count> byType{};
-    if (!query.payStatus) {
-        // Without a pay-status filter the figures are one aggregate read: no row of the list is built.
-        DocQuery live = query;
-        live.includeCancelled = false;
-        SqlFilter where = docFilter(db_, QStringLiteral("type, COUNT(*) AS n, SUM(total) AS total, SUM(paid) AS paid, "
-                                                   "SUM(ROUND(total - paid, 2)) AS due"),
-                                    businessId, live);
-        db_.each(where.sql + QStringLiteral(" GROUP BY type"), where.args, [&](const Row& row) {
-            const DocType type = DocType::of(row.value(u"type").toString());
-            DocTypeTotals& t = byType[std::size_t(type.index())];
-            t.type = type;
-            t.count = row.value(u"n").toInt();
-            t.total = row.value(u"total").toDouble();
-            t.paid = row.value(u"paid").toDouble();
-            t.due = row.value(u"due").toDouble();
-        });
-    }
-    for (const Doc& doc : query.payStatus ? listedStatusDocs(db_, businessId, query) : QList<Doc>{}) {
-        if (doc.isCancelled())
-            continue;
-        DocTypeTotals& t = byType[std::size_t(doc.type.index())];
-        t.type = doc.type;
-        ++t.count;
-        t.total += doc.total;
-        t.paid += doc.paid;
-        t.due += calc::round2(doc.total - doc.paid);
-    }
+    // One aggregate read, the pay-status filter judged in it: no row of the list is built.
+    DocQuery live = query;
+    live.includeCancelled = false;
+    SqlFilter where = docFilter(db_, QStringLiteral("type, COUNT(*) AS n, SUM(total) AS total, SUM(paid) AS paid, "
+                                               "SUM(") + balanceSql + QStringLiteral(") AS due"),
+                                businessId, live);
+    db_.each(where.sql + QStringLiteral(" GROUP BY type"), where.args, [&](const Row& row) {
+        const DocType type = DocType::of(row.value(u"type").toString());
+        DocTypeTotals& t = byType[std::size_t(type.index())];
+        t.type = type;
+        t.count = row.value(u"n").toInt();
+        t.total = row.value(u"total").toDouble();
+        t.paid = row.value(u"paid").toDouble();
+        t.due = row.value(u"due").toDouble();
+    });
     QList<DocTypeTotals> out;
     for (const DocTypeTotals& t : byType)
         if (t.count > 0)
@@ -252,6 +234,7 @@ Doc Repo::deriveDoc(const QString& sourceId, const QString& mode, std::optional<
     const std::optional<Doc> source = doc(sourceId);
     if (!source)
         throw ValidationError(QStringLiteral("No document with id %1").arg(sourceId));
+    posting::refuseInBin(db_, sourceId);
     const bool sales = source->type.isSales();
     DocType type = source->type;
     if (mode == u"convert")

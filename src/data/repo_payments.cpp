@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "data/repo_checks.h"
 #include "data/repo_filter.h"
+#include "data/repo_posting.h"
 
 namespace {
 
@@ -82,6 +83,7 @@ QString Repo::recordPayment(Payment& payment, const std::optional<Allocations>& 
         for (const auto& [docId, amount] : parts) {
             if (amount <= 0)
                 continue;
+            posting::refuseInBin(db_, docId);
             db_.insert(QStringLiteral("payment_allocations"),
                        Row{{QStringLiteral("payment_id"), work.id},
                            {QStringLiteral("document_id"), docId},

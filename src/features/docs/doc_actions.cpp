@@ -82,8 +82,10 @@ bool isOpen(double balance)
     return balance > 0.009;
 }
 
-ViewOffers viewOffers(const Doc& doc, bool wide)
+ViewOffers viewOffers(const Doc& doc, bool wide, bool inBin)
 {
+    if (inBin)
+        return ViewOffers{.outputs = false, .restore = true};
     const bool cancelled = doc.isCancelled();
     ViewOffers o;
     o.edit = !cancelled;
@@ -96,8 +98,10 @@ ViewOffers viewOffers(const Doc& doc, bool wide)
     return o;
 }
 
-QList<std::pair<QString, QString>> viewMenu(const Doc& doc, bool wide)
+QList<std::pair<QString, QString>> viewMenu(const Doc& doc, bool wide, bool inBin)
 {
+    if (inBin)
+        return {};
     const ViewOffers o = viewOffers(doc, wide);
     QList<std::pair<QString, QString>> menu{{QStringLiteral("whatsapp"), QStringLiteral("Send on WhatsApp")},
                                             {QStringLiteral("dup"), QStringLiteral("Duplicate")}};

@@ -42,12 +42,15 @@ struct ViewOffers {
     bool makeReturn = false;
     bool preview = false;        // narrow windows only
     bool cancel = false;
+    bool outputs = true;         // print, save as PDF, WhatsApp, duplicate and delete
+    bool restore = false;        // the only action of a document in the recycle bin
 };
-[[nodiscard]] ViewOffers viewOffers(const Doc& doc, bool wide);
+// A document in the recycle bin (inBin) is only looked at: it offers "Restore" and nothing else.
+[[nodiscard]] ViewOffers viewOffers(const Doc& doc, bool wide, bool inBin = false);
 
 // The menu of the page, in order: (value, English text); an empty value is the divider. The values
 // are "whatsapp", "dup", "convert:<code>", "return", "preview", "cancel" and "delete".
-[[nodiscard]] QList<std::pair<QString, QString>> viewMenu(const Doc& doc, bool wide);
+[[nodiscard]] QList<std::pair<QString, QString>> viewMenu(const Doc& doc, bool wide, bool inBin = false);
 
 // The addresses the page's actions open.
 [[nodiscard]] QString editUrl(const Doc& doc);

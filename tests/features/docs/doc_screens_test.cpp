@@ -239,6 +239,61 @@ TEST(DocViewScreen, DeleteGoesBackWhenOpenedFromTheList)
     EXPECT_EQ(shop.list()->model()->rowCount(), 0);
 }
 
+// A deleted invoice reached from its credit note's "Original bill" tile is only looked at: the banner
+// says where it is, "Restore" is its one action, and every other flow does nothing.
+TEST(DocViewScreen, ADocumentInTheRecycleBinOffersOnlyRestore)
+{
+    DocShop shop;
+    const QString sale = shop.save(DocType::sale, 3, 100, shop.customer);
+    Doc credit = shop.app.repo->deriveDoc(sale, QStringLiteral("return"));
+    credit.lines.first().qty = 1;
+    const QString creditId = shop.app.repo->saveDoc(credit);
+    shop.app.repo->deleteDoc(sale);
+    ASSERT_EQ(shop.app.repo->item(shop.item)->stock, 51);
+
+    for (const int width : {700, 1200}) {
+        SCOPED_TRACE(width);
+        shop.app.open(width, QStringLiteral("/doc/") + creditId);
+        auto* link = shop.app.find<QWidget>(QStringLiteral("doc_link"));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->property("label").toString(), QStringLiteral("Original bill"));
+        shop.app.router->push(QStringLiteral("/doc/") + link->property("docId").toString());
+        AppFixture::settle();
+        DocViewScreen* view = shop.view();
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->inBin());
+        const auto in = [view](const char* name) { return view->findChild<QWidget*>(QString::fromLatin1(name)); };
+        auto* banner = in("doc_bin_banner");
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("doc_bin_text"))->text(), QStringLiteral("In the recycle bin"));
+        for (const char* hidden : {"doc_edit", "doc_print", "doc_share", "doc_more", "doc_bottom_bar"})
+            EXPECT_FALSE(in(hidden)->isVisible()) << hidden;
+        for (const char* absent : {"doc_actions", "doc_pay", "doc_convert", "doc_whatsapp"})
+            EXPECT_EQ(in(absent), nullptr) << absent;
+        const QString at = shop.app.router->location();
+        for (const char* flow : {"edit", "pay", "convert:sale", "return", "dup", "cancel", "delete", "print", "whatsapp"}) {
+            view->action(QString::fromLatin1(flow));
+            AppFixture::settle();
+            EXPECT_EQ(shop.app.router->location(), at) << flow;
+            EXPECT_TRUE(ui::openOverlays(shop.app.window.get()).isEmpty()) << flow;
+        }
+        EXPECT_TRUE(static_cast<platform::fakes::FakePrintService&>(*shop.app.services.printer).jobs.isEmpty());
+    }
+    EXPECT_EQ(shop.app.repo->item(shop.item)->stock, 51);
+
+    // Restore brings it back as a live invoice on the same page.
+    DocViewScreen* view = shop.view();
+    ASSERT_NE(view, nullptr);
+    view->findChild<QPushButton*>(QStringLiteral("doc_restore"))->click();
+    AppFixture::settle();
+    ASSERT_EQ(shop.view(), view);
+    EXPECT_FALSE(view->inBin());
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("doc_bin_banner")), nullptr);
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("doc_edit"))->isVisible());
+    EXPECT_EQ(shop.app.repo->item(shop.item)->stock, 48);
+}
+
 TEST(DocViewScreen, PreviewRendersOncePerChangeOfTheDocument)
 {
     DocShop shop;

@@ -161,7 +161,28 @@ QColor balanceColor(const Doc& doc, const QDate& today)
     using namespace theme::fixed;
     if (!isOpen(balanceOf(doc)))
         return theme::argb(green);
+    if (doc.type == DocType::saleReturn)
+        return theme::argb(red);
     return theme::argb(doc.isOverdue(today) && !doc.isCancelled() ? red : amber);
+}
+
+QString dueWord(DocType type)
+{
+    return type == DocType::saleReturn ? QStringLiteral("To refund") : QStringLiteral("Due");
+}
+
+QString balanceWord(const Doc& doc)
+{
+    if (!isOpen(balanceOf(doc)))
+        return QStringLiteral("Fully paid");
+    return doc.type == DocType::saleReturn ? QStringLiteral("To refund") : QStringLiteral("Balance due");
+}
+
+QString shownStatus(const Doc& doc, const QDate& today)
+{
+    const QString status = doc.payStatus(today);
+    const bool owed = status == u"unpaid" || status == u"partial" || status == u"overdue";
+    return doc.type == DocType::saleReturn && owed ? QStringLiteral("to_refund") : status;
 }
 
 QString sourceLabel(DocType self)

@@ -550,7 +550,7 @@ QWidget* DocViewScreen::headerCard()
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
     first->addWidget(new TypeTag(d.type));
-    auto* chip = new StatusChip(d.payStatus());
+    auto* chip = new StatusChip(shownStatus(d));
     chip->setObjectName(QStringLiteral("doc_status"));
     first->addWidget(chip);
     first->addStretch(1);
@@ -599,7 +599,7 @@ QWidget* DocViewScreen::headerCard()
         const double balance = balanceOf(d);
         auto* right = new QVBoxLayout;
         right->setSpacing(0);
-        auto* word = ui::label(isOpen(balance) ? tx("Balance due") : tx("Fully paid"), "caption");
+        auto* word = ui::label(tx(balanceWord(d).toUtf8().constData()), "caption");
         word->setObjectName(QStringLiteral("doc_balance_word"));
         word->setAlignment(Qt::AlignRight);
         right->addWidget(word);

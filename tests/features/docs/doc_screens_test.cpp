@@ -396,7 +396,7 @@ TEST(DocListScreen, NetSalesSubtractCreditNotesAndFiltersFollowTheGroup)
     EXPECT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(tileText(shop.app, 1, "tile_label"), QStringLiteral("Net sales"));
     EXPECT_EQ(tileText(shop.app, 1, "tile_amount"), calc::inr(800));
-    EXPECT_EQ(tileText(shop.app, 3, "tile_amount"), calc::inr(1000)); // the credit note is left out
+    EXPECT_EQ(tileText(shop.app, 3, "tile_amount"), calc::inr(800)); // less what the credit note owes back
 
     // A ledger status goes when a group without a ledger is chosen; "cancelled" stays everywhere.
     list->setStatus(QStringLiteral("paid"));
@@ -419,6 +419,32 @@ TEST(DocListScreen, NetSalesSubtractCreditNotesAndFiltersFollowTheGroup)
     EXPECT_EQ(tileText(shop.app, 1, "tile_amount"), calc::inr(200));
     EXPECT_EQ(tileText(shop.app, 2, "tile_label"), QStringLiteral("Refunded"));
     EXPECT_EQ(tileText(shop.app, 3, "tile_label"), QStringLiteral("To pay"));
+}
+
+// What the sales list has to collect is what the customers owe: a credit note not yet refunded is netted
+// as the party balance nets it, and its own page says it is money to pay back.
+TEST(DocListScreen, ToCollectAgreesWithThePartyBalances)
+{
+    DocShop shop;
+    const QString other = shop.app.repo->saveParty(Party{.businessId = shop.biz, .name = QStringLiteral("Zeta Mart")});
+    const QString sale = shop.save(DocType::sale, 10, 100, shop.customer, {PaySplit{.mode = QStringLiteral("cash"), .amount = 400}});
+    shop.save(DocType::sale, 3, 100, other);
+    Doc credit = shop.app.repo->deriveDoc(sale, QStringLiteral("return"));
+    credit.lines.first().qty = 1;
+    const QString creditId = shop.app.repo->saveDoc(credit);
+    const double owed = shop.app.repo->party(shop.customer)->balance + shop.app.repo->party(other)->balance;
+    ASSERT_DOUBLE_EQ(owed, 600 - 100 + 300);
+
+    shop.app.open(1200, QStringLiteral("/sales"));
+    ASSERT_NE(shop.list(), nullptr);
+    const QList<docs::SumTile> tiles = shop.list()->tiles();
+    ASSERT_EQ(tiles.size(), 3);
+    EXPECT_EQ(tiles[2].label, QStringLiteral("To collect"));
+    EXPECT_DOUBLE_EQ(tiles[2].amount, owed);
+
+    shop.app.open(900, QStringLiteral("/doc/") + creditId);
+    EXPECT_EQ(shop.app.find<QLabel>(QStringLiteral("doc_balance_word"))->text(), QStringLiteral("To refund"));
+    EXPECT_EQ(shop.app.find<StatusChip>(QStringLiteral("doc_status"))->text(), QStringLiteral("To refund"));
 }
 
 TEST(DocListScreen, ReadsThePageItShowsAndTheNextWhenScrolledToTheEnd)

@@ -45,24 +45,43 @@ const QString balanceSql = QStringLiteral(
     "(CASE WHEN total >= paid THEN CAST((total - paid) * 100 + 1e-9 + 0.5 AS INTEGER) "
     "ELSE -CAST((paid - total) * 100 + 1e-9 + 0.5 AS INTEGER) END / 100.0)");
 
-// Doc::payStatus judged by SQL on a row of documents, so that a status filter reads only the rows it
-// lists; binds today ("yyyy-MM-dd").
-const QString& payStatusSql()
+// Doc::payStatus as conditions on a row of documents, so that a status filter reads only the rows it
+// lists. A live bill or return (not cancelled or converted) is settled when round2 of its balance is
+// 0.009 or less: below half a paisa after round2's nudge. The conditions of an owed balance are those
+// of the idx_docs_owing index word for word, so that the unpaid, partial and overdue lists read it.
+// Appends the values it binds (today, "yyyy-MM-dd", for the overdue judgement).
+void addPayStatus(SqlFilter& where, const QString& status, const QDate& today)
 {
-    static const QString sql = []() -> QString {
-        QStringList ledger;
+    static const QString ledger = [] {
+        QStringList codes;
         for (int i = 0; i < DocType::count; ++i) {
             const DocType type(static_cast<DocType::Value>(i));
             if (type.isLedger())
-                ledger << u'\'' + type.code() + u'\'';
+                codes << u'\'' + type.code() + u'\'';
         }
-        return QStringLiteral("(CASE WHEN status IN ('cancelled', 'converted') OR type NOT IN (") + ledger.join(u", ")
-            + QStringLiteral(") THEN status WHEN ") + balanceSql
-            + QStringLiteral(" <= 0.009 THEN 'paid' "
-                             "WHEN due_date IS NOT NULL AND due_date != '' AND substr(due_date, 1, 10) < ? THEN 'overdue' "
-                             "WHEN paid > 0.009 THEN 'partial' ELSE 'unpaid' END)");
+        return QString(u"(" + codes.join(u", ") + u')');
     }();
-    return sql;
+    static const QString live = u" AND status NOT IN ('cancelled', 'converted') AND type IN " + ledger;
+    static const QString owing = QStringLiteral(" AND (total - paid) * 100 + 1e-9 >= 0.5");
+    static const QString pastDue = QStringLiteral(" AND due_date IS NOT NULL AND due_date != '' AND substr(due_date, 1, 10) < ?");
+    static const QString notPastDue = QStringLiteral(" AND (due_date IS NULL OR due_date = '' OR substr(due_date, 1, 10) >= ?)");
+    const QString day = calc::ymd(today);
+    if (status == u"cancelled" || status == u"converted") {
+        where.add(u"status = ?", status);
+    } else if (status == u"paid") {
+        where.sql += live + QStringLiteral(" AND (total - paid) * 100 + 1e-9 < 0.5");
+    } else if (status == u"overdue") {
+        where.sql += live + owing + pastDue;
+        where.args << day;
+    } else if (status == u"partial" || status == u"unpaid") {
+        where.sql += live + owing + notPastDue + (status == u"partial" ? QStringLiteral(" AND paid > 0.009")
+                                                                        : QStringLiteral(" AND paid <= 0.009"));
+        where.args << day;
+    } else {
+        // Any other status is that of a document without a ledger ("open").
+        where.add(u"status = ?", status);
+        where.sql += u" AND type NOT IN " + ledger;
+    }
 }
 
 // The documents a query lists, pay-status filter included, as "SELECT <columns> FROM documents WHERE ...".
@@ -78,8 +97,14 @@ SqlFilter docFilter(Db& db, const QString& columns, const QString& businessId, c
                    .toInt()
                >= pageNarrowing)
         phrase.clear();
-    SqlFilter where{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM documents")
-                        + (phrase.isEmpty() ? QString() : QStringLiteral(" NOT INDEXED"))
+    // Without statistics the planner cannot tell that the index of owed balances holds few documents;
+    // an owed status names it (its conditions are all in the query, so it always applies).
+    const bool owed = query.payStatus
+        && (*query.payStatus == u"unpaid" || *query.payStatus == u"partial" || *query.payStatus == u"overdue");
+    const QString from = !phrase.isEmpty() ? QStringLiteral(" NOT INDEXED")
+                         : owed            ? QStringLiteral(" INDEXED BY idx_docs_owing")
+                                           : QString();
+    SqlFilter where{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM documents") + from
                         + QStringLiteral(" WHERE business_id = ? AND deleted_at IS NULL"),
                     {businessId}};
     if (!query.types.isEmpty()) {
@@ -94,10 +119,8 @@ SqlFilter docFilter(Db& db, const QString& columns, const QString& businessId, c
     where.equals(u"party_id", query.partyId);
     if (!query.includeCancelled)
         where.sql += u" AND status != 'cancelled'";
-    if (query.payStatus) {
-        where.sql += u" AND " + payStatusSql() + u" = ?";
-        where.args << calc::ymd(query.today) << *query.payStatus;
-    }
+    if (query.payStatus)
+        addPayStatus(where, *query.payStatus, query.today);
     const QString pattern = repo_sql::containsPattern(query.search);
     if (!pattern.isEmpty()) {
         where.sql += u" AND (number LIKE ? ESCAPE '\\' OR party_name LIKE ? ESCAPE '\\' OR party_phone LIKE ? ESCAPE '\\')";

@@ -632,10 +632,13 @@ TEST(DocScreenshots, ViewAndListAtThreeWidthsInBothThemesAndLanguages)
             const QString cancelled = shop.save(DocType::sale, 2, 450, shop.customer);
             shop.app.repo->cancelDoc(cancelled);
             const QString quote = shop.save(DocType::quotation, 3, 450, shop.customer);
-            shop.save(DocType::saleReturn, 1, 450, shop.customer);
+            const QString credit = shop.save(DocType::saleReturn, 1, 450, shop.customer);
             shop.save(DocType::sale, 1, 450, std::nullopt);
+            const QString binned = shop.save(DocType::sale, 1, 450, shop.customer);
+            shop.app.repo->deleteDoc(binned);
             const std::pair<QString, QString> pages[] = {
-                {QStringLiteral("sale"), saleId}, {QStringLiteral("cancelled"), cancelled}, {QStringLiteral("quotation"), quote}};
+                {QStringLiteral("sale"), saleId}, {QStringLiteral("cancelled"), cancelled}, {QStringLiteral("quotation"), quote},
+                {QStringLiteral("credit"), credit}, {QStringLiteral("in-bin"), binned}};
             for (int width : {500, 900, 1200}) {
                 SCOPED_TRACE(width);
                 for (const auto& [name, id] : pages) {

@@ -332,6 +332,16 @@ TEST_F(CancelTest, AChallanTakesItsGoodsBackWhenItsInvoiceStopsCounting)
     EXPECT_EQ(stock(teaId), 5);
     EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("converted"));
 
+    // Deleted, its challan converted anew, the first invoice cannot come back to count the goods twice.
+    repo.deleteDoc(again.id);
+    Doc third = repo.deriveDoc(challan, QStringLiteral("convert"));
+    repo.saveDoc(third);
+    changes = 0;
+    EXPECT_THROW(repo.restoreDoc(again.id), ValidationError);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(repo.docInBin(again.id));
+    EXPECT_EQ(stock(teaId), 5);
+
 }
 
 // A document in the recycle bin takes no write until it is restored, and deleting it for good leaves

@@ -229,6 +229,13 @@ const QStringList& lookupIndexes()
         // from the index alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_biz_date ON payments(business_id, direction, date, created_at)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_acctx_sum ON account_txns(account_id, deleted_at, amount)"),
+        // The live bills and returns with money still owed either way, in list order with the columns
+        // their status is judged on, so that an "Unpaid", "Partial" or "Overdue" list reads only them.
+        // The repository's status conditions repeat this WHERE clause word for word.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_owing ON documents(business_id, date, seq, type, status, "
+                       "deleted_at, total, paid, due_date) WHERE deleted_at IS NULL AND status NOT IN ('cancelled', "
+                       "'converted') AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return') "
+                       "AND (total - paid) * 100 + 1e-9 >= 0.5"),
     };
     return all;
 }

@@ -404,6 +404,9 @@ public:
     // Brings a deleted document back and saves it again (posting it unless it is cancelled); its
     // payments stay unallocated. Throws ValidationError for an unknown id.
     void restoreDoc(const QString& id);
+    // Whether the document is in the recycle bin (marked deleted). Saving, cancelling, deriving from
+    // or allocating a payment to such a document throws ValidationError until it is restored.
+    [[nodiscard]] bool docInBin(const QString& id);
 
     // Payments and their allocation
 

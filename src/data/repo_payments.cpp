@@ -6,6 +6,7 @@
 #include "data/repo_checks.h"
 #include "data/repo_filter.h"
 #include "data/repo_sql.h"
+#include "data/repo_posting.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ QString Repo::recordPayment(Payment& payment, const std::optional<Allocations>& 
         for (const auto& [docId, amount] : parts) {
             if (amount <= 0)
                 continue;
+            posting::refuseInBin(db_, docId);
             db_.insert(QStringLiteral("payment_allocations"),
                        Row{{QStringLiteral("payment_id"), work.id},
                            {QStringLiteral("document_id"), docId},

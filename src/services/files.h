@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/platform.h"
 #include "services/csv.h"
 #include "services/table.h"
 #include "services/table_import.h"
@@ -127,8 +128,10 @@ public:
     void sharePdf(const Context& context, const QByteArray& pdf, const QString& name,
                   std::function<void(Outcome<void>)> done);
 
-    // Opens the print dialog for the PDF, unchanged, with A4 offered as the paper; answers whether the
-    // platform reports it printed.
+    // Opens the print dialog for the PDF, unchanged, with A4 offered as the paper; answers how the job
+    // ended (printed, cancelled, or failed and why).
+    void printPdf(const QByteArray& pdf, const QString& jobName, std::function<void(const platform::PrintResult&)> done);
+    // The same, answering only whether the platform reports it printed.
     void printPdf(const QByteArray& pdf, const QString& jobName, std::function<void(bool printed)> done);
 
     // Asks for a CSV or XLSX file and answers its rows as texts (header row included), none when nothing

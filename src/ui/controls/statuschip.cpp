@@ -50,6 +50,7 @@ QColor StatusChip::colorFor(const QString& code)
         {QStringLiteral("in_stock"), green}, {QStringLiteral("partial"), amber},  {QStringLiteral("pending"), amber},
         {QStringLiteral("deposited"), amber}, {QStringLiteral("overdue"), red},   {QStringLiteral("bounced"), red},
         {QStringLiteral("unpaid"), red},    {QStringLiteral("cancelled"), grey},
+        {QStringLiteral("to_refund"), red},
     };
     return theme::argb(colors.value(code, brand));
 }

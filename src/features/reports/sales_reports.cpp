@@ -358,7 +358,8 @@ ReportData discounts(Repo& repo, const Business& business, const ReportParams& p
     const bool purchases = params.option == u"purchases";
     Q q = commonSelection(business, params);
     q.add(QStringLiteral("d.type = ?"), {purchases ? QStringLiteral("purchase") : QStringLiteral("sale")})
-        .add(QStringLiteral("(d.item_discount + d.bill_discount) > 0.009"));
+        // Above 0.009 by more than the rounding noise of adding two stored amounts.
+        .add(QStringLiteral("(d.item_discount + d.bill_discount) > 0.009 + 1e-9"));
     const QList<Doc> docs = selectDocs(repo, q);
     double s = 0, g = 0;
     for (const Doc& d : docs) {

@@ -43,23 +43,58 @@ Q commonSelection(const Business& business, const ReportParams& params)
     return q;
 }
 
-// The selected documents as headers (no lines, charges or extra data: nothing here reads them), by
-// date and then number.
-QList<Doc> selectDocs(Repo& repo, const Q& q)
+// One selected document, as the lists here read it: building a whole Doc for each of a year's bills
+// would cost more than reading them.
+struct Bill {
+    QString id;
+    DocType type = DocType::sale;
+    QString number;
+    QString date; // "yyyy-MM-dd"
+    std::optional<QString> partyName;
+    double subtotal = 0;
+    double itemDiscount = 0;
+    double billDiscount = 0;
+    double taxable = 0;
+    double tax = 0;
+    double total = 0;
+    double paid = 0;
+    double cost = 0;
+    QString payStatus; // as Doc::payStatus gives it
+
+    [[nodiscard]] double profit() const { return calc::round2(taxable - cost); }
+    [[nodiscard]] double discount() const { return itemDiscount + billDiscount; }
+    [[nodiscard]] double sign() const { return type == DocType::saleReturn ? -1.0 : 1.0; }
+};
+
+// The selected documents by date and then number.
+QList<Bill> selectBills(Repo& repo, const Q& q)
 {
-    QList<Doc> docs;
-    repo.db().each(QStringLiteral("SELECT d.id, d.business_id, d.type, d.seq, d.number, d.date, d.due_date, "
-                                  "d.party_id, d.party_name, d.subtotal, d.item_discount, d.bill_discount, "
-                                  "d.taxable, d.tax_total, d.total, d.paid, d.cost_total, d.status "
-                                  "FROM documents d WHERE ")
+    const QDate today = QDate::currentDate();
+    QList<Bill> bills;
+    repo.db().each(QStringLiteral("SELECT d.id, d.type, d.number, d.date, d.due_date, d.party_name, d.subtotal, "
+                                  "d.item_discount, d.bill_discount, d.taxable, d.tax_total, d.total, d.paid, "
+                                  "d.cost_total, d.status FROM documents d WHERE ")
                        + q.where() + QStringLiteral(" ORDER BY d.date, d.seq"),
-                   q.args(), [&](const Row& row) { docs << Doc::fromRow(row); });
-    return docs;
+                   q.args(), [&](const Row& r) {
+                       Bill b{text(r[u"id"]), DocType::of(text(r[u"type"])), text(r[u"number"]),
+                              text(r[u"date"]).left(10), optText(r[u"party_name"]), n(r[u"subtotal"]),
+                              n(r[u"item_discount"]), n(r[u"bill_discount"]), n(r[u"taxable"]), n(r[u"tax_total"]),
+                              n(r[u"total"]), n(r[u"paid"]), n(r[u"cost_total"]), {}};
+                       const QString status = text(r[u"status"]);
+                       const QString due = text(r[u"due_date"]);
+                       std::optional<QDate> dueDay;
+                       if (!due.isEmpty())
+                           if (const QDate d = QDate::fromString(due.left(10), Qt::ISODate); d.isValid())
+                               dueDay = d;
+                       b.payStatus = Doc::payStatusOf({b.type, status, b.total, b.paid, dueDay}, today);
+                       bills << std::move(b);
+                   });
+    return bills;
 }
 
-std::optional<QString> docLink(const Doc& doc) { return QStringLiteral("/doc/") + doc.id; }
+std::optional<QString> docLink(const Bill& b) { return QStringLiteral("/doc/") + b.id; }
 
-QVariant docDate(const Doc& doc) { return calc::ymd(doc.date.date()); }
+QVariant docDate(const Bill& b) { return b.date; }
 
 QString statusLabel(const QString& code)
 {
@@ -81,14 +116,14 @@ QString statusLabel(const QString& code)
     return out;
 }
 
-bool statusMatch(const Doc& doc, const std::optional<QString>& option)
+bool statusMatch(const Bill& b, const std::optional<QString>& option)
 {
     if (option == u"paid")
-        return doc.payStatus() == u"paid";
+        return b.payStatus == u"paid";
     if (option == u"due")
-        return calc::round2(doc.total - doc.paid) > 0.009;
+        return calc::round2(b.total - b.paid) > 0.009;
     if (option == u"overdue")
-        return doc.payStatus() == u"overdue";
+        return b.payStatus == u"overdue";
     return true;
 }
 
@@ -98,27 +133,27 @@ ReportData registerReport(Repo& repo, const Business& business, const ReportPara
     q.add(QStringLiteral("d.type = ?"), {sales ? QStringLiteral("sale") : QStringLiteral("purchase")});
     if (params.partyId)
         q.add(QStringLiteral("d.party_id = ?"), {*params.partyId});
-    QList<Doc> docs = selectDocs(repo, q);
-    docs.removeIf([&](const Doc& d) { return !statusMatch(d, params.option); });
+    QList<Bill> docs = selectBills(repo, q);
+    docs.removeIf([&](const Bill& b) { return !statusMatch(b, params.option); });
 
-    QList<C<Doc>> cols = {
+    QList<C<Bill>> cols = {
         {col("Date", ColKind::date), docDate},
-        {col("Bill no.", ColKind::text), [](const Doc& d) { return QVariant(d.number); }},
-        {col(sales ? "Party" : "Supplier", ColKind::text), [](const Doc& d) { return QVariant(kit::partyName(d.partyName)); }},
+        {col("Bill no.", ColKind::text), [](const Bill& d) { return QVariant(d.number); }},
+        {col(sales ? "Party" : "Supplier", ColKind::text), [](const Bill& d) { return QVariant(kit::partyName(d.partyName)); }},
     };
     if (business.isGst()) {
-        cols << C<Doc>{col("Taxable", ColKind::money), [](const Doc& d) { return QVariant(d.taxable); }, true};
-        cols << C<Doc>{col("Tax", ColKind::money), [](const Doc& d) { return QVariant(d.taxTotal); }, true};
+        cols << C<Bill>{col("Taxable", ColKind::money), [](const Bill& d) { return QVariant(d.taxable); }, true};
+        cols << C<Bill>{col("Tax", ColKind::money), [](const Bill& d) { return QVariant(d.tax); }, true};
     }
-    cols << C<Doc>{col("Total", ColKind::money), [](const Doc& d) { return QVariant(d.total); }, true}
-         << C<Doc>{col(sales ? "Received" : "Paid", ColKind::money), [](const Doc& d) { return QVariant(d.paid); }, true}
-         << C<Doc>{col("Balance", ColKind::money), [](const Doc& d) { return QVariant(calc::round2(d.total - d.paid)); }, true}
-         << C<Doc>{col("Status", ColKind::text), [](const Doc& d) { return QVariant(statusLabel(d.payStatus())); }};
+    cols << C<Bill>{col("Total", ColKind::money), [](const Bill& d) { return QVariant(d.total); }, true}
+         << C<Bill>{col(sales ? "Received" : "Paid", ColKind::money), [](const Bill& d) { return QVariant(d.paid); }, true}
+         << C<Bill>{col("Balance", ColKind::money), [](const Bill& d) { return QVariant(calc::round2(d.total - d.paid)); }, true}
+         << C<Bill>{col("Status", ColKind::text), [](const Bill& d) { return QVariant(statusLabel(d.payStatus)); }};
     if (sales)
-        cols << C<Doc>{col("Profit", ColKind::money, true), [](const Doc& d) { return QVariant(d.profit()); }, true};
+        cols << C<Bill>{col("Profit", ColKind::money, true), [](const Bill& d) { return QVariant(d.profit()); }, true};
 
     double total = 0, paid = 0, profit = 0;
-    for (const Doc& d : std::as_const(docs)) {
+    for (const Bill& d : std::as_const(docs)) {
         total += d.total;
         paid += d.paid;
         profit += d.profit();
@@ -131,7 +166,7 @@ ReportData registerReport(Repo& repo, const Business& business, const ReportPara
     };
     if (sales)
         stats << stat("Gross profit", profit, ColKind::money, kit::profitTone(profit), true);
-    return kit::table<Doc>(docs, cols, stats, {.link = docLink});
+    return kit::table<Bill>(docs, cols, stats, {.link = docLink});
 }
 
 // One item (or free-text name) of the item-wise views, net of returns.
@@ -156,21 +191,25 @@ ReportData itemWise(Repo& repo, const Business& business, const ReportParams& pa
     q.add(QStringLiteral("d.type IN (?, ?)"), {main, ret}).add(QStringLiteral("l.deleted_at IS NULL"));
     if (params.partyId)
         q.add(QStringLiteral("d.party_id = ?"), {*params.partyId});
-    if (params.category)
-        q.add(QStringLiteral("i.category = ?"), {*params.category});
-    // A line without an item is keyed by its name, apart from every item.
+    // Lines are summed per item first and only the groups meet the items table, since an item's
+    // category follows from its id. A line without an item is keyed by its name, apart from every item.
     const QString sign = QStringLiteral("(CASE WHEN d.type = ? THEN 1 ELSE -1 END)");
-    const QString sql =
-        QStringLiteral("SELECT MAX(l.item_id) AS item_id, MAX(l.name) AS name, MAX(l.unit) AS unit, "
-                       "MAX(i.category) AS category, SUM(%1 * (l.qty + l.free_qty)) AS qty, "
-                       "SUM(%1 * l.taxable) AS taxable, SUM(%1 * l.total) AS total, "
-                       "SUM(%1 * l.cost * (l.qty + l.free_qty)) AS cost "
-                       "FROM document_lines l JOIN documents d ON d.id = l.document_id "
-                       "LEFT JOIN items i ON i.id = l.item_id WHERE ")
+    QString sql =
+        QStringLiteral("SELECT g.*, i.category AS category FROM ("
+                       "SELECT l.item_id AS item_id, MAX(l.name) AS name, MAX(l.unit) AS unit, "
+                       "SUM(%1 * (l.qty + l.free_qty)) AS qty, SUM(%1 * l.taxable) AS taxable, "
+                       "SUM(%1 * l.total) AS total, SUM(%1 * l.cost * (l.qty + l.free_qty)) AS cost "
+                       "FROM document_lines l JOIN documents d ON d.id = l.document_id WHERE ")
             .arg(sign)
-        + q.where() + QStringLiteral(" GROUP BY l.item_id, CASE WHEN l.item_id IS NULL THEN l.name END");
+        + q.where()
+        + QStringLiteral(" GROUP BY l.item_id, CASE WHEN l.item_id IS NULL THEN l.name END) g "
+                         "LEFT JOIN items i ON i.id = g.item_id");
     QVariantList args{main, main, main, main};
     args << q.args();
+    if (params.category) {
+        sql += QStringLiteral(" WHERE i.category = ?");
+        args << *params.category;
+    }
 
     QList<ItemRow> rows;
     double a = 0, t = 0, c = 0;
@@ -314,16 +353,19 @@ ReportData categoryWise(Repo& repo, const Business& business, const ReportParams
 {
     Q q = commonSelection(business, params);
     q.add(QStringLiteral("d.type IN ('sale', 'sale_return')")).add(QStringLiteral("l.deleted_at IS NULL"));
+    // Summed per item first, then per category, so that only the groups meet the items table.
     const QString sign = QStringLiteral("(CASE WHEN d.type = 'sale' THEN 1 ELSE -1 END)");
     const QString sql =
-        QStringLiteral("SELECT COALESCE(i.category, '') AS cat, "
-                       "COUNT(DISTINCT CASE WHEN l.item_id IS NULL THEN '~' || l.name ELSE l.item_id END) AS items, "
-                       "SUM(%1 * (l.qty + l.free_qty)) AS qty, SUM(%1 * l.taxable) AS taxable, "
-                       "SUM(%1 * l.total) AS total, SUM(%1 * (l.taxable - l.cost * (l.qty + l.free_qty))) AS profit "
-                       "FROM document_lines l JOIN documents d ON d.id = l.document_id "
-                       "LEFT JOIN items i ON i.id = l.item_id WHERE ")
+        QStringLiteral("SELECT COALESCE(i.category, '') AS cat, COUNT(*) AS items, SUM(g.qty) AS qty, "
+                       "SUM(g.taxable) AS taxable, SUM(g.total) AS total, SUM(g.profit) AS profit FROM ("
+                       "SELECT l.item_id AS item_id, SUM(%1 * (l.qty + l.free_qty)) AS qty, "
+                       "SUM(%1 * l.taxable) AS taxable, SUM(%1 * l.total) AS total, "
+                       "SUM(%1 * (l.taxable - l.cost * (l.qty + l.free_qty))) AS profit "
+                       "FROM document_lines l JOIN documents d ON d.id = l.document_id WHERE ")
             .arg(sign)
-        + q.where() + QStringLiteral(" GROUP BY COALESCE(i.category, '') ORDER BY total DESC");
+        + q.where()
+        + QStringLiteral(" GROUP BY l.item_id, CASE WHEN l.item_id IS NULL THEN l.name END) g "
+                         "LEFT JOIN items i ON i.id = g.item_id GROUP BY COALESCE(i.category, '') ORDER BY total DESC");
     QList<CategoryRow> rows;
     double t = 0, p = 0;
     repo.db().each(sql, q.args(), [&](const Row& r) {
@@ -351,7 +393,7 @@ ReportData categoryWise(Repo& repo, const Business& business, const ReportParams
     return kit::table<CategoryRow>(rows, cols, stats);
 }
 
-double discountOf(const Doc& d) { return d.itemDiscount + d.billDiscount; }
+double discountOf(const Bill& d) { return d.itemDiscount + d.billDiscount; }
 
 ReportData discounts(Repo& repo, const Business& business, const ReportParams& params)
 {
@@ -360,32 +402,32 @@ ReportData discounts(Repo& repo, const Business& business, const ReportParams& p
     q.add(QStringLiteral("d.type = ?"), {purchases ? QStringLiteral("purchase") : QStringLiteral("sale")})
         // Above 0.009 by more than the rounding noise of adding two stored amounts.
         .add(QStringLiteral("(d.item_discount + d.bill_discount) > 0.009 + 1e-9"));
-    const QList<Doc> docs = selectDocs(repo, q);
+    const QList<Bill> docs = selectBills(repo, q);
     double s = 0, g = 0;
-    for (const Doc& d : docs) {
-        s += discountOf(d);
+    for (const Bill& d : docs) {
+        s += d.discount();
         g += d.subtotal;
     }
-    const QList<C<Doc>> cols = {
+    const QList<C<Bill>> cols = {
         {col("Date", ColKind::date), docDate},
-        {col("Bill no.", ColKind::text), [](const Doc& d) { return QVariant(d.number); }},
-        {col("Party", ColKind::text), [](const Doc& d) { return QVariant(kit::partyName(d.partyName)); }},
-        {col("Gross", ColKind::money), [](const Doc& d) { return QVariant(d.subtotal); }, true},
-        {col("Item discount", ColKind::money), [](const Doc& d) { return QVariant(d.itemDiscount); }, true},
-        {col("Bill discount", ColKind::money), [](const Doc& d) { return QVariant(d.billDiscount); }, true},
-        {col("Total discount", ColKind::money), [](const Doc& d) { return QVariant(discountOf(d)); }, true},
-        {col("Discount %", ColKind::pct), [](const Doc& d) { return QVariant(pct(discountOf(d), d.subtotal)); }},
-        {col("Bill total", ColKind::money), [](const Doc& d) { return QVariant(d.total); }, true},
+        {col("Bill no.", ColKind::text), [](const Bill& d) { return QVariant(d.number); }},
+        {col("Party", ColKind::text), [](const Bill& d) { return QVariant(kit::partyName(d.partyName)); }},
+        {col("Gross", ColKind::money), [](const Bill& d) { return QVariant(d.subtotal); }, true},
+        {col("Item discount", ColKind::money), [](const Bill& d) { return QVariant(d.itemDiscount); }, true},
+        {col("Bill discount", ColKind::money), [](const Bill& d) { return QVariant(d.billDiscount); }, true},
+        {col("Total discount", ColKind::money), [](const Bill& d) { return QVariant(d.discount()); }, true},
+        {col("Discount %", ColKind::pct), [](const Bill& d) { return QVariant(pct(d.discount(), d.subtotal)); }},
+        {col("Bill total", ColKind::money), [](const Bill& d) { return QVariant(d.total); }, true},
     };
     const QList<RStat> stats = {
         stat("Bills with discount", double(docs.size()), ColKind::integer),
         purchases ? stat("Discount received", s, ColKind::money, 1) : stat("Discount given", s, ColKind::money, 2),
         stat("Average discount", pct(s, g), ColKind::pct),
     };
-    return kit::table<Doc>(docs, cols, stats, {.link = docLink});
+    return kit::table<Bill>(docs, cols, stats, {.link = docLink});
 }
 
-double signOf(const Doc& d) { return d.type == DocType::saleReturn ? -1.0 : 1.0; }
+double signOf(const Bill& d) { return d.type == DocType::saleReturn ? -1.0 : 1.0; }
 
 ReportData billProfit(Repo& repo, const Business& business, const ReportParams& params)
 {
@@ -393,25 +435,25 @@ ReportData billProfit(Repo& repo, const Business& business, const ReportParams& 
     q.add(QStringLiteral("d.type IN ('sale', 'sale_return')"));
     if (params.partyId)
         q.add(QStringLiteral("d.party_id = ?"), {*params.partyId});
-    const QList<Doc> docs = selectDocs(repo, q);
+    const QList<Bill> docs = selectBills(repo, q);
     double a = 0, c = 0;
-    for (const Doc& d : docs) {
-        a += signOf(d) * d.taxable;
-        c += signOf(d) * d.costTotal;
+    for (const Bill& d : docs) {
+        a += d.sign() * d.taxable;
+        c += d.sign() * d.cost;
     }
     const QString returnBill = tr("Return bill");
-    const QList<C<Doc>> cols = {
+    const QList<C<Bill>> cols = {
         {col("Date", ColKind::date), docDate},
         {col("Bill no.", ColKind::text),
-         [returnBill](const Doc& d) {
+         [returnBill](const Bill& d) {
              return QVariant(d.type == DocType::saleReturn ? d.number + QStringLiteral(" (") + returnBill + QLatin1Char(')')
                                                            : d.number);
          }},
-        {col("Party", ColKind::text), [](const Doc& d) { return QVariant(kit::partyName(d.partyName)); }},
-        {col("Sales (excl. tax)", ColKind::money), [](const Doc& d) { return QVariant(signOf(d) * d.taxable); }, true},
-        {col("Cost", ColKind::money, true), [](const Doc& d) { return QVariant(signOf(d) * d.costTotal); }, true},
-        {col("Profit", ColKind::money, true), [](const Doc& d) { return QVariant(signOf(d) * d.profit()); }, true},
-        {col("Margin", ColKind::pct, true), [](const Doc& d) { return QVariant(pct(d.profit(), d.taxable)); }},
+        {col("Party", ColKind::text), [](const Bill& d) { return QVariant(kit::partyName(d.partyName)); }},
+        {col("Sales (excl. tax)", ColKind::money), [](const Bill& d) { return QVariant(d.sign() * d.taxable); }, true},
+        {col("Cost", ColKind::money, true), [](const Bill& d) { return QVariant(d.sign() * d.cost); }, true},
+        {col("Profit", ColKind::money, true), [](const Bill& d) { return QVariant(d.sign() * d.profit()); }, true},
+        {col("Margin", ColKind::pct, true), [](const Bill& d) { return QVariant(pct(d.profit(), d.taxable)); }},
     };
     const QList<RStat> stats = {
         stat("Bills", double(docs.size()), ColKind::integer),
@@ -420,7 +462,7 @@ ReportData billProfit(Repo& repo, const Business& business, const ReportParams& 
         stat("Gross profit", a - c, ColKind::money, kit::profitTone(a - c), true),
         stat("Margin", pct(a - c, a), ColKind::pct, 0, true),
     };
-    return kit::table<Doc>(docs, cols, stats, {.link = docLink});
+    return kit::table<Bill>(docs, cols, stats, {.link = docLink});
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/i18n.h"
 #include "core/models.h"
 #include "data/repo.h"
+#include "ui/controls/statuschip.h"
 
 #include <algorithm>
 
@@ -96,24 +97,16 @@ std::optional<QString> docLink(const Bill& b) { return QStringLiteral("/doc/") +
 
 QVariant docDate(const Bill& b) { return b.date; }
 
-QString statusLabel(const QString& code)
+// The figures of the profit views: how many rows, sales before tax a, their cost c, profit and margin.
+QList<RStat> profitFigures(const char* countLabel, qsizetype count, double a, double c)
 {
-    if (code == u"paid")
-        return tr("Paid");
-    if (code == u"unpaid")
-        return tr("Unpaid");
-    if (code == u"partial")
-        return tr("Partial");
-    if (code == u"overdue")
-        return tr("Overdue");
-    if (code == u"cancelled")
-        return tr("Cancelled");
-    if (code.isEmpty())
-        return {};
-    QString out = code;
-    out.replace(QLatin1Char('_'), QLatin1Char(' '));
-    out[0] = out[0].toUpper();
-    return out;
+    return {
+        stat(countLabel, double(count), ColKind::integer),
+        stat("Sales (excl. tax)", a, ColKind::money),
+        stat("Cost of goods", c, ColKind::money, 0, true),
+        stat("Gross profit", a - c, ColKind::money, kit::profitTone(a - c), true),
+        stat("Margin", pct(a - c, a), ColKind::pct, 0, true),
+    };
 }
 
 bool statusMatch(const Bill& b, const std::optional<QString>& option)
@@ -148,7 +141,7 @@ ReportData registerReport(Repo& repo, const Business& business, const ReportPara
     cols << C<Bill>{col("Total", ColKind::money), [](const Bill& d) { return QVariant(d.total); }, true}
          << C<Bill>{col(sales ? "Received" : "Paid", ColKind::money), [](const Bill& d) { return QVariant(d.paid); }, true}
          << C<Bill>{col("Balance", ColKind::money), [](const Bill& d) { return QVariant(calc::round2(d.total - d.paid)); }, true}
-         << C<Bill>{col("Status", ColKind::text), [](const Bill& d) { return QVariant(statusLabel(d.payStatus)); }};
+         << C<Bill>{col("Status", ColKind::text), [](const Bill& d) { return QVariant(StatusChip::labelFor(d.payStatus)); }};
     if (sales)
         cols << C<Bill>{col("Profit", ColKind::money, true), [](const Bill& d) { return QVariant(d.profit()); }, true};
 
@@ -242,14 +235,7 @@ ReportData itemWise(Repo& repo, const Business& business, const ReportParams& pa
             profitCol,
             {col("Margin", ColKind::pct, true), [](const ItemRow& r) { return QVariant(pct(r.profit(), r.taxable)); }},
         };
-        const QList<RStat> stats = {
-            stat("Items sold", double(rows.size()), ColKind::integer),
-            stat("Sales (excl. tax)", a, ColKind::money),
-            stat("Cost of goods", c, ColKind::money, 0, true),
-            stat("Gross profit", a - c, ColKind::money, kit::profitTone(a - c), true),
-            stat("Margin", pct(a - c, a), ColKind::pct, 0, true),
-        };
-        return kit::table<ItemRow>(rows, cols, stats, {.link = link});
+        return kit::table<ItemRow>(rows, cols, profitFigures("Items sold", rows.size(), a, c), {.link = link});
     }
     QList<C<ItemRow>> cols = {
         item,
@@ -455,14 +441,7 @@ ReportData billProfit(Repo& repo, const Business& business, const ReportParams& 
         {col("Profit", ColKind::money, true), [](const Bill& d) { return QVariant(d.sign() * d.profit()); }, true},
         {col("Margin", ColKind::pct, true), [](const Bill& d) { return QVariant(pct(d.profit(), d.taxable)); }},
     };
-    const QList<RStat> stats = {
-        stat("Bills", double(docs.size()), ColKind::integer),
-        stat("Sales (excl. tax)", a, ColKind::money),
-        stat("Cost of goods", c, ColKind::money, 0, true),
-        stat("Gross profit", a - c, ColKind::money, kit::profitTone(a - c), true),
-        stat("Margin", pct(a - c, a), ColKind::pct, 0, true),
-    };
-    return kit::table<Bill>(docs, cols, stats, {.link = docLink});
+    return kit::table<Bill>(docs, cols, profitFigures("Bills", docs.size(), a, c), {.link = docLink});
 }
 
 } // namespace

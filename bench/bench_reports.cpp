@@ -1,7 +1,9 @@
 // What each sales and purchase report costs over one financial year of a busy shop: 100,000 documents
 // (sales, returns, purchases, purchase returns and a few quotations; 2% cancelled) with 300,000 lines
 // over 2,000 items in 20 categories (a tenth of the lines typed without an item) and 5,000 parties (a
-// fifth of the bills walk-in). The target is under 1 s per report and within 2x its floor.
+// fifth of the bills walk-in), entered day by day through the year as a shop enters them (bills keyed in
+// far out of date order make the line reports read their pages out of order and cost up to 2.5x more).
+// The target is under 1 s per report and within 2x its floor.
 //
 //   Report/<key>   reports::runReport for the whole financial year, as the report screen runs it: the
 //                  query, the rows built into cells, the totals row, the figures and the row links.

@@ -34,6 +34,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -72,16 +73,32 @@ public:
         initStyleOption(&opt, index);
         const QString text = opt.text;
         opt.text.clear();
+        // The tick box is drawn below in the theme's colours; the style sheet's item rules would fill it.
+        opt.features &= ~QStyleOptionViewItem::HasCheckIndicator;
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
         const theme::Theme& t = theme::current();
         painter->save();
-        QRect area = option.rect.adjusted(8, 6, -8, -6);
+        painter->setRenderHint(QPainter::Antialiasing);
+        QRect area = option.rect.adjusted(12, 6, -12, -6);
         if (index.column() == BillTable::billColumn) {
-            const QRect check = style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
-            area.setLeft(check.right() + 10);
+            const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+            const QRectF box(area.left() + 0.5, area.center().y() - 8.5, 17, 17);
+            painter->setPen(QPen(ticked ? t.scheme.primary : t.scheme.outline, 1.5));
+            painter->setBrush(ticked ? t.scheme.primary : Qt::transparent);
+            painter->drawRoundedRect(box, 4, 4);
+            if (ticked) {
+                QPainterPath tick;
+                tick.moveTo(box.left() + 4, box.center().y());
+                tick.lineTo(box.left() + 7.5, box.bottom() - 4.5);
+                tick.lineTo(box.right() - 3.5, box.top() + 5);
+                painter->setPen(QPen(t.scheme.onPrimary, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+                painter->setBrush(Qt::NoBrush);
+                painter->drawPath(tick);
+            }
+            area.setLeft(area.left() + 30);
             QFont title = option.font;
             title.setWeight(QFont::DemiBold);
             painter->setFont(title);
@@ -99,22 +116,45 @@ public:
         } else {
             painter->setFont(option.font);
             const bool tooMuch = index.data(BillTable::tooMuchRole).toBool();
-            const QRect top(area.left(), area.top(), area.width(), tooMuch ? area.height() / 2 : area.height());
-            if (text.isEmpty()) {
-                painter->setPen(t.scheme.onSurfaceVariant);
-                painter->drawText(top, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("₹ 0"));
-            } else {
-                painter->setPen(t.scheme.onSurface);
-                painter->drawText(top, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("₹ ") + text);
-            }
+            // Drawn as an input so that the amount reads as something to type into.
+            const int fieldHeight = tooMuch ? 26 : 32;
+            const QRect field(area.left(), tooMuch ? area.top() : area.center().y() - fieldHeight / 2 + 1, area.width(),
+                              fieldHeight);
+            painter->setPen(QPen(tooMuch ? theme::argb(theme::fixed::red) : t.scheme.outlineVariant, 1));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRoundedRect(QRectF(field).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+            const QRect inside = field.adjusted(10, 0, -10, 0);
+            painter->setPen(text.isEmpty() ? t.scheme.onSurfaceVariant : t.scheme.onSurface);
+            painter->drawText(inside, Qt::AlignRight | Qt::AlignVCenter,
+                              QStringLiteral("₹ ") + (text.isEmpty() ? QStringLiteral("0") : text));
             if (tooMuch) {
-                painter->setFont(option.font);
                 painter->setPen(theme::argb(theme::fixed::red));
-                painter->drawText(QRect(area.left(), area.center().y(), area.width(), area.height() / 2),
+                painter->drawText(QRect(area.left(), field.bottom() + 1, area.width(), area.bottom() - field.bottom()),
                                   Qt::AlignRight | Qt::AlignVCenter, say("Too much"));
             }
         }
         painter->restore();
+    }
+
+    // A tap anywhere on the bill, or Space on it, ticks or unticks it.
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override
+    {
+        if (index.column() != BillTable::billColumn)
+            return QStyledItemDelegate::editorEvent(event, model, option, index);
+        bool toggle = false;
+        if (event->type() == QEvent::MouseButtonRelease)
+            toggle = static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
+                && option.rect.contains(static_cast<QMouseEvent*>(event)->position().toPoint());
+        else if (event->type() == QEvent::KeyPress)
+            toggle = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space
+                || static_cast<QKeyEvent*>(event)->key() == Qt::Key_Select;
+        else if (event->type() == QEvent::MouseButtonDblClick)
+            return true;
+        if (!toggle)
+            return false;
+        const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+        return model->setData(index, ticked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
     }
 
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const override
@@ -203,7 +243,8 @@ public:
         badge_->setText(name.isEmpty() ? QStringLiteral("?") : name.left(1).toUpper());
         badge_->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 20px; font-weight: 600;")
                                   .arg(t.scheme.primaryContainer.name(), t.scheme.onPrimaryContainer.name()));
-        title_->setText(party->name);
+        name_ = party->name;
+        elideName();
         title_->setStyleSheet(QString());
         const auto [balance, colour] = balanceText(party->balance);
         QStringList parts;
@@ -215,6 +256,12 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QFrame::resizeEvent(event);
+        if (badge_->isVisibleTo(this))
+            elideName();
+    }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QFrame::mouseReleaseEvent(event);
@@ -230,7 +277,16 @@ protected:
     }
 
 private:
+    // A long name ends in an ellipsis instead of being cut at the card's edge.
+    void elideName()
+    {
+        const int room = std::max(40, title_->width());
+        title_->setText(title_->fontMetrics().elidedText(name_, Qt::ElideRight, room));
+        title_->setToolTip(name_);
+    }
+
     std::function<void()> onTap_;
+    QString name_;
     ui::IconView* icon_;
     QLabel* badge_;
     QLabel* title_;
@@ -505,7 +561,7 @@ QWidget* PaymentFormScreen::buildFormColumn()
     partyCard_ = new PartyCard([this] { pickParty(); });
     layout->addWidget(partyCard_);
 
-    amount_ = new AppField(QString(), {.text = alloc_.amountText(), .number = true, .prefix = QStringLiteral("₹ ")});
+    amount_ = new AppField(dir_ == u"out" ? say("Amount paid") : say("Amount received"), {.text = alloc_.amountText(), .number = true, .prefix = QStringLiteral("₹ ")});
     amount_->setObjectName(QStringLiteral("pay_amount"));
     connect(amount_, &AppField::changed, this, [this](const QString& text) {
         if (writing_)
@@ -619,6 +675,8 @@ QWidget* PaymentFormScreen::buildSettleColumn()
 
     bills_ = new QTableView;
     bills_->setObjectName(QStringLiteral("pay_bills"));
+    ui::setKind(bills_, "table");
+    bills_->setFrameShape(QFrame::NoFrame);
     bills_->setModel(table_);
     bills_->setItemDelegate(new BillDelegate(bills_));
     bills_->horizontalHeader()->hide();
@@ -635,7 +693,12 @@ QWidget* PaymentFormScreen::buildSettleColumn()
     bills_->setEditTriggers(QAbstractItemView::AllEditTriggers);
     bills_->setShowGrid(false);
     bills_->setWordWrap(false);
-    layout->addWidget(bills_);
+    billsCard_ = new QFrame;
+    ui::setKind(billsCard_, "card");
+    auto* billsLayout = new QVBoxLayout(billsCard_);
+    billsLayout->setContentsMargins(1, 1, 1, 1);
+    billsLayout->addWidget(bills_);
+    layout->addWidget(billsCard_);
     connect(table_, &BillTable::edited, this, [this] {
         showAmount();
         showTotals();
@@ -733,8 +796,11 @@ void PaymentFormScreen::showParty()
 
 void PaymentFormScreen::showMode()
 {
-    for (QPushButton* chip : modeChips_)
-        chip->setChecked(chip->objectName() == QStringLiteral("pay_mode_") + mode_);
+    for (QPushButton* chip : modeChips_) {
+        const bool on = chip->objectName() == QStringLiteral("pay_mode_") + mode_;
+        chip->setChecked(on);
+        ui::setFlag(chip, "selected", on);
+    }
     chequeBox_->setVisible(mode_ == u"cheque");
     reference_->setVisible(mode_ != u"cash" && mode_ != u"cheque");
 }
@@ -743,8 +809,8 @@ void PaymentFormScreen::showBills()
 {
     const int rows = table_->rowCount();
     autoButton_->setVisible(rows > 0);
-    bills_->setVisible(rows > 0);
-    bills_->setFixedHeight(rows * billRowHeight + 2 * bills_->frameWidth());
+    billsCard_->setVisible(rows > 0);
+    bills_->setFixedHeight(rows * billRowHeight);
     QWidget* card = billsNote_->parentWidget();
     card->setVisible(rows == 0);
     if (!party_)

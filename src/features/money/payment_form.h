@@ -149,6 +149,7 @@ private:
     AppField* note_ = nullptr;
     QPushButton* autoButton_ = nullptr;
     QLabel* billsNote_ = nullptr;
+    QFrame* billsCard_ = nullptr;
     QTableView* bills_ = nullptr;
     KV* totalAmount_ = nullptr;
     KV* totalSettled_ = nullptr;

@@ -969,9 +969,11 @@ void PaymentFormScreen::save()
         return;
     }
     ui::toast(this, existing_ ? say("Payment updated") : say("Payment saved"));
-    if (existing_)
-        ctx_.router.pop();
-    else
+    // An edit goes back to the page that opened it; opened on its own it shows the payment instead.
+    if (existing_) {
+        if (!ctx_.router.pop())
+            ctx_.router.replace(QStringLiteral("/money/payment/") + id);
+    } else
         ctx_.router.replace(QStringLiteral("/money/payment/") + id);
 }
 

@@ -153,6 +153,18 @@ TEST(PaymentForm, OpensFromADocumentAndTakesOnlyKnownModes)
     EXPECT_EQ(s.amountText(), QStringLiteral("500"));
     EXPECT_EQ(s.billAmounts(), (std::vector<double>{0, 0, 500})) << "the document's bill alone";
 
+    // Another business's document or party is passed over: a blank receipt.
+    const QString otherBiz = s.app.repo->createBusiness(Business{.name = QStringLiteral("Other")});
+    const QString otherParty = s.app.repo->saveParty(Party{.businessId = otherBiz, .name = QStringLiteral("Ravi")});
+    const QString otherDoc = fixtures::insertDoc(*s.app.db, otherBiz, {.date = QStringLiteral("2025-01-05"),
+                                                                       .partyId = otherParty, .total = 90});
+    for (const QString& query : {QStringLiteral("doc=") + otherDoc, QStringLiteral("party=") + otherParty}) {
+        auto* f = s.open(QStringLiteral("/money/payment/new?") + query);
+        ASSERT_NE(f, nullptr);
+        EXPECT_FALSE(f->party().has_value()) << query.toStdString();
+        EXPECT_EQ(s.amountText(), QString()) << query.toStdString();
+    }
+
     const std::pair<const char*, const char*> modes[] = {
         {"xyz", "cash"}, {"credit", "cash"}, {"upi", "upi"}, {"cheque", "cheque"}};
     for (const auto& [asked, opened] : modes) {
@@ -320,7 +332,12 @@ TEST(PaymentForm, ADeletedOrUnknownPaymentIsNotFound)
     PayShop s;
     const QString id = s.store(100, {});
     money::MoneyQueries(*s.app.repo, s.biz).deletePayment(*s.app.repo->payment(id));
-    for (const QString& target : {id, QStringLiteral("nope")}) {
+    // A live payment of another business.
+    const QString otherBiz = s.app.repo->createBusiness(Business{.name = QStringLiteral("Other")});
+    const QString otherParty = s.app.repo->saveParty(Party{.businessId = otherBiz, .name = QStringLiteral("Ravi")});
+    Payment theirs{.businessId = otherBiz, .direction = QStringLiteral("in"), .partyId = otherParty, .amount = 40};
+    const QString theirId = money::MoneyQueries(*s.app.repo, otherBiz).savePayment(theirs, Allocations{});
+    for (const QString& target : {id, theirId, QStringLiteral("nope")}) {
         auto* form = s.open(QStringLiteral("/money/payment/%1/edit").arg(target));
         ASSERT_NE(form, nullptr);
         EXPECT_TRUE(form->notFound());

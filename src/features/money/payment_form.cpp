@@ -690,7 +690,9 @@ QWidget* PaymentFormScreen::buildSettleColumn()
     bills_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     bills_->setSelectionBehavior(QAbstractItemView::SelectItems);
     bills_->setSelectionMode(QAbstractItemView::SingleSelection);
-    bills_->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    bills_->setEditTriggers(QAbstractItemView::CurrentChanged | QAbstractItemView::DoubleClicked
+                            | QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
+    bills_->installEventFilter(this);
     bills_->setShowGrid(false);
     bills_->setWordWrap(false);
     billsCard_ = new QFrame;
@@ -742,6 +744,27 @@ QWidget* PaymentFormScreen::buildBottomBar()
     connect(saveButton_, &QPushButton::clicked, this, &PaymentFormScreen::save);
     row->addWidget(saveButton_);
     return bar;
+}
+
+bool PaymentFormScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    // A digit or point typed on a bill's amount starts typing a new amount with that key.
+    if (watched == bills_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QModelIndex current = bills_->currentIndex();
+        const QString text = key->text();
+        if (current.isValid() && current.column() == BillTable::amountColumn && text.size() == 1
+            && (text[0].isDigit() || text[0] == QLatin1Char('.'))
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            bills_->edit(current);
+            if (auto* editor = bills_->findChild<QLineEdit*>(QStringLiteral("pay_bill_editor"))) {
+                editor->setText(text);
+                editor->setFocus();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PaymentFormScreen::arrange(int width)

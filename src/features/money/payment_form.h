@@ -93,6 +93,9 @@ public:
     void chooseDirection(const QString& dir);
     void autoOldestFirst();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void openExisting(const Payment& payment);
     void openNew(const Params& params);

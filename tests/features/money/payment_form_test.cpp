@@ -201,6 +201,32 @@ TEST(PaymentForm, TickingABillWhenTheAmountIsSpentRaisesIt_AndTooMuchStopsTheSav
 
     s.app.find<QAbstractButton>(QStringLiteral("pay_auto"))->click();
     EXPECT_EQ(s.billAmounts(), (std::vector<double>{600, 300, 500}));
+
+    // A click on a bill, or Space on it, ticks and unticks it.
+    auto* table = s.app.find<QTableView>(QStringLiteral("pay_bills"));
+    const QModelIndex last = table->model()->index(2, BillTable::billColumn);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, table->visualRect(last).center());
+    EXPECT_EQ(s.billAmounts(), (std::vector<double>{600, 300, 0}));
+    table->setCurrentIndex(last);
+    QTest::keyClick(table, Qt::Key_Space);
+    EXPECT_EQ(s.billAmounts(), (std::vector<double>{600, 300, 500}));
+    EXPECT_EQ(last.data(Qt::CheckStateRole), Qt::Checked);
+
+    // Typing on a bill's amount edits it in place; a save while still typing counts the typed amount.
+    table->setCurrentIndex(table->model()->index(1, BillTable::amountColumn));
+    QTest::keyClick(table, Qt::Key_2);
+    auto* editor = table->findChild<QLineEdit*>(QStringLiteral("pay_bill_editor"));
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, QStringLiteral("50"));
+    EXPECT_EQ(editor->text(), QStringLiteral("250"));
+    s.form()->save();
+    AppFixture::settle();
+    const QString id = s.onlyPaymentId();
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(s.allocations(id).size(), 3);
+    EXPECT_EQ(s.count(QStringLiteral("SELECT CAST(ROUND(amount * 100) AS INTEGER) FROM payment_allocations "
+                                     "WHERE document_id = ?"), {s.ids[1]}),
+              25000);
 }
 
 TEST(PaymentForm, ChecksComeBeforeAnyWrite)

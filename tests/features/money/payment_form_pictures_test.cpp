@@ -9,6 +9,7 @@
 #include "ui/controls/appfield.h"
 
 #include <QScrollArea>
+#include <QTableView>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -51,6 +52,11 @@ TEST(PaymentFormPictures, ReceiveAndPayAtThreeWidths)
                 app.open(width, QStringLiteral("/money/payment/new?dir=in&party=") + customer, 860);
                 app.find<AppField>(QStringLiteral("pay_amount"))->setText(QStringLiteral("3500"));
                 shoot(app, QStringLiteral("payment-form-in-cash-%1-%2").arg(width).arg(tag));
+                // A bill typed beyond its balance and more settled than paid.
+                QAbstractItemModel* bills = app.find<QTableView>(QStringLiteral("pay_bills"))->model();
+                bills->setData(bills->index(0, 1), QStringLiteral("700"), Qt::EditRole);
+                app.find<AppField>(QStringLiteral("pay_amount"))->setText(QStringLiteral("2000"));
+                shoot(app, QStringLiteral("payment-form-over-%1-%2").arg(width).arg(tag));
                 app.open(width, QStringLiteral("/money/payment/new?dir=out&mode=cheque&party=") + supplier, 860);
                 shoot(app, QStringLiteral("payment-form-out-cheque-%1-%2").arg(width).arg(tag));
                 app.open(width, QStringLiteral("/money/payment/new?dir=in&mode=upi"), 860);

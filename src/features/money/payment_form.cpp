@@ -538,8 +538,6 @@ void PaymentFormScreen::build()
     showBills();
     readAccounts();
     showTotals();
-    if (!existing_ && party_)
-        amount_->lineEdit()->setFocus();
 }
 
 QWidget* PaymentFormScreen::buildFormColumn()
@@ -561,7 +559,8 @@ QWidget* PaymentFormScreen::buildFormColumn()
     partyCard_ = new PartyCard([this] { pickParty(); });
     layout->addWidget(partyCard_);
 
-    amount_ = new AppField(dir_ == u"out" ? say("Amount paid") : say("Amount received"), {.text = alloc_.amountText(), .number = true, .prefix = QStringLiteral("₹ ")});
+    amount_ = new AppField(dir_ == u"out" ? say("Amount paid") : say("Amount received"), {.text = alloc_.amountText(), .number = true, .prefix = QStringLiteral("₹ "),
+                                                                 .autofocus = !existing_ && party_.has_value()});
     amount_->setObjectName(QStringLiteral("pay_amount"));
     connect(amount_, &AppField::changed, this, [this](const QString& text) {
         if (writing_)

@@ -11,6 +11,11 @@
 //                       (MoneyQueries::paymentsTotals), read once per change of the list.
 //   OpenBills/0         the open bills of the party with 2,000 of them (MoneyQueries::openBills, the
 //                       payment form's bill list).
+//   PaymentFormOpen/0   what the payment form does with the bills when it opens for that party: reads
+//                       them, offers them and spreads a typed amount over them oldest first
+//                       (openBills, BillAllocation::load and setAmountText).
+//   PaymentFormRetype/0 one typed payment amount re-spread over the 2,000 offered bills
+//                       (BillAllocation::setAmountText while automatic). Target: 16 ms.
 // Argument 1 runs the floor: the same result by the best plain SQL written by hand, through sqlite3 on
 // the same connection, database and indexes, reading every column of every row:
 //   balances: each live account with the sum of its live entries (from the covering index);
@@ -19,7 +24,11 @@
 //         amounts stay below a crore);
 //   totals: one GROUP BY mode over the month's matching payments;
 //   open bills: the shown columns of the party's live, uncancelled sales with a balance, oldest first.
+//   form open: the open-bills floor's statement stepped into an array of balances (total - paid read
+//         as reals), then one pass spreading the amount over that array;
+//   retype: that one pass alone over an array of 2,000 balances, rounding each remainder to paise.
 // The shop is set up as the application runs it: the lookup indexes and page cache of Db::tune.
+#include "features/money/bill_allocation.h"
 #include "features/money/money_queries.h"
 #include "rawsqlite.h"
 
@@ -32,8 +41,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -253,6 +264,79 @@ void OpenBills(benchmark::State& state)
         });
 }
 
+// The amount typed into the form: about half of what the party's 2,000 bills owe.
+const QString typedAmount = QStringLiteral("500000");
+
+// The floor's spread: the amount over the balances in order, each remainder rounded to paise.
+long spread(std::vector<double>& taken, const std::vector<double>& balances, double amount)
+{
+    long reached = 0;
+    double remaining = amount;
+    for (std::size_t i = 0; i < balances.size(); ++i) {
+        const double take = remaining <= 0.009 ? 0 : std::min(balances[i], remaining);
+        taken[i] = take;
+        remaining = std::round((remaining - take) * 100) / 100;
+        reached += take > 0.009;
+    }
+    return reached;
+}
+
+void PaymentFormOpen(benchmark::State& state)
+{
+    run(
+        state,
+        [](MoneyShop& s) {
+            money::BillAllocation allocation;
+            allocation.load(money::MoneyQueries(*s.repo, s.bizId).openBills(s.partyId, QStringLiteral("in")), {}, {},
+                            false);
+            allocation.setAmountText(typedAmount);
+            return long(allocation.allocations().size());
+        },
+        [](MoneyShop& s) {
+            sqlite3* db = s.db->raw();
+            sqlite3_stmt* st = nullptr;
+            rawsqlite::check(db, sqlite3_prepare_v2(db,
+                                                    "SELECT id, type, number, seq, date, due_date, total, paid, status "
+                                                    "FROM documents WHERE party_id = ? AND deleted_at IS NULL "
+                                                    "AND status <> 'cancelled' AND type IN ('sale', 'purchase_return') "
+                                                    "AND total - paid > 0.009 ORDER BY date, seq",
+                                                    -1, &st, nullptr));
+            rawsqlite::bind(db, st, 1, s.partyId);
+            std::vector<double> balances;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < 6; ++c)
+                    (void)sqlite3_column_text(st, c);
+                balances.push_back(sqlite3_column_double(st, 6) - sqlite3_column_double(st, 7));
+            }
+            sqlite3_finalize(st);
+            std::vector<double> taken(balances.size());
+            return spread(taken, balances, typedAmount.toDouble());
+        });
+}
+
+void PaymentFormRetype(benchmark::State& state)
+{
+    MoneyShop& s = shop();
+    money::BillAllocation allocation;
+    allocation.load(money::MoneyQueries(*s.repo, s.bizId).openBills(s.partyId, QStringLiteral("in")), {}, {}, false);
+    const QString amounts[] = {typedAmount, QStringLiteral("500001")};
+    int turn = 0;
+    if (state.range(0) == 1) {
+        std::vector<double> balances;
+        for (const auto& row : allocation.rows())
+            balances.push_back(row.balance);
+        std::vector<double> taken(balances.size());
+        for (auto _ : state)
+            benchmark::DoNotOptimize(spread(taken, balances, amounts[++turn % 2].toDouble()));
+    } else {
+        for (auto _ : state) {
+            allocation.setAmountText(amounts[++turn % 2]);
+            benchmark::DoNotOptimize(allocation.allocated());
+        }
+    }
+    state.counters["rows"] = double(allocation.rows().size());
+}
+
 } // namespace
 
 BENCHMARK(AccountBalances)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -260,5 +344,7 @@ BENCHMARK(PaymentsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaymentsAmount)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaymentsTotals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenBills)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaymentFormOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaymentFormRetype)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -5,6 +5,8 @@
 #include "data/repo.h"
 #include "ui/theme.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -20,63 +22,44 @@ QString tx(const char* english)
     return i18n::tr(QString::fromUtf8(english));
 }
 
-// One amount of the dues book with the day it became due.
-struct AgedEntry {
-    QDateTime date;
-    double amount = 0;
-};
-
-void sortByDate(QList<AgedEntry>& entries)
-{
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const AgedEntry& a, const AgedEntry& b) { return a.date < b.date; });
-}
-
 bool hasText(const std::optional<QString>& text)
 {
     return text && !text->trimmed().isEmpty();
 }
 
-DueRow ageParty(Repo& repo, const Party& party, bool receivable, const QDateTime& now)
-{
-    DueRow row{.party = party};
-    QList<AgedEntry> entries;
-    double sum = 0;
-    for (const Doc& doc : repo.openDocs(party.id, receivable ? QStringLiteral("in") : QStringLiteral("out"))) {
-        const double unpaid = calc::round2(doc.total - doc.paid);
-        entries.append({doc.date, unpaid});
-        sum += unpaid;
-    }
-    sortByDate(entries);
+// The open bills of every party of the book, aged in one pass. ?2 maps each party's id to its balance;
+// a party's side is its balance's sign (sales invoices and purchase returns are open to collect,
+// purchase bills and sales returns to pay). Credit beyond the balance (an advance, a payment not
+// allocated, an open return) clears the oldest bills first, so a bill keeps what the balance leaves
+// after every newer bill: the balance less what is open after it, within the bill's own amount. Ages
+// are whole days from the bill's date to ?3, truncated toward zero.
+const QString dueSql = QStringLiteral(
+    "WITH owed(pid, balance) AS (SELECT key, value FROM json_each(?2)), "
+    "o AS (SELECT d.party_id AS pid, d.date AS date, ROUND(d.total - d.paid, 2) AS unpaid, ABS(w.balance) AS owed, "
+    " SUM(ROUND(d.total - d.paid, 2)) OVER (PARTITION BY d.party_id ORDER BY d.date DESC, d.seq DESC "
+    "  ROWS UNBOUNDED PRECEDING) AS upto, "
+    " SUM(ROUND(d.total - d.paid, 2)) OVER (PARTITION BY d.party_id) AS open "
+    " FROM owed w JOIN documents d ON d.party_id = w.pid "
+    " WHERE d.business_id = ?1 AND d.deleted_at IS NULL AND d.status != 'cancelled' AND d.total - d.paid > 0.009 "
+    " AND d.type IN (CASE WHEN w.balance > 0 THEN 'sale' ELSE 'purchase' END, "
+    "  CASE WHEN w.balance > 0 THEN 'purchase_return' ELSE 'sale_return' END)), "
+    "k AS (SELECT pid, date, open, CAST(julianday(?3) - julianday(date) AS INTEGER) AS age, "
+    " CASE WHEN ROUND(owed - open, 2) < -0.009 THEN ROUND(MAX(0, MIN(unpaid, owed - (upto - unpaid))), 2) "
+    "  ELSE unpaid END AS kept FROM o) "
+    "SELECT pid, MAX(open) AS open, MIN(date) AS first_open, MIN(CASE WHEN kept > 0.009 THEN date END) AS oldest, "
+    " SUM(CASE WHEN kept > 0.009 AND age <= 30 THEN kept ELSE 0 END) AS b0, "
+    " SUM(CASE WHEN kept > 0.009 AND age > 30 AND age <= 60 THEN kept ELSE 0 END) AS b1, "
+    " SUM(CASE WHEN kept > 0.009 AND age > 60 AND age <= 90 THEN kept ELSE 0 END) AS b2, "
+    " SUM(CASE WHEN kept > 0.009 AND age > 90 THEN kept ELSE 0 END) AS b3 "
+    "FROM k GROUP BY pid");
 
-    const double remainder = calc::round2(std::abs(party.balance) - sum);
-    if (remainder > settledBand) {
-        // More is owed than the open bills explain: the opening balance, dated by its opening date.
-        QDateTime date = now;
-        if (hasText(party.openingDate))
-            date = calc::parseDate(*party.openingDate);
-        else if (!entries.isEmpty())
-            date = entries.first().date;
-        entries.append({date, remainder});
-        sortByDate(entries);
-    }
-
-    // Bills beyond the balance (an advance, an unallocated payment, an open return) are cleared oldest first.
-    double credit = remainder < -settledBand ? -remainder : 0;
-    for (AgedEntry& entry : entries) {
-        if (credit > settledBand) {
-            const double taken = std::min(entry.amount, credit);
-            entry.amount = calc::round2(entry.amount - taken);
-            credit = calc::round2(credit - taken);
-        }
-        if (entry.amount <= settledBand)
-            continue;
-        if (!row.oldest)
-            row.oldest = entry.date;
-        row.buckets[std::size_t(bucketOfAge(daysBetween(entry.date, now)))] += entry.amount;
-    }
-    return row;
-}
+// What the open bills of one party add up to in the book.
+struct OpenBills {
+    double open = 0;       // everything still unpaid on the party's side
+    QString firstOpen;     // the date of the oldest of them
+    QString oldest;        // the date of the oldest that still carries an amount after the credit
+    std::array<double, 4> buckets{};
+};
 
 } // namespace
 
@@ -185,16 +168,62 @@ qint64 daysBetween(const QDateTime& from, const QDateTime& to)
     return from.msecsTo(to) / msPerDay;
 }
 
+DueBook readDueBook(Repo& repo, const QString& businessId, const QDateTime& now)
+{
+    QList<Party> owing;
+    QJsonObject balances;
+    for (Party& party : repo.parties(businessId)) {
+        if (std::abs(party.balance) <= settledBand)
+            continue;
+        balances.insert(party.id, party.balance);
+        owing.append(std::move(party));
+    }
+    QHash<QString, OpenBills> bills;
+    if (!owing.isEmpty()) {
+        bills.reserve(owing.size());
+        repo.db().each(dueSql,
+                       {businessId, QString::fromUtf8(QJsonDocument(balances).toJson(QJsonDocument::Compact)),
+                        now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))},
+                       [&](const Row& r) {
+                           const auto& c = r.columns();
+                           OpenBills b{.open = models::d(c[1].second), .firstOpen = c[2].second.toString(),
+                                       .oldest = c[3].second.toString()};
+                           for (std::size_t i = 0; i < b.buckets.size(); ++i)
+                               b.buckets[i] = models::d(c[4 + i].second);
+                           bills.insert(c[0].second.toString(), std::move(b));
+                       });
+    }
+
+    DueBook book;
+    for (Party& party : owing) {
+        const OpenBills open = bills.value(party.id);
+        DueRow row{.party = std::move(party), .buckets = open.buckets};
+        if (!open.oldest.isEmpty())
+            row.oldest = calc::parseDate(open.oldest);
+        const double remainder = calc::round2(row.total() - open.open);
+        if (remainder > settledBand) {
+            // More is owed than the open bills explain: the opening balance, dated by its opening date
+            // (else the oldest bill, else now). Nothing is cleared then, so it simply joins its bucket.
+            QDateTime date = now;
+            if (hasText(row.party.openingDate))
+                date = calc::parseDate(*row.party.openingDate);
+            else if (!open.firstOpen.isEmpty())
+                date = calc::parseDate(open.firstOpen);
+            row.buckets.at(std::size_t(bucketOfAge(daysBetween(date, now)))) += remainder;
+            if (!row.oldest || date < *row.oldest)
+                row.oldest = date;
+        }
+        (row.party.balance > 0 ? book.collect : book.pay).append(std::move(row));
+    }
+    for (QList<DueRow>* side : {&book.collect, &book.pay})
+        std::stable_sort(side->begin(), side->end(), [](const DueRow& a, const DueRow& b) { return a.total() > b.total(); });
+    return book;
+}
+
 QList<DueRow> dueBook(Repo& repo, const QString& businessId, bool receivable, const QDateTime& now)
 {
-    QList<DueRow> rows;
-    for (const Party& party : repo.parties(businessId)) {
-        const bool onSide = receivable ? party.balance > settledBand : party.balance < -settledBand;
-        if (onSide)
-            rows.append(ageParty(repo, party, receivable, now));
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const DueRow& a, const DueRow& b) { return a.total() > b.total(); });
-    return rows;
+    DueBook book = readDueBook(repo, businessId, now);
+    return receivable ? std::move(book.collect) : std::move(book.pay);
 }
 
 std::optional<QDateTime> oldestDueDate(Repo& repo, const Party& party)

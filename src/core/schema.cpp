@@ -225,6 +225,11 @@ const QStringList& lookupIndexes()
         // Document lists in their own order (newest first), and the highest position of a series.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_biz_date ON documents(business_id, date, seq)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_series ON documents(business_id, type, fy, seq)"),
+        // The bills still open to collect or to pay, by party and date: the dues book reads them all at
+        // once from this index alone, however many bills are settled.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_open ON documents(business_id, party_id, date, type, total, paid) "
+                       "WHERE deleted_at IS NULL AND status != 'cancelled' AND total - paid > 0.009 "
+                       "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')"),
     };
     return all;
 }

@@ -5,8 +5,6 @@
 #include "data/repo.h"
 #include "ui/theme.h"
 
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
@@ -27,39 +25,91 @@ bool hasText(const std::optional<QString>& text)
     return text && !text->trimmed().isEmpty();
 }
 
-// The open bills of every party of the book, aged in one pass. ?2 maps each party's id to its balance;
-// a party's side is its balance's sign (sales invoices and purchase returns are open to collect,
-// purchase bills and sales returns to pay). Credit beyond the balance (an advance, a payment not
-// allocated, an open return) clears the oldest bills first, so a bill keeps what the balance leaves
-// after every newer bill: the balance less what is open after it, within the bill's own amount. Ages
-// are whole days from the bill's date to ?3, truncated toward zero.
-const QString dueSql = QStringLiteral(
-    "WITH owed(pid, balance) AS (SELECT key, value FROM json_each(?2)), "
-    "o AS (SELECT d.party_id AS pid, d.date AS date, ROUND(d.total - d.paid, 2) AS unpaid, ABS(w.balance) AS owed, "
-    " SUM(ROUND(d.total - d.paid, 2)) OVER (PARTITION BY d.party_id ORDER BY d.date DESC, d.seq DESC "
-    "  ROWS UNBOUNDED PRECEDING) AS upto, "
-    " SUM(ROUND(d.total - d.paid, 2)) OVER (PARTITION BY d.party_id) AS open "
-    " FROM owed w JOIN documents d ON d.party_id = w.pid "
-    " WHERE d.business_id = ?1 AND d.deleted_at IS NULL AND d.status != 'cancelled' AND d.total - d.paid > 0.009 "
-    " AND d.type IN (CASE WHEN w.balance > 0 THEN 'sale' ELSE 'purchase' END, "
-    "  CASE WHEN w.balance > 0 THEN 'purchase_return' ELSE 'sale_return' END)), "
-    "k AS (SELECT pid, date, open, CAST(julianday(?3) - julianday(date) AS INTEGER) AS age, "
-    " CASE WHEN ROUND(owed - open, 2) < -0.009 THEN ROUND(MAX(0, MIN(unpaid, owed - (upto - unpaid))), 2) "
-    "  ELSE unpaid END AS kept FROM o) "
-    "SELECT pid, MAX(open) AS open, MIN(date) AS first_open, MIN(CASE WHEN kept > 0.009 THEN date END) AS oldest, "
-    " SUM(CASE WHEN kept > 0.009 AND age <= 30 THEN kept ELSE 0 END) AS b0, "
-    " SUM(CASE WHEN kept > 0.009 AND age > 30 AND age <= 60 THEN kept ELSE 0 END) AS b1, "
-    " SUM(CASE WHEN kept > 0.009 AND age > 60 AND age <= 90 THEN kept ELSE 0 END) AS b2, "
-    " SUM(CASE WHEN kept > 0.009 AND age > 90 THEN kept ELSE 0 END) AS b3 "
-    "FROM k GROUP BY pid");
+// Every open bill of the business, one row per party: "<side><date>|<unpaid in paise>" joined by ";",
+// side 1 for bills to collect (sales invoices, purchase returns) and 0 for bills to pay (purchase bills,
+// sales returns). Read from the open-bills index alone, in party order, without sorting.
+const QString openBillsSql = QStringLiteral(
+    "SELECT party_id, group_concat((type IN ('sale', 'purchase_return')) || date || '|' || "
+    "CAST(ROUND((total - paid) * 100) AS INTEGER), ';') FROM documents "
+    "WHERE business_id = ? AND deleted_at IS NULL AND status != 'cancelled' AND total - paid > 0.009 "
+    "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return') AND party_id IS NOT NULL GROUP BY party_id");
 
-// What the open bills of one party add up to in the book.
-struct OpenBills {
-    double open = 0;       // everything still unpaid on the party's side
-    QString firstOpen;     // the date of the oldest of them
-    QString oldest;        // the date of the oldest that still carries an amount after the credit
-    std::array<double, 4> buckets{};
+// One amount of the dues book with the day it became due (the date text as stored, which sorts as
+// the dates do).
+struct AgedEntry {
+    QStringView date;
+    double amount = 0;
 };
+
+// The party's open bills on its side, oldest first, from its row of openBillsSql; adds their sum.
+QList<AgedEntry> openEntries(QStringView bills, bool receivable, double& sum)
+{
+    QList<AgedEntry> entries;
+    const QChar side = receivable ? u'1' : u'0';
+    for (const QStringView bill : bills.tokenize(u';')) {
+        const qsizetype bar = bill.lastIndexOf(u'|');
+        if (bar < 1 || bill.front() != side)
+            continue;
+        const double amount = calc::round2(bill.mid(bar + 1).toLongLong() / 100.0);
+        entries.append({bill.mid(1, bar - 1), amount});
+        sum += amount;
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const AgedEntry& a, const AgedEntry& b) { return a.date < b.date; });
+    return entries;
+}
+
+// A day of the book: the date of a bill as a date and time, and the bucket of its age.
+struct Day {
+    QDateTime date;
+    int bucket = 0;
+};
+
+// Ages one party's dues: its open bills, and what the balance holds beyond them (the opening balance,
+// dated by its opening date, else by the oldest bill, else now); credit beyond the balance (an advance,
+// a payment not allocated, an open return) clears the oldest first. `days` keeps each date text parsed
+// and aged once for the whole book.
+DueRow ageParty(Party party, QStringView bills, const QDateTime& now, QHash<QStringView, Day>& days)
+{
+    DueRow row{.party = std::move(party)};
+    double sum = 0;
+    QList<AgedEntry> entries = openEntries(bills, row.party.balance > 0, sum);
+    const auto dayOf = [&](QStringView text) -> const Day& {
+        auto found = days.find(text);
+        if (found == days.end()) {
+            const QDateTime date = calc::parseDate(text.toString());
+            found = days.insert(text, Day{date, bucketOfAge(daysBetween(date, now))});
+        }
+        return *found;
+    };
+
+    const double remainder = calc::round2(row.total() - sum);
+    double credit = remainder < -settledBand ? -remainder : 0;
+    const AgedEntry* oldest = nullptr;
+    for (AgedEntry& entry : entries) {
+        if (credit > settledBand) {
+            const double taken = std::min(entry.amount, credit);
+            entry.amount = calc::round2(entry.amount - taken);
+            credit = calc::round2(credit - taken);
+        }
+        if (entry.amount <= settledBand)
+            continue;
+        if (!oldest)
+            oldest = &entry;
+        row.buckets.at(std::size_t(dayOf(entry.date).bucket)) += entry.amount;
+    }
+    if (oldest)
+        row.oldest = dayOf(oldest->date).date;
+    // Nothing is cleared when the balance holds more than the bills, so the rest simply joins its bucket.
+    if (remainder > settledBand) {
+        const QDateTime date = hasText(row.party.openingDate) ? calc::parseDate(*row.party.openingDate)
+                               : entries.isEmpty()             ? now
+                                                               : dayOf(entries.first().date).date;
+        row.buckets.at(std::size_t(bucketOfAge(daysBetween(date, now)))) += remainder;
+        if (!row.oldest || date < *row.oldest)
+            row.oldest = date;
+    }
+    return row;
+}
 
 } // namespace
 
@@ -170,50 +220,21 @@ qint64 daysBetween(const QDateTime& from, const QDateTime& to)
 
 DueBook readDueBook(Repo& repo, const QString& businessId, const QDateTime& now)
 {
-    QList<Party> owing;
-    QJsonObject balances;
+    QHash<QString, QString> bills;
+    repo.db().each(openBillsSql, {businessId}, [&](const Row& r) {
+        const auto& c = r.columns();
+        bills.insert(c[0].second.toString(), c[1].second.toString());
+    });
+    // The texts of the bills stay in `bills` while the book is aged, so dates are parsed once per day.
+    QHash<QStringView, Day> days;
+    DueBook book;
     for (Party& party : repo.parties(businessId)) {
         if (std::abs(party.balance) <= settledBand)
             continue;
-        balances.insert(party.id, party.balance);
-        owing.append(std::move(party));
-    }
-    QHash<QString, OpenBills> bills;
-    if (!owing.isEmpty()) {
-        bills.reserve(owing.size());
-        repo.db().each(dueSql,
-                       {businessId, QString::fromUtf8(QJsonDocument(balances).toJson(QJsonDocument::Compact)),
-                        now.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"))},
-                       [&](const Row& r) {
-                           const auto& c = r.columns();
-                           OpenBills b{.open = models::d(c[1].second), .firstOpen = c[2].second.toString(),
-                                       .oldest = c[3].second.toString()};
-                           for (std::size_t i = 0; i < b.buckets.size(); ++i)
-                               b.buckets[i] = models::d(c[4 + i].second);
-                           bills.insert(c[0].second.toString(), std::move(b));
-                       });
-    }
-
-    DueBook book;
-    for (Party& party : owing) {
-        const OpenBills open = bills.value(party.id);
-        DueRow row{.party = std::move(party), .buckets = open.buckets};
-        if (!open.oldest.isEmpty())
-            row.oldest = calc::parseDate(open.oldest);
-        const double remainder = calc::round2(row.total() - open.open);
-        if (remainder > settledBand) {
-            // More is owed than the open bills explain: the opening balance, dated by its opening date
-            // (else the oldest bill, else now). Nothing is cleared then, so it simply joins its bucket.
-            QDateTime date = now;
-            if (hasText(row.party.openingDate))
-                date = calc::parseDate(*row.party.openingDate);
-            else if (!open.firstOpen.isEmpty())
-                date = calc::parseDate(open.firstOpen);
-            row.buckets.at(std::size_t(bucketOfAge(daysBetween(date, now)))) += remainder;
-            if (!row.oldest || date < *row.oldest)
-                row.oldest = date;
-        }
-        (row.party.balance > 0 ? book.collect : book.pay).append(std::move(row));
+        const bool receivable = party.balance > 0;
+        const auto found = bills.constFind(party.id);
+        DueRow row = ageParty(std::move(party), found == bills.cend() ? QStringView() : QStringView(*found), now, days);
+        (receivable ? book.collect : book.pay).append(std::move(row));
     }
     for (QList<DueRow>* side : {&book.collect, &book.pay})
         std::stable_sort(side->begin(), side->end(), [](const DueRow& a, const DueRow& b) { return a.total() > b.total(); });

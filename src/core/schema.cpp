@@ -236,6 +236,11 @@ const QStringList& lookupIndexes()
                        "deleted_at, total, paid, due_date) WHERE deleted_at IS NULL AND status NOT IN ('cancelled', "
                        "'converted') AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return') "
                        "AND (total - paid) * 100 + 1e-9 >= 0.5"),
+        // The bills still open to collect or to pay, by party and date: the dues book reads them all at
+        // once from this index alone, however many bills are settled.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_open ON documents(business_id, party_id, date, type, total, paid) "
+                       "WHERE deleted_at IS NULL AND status != 'cancelled' AND total - paid > 0.009 "
+                       "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')"),
     };
     return all;
 }

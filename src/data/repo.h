@@ -464,6 +464,8 @@ public:
                             const JsonMap& data);
     // Removes a parked cart for good.
     void dropHeldBill(const QString& id);
+    // The parked cart with that id as it is stored now; none once it was sold, held again or removed.
+    [[nodiscard]] std::optional<Row> heldBill(const QString& id);
 
 
 private:

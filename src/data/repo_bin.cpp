@@ -161,3 +161,8 @@ void Repo::dropHeldBill(const QString& id)
 {
     db_.hardDelete(QStringLiteral("held_bills"), id);
 }
+
+std::optional<Row> Repo::heldBill(const QString& id)
+{
+    return db_.one(QStringLiteral("SELECT * FROM held_bills WHERE id = ? AND deleted_at IS NULL"), {id});
+}

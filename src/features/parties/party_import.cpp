@@ -183,7 +183,9 @@ std::optional<double> parseOpeningCell(const QString& cell)
             s += c;
     if (s.isEmpty())
         return 0.0;
-    const bool cr = s.contains(u"cr");
+    // Accounts write a credit in brackets: "(1,500)" is 1,500 Cr.
+    const bool bracketed = s.contains(u'(') && s.contains(u')');
+    const bool cr = s.contains(u"cr") || bracketed;
     if (cr && s.contains(u"dr"))
         return std::nullopt;
     // Dr or Cr and brackets around the amount; the number itself is read as every import reads one.

@@ -54,7 +54,8 @@ using ImportTable = files::ImportTable;
 // cell in that order; the default type otherwise.
 [[nodiscard]] QString parseTypeCell(const QString& cell, const QString& defaultType);
 // An opening balance as people write it ("Rs. 1,500", "₹1,500.00", "1500/-", "1,500 Cr", "(1,500)",
-// "Dr 750"): the number, negated when it is above 0 and marked "Cr", rounded to paise. A blank cell is 0;
+// "Dr 750"): the number, negated when it is above 0 and marked "Cr" or written in brackets (the accounts'
+// way of writing a credit), rounded to paise. A blank cell is 0;
 // a cell without exactly one readable number (or marked both Dr and Cr) gives none.
 [[nodiscard]] std::optional<double> parseOpeningCell(const QString& cell);
 // The phone of a cell: a trailing ".0" (a number cell of a spreadsheet) dropped, then only digits and "+".

@@ -48,4 +48,7 @@ void unpost(Db& db, const QString& docId, bool keepLines);
 // put into the line.
 void insertLines(Db& db, const QString& docId, QList<DocLine>& lines);
 
+// A number as its series writes it: the prefix, a hyphen and the position, or the position alone.
+[[nodiscard]] QString numbered(const QString& prefix, qint64 seq);
+
 } // namespace posting

@@ -105,3 +105,4 @@ BENCHMARK(Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(CheckRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+BENCHMARK_MAIN();

@@ -955,13 +955,34 @@ void Db::hardDelete(const QString& table, const QString& id)
     exec(QLatin1StringView("DELETE FROM ") + table + QLatin1StringView(" WHERE id = ?"), {id});
 }
 
+namespace {
+// SQLite answers some lock conflicts at once, without its busy handler: while another connection
+// recovers the log, or when a stale read snapshot meets a newer write. A save that meets one waits and
+// tries again within the same busy timeout, like one that met an ordinary held lock.
+template <class Cache>
+void beginImmediate(Cache& cache)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs);
+    for (;;) {
+        try {
+            cache.execSql(QStringLiteral("BEGIN IMMEDIATE"), true);
+            return;
+        } catch (const DbError& e) {
+            if ((e.code() & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+                throw;
+        }
+        sqlite3_sleep(5);
+    }
+}
+} // namespace
+
 void Db::begin_()
 {
     // Every transaction writes. Taking the write lock at the start lets a second copy of the program
     // wait its turn (the busy timeout); a transaction that read first and then found another's write
     // committed would fail at once, without waiting.
     if (depth_ == 0)
-        cache_->execSql(QStringLiteral("BEGIN IMMEDIATE"), true);
+        beginImmediate(*cache_);
     ++depth_;
 }
 
@@ -1093,23 +1114,28 @@ void Db::tune()
     }
 }
 
+bool Db::isOwnFile(const QString& path) const
+{
+    const char* own = sqlite3_db_filename(db_, "main");
+    if (!own || !*own)
+        return false;
+    const QString ownPath = QString::fromUtf8(own);
+    const QString ownPlace = placeOf(ownPath);
+    const QString place = placeOf(path);
+    for (const QLatin1StringView suffix : {QLatin1StringView(""), QLatin1StringView("-wal"), QLatin1StringView("-shm"),
+                                           QLatin1StringView("-journal")})
+        if (place == ownPlace + suffix)
+            return true;
+    const QFileInfo info(path);
+    return info.exists() && info.canonicalFilePath() == QFileInfo(ownPath).canonicalFilePath();
+}
+
 void Db::backupTo(const QString& path)
 {
     const QFileInfo target(path);
-    const char* own = sqlite3_db_filename(db_, "main");
-    if (own && *own) {
-        // The database and the files SQLite keeps beside it: replacing one of those loses saves.
-        const QString ownPlace = placeOf(QString::fromUtf8(own));
-        const QString targetPlace = placeOf(path);
-        for (const QLatin1StringView suffix : {QLatin1StringView(""), QLatin1StringView("-wal"),
-                                               QLatin1StringView("-shm"), QLatin1StringView("-journal")})
-            if (targetPlace == ownPlace + suffix)
-                throw DbError(QStringLiteral("cannot back up the database onto its own files: %1").arg(path),
-                              SQLITE_MISUSE);
-        if (target.exists()
-            && target.canonicalFilePath() == QFileInfo(QString::fromUtf8(own)).canonicalFilePath())
-            throw DbError(QStringLiteral("cannot back up the database onto itself: %1").arg(path), SQLITE_MISUSE);
-    }
+    // The database and the files SQLite keeps beside it: replacing one of those loses saves.
+    if (isOwnFile(path))
+        throw DbError(QStringLiteral("cannot back up the database onto its own files: %1").arg(path), SQLITE_MISUSE);
 
     removeStaleCopies(target.absolutePath());
     // The copy is made beside the target and moved over it only when complete. SQLite writes into
@@ -1145,6 +1171,29 @@ void Db::backupTo(const QString& path)
         throw DbError(QStringLiteral("could not replace %1: %2").arg(path, QString::fromStdString(ec.message())),
                       SQLITE_IOERR);
     tmp.setAutoRemove(false);
+}
+
+void Db::foldWal(const QString& path)
+{
+    // The copy is private, so it may be written; its schema is still a stranger's, so nothing of it
+    // may run while it is open.
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const auto closeRaw = qScopeGuard([&raw] { sqlite3_close_v2(raw); });
+    const auto fail = [&raw](int code) {
+        throw DbError(raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory"),
+                      raw ? sqlite3_extended_errcode(raw) : code);
+    };
+    if (rc != SQLITE_OK)
+        fail(rc);
+    sqlite3_extended_result_codes(raw, 1);
+    if (sqlite3_db_config(raw, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr) != SQLITE_OK
+        || sqlite3_db_config(raw, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr) != SQLITE_OK)
+        fail(SQLITE_ERROR);
+    // Leaving WAL mode writes every save of the log into the file and removes the log.
+    rc = sqlite3_exec(raw, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc);
 }
 
 QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables)

@@ -145,6 +145,14 @@ public:
     // refused as targets. Never notifies.
     void backupTo(const QString& path);
 
+    // Whether path names this database's own file, or one of the files SQLite keeps beside it.
+    [[nodiscard]] bool isOwnFile(const QString& path) const;
+
+    // Writes the saves that a private copy of a database holds in its -wal file (copied beside it)
+    // into the file itself, leaving a file that reads whole on its own. The copy is opened read-write
+    // but untrusted: nothing its schema holds runs. Throws DbError when SQLite refuses the file.
+    static void foldWal(const QString& path);
+
     // Replaces the rows of each of the tables (schema tables only, in the given order) by those of the
     // same table in the database file at path, which is attached read only. Every table is emptied;
     // a table the file lacks stays empty, and only the columns both sides have are copied (the others

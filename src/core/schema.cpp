@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -290,6 +291,34 @@ bool hasColumn(QStringView table, QStringView column)
 {
     const TableNames* t = findTable(table);
     return t && std::any_of(t->columns.begin(), t->columns.end(), [&](const QString& c) { return c == column; });
+}
+
+Column column(QStringView table, QStringView name)
+{
+    const auto definition = [&](const char* def) -> std::optional<Column> {
+        const QLatin1StringView text(def);
+        if (columnName(def) != name)
+            return std::nullopt;
+        const qsizetype space = text.indexOf(QLatin1Char(' '));
+        const QLatin1StringView rest = text.mid(space + 1);
+        const qsizetype end = rest.indexOf(QLatin1Char(' '));
+        const QString type = end < 0 ? QString(rest) : QString(rest.left(end));
+        return Column{.affinity = type == u"INTEGER" ? Affinity::integer
+                                  : type == u"REAL"  ? Affinity::real
+                                                     : Affinity::text,
+                      .notNull = rest.contains(QLatin1StringView("NOT NULL"))};
+    };
+    for (const TableDef& t : tableDefs()) {
+        if (QLatin1StringView(t.name) != table)
+            continue;
+        for (const char* c : commonColumns)
+            if (const auto found = definition(c))
+                return *found;
+        for (const char* c : t.columns)
+            if (const auto found = definition(c))
+                return *found;
+    }
+    return Column{};
 }
 
 } // namespace schema

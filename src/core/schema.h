@@ -24,4 +24,13 @@ inline constexpr int version = 1;
 [[nodiscard]] bool hasTable(QStringView table);
 // Whether column is a column of that schema table (exact, case-sensitive names).
 [[nodiscard]] bool hasColumn(QStringView table, QStringView column);
+
+// What a column of a schema table holds: its declared type and whether it refuses NULL. An unknown
+// table or column gives a nullable text column.
+enum class Affinity { text, integer, real };
+struct Column {
+    Affinity affinity = Affinity::text;
+    bool notNull = false;
+};
+[[nodiscard]] Column column(QStringView table, QStringView name);
 } // namespace schema

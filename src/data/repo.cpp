@@ -1,6 +1,7 @@
 #include "data/repo.h"
 
 #include "core/errors.h"
+#include "data/repo_checks.h"
 #include "data/repo_sql.h"
 
 namespace repo_sql {
@@ -120,6 +121,7 @@ std::optional<Business> Repo::business(const QString& id)
 
 QString Repo::createBusiness(const Business& business)
 {
+    checks::business(business);
     return db_.tx([&] {
         Row row = business.toMap();
         row.remove(u"id");
@@ -155,6 +157,7 @@ QString Repo::createBusiness(const Business& business)
 
 void Repo::saveBusiness(const Business& business)
 {
+    checks::business(business);
     db_.update(QStringLiteral("businesses"), business.id, business.toMap());
 }
 

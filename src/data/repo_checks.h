@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
+struct Business;
 struct Doc;
 struct Expense;
 struct Item;
@@ -17,20 +20,35 @@ namespace checks {
 // The largest magnitude of an amount, quantity, rate or percentage that is stored: ten lakh crore rupees.
 inline constexpr double maxFigure = 1e13;
 
+// The longest texts that are stored, in characters: far beyond what a shop writes, so that only a
+// slip (a whole file pasted into a cell) is refused, and a list of parties or items stays quick to read.
+inline constexpr int maxNameLength = 200;
+inline constexpr int maxPhoneLength = 30;
+inline constexpr int maxAddressLength = 1000;
+inline constexpr int maxNotesLength = 5000;
+
 // A finite figure within maxFigure either way.
 void figure(double value, QStringView field);
 // A figure as above that is also greater than 0.
 void positive(double value, QStringView field);
+// A figure as above that is 0 or more.
+void notNegative(double value, QStringView field);
+// A text of at most maxLength characters: "<field> is too long (at most <n> characters)".
+void text(QStringView value, QStringView field, int maxLength);
+void text(const std::optional<QString>& value, QStringView field, int maxLength);
 
-// The entered figures of a document, its lines and charges.
+// The entered figures of a document, its lines and charges (quantities and tax rates never negative),
+// and its party's name, phone and addresses, its notes and its lines' names.
 void doc(const Doc& doc);
 // The totals recalculation gave the document; figures within bounds can still multiply past them.
 void docTotals(const Doc& doc);
 // A payment's amount: a positive figure.
 void payment(const Payment& payment);
-// An item's prices, rates, levels and opening stock.
+// An item's name and description, prices, rates (never negative), levels and opening stock.
 void item(const Item& item, double openingStock);
-// A party's opening balance and credit limit.
+// A business's name, phone and address.
+void business(const Business& business);
+// A party's name, phone, addresses and notes, opening balance and credit limit.
 void party(const Party& party);
 // An expense's amount, tax rate and tax.
 void expense(const Expense& expense);

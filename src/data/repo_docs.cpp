@@ -239,8 +239,7 @@ DocNumber Repo::nextNumber(const QString& businessId, DocType type, const QDate&
     const qint64 seq = (models::isNull(highest) ? 0 : highest.toLongLong()) + 1;
     if (seq > std::numeric_limits<int>::max())
         throw ValidationError(QStringLiteral("The %1 series is full").arg(type.label()));
-    const QString text = QString::number(seq);
-    return DocNumber{.number = prefix.isEmpty() ? text : prefix + u'-' + text, .prefix = prefix, .seq = int(seq)};
+    return DocNumber{.number = posting::numbered(prefix, seq), .prefix = prefix, .seq = int(seq)};
 }
 
 bool Repo::numberExists(const QString& businessId, DocType type, const QString& number, const QString& fy,

@@ -71,6 +71,12 @@ private:
     QHash<QString, std::optional<Item>> items_;
 };
 
+// A number the series gave (the editor's or the counter's next number), not one the user typed.
+bool isAutomaticNumber(const Doc& doc)
+{
+    return doc.seq > 0 && doc.number == posting::numbered(doc.prefix, doc.seq);
+}
+
 // The position in its series of a typed number: the value of the digits it ends in, 0 when it
 // ends in none. Throws ValidationError when they are too large to hold.
 int trailingSeq(const QString& number)
@@ -182,6 +188,12 @@ void setCosts(Db& db, const QString& itemId, const ItemCosts& costs)
 // ---- shared internals ------------------------------------------------------------------------
 
 namespace posting {
+
+QString numbered(const QString& prefix, qint64 seq)
+{
+    const QString text = QString::number(seq);
+    return prefix.isEmpty() ? text : prefix + u'-' + text;
+}
 
 Receipts storedReceipts(Db& db, const QString& docId)
 {
@@ -477,13 +489,26 @@ QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
         }
 
         work.fy = calc::finYear(work.date.date());
-        if (work.number.trimmed().isEmpty()) {
-            const DocNumber next = nextNumber(work.businessId, work.type, work.date.date());
-            work.number = next.number;
-            work.prefix = next.prefix;
-            work.seq = next.seq;
-        } else if (work.seq == 0) {
-            work.seq = trailingSeq(work.number);
+        // The number is taken and checked under this transaction's write lock, so that another window
+        // saving at the same moment cannot take it in between.
+        if (work.number.trimmed().isEmpty() || (isNew && isAutomaticNumber(work))) {
+            if (work.number.trimmed().isEmpty() || numberExists(work.businessId, work.type, work.number, work.fy, {})) {
+                DocNumber next = nextNumber(work.businessId, work.type, work.date.date());
+                while (numberExists(work.businessId, work.type, next.number, work.fy, {}))
+                    next = DocNumber{.number = posting::numbered(next.prefix, next.seq + 1), .prefix = next.prefix,
+                                     .seq = next.seq + 1};
+                work.number = next.number;
+                work.prefix = next.prefix;
+                work.seq = next.seq;
+            }
+        } else {
+            if (work.seq == 0)
+                work.seq = trailingSeq(work.number);
+            const QVariant stored = isNew ? QVariant()
+                                          : db_.scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {work.id});
+            if ((isNew || stored.toString() != work.number)
+                && numberExists(work.businessId, work.type, work.number, work.fy, work.id))
+                throw ValidationError(QStringLiteral("The number %1 is already used by another document").arg(work.number));
         }
 
         Poster poster(*this, work, *business);

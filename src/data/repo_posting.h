@@ -53,4 +53,7 @@ void refuseInBin(Db& db, const QString& docId);
 // put into the line.
 void insertLines(Db& db, const QString& docId, QList<DocLine>& lines);
 
+// A number as its series writes it: the prefix, a hyphen and the position, or the position alone.
+[[nodiscard]] QString numbered(const QString& prefix, qint64 seq);
+
 } // namespace posting

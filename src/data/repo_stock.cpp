@@ -99,7 +99,8 @@ void Repo::transferStock(const QString& businessId, const QString& itemId, const
                          const QString& toGodownId, const std::optional<QString>& batchId, double qty,
                          const QDate& date)
 {
-    checks::figure(qty, u"Quantity");
+    // A transfer moves stock one way; the other way is a transfer between the godowns swapped.
+    checks::positive(qty, u"Quantity");
     db_.tx([&] {
         addMove(businessId, itemId, date, QStringLiteral("transfer"), QStringLiteral("Transfer out"), -qty,
                 {.batchId = batchId, .godownId = fromGodownId});

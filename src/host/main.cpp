@@ -27,6 +27,9 @@ int main(int argc, char* argv[])
     options.autoBackup = [folders = services.folders.get()](Db& db) {
         backup::autoBackup(db, backup::backupDir(folders->appSupport()));
     };
+    options.tidyBackups = [folders = services.folders.get()] {
+        backup::removeStaleRestores(backup::backupDir(folders->appSupport()));
+    };
     std::unique_ptr<AppSession> session;
     try {
         session = startApp(services, features::appRoutes(), std::move(options));

@@ -2,10 +2,14 @@
 
 #include "core/db.h"
 #include "core/schema.h"
+#include "services/regular_file.h"
+#include "services/restore_check.h"
 
 #include <QDir>
 #include <QFile>
+#include <QDirIterator>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -18,11 +22,20 @@ constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDev
 
 const QString extension = QStringLiteral(".ksx");
 const QString autoPrefix = QStringLiteral("auto-");
+const QString lockName = QStringLiteral("restore.lock");
+
+// The private folders of restores: ".restore-" and the six characters QTemporaryDir puts in.
+bool isRestoreFolderName(const QString& name)
+{
+    static const QString prefix = QStringLiteral(".restore-");
+    return name.size() == prefix.size() + 6 && name.startsWith(prefix);
+}
 
 // Checks a private copy of a backup on its own read-only connection before anything is replaced.
 void checkBackup(const QString& path)
 {
     try {
+        Db::foldWal(path);
         const auto file = Db::openUntrusted(path);
         const Rows check = file->query(QStringLiteral("PRAGMA quick_check"));
         if (check.size() != 1 || check.front().columns().front().second.toString() != u"ok")
@@ -45,6 +58,7 @@ void checkBackup(const QString& path)
         for (const QString& table : tables)
             if (file->query(QStringLiteral("SELECT 1 FROM pragma_table_info(?) WHERE name = 'id'"), {table}).isEmpty())
                 throw FormatError(notBackupText());
+        checkRows(*file, tables);
     } catch (const FormatError&) {
         throw;
     } catch (const DbError& e) {
@@ -137,25 +151,61 @@ void autoBackup(Db& db, const QString& dir, const QDate& today)
 
 bool sqlite3Probe(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        return files::readRegularFile(path, 15).startsWith(QByteArrayLiteral("SQLite format 3"));
+    } catch (const AppError&) {
         return false;
-    return file.read(16).startsWith(QByteArrayLiteral("SQLite format 3"));
+    }
+}
+
+QString liveDatabaseText()
+{
+    return QStringLiteral("This is the database the app is using. Choose a backup file instead.");
+}
+
+void removeStaleRestores(const QString& dir)
+{
+    QDirIterator it(dir, {QStringLiteral(".restore-*")}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QString folder = it.next();
+        if (!isRestoreFolderName(QFileInfo(folder).fileName()) || QFileInfo(folder).isSymLink())
+            continue;
+        // A restore running in another copy of the app holds the lock in its folder; one that was
+        // killed left a lock of a process that is gone, or none at all.
+        QLockFile lock(QDir(folder).filePath(lockName));
+        lock.setStaleLockTime(0);
+        if (!lock.tryLock(0))
+            continue;
+        lock.unlock();
+        QDir(folder).removeRecursively();
+    }
 }
 
 RestoreResult restoreBackup(Db& db, const QString& path, const QString& dir)
 {
-    if (!sqlite3Probe(path))
+    // Its rows would be replaced by themselves, and its log of recent saves cannot be copied whole.
+    if (db.isOwnFile(path))
+        throw FormatError(liveDatabaseText());
+    if (!sqlite3Probe(path)) {
+        (void)files::openRegularFile(path); // names a pipe or folder for what it is
         throw FormatError(notBackupText());
+    }
 
-    // The checks and the copy read one private copy, so the file cannot change between them.
+    // The checks and the copy read one private copy, so the file cannot change between them. A
+    // restore killed on the way leaves its folder behind: the next one clears it away.
+    removeStaleRestores(dir);
     QTemporaryDir work(QDir(dir).filePath(QStringLiteral(".restore-XXXXXX")));
     if (!work.isValid())
         throw AppError(QStringLiteral("Could not create a folder for the restore: %1").arg(work.errorString()));
+    QLockFile lock(work.filePath(lockName));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0))
+        throw AppError(QStringLiteral("Could not create a folder for the restore: %1").arg(work.path()));
     const QString copy = work.filePath(QStringLiteral("restore") + extension);
-    if (!QFile::copy(path, copy))
-        throw AppError(QStringLiteral("Could not read %1").arg(path));
-    QFile::setPermissions(copy, ownerOnly);
+    files::copyRegularFile(path, copy);
+    // A copy of a database in use keeps its latest saves in the log beside it, which comes along.
+    if (QFileInfo(path + QStringLiteral("-wal")).isFile())
+        files::copyRegularFile(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
     checkBackup(copy);
 
     RestoreResult result;

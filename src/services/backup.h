@@ -26,6 +26,7 @@ public:
 [[nodiscard]] QString notBackupText();
 [[nodiscard]] QString damagedText();
 [[nodiscard]] QString newerVersionText();
+[[nodiscard]] QString liveDatabaseText();
 
 // One file of the backups folder.
 struct BackupFile {
@@ -57,8 +58,14 @@ QString backupNow(Db& db, const QString& dir, const QDateTime& now = QDateTime::
 // automatic backups and deletes the others. Manual backups and safety copies are never touched.
 void autoBackup(Db& db, const QString& dir, const QDate& today = QDate::currentDate());
 
-// Whether the file begins with the SQLite header; false for a short or unreadable file.
+// Whether the file begins with the SQLite header; false for a short or unreadable file, and for
+// anything that is not a regular file (nothing but a regular file is ever opened).
 [[nodiscard]] bool sqlite3Probe(const QString& path);
+
+// Removes the private folders (".restore-" and six characters) that restores killed on the way left
+// in the backups folder; the folder of a restore still running in another copy of the app stays.
+// Start-up calls it, and so does every restore before it begins.
+void removeStaleRestores(const QString& dir);
 
 // What a restore did.
 struct RestoreResult {
@@ -66,10 +73,11 @@ struct RestoreResult {
     QStringList missingTables; // tables the file lacked, left empty
 };
 
-// Replaces every table's rows by those of the backup at path. The file is copied into a private folder
-// beside the backups and checked there on its own read-only connection (quick_check, this application's
-// schema version and its tables) before anything changes; a file that fails is refused with FormatError
-// and nothing is written. Then a safety copy of the current data goes into the folder, and the tables
+// Replaces every table's rows by those of the backup at path. The file, with the -wal log beside it when
+// there is one, is copied into a private folder beside the backups and checked there on its own
+// connection (quick_check, this application's schema version and its tables, and every row against
+// the columns' types) before anything changes; a file that fails, the app's own database, and anything
+// but a regular file are refused with FormatError or ValidationError and nothing is written. Then a safety copy of the current data goes into the folder, and the tables
 // are replaced in one transaction: a failure leaves every table as it was and is thrown. On success the
 // database's change callback runs once. The caller then has the current business computed again.
 RestoreResult restoreBackup(Db& db, const QString& path, const QString& dir);

@@ -3,6 +3,7 @@
 #include "core/brand_info.h"
 #include "core/errors.h"
 #include "platform/platform.h"
+#include "services/regular_file.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -107,14 +108,7 @@ QString writeNew(const QString& folder, QString name, const QByteArray& bytes)
 
 QByteArray readPicked(const QString& path, const ImportLimits& limits)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        failUnreadable();
-    if (file.size() > limits.maxFileBytes)
-        failFileTooLarge(limits);
-    const QByteArray bytes = file.read(limits.maxFileBytes + 1);
-    if (file.error() != QFileDevice::NoError)
-        failUnreadable();
+    const QByteArray bytes = readRegularFile(path, limits.maxFileBytes);
     if (bytes.size() > limits.maxFileBytes)
         failFileTooLarge(limits);
     return bytes;

@@ -31,7 +31,7 @@ Repo& AppState::repo() const
 
 providers::PinThrottle AppState::pinThrottle(providers::PinKind kind)
 {
-    return providers::PinThrottle(store_, kind, [this] { return now(); });
+    return providers::PinThrottle(store_, kind, [this] { return now(); }, &waits_);
 }
 
 void AppState::watchDatabase()

@@ -44,7 +44,14 @@ public:
 
     // The time the PIN throttles count by: the system clock unless a test set its own.
     [[nodiscard]] QDateTime now() const { return clock_ ? clock_() : QDateTime::currentDateTime(); }
-    void setClock(std::function<QDateTime()> clock) { clock_ = std::move(clock); }
+    // A test's clock also drives the PIN waits, unless the test then sets a wait clock of its own.
+    void setClock(std::function<QDateTime()> clock)
+    {
+        clock_ = std::move(clock);
+        setWaitClock([this] { return now().toMSecsSinceEpoch(); });
+    }
+    // The monotonic clock the PIN waits run on while the app runs; a test may set its own.
+    void setWaitClock(std::function<qint64()> monotonicMs) { waits_ = providers::PinWaitClock(std::move(monotonicMs)); }
     // The wrong-PIN count of the app PIN or the owner PIN, kept in the preference store.
     [[nodiscard]] providers::PinThrottle pinThrottle(providers::PinKind kind);
 
@@ -67,4 +74,5 @@ private:
     AppPrefsNotifier prefs_;
     UnlockedNotifier unlocked_;
     std::function<QDateTime()> clock_;
+    providers::PinWaitClock waits_;
 };

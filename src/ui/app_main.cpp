@@ -108,6 +108,12 @@ std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable ro
         }
     }
 
+    if (options.tidyBackups) {
+        try {
+            options.tidyBackups();
+        } catch (...) {
+        }
+    }
     if (s->state_->prefs().value().autoBackup && options.autoBackup) {
         Db* db = s->db_.get();
         QMetaObject::invokeMethod(

@@ -40,6 +40,9 @@ struct StartOptions {
     // Starts the daily automatic backup. Called on the first turn of the event loop after start-up,
     // only while the preference auto_backup is on; whatever it throws is dropped.
     std::function<void(Db&)> autoBackup;
+    // Clears away what restores killed on the way left in the backups folder. Called at every
+    // start-up, whatever auto_backup says; whatever it throws is dropped.
+    std::function<void()> tidyBackups;
 };
 
 // One run of the application: the open database, the state container, the router and the root view,

@@ -150,6 +150,25 @@ TEST(BadFigures, AreRefusedBeforeAnythingIsWritten)
          "Amount is not a number"},
         {"account transfer past ten lakh crore",
          [&] { s.repo.accountTransfer(s.bizId, cash, cash, day, "x", 1e14); }, "Amount is too large"},
+        // Quantities and tax rates below zero: a returned quantity has a return document of its own.
+        {"sale of a negative quantity", sale(rice(-2, 300)), "Quantity on line 1 cannot be negative"},
+        {"negative free quantity", sale([] { DocLine l = rice(1, 300); l.freeQty = -1; return l; }()),
+         "Free quantity on line 1 cannot be negative"},
+        {"negative tax rate on a line", sale([] { DocLine l = rice(1, 300); l.taxRate = -5; return l; }()),
+         "Tax rate on line 1 cannot be negative"},
+        {"negative cess rate on a line", sale([] { DocLine l = rice(1, 300); l.cessRate = -1; return l; }()),
+         "Cess rate on line 1 cannot be negative"},
+        {"charge with a negative tax rate",
+         sale(rice(1, 300), [](Doc& d) { d.charges.append(Charge{.name = "Freight", .amount = 50, .taxRate = -18}); }),
+         "Tax rate of charge 1 cannot be negative"},
+        {"transfer of 0", [&] { s.repo.transferStock(s.bizId, s.riceId, mainStore, backRoom, std::nullopt, 0, day); },
+         "Quantity must be more than 0"},
+        {"transfer of -5", [&] { s.repo.transferStock(s.bizId, s.riceId, mainStore, backRoom, std::nullopt, -5, day); },
+         "Quantity must be more than 0"},
+        {"item with a negative tax rate",
+         [&] { s.repo.saveItem(Item{.businessId = s.bizId, .name = "Dal", .taxRate = -5}); }, "Tax rate cannot be negative"},
+        {"item with a negative cess rate",
+         [&] { s.repo.saveItem(Item{.businessId = s.bizId, .name = "Dal", .cessRate = -1}); }, "Cess rate cannot be negative"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -165,6 +184,72 @@ TEST(BadFigures, AreRefusedBeforeAnythingIsWritten)
     }
     // Nothing stored is anything but a finite number.
     EXPECT_EQ(s.db->scalar("SELECT COUNT(*) FROM documents WHERE total IS NULL").toLongLong(), 0);
+}
+
+// Texts past their bounds are refused with the field's name, wherever they are written.
+TEST(BadTexts, AreRefusedNamingTheField)
+{
+    fixtures::Shop s;
+    const QString name201(201, u'n');
+    const QString huge(5 * 1024 * 1024, u'x');
+    const auto party = [&](const std::function<void(Party&)>& change) {
+        return [&s, change] {
+            Party p{.businessId = s.bizId, .name = QStringLiteral("Ravi")};
+            change(p);
+            s.repo.saveParty(p);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> write;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"a party name of 201 characters", party([&](Party& p) { p.name = name201; }),
+         "Name is too long (at most 200 characters)"},
+        {"a party name of 5 MB", party([&](Party& p) { p.name = huge; }), "Name is too long (at most 200 characters)"},
+        {"a phone of 31 characters", party([](Party& p) { p.phone = QString(31, u'9'); }),
+         "Phone is too long (at most 30 characters)"},
+        {"a billing address of 5 MB", party([&](Party& p) { p.billingAddress = huge; }),
+         "Billing address is too long (at most 1000 characters)"},
+        {"a shipping address of 5 MB", party([&](Party& p) { p.shippingAddress = huge; }),
+         "Shipping address is too long (at most 1000 characters)"},
+        {"party notes of 5 MB", party([&](Party& p) { p.notes = huge; }), "Note is too long (at most 5000 characters)"},
+        {"an item name of 5 MB", [&] { s.repo.saveItem(Item{.businessId = s.bizId, .name = huge}); },
+         "Name is too long (at most 200 characters)"},
+        {"a bill to a walk-in name of 5 MB",
+         [&] {
+             Doc d = saleOf(s, rice(1, 300));
+             d.partyName = huge;
+             s.repo.saveDoc(d);
+         },
+         "Party name is too long (at most 200 characters)"},
+        {"a bill line named with 5 MB", [&] {
+             DocLine l = rice(1, 300);
+             l.name = huge;
+             Doc d = saleOf(s, l);
+             s.repo.saveDoc(d);
+         },
+         "Name on line 1 is too long (at most 200 characters)"},
+        {"a business name of 5 MB", [&] { s.repo.createBusiness(Business{.name = huge}); },
+         "Name is too long (at most 200 characters)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = rowCounts(*s.db);
+        const qint64 businesses = s.db->scalar("SELECT COUNT(*) FROM businesses").toLongLong();
+        try {
+            c.write();
+            ADD_FAILURE() << "accepted";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(rowCounts(*s.db), before);
+        EXPECT_EQ(s.db->scalar("SELECT COUNT(*) FROM businesses").toLongLong(), businesses);
+    }
+    // At the bound itself the text is stored whole.
+    const QString id = s.repo.saveParty(Party{.businessId = s.bizId, .name = QString(200, u'n')});
+    EXPECT_EQ(s.repo.party(id)->name.size(), 200);
 }
 
 TEST(BadFigures, NegativeAdjustmentsAndLargeButPossibleFiguresStay)

@@ -2,6 +2,7 @@
 
 #include "core/db.h"
 #include "core/errors.h"
+#include "services/regular_file.h"
 #include "support/fixtures.h"
 
 #include <QCoreApplication>
@@ -9,11 +10,18 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -210,7 +218,9 @@ TEST(Backup, RestoreThatBreaksAConstraintLeavesEveryTableUnchanged)
         auto file = Db::open(bad);
         file->exec(QStringLiteral("ALTER TABLE items RENAME TO old_items"));
         file->exec(QStringLiteral("CREATE TABLE items (id TEXT, created_at TEXT, updated_at TEXT, business_id TEXT, name TEXT)"));
-        file->exec(QStringLiteral("INSERT INTO items (id, created_at, updated_at, business_id) VALUES ('x', 'a', 'a', 'b')"));
+        // Every row fits its columns, but two share an id, which only the copy itself can find.
+        file->exec(QStringLiteral("INSERT INTO items (id, created_at, updated_at, business_id, name) "
+                                  "VALUES ('x', 'a', 'a', 'b', 'Pen'), ('x', 'a', 'a', 'b', 'Ink')"));
         file->exec(QStringLiteral("DELETE FROM parties"));
     }
     shop.repo.saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Live Party")});
@@ -221,7 +231,7 @@ TEST(Backup, RestoreThatBreaksAConstraintLeavesEveryTableUnchanged)
         (void)backup::restoreBackup(*shop.db, bad, shop.backups);
         ADD_FAILURE() << "restored a backup that breaks a constraint";
     } catch (const DbError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("NOT NULL"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("UNIQUE"))) << e.message().toStdString();
     }
     EXPECT_EQ(counts(*shop.db), before);
     EXPECT_EQ(shop.changes, 0);
@@ -295,6 +305,177 @@ TEST(Backup, RestoreRefusesFilesThatAreNotItsBackups)
         EXPECT_TRUE(QDir(shop.backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
             << c.name;
     }
+}
+
+// A database in use keeps its latest saves in its -wal log until a checkpoint: a copy of the file
+// and its log, or such a database itself, restores with every save.
+TEST(Backup, RestoresTheSavesThatOnlyTheWalLogHolds)
+{
+    BackupShop shop;
+    const testenv::TempDir tmp;
+    const QString livePath = tmp.file(QStringLiteral("other.db"));
+    QFile::copy(shop.snapshot(QStringLiteral("seed.ksx")), livePath);
+    auto live = Db::open(livePath); // stays open: nothing is checkpointed into the file
+    live->tx([&] {
+        for (int i = 0; i < 40; ++i)
+            live->insert(QStringLiteral("parties"), {{QStringLiteral("business_id"), shop.bizId},
+                                                     {QStringLiteral("name"), QStringLiteral("Walk-in %1").arg(i)}},
+                         false);
+    });
+    const Counts liveCounts = counts(*live);
+    ASSERT_GT(QFileInfo(livePath + QStringLiteral("-wal")).size(), 0);
+
+    // The copy a user makes of a running app's folder: the file and the log beside it.
+    QDir().mkpath(tmp.file(QStringLiteral("copy")));
+    const QString copied = tmp.file(QStringLiteral("copy/shop.ksx"));
+    const QString fileOnly = tmp.file(QStringLiteral("file-only.ksx"));
+    ASSERT_TRUE(QFile::copy(livePath, copied));
+    ASSERT_TRUE(QFile::copy(livePath + QStringLiteral("-wal"), copied + QStringLiteral("-wal")));
+    ASSERT_TRUE(QFile::copy(livePath, fileOnly));
+
+    // Without its log the file lacks the latest saves; that is what went missing before.
+    (void)backup::restoreBackup(*shop.db, fileOnly, shop.backups);
+    EXPECT_NE(counts(*shop.db), liveCounts);
+
+    for (const QString& path : {copied, livePath}) {
+        (void)backup::restoreBackup(*shop.db, path, shop.backups);
+        EXPECT_EQ(counts(*shop.db), liveCounts) << path.toStdString();
+    }
+    // The chosen files are read, never changed.
+    EXPECT_GT(QFileInfo(copied + QStringLiteral("-wal")).size(), 0);
+    EXPECT_EQ(counts(*live), liveCounts);
+}
+
+TEST(Backup, RefusesTheDatabaseInUse)
+{
+    BackupShop shop;
+    const QString own = shop.db->query(QStringLiteral("PRAGMA database_list")).front().value(u"file").toString();
+    ASSERT_FALSE(own.isEmpty());
+    const Counts before = counts(*shop.db);
+    try {
+        (void)backup::restoreBackup(*shop.db, own, shop.backups);
+        ADD_FAILURE() << "restored the database over itself";
+    } catch (const backup::FormatError& e) {
+        EXPECT_EQ(e.message(), backup::liveDatabaseText());
+    }
+    EXPECT_EQ(counts(*shop.db), before);
+    EXPECT_TRUE(backup::listBackups(shop.backups).isEmpty());
+}
+
+// Rows the app could not read once restored: the file is refused as damaged before anything changes.
+TEST(Backup, RefusesRowsThatDoNotFitTheirColumns)
+{
+    BackupShop shop;
+    const testenv::TempDir tmp;
+    const struct {
+        const char* name;
+        const char* statement;
+    } cases[] = {
+        {"a word for an opening balance", "UPDATE parties SET opening_balance = 'lots'"},
+        {"an infinite amount", "UPDATE payments SET amount = 9e999"},
+        {"a fraction for a position in a series", "UPDATE documents SET seq = 2.5"},
+        {"raw bytes for a name", "UPDATE items SET name = x'00ff10'"},
+        {"settings that are not JSON", "UPDATE businesses SET settings = '{\"round_off\": '"},
+        {"charges that are not a list", "UPDATE documents SET charges = '{}'"},
+        {"an unknown document type", "UPDATE documents SET type = 'gift'"},
+        {"an unknown payment direction", "UPDATE payments SET direction = 'sideways'"},
+        {"an unknown party type", "UPDATE parties SET type = 'friend'"},
+    };
+    const Counts before = counts(*shop.db);
+    for (const auto& c : cases) {
+        const QString path = tmp.file(QString::fromLatin1(c.name) + QStringLiteral(".ksx"));
+        shop.db->backupTo(path);
+        {
+            auto file = Db::open(path);
+            file->exec(QString::fromLatin1(c.statement));
+        }
+        try {
+            (void)backup::restoreBackup(*shop.db, path, shop.backups);
+            ADD_FAILURE() << c.name << ": restored";
+        } catch (const backup::FormatError& e) {
+            EXPECT_EQ(e.message(), backup::damagedText()) << c.name;
+        }
+        EXPECT_EQ(counts(*shop.db), before) << c.name;
+        EXPECT_EQ(shop.changes, 0) << c.name;
+        EXPECT_TRUE(backup::listBackups(shop.backups).isEmpty()) << c.name; // refused before the safety copy
+    }
+}
+
+// Runs f on a worker thread and waits at most a generous while; a pipe that blocked it is then opened
+// for writing, so that the blocked reader returns and the test can end.
+template <class F>
+bool answersWithoutHanging(const QString& fifo, F f)
+{
+    std::atomic<bool> done = false;
+    QThread* worker = QThread::create([&] {
+        f();
+        done = true;
+    });
+    worker->start();
+    const bool finished = worker->wait(QDeadlineTimer(20000));
+    if (!finished) {
+        const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        worker->wait();
+    }
+    delete worker;
+    return finished && done;
+}
+
+TEST(Backup, RefusesPipesAndFoldersWithoutOpeningThem)
+{
+    BackupShop shop;
+    const testenv::TempDir tmp;
+    const QString fifo = tmp.file(QStringLiteral("backup.ksx"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = tmp.file(QStringLiteral("folder.ksx"));
+    QDir().mkpath(folder);
+    const Counts before = counts(*shop.db);
+
+    for (const QString& path : {fifo, folder}) {
+        bool probe = true;
+        QString message;
+        EXPECT_TRUE(answersWithoutHanging(fifo, [&] {
+            probe = backup::sqlite3Probe(path);
+            try {
+                (void)backup::restoreBackup(*shop.db, path, shop.backups);
+            } catch (const AppError& e) {
+                message = e.message();
+            }
+        })) << path.toStdString();
+        EXPECT_FALSE(probe);
+        EXPECT_EQ(message, files::notAFileText());
+        EXPECT_EQ(counts(*shop.db), before);
+    }
+}
+
+TEST(Backup, ClearsTheFoldersOfKilledRestoresButNotOfRunningOnes)
+{
+    const testenv::TempDir tmp;
+    const QString dir = backup::backupDir(tmp.path());
+    const auto makeFolder = [&](const QString& name) {
+        const QString folder = QDir(dir).filePath(name);
+        QDir().mkpath(folder);
+        writeFile(QDir(folder).filePath(QStringLiteral("restore.ksx")), QByteArray(64 * 1024, 'x'));
+        return folder;
+    };
+    const QString killed = makeFolder(QStringLiteral(".restore-Ab12Cd"));
+    const QString running = makeFolder(QStringLiteral(".restore-Zx98Yw"));
+    QLockFile held(QDir(running).filePath(QStringLiteral("restore.lock")));
+    ASSERT_TRUE(held.tryLock(0));
+    const QString notOurs = makeFolder(QStringLiteral(".restore-notours"));
+    writeFile(QDir(dir).filePath(QStringLiteral("auto-2024-05-01.ksx")), "SQLite format 3");
+
+    backup::removeStaleRestores(dir);
+    EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_TRUE(QFileInfo::exists(notOurs));
+    EXPECT_TRUE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("auto-2024-05-01.ksx"))));
+
+    held.unlock();
+    backup::removeStaleRestores(dir);
+    EXPECT_FALSE(QFileInfo::exists(running));
 }
 
 // The child half of the kill test: restores when the parent asked for it, and is skipped otherwise.
@@ -392,6 +573,11 @@ TEST(BackupKill, RestoreIsAllOrNothing)
         child.waitForFinished(30000);
 
         auto db = Db::open(live);
+        // The next start clears the private folder the killed restore may have left.
+        const QString backups = backup::backupDir(QFileInfo(live).absolutePath());
+        backup::removeStaleRestores(backups);
+        EXPECT_TRUE(QDir(backups).entryList({QStringLiteral(".restore-*")}, QDir::AllEntries | QDir::Hidden).isEmpty())
+            << "run " << run;
         EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok")) << "run " << run;
         const Counts after = counts(*db);
         EXPECT_TRUE(after == oldCounts || after == newCounts) << "run " << run << ": a mix of old and restored rows";

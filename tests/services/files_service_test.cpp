@@ -2,6 +2,7 @@
 #include "core/errors.h"
 #include "platform/fakes.h"
 #include "services/files.h"
+#include "services/regular_file.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
@@ -9,9 +10,14 @@
 #include <QDir>
 #include <QThread>
 #include <QFile>
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -326,6 +332,16 @@ TEST_F(FilesPick, UnreadableOrOversizedFilesFailWithAMessage)
         manyRows += "r\n";
     writeFile(tmp.file(QStringLiteral("rows.csv")), manyRows);
     writeFile(tmp.file(QStringLiteral("fits.csv")), manyRows.left(200000));
+    // Neither may be opened: reading a pipe waits for a writer that never comes.
+    const QByteArray fifo = QFile::encodeName(tmp.file(QStringLiteral("pipe.csv")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const auto unblock = qScopeGuard([&] {
+        // Should a reader be stuck on the pipe, a writer that comes and goes lets it, and the test, end.
+        const int fd = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    QDir().mkpath(tmp.file(QStringLiteral("folder.xlsx")));
 
     struct Case {
         QString file;
@@ -336,6 +352,8 @@ TEST_F(FilesPick, UnreadableOrOversizedFilesFailWithAMessage)
         {QStringLiteral("bad.xlsx"), QStringLiteral("Could not read the file")},
         {QStringLiteral("big.csv"), QStringLiteral("The file is too large to import (over 50 MB)")},
         {QStringLiteral("rows.csv"), QStringLiteral("The file has too many rows to import (over 1,00,000)")},
+        {QStringLiteral("pipe.csv"), files::notAFileText()},
+        {QStringLiteral("folder.xlsx"), files::notAFileText()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());

@@ -76,6 +76,59 @@ TEST(PinThrottle, AClockSetBackNeverMakesTheWaitLongerThanFifteenMinutes)
     EXPECT_EQ(t.waitSeconds(), PinThrottle::longestWaitSeconds);
 }
 
+// The system clock moved a day either way while the app runs, and across a restart: the wait still
+// lasts what it earned (here 60 s), never up to the day, and never ends at once.
+TEST(PinThrottle, AClockMovedADayNeitherStretchesNorEndsTheWait)
+{
+    for (const int days : {-1, 1}) {
+        SCOPED_TRACE(days);
+        platform::fakes::FakePreferenceStore store;
+        Clock clock;
+        qint64 monotonic = 5000;
+        providers::PinWaitClock waits([&] { return monotonic; });
+        PinThrottle t(store, PinKind::app, clock.fn(), &waits);
+        for (int i = 0; i < 6; ++i)
+            t.recordWrong();
+        ASSERT_EQ(t.waitSeconds(), 60);
+
+        clock.now = clock.now.addDays(days);
+        monotonic += 20'000;
+        clock.now = clock.now.addSecs(20);
+        EXPECT_EQ(t.waitSeconds(), 40);
+        monotonic += 40'000;
+        clock.now = clock.now.addSecs(40);
+        EXPECT_EQ(t.waitSeconds(), 0);
+        t.recordWrong();
+        EXPECT_EQ(t.waitSeconds(), 120);
+    }
+
+    // Restarted after the clock went back a day: the stored wait is cut to the longest wait, so the
+    // stored value can never again hold more than that.
+    platform::fakes::FakePreferenceStore store;
+    Clock clock;
+    {
+        PinThrottle before(store, PinKind::owner, clock.fn());
+        for (int i = 0; i < 10; ++i)
+            before.recordWrong();
+    }
+    clock.now = clock.now.addDays(-1);
+    qint64 monotonic = 0;
+    providers::PinWaitClock waits([&] { return monotonic; });
+    PinThrottle afterRestart(store, PinKind::owner, clock.fn(), &waits);
+    EXPECT_EQ(afterRestart.waitSeconds(), PinThrottle::longestWaitSeconds);
+    EXPECT_LE(store.value(QStringLiteral("owner_pin_wait_until")).toLongLong(),
+              clock.now.toMSecsSinceEpoch() + PinThrottle::longestWaitSeconds * 1000LL);
+    monotonic += PinThrottle::longestWaitSeconds * 1000LL;
+    EXPECT_EQ(afterRestart.waitSeconds(), 0);
+    // Taken over from the store, the wait then runs on the app's own clock: setting it forward a day
+    // right after the restart does not end it.
+    PinThrottle again(store, PinKind::app, clock.fn(), &waits);
+    for (int i = 0; i < 5; ++i)
+        again.recordWrong();
+    clock.now = clock.now.addDays(1);
+    EXPECT_EQ(again.waitSeconds(), 30);
+}
+
 TEST(PinThrottle, WaitMessageSaysMinutesAndSeconds)
 {
     EXPECT_EQ(providers::waitMessage(30), QStringLiteral("Too many wrong PINs. Try again in 30 s."));

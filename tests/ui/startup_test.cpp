@@ -171,14 +171,21 @@ TEST_F(StartupTest, TheAutomaticBackupStartsAfterStartUpOnlyWhenOn)
         if (!c.autoBackup.isNull())
             prefs().values.insert("auto_backup", c.autoBackup);
         int backups = 0;
+        int tidies = 0;
         StartOptions options;
         options.autoBackup = [&backups](Db&) {
             ++backups;
             throw DbError("disk full", 13); // never reaches the user
         };
+        // What killed restores left behind is cleared at every start, whatever the switch says.
+        options.tidyBackups = [&tidies] {
+            ++tidies;
+            throw AppError("folder gone"); // never reaches the user either
+        };
         FakeBusinessSource* source = nullptr;
         auto session = startWithFakes(source, std::move(options));
         EXPECT_EQ(backups, 0); // not waited for
+        EXPECT_EQ(tidies, 1);
         QCoreApplication::processEvents();
         EXPECT_EQ(backups, c.backups);
         EXPECT_EQ(session->router().location(), QStringLiteral("/onboarding"));

@@ -2066,6 +2066,7 @@ void DocEditorScreen::commit(const QString& action)
     model_->setSaving(true);
     QString id;
     const QList<PaySplit> payNow = model_->payNow();
+    const QString givenNumber = model_->doc().number;
     const bool saved = ui::guard(this, tx("Could not save"), [&] {
         id = editorsave::write(ctx_.state.repo(), model_->doc(), payNow, editorsave::recurringOf(*model_));
     });
@@ -2075,7 +2076,11 @@ void DocEditorScreen::commit(const QString& action)
         return;
     model_->setDirty(false);
     const Doc& doc = model_->doc();
-    ui::toast(window(), tx("Saved") + QLatin1Char(' ') + typeShort(doc.type) + QLatin1Char(' ') + doc.number);
+    QString message = tx("Saved") + QLatin1Char(' ') + typeShort(doc.type) + QLatin1Char(' ') + doc.number;
+    // Another window took the next number meanwhile: the document got the one after.
+    if (!givenNumber.isEmpty() && givenNumber != doc.number)
+        message += QStringLiteral(" (") + givenNumber + QLatin1Char(' ') + tx("was taken meanwhile") + QLatin1Char(')');
+    ui::toast(window(), message);
     afterSave(action, id);
 }
 

@@ -109,8 +109,8 @@ std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model, SaveCheck:
         const QString number = doc.number.trimmed();
         if (!number.isEmpty()
             && model.repo().numberExists(model.businessId(), doc.type, number, calc::finYear(doc.date.date()), doc.id))
-            return SaveCheck{Step::number, Kind::ask, tx("Number already used"),
-                             number + QLatin1Char(' ') + tx("is already used by another document. Save anyway?")};
+            // Two documents of a series never share a number: the save itself refuses a taken one.
+            return SaveCheck{Step::number, Kind::stop, {}, tx("This number is already used by another document.")};
     }
     if (at(Step::stock) && model.blocksNegative() && !model.stockWarnings().isEmpty())
         return SaveCheck{Step::stock, Kind::stop, {}, tx("Not enough stock. Negative stock is turned off in settings.")};

@@ -3,7 +3,9 @@
 #include "core/calc.h"
 #include "core/constants.h"
 #include "core/i18n.h"
+#include "core/errors.h"
 #include "data/repo.h"
+#include "data/repo_checks.h"
 #include "features/parties/party_data.h"
 #include "features/parties/party_form.h"
 
@@ -30,6 +32,12 @@ QString phoneKey(const QString& phone)
         if (c >= u'0' && c <= u'9')
             out += c;
     return out;
+}
+
+// A name as a summary quotes it: a long one cut short.
+QString shortName(const QString& name)
+{
+    return name.size() > 40 ? name.left(40) + QChar(0x2026) : name;
 }
 
 std::optional<QString> noneWhenEmpty(const QString& text)
@@ -247,24 +255,36 @@ ImportResult importParties(Repo& repo, const Business& business, const files::Ta
             }
             const QString gstin = cell("gstin").toUpper();
             QString email = cell("email");
-            if (!email.isEmpty() && !PartyForm{.email = email}.emailError().isEmpty()) {
+            const bool dropEmail = !email.isEmpty() && !PartyForm{.email = email}.emailError().isEmpty();
+            if (dropEmail)
                 email.clear();
-                ++result.emailsDropped;
-            }
             const std::optional<QString> address = noneWhenEmpty(cell("address"));
             const std::optional<QString> gstState = constants::stateFromGstin(QStringView(gstin));
-            repo.saveParty(Party{.businessId = business.id,
-                                 .name = name,
-                                 .type = parseTypeCell(cell("type"), defaultType),
-                                 .phone = noneWhenEmpty(phone),
-                                 .email = noneWhenEmpty(email),
-                                 .gstin = noneWhenEmpty(gstin),
-                                 .pan = gstin.size() == 15 ? std::optional<QString>(gstin.mid(2, 10)) : std::nullopt,
-                                 .stateCode = gstState ? gstState : business.stateCode,
-                                 .billingAddress = address,
-                                 .shippingAddress = address,
-                                 .openingBalance = *opening,
-                                 .openingDate = calc::ymd(today)});
+            const Party party{.businessId = business.id,
+                              .name = name,
+                              .type = parseTypeCell(cell("type"), defaultType),
+                              .phone = noneWhenEmpty(phone),
+                              .email = noneWhenEmpty(email),
+                              .gstin = noneWhenEmpty(gstin),
+                              .pan = gstin.size() == 15 ? std::optional<QString>(gstin.mid(2, 10)) : std::nullopt,
+                              .stateCode = gstState ? gstState : business.stateCode,
+                              .billingAddress = address,
+                              .shippingAddress = address,
+                              .openingBalance = *opening,
+                              .openingDate = calc::ymd(today)};
+            // A row the repository would refuse (a text too long, an amount too large) is this row's
+            // error alone, checked before anything of it is written; the other rows go on.
+            try {
+                checks::party(party);
+            } catch (const ValidationError& e) {
+                ++result.refused;
+                if (result.firstRefusal.isEmpty())
+                    result.firstRefusal = shortName(name) + QStringLiteral(": ") + e.message();
+                continue;
+            }
+            repo.saveParty(party);
+            if (dropEmail)
+                ++result.emailsDropped;
             names.insert(name.toLower());
             if (!key.isEmpty())
                 phones.insert(key);
@@ -282,6 +302,9 @@ QString importResultText(const ImportResult& result)
     if (result.errors > 0)
         parts << i18n::tr(QStringLiteral("{e} rows not imported: the opening balance is not a number"))
                      .replace(QStringLiteral("{e}"), QString::number(result.errors));
+    if (result.refused > 0)
+        parts << i18n::tr(QStringLiteral("{r} rows not imported")).replace(QStringLiteral("{r}"), QString::number(result.refused))
+                     + QStringLiteral(" (") + result.firstRefusal + QLatin1Char(')');
     if (result.emailsDropped > 0)
         parts << i18n::tr(QStringLiteral("{m} invalid e-mails left empty"))
                      .replace(QStringLiteral("{m}"), QString::number(result.emailsDropped));

@@ -66,6 +66,8 @@ struct ImportResult {
     int imported = 0;
     int skipped = 0;       // no name, or a name or phone that already exists
     int errors = 0;        // an opening balance that is not a number: the row is not imported
+    int refused = 0;       // a text too long or an amount too large: the row is not imported
+    QString firstRefusal;  // the first such row's name and why, as the repository words it
     int emailsDropped = 0; // imported without the e-mail, which was not a valid address
 };
 

@@ -150,7 +150,7 @@ void importPartiesFlow(QWidget* screen, AppState& state, files::Files& files, co
             ui::guard(shown, tx("Could not save"), [&] {
                 const ImportResult result = importParties(state.repo(), *state.biz(), *rows, chosen->columns,
                                                           chosen->defaultType);
-                ui::toast(shown, importResultText(result), result.errors > 0);
+                ui::toast(shown, importResultText(result), result.errors > 0 || result.refused > 0);
             });
         });
     });

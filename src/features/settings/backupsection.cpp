@@ -9,6 +9,7 @@
 #include "features/settings/settingscontrols.h"
 #include "platform/platform.h"
 #include "services/export_all.h"
+#include "services/regular_file.h"
 #include "state/appstate.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/emptystate.h"
@@ -287,6 +288,7 @@ void BackupSection::restoreFromFile()
         if (!self || path.isEmpty())
             return;
         try {
+            (void)files::openRegularFile(path); // a pipe or a folder is named for what it is
             if (!backup::sqlite3Probe(path)) {
                 ui::toast(self, tx("This is not a Kestrune backup file."), true);
                 return;

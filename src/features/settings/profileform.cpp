@@ -6,11 +6,12 @@
 #include "core/errors.h"
 #include "core/i18n.h"
 #include "data/repo.h"
+#include "services/regular_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
+#include <QImage>
 #include <QRegularExpression>
 
 namespace settings {
@@ -209,17 +210,13 @@ QString copyImageInto(const QString& source, const QString& imagesFolder, const 
     // The reasons are shown after "Could not open the image: ", like the system's own file errors.
     if (!allowed.contains(extension))
         throw ValidationError(QStringLiteral("only PNG, JPG, WEBP, BMP or GIF pictures can be used"));
-    if (!info.isFile())
+    if (!info.exists())
         throw ValidationError(QStringLiteral("the file was not found"));
-    if (info.size() >= largestPicture)
+    // Read once, from a regular file only; the picture is checked in the bytes that are kept.
+    const QByteArray bytes = files::readRegularFile(source, largestPicture - 1);
+    if (bytes.size() >= largestPicture)
         throw ValidationError(QStringLiteral("it is larger than 10 MB"));
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw ValidationError(in.errorString());
-    const QByteArray bytes = in.readAll();
-    QImageReader reader(source);
-    reader.setDecideFormatFromContent(true);
-    if (reader.read().isNull())
+    if (QImage::fromData(bytes).isNull())
         throw ValidationError(QStringLiteral("the file is not a picture"));
     if (!QDir().mkpath(imagesFolder))
         throw ValidationError(QStringLiteral("the images folder could not be made"));

@@ -190,7 +190,7 @@ TEST_F(EditorSaveTest, ChecksStopOrAskInTheirOrderWithTheirWords)
              m->setNumber(stored.number);
              return m;
          },
-         Step::number, Kind::ask, "Number already used", stored.number + " is already used by another document. Save anyway?"},
+         Step::number, Kind::stop, {}, "This number is already used by another document."},
         {"a sale beyond stock with negative stock off",
          [&] {
              settings({{"allow_negative_stock", false}});

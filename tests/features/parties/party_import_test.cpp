@@ -137,6 +137,33 @@ TEST(PartyImport, ImportsNewPartiesInOneTransaction)
     EXPECT_EQ(byName.value(QStringLiteral("Short")).type, QStringLiteral("customer"));
 }
 
+// A row the repository would refuse is that row's error alone: the summary counts it and names why,
+// and every other row imports.
+TEST(PartyImport, ARowWithAHugeCellOrAHugeBalanceIsARowError)
+{
+    PartiesApp app;
+    const QString huge(5 * 1024 * 1024, u'x'); // a whole file pasted into one cell
+    const QList<QStringList> rows = {
+        {"Ravi", "1e308"},
+        {huge, "100"},
+        {"Lata", "250"},
+        {"Mohan", "-9e13"},
+    };
+    const parties::ImportResult result = parties::importParties(app.repo, *app.repo.business(app.bizId), rows,
+                                                                columns({{"name", 0}, {"opening", 1}}),
+                                                                QStringLiteral("customer"), QDate(2024, 4, 1));
+    EXPECT_EQ(result.imported, 1);
+    EXPECT_EQ(result.refused, 3);
+    EXPECT_EQ(result.firstRefusal, QStringLiteral("Ravi: Opening balance is too large"));
+    EXPECT_EQ(parties::importResultText(result),
+              QStringLiteral("1 parties imported, 0 skipped · 3 rows not imported (Ravi: Opening balance is too large)"));
+    QStringList names;
+    for (const Party& p : app.repo.parties(app.bizId))
+        names.append(p.name.left(20));
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Asha Stores"), QStringLiteral("Bharat Supplies"), QStringLiteral("Lata")}));
+}
+
 TEST(PartyImport, AFailureWhileWritingLeavesNoNewParty)
 {
     PartiesApp app;

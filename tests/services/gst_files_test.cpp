@@ -8,6 +8,7 @@
 #include "services/gst_export/portalfiles.h"
 #include "support/jsonschema.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -25,8 +26,16 @@ QJsonValue parsed(const QString& text)
     return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
 }
 
+// With KESTRUNE_PORTAL_DUMP naming a folder, every checked file is also written there, so that the
+// portals' own validators can be run over them.
 QStringList schemaErrors(const QJsonValue& value, const QString& schemaFile)
 {
+    if (const QString dump = qEnvironmentVariable("KESTRUNE_PORTAL_DUMP"); !dump.isEmpty()) {
+        static int n = 0;
+        QFile f(QStringLiteral("%1/%2.%3.json").arg(dump, schemaFile.section(u'.', 0, 0)).arg(++n));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(value.isArray() ? QJsonDocument(value.toArray()).toJson() : QJsonDocument(value.toObject()).toJson());
+    }
     return testjson::validate(value, testjson::loadSchema(QStringLiteral(PORTAL_SCHEMAS "/") + schemaFile));
 }
 

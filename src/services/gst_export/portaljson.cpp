@@ -147,8 +147,13 @@ QString clip(QStringView text, int maxLength)
 void appendJsonString(QString& out, QStringView text)
 {
     out += QLatin1Char('"');
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
+    qsizetype plain = 0; // start of the run of characters that need no escape
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\')
+            continue;
+        out += text.mid(plain, i - plain);
+        plain = i + 1;
         switch (u) {
         case u'"': out += QLatin1String("\\\""); break;
         case u'\\': out += QLatin1String("\\\\"); break;
@@ -157,13 +162,10 @@ void appendJsonString(QString& out, QStringView text)
         case u'\t': out += QLatin1String("\\t"); break;
         case u'\b': out += QLatin1String("\\b"); break;
         case u'\f': out += QLatin1String("\\f"); break;
-        default:
-            if (u < 0x20)
-                out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
-            else
-                out += c;
+        default: out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
         }
     }
+    out += text.mid(plain);
     out += QLatin1Char('"');
 }
 

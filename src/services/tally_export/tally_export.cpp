@@ -79,36 +79,54 @@ TallyLedgers TallyLedgers::fromJson(const QVariant& value)
 
 namespace tally_export {
 
-QString xmlEscape(QStringView text)
+namespace {
+
+bool needsCare(char16_t u)
 {
-    QString out;
-    out.reserve(text.size());
+    return u < 0x20 || u == u'&' || u == u'<' || u == u'>' || u == u'"' || u == u'\'' || (u >= 0xD800 && u <= 0xDFFF)
+           || u == 0xFFFE || u == 0xFFFF;
+}
+
+// Appends the text escaped; runs of ordinary characters are copied whole.
+void appendEscaped(QString& out, QStringView text)
+{
+    qsizetype plain = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const char16_t u = c.unicode();
+        if (!needsCare(u))
+            continue;
+        out += text.mid(plain, i - plain);
+        plain = i + 1;
         switch (u) {
         case u'&': out += QLatin1String("&amp;"); continue;
         case u'<': out += QLatin1String("&lt;"); continue;
         case u'>': out += QLatin1String("&gt;"); continue;
         case u'"': out += QLatin1String("&quot;"); continue;
         case u'\'': out += QLatin1String("&apos;"); continue;
+        case u'\t':
+        case u'\n':
+        case u'\r': out += c; continue;
         default: break;
         }
-        if (u < 0x20 && u != u'\t' && u != u'\n' && u != u'\r')
-            continue;
-        if (u == 0xFFFE || u == 0xFFFF)
-            continue;
-        if (c.isHighSurrogate()) {
-            if (i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-                out += c;
-                out += text[++i];
-            }
-            continue;
+        // A surrogate pair is one character and stays; a lone half, like a control character or
+        // U+FFFE/U+FFFF, is not allowed in XML 1.0 and is dropped.
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out += c;
+            out += text[++i];
+            plain = i + 1;
         }
-        if (c.isLowSurrogate())
-            continue;
-        out += c;
     }
+    out += text.mid(plain);
+}
+
+} // namespace
+
+QString xmlEscape(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    appendEscaped(out, text);
     return out;
 }
 
@@ -185,54 +203,54 @@ public:
 
         const QString type = xmlEscape(h.type);
         const QString date = tallyDate(h.date);
-        line(4, QStringLiteral("<TALLYMESSAGE xmlns:UDF=\"TallyUDF\">"));
+        const auto esc = Escaped::yes;
+        line(4, QLatin1String("<TALLYMESSAGE xmlns:UDF=\"TallyUDF\">"));
         line(5, QStringLiteral("<VOUCHER VCHTYPE=\"") + type
                     + QStringLiteral("\" ACTION=\"Create\" OBJVIEW=\"Accounting Voucher View\">"));
         tag(6, u"DATE", date);
         tag(6, u"EFFECTIVEDATE", date);
         tag(6, u"VOUCHERTYPENAME", type);
-        tag(6, u"VOUCHERNUMBER", xmlEscape(h.number));
+        tag(6, u"VOUCHERNUMBER", h.number, esc);
         if (!h.reference.isEmpty()) {
-            tag(6, u"REFERENCE", xmlEscape(h.reference));
+            tag(6, u"REFERENCE", h.reference, esc);
             if (h.refDate.isValid())
                 tag(6, u"REFERENCEDATE", tallyDate(h.refDate));
         }
         if (!h.partyName.isNull()) {
-            const QString party = xmlEscape(h.partyName);
-            tag(6, u"PARTYLEDGERNAME", party);
-            tag(6, u"PARTYNAME", party);
-            tag(6, u"BASICBUYERNAME", party);
+            tag(6, u"PARTYLEDGERNAME", h.partyName, esc);
+            tag(6, u"PARTYNAME", h.partyName, esc);
+            tag(6, u"BASICBUYERNAME", h.partyName, esc);
         }
         if (!h.gstin.isEmpty())
-            tag(6, u"PARTYGSTIN", xmlEscape(h.gstin));
+            tag(6, u"PARTYGSTIN", h.gstin, esc);
         if (const QString state = h.pos.isEmpty() ? QString() : constants::stateName(QStringView(h.pos));
             !state.isEmpty()) {
-            tag(6, u"PLACEOFSUPPLY", xmlEscape(state));
-            tag(6, u"STATENAME", xmlEscape(state));
+            tag(6, u"PLACEOFSUPPLY", state, esc);
+            tag(6, u"STATENAME", state, esc);
             tag(6, u"COUNTRYOFRESIDENCE", QStringLiteral("India"));
         }
         if (!h.narration.isEmpty())
-            tag(6, u"NARRATION", xmlEscape(h.narration));
+            tag(6, u"NARRATION", h.narration, esc);
         tag(6, u"PERSISTEDVIEW", QStringLiteral("Accounting Voucher View"));
         tag(6, u"ISINVOICE", QStringLiteral("No"));
         for (const Entry& e : entries) {
             const QString amount = amountText(e.amount);
-            line(6, QStringLiteral("<ALLLEDGERENTRIES.LIST>"));
-            tag(7, u"LEDGERNAME", xmlEscape(e.ledger));
+            line(6, QLatin1String("<ALLLEDGERENTRIES.LIST>"));
+            tag(7, u"LEDGERNAME", e.ledger, esc);
             tag(7, u"ISDEEMEDPOSITIVE", e.amount < 0 ? QStringLiteral("Yes") : QStringLiteral("No"));
             tag(7, u"ISPARTYLEDGER", e.isParty ? QStringLiteral("Yes") : QStringLiteral("No"));
             tag(7, u"AMOUNT", amount);
             if (!e.billRef.isEmpty()) {
-                line(7, QStringLiteral("<BILLALLOCATIONS.LIST>"));
-                tag(8, u"NAME", xmlEscape(e.billRef));
+                line(7, QLatin1String("<BILLALLOCATIONS.LIST>"));
+                tag(8, u"NAME", e.billRef, esc);
                 tag(8, u"BILLTYPE", QStringLiteral("New Ref"));
                 tag(8, u"AMOUNT", amount);
-                line(7, QStringLiteral("</BILLALLOCATIONS.LIST>"));
+                line(7, QLatin1String("</BILLALLOCATIONS.LIST>"));
             }
-            line(6, QStringLiteral("</ALLLEDGERENTRIES.LIST>"));
+            line(6, QLatin1String("</ALLLEDGERENTRIES.LIST>"));
         }
-        line(5, QStringLiteral("</VOUCHER>"));
-        line(4, QStringLiteral("</TALLYMESSAGE>"));
+        line(5, QLatin1String("</VOUCHER>"));
+        line(4, QLatin1String("</TALLYMESSAGE>"));
     }
 
     void docVoucher(const GstDoc& d, const QString& type, const QString& valueLedger, int s)
@@ -294,19 +312,25 @@ public:
     std::vector<std::pair<QString, int>> byType;
 
 private:
-    void line(int indent, const QString& text)
+    enum class Escaped { no, yes };
+    // Indents go up to eight blanks.
+    template <class Text>
+    void line(int indent, const Text& text)
     {
-        body += QString(indent, u' ');
+        body += QLatin1String("        ", indent);
         body += text;
         body += u'\n';
     }
-    void tag(int indent, QStringView name, const QString& value)
+    void tag(int indent, QStringView name, QStringView value, Escaped escaped = Escaped::no)
     {
-        body += QString(indent, u' ');
+        body += QLatin1String("        ", indent);
         body += u'<';
         body += name;
         body += u'>';
-        body += value;
+        if (escaped == Escaped::yes)
+            appendEscaped(body, value);
+        else
+            body += value;
         body += QLatin1String("</");
         body += name;
         body += QLatin1String(">\n");
@@ -320,6 +344,14 @@ TallyExport buildTallyXml(Repo& repo, const QString& businessId, const QDate& fr
 {
     const GstBook book = gst_export::loadGstBook(repo, businessId, from, to);
     Writer w(ledgers);
+    QString& x = w.body;
+    x.reserve(qsizetype(book.sales.size() + book.saleReturns.size() + book.purchases.size()
+                        + book.purchaseReturns.size()) * 1800 + 1024);
+    x += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ENVELOPE>\n <HEADER>\n"
+                       "  <TALLYREQUEST>Import Data</TALLYREQUEST>\n </HEADER>\n <BODY>\n  <IMPORTDATA>\n"
+                       "   <REQUESTDESC>\n    <REPORTNAME>Vouchers</REPORTNAME>\n    <STATICVARIABLES>\n");
+    x += QLatin1String("     <SVCURRENTCOMPANY>") + xmlEscape(book.business.name) + QLatin1String("</SVCURRENTCOMPANY>\n");
+    x += QLatin1String("    </STATICVARIABLES>\n   </REQUESTDESC>\n   <REQUESTDATA>\n");
     if (include.sales)
         for (const GstDoc& d : book.sales)
             w.docVoucher(d, QStringLiteral("Sales"), ledgers.sales, +1);
@@ -338,16 +370,9 @@ TallyExport buildTallyXml(Repo& repo, const QString& businessId, const QDate& fr
             w.paymentVoucher(*it);
     }
 
-    TallyExport out;
-    QString& x = out.xml;
-    x.reserve(w.body.size() + 512);
-    x += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ENVELOPE>\n <HEADER>\n"
-                       "  <TALLYREQUEST>Import Data</TALLYREQUEST>\n </HEADER>\n <BODY>\n  <IMPORTDATA>\n"
-                       "   <REQUESTDESC>\n    <REPORTNAME>Vouchers</REPORTNAME>\n    <STATICVARIABLES>\n");
-    x += QLatin1String("     <SVCURRENTCOMPANY>") + xmlEscape(book.business.name) + QLatin1String("</SVCURRENTCOMPANY>\n");
-    x += QLatin1String("    </STATICVARIABLES>\n   </REQUESTDESC>\n   <REQUESTDATA>\n");
-    x += w.body;
     x += QLatin1String("   </REQUESTDATA>\n  </IMPORTDATA>\n </BODY>\n</ENVELOPE>\n");
+    TallyExport out;
+    out.xml = std::move(x);
     out.count = w.count;
     out.byType = std::move(w.byType);
     return out;

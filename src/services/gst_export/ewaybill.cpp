@@ -14,12 +14,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace gst_export {
 
 QString nicDate(const QDate& date)
 {
-    return date.toString(QStringLiteral("dd/MM/yyyy"));
+    if (!date.isValid())
+        return {};
+    char buf[16]; // formatted by hand: a format text parsed for each of a year's documents costs more than the rest
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", date.day(), date.month(), date.year());
+    return QString::fromLatin1(buf);
 }
 
 std::optional<qint64> intOf(QStringView text)

@@ -3,6 +3,7 @@
 #include <QHash>
 
 #include <cmath>
+#include <cstdio>
 
 namespace gst_export {
 
@@ -113,7 +114,11 @@ PortalJson docIssue(const QList<DocSeries>& docs)
 
 QString gstnDate(const QDate& date)
 {
-    return date.toString(QStringLiteral("dd-MM-yyyy"));
+    if (!date.isValid())
+        return {};
+    char buf[16]; // formatted by hand: a format text parsed for each of a year's documents costs more than the rest
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", date.day(), date.month(), date.year());
+    return QString::fromLatin1(buf);
 }
 
 PortalJson itmDet(const TaxAmt& amt, double rate, bool igstOnly)

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 
 #include <cmath>
+#include <cstdio>
 
 const std::array<std::pair<QStringView, QStringView>, 14> TallyLedgers::labels{{
     {u"sales", u"Sales ledger"},
@@ -140,15 +141,21 @@ struct Entry {
     QString billRef{}; // empty: no bill allocation
 };
 
+// "yyyyMMdd", without parsing a format for each of a year's vouchers.
 QString tallyDate(const QDate& d)
 {
-    return d.toString(QStringLiteral("yyyyMMdd"));
+    if (!d.isValid())
+        return {};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d", d.year(), d.month(), d.day());
+    return QString::fromLatin1(buf);
 }
 
 // The amount as the package reads it: two decimals, a point, no grouping.
 QString amountText(double amount)
 {
     const double r = calc::round2(amount);
+    // QString::number, not printf: the C library follows the user's locale, which may write a comma.
     return QString::number(r == 0 ? 0.0 : r, 'f', 2);
 }
 

@@ -283,6 +283,36 @@ TEST(EwayJson, GapsBecomeProblemsUnderEachDocument)
     EXPECT_TRUE(r.problemsOf(longNo).first().contains(QStringLiteral("SAHYADRI-2024-00017")));
 }
 
+TEST(PortalFiles, CandidatesAreTheLiveDocumentsOfTheirKindsOldestFirst)
+{
+    GstShop s;
+    const auto add = [&](DocType type, const std::optional<QString>& party, int day, const QString& number) {
+        return s.save(numbered(
+            s.doc(type, party, {GstShop::line(QStringLiteral("Rice"), 1, 100, 5)}, QDate(2024, 12, day)), number));
+    };
+    add(DocType::sale, s.unregisteredId, 20, QStringLiteral("INV-2"));
+    add(DocType::sale, s.registeredId, 5, QStringLiteral("INV-1"));
+    add(DocType::challan, s.registeredId, 7, QStringLiteral("DC-1"));
+    add(DocType::saleReturn, s.registeredId, 9, QStringLiteral("CN-1"));
+    add(DocType::quotation, s.registeredId, 6, QStringLiteral("QT-1"));
+    s.repo.cancelDoc(add(DocType::sale, s.registeredId, 8, QStringLiteral("INV-X")));
+    add(DocType::sale, s.registeredId, 31, QStringLiteral("INV-LATE"));
+    const QString gone = add(DocType::sale, s.registeredId, 10, QStringLiteral("INV-GONE"));
+    s.repo.deleteDoc(gone);
+
+    const auto numbers = [](const QList<Doc>& docs) {
+        QStringList out;
+        for (const Doc& d : docs)
+            out << d.number;
+        return out;
+    };
+    const QDate first(2024, 12, 1), last(2024, 12, 30);
+    EXPECT_EQ(numbers(gst_export::ewayCandidates(s.repo, s.bizId, first, last)),
+              (QStringList{"INV-1", "DC-1", "INV-2"}));
+    // Only buyers with a valid GSTIN can have an e-invoice.
+    EXPECT_EQ(numbers(gst_export::einvoiceCandidates(s.repo, s.bizId, first, last)), (QStringList{"INV-1", "CN-1"}));
+}
+
 // --- e-invoices ---------------------------------------------------------------------------------
 
 TEST(EinvoiceJson, PricesTheBilledQuantityAndKeepsFreeUnitsApart)

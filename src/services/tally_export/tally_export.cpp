@@ -208,16 +208,22 @@ public:
         else
             ++t->second;
 
+        // Written in long constant runs: a year holds a hundred thousand vouchers.
         const QString type = xmlEscape(h.type);
         const QString date = tallyDate(h.date);
         const auto esc = Escaped::yes;
-        line(4, QLatin1String("<TALLYMESSAGE xmlns:UDF=\"TallyUDF\">"));
-        line(5, QStringLiteral("<VOUCHER VCHTYPE=\"") + type
-                    + QStringLiteral("\" ACTION=\"Create\" OBJVIEW=\"Accounting Voucher View\">"));
-        tag(6, u"DATE", date);
-        tag(6, u"EFFECTIVEDATE", date);
-        tag(6, u"VOUCHERTYPENAME", type);
-        tag(6, u"VOUCHERNUMBER", h.number, esc);
+        QString& b = body;
+        b += QStringView(u"    <TALLYMESSAGE xmlns:UDF=\"TallyUDF\">\n     <VOUCHER VCHTYPE=\"");
+        b += type;
+        b += QStringView(u"\" ACTION=\"Create\" OBJVIEW=\"Accounting Voucher View\">\n      <DATE>");
+        b += date;
+        b += QStringView(u"</DATE>\n      <EFFECTIVEDATE>");
+        b += date;
+        b += QStringView(u"</EFFECTIVEDATE>\n      <VOUCHERTYPENAME>");
+        b += type;
+        b += QStringView(u"</VOUCHERTYPENAME>\n      <VOUCHERNUMBER>");
+        appendEscaped(b, h.number);
+        b += QStringView(u"</VOUCHERNUMBER>\n");
         if (!h.reference.isEmpty()) {
             tag(6, u"REFERENCE", h.reference, esc);
             if (h.refDate.isValid())
@@ -234,30 +240,32 @@ public:
             !state.isEmpty()) {
             tag(6, u"PLACEOFSUPPLY", state, esc);
             tag(6, u"STATENAME", state, esc);
-            tag(6, u"COUNTRYOFRESIDENCE", QStringLiteral("India"));
+            tag(6, u"COUNTRYOFRESIDENCE", u"India");
         }
         if (!h.narration.isEmpty())
             tag(6, u"NARRATION", h.narration, esc);
-        tag(6, u"PERSISTEDVIEW", QStringLiteral("Accounting Voucher View"));
-        tag(6, u"ISINVOICE", QStringLiteral("No"));
+        b += QStringView(u"      <PERSISTEDVIEW>Accounting Voucher View</PERSISTEDVIEW>\n      <ISINVOICE>No</ISINVOICE>\n");
         for (const Entry& e : entries) {
             const QString amount = amountText(e.amount);
-            line(6, QLatin1String("<ALLLEDGERENTRIES.LIST>"));
-            tag(7, u"LEDGERNAME", e.ledger, esc);
-            tag(7, u"ISDEEMEDPOSITIVE", e.amount < 0 ? QStringLiteral("Yes") : QStringLiteral("No"));
-            tag(7, u"ISPARTYLEDGER", e.isParty ? QStringLiteral("Yes") : QStringLiteral("No"));
-            tag(7, u"AMOUNT", amount);
+            b += QStringView(u"      <ALLLEDGERENTRIES.LIST>\n       <LEDGERNAME>");
+            appendEscaped(b, e.ledger);
+            // Deemed positive goes by the amount before rounding.
+            b += e.amount < 0 ? QStringView(u"</LEDGERNAME>\n       <ISDEEMEDPOSITIVE>Yes</ISDEEMEDPOSITIVE>\n")
+                              : QStringView(u"</LEDGERNAME>\n       <ISDEEMEDPOSITIVE>No</ISDEEMEDPOSITIVE>\n");
+            b += e.isParty ? QStringView(u"       <ISPARTYLEDGER>Yes</ISPARTYLEDGER>\n       <AMOUNT>")
+                           : QStringView(u"       <ISPARTYLEDGER>No</ISPARTYLEDGER>\n       <AMOUNT>");
+            b += amount;
+            b += QStringView(u"</AMOUNT>\n");
             if (!e.billRef.isEmpty()) {
-                line(7, QLatin1String("<BILLALLOCATIONS.LIST>"));
-                tag(8, u"NAME", e.billRef, esc);
-                tag(8, u"BILLTYPE", QStringLiteral("New Ref"));
-                tag(8, u"AMOUNT", amount);
-                line(7, QLatin1String("</BILLALLOCATIONS.LIST>"));
+                b += QStringView(u"       <BILLALLOCATIONS.LIST>\n        <NAME>");
+                appendEscaped(b, e.billRef);
+                b += QStringView(u"</NAME>\n        <BILLTYPE>New Ref</BILLTYPE>\n        <AMOUNT>");
+                b += amount;
+                b += QStringView(u"</AMOUNT>\n       </BILLALLOCATIONS.LIST>\n");
             }
-            line(6, QLatin1String("</ALLLEDGERENTRIES.LIST>"));
+            b += QStringView(u"      </ALLLEDGERENTRIES.LIST>\n");
         }
-        line(5, QLatin1String("</VOUCHER>"));
-        line(4, QLatin1String("</TALLYMESSAGE>"));
+        b += QStringView(u"     </VOUCHER>\n    </TALLYMESSAGE>\n");
     }
 
     void docVoucher(const GstDoc& d, const QString& type, const QString& valueLedger, int s)
@@ -321,16 +329,9 @@ public:
 private:
     enum class Escaped { no, yes };
     // Indents go up to eight blanks.
-    template <class Text>
-    void line(int indent, const Text& text)
-    {
-        body += QLatin1String("        ", indent);
-        body += text;
-        body += u'\n';
-    }
     void tag(int indent, QStringView name, QStringView value, Escaped escaped = Escaped::no)
     {
-        body += QLatin1String("        ", indent);
+        body += QStringView(u"        ").left(indent);
         body += u'<';
         body += name;
         body += u'>';
@@ -338,9 +339,9 @@ private:
             appendEscaped(body, value);
         else
             body += value;
-        body += QLatin1String("</");
+        body += QStringView(u"</");
         body += name;
-        body += QLatin1String(">\n");
+        body += QStringView(u">\n");
     }
 };
 

@@ -6,7 +6,15 @@
 //   Gstr1Year    what the GSTR-1 screen computes for the year: the GST book (gst_export::loadGstBook),
 //                the documents issued (docSeries) and the return's tables (buildGstr1).
 //   Gstr3bYear   what the GSTR-3B screen computes: the GST book, buildGstr3b and its set-off.
-//   BookFloor    the floor of both: the same rows read with plain sqlite3 on the same connection and
+//   Gstr1JsonYear  Gstr1Year plus the return's portal file (gstr1ToJson) written out as compact text.
+//   TallyXmlYear   the voucher file of the year for the accounting package (buildTallyXml, every switch
+//                  on): the GST book, then one balanced voucher per invoice, written out as XML text.
+//   VoucherXmlFloor the floor of TallyXmlYear: the period's live invoices with their lines in one
+//                  hand-written join (plain sqlite3, prepared once), and for each invoice a voucher of
+//                  the same tags written straight into a std::string with snprintf: the party entry
+//                  with its bill allocation, one value entry per line and its tax entries; no merging,
+//                  balancing or escaping.
+//   BookFloor    the floor of both returns: the same rows read with plain sqlite3 on the same connection and
 //                indexes, by hand-written statements prepared once: the period's documents (the columns
 //                the returns use), their lines joined to them, and the expenses; every column of every
 //                row is stepped and read with sqlite3_column_*, and nothing is turned into records.
@@ -20,7 +28,9 @@
 #include "core/doc.h"
 #include "data/repo.h"
 #include "services/gst_export/gstr1.h"
+#include "services/gst_export/gstr1json.h"
 #include "services/gst_export/gstr3b.h"
+#include "services/tally_export/tally_export.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -33,6 +43,7 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -228,6 +239,108 @@ void Gstr3bYear(benchmark::State& state)
     state.counters["result_mb"] = resultMb;
 }
 BENCHMARK(Gstr3bYear)->Unit(benchmark::kMillisecond);
+
+void Gstr1JsonYear(benchmark::State& state)
+{
+    Shop& s = shop();
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        auto book = std::make_shared<const GstBook>(gst_export::loadGstBook(*s.repo, s.bizId, fyFirst, fyLast));
+        const Gstr1 r = gst_export::buildGstr1(book, gst_export::docSeries(*s.repo, s.bizId, fyFirst, fyLast));
+        const QString text = gst_export::gstr1ToJson(r, gst_export::returnPeriod(fyLast), false).compact();
+        bytes = text.toUtf8().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["file_mb"] = double(bytes) / (1024.0 * 1024.0);
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+BENCHMARK(Gstr1JsonYear)->Unit(benchmark::kMillisecond);
+
+void TallyXmlYear(benchmark::State& state)
+{
+    Shop& s = shop();
+    int count = 0;
+    qsizetype bytes = 0;
+    for (auto _ : state) {
+        const TallyExport t = tally_export::buildTallyXml(*s.repo, s.bizId, fyFirst, fyLast, {}, {});
+        count = t.count;
+        bytes = t.xml.toUtf8().size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["vouchers"] = count;
+    state.counters["file_mb"] = double(bytes) / (1024.0 * 1024.0);
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+BENCHMARK(TallyXmlYear)->Unit(benchmark::kMillisecond);
+
+void VoucherXmlFloor(benchmark::State& state)
+{
+    Shop& s = shop();
+    sqlite3* db = s.db->raw();
+    const char* sql =
+        "SELECT d.id, d.number, d.date, d.party_name, d.total, l.taxable, l.cgst, l.sgst, l.igst "
+        "FROM documents d JOIN document_lines l ON l.document_id = d.id "
+        "WHERE d.business_id = ?1 AND d.deleted_at IS NULL AND d.status NOT IN ('cancelled', 'draft') "
+        "AND d.type = 'sale' AND d.date >= ?2 AND d.date <= ?3 AND l.deleted_at IS NULL "
+        "ORDER BY d.date, d.seq, l.sort";
+    sqlite3_stmt* st = nullptr;
+    rawsqlite::check(db, sqlite3_prepare_v2(db, sql, -1, &st, nullptr));
+    rawsqlite::bind(db, st, 1, s.bizId);
+    rawsqlite::bind(db, st, 2, calc::ymd(fyFirst));
+    rawsqlite::bind(db, st, 3, calc::ymd(fyLast));
+    size_t bytes = 0;
+    for (auto _ : state) {
+        std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ENVELOPE>\n";
+        std::string current;
+        char buf[512];
+        const auto entry = [&](const char* ledger, double amount) {
+            std::snprintf(buf, sizeof buf,
+                          "      <ALLLEDGERENTRIES.LIST>\n       <LEDGERNAME>%s</LEDGERNAME>\n"
+                          "       <ISDEEMEDPOSITIVE>%s</ISDEEMEDPOSITIVE>\n       <AMOUNT>%.2f</AMOUNT>\n"
+                          "      </ALLLEDGERENTRIES.LIST>\n",
+                          ledger, amount < 0 ? "Yes" : "No", amount);
+            out += buf;
+        };
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            const char* id = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            if (current != id) {
+                if (!current.empty())
+                    out += "     </VOUCHER>\n    </TALLYMESSAGE>\n";
+                current = id;
+                const char* number = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+                const char* party = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
+                const double total = sqlite3_column_double(st, 4);
+                std::snprintf(buf, sizeof buf,
+                              "    <TALLYMESSAGE xmlns:UDF=\"TallyUDF\">\n     <VOUCHER VCHTYPE=\"Sales\">\n"
+                              "      <DATE>%s</DATE>\n      <VOUCHERNUMBER>%s</VOUCHERNUMBER>\n"
+                              "      <PARTYLEDGERNAME>%s</PARTYLEDGERNAME>\n",
+                              reinterpret_cast<const char*>(sqlite3_column_text(st, 2)), number, party);
+                out += buf;
+                entry(party, -total);
+                std::snprintf(buf, sizeof buf,
+                              "       <BILLALLOCATIONS.LIST><NAME>%s</NAME><BILLTYPE>New Ref</BILLTYPE>"
+                              "<AMOUNT>%.2f</AMOUNT></BILLALLOCATIONS.LIST>\n",
+                              number, -total);
+                out += buf;
+            }
+            entry("Sales", sqlite3_column_double(st, 5));
+            if (const double cgst = sqlite3_column_double(st, 6); cgst != 0)
+                entry("CGST", cgst);
+            if (const double sgst = sqlite3_column_double(st, 7); sgst != 0)
+                entry("SGST", sgst);
+            if (const double igst = sqlite3_column_double(st, 8); igst != 0)
+                entry("IGST", igst);
+        }
+        rawsqlite::check(db, sqlite3_reset(st));
+        out += "     </VOUCHER>\n    </TALLYMESSAGE>\n</ENVELOPE>\n";
+        bytes = out.size();
+        benchmark::DoNotOptimize(bytes);
+    }
+    sqlite3_finalize(st);
+    state.counters["file_mb"] = double(bytes) / (1024.0 * 1024.0);
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+BENCHMARK(VoucherXmlFloor)->Unit(benchmark::kMillisecond);
 
 void BookFloor(benchmark::State& state)
 {

@@ -11,7 +11,7 @@ packages=(
   fonts-noto-core
   libgtest-dev libgmock-dev libbenchmark-dev
   cups-client
-  poppler-utils qpdf zxing-cpp-tools python3 python3-openpyxl
+  poppler-utils qpdf zxing-cpp-tools python3 python3-openpyxl libxml2-utils
 )
 
 missing=()

@@ -41,7 +41,11 @@ void check(const QJsonValue& v, const QJsonObject& schema, const QJsonObject& ro
                                         QStringLiteral("items"), QStringLiteral("minimum"), QStringLiteral("maximum"),
                                         QStringLiteral("exclusiveMinimum"), QStringLiteral("minLength"),
                                         QStringLiteral("pattern"), QStringLiteral("anyOf"),
-                                        QStringLiteral("dependentSchemas"), QStringLiteral("$ref"), QStringLiteral("$defs")};
+                                        QStringLiteral("dependentSchemas"), QStringLiteral("$ref"), QStringLiteral("$defs"),
+                                        QStringLiteral("$id"), QStringLiteral("definitions"), QStringLiteral("allOf"),
+                                        QStringLiteral("const"), QStringLiteral("if"), QStringLiteral("then"),
+                                        QStringLiteral("maxLength"), QStringLiteral("minItems"),
+                                        QStringLiteral("maxItems")};
     for (auto it = schema.begin(); it != schema.end(); ++it) {
         if (!known.contains(it.key()))
             errors << path + u": schema keyword not understood: " + it.key();
@@ -49,13 +53,25 @@ void check(const QJsonValue& v, const QJsonObject& schema, const QJsonObject& ro
 
     if (schema.contains(u"$ref")) {
         const QString ref = schema.value(u"$ref").toString();
-        const QString prefix = QStringLiteral("#/$defs/");
-        const QJsonObject defs = root.value(u"$defs").toObject();
+        // Draft-07 schemas keep their parts under "definitions", later drafts under "$defs".
+        const bool draft7 = ref.startsWith(u"#/definitions/");
+        const QString prefix = draft7 ? QStringLiteral("#/definitions/") : QStringLiteral("#/$defs/");
+        const QJsonObject defs = root.value(draft7 ? u"definitions" : u"$defs").toObject();
         if (!ref.startsWith(prefix) || !defs.contains(ref.mid(prefix.size())))
             errors << path + u": reference not understood: " + ref;
         else
             check(v, defs.value(ref.mid(prefix.size())).toObject(), root, path, errors);
     }
+    for (const QJsonValue& part : schema.value(u"allOf").toArray())
+        check(v, part.toObject(), root, path, errors);
+    if (schema.contains(u"if")) {
+        QStringList problems;
+        check(v, schema.value(u"if").toObject(), root, path, problems);
+        if (problems.isEmpty() && schema.contains(u"then"))
+            check(v, schema.value(u"then").toObject(), root, path, errors);
+    }
+    if (schema.contains(u"const") && schema.value(u"const") != v)
+        errors << path + u": not the required value";
     if (schema.contains(u"anyOf")) {
         bool any = false;
         for (const QJsonValue& alternative : schema.value(u"anyOf").toArray()) {
@@ -90,6 +106,8 @@ void check(const QJsonValue& v, const QJsonObject& schema, const QJsonObject& ro
         const QString text = v.toString();
         if (schema.contains(u"minLength") && text.size() < schema.value(u"minLength").toInt())
             errors << path + u": shorter than " + QString::number(schema.value(u"minLength").toInt());
+        if (schema.contains(u"maxLength") && text.size() > schema.value(u"maxLength").toInt())
+            errors << path + u": longer than " + QString::number(schema.value(u"maxLength").toInt());
         if (schema.contains(u"pattern")
             && !QRegularExpression(schema.value(u"pattern").toString()).match(text).hasMatch())
             errors << path + u": does not match " + schema.value(u"pattern").toString();
@@ -123,6 +141,10 @@ void check(const QJsonValue& v, const QJsonObject& schema, const QJsonObject& ro
                 check(v, it.value().toObject(), root, path + u" (with " + it.key() + u")", errors);
         }
     }
+    if (v.isArray() && schema.contains(u"minItems") && v.toArray().size() < schema.value(u"minItems").toInt())
+        errors << path + u": fewer than " + QString::number(schema.value(u"minItems").toInt()) + u" items";
+    if (v.isArray() && schema.contains(u"maxItems") && v.toArray().size() > schema.value(u"maxItems").toInt())
+        errors << path + u": more than " + QString::number(schema.value(u"maxItems").toInt()) + u" items";
     if (v.isArray() && schema.contains(u"items")) {
         const QJsonArray array = v.toArray();
         for (int i = 0; i < array.size(); ++i)

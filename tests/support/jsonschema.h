@@ -9,8 +9,9 @@ namespace testjson {
 
 // Checks a JSON value against a JSON Schema, for the keywords the tests' schemas use: type (one
 // name or a list), enum, required, properties, additionalProperties (false), items, minimum,
-// maximum, exclusiveMinimum, minLength, pattern, anyOf, dependentSchemas and references into the
-// schema's own "$defs" ("#/$defs/name"). Any other keyword fails the check, so a schema never passes
+// maximum, exclusiveMinimum, minLength, maxLength, minItems, maxItems, pattern, const, allOf, anyOf,
+// if/then, dependentSchemas and references into the schema's own "$defs" ("#/$defs/name") or, in
+// draft-07 schemas, "definitions" ("#/definitions/name"). Any other keyword fails the check, so a schema never passes
 // by being half understood. Returns one message per violation ("$.lines[0].qty: ..."); empty when valid.
 [[nodiscard]] QStringList validate(const QJsonValue& value, const QJsonObject& schema);
 

@@ -1,0 +1,423 @@
+#include "services/gst_export/portalfiles.h"
+
+#include "core/calc.h"
+#include "core/constants.h"
+#include "core/errors.h"
+#include "core/party.h"
+#include "data/repo.h"
+#include "services/gst_export/gstbook.h"
+#include "services/gst_export/gstr1.h"
+#include "services/gst_export/serviceitems.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace gst_export {
+
+namespace {
+
+bool sixDigits(const std::optional<qint64>& pin)
+{
+    return pin && QString::number(*pin).size() == 6;
+}
+
+QString digitsOf(const QString& text)
+{
+    QString out;
+    for (const QChar c : text)
+        if (c >= u'0' && c <= u'9')
+            out += c;
+    return out;
+}
+
+// A state code as the e-invoice takes it: trimmed, one character with a leading zero.
+QString stateCode(const std::optional<QString>& code)
+{
+    return pad2(code);
+}
+
+QString stateNameOf(const QString& code)
+{
+    return code.isEmpty() ? QString() : constants::stateName(QStringView(code));
+}
+
+// "Ph" and "Em" when the phone has 6 or more digits and the e-mail an at sign.
+void addContact(PortalJson& o, const std::optional<QString>& phone, const std::optional<QString>& email)
+{
+    if (const QString digits = digitsOf(phone.value_or(QString())); digits.size() >= 6)
+        o.add(QStringLiteral("Ph"), digits);
+    if (const QString mail = email.value_or(QString()).trimmed(); mail.contains(QLatin1Char('@')))
+        o.add(QStringLiteral("Em"), mail);
+}
+
+PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerGstin, const Doc& doc,
+                       const std::optional<Party>& party, ServiceItems& services, QStringList& problems)
+{
+    const QString pos = posFor(doc, party ? &*party : nullptr, biz);
+    const QString buyerGstin = doc.partyGstin.value_or(QString()).trimmed().toUpper();
+    const std::optional<qint64> sellerPin = intOf(biz.pincode.value_or(QString()));
+    std::optional<qint64> buyerPin;
+    if (party)
+        buyerPin = intOf(party->pincode.value_or(QString()));
+    QString buyerAddr;
+    if (doc.billingAddress)
+        buyerAddr = *doc.billingAddress;
+    else if (party && party->billingAddress)
+        buyerAddr = *party->billingAddress;
+
+    if (doc.number.size() > maxDocNumber)
+        problems << longNumberProblem(doc.number);
+    if (!constants::isValidGstin(sellerGstin))
+        problems << QStringLiteral("Business GSTIN missing or invalid.");
+    if (!constants::isValidGstin(buyerGstin))
+        problems << QStringLiteral("Buyer GSTIN missing or invalid.");
+    if (!sixDigits(sellerPin))
+        problems << QStringLiteral("Business pincode missing.");
+    if (!sixDigits(buyerPin))
+        problems << QStringLiteral("Buyer pincode missing.");
+    if (biz.address.value_or(QString()).trimmed().isEmpty())
+        problems << QStringLiteral("Business address missing.");
+    if (buyerAddr.trimmed().isEmpty())
+        problems << QStringLiteral("Buyer address missing.");
+    if (!extraText(doc, u"irn").isEmpty())
+        problems << QStringLiteral("IRN already saved for this document.");
+
+    TaxAmt sum;
+    PortalJson items = PortalJson::array();
+    int no = 0;
+    for (const DocLine& dl : doc.lines) {
+        const GstLine l = lineFrom(dl, regular, services.isService(dl.itemId));
+        if (l.hsn.isEmpty())
+            problems << QStringLiteral("HSN missing for \"%1\".").arg(l.name);
+        // The billed quantity prices the line; free units travel apart, so that
+        // TotAmt = UnitPrice x Qty holds for the portal's check.
+        const double unitPrice = calc::round2(l.qty != 0 ? l.gross / l.qty : l.gross, 3);
+        const double totAmt = std::max(calc::round2(l.qty * unitPrice), l.taxable);
+        const double discount = calc::round2(totAmt - l.taxable);
+        PortalJson it = PortalJson::object();
+        it.add(QStringLiteral("SlNo"), QString::number(++no));
+        it.add(QStringLiteral("PrdDesc"), clip(l.name, 300));
+        it.add(QStringLiteral("IsServc"), l.isService ? "Y" : "N");
+        it.add(QStringLiteral("HsnCd"), l.hsn);
+        it.add(QStringLiteral("Qty"), jn(l.qty, 3));
+        if (l.freeQty > 0)
+            it.add(QStringLiteral("FreeQty"), jn(l.freeQty, 3));
+        it.add(QStringLiteral("Unit"), l.isService ? QStringLiteral("OTH") : uqcFor(l.unit));
+        it.add(QStringLiteral("UnitPrice"), jn(unitPrice, 3));
+        it.add(QStringLiteral("TotAmt"), jn(totAmt));
+        it.add(QStringLiteral("Discount"), jn(discount));
+        it.add(QStringLiteral("AssAmt"), jn(l.taxable));
+        it.add(QStringLiteral("GstRt"), jn(l.rate, 3));
+        it.add(QStringLiteral("IgstAmt"), jn(l.igst));
+        it.add(QStringLiteral("CgstAmt"), jn(l.cgst));
+        it.add(QStringLiteral("SgstAmt"), jn(l.sgst));
+        it.add(QStringLiteral("CesRt"), jn(l.cessRate, 3));
+        it.add(QStringLiteral("CesAmt"), jn(l.cess));
+        it.add(QStringLiteral("CesNonAdvlAmt"), 0);
+        it.add(QStringLiteral("StateCesRt"), 0);
+        it.add(QStringLiteral("StateCesAmt"), 0);
+        it.add(QStringLiteral("StateCesNonAdvlAmt"), 0);
+        it.add(QStringLiteral("OthChrg"), 0);
+        it.add(QStringLiteral("TotItemVal"), jn(l.taxable + l.igst + l.cgst + l.sgst + l.cess));
+        items.push(std::move(it));
+        sum.addLine(l);
+    }
+
+    double otherCharges = 0;
+    for (const Charge& c : doc.charges) {
+        const double gst = regular ? calc::round2(c.amount * c.taxRate / 100) : 0;
+        if (gst > 0)
+            problems << QStringLiteral("GST on charge \"%1\" is sent inside Other charges; add it as a service line "
+                                       "with a SAC code if the IRP rejects it.")
+                            .arg(c.name);
+        otherCharges += c.amount + gst;
+    }
+    const double invDiscount = calc::round2(doc.loyaltyRedeemed);
+    const double roundOff = calc::round2(
+        doc.total - calc::round2(sum.txval + sum.camt + sum.samt + sum.iamt + sum.csamt + otherCharges - invDiscount));
+
+    const bool creditNote = doc.type == DocType::saleReturn;
+    PortalJson o = PortalJson::object();
+    o.add(QStringLiteral("Version"), "1.1");
+    PortalJson tran = PortalJson::object();
+    tran.add(QStringLiteral("TaxSch"), "GST");
+    tran.add(QStringLiteral("SupTyp"), "B2B");
+    tran.add(QStringLiteral("RegRev"), "N");
+    tran.add(QStringLiteral("IgstOnIntra"), "N");
+    o.add(QStringLiteral("TranDtls"), std::move(tran));
+    PortalJson docDtls = PortalJson::object();
+    docDtls.add(QStringLiteral("Typ"), creditNote ? "CRN" : "INV");
+    docDtls.add(QStringLiteral("No"), clip(doc.number, maxDocNumber));
+    docDtls.add(QStringLiteral("Dt"), nicDate(doc.date.date()));
+    o.add(QStringLiteral("DocDtls"), std::move(docDtls));
+
+    PortalJson seller = PortalJson::object();
+    seller.add(QStringLiteral("Gstin"), sellerGstin);
+    seller.add(QStringLiteral("LglNm"), clip(biz.name, 100));
+    seller.add(QStringLiteral("TrdNm"), clip(biz.name, 100));
+    seller.add(QStringLiteral("Addr1"), clip(biz.address.value_or(QString()), 100));
+    QString sellerLoc = biz.city.value_or(QString());
+    if (sellerLoc.isEmpty())
+        sellerLoc = stateNameOf(stateCode(biz.stateCode));
+    seller.add(QStringLiteral("Loc"), clip(sellerLoc, 50));
+    seller.add(QStringLiteral("Pin"), sellerPin.value_or(0));
+    seller.add(QStringLiteral("Stcd"), stateCode(biz.stateCode));
+    addContact(seller, biz.phone, biz.email);
+    o.add(QStringLiteral("SellerDtls"), std::move(seller));
+
+    const std::optional<QString> gstinState = constants::stateFromGstin(QStringView(buyerGstin));
+    const QString partyName = doc.partyName.value_or(QString());
+    const QString legalName = clip(partyName.isEmpty() ? QStringLiteral("Cash sale") : partyName, 100);
+    PortalJson buyer = PortalJson::object();
+    buyer.add(QStringLiteral("Gstin"), buyerGstin);
+    buyer.add(QStringLiteral("LglNm"), legalName);
+    buyer.add(QStringLiteral("TrdNm"), legalName);
+    buyer.add(QStringLiteral("Pos"), pos);
+    buyer.add(QStringLiteral("Addr1"), clip(buyerAddr, 100));
+    QString buyerLoc = party ? party->city.value_or(QString()) : QString();
+    if (buyerLoc.isEmpty() && gstinState)
+        buyerLoc = stateNameOf(*gstinState);
+    buyer.add(QStringLiteral("Loc"), clip(buyerLoc, 50));
+    buyer.add(QStringLiteral("Pin"), buyerPin.value_or(0));
+    buyer.add(QStringLiteral("Stcd"), gstinState ? *gstinState : party ? stateCode(party->stateCode) : QString());
+    if (party)
+        addContact(buyer, party->phone, party->email);
+    o.add(QStringLiteral("BuyerDtls"), std::move(buyer));
+
+    if (const QString orig = extraText(doc, u"original_number"); creditNote && !orig.isEmpty()) {
+        QDate origDate = QDate::fromString(extraText(doc, u"original_date"), QStringLiteral("yyyy-MM-dd"));
+        if (!origDate.isValid())
+            origDate = doc.date.date();
+        PortalJson prec = PortalJson::object();
+        prec.add(QStringLiteral("InvNo"), clip(orig, maxDocNumber));
+        prec.add(QStringLiteral("InvDt"), nicDate(origDate));
+        PortalJson ref = PortalJson::object();
+        ref.add(QStringLiteral("PrecDocDtls"), PortalJson::array().push(std::move(prec)));
+        o.add(QStringLiteral("RefDtls"), std::move(ref));
+    }
+    o.add(QStringLiteral("ItemList"), std::move(items));
+
+    PortalJson val = PortalJson::object();
+    val.add(QStringLiteral("AssVal"), jn(sum.txval));
+    val.add(QStringLiteral("CgstVal"), jn(sum.camt));
+    val.add(QStringLiteral("SgstVal"), jn(sum.samt));
+    val.add(QStringLiteral("IgstVal"), jn(sum.iamt));
+    val.add(QStringLiteral("CesVal"), jn(sum.csamt));
+    val.add(QStringLiteral("StCesVal"), 0);
+    val.add(QStringLiteral("Discount"), jn(invDiscount));
+    val.add(QStringLiteral("OthChrg"), jn(otherCharges));
+    val.add(QStringLiteral("RndOffAmt"), jn(roundOff));
+    val.add(QStringLiteral("TotInvVal"), jn(doc.total));
+    o.add(QStringLiteral("ValDtls"), std::move(val));
+    return o;
+}
+
+// --- the portal's reply -------------------------------------------------------------------------
+
+std::optional<QJsonValue> tryJson(const QString& text)
+{
+    QJsonParseError err{};
+    const QByteArray bytes = text.trimmed().toUtf8();
+    // QJsonDocument reads only objects and arrays; a bare value is no reply anyway.
+    const QJsonDocument d = QJsonDocument::fromJson(bytes, &err);
+    if (err.error != QJsonParseError::NoError)
+        return std::nullopt;
+    if (d.isObject())
+        return QJsonValue(d.object());
+    if (d.isArray())
+        return QJsonValue(d.array());
+    return std::nullopt;
+}
+
+QString textOf(const QJsonValue& v)
+{
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d == std::trunc(d) && std::fabs(d) < 9e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', 17);
+    }
+    return {};
+}
+
+QString firstOf(const QJsonObject& o, std::initializer_list<const char*> keys)
+{
+    for (const char* k : keys) {
+        const QJsonValue v = o.value(QLatin1String(k));
+        if (!v.isNull() && !v.isUndefined())
+            return textOf(v);
+    }
+    return {};
+}
+
+bool hasIrn(const QJsonObject& o)
+{
+    return o.contains(QLatin1String("Irn")) || o.contains(QLatin1String("irn"));
+}
+
+// The reply objects inside a value: the object carrying "Irn" itself, or what is wrapped under
+// "Data"/"data"/"result"/"Result" (an object or JSON text); every element of a list.
+void collect(const QJsonValue& v, QList<QJsonObject>& out, int depth = 0)
+{
+    if (depth > 8)
+        return;
+    if (v.isArray()) {
+        for (const QJsonValue& e : v.toArray())
+            collect(e, out, depth + 1);
+        return;
+    }
+    if (!v.isObject())
+        return;
+    const QJsonObject o = v.toObject();
+    if (hasIrn(o)) {
+        out << o;
+        return;
+    }
+    for (const char* key : {"Data", "data", "result", "Result"}) {
+        QJsonValue inner = o.value(QLatin1String(key));
+        if (inner.isString()) {
+            const auto decoded = tryJson(inner.toString());
+            if (!decoded)
+                continue;
+            inner = *decoded;
+        }
+        const qsizetype before = out.size();
+        collect(inner, out, depth + 1);
+        if (out.size() > before)
+            return;
+    }
+}
+
+// What a reply says of its document: number, type and date where it carries them.
+struct ReplyDoc {
+    QString number, type, date;
+};
+
+ReplyDoc replyDoc(const QJsonObject& o)
+{
+    ReplyDoc r{firstOf(o, {"DocNo", "docNo", "doc_no"}), firstOf(o, {"DocTyp", "DocType", "docType", "doc_type"}),
+               firstOf(o, {"DocDt", "DocDate", "docDate", "doc_date"})};
+    const QJsonObject dtls = o.value(QLatin1String("DocDtls")).toObject();
+    if (r.number.isEmpty())
+        r.number = textOf(dtls.value(QLatin1String("No")));
+    if (r.type.isEmpty())
+        r.type = textOf(dtls.value(QLatin1String("Typ")));
+    if (r.date.isEmpty())
+        r.date = textOf(dtls.value(QLatin1String("Dt")));
+    return r;
+}
+
+bool matches(const ReplyDoc& r, const Doc& doc)
+{
+    if (r.number.trimmed().compare(clip(doc.number, maxDocNumber), Qt::CaseInsensitive) != 0)
+        return false;
+    const QString type = doc.type == DocType::saleReturn ? QStringLiteral("CRN") : QStringLiteral("INV");
+    if (!r.type.isEmpty() && r.type.trimmed().compare(type, Qt::CaseInsensitive) != 0)
+        return false;
+    if (!r.date.isEmpty() && r.date.trimmed() != nicDate(doc.date.date()))
+        return false;
+    return true;
+}
+
+bool isAckDate(const QString& text)
+{
+    for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd", "dd/MM/yyyy HH:mm:ss",
+                          "dd/MM/yyyy hh:mm:ss AP", "dd/MM/yyyy"}) {
+        const QString format = QLatin1String(f);
+        if (format.contains(u'H') || format.contains(u'h')) {
+            if (QDateTime::fromString(text, format).isValid())
+                return true;
+        } else if (QDate::fromString(text, format).isValid()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+ExportResult buildEinvoiceJson(Repo& repo, const QString& businessId, const QList<QString>& docIds)
+{
+    const auto biz = repo.business(businessId);
+    if (!biz)
+        throw ValidationError(QStringLiteral("No business with the id %1").arg(businessId));
+    const bool regular = biz->gstType != u"none" && biz->gstType != u"composition";
+    const QString sellerGstin = biz->gstin.value_or(QString()).trimmed().toUpper();
+    ServiceItems services(repo);
+
+    ExportResult result;
+    result.json = PortalJson::array();
+    for (const QString& id : docIds) {
+        const auto doc = repo.doc(id);
+        if (!doc)
+            continue;
+        std::optional<Party> party;
+        if (doc->partyId)
+            party = repo.party(*doc->partyId);
+        QStringList problems;
+        result.json.push(einvoiceDoc(*biz, regular, sellerGstin, *doc, party, services, problems));
+        if (!problems.isEmpty())
+            result.problems.push_back(DocProblems{doc->id, doc->number, problems});
+    }
+    return result;
+}
+
+IrnParse parseIrpResponse(const QString& text, const Doc& doc)
+{
+    const auto value = tryJson(text);
+    if (!value)
+        return {};
+    QList<QJsonObject> replies;
+    collect(*value, replies);
+    if (replies.isEmpty())
+        return {};
+
+    // A lone reply that does not name its document is taken as this document's; a reply that names
+    // another document, or a list without this document's reply, is never taken.
+    const QJsonObject* chosen = nullptr;
+    for (const QJsonObject& r : replies) {
+        const ReplyDoc named = replyDoc(r);
+        if (named.number.isEmpty() ? (replies.size() == 1 && !value->isArray()) : matches(named, doc)) {
+            chosen = &r;
+            break;
+        }
+    }
+    if (!chosen)
+        return {std::nullopt, QStringLiteral("This response is for another document.")};
+
+    IrnReply reply{firstOf(*chosen, {"Irn", "irn"}).trimmed(), firstOf(*chosen, {"AckNo", "ackNo", "ack_no"}).trimmed(),
+                   firstOf(*chosen, {"AckDt", "ackDt", "ack_date"}).trimmed()};
+    static const QRegularExpression irnForm(QStringLiteral("^[0-9a-fA-F]{64}$"));
+    static const QRegularExpression ackForm(QStringLiteral("^[0-9]{1,20}$"));
+    if (!irnForm.match(reply.irn).hasMatch())
+        return {std::nullopt, QStringLiteral("The IRN in this response is not 64 hexadecimal characters.")};
+    if (!ackForm.match(reply.ackNo).hasMatch())
+        return {std::nullopt, QStringLiteral("The Ack no in this response is not a number.")};
+    if (!isAckDate(reply.ackDate))
+        return {std::nullopt, QStringLiteral("The Ack date in this response is not a date.")};
+    return {reply, {}};
+}
+
+void saveIrn(Repo& repo, const QString& docId, const QString& irn, const QString& ackNo, const QString& ackDate)
+{
+    Db& db = repo.db();
+    const auto row = db.one(QStringLiteral("SELECT extra FROM documents WHERE id = ?"), {docId});
+    if (!row)
+        return;
+    JsonMap extra = models::json(row->value(u"extra"));
+    const std::pair<const char*, const QString*> values[] = {{"irn", &irn}, {"ack_no", &ackNo}, {"ack_date", &ackDate}};
+    for (const auto& [key, value] : values) {
+        const QString v = value->trimmed();
+        if (v.isEmpty())
+            extra.remove(QString::fromLatin1(key));
+        else
+            extra.insert(QString::fromLatin1(key), v);
+    }
+    db.update(QStringLiteral("documents"), docId, Row{{QStringLiteral("extra"), extra.toJsonText()}});
+}
+
+} // namespace gst_export

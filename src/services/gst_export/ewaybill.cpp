@@ -1,0 +1,310 @@
+#include "services/gst_export/portalfiles.h"
+#include "services/gst_export/serviceitems.h"
+
+#include "core/calc.h"
+#include "core/constants.h"
+#include "core/errors.h"
+#include "core/item.h"
+#include "core/party.h"
+#include "data/repo.h"
+#include "services/gst_export/gstbook.h"
+#include "services/gst_export/gstr1.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace gst_export {
+
+QString nicDate(const QDate& date)
+{
+    if (!date.isValid())
+        return {};
+    char buf[16]; // formatted by hand: a format text parsed for each of a year's documents costs more than the rest
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", date.day(), date.month(), date.year());
+    return QString::fromLatin1(buf);
+}
+
+std::optional<qint64> intOf(QStringView text)
+{
+    qint64 value = 0;
+    bool any = false;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            continue;
+        any = true;
+        if (value < 100000000000000000LL) // a pasted wall of digits stays a finite number
+            value = value * 10 + (c.unicode() - u'0');
+    }
+    return any ? std::optional<qint64>(value) : std::nullopt;
+}
+
+QString extraText(const Doc& doc, QStringView key)
+{
+    const QVariant v = doc.extra.value(key);
+    if (models::isNull(v))
+        return {};
+    if (v.typeId() == QMetaType::Double)
+        return QString::number(v.toDouble(), 'g', 15);
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    return v.toString();
+}
+
+QString transMode(const QString& mode)
+{
+    const QString m = mode.trimmed().toLower();
+    if (m.isEmpty())
+        return {};
+    if (m == u"2" || m == u"rail")
+        return QStringLiteral("2");
+    if (m == u"3" || m == u"air")
+        return QStringLiteral("3");
+    if (m == u"4" || m == u"ship" || m == u"sea" || m == u"ship / road cum ship")
+        return QStringLiteral("4");
+    return QStringLiteral("1");
+}
+
+QString longNumberProblem(const QString& number)
+{
+    return QStringLiteral("Number \"%1\" is longer than %2 characters: the portal takes only \"%3\".")
+        .arg(number)
+        .arg(maxDocNumber)
+        .arg(clip(number, maxDocNumber));
+}
+
+namespace {
+
+bool sixDigits(const std::optional<qint64>& pin)
+{
+    return pin && QString::number(*pin).size() == 6;
+}
+
+// The live, non-draft, non-cancelled documents of the types and days, oldest first.
+QList<Doc> candidates(Repo& repo, const QString& businessId, QList<DocType> types, const QDate& first,
+                      const QDate& last)
+{
+    QList<Doc> docs = repo.docs(businessId, DocQuery{.types = std::move(types), .from = first, .to = last,
+                                                     .includeCancelled = false});
+    docs.removeIf([](const Doc& d) { return d.status == u"draft"; });
+    std::stable_sort(docs.begin(), docs.end(),
+                     [](const Doc& a, const Doc& b) { return a.date.date() < b.date.date(); });
+    return docs;
+}
+
+} // namespace
+
+QList<Doc> ewayCandidates(Repo& repo, const QString& businessId, const QDate& first, const QDate& last)
+{
+    return candidates(repo, businessId, {DocType::sale, DocType::challan}, first, last);
+}
+
+QList<Doc> einvoiceCandidates(Repo& repo, const QString& businessId, const QDate& first, const QDate& last)
+{
+    QList<Doc> docs = candidates(repo, businessId, {DocType::sale, DocType::saleReturn}, first, last);
+    docs.removeIf([](const Doc& d) { return !constants::isValidGstin(d.partyGstin.value_or(QString()).trimmed()); });
+    return docs;
+}
+
+namespace {
+
+PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, const Doc& doc,
+                    const std::optional<Party>& party, ServiceItems& services, QStringList& problems)
+{
+    const QString pos = posFor(doc, party ? &*party : nullptr, biz);
+    const QString buyerGstin = doc.partyGstin.value_or(QString()).trimmed().toUpper();
+    const bool buyerValid = constants::isValidGstin(buyerGstin);
+    const bool inter = doc.isIgst;
+
+    if (doc.number.size() > maxDocNumber)
+        problems << longNumberProblem(doc.number);
+
+    QList<const DocLine*> goods;
+    for (const DocLine& l : doc.lines)
+        if (!services.isServiceLine(l))
+            goods << &l;
+    if (goods.isEmpty())
+        problems << QStringLiteral("No goods on this document (services do not need an e-way bill).");
+
+    TaxAmt sum;
+    PortalJson items = PortalJson::array();
+    int no = 0;
+    for (const DocLine* dl : goods) {
+        const GstLine l = lineFrom(*dl, regular, false);
+        const auto hsn = intOf(l.hsn);
+        if (!hsn)
+            problems << QStringLiteral("HSN missing for \"%1\".").arg(l.name);
+        PortalJson it = PortalJson::object();
+        it.add(QStringLiteral("itemNo"), ++no);
+        it.add(QStringLiteral("productName"), clip(l.name, 100));
+        it.add(QStringLiteral("productDesc"), clip(l.name, 100));
+        it.add(QStringLiteral("hsnCode"), hsn.value_or(0));
+        it.add(QStringLiteral("quantity"), jn(l.qty + l.freeQty, 3));
+        it.add(QStringLiteral("qtyUnit"), uqcFor(l.unit));
+        it.add(QStringLiteral("taxableAmount"), jn(l.taxable));
+        it.add(QStringLiteral("sgstRate"), jn(inter ? 0 : l.rate / 2, 3));
+        it.add(QStringLiteral("cgstRate"), jn(inter ? 0 : l.rate / 2, 3));
+        it.add(QStringLiteral("igstRate"), jn(inter ? l.rate : 0, 3));
+        it.add(QStringLiteral("cessRate"), jn(l.cessRate, 3));
+        it.add(QStringLiteral("cessNonAdvol"), 0);
+        items.push(std::move(it));
+        sum.addLine(l);
+    }
+    const double other = calc::round2(doc.total - (sum.txval + sum.camt + sum.samt + sum.iamt + sum.csamt));
+
+    QString vehicle = extraText(doc, u"vehicle_no");
+    vehicle.remove(QLatin1Char('-'));
+    vehicle.removeIf([](QChar c) { return c.isSpace(); });
+    vehicle = vehicle.toUpper();
+    const QString transporterName = extraText(doc, u"transporter_name").trimmed();
+    const QString transporterId = extraText(doc, u"transporter_id").trimmed().toUpper();
+    QString mode;
+    if (const QString stored = extraText(doc, u"transport_mode"); !vehicle.isEmpty() || !stored.isEmpty())
+        mode = transMode(stored.isEmpty() ? QStringLiteral("road") : stored);
+
+    qint64 distance = 0;
+    {
+        const QString text = extraText(doc, u"distance_km").trimmed();
+        bool ok = false;
+        const qint64 whole = text.toLongLong(&ok);
+        if (ok) {
+            distance = whole;
+        } else {
+            const double real = text.toDouble(&ok);
+            distance = ok && std::isfinite(real) && std::fabs(real) < 1e12 ? qint64(std::round(real)) : 0;
+        }
+    }
+
+    std::optional<qint64> toPin = intOf(extraText(doc, u"to_pincode"));
+    if (!toPin && party)
+        toPin = intOf(party->pincode.value_or(QString()));
+
+    QString toStateText;
+    if (const auto s = constants::stateFromGstin(QStringView(buyerGstin)))
+        toStateText = *s;
+    else if (party && party->stateCode)
+        toStateText = *party->stateCode;
+    else
+        toStateText = pos;
+    const auto toState = intOf(toStateText);
+
+    QString toAddr = doc.shippingAddress.value_or(QString()).trimmed();
+    if (toAddr.isEmpty()) {
+        if (doc.billingAddress)
+            toAddr = *doc.billingAddress;
+        else if (party && party->billingAddress)
+            toAddr = *party->billingAddress;
+    }
+
+    const auto fromPin = intOf(biz.pincode.value_or(QString()));
+    const auto fromState = intOf(biz.stateCode.value_or(QString()));
+    if (!constants::isValidGstin(bizGstin))
+        problems << QStringLiteral("Business GSTIN missing or invalid.");
+    if (!sixDigits(fromPin))
+        problems << QStringLiteral("Business pincode missing.");
+    if (!sixDigits(toPin))
+        problems << QStringLiteral("Party pincode missing.");
+    if (!toState)
+        problems << QStringLiteral("Party state missing.");
+    if (vehicle.isEmpty() && transporterId.isEmpty())
+        problems << QStringLiteral("Vehicle no. and transporter ID missing (Part-B must be filled on the portal).");
+    if (distance < 1)
+        problems << QStringLiteral("Distance not set: the portal will calculate it from the pincodes.");
+    if (doc.total < 50000)
+        problems << QStringLiteral("Value is below ₹50,000: an e-way bill is optional.");
+    if (!buyerGstin.isEmpty() && !buyerValid)
+        problems << QStringLiteral("Party GSTIN \"%1\" is not valid, sent as URP.").arg(buyerGstin);
+
+    const bool challan = doc.type == DocType::challan;
+    const QString docType = challan ? QStringLiteral("CHL") : regular ? QStringLiteral("INV") : QStringLiteral("BIL");
+    bool subOk = false;
+    int subType = extraText(doc, u"sub_supply_type").trimmed().toInt(&subOk);
+    if (!subOk)
+        subType = challan ? 8 : 1;
+
+    PortalJson b = PortalJson::object();
+    b.add(QStringLiteral("userGstin"), bizGstin);
+    b.add(QStringLiteral("supplyType"), "O");
+    b.add(QStringLiteral("subSupplyType"), subType);
+    if (subType == 8) {
+        const QString desc = extraText(doc, u"sub_supply_desc");
+        b.add(QStringLiteral("subSupplyDesc"), clip(doc.extra.contains(u"sub_supply_desc") ? desc : QStringLiteral("Delivery challan"), 20));
+    }
+    b.add(QStringLiteral("docType"), docType);
+    b.add(QStringLiteral("docNo"), clip(doc.number, maxDocNumber));
+    b.add(QStringLiteral("docDate"), nicDate(doc.date.date()));
+    b.add(QStringLiteral("transType"), 1);
+    b.add(QStringLiteral("fromGstin"), bizGstin);
+    b.add(QStringLiteral("fromTrdName"), clip(biz.name, 100));
+    b.add(QStringLiteral("fromAddr1"), clip(biz.address.value_or(QString()), 120));
+    b.add(QStringLiteral("fromAddr2"), "");
+    b.add(QStringLiteral("fromPlace"), clip(biz.city.value_or(QString()), 50));
+    b.add(QStringLiteral("fromPincode"), fromPin.value_or(0));
+    b.add(QStringLiteral("fromStateCode"), fromState.value_or(0));
+    b.add(QStringLiteral("actualFromStateCode"), fromState.value_or(0));
+    b.add(QStringLiteral("toGstin"), buyerValid ? buyerGstin : QStringLiteral("URP"));
+    const QString partyName = doc.partyName.value_or(QString());
+    b.add(QStringLiteral("toTrdName"), clip(partyName.isEmpty() ? QStringLiteral("Cash sale") : partyName, 100));
+    b.add(QStringLiteral("toAddr1"), clip(toAddr, 120));
+    b.add(QStringLiteral("toAddr2"), "");
+    b.add(QStringLiteral("toPlace"), clip(party ? party->city.value_or(QString()) : QString(), 50));
+    b.add(QStringLiteral("toPincode"), toPin.value_or(0));
+    b.add(QStringLiteral("toStateCode"), toState.value_or(0));
+    const auto actualTo = intOf(pos);
+    b.add(QStringLiteral("actualToStateCode"), actualTo ? *actualTo : toState.value_or(0));
+    b.add(QStringLiteral("totalValue"), jn(sum.txval));
+    b.add(QStringLiteral("cgstValue"), jn(sum.camt));
+    b.add(QStringLiteral("sgstValue"), jn(sum.samt));
+    b.add(QStringLiteral("igstValue"), jn(sum.iamt));
+    b.add(QStringLiteral("cessValue"), jn(sum.csamt));
+    b.add(QStringLiteral("OthValue"), jn(other));
+    b.add(QStringLiteral("totInvValue"), jn(doc.total));
+    // The bulk schema takes the mode and the distance as integers, and no mode at all when Part-B is
+    // left for the portal.
+    if (!mode.isEmpty())
+        b.add(QStringLiteral("transMode"), mode.toInt());
+    b.add(QStringLiteral("transDistance"), distance);
+    b.add(QStringLiteral("transporterName"), clip(transporterName, 100));
+    b.add(QStringLiteral("transporterId"), transporterId);
+    b.add(QStringLiteral("transDocNo"), clip(extraText(doc, u"trans_doc_no"), 15));
+    b.add(QStringLiteral("transDocDate"), extraText(doc, u"trans_doc_date"));
+    b.add(QStringLiteral("vehicleNo"), vehicle);
+    b.add(QStringLiteral("vehicleType"), "R");
+    b.add(QStringLiteral("itemList"), std::move(items));
+    return b;
+}
+
+} // namespace
+
+ExportResult buildEwayJson(Repo& repo, const QString& businessId, const QList<QString>& docIds)
+{
+    const auto biz = repo.business(businessId);
+    if (!biz)
+        throw ValidationError(QStringLiteral("No business with the id %1").arg(businessId));
+    const bool regular = biz->gstType != u"none" && biz->gstType != u"composition";
+    const QString bizGstin = biz->gstin.value_or(QString()).trimmed().toUpper();
+    ServiceItems services(repo);
+
+    ExportResult result;
+    PortalJson bills = PortalJson::array();
+    for (const QString& id : docIds) {
+        const auto doc = repo.doc(id);
+        if (!doc)
+            continue;
+        std::optional<Party> party;
+        if (doc->partyId)
+            party = repo.party(*doc->partyId);
+        QStringList problems;
+        bills.push(ewayBill(*biz, regular, bizGstin, *doc, party, services, problems));
+        if (!problems.isEmpty())
+            result.problems.push_back(DocProblems{doc->id, doc->number, problems});
+    }
+    result.json = PortalJson::object();
+    result.json.add(QStringLiteral("version"), "1.0.0621");
+    result.json.add(QStringLiteral("billLists"), std::move(bills));
+    return result;
+}
+
+} // namespace gst_export

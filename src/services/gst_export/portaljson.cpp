@@ -1,0 +1,180 @@
+#include "services/gst_export/portaljson.h"
+
+#include "core/calc.h"
+
+#include <charconv>
+#include <cmath>
+
+PortalJson PortalJson::real(double value)
+{
+    PortalJson v;
+    v.kind_ = Kind::real;
+    v.real_ = value;
+    return v;
+}
+
+PortalJson PortalJson::array()
+{
+    PortalJson v;
+    v.kind_ = Kind::array;
+    return v;
+}
+
+PortalJson PortalJson::object()
+{
+    PortalJson v;
+    v.kind_ = Kind::object;
+    return v;
+}
+
+PortalJson& PortalJson::add(const QString& key, PortalJson value)
+{
+    members_.emplace_back(key, std::move(value));
+    return *this;
+}
+
+PortalJson& PortalJson::push(PortalJson value)
+{
+    items_.push_back(std::move(value));
+    return *this;
+}
+
+qsizetype PortalJson::size() const
+{
+    return kind_ == Kind::object ? qsizetype(members_.size()) : qsizetype(items_.size());
+}
+
+const PortalJson* PortalJson::find(QStringView key) const
+{
+    for (const auto& [k, v] : members_)
+        if (k == key)
+            return &v;
+    return nullptr;
+}
+
+QString PortalJson::compact() const
+{
+    QString out;
+    write(out, 0, 0);
+    return out;
+}
+
+QString PortalJson::pretty() const
+{
+    QString out;
+    write(out, 2, 0);
+    return out;
+}
+
+namespace {
+
+void newline(QString& out, int indent, int level)
+{
+    if (indent == 0)
+        return;
+    out += QLatin1Char('\n');
+    out += QString(indent * level, QLatin1Char(' '));
+}
+
+void appendReal(QString& out, double value)
+{
+    if (!std::isfinite(value)) { // JSON has no form for these; the builders never make them
+        out += QLatin1String("0");
+        return;
+    }
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    out += QLatin1String(buf, int(res.ptr - buf));
+}
+
+} // namespace
+
+void PortalJson::write(QString& out, int indent, int level) const
+{
+    switch (kind_) {
+    case Kind::null: out += QLatin1String("null"); break;
+    case Kind::boolean: out += int_ ? QLatin1String("true") : QLatin1String("false"); break;
+    case Kind::integer: out += QString::number(int_); break;
+    case Kind::real: appendReal(out, real_); break;
+    case Kind::text: gst_export::appendJsonString(out, text_); break;
+    case Kind::array:
+        out += QLatin1Char('[');
+        for (size_t i = 0; i < items_.size(); ++i) {
+            if (i)
+                out += QLatin1Char(',');
+            newline(out, indent, level + 1);
+            items_[i].write(out, indent, level + 1);
+        }
+        if (!items_.empty())
+            newline(out, indent, level);
+        out += QLatin1Char(']');
+        break;
+    case Kind::object:
+        out += QLatin1Char('{');
+        for (size_t i = 0; i < members_.size(); ++i) {
+            if (i)
+                out += QLatin1Char(',');
+            newline(out, indent, level + 1);
+            gst_export::appendJsonString(out, members_[i].first);
+            out += indent ? QLatin1String(": ") : QLatin1String(":");
+            members_[i].second.write(out, indent, level + 1);
+        }
+        if (!members_.empty())
+            newline(out, indent, level);
+        out += QLatin1Char('}');
+        break;
+    }
+}
+
+namespace gst_export {
+
+PortalJson jn(double value, int places)
+{
+    const double r = calc::round2(value, places);
+    if (r == std::trunc(r) && std::fabs(r) < 1e15)
+        return PortalJson(qint64(r));
+    return PortalJson::real(r);
+}
+
+QString clip(QStringView text, int maxLength)
+{
+    QString s = text.toString().simplified();
+    if (s.size() > maxLength)
+        s.truncate(maxLength);
+    return s;
+}
+
+void appendJsonString(QString& out, QStringView text)
+{
+    out += QLatin1Char('"');
+    qsizetype plain = 0; // start of the run of characters that need no escape
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 0x20 && u != u'"' && u != u'\\')
+            continue;
+        out += text.mid(plain, i - plain);
+        plain = i + 1;
+        switch (u) {
+        case u'"': out += QLatin1String("\\\""); break;
+        case u'\\': out += QLatin1String("\\\\"); break;
+        case u'\n': out += QLatin1String("\\n"); break;
+        case u'\r': out += QLatin1String("\\r"); break;
+        case u'\t': out += QLatin1String("\\t"); break;
+        case u'\b': out += QLatin1String("\\b"); break;
+        case u'\f': out += QLatin1String("\\f"); break;
+        default: out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        }
+    }
+    out += text.mid(plain);
+    out += QLatin1Char('"');
+}
+
+} // namespace gst_export
+
+QStringList ExportResult::problemsOf(const QString& docId) const
+{
+    for (const DocProblems& p : problems)
+        if (p.docId == docId)
+            return p.problems;
+    return {};
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+// A JSON value that keeps the keys of its objects in the order they were added and writes numbers in
+// the form they were given. The portals read their files by position and compare numbers as written,
+// which QJsonObject (sorted keys) and QJsonValue (every whole real an integer) do not allow.
+class PortalJson {
+public:
+    enum class Kind { null, boolean, integer, real, text, array, object };
+
+    PortalJson() = default;
+    PortalJson(bool value) : kind_(Kind::boolean), int_(value ? 1 : 0) {}
+    PortalJson(int value) : kind_(Kind::integer), int_(value) {}
+    PortalJson(qint64 value) : kind_(Kind::integer), int_(value) {}
+    PortalJson(QString value) : kind_(Kind::text), text_(std::move(value)) {}
+    PortalJson(const char* value) : kind_(Kind::text), text_(QString::fromUtf8(value)) {}
+    // A real as given (1180.0 stays a real); gst_export::jn picks between integer and real.
+    [[nodiscard]] static PortalJson real(double value);
+    [[nodiscard]] static PortalJson array();
+    [[nodiscard]] static PortalJson object();
+
+    [[nodiscard]] Kind kind() const { return kind_; }
+    // Appends a member; the caller keeps keys unique.
+    PortalJson& add(const QString& key, PortalJson value);
+    // Appends an array element.
+    PortalJson& push(PortalJson value);
+    [[nodiscard]] bool isEmpty() const { return members_.empty() && items_.empty(); }
+    [[nodiscard]] qsizetype size() const;
+
+    // Read access, for the callers that build on a value and for tests.
+    [[nodiscard]] const PortalJson* find(QStringView key) const;
+    [[nodiscard]] const std::vector<PortalJson>& items() const { return items_; }
+    [[nodiscard]] const std::vector<std::pair<QString, PortalJson>>& members() const { return members_; }
+    [[nodiscard]] const QString& text() const { return text_; }
+    [[nodiscard]] double number() const { return kind_ == Kind::real ? real_ : double(int_); }
+
+    // The value as JSON text without any whitespace between tokens.
+    [[nodiscard]] QString compact() const;
+    // The value as JSON text indented by two blanks per level.
+    [[nodiscard]] QString pretty() const;
+
+private:
+    void write(QString& out, int indent, int level) const;
+
+    Kind kind_ = Kind::null;
+    qint64 int_ = 0;
+    double real_ = 0;
+    QString text_{};
+    std::vector<PortalJson> items_{};
+    std::vector<std::pair<QString, PortalJson>> members_{};
+};
+
+namespace gst_export {
+
+// The number rounded to `places` decimals, written as an integer when the rounded value is whole
+// (1180, 0, -50), else as the shortest real that reads back the same (1180.5, 0.25).
+[[nodiscard]] PortalJson jn(double value, int places = 2);
+// Every run of whitespace made one blank, the ends trimmed, and cut to `maxLength` characters.
+[[nodiscard]] QString clip(QStringView text, int maxLength);
+// The text appended to `out` as a JSON string: quotation mark, backslash and control characters
+// escaped, everything else as it is.
+void appendJsonString(QString& out, QStringView text);
+
+} // namespace gst_export
+
+// The problems found in one document of a portal file, which the user should fix before uploading.
+// Kept per document id, as two documents may share a number; the number is what the user is shown.
+struct DocProblems {
+    QString docId{};
+    QString number{};
+    QStringList problems{};
+};
+
+// A bulk portal file: the JSON to save and the problems per document, in document order (documents
+// without problems have no entry).
+struct ExportResult {
+    PortalJson json{};
+    std::vector<DocProblems> problems{};
+
+    [[nodiscard]] QString pretty() const { return json.pretty(); }
+    [[nodiscard]] QString compact() const { return json.compact(); }
+    // The problems of the document with this id; empty when it has none.
+    [[nodiscard]] QStringList problemsOf(const QString& docId) const;
+};

@@ -1,0 +1,503 @@
+// The portal files: the ordered JSON writer, GSTR-1, the bulk e-way bill and e-invoice files, and the
+// reading and storing of the e-invoice portal's reply. Every file written here is checked against
+// the portals' published schemas.
+#include "gst_fixture.h"
+
+#include "core/party.h"
+#include "services/gst_export/gstr1json.h"
+#include "services/gst_export/portalfiles.h"
+#include "support/jsonschema.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using gstfix::GstShop;
+using gstfix::numbered;
+
+QJsonValue parsed(const QString& text)
+{
+    const QJsonDocument d = QJsonDocument::fromJson(text.toUtf8());
+    return d.isArray() ? QJsonValue(d.array()) : QJsonValue(d.object());
+}
+
+// With KESTRUNE_PORTAL_DUMP naming a folder, every checked file is also written there, so that the
+// portals' own validators can be run over them.
+QStringList schemaErrors(const QJsonValue& value, const QString& schemaFile)
+{
+    if (const QString dump = qEnvironmentVariable("KESTRUNE_PORTAL_DUMP"); !dump.isEmpty()) {
+        static int n = 0;
+        QFile f(QStringLiteral("%1/%2.%3.json").arg(dump, schemaFile.section(u'.', 0, 0)).arg(++n));
+        if (f.open(QIODevice::WriteOnly))
+            f.write(value.isArray() ? QJsonDocument(value.toArray()).toJson() : QJsonDocument(value.toObject()).toJson());
+    }
+    return testjson::validate(value, testjson::loadSchema(QStringLiteral(PORTAL_SCHEMAS "/") + schemaFile));
+}
+
+// A shop with everything the portals ask for: addresses, pincodes, cities and contacts on both sides.
+struct PortalShop : GstShop {
+    PortalShop()
+    {
+        Business b = *repo.business(bizId);
+        b.address = QStringLiteral("12 MG Road");
+        b.city = QStringLiteral("Pune");
+        b.pincode = QStringLiteral("411001");
+        b.phone = QStringLiteral("+91 98220 12345");
+        b.email = QStringLiteral(" accounts@sahyadri.in ");
+        repo.saveBusiness(b);
+        for (const QString& id : {registeredId, unregisteredId, supplierId}) {
+            Party p = *repo.party(id);
+            p.billingAddress = QStringLiteral("4 Station Road");
+            p.city = id == registeredId ? QStringLiteral("Mumbai") : QStringLiteral("Bengaluru");
+            p.pincode = id == registeredId ? QStringLiteral("400001") : QStringLiteral("560001");
+            repo.saveParty(p);
+        }
+    }
+
+    // A saved document with its extra data, numbered.
+    QString saveDoc(DocType type, const std::optional<QString>& party, QList<DocLine> lines, const QString& number,
+                    const JsonMap& extra = {}, bool isIgst = false)
+    {
+        Doc d = numbered(doc(type, party, std::move(lines), QDate(2024, 12, 10), isIgst), number);
+        if (party) {
+            const auto p = repo.party(*party);
+            d.billingAddress = p->billingAddress;
+        }
+        d.extra = extra;
+        return save(d);
+    }
+};
+
+JsonMap extraOf(std::initializer_list<std::pair<QString, QVariant>> values)
+{
+    JsonMap m;
+    for (const auto& [k, v] : values)
+        m.insert(k, v);
+    return m;
+}
+
+Gstr1 gstr1Of(GstShop& s, const QDate& first, const QDate& last)
+{
+    return gst_export::buildGstr1(std::make_shared<const GstBook>(s.book(first, last)),
+                                  gst_export::docSeries(s.repo, s.bizId, first, last));
+}
+
+// --- the ordered writer -------------------------------------------------------------------------
+
+TEST(PortalJson, NumbersAreWholeWhenTheyRoundWhole)
+{
+    struct Case {
+        double value;
+        int places;
+        const char* text;
+    };
+    const Case cases[] = {
+        {1180.00, 2, "1180"}, {1180.50, 2, "1180.5"}, {1180.499, 2, "1180.5"}, {0.25, 3, "0.25"},
+        {18, 3, "18"},        {-50, 2, "-50"},        {33.33333, 3, "33.333"}, {-0.001, 2, "0"},
+        {0.1 + 0.2, 2, "0.3"}, {1e15, 2, "1e+15"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gst_export::jn(c.value, c.places).compact(), QString::fromLatin1(c.text)) << c.value;
+}
+
+TEST(PortalJson, KeepsKeyOrderAndWritesBothLayouts)
+{
+    PortalJson o = PortalJson::object();
+    o.add(QStringLiteral("z"), 1);
+    o.add(QStringLiteral("a"), PortalJson::array().push(QStringLiteral("q\"\\\n\x01 ₹")).push(PortalJson::object()));
+    o.add(QStringLiteral("m"), PortalJson::array());
+    EXPECT_EQ(o.compact(), QStringLiteral("{\"z\":1,\"a\":[\"q\\\"\\\\\\n\\u0001 ₹\",{}],\"m\":[]}"));
+    EXPECT_EQ(o.pretty(), QStringLiteral("{\n  \"z\": 1,\n  \"a\": [\n    \"q\\\"\\\\\\n\\u0001 ₹\",\n    {}\n  ],\n"
+                                         "  \"m\": []\n}"));
+    EXPECT_EQ(gst_export::clip(QStringLiteral("  INV  2024\t/ABCDEFGHIJKLMN "), 16), QStringLiteral("INV 2024 /ABCDEF"));
+}
+
+// --- GSTR-1 -------------------------------------------------------------------------------------
+
+TEST(Gstr1Json, EmptyReturnIsTheFourHeaderKeys)
+{
+    GstShop s;
+    const Gstr1 r = gstr1Of(s, QDate(2024, 4, 1), QDate(2024, 4, 30));
+    EXPECT_EQ(gst_export::gstr1ToJson(r, gst_export::returnPeriod(QDate(2024, 4, 30)), false).compact(),
+              QStringLiteral("{\"gstin\":\"27AAPFU0939F1ZV\",\"fp\":\"042024\",\"version\":\"GST3.2.1\",\"hash\":\"hash\"}"));
+}
+
+TEST(Gstr1Json, WritesValuesItemsAndTaxHeadsAsThePortalReadsThem)
+{
+    GstShop s;
+    s.save(numbered(s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Rice"), 1, 1000, 18)}),
+                    QStringLiteral("INV-1")));
+    s.save(numbered(s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Dal"), 1, 1000.42, 18)}),
+                    QStringLiteral("INV-2")));
+    s.save(numbered(s.doc(DocType::sale, s.registeredId,
+                          {GstShop::line(QStringLiteral("Oil"), 1, 100, 18), GstShop::line(QStringLiteral("Salt"), 1, 100, 5),
+                           GstShop::line(QStringLiteral("Tea"), 1, 100, 12)}),
+                    QStringLiteral("INV-3")));
+    s.save(numbered(s.doc(DocType::sale, s.unregisteredId, {GstShop::line(QStringLiteral("Sofa"), 1, 150000, 18)},
+                          QDate(2024, 12, 11), true),
+                    QStringLiteral("INV-4")));
+
+    const QJsonObject o = parsed(gst_export::gstr1ToJson(gstr1Of(s, QDate(2024, 12, 1), QDate(2024, 12, 31)),
+                                                         QStringLiteral("122024"), false)
+                                     .compact())
+                              .toObject();
+    const QJsonArray inv = o[u"b2b"].toArray()[0][u"inv"].toArray();
+    ASSERT_EQ(inv.size(), 3);
+    EXPECT_EQ(inv[0][u"val"], QJsonValue(1180));
+    EXPECT_EQ(inv[1][u"val"], QJsonValue(1180.5));
+    QList<int> nums;
+    for (const QJsonValue& item : inv[2][u"itms"].toArray())
+        nums << item[u"num"].toInt();
+    EXPECT_EQ(nums, (QList<int>{501, 1201, 1801}));
+    // A B2B invoice carries all five amounts, zero ones included.
+    EXPECT_EQ(inv[0][u"itms"][0][u"itm_det"].toObject().keys(),
+              (QStringList{"camt", "csamt", "iamt", "rt", "samt", "txval"}));
+
+    const QJsonObject b2cl = o[u"b2cl"].toArray()[0].toObject();
+    EXPECT_EQ(b2cl[u"pos"], QJsonValue(QStringLiteral("29")));
+    const QJsonObject det = b2cl[u"inv"][0][u"itms"][0][u"itm_det"].toObject();
+    EXPECT_FALSE(det.contains(u"camt"));
+    EXPECT_FALSE(det.contains(u"samt"));
+    EXPECT_EQ(det[u"iamt"], QJsonValue(27000));
+}
+
+TEST(Gstr1Json, AMonthWithEverySectionPassesThePortalSchema)
+{
+    GstShop s;
+    const auto line = [](const QString& name, double rate, double tax, const QString& hsn = QStringLiteral("1006")) {
+        return GstShop::line(name, 2, rate, tax, hsn);
+    };
+    s.save(numbered(s.doc(DocType::sale, s.registeredId, {line("Rice", 500, 5), line("Repair", 300, 18, "998719")}),
+                    QStringLiteral("INV-1")));
+    const QString big = s.save(numbered(
+        s.doc(DocType::sale, s.unregisteredId, {line("Sofa", 80000, 12, "9401")}, QDate(2024, 12, 3), true),
+        QStringLiteral("INV-2")));
+    s.save(numbered(s.doc(DocType::sale, std::nullopt, {line("Sugar", 45.5, 5, "1701")}), QStringLiteral("INV-3")));
+    s.save(numbered(s.doc(DocType::sale, s.unregisteredId, {line("Tea", 120, 5, "0902")}, QDate(2024, 12, 4), true),
+                    QStringLiteral("INV-4")));
+    s.save(numbered(s.doc(DocType::saleReturn, s.registeredId, {line("Rice", 500, 5)}), QStringLiteral("CN-1")));
+    Doc cdnur = s.doc(DocType::saleReturn, s.unregisteredId, {line("Sofa", 2500, 12, "9401")}, QDate(2024, 12, 12), true);
+    cdnur.refDocId = big;
+    s.save(numbered(cdnur, QStringLiteral("CN-2")));
+    s.save(numbered(s.doc(DocType::challan, s.registeredId, {line("Rice", 10, 5)}), QStringLiteral("DC-1")));
+
+    const Gstr1 r = gstr1Of(s, QDate(2024, 12, 1), QDate(2024, 12, 31));
+    for (const bool split : {false, true}) {
+        const QJsonObject o = parsed(gst_export::gstr1ToJson(r, QStringLiteral("122024"), split).pretty()).toObject();
+        EXPECT_EQ(o.keys(), (QStringList{"b2b", "b2cl", "b2cs", "cdnr", "cdnur", "doc_issue", "fp", "gstin", "hash",
+                                         "hsn", "version"}));
+        EXPECT_EQ(schemaErrors(o, QStringLiteral("gstr1-offline.schema.json")), QStringList()) << split;
+        EXPECT_EQ(o[u"hsn"].toObject().keys(),
+                  (split ? QStringList{"hsn_b2b", "hsn_b2c"} : QStringList{QStringLiteral("data")}));
+    }
+}
+
+// --- e-way bills --------------------------------------------------------------------------------
+
+TEST(EwayJson, EmptyListIsVersionAndNoBills)
+{
+    GstShop s;
+    const ExportResult r = gst_export::buildEwayJson(s.repo, s.bizId, {});
+    EXPECT_EQ(r.compact(), QStringLiteral("{\"version\":\"1.0.0621\",\"billLists\":[]}"));
+    EXPECT_TRUE(r.problems.empty());
+}
+
+TEST(EwayJson, AReadyInvoiceAndAChallanPassTheSchema)
+{
+    PortalShop s;
+    QList<DocLine> lines{GstShop::line(QStringLiteral("Steel sheet"), 2, 25000, 18, QStringLiteral("7208"))};
+    lines[0].freeQty = 1;
+    const QString inv = s.saveDoc(DocType::sale, s.unregisteredId, lines, QStringLiteral("INV-9"),
+                                  extraOf({{"vehicle_no", "ka 01-ab 1234"}, {"distance_km", "12.5"},
+                                           {"transport_mode", "Road"}, {"transporter_name", " Fast  Movers "}}),
+                                  true);
+    const QString dc = s.saveDoc(DocType::challan, s.registeredId, lines, QStringLiteral("DC-3"),
+                                 extraOf({{"transporter_id", "27aapfu0939f1zv"}, {"distance_km", 40}}));
+
+    const ExportResult r = gst_export::buildEwayJson(s.repo, s.bizId, {inv, QStringLiteral("gone"), dc});
+    const QJsonObject o = parsed(r.compact()).toObject();
+    EXPECT_EQ(schemaErrors(o, QStringLiteral("ewaybill-bulk.schema.json")), QStringList());
+    const QJsonArray bills = o[u"billLists"].toArray();
+    ASSERT_EQ(bills.size(), 2);
+
+    const QJsonObject b = bills[0].toObject();
+    EXPECT_EQ(b[u"vehicleNo"], QJsonValue(QStringLiteral("KA01AB1234")));
+    EXPECT_EQ(b[u"transDistance"], QJsonValue(13));
+    EXPECT_EQ(b[u"transMode"], QJsonValue(1));
+    EXPECT_EQ(b[u"docType"], QJsonValue(QStringLiteral("INV")));
+    EXPECT_EQ(b[u"subSupplyType"], QJsonValue(1));
+    EXPECT_FALSE(b.contains(u"subSupplyDesc"));
+    EXPECT_EQ(b[u"toGstin"], QJsonValue(QStringLiteral("URP")));
+    EXPECT_EQ(b[u"toStateCode"], QJsonValue(29));
+    EXPECT_EQ(b[u"itemList"][0][u"quantity"], QJsonValue(3));
+    EXPECT_EQ(b[u"itemList"][0][u"igstRate"], QJsonValue(18));
+    EXPECT_EQ(b[u"itemList"][0][u"cgstRate"], QJsonValue(0));
+    EXPECT_EQ(b[u"transporterName"], QJsonValue(QStringLiteral("Fast Movers")));
+    EXPECT_EQ(r.problemsOf(inv), QStringList()); // 59,000 with everything given
+
+    const QJsonObject c = bills[1].toObject();
+    EXPECT_EQ(c[u"docType"], QJsonValue(QStringLiteral("CHL")));
+    EXPECT_EQ(c[u"subSupplyType"], QJsonValue(8));
+    EXPECT_EQ(c[u"subSupplyDesc"], QJsonValue(QStringLiteral("Delivery challan")));
+    EXPECT_EQ(c[u"transporterId"], QJsonValue(QStringLiteral("27AAPFU0939F1ZV")));
+    EXPECT_FALSE(c.contains(u"transMode")); // no vehicle and no stored mode
+    EXPECT_EQ(c[u"transDistance"], QJsonValue(40));
+}
+
+TEST(EwayJson, GapsBecomeProblemsUnderEachDocument)
+{
+    PortalShop s;
+    const QString service = s.saveDoc(DocType::sale, s.registeredId,
+                                      {GstShop::line(QStringLiteral("Installation"), 1, 1000, 18, QStringLiteral("9954"))},
+                                      QStringLiteral("SRV-1"));
+    // Two documents with one number keep a list each; a long number is named, not silently cut.
+    const QString a = s.saveDoc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Bolt"), 1, 100, 18, QString())},
+                                QStringLiteral("DUP-1"));
+    const QString b = s.saveDoc(DocType::challan, s.registeredId, {GstShop::line(QStringLiteral("Nut"), 1, 100, 18)},
+                                QStringLiteral("DUP-1"));
+    const QString longNo = s.saveDoc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Nut"), 1, 100, 18)},
+                                     QStringLiteral("SAHYADRI-2024-00017"));
+
+    const ExportResult r = gst_export::buildEwayJson(s.repo, s.bizId, {service, a, b, longNo});
+    const QJsonArray bills = parsed(r.compact())[u"billLists"].toArray();
+    const QJsonObject srv = bills[0].toObject();
+    EXPECT_TRUE(srv[u"itemList"].toArray().isEmpty());
+    EXPECT_EQ(srv[u"OthValue"], srv[u"totInvValue"]);
+    EXPECT_EQ(srv[u"OthValue"], QJsonValue(1180));
+    EXPECT_TRUE(r.problemsOf(service).contains(
+        QStringLiteral("No goods on this document (services do not need an e-way bill).")));
+
+    ASSERT_EQ(r.problems.size(), 4u);
+    EXPECT_EQ(r.problems[1].number, QStringLiteral("DUP-1"));
+    EXPECT_EQ(r.problems[2].number, QStringLiteral("DUP-1"));
+    EXPECT_TRUE(r.problemsOf(a).contains(QStringLiteral("HSN missing for \"Bolt\".")));
+    EXPECT_FALSE(r.problemsOf(b).contains(QStringLiteral("HSN missing for \"Bolt\".")));
+    EXPECT_TRUE(r.problemsOf(b).contains(QStringLiteral("Distance not set: the portal will calculate it from the pincodes.")));
+    EXPECT_EQ(bills[3][u"docNo"], QJsonValue(QStringLiteral("SAHYADRI-2024-00")));
+    EXPECT_EQ(r.problemsOf(longNo).first(), gst_export::longNumberProblem(QStringLiteral("SAHYADRI-2024-00017")));
+    EXPECT_TRUE(r.problemsOf(longNo).first().contains(QStringLiteral("SAHYADRI-2024-00017")));
+}
+
+TEST(PortalFiles, CandidatesAreTheLiveDocumentsOfTheirKindsOldestFirst)
+{
+    GstShop s;
+    const auto add = [&](DocType type, const std::optional<QString>& party, int day, const QString& number) {
+        return s.save(numbered(
+            s.doc(type, party, {GstShop::line(QStringLiteral("Rice"), 1, 100, 5)}, QDate(2024, 12, day)), number));
+    };
+    add(DocType::sale, s.unregisteredId, 20, QStringLiteral("INV-2"));
+    add(DocType::sale, s.registeredId, 5, QStringLiteral("INV-1"));
+    add(DocType::challan, s.registeredId, 7, QStringLiteral("DC-1"));
+    add(DocType::saleReturn, s.registeredId, 9, QStringLiteral("CN-1"));
+    add(DocType::quotation, s.registeredId, 6, QStringLiteral("QT-1"));
+    s.repo.cancelDoc(add(DocType::sale, s.registeredId, 8, QStringLiteral("INV-X")));
+    add(DocType::sale, s.registeredId, 31, QStringLiteral("INV-LATE"));
+    const QString gone = add(DocType::sale, s.registeredId, 10, QStringLiteral("INV-GONE"));
+    s.repo.deleteDoc(gone);
+
+    const auto numbers = [](const QList<Doc>& docs) {
+        QStringList out;
+        for (const Doc& d : docs)
+            out << d.number;
+        return out;
+    };
+    const QDate first(2024, 12, 1), last(2024, 12, 30);
+    EXPECT_EQ(numbers(gst_export::ewayCandidates(s.repo, s.bizId, first, last)),
+              (QStringList{"INV-1", "DC-1", "INV-2"}));
+    // Only buyers with a valid GSTIN can have an e-invoice.
+    EXPECT_EQ(numbers(gst_export::einvoiceCandidates(s.repo, s.bizId, first, last)), (QStringList{"INV-1", "CN-1"}));
+}
+
+// --- e-invoices ---------------------------------------------------------------------------------
+
+TEST(EinvoiceJson, PricesTheBilledQuantityAndKeepsFreeUnitsApart)
+{
+    PortalShop s;
+    DocLine discounted = GstShop::line(QStringLiteral("Paint"), 3, 33.3333, 18, QStringLiteral("3208"));
+    discounted.discountAmt = 10;
+    DocLine free = GstShop::line(QStringLiteral("Brush"), 2, 50, 18, QStringLiteral("9603"));
+    free.freeQty = 1;
+    const QString id = s.saveDoc(DocType::sale, s.registeredId, {discounted, free}, QStringLiteral("INV-5"));
+
+    const QJsonArray items = parsed(gst_export::buildEinvoiceJson(s.repo, s.bizId, {id}).compact())[0][u"ItemList"].toArray();
+    EXPECT_EQ(items[0][u"UnitPrice"], QJsonValue(33.333));
+    EXPECT_EQ(items[0][u"TotAmt"], QJsonValue(100));
+    EXPECT_EQ(items[0][u"Discount"], QJsonValue(10));
+    EXPECT_EQ(items[0][u"AssAmt"], QJsonValue(90));
+    EXPECT_FALSE(items[0].toObject().contains(u"FreeQty"));
+    EXPECT_EQ(items[1][u"Qty"], QJsonValue(2));
+    EXPECT_EQ(items[1][u"FreeQty"], QJsonValue(1));
+    EXPECT_EQ(items[1][u"TotAmt"], QJsonValue(100));
+}
+
+TEST(EinvoiceJson, EveryDocumentPassesTheSchemaAndItsSumsHold)
+{
+    PortalShop s;
+    Doc inv = numbered(s.doc(DocType::sale, s.registeredId,
+                             {GstShop::line(QStringLiteral("Cement"), 7, 389.5, 28, QStringLiteral("2523")),
+                              GstShop::line(QStringLiteral("Transport"), 1, 250, 18, QStringLiteral("996511"))}),
+                       QStringLiteral("INV-7"));
+    inv.billingAddress = QStringLiteral("4 Station Road");
+    inv.charges = {Charge{QStringLiteral("Freight"), 100, 18}};
+    const QString invId = s.save(inv);
+    JsonMap settings;
+    settings.insert(QStringLiteral("round_off"), true);
+    s.repo.updateSettings(s.bizId, settings);
+    Doc rounded = numbered(s.doc(DocType::sale, s.registeredId,
+                                 {GstShop::line(QStringLiteral("Tiles"), 3, 211.37, 18, QStringLiteral("6907"))}),
+                           QStringLiteral("INV-8"));
+    rounded.billingAddress = QStringLiteral("4 Station Road");
+    const QString roundedId = s.save(rounded);
+    const QString note = s.saveDoc(DocType::saleReturn, s.registeredId,
+                                   {GstShop::line(QStringLiteral("Cement"), 1, 389.5, 28, QStringLiteral("2523"))},
+                                   QStringLiteral("CN-3"),
+                                   extraOf({{"original_number", "INV-7"}, {"original_date", "2024-05-03"}}));
+    const QString plainNote = s.saveDoc(DocType::saleReturn, s.registeredId,
+                                        {GstShop::line(QStringLiteral("Cement"), 1, 389.5, 28, QStringLiteral("2523"))},
+                                        QStringLiteral("CN-4"));
+
+    const ExportResult r = gst_export::buildEinvoiceJson(s.repo, s.bizId, {invId, roundedId, note, plainNote});
+    const QJsonArray docs = parsed(r.pretty()).toArray();
+    ASSERT_EQ(docs.size(), 4);
+    for (const QJsonValue& d : docs) {
+        EXPECT_EQ(schemaErrors(d, QStringLiteral("einvoice-1.1.schema.json")), QStringList()) << d[u"DocDtls"][u"No"].toString().toStdString();
+        double ass = 0, taxes = 0;
+        for (const QJsonValue& it : d[u"ItemList"].toArray()) {
+            const double itemTax = it[u"IgstAmt"].toDouble() + it[u"CgstAmt"].toDouble() + it[u"SgstAmt"].toDouble()
+                                   + it[u"CesAmt"].toDouble();
+            EXPECT_NEAR(it[u"AssAmt"].toDouble(), it[u"TotAmt"].toDouble() - it[u"Discount"].toDouble(), 0.001);
+            EXPECT_NEAR(it[u"TotItemVal"].toDouble(), it[u"AssAmt"].toDouble() + itemTax, 0.001);
+            ass += it[u"AssAmt"].toDouble();
+            taxes += itemTax;
+        }
+        const QJsonObject v = d[u"ValDtls"].toObject();
+        EXPECT_NEAR(v[u"AssVal"].toDouble(), ass, 0.001);
+        EXPECT_NEAR(v[u"TotInvVal"].toDouble(), v[u"AssVal"].toDouble() + taxes + v[u"OthChrg"].toDouble()
+                                                    - v[u"Discount"].toDouble() + v[u"RndOffAmt"].toDouble(),
+                    0.001);
+    }
+    EXPECT_EQ(docs[0][u"ValDtls"][u"OthChrg"], QJsonValue(118));
+    EXPECT_NE(docs[1][u"ValDtls"][u"RndOffAmt"].toDouble(), 0);
+    EXPECT_EQ(docs[0][u"ItemList"][1][u"IsServc"], QJsonValue(QStringLiteral("Y")));
+    EXPECT_EQ(docs[0][u"ItemList"][1][u"Unit"], QJsonValue(QStringLiteral("OTH")));
+    EXPECT_EQ(docs[0][u"SellerDtls"][u"Ph"], QJsonValue(QStringLiteral("919822012345")));
+    EXPECT_EQ(docs[0][u"SellerDtls"][u"Em"], QJsonValue(QStringLiteral("accounts@sahyadri.in")));
+    EXPECT_TRUE(r.problemsOf(invId).first().startsWith(QStringLiteral("GST on charge \"Freight\"")));
+
+    EXPECT_EQ(docs[2][u"DocDtls"][u"Typ"], QJsonValue(QStringLiteral("CRN")));
+    const QJsonObject prec = docs[2][u"RefDtls"][u"PrecDocDtls"][0].toObject();
+    EXPECT_EQ(prec[u"InvNo"], QJsonValue(QStringLiteral("INV-7")));
+    EXPECT_EQ(prec[u"InvDt"], QJsonValue(QStringLiteral("03/05/2024")));
+    EXPECT_FALSE(docs[3].toObject().contains(u"RefDtls"));
+}
+
+TEST(EinvoiceJson, EmptyListAndMissingDetailsAreProblemsNotRefusals)
+{
+    GstShop s; // no addresses, pincodes or cities
+    EXPECT_EQ(gst_export::buildEinvoiceJson(s.repo, s.bizId, {}).compact(), QStringLiteral("[]"));
+    Doc d = numbered(s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Rice"), 1, 10, 5)}),
+                     QStringLiteral("INV-1"));
+    d.extra.insert(QStringLiteral("irn"), QString(64, u'a'));
+    const QString id = s.save(d);
+    const ExportResult r = gst_export::buildEinvoiceJson(s.repo, s.bizId, {id});
+    EXPECT_EQ(r.problemsOf(id), (QStringList{QStringLiteral("Business pincode missing."),
+                                             QStringLiteral("Buyer pincode missing."),
+                                             QStringLiteral("Business address missing."),
+                                             QStringLiteral("Buyer address missing."),
+                                             QStringLiteral("IRN already saved for this document.")}));
+    EXPECT_EQ(parsed(r.compact()).toArray().size(), 1);
+}
+
+// --- the portal's reply -------------------------------------------------------------------------
+
+const QString irn = QStringLiteral("8d2a3c1f0b9e7d6c5a4b3c2d1e0f9a8b7c6d5e4f3a2b1c0d9e8f7a6b5c4d3e2f");
+
+QString replyObject(const QString& docNo = {})
+{
+    QString o = QStringLiteral("{\"AckNo\":112410023456789,\"AckDt\":\"2024-12-10 14:05:00\",\"Irn\":\"%1\","
+                               "\"SignedInvoice\":\"a.b.c\",\"SignedQRCode\":\"d.e.f\",\"Status\":\"ACT\"")
+                    .arg(irn);
+    if (!docNo.isEmpty())
+        o += QStringLiteral(",\"DocNo\":\"%1\"").arg(docNo);
+    return o + u'}';
+}
+
+TEST(IrpReply, FindsThisDocumentsReplyInEveryWrapping)
+{
+    GstShop s;
+    const Doc doc = numbered(s.doc(DocType::sale, s.registeredId, {}), QStringLiteral("INV-7"));
+    const QString plain = replyObject();
+    // The schema of the portal's reply holds for the fixture it is read from.
+    EXPECT_EQ(schemaErrors(parsed(plain), QStringLiteral("einvoice-irn-reply.schema.json")), QStringList());
+
+    QString asText = plain;
+    asText.replace(u'\\', QStringLiteral("\\\\")).replace(u'"', QStringLiteral("\\\""));
+    const QString cases[] = {
+        plain,
+        QStringLiteral("{\"Status\":1,\"Data\":\"%1\"}").arg(asText),
+        QStringLiteral("{\"status\":1,\"data\":%1}").arg(plain),
+        QStringLiteral("[%1,%2]").arg(replyObject(QStringLiteral("INV-6")), replyObject(QStringLiteral("INV-7"))),
+    };
+    const gst_export::IrnReply want{irn, QStringLiteral("112410023456789"), QStringLiteral("2024-12-10 14:05:00")};
+    for (const QString& text : cases) {
+        const gst_export::IrnParse p = gst_export::parseIrpResponse(QStringLiteral("  \n") + text, doc);
+        EXPECT_EQ(p.error, QString()) << text.toStdString();
+        EXPECT_EQ(p.reply, want) << text.toStdString();
+    }
+}
+
+TEST(IrpReply, RefusesOtherDocumentsAndMalformedValues)
+{
+    GstShop s;
+    const Doc doc = numbered(s.doc(DocType::sale, s.registeredId, {}), QStringLiteral("INV-7"));
+    const QString other = QStringLiteral("This response is for another document.");
+    struct Case {
+        QString text;
+        QString error; // empty: not a reply at all
+    };
+    const Case cases[] = {
+        {QStringLiteral("hello"), {}},
+        {QStringLiteral("{\"Status\":0,\"ErrorDetails\":[]}"), {}},
+        {QStringLiteral("[%1]").arg(replyObject(QStringLiteral("INV-6"))), other},
+        {replyObject(QStringLiteral("INV-70")), other},
+        {QStringLiteral("[%1]").arg(replyObject()), other}, // a list must say which document each reply is for
+        {QStringLiteral("{\"Irn\":\"abc\",\"AckNo\":1,\"AckDt\":\"2024-12-10 14:05:00\"}"),
+         QStringLiteral("The IRN in this response is not 64 hexadecimal characters.")},
+        {QStringLiteral("{\"Irn\":\"%1\",\"AckNo\":\"12A\",\"AckDt\":\"2024-12-10 14:05:00\"}").arg(irn),
+         QStringLiteral("The Ack no in this response is not a number.")},
+        {QStringLiteral("{\"Irn\":\"%1\",\"AckNo\":\"12\",\"AckDt\":\"yesterday\"}").arg(irn),
+         QStringLiteral("The Ack date in this response is not a date.")},
+    };
+    for (const Case& c : cases) {
+        const gst_export::IrnParse p = gst_export::parseIrpResponse(c.text, doc);
+        EXPECT_FALSE(p.reply.has_value()) << c.text.toStdString();
+        EXPECT_EQ(p.error, c.error) << c.text.toStdString();
+    }
+}
+
+TEST(IrpReply, SaveIrnReplacesOnlyItsOwnKeys)
+{
+    GstShop s;
+    Doc d = s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Rice"), 1, 10, 5)});
+    d.extra = extraOf({{"vehicle_no", "MH12AB1234"}, {"irn", "old"}, {"ack_no", "1"}, {"ack_date", "x"}});
+    const QString id = s.save(d);
+
+    gst_export::saveIrn(s.repo, id, QStringLiteral(" %1 ").arg(irn), QStringLiteral("42"), QStringLiteral("2024-12-10"));
+    Doc after = *s.repo.doc(id);
+    EXPECT_EQ(after.extra.value(u"irn").toString(), irn);
+    EXPECT_EQ(after.extra.value(u"ack_no").toString(), QStringLiteral("42"));
+
+    gst_export::saveIrn(s.repo, id, {}, QStringLiteral("  "), {});
+    after = *s.repo.doc(id);
+    EXPECT_EQ(after.extra.keys(), QStringList{QStringLiteral("vehicle_no")});
+    EXPECT_EQ(after.extra.value(u"vehicle_no").toString(), QStringLiteral("MH12AB1234"));
+
+    gst_export::saveIrn(s.repo, QStringLiteral("no-such-doc"), irn, QStringLiteral("1"), QStringLiteral("2024-12-10"));
+}
+
+} // namespace

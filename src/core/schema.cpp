@@ -229,6 +229,8 @@ const QStringList& lookupIndexes()
         // from the index alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_biz_date ON payments(business_id, direction, date, created_at)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_acctx_sum ON account_txns(account_id, deleted_at, amount)"),
+        // The expenses or other income of a period in their list order (newest first).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_exp_biz_date ON expenses(business_id, is_income, date, created_at)"),
     };
     return all;
 }

@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -49,9 +50,8 @@ constexpr QRgb green = 0xFF12A150;
 
 QWidget* card(QWidget* content)
 {
-    auto* frame = new QWidget;
+    auto* frame = new QFrame;
     frame->setProperty("kind", QStringLiteral("card"));
-    frame->setAttribute(Qt::WA_StyledBackground);
     auto* box = new QVBoxLayout(frame);
     box->setContentsMargins(14, 12, 14, 12);
     box->addWidget(content);
@@ -204,6 +204,7 @@ QWidget* ExpenseFormScreen::buildMain()
     for (int i = 0; i < modes.size(); ++i) {
         auto* chip = ui::outlinedButton(modeName(modes[i]), modeIcon(modes[i]));
         chip->setObjectName(QStringLiteral("expense_form_mode_") + modes[i]);
+        ui::setKind(chip, "chip");
         chip->setCheckable(true);
         connect(chip, &QPushButton::clicked, this, [this, mode = modes[i]] {
             form_.setMode(mode, ctx_.state.repo().accountForMode(ctx_.state.bizId(), mode));
@@ -383,7 +384,10 @@ void ExpenseFormScreen::showModes()
 {
     for (const QString& m : payModes())
         if (auto* chip = modes_->findChild<QPushButton*>(QStringLiteral("expense_form_mode_") + m))
+        {
             chip->setChecked(m == form_.mode);
+            ui::setFlag(chip, "selected", m == form_.mode);
+        }
     if (account_->combo()->count() > 0) {
         const QSignalBlocker quiet(account_->combo());
         account_->combo()->setCurrentIndex(form_.accountId ? account_->combo()->findData(*form_.accountId) : -1);

@@ -21,6 +21,7 @@
 #include "ui/watch.h"
 
 #include <QBoxLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QListView>
 #include <QPainter>
@@ -33,6 +34,7 @@
 #include <QToolButton>
 
 #include <limits>
+#include <memory>
 
 namespace money {
 
@@ -62,9 +64,8 @@ QString categoryName(const std::optional<QString>& category)
 
 QWidget* card()
 {
-    auto* frame = new QWidget;
+    auto* frame = new QFrame;
     frame->setProperty("kind", QStringLiteral("card"));
-    frame->setAttribute(Qt::WA_StyledBackground);
     auto* box = new QVBoxLayout(frame);
     box->setContentsMargins(14, 12, 14, 12);
     box->setSpacing(8);
@@ -254,11 +255,16 @@ ExpensesTab::ExpensesTab(const AppContext& ctx, QWidget* parent)
     chipLine->setSpacing(8);
     auto* chipScroll = new QScrollArea;
     chipScroll->setWidget(chips_);
-    chipScroll->setWidgetResizable(true);
+    chipScroll->setWidgetResizable(false);
     chipScroll->setFrameShape(QFrame::NoFrame);
     chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    chipScroll->setFixedHeight(52);
+    {
+        // As high as one chip in the theme's style, with room for the sideways scroll bar.
+        const std::unique_ptr<QPushButton> probe(ui::outlinedButton(QStringLiteral("A")));
+        ui::setKind(probe.get(), "chip");
+        chipScroll->setFixedHeight(probe->sizeHint().height() + 16);
+    }
     chipScroll->viewport()->setAutoFillBackground(false);
     chips_->setAutoFillBackground(false);
     mainColumn_->addWidget(chipScroll);
@@ -422,10 +428,13 @@ void ExpensesTab::buildChips(const ExpenseBreakdown& breakdown)
         delete item;
     }
     const auto addChip = [&](const QString& text, const std::optional<QString>& category) {
-        auto* chip = ui::outlinedButton(text);
+        auto* chip = ui::outlinedButton(QString(text).replace(u'&', QStringLiteral("&&")));
         chip->setObjectName(QStringLiteral("expenses_tab_chip"));
+        ui::setKind(chip, "chip");
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         chip->setCheckable(true);
         chip->setChecked(filter_.category == category);
+        ui::setFlag(chip, "selected", filter_.category == category);
         connect(chip, &QPushButton::clicked, this, [this, category](bool on) {
             ui::guard(this, say("Something went wrong"), [&] { chooseCategory(on ? category : std::nullopt); });
         });
@@ -434,7 +443,8 @@ void ExpensesTab::buildChips(const ExpenseBreakdown& breakdown)
     addChip(say("All categories"), std::nullopt);
     for (const auto& [name, sum] : breakdown)
         addChip(name.isEmpty() ? say("Uncategorised") : name, name);
-    line->addStretch(1);
+    // The row keeps every chip at its own width and scrolls sideways when they do not fit.
+    chips_->adjustSize();
 }
 
 void ExpensesTab::buildBreakdown(const ExpenseBreakdown& breakdown)
@@ -479,10 +489,14 @@ void ExpensesTab::arrange(int width)
     columns_->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     if (wide) {
         mainColumn_->removeWidget(breakdownCard_);
-        side_->layout()->addWidget(breakdownCard_);
-        static_cast<QVBoxLayout*>(side_->layout())->addStretch(1);
+        auto* side = static_cast<QVBoxLayout*>(side_->layout());
+        while (QLayoutItem* item = side->takeAt(0))
+            delete item;   // the stretch of an earlier wide layout; the card itself is re-added
+        side->addWidget(breakdownCard_);
+        side->addStretch(1);
     } else {
         side_->layout()->removeWidget(breakdownCard_);
+        mainColumn_->removeWidget(breakdownCard_);
         mainColumn_->insertWidget(mainColumn_->indexOf(count_), breakdownCard_);
     }
     side_->setVisible(wide);

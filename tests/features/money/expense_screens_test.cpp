@@ -268,4 +268,24 @@ TEST(ExpenseFormScreen, ANewCategoryMatchingOneInAnotherCaseAddsNoRow)
     EXPECT_EQ(combo->currentText(), QStringLiteral("Petrol"));
 }
 
+TEST(ExpenseFormScreen, SavingARecordDeletedMeanwhileWritesNothingAndSaysWhy)
+{
+    AppFixture app;
+    const QString biz = addShop(app);
+    Expense rent{.businessId = biz, .category = QStringLiteral("Rent"), .amount = 700};
+    const QString id = app.repo->saveExpense(rent);
+    app.open(900, QStringLiteral("/money"));
+    app.router->push(QStringLiteral("/money/expense/") + id);
+    AppFixture::settle();
+    app.repo->deleteExpense(id);
+    AppFixture::settle();
+    type(app, QStringLiteral("expense_form_amount"), QStringLiteral("900"));
+    click(app, QStringLiteral("expense_form_save"));
+    ASSERT_FALSE(app.messages.isEmpty());
+    EXPECT_EQ(app.messages.back(), QStringLiteral("Could not save: Expense not found"));
+    EXPECT_DOUBLE_EQ(app.db->scalar(QStringLiteral("SELECT amount FROM expenses WHERE id = ?"), {id}).toDouble(), 700);
+    EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM account_txns WHERE ref_id = ?"), {id}), 0);
+    EXPECT_NE(dynamic_cast<ExpenseFormScreen*>(app.page()), nullptr);   // the form stays open
+}
+
 } // namespace

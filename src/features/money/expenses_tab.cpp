@@ -350,12 +350,27 @@ ExpensesTab::ExpensesTab(const AppContext& ctx, QWidget* parent)
     mainColumn_->addStretch(1);
 
     new ui::WindowWidthWatch(this, [this](int width) { arrange(width); });
-    ui::watchRev(this, ctx_.state, [this] { reload(); });
+    // A hidden tab (another tab of the hub, a page pushed over it) reads once when shown again.
+    ui::watchRev(this, ctx_.state, [this] {
+        if (isVisible())
+            reload();
+        else
+            stale_ = true;
+    });
     arrange(width());
     reload();
 }
 
 ExpensesTab::~ExpensesTab() = default;
+
+void ExpensesTab::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (stale_) {
+        stale_ = false;
+        ui::guard(this, say("Something went wrong"), [this] { reload(); });
+    }
+}
 
 QString ExpensesTab::newRoute() const
 {

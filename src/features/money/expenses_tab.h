@@ -54,6 +54,9 @@ public:
     // Reads the list, totals and breakdown again.
     void reload();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildBreakdown(const ExpenseBreakdown& breakdown);
     void buildChips(const ExpenseBreakdown& breakdown);
@@ -66,6 +69,7 @@ private:
     DateRange period_;
     ExpenseBreakdown breakdown_;
     int arrangedWide_ = -1;
+    bool stale_ = false;   // the data changed while the tab was hidden
     SegmentedButton* kind_ = nullptr;
     SearchBox* search_ = nullptr;
     QTimer* searchPause_ = nullptr;

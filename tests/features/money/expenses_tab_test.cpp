@@ -143,9 +143,12 @@ TEST(ExpensesTab, ARowOpensItsRecordAndANewRecordShowsUp)
     AppFixture::settle();
     EXPECT_TRUE(app.router->location().startsWith(QStringLiteral("/money/expense/")));
 
+    // Saved while the form covers the tab: read once the tab shows again.
     shop.add(QStringLiteral("Rent"), 10);
     AppFixture::settle();
-    shop.tab->reload();
+    EXPECT_EQ(shop.rows(), 9);
+    app.router->pop();
+    AppFixture::settle();
     EXPECT_EQ(shop.rows(), 10);
 }
 

@@ -9,7 +9,6 @@
 #include "ui/controls/choicefield.h"
 
 #include <QComboBox>
-#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -70,14 +69,12 @@ TEST(ExpensePictures, FormAndTab)
                 shoot(app.window.get(), QStringLiteral("income-form-") + suffix);
 
                 app.open(width, QStringLiteral("/money"), 860);
-                auto* page = app.page();
                 auto* tab = new money::ExpensesTab(AppContext{*app.state, app.services, *app.files, *app.router});
                 tab->setParent(app.window.get());
                 tab->setGeometry(app.window->rect());
                 tab->setAutoFillBackground(true);
                 tab->show();
                 tab->raise();
-                (void)page;
                 shoot(app.window.get(), QStringLiteral("expenses-tab-") + suffix);
             }
         }

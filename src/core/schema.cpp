@@ -242,6 +242,8 @@ const QStringList& lookupIndexes()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_open ON documents(business_id, party_id, date, type, total, paid) "
                        "WHERE deleted_at IS NULL AND status != 'cancelled' AND total - paid > 0.009 "
                        "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')"),
+        // The expenses or other income of a period in their list order (newest first).
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_exp_biz_date ON expenses(business_id, is_income, date, created_at)"),
     };
     return all;
 }

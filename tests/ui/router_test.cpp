@@ -116,8 +116,8 @@ TEST_F(RouterTest, PagesAreBuiltWithTheirParameters)
     router->go("/items?category=&filter=low");
     EXPECT_EQ(page()->field("category"), std::nullopt);
     EXPECT_EQ(page()->field("filter"), QStringLiteral("low"));
-    router->go("/money/expense/new?income=1");
-    EXPECT_EQ(page()->field("income"), QStringLiteral("true"));
+    router->go("/money?tab=expenses");
+    EXPECT_EQ(page()->field("tab"), QStringLiteral("expenses"));
     router->go("/reports/sales?range=month");
     EXPECT_EQ(page()->field("key"), QStringLiteral("sales"));
     EXPECT_EQ(page()->field("range"), QStringLiteral("month"));

@@ -1,5 +1,6 @@
 #include "features/money/routes.h"
 
+#include "features/money/expense_form_screen.h"
 #include "features/money/payment_form.h"
 #include "ui/placeholderpage.h"
 
@@ -29,9 +30,13 @@ RouteList moneyRoutes()
         {QStringLiteral("/money/payment/:id"),
             placeholder(QStringLiteral("PaymentDetailScreen"), {pathField(QStringLiteral("id"))})},
         {QStringLiteral("/money/expense/new"),
-            placeholder(QStringLiteral("ExpenseFormScreen"), {flagField(QStringLiteral("income"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new ExpenseFormScreen(ctx, std::nullopt, m.queryValue(QStringLiteral("income")) == u"1");
+            }},
         {QStringLiteral("/money/expense/:id"),
-            placeholder(QStringLiteral("ExpenseFormScreen"), {pathField(QStringLiteral("id"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new ExpenseFormScreen(ctx, m.param(QStringLiteral("id")), false);
+            }},
         {QStringLiteral("/money/account/:id"),
             placeholder(QStringLiteral("AccountDetailScreen"), {pathField(QStringLiteral("id"))})},
         {QStringLiteral("/money/dayclose"), placeholder(QStringLiteral("DayCloseScreen"))},

@@ -8,10 +8,19 @@
 //                 its stock, the party and the recurring schedule
 //   LoadFloor     the same rows read with plain sqlite3 prepared statements (document, lines, each item
 //                 with its stock sum, the party), for comparison
+// The item search box on the large shop of bigshop.h (10,000 items, 500,000 stock moves), for the k-th
+// prefix of "Item 12" typed (ix 0: the schema as it is, ix 1: with bigshop's covering indexes):
+//   SuggestionRead/<k>/<ix>       what the box reads once per change of its text, after the pause in
+//                                 typing: the first six matching items with their stock
+//   SuggestionWholeList/<k>/<ix>  what it read before on every keystroke and redraw: every matching
+//                                 item with its stock (six of them shown)
+//   SuggestionFloor/<k>/<ix>      the six rows by plain sqlite3: the matching items chosen and ordered by
+//                                 name first, then the stock summed for those six only
 #include "core/business.h"
 #include "core/db.h"
 #include "data/repo.h"
 #include "features/docs/doc_editor_model.h"
+#include "bigshop.h"
 #include "rawsqlite.h"
 
 #include <QString>
@@ -167,6 +176,79 @@ void LoadFloor(benchmark::State& state)
         sqlite3_finalize(st);
 }
 BENCHMARK(LoadFloor)->Unit(benchmark::kMillisecond);
+
+// ---- item suggestions on a large shop ----
+
+const char* const itemWord = "Item 12";
+
+void typedItem(benchmark::internal::Benchmark* b)
+{
+    for (int ix : {0, 1})
+        for (int k = 1; k <= 7; ++k)
+            b->Args({k, ix});
+    b->Unit(benchmark::kMillisecond);
+}
+
+QString itemPrefix(const benchmark::State& state)
+{
+    return QString::fromLatin1(itemWord).left(static_cast<int>(state.range(0)));
+}
+
+// A new sale's editor on the large shop.
+struct ShopEditor {
+    explicit ShopEditor(bigshop::BigShop& s) : business(*s.repo->business(s.bizId)), editor(*s.repo, business)
+    {
+        editor.load({.type = QStringLiteral("sale")});
+        if (!editor.hasDoc())
+            throw std::runtime_error("the editor did not open");
+    }
+    Business business;
+    docs::DocEditorScreenState editor;
+};
+
+void SuggestionRead(benchmark::State& state)
+{
+    ShopEditor e(bigshop::shop(state.range(1) != 0));
+    const QString text = itemPrefix(state);
+    qsizetype shown = 0;
+    for (auto _ : state) {
+        const QList<Item> found = e.editor.suggestions(text);
+        shown = found.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["shown"] = double(shown);
+}
+BENCHMARK(SuggestionRead)->Apply(typedItem);
+
+void SuggestionWholeList(benchmark::State& state)
+{
+    bigshop::BigShop& s = bigshop::shop(state.range(1) != 0);
+    const QString text = itemPrefix(state);
+    qsizetype read = 0;
+    for (auto _ : state) {
+        const QList<Item> found = s.repo->items(s.bizId, ItemQuery{.search = text});
+        read = found.size();
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["read"] = double(read);
+}
+BENCHMARK(SuggestionWholeList)->Apply(typedItem);
+
+void SuggestionFloor(benchmark::State& state)
+{
+    bigshop::BigShop& s = bigshop::shop(state.range(1) != 0);
+    const QString text = itemPrefix(state);
+    const std::string sql =
+        "SELECT i.*, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = i.id AND m.deleted_at IS NULL) "
+        "FROM (SELECT * FROM items WHERE business_id = ?1 AND deleted_at IS NULL AND is_active = 1 AND (name LIKE ?2 "
+        "OR code LIKE ?2 OR hsn LIKE ?2 OR brand LIKE ?2 OR barcode = ?3) ORDER BY name COLLATE NOCASE, rowid LIMIT 6) i "
+        "ORDER BY name COLLATE NOCASE, i.rowid";
+    int rows = 0;
+    for (auto _ : state)
+        rows = rawsqlite::readAll(s.db->raw(), sql, {s.bizId, QString(u'%' + text + u'%'), text});
+    state.counters["shown"] = rows;
+}
+BENCHMARK(SuggestionFloor)->Apply(typedItem);
 
 } // namespace
 

@@ -8,12 +8,24 @@
 //                             the page of 50, and the per-type aggregate of the tiles, through the
 //                             search index as the repository reads them
 //   *ScanFloor                the same without the search index (every listed document tried)
+// With a status filter, on the same shop with eight in ten documents paid in full, one part paid and one
+// unpaid, a third of them due 15 days after their date, judged on 1 January 2025 (after the last one),
+// s = 0 "unpaid", 1 "partial", 2 "paid", 3 "overdue":
+//   StatusPage/<s>/<ix>       the list's first page of 50 through its model
+//   StatusScroll/<s>/<ix>     a scroll fetch 1,000 rows down (the page of 50 at offset 1,000)
+//   StatusTiles/<s>/<ix>      the tiles for the filtered list
+//   Status*Floor              the same page, fetch and per-type aggregate in plain SQL, the status
+//                             written by hand as the plain conditions it means on these columns (the
+//                             owed-balance ones as the schema's partial index states them, and that
+//                             index named for the owed statuses as the repository names it)
 // ix 0 runs on the schema as it is, ix 1 with the covering indexes of bigshop.h.
 #include "bigshop.h"
 #include "rawsqlite.h"
 
 #include "features/docs/doc_list.h"
 #include "features/docs/doc_list_rules.h"
+
+#include "core/calc.h"
 
 #include <benchmark/benchmark.h>
 
@@ -140,6 +152,135 @@ void SalesListTilesScanFloor(benchmark::State& state)
     floorOf(state, {tilesColumns, tilesTail, false});
 }
 BENCHMARK(SalesListTilesScanFloor)->Apply(typed);
+
+// ---- status filters ----
+
+const char* const statuses[] = {"unpaid", "partial", "paid", "overdue"};
+const QDate judgedOn(2025, 1, 1);
+
+// The shop with its documents paid in full, in part or not at all (8 : 1 : 1) and a third of them due
+// 15 days after their date; set once per variant.
+BigShop& mixedShop(bool withIndexes)
+{
+    static bool mixed[2] = {false, false};
+    BigShop& s = shop(withIndexes);
+    if (!mixed[withIndexes ? 1 : 0]) {
+        s.db->exec(QStringLiteral("UPDATE documents SET paid = CASE rowid % 10 WHEN 0 THEN 0 WHEN 1 THEN ROUND(total / 2) "
+                                  "ELSE total END, due_date = CASE WHEN rowid % 3 = 0 THEN date(date, '+15 days') END "
+                                  "WHERE business_id = ?"),
+                   {s.bizId});
+        s.db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        mixed[withIndexes ? 1 : 0] = true;
+    }
+    return s;
+}
+
+// Only on the schema with its lookup indexes, as the repository opens every file: the owed statuses
+// read the schema's partial index by name.
+void byStatus(benchmark::internal::Benchmark* b)
+{
+    for (int ix : {1})
+        for (int st = 0; st < 4; ++st)
+            b->Args({st, ix});
+    b->Unit(benchmark::kMillisecond);
+}
+
+DocQuery statusQuery(const benchmark::State& state)
+{
+    DocQuery q = salesQuery(QString());
+    q.payStatus = QString::fromLatin1(statuses[state.range(0)]);
+    q.today = judgedOn;
+    return q;
+}
+
+void StatusPage(benchmark::State& state)
+{
+    BigShop& s = mixedShop(state.range(1) != 0);
+    const DocQuery q = statusQuery(state);
+    docs::DocListModel model(
+        [&s, q](const QString&, int offset, int limit) { return s.repo->docsPage(s.bizId, q, offset, limit); });
+    for (auto _ : state) {
+        model.setQuery(QString());
+        benchmark::DoNotOptimize(model.rowCount());
+    }
+    state.counters["rows"] = model.rowCount();
+}
+BENCHMARK(StatusPage)->Apply(byStatus);
+
+void StatusScroll(benchmark::State& state)
+{
+    BigShop& s = mixedShop(state.range(1) != 0);
+    const DocQuery q = statusQuery(state);
+    qsizetype rows = 0;
+    for (auto _ : state) {
+        const QList<Doc> page = s.repo->docsPage(s.bizId, q, 1000, 50);
+        rows = page.size();
+        benchmark::DoNotOptimize(page);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(StatusScroll)->Apply(byStatus);
+
+void StatusTiles(benchmark::State& state)
+{
+    BigShop& s = mixedShop(state.range(1) != 0);
+    const DocQuery q = statusQuery(state);
+    const docs::DocGroup all = docs::docGroup(true, QStringLiteral("all"));
+    QList<docs::SumTile> tiles;
+    for (auto _ : state) {
+        tiles = docs::summaryTiles(true, all, s.repo->docsTotals(s.bizId, q));
+        benchmark::DoNotOptimize(tiles);
+    }
+    state.counters["due"] = tiles.size() > 2 ? tiles[2].amount : 0;
+}
+BENCHMARK(StatusTiles)->Apply(byStatus);
+
+// The status as plain conditions on the stored columns (whole-rupee amounts, dates as text): an open
+// ledger document of the sales group whose balance is settled, overdue, or open with or without a part paid.
+std::string statusSql(int status)
+{
+    const std::string live = " AND status NOT IN ('cancelled', 'converted') AND type IN ('sale', 'sale_return', "
+                             "'purchase', 'purchase_return')";
+    const std::string open = live + " AND (total - paid) * 100 + 1e-9 >= 0.5";
+    const std::string notDue = " AND (due_date IS NULL OR due_date >= ?2)";
+    switch (status) {
+    case 0: return open + notDue + " AND paid <= 0.009";
+    case 1: return open + notDue + " AND paid > 0.009";
+    case 2: return live + " AND total - paid < 0.005 AND ?2 IS NOT NULL";
+    default: return open + " AND due_date < ?2";
+    }
+}
+
+void statusFloor(benchmark::State& state, const std::string& columns, const std::string& tail)
+{
+    BigShop& s = mixedShop(state.range(1) != 0);
+    const std::string index = state.range(0) == 2 ? "" : " INDEXED BY idx_docs_owing";
+    const std::string sql = "SELECT " + columns + " FROM documents" + index + " WHERE business_id = ?1 AND deleted_at IS NULL AND type IN "
+                            "('sale', 'quotation', 'proforma', 'sale_order', 'delivery_challan', 'sale_return')"
+                            + statusSql(int(state.range(0))) + tail;
+    int rows = 0;
+    for (auto _ : state)
+        rows = rawsqlite::readAll(s.db->raw(), sql, {s.bizId, calc::ymd(judgedOn)});
+    state.counters["rows"] = rows;
+}
+
+void StatusPageFloor(benchmark::State& state)
+{
+    statusFloor(state, "*", pageTail);
+}
+BENCHMARK(StatusPageFloor)->Apply(byStatus);
+
+void StatusScrollFloor(benchmark::State& state)
+{
+    statusFloor(state, "*", pageTail + " OFFSET 1000");
+}
+BENCHMARK(StatusScrollFloor)->Apply(byStatus);
+
+void StatusTilesFloor(benchmark::State& state)
+{
+    statusFloor(state, "type, COUNT(*), SUM(total), SUM(paid), SUM(total - paid)", " GROUP BY type");
+}
+BENCHMARK(StatusTilesFloor)->Apply(byStatus);
 
 } // namespace
 

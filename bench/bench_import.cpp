@@ -4,10 +4,10 @@
 //   ReadWorkbook  files::readTable: the rows as texts, as the import gets them.
 //   Floor         the same sheet unpacked and its XML walked to the end, keeping nothing.
 #include "services/table_import.h"
+#include "xmlfloor.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <benchmark/benchmark.h>
 #include <xlsxwriter.h>
@@ -95,17 +95,7 @@ void Floor(benchmark::State& state)
         zip_error_init(&error);
         zip_source_t* source = zip_source_buffer_create(book.bytes.constData(), zip_uint64_t(book.bytes.size()), 0, &error);
         zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
-        zip_file_t* sheet = zip_fopen(zip, "xl/worksheets/sheet1.xml", 0);
-        QXmlStreamReader xml;
-        char chunk[64 * 1024];
-        qint64 elements = 0;
-        for (zip_int64_t n; (n = zip_fread(sheet, chunk, sizeof chunk)) > 0;) {
-            xml.addData(QByteArray::fromRawData(chunk, qsizetype(n)));
-            for (auto token = xml.readNext(); token != QXmlStreamReader::Invalid && token != QXmlStreamReader::EndDocument;
-                 token = xml.readNext())
-                elements += token == QXmlStreamReader::StartElement ? 1 : 0;
-        }
-        zip_fclose(sheet);
+        const qint64 elements = xmlfloor::walk(zip, "xl/worksheets/sheet1.xml");
         zip_discard(zip);
         zip_error_fini(&error);
         benchmark::DoNotOptimize(elements);

@@ -53,6 +53,32 @@ inline int traceStatement(unsigned, void* context, void* stmt, void* text)
     return 0;
 }
 
+// Steps a prepared statement to its end, reading every column of every row by its type, and resets it
+// for the next run; returns the rows read.
+inline long stepAll(sqlite3* db, sqlite3_stmt* st)
+{
+    long rows = 0;
+    const int n = sqlite3_column_count(st);
+    int rc;
+    while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < n; ++c) {
+            switch (sqlite3_column_type(st, c)) {
+            case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
+            case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
+            case SQLITE_TEXT:
+                benchmark::DoNotOptimize(sqlite3_column_text(st, c));
+                benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
+                break;
+            default: break;
+            }
+        }
+    }
+    check(db, rc, SQLITE_DONE);
+    sqlite3_reset(st);
+    return rows;
+}
+
 // The floor of a read: the statements that one run of the call makes, captured from the connection with
 // their parameters written in, prepared once, and stepped to their end reading every column.
 class Floor {
@@ -82,26 +108,8 @@ public:
     long run()
     {
         long rows = 0;
-        for (sqlite3_stmt* st : statements_) {
-            const int n = sqlite3_column_count(st);
-            int rc;
-            while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-                ++rows;
-                for (int c = 0; c < n; ++c) {
-                    switch (sqlite3_column_type(st, c)) {
-                    case SQLITE_INTEGER: benchmark::DoNotOptimize(sqlite3_column_int64(st, c)); break;
-                    case SQLITE_FLOAT: benchmark::DoNotOptimize(sqlite3_column_double(st, c)); break;
-                    case SQLITE_TEXT:
-                        benchmark::DoNotOptimize(sqlite3_column_text(st, c));
-                        benchmark::DoNotOptimize(sqlite3_column_bytes(st, c));
-                        break;
-                    default: break;
-                    }
-                }
-            }
-            check(db_, rc, SQLITE_DONE);
-            sqlite3_reset(st);
-        }
+        for (sqlite3_stmt* st : statements_)
+            rows += stepAll(db_, st);
         return rows;
     }
 

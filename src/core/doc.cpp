@@ -64,11 +64,6 @@ QString chargesText(const QList<Charge>& charges)
     return out;
 }
 
-double balanceOf(const Doc& doc)
-{
-    return calc::round2(doc.total - doc.paid);
-}
-
 } // namespace
 
 // ---- Charge ---------------------------------------------------------------------------------
@@ -292,18 +287,31 @@ double Doc::profit() const
 
 bool Doc::isOverdue(const QDate& today) const
 {
-    return type.isLedger() && balanceOf(*this) > settledMargin && dueDate && *dueDate < today.startOfDay();
+    return isOverdueOf(PayFacts{type, status, total, paid, dueDate ? std::optional(dueDate->date()) : std::nullopt},
+                       today);
 }
 
 QString Doc::payStatus(const QDate& today) const
 {
-    if (status == u"cancelled" || status == u"converted" || !type.isLedger())
-        return status;
-    if (balanceOf(*this) <= settledMargin)
+    return payStatusOf(PayFacts{type, status, total, paid, dueDate ? std::optional(dueDate->date()) : std::nullopt},
+                       today);
+}
+
+bool Doc::isOverdueOf(const PayFacts& facts, const QDate& today)
+{
+    return facts.type.isLedger() && calc::round2(facts.total - facts.paid) > settledMargin && facts.dueDay
+        && *facts.dueDay < today;
+}
+
+QString Doc::payStatusOf(const PayFacts& facts, const QDate& today)
+{
+    if (facts.status == u"cancelled" || facts.status == u"converted" || !facts.type.isLedger())
+        return facts.status.toString();
+    if (calc::round2(facts.total - facts.paid) <= settledMargin)
         return QStringLiteral("paid");
-    if (isOverdue(today))
+    if (isOverdueOf(facts, today))
         return QStringLiteral("overdue");
-    if (paid > settledMargin)
+    if (facts.paid > settledMargin)
         return QStringLiteral("partial");
     return QStringLiteral("unpaid");
 }

@@ -146,6 +146,19 @@ public:
     // A ledger document with a balance left whose due date is before the start of today.
     [[nodiscard]] bool isOverdue(const QDate& today = QDate::currentDate()) const;
 
+    // What the payment state depends on, for readers that list many documents without building a Doc
+    // for each (building one costs more than reading its row).
+    struct PayFacts {
+        DocType type;
+        QStringView status;
+        double total = 0;
+        double paid = 0;
+        std::optional<QDate> dueDay{};
+    };
+    // payStatus and isOverdue of a document with these facts.
+    [[nodiscard]] static QString payStatusOf(const PayFacts& facts, const QDate& today);
+    [[nodiscard]] static bool isOverdueOf(const PayFacts& facts, const QDate& today);
+
     // Recomputes every computed field of the document and its lines from the entered ones.
     // roundOff asks for the round-off to whole rupees; gstEnabled false charges no GST or cess.
     // Linear in the lines and charges, no database access: safe on every keystroke.

@@ -225,6 +225,22 @@ const QStringList& lookupIndexes()
         // Document lists in their own order (newest first), and the highest position of a series.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_biz_date ON documents(business_id, date, seq)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_series ON documents(business_id, type, fy, seq)"),
+        // The payment list in its own order (newest first) over a period, and account balances summed
+        // from the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_biz_date ON payments(business_id, direction, date, created_at)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_acctx_sum ON account_txns(account_id, deleted_at, amount)"),
+        // The live bills and returns with money still owed either way, in list order with the columns
+        // their status is judged on, so that an "Unpaid", "Partial" or "Overdue" list reads only them.
+        // The repository's status conditions repeat this WHERE clause word for word.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_owing ON documents(business_id, date, seq, type, status, "
+                       "deleted_at, total, paid, due_date) WHERE deleted_at IS NULL AND status NOT IN ('cancelled', "
+                       "'converted') AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return') "
+                       "AND (total - paid) * 100 + 1e-9 >= 0.5"),
+        // The bills still open to collect or to pay, by party and date: the dues book reads them all at
+        // once from this index alone, however many bills are settled.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_open ON documents(business_id, party_id, date, type, total, paid) "
+                       "WHERE deleted_at IS NULL AND status != 'cancelled' AND total - paid > 0.009 "
+                       "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')"),
     };
     return all;
 }

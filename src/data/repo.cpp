@@ -62,6 +62,19 @@ QString save(Db& db, const QString& table, const QString& id, const Row& values)
     return id;
 }
 
+QString nextInSeries(Db& db, const QString& table, const QString& businessId, const QString& prefix)
+{
+    // Only digits after the hyphen, and few enough of them to count without overflow.
+    const int digitsFrom = int(prefix.size()) + 2;
+    const qint64 highest =
+        db.scalar(QStringLiteral("SELECT MAX(CAST(substr(number, ?) AS INTEGER)) FROM ") + table
+                      + QStringLiteral(" WHERE business_id = ? AND number GLOB ? AND substr(number, ?) NOT GLOB '*[^0-9]*' "
+                                       "AND length(number) - ? < 16"),
+                  QVariantList{digitsFrom, businessId, QString(prefix + QStringLiteral("-[0-9]*")), digitsFrom, digitsFrom - 1})
+            .toLongLong();
+    return prefix + u'-' + QString::number(highest + 1);
+}
+
 } // namespace repo_sql
 
 namespace {

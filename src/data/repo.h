@@ -49,6 +49,16 @@ struct StockMove {
     Row row{};
 };
 
+// One component of a kit as its components text lists it: the quantity in one kit, and its item (with
+// stock) when a row exists. `removed` when there is no row or the row is marked deleted: such a kit
+// cannot be assembled.
+struct KitPart {
+    QString itemId{};
+    double qty = 0;
+    std::optional<Item> item{};
+    bool removed = false;
+};
+
 // The sales (net of returns) of one day.
 struct DaySales {
     QDate day{};
@@ -262,8 +272,12 @@ public:
     void transferStock(const QString& businessId, const QString& itemId, const QString& fromGodownId,
                        const QString& toGodownId, const std::optional<QString>& batchId, double qty,
                        const QDate& date);
-    // Takes the components of qty kits out of stock and puts the kits in, at the components' cost.
+    // The kit's components in their stored order, removed ones included; empty without components.
     // Throws TypeError for a components text that is not a list of {"item_id": text, "qty": number}.
+    [[nodiscard]] QList<KitPart> kitParts(const Item& kit);
+    // Takes the components of qty kits out of stock and puts the kits in, at the components' cost, with
+    // an audit line. Throws TypeError for a components text that is not a list of {"item_id": text,
+    // "qty": number}, and ValidationError, writing nothing, when a component has been removed.
     void assemble(const QString& businessId, const QString& kitItemId, const QDate& date, double qty);
 
     // The stock move writer, batches and average cost. They write without notification and rely on
@@ -390,6 +404,9 @@ public:
     // Brings a deleted document back and saves it again (posting it unless it is cancelled); its
     // payments stay unallocated. Throws ValidationError for an unknown id.
     void restoreDoc(const QString& id);
+    // Whether the document is in the recycle bin (marked deleted). Saving, cancelling, deriving from
+    // or allocating a payment to such a document throws ValidationError until it is restored.
+    [[nodiscard]] bool docInBin(const QString& id);
 
     // Payments and their allocation
 
@@ -400,8 +417,8 @@ public:
     // Removes the payment's allocations and account line and marks it deleted. Nothing for an
     // unknown id.
     void deletePayment(const QString& id);
-    // "RCPT-n" for payments in, "PAY-n" for payments out: one past the count of the business's
-    // payments of that direction, deleted ones included.
+    // "RCPT-n" for payments in, "PAY-n" for payments out: one past the highest n of that series among
+    // the business's payments, deleted ones included.
     [[nodiscard]] QString nextPaymentNumber(const QString& businessId, const QString& direction);
     // The business's live payments, newest first.
     [[nodiscard]] QList<Payment> payments(const QString& businessId, const PaymentQuery& query = {});
@@ -447,6 +464,8 @@ public:
                             const JsonMap& data);
     // Removes a parked cart for good.
     void dropHeldBill(const QString& id);
+    // The parked cart with that id as it is stored now; none once it was sold, held again or removed.
+    [[nodiscard]] std::optional<Row> heldBill(const QString& id);
 
 
 private:

@@ -39,6 +39,18 @@ QStringView binTable(const QString& table)
     throw ValidationError(QStringLiteral("Not a table of the recycle bin: %1").arg(table));
 }
 
+// Removes what hangs on the deleted documents that match `where` before their rows go: their lines,
+// and any stock move, loyalty line or allocation still naming them, so that nothing a document no
+// longer shows keeps counting.
+void forgetDocs(Db& db, const QString& where, const QVariantList& args)
+{
+    const QString ids = QStringLiteral("(SELECT id FROM documents WHERE ") + where + u')';
+    db.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id IN ") + ids, args);
+    db.exec(QStringLiteral("DELETE FROM stock_moves WHERE doc_id IN ") + ids, args);
+    db.exec(QStringLiteral("DELETE FROM loyalty_txns WHERE doc_id IN ") + ids, args);
+    db.exec(QStringLiteral("DELETE FROM payment_allocations WHERE document_id IN ") + ids, args);
+}
+
 } // namespace
 
 Rows Repo::recycleBin(const QString& businessId)
@@ -105,9 +117,7 @@ void Repo::deleteFromBin(const QString& table, const QString& id)
     const QStringView known = binTable(table);
     db_.tx([&] {
         if (known == u"documents")
-            db_.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id IN "
-                                    "(SELECT id FROM documents WHERE id = ? AND deleted_at IS NOT NULL)"),
-                     {id});
+            forgetDocs(db_, QStringLiteral("id = ? AND deleted_at IS NOT NULL"), {id});
         db_.exec(u"DELETE FROM " + known + u" WHERE id = ? AND deleted_at IS NOT NULL", {id});
     });
 }
@@ -116,9 +126,7 @@ void Repo::purgeBin(const QString& businessId)
 {
     const QString now = db::nowIso();
     db_.tx([&] {
-        db_.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id IN (SELECT id FROM documents "
-                                "WHERE business_id = ? AND deleted_at IS NOT NULL AND deleted_at <= ?)"),
-                 {businessId, now});
+        forgetDocs(db_, QStringLiteral("business_id = ? AND deleted_at IS NOT NULL AND deleted_at <= ?"), {businessId, now});
         for (const QStringView table : purgedTables) {
             db_.exec(u"DELETE FROM " + table + u" WHERE business_id = ? AND deleted_at IS NOT NULL AND deleted_at <= ?",
                      {businessId, now});
@@ -152,4 +160,9 @@ QString Repo::replaceHeldBill(const QString& businessId, const std::optional<QSt
 void Repo::dropHeldBill(const QString& id)
 {
     db_.hardDelete(QStringLiteral("held_bills"), id);
+}
+
+std::optional<Row> Repo::heldBill(const QString& id)
+{
+    return db_.one(QStringLiteral("SELECT * FROM held_bills WHERE id = ? AND deleted_at IS NULL"), {id});
 }

@@ -39,7 +39,52 @@ const QString docOrder = QStringLiteral(" ORDER BY date DESC, seq DESC, rowid DE
 enum class Narrow { always, whenFew };
 constexpr int pageNarrowing = 4000;
 
-// The documents a query lists, before its pay-status filter, as "SELECT <columns> FROM documents WHERE ...".
+// calc::round2 of total - paid on a row of documents, in the same double arithmetic (half away from
+// zero after the same nudge), so that the database and the records agree to the paisa.
+const QString balanceSql = QStringLiteral(
+    "(CASE WHEN total >= paid THEN CAST((total - paid) * 100 + 1e-9 + 0.5 AS INTEGER) "
+    "ELSE -CAST((paid - total) * 100 + 1e-9 + 0.5 AS INTEGER) END / 100.0)");
+
+// Doc::payStatus as conditions on a row of documents, so that a status filter reads only the rows it
+// lists. A live bill or return (not cancelled or converted) is settled when round2 of its balance is
+// 0.009 or less: below half a paisa after round2's nudge. The conditions of an owed balance are those
+// of the idx_docs_owing index word for word, so that the unpaid, partial and overdue lists read it.
+// Appends the values it binds (today, "yyyy-MM-dd", for the overdue judgement).
+void addPayStatus(SqlFilter& where, const QString& status, const QDate& today)
+{
+    static const QString ledger = [] {
+        QStringList codes;
+        for (int i = 0; i < DocType::count; ++i) {
+            const DocType type(static_cast<DocType::Value>(i));
+            if (type.isLedger())
+                codes << u'\'' + type.code() + u'\'';
+        }
+        return QString(u"(" + codes.join(u", ") + u')');
+    }();
+    static const QString live = u" AND status NOT IN ('cancelled', 'converted') AND type IN " + ledger;
+    static const QString owing = QStringLiteral(" AND (total - paid) * 100 + 1e-9 >= 0.5");
+    static const QString pastDue = QStringLiteral(" AND due_date IS NOT NULL AND due_date != '' AND substr(due_date, 1, 10) < ?");
+    static const QString notPastDue = QStringLiteral(" AND (due_date IS NULL OR due_date = '' OR substr(due_date, 1, 10) >= ?)");
+    const QString day = calc::ymd(today);
+    if (status == u"cancelled" || status == u"converted") {
+        where.add(u"status = ?", status);
+    } else if (status == u"paid") {
+        where.sql += live + QStringLiteral(" AND (total - paid) * 100 + 1e-9 < 0.5");
+    } else if (status == u"overdue") {
+        where.sql += live + owing + pastDue;
+        where.args << day;
+    } else if (status == u"partial" || status == u"unpaid") {
+        where.sql += live + owing + notPastDue + (status == u"partial" ? QStringLiteral(" AND paid > 0.009")
+                                                                        : QStringLiteral(" AND paid <= 0.009"));
+        where.args << day;
+    } else {
+        // Any other status is that of a document without a ledger ("open").
+        where.add(u"status = ?", status);
+        where.sql += u" AND type NOT IN " + ledger;
+    }
+}
+
+// The documents a query lists, pay-status filter included, as "SELECT <columns> FROM documents WHERE ...".
 SqlFilter docFilter(Db& db, const QString& columns, const QString& businessId, const DocQuery& query,
                     Narrow narrow = Narrow::always)
 {
@@ -52,8 +97,14 @@ SqlFilter docFilter(Db& db, const QString& columns, const QString& businessId, c
                    .toInt()
                >= pageNarrowing)
         phrase.clear();
-    SqlFilter where{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM documents")
-                        + (phrase.isEmpty() ? QString() : QStringLiteral(" NOT INDEXED"))
+    // Without statistics the planner cannot tell that the index of owed balances holds few documents;
+    // an owed status names it (its conditions are all in the query, so it always applies).
+    const bool owed = query.payStatus
+        && (*query.payStatus == u"unpaid" || *query.payStatus == u"partial" || *query.payStatus == u"overdue");
+    const QString from = !phrase.isEmpty() ? QStringLiteral(" NOT INDEXED")
+                         : owed            ? QStringLiteral(" INDEXED BY idx_docs_owing")
+                                           : QString();
+    SqlFilter where{QStringLiteral("SELECT ") + columns + QStringLiteral(" FROM documents") + from
                         + QStringLiteral(" WHERE business_id = ? AND deleted_at IS NULL"),
                     {businessId}};
     if (!query.types.isEmpty()) {
@@ -68,6 +119,8 @@ SqlFilter docFilter(Db& db, const QString& columns, const QString& businessId, c
     where.equals(u"party_id", query.partyId);
     if (!query.includeCancelled)
         where.sql += u" AND status != 'cancelled'";
+    if (query.payStatus)
+        addPayStatus(where, *query.payStatus, query.today);
     const QString pattern = repo_sql::containsPattern(query.search);
     if (!pattern.isEmpty()) {
         where.sql += u" AND (number LIKE ? ESCAPE '\\' OR party_name LIKE ? ESCAPE '\\' OR party_phone LIKE ? ESCAPE '\\')";
@@ -82,32 +135,12 @@ SqlFilter docFilter(Db& db, const QString& columns, const QString& businessId, c
     return where;
 }
 
-// The columns that decide a document's pay status and its share of the list totals.
-const QString statusColumns = QStringLiteral("id, business_id, type, date, due_date, total, paid, status");
-
-// The status columns of the documents a query lists, pay-status filter applied, in list order.
-QList<Doc> listedStatusDocs(Db& db, const QString& businessId, const DocQuery& query)
-{
-    SqlFilter where = docFilter(db, statusColumns, businessId, query);
-    QList<Doc> out;
-    db.each(where.sql + docOrder, where.args, [&](const Row& row) {
-        Doc doc = Doc::fromRow(row);
-        if (!query.payStatus || doc.payStatus(query.today) == *query.payStatus)
-            out.append(std::move(doc));
-    });
-    return out;
-}
-
 } // namespace
 
 QList<Doc> Repo::docs(const QString& businessId, const DocQuery& query)
 {
     SqlFilter where = docFilter(db_, QStringLiteral("*"), businessId, query);
-    QList<Doc> out = docsOf(db_, where.sql + docOrder, where.args);
-    if (query.payStatus) {
-        out.removeIf([&](const Doc& doc) { return doc.payStatus(query.today) != *query.payStatus; });
-    }
-    return out;
+    return docsOf(db_, where.sql + docOrder, where.args);
 }
 
 QList<Doc> Repo::docsPage(const QString& businessId, const DocQuery& query, int offset, int limit)
@@ -115,29 +148,13 @@ QList<Doc> Repo::docsPage(const QString& businessId, const DocQuery& query, int 
     if (limit <= 0)
         return {};
     offset = std::max(offset, 0);
-    if (!query.payStatus) {
-        SqlFilter where = docFilter(db_, QStringLiteral("*"), businessId, query, Narrow::whenFew);
-        where.args << qlonglong(limit) << qlonglong(offset);
-        return docsOf(db_, where.sql + docOrder + QStringLiteral(" LIMIT ? OFFSET ?"), where.args);
-    }
-    // The pay status is judged here, as the whole list judges it: the page's ids come from the status
-    // columns of every listed document, and only the page's documents are read whole.
-    const QList<Doc> listed = listedStatusDocs(db_, businessId, query);
-    if (offset >= listed.size())
-        return {};
-    QStringList marks;
-    QVariantList ids;
-    for (qsizetype i = offset; i < listed.size() && i < qsizetype(offset) + limit; ++i) {
-        marks << QStringLiteral("?");
-        ids << listed[i].id;
-    }
-    return docsOf(db_, QStringLiteral("SELECT * FROM documents WHERE id IN (") + marks.join(u',') + u')' + docOrder, ids);
+    SqlFilter where = docFilter(db_, QStringLiteral("*"), businessId, query, Narrow::whenFew);
+    where.args << qlonglong(limit) << qlonglong(offset);
+    return docsOf(db_, where.sql + docOrder + QStringLiteral(" LIMIT ? OFFSET ?"), where.args);
 }
 
 int Repo::docsCount(const QString& businessId, const DocQuery& query)
 {
-    if (query.payStatus)
-        return int(listedStatusDocs(db_, businessId, query).size());
     SqlFilter where = docFilter(db_, QStringLiteral("COUNT(*)"), businessId, query);
     return int(db_.scalar(where.sql, where.args).toLongLong());
 }
@@ -145,33 +162,21 @@ int Repo::docsCount(const QString& businessId, const DocQuery& query)
 QList<DocTypeTotals> Repo::docsTotals(const QString& businessId, const DocQuery& query)
 {
     std::array<DocTypeTotals, DocType::count> byType{};
-    if (!query.payStatus) {
-        // Without a pay-status filter the figures are one aggregate read: no row of the list is built.
-        DocQuery live = query;
-        live.includeCancelled = false;
-        SqlFilter where = docFilter(db_, QStringLiteral("type, COUNT(*) AS n, SUM(total) AS total, SUM(paid) AS paid, "
-                                                   "SUM(ROUND(total - paid, 2)) AS due"),
-                                    businessId, live);
-        db_.each(where.sql + QStringLiteral(" GROUP BY type"), where.args, [&](const Row& row) {
-            const DocType type = DocType::of(row.value(u"type").toString());
-            DocTypeTotals& t = byType[std::size_t(type.index())];
-            t.type = type;
-            t.count = row.value(u"n").toInt();
-            t.total = row.value(u"total").toDouble();
-            t.paid = row.value(u"paid").toDouble();
-            t.due = row.value(u"due").toDouble();
-        });
-    }
-    for (const Doc& doc : query.payStatus ? listedStatusDocs(db_, businessId, query) : QList<Doc>{}) {
-        if (doc.isCancelled())
-            continue;
-        DocTypeTotals& t = byType[std::size_t(doc.type.index())];
-        t.type = doc.type;
-        ++t.count;
-        t.total += doc.total;
-        t.paid += doc.paid;
-        t.due += calc::round2(doc.total - doc.paid);
-    }
+    // One aggregate read, the pay-status filter judged in it: no row of the list is built.
+    DocQuery live = query;
+    live.includeCancelled = false;
+    SqlFilter where = docFilter(db_, QStringLiteral("type, COUNT(*) AS n, SUM(total) AS total, SUM(paid) AS paid, "
+                                               "SUM(") + balanceSql + QStringLiteral(") AS due"),
+                                businessId, live);
+    db_.each(where.sql + QStringLiteral(" GROUP BY type"), where.args, [&](const Row& row) {
+        const DocType type = DocType::of(row.value(u"type").toString());
+        DocTypeTotals& t = byType[std::size_t(type.index())];
+        t.type = type;
+        t.count = row.value(u"n").toInt();
+        t.total = row.value(u"total").toDouble();
+        t.paid = row.value(u"paid").toDouble();
+        t.due = row.value(u"due").toDouble();
+    });
     QList<DocTypeTotals> out;
     for (const DocTypeTotals& t : byType)
         if (t.count > 0)
@@ -252,6 +257,7 @@ Doc Repo::deriveDoc(const QString& sourceId, const QString& mode, std::optional<
     const std::optional<Doc> source = doc(sourceId);
     if (!source)
         throw ValidationError(QStringLiteral("No document with id %1").arg(sourceId));
+    posting::refuseInBin(db_, sourceId);
     const bool sales = source->type.isSales();
     DocType type = source->type;
     if (mode == u"convert")

@@ -121,13 +121,9 @@ QString Repo::saveExpense(Expense& saved)
             expense.accountId = accountForMode(expense.businessId, expense.mode);
         const bool isNew = expense.id.isEmpty();
         if (isNew) {
-            const qint64 count = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM expenses WHERE business_id = ? "
-                                                           "AND is_income = ?"),
-                                            {expense.businessId, expense.isIncome ? 1 : 0})
-                                     .toLongLong();
             if (!expense.number)
-                expense.number = (expense.isIncome ? QStringLiteral("INC-") : QStringLiteral("EXP-")) +
-                                 QString::number(count + 1);
+                expense.number = repo_sql::nextInSeries(db_, QStringLiteral("expenses"), expense.businessId,
+                                                        expense.isIncome ? QStringLiteral("INC") : QStringLiteral("EXP"));
             expense.id = db_.insert(QStringLiteral("expenses"), expense.toMap());
         } else {
             db_.update(QStringLiteral("expenses"), expense.id, expense.toMap());

@@ -351,34 +351,38 @@ QList<LedgerEntry> Repo::partyLedger(const QString& partyId, const std::optional
              {partyId}, [&](const Row& r) { lines.append(paymentLine(r)); });
     std::stable_sort(lines.begin(), lines.end(),
                      [](const LedgerEntry& a, const LedgerEntry& b) { return a.date < b.date; });
-    lines.prepend(openingLine(openingDate, p->openingBalance));
 
-    double balance = 0;
-    for (LedgerEntry& line : lines) {
-        balance = calc::round2(balance + line.debit - line.credit);
-        line.balance = balance;
-    }
-    if (!from && !to)
-        return lines;
-
-    double carried = 0;
-    bool openingKept = false;
+    // The opening balance heads the history, so it is part of every balance from the first entry on,
+    // except in a window that ends before the day it was set: there it counts nowhere.
+    const bool openingCounts = !to || openingDate <= *to;
+    double running = openingCounts ? calc::round2(p->openingBalance) : 0;
+    double carried = running;
+    int before = 0;
     QList<LedgerEntry> kept;
-    for (const LedgerEntry& line : std::as_const(lines)) {
+    for (LedgerEntry& line : lines) {
+        running = calc::round2(running + line.debit - line.credit);
+        line.balance = running;
         if (from && line.date < *from) {
-            carried = line.balance;
+            ++before;
+            carried = running;
             continue;
         }
         if (to && line.date > *to)
             continue;
-        openingKept = openingKept || line.label == u"Opening balance";
-        kept.append(line);
+        kept.append(std::move(line));
     }
-    if (!from || openingKept)
-        return kept;
-    LedgerEntry carriedLine = openingLine(*from, carried);
-    carriedLine.balance = carried;
-    kept.prepend(carriedLine);
+    // The party's own opening line opens the window only when nothing older comes before it; otherwise
+    // the window opens on one line carrying everything before its start, the opening balance included.
+    const bool openingKept = (!from || openingDate >= *from) && openingCounts && before == 0;
+    if (openingKept) {
+        LedgerEntry opening = openingLine(openingDate, p->openingBalance);
+        opening.balance = calc::round2(p->openingBalance);
+        kept.prepend(opening);
+    } else if (from) {
+        LedgerEntry carriedLine = openingLine(*from, calc::round2(carried));
+        carriedLine.balance = calc::round2(carried);
+        kept.prepend(carriedLine);
+    }
     return kept;
 }
 
@@ -446,7 +450,8 @@ struct LedgerPeriod {
 struct LedgerTotals {
     QDateTime openingDate;
     double openingBalance = 0;
-    bool openingKept = false;  // the party's own opening line is dated inside the period
+    bool openingKept = false;  // the party's own opening line is dated inside the period, nothing before it
+    bool openingCounts = true; // the opening balance is dated no later than the period's end
     int inside = 0;            // documents and payments inside the period
     double debit = 0;          // their debits and credits
     double credit = 0;
@@ -454,16 +459,14 @@ struct LedgerTotals {
     double beforeNet = 0;      // what those add to the balance
     double upToEnd = 0;        // what every entry up to the end adds to the balance
 
-    // The balance after the newest document or payment of the period: the opening line heads the
-    // ledger whatever its date, so every entry up to the end lies under it.
-    [[nodiscard]] double endBalance() const { return openingBalance + upToEnd; }
+    // What the opening balance adds to the period: it heads the ledger whatever its date, so every
+    // entry lies under it, except in a period that ends before the day it was set.
+    [[nodiscard]] double openingShare() const { return openingCounts ? openingBalance : 0; }
+    // The balance after the newest document or payment of the period.
+    [[nodiscard]] double endBalance() const { return openingShare() + upToEnd; }
     [[nodiscard]] bool carried(const LedgerPeriod& period) const { return period.from && !openingKept; }
-    // The balance reached before the start: that of the newest line dated before it, 0 without one.
-    [[nodiscard]] double carriedBalance(const LedgerPeriod& period) const
-    {
-        const bool any = before > 0 || (period.from && openingDate < *period.from);
-        return any ? calc::round2(openingBalance + beforeNet) : 0;
-    }
+    // The balance reached before the start: the opening balance and everything dated before it.
+    [[nodiscard]] double carriedBalance(const LedgerPeriod&) const { return calc::round2(openingShare() + beforeNet); }
 };
 
 // The party's opening line as the period sees it, without the aggregates; none for an unknown party.
@@ -477,7 +480,9 @@ std::optional<LedgerTotals> ledgerOpening(Db& db, const QString& partyId, const 
     t.openingDate = (*p)[u"opening_date"].isNull() ? QDateTime(QDate(2000, 1, 1), QTime(0, 0))
                                                    : calc::parseDate((*p)[u"opening_date"].toString());
     t.openingBalance = models::d((*p)[u"opening_balance"]);
+    // Kept only while nothing is dated before the start; ledgerTotals checks that once it has counted.
     t.openingKept = period.holds(t.openingDate);
+    t.openingCounts = !period.to || t.openingDate <= *period.to;
     return t;
 }
 
@@ -527,6 +532,7 @@ std::optional<LedgerTotals> ledgerTotals(Db& db, const QString& partyId, const L
     t.before = int(r[u"before"].toLongLong());
     t.beforeNet = models::d(r[u"before_net"]);
     t.upToEnd = models::d(r[u"net"]);
+    t.openingKept = t.openingKept && t.before == 0;
     return opening;
 }
 
@@ -540,8 +546,7 @@ LedgerSummary toSummary(const LedgerTotals& t, const LedgerPeriod& period)
     s.debit = calc::round2(t.debit);
     s.credit = calc::round2(t.credit);
     s.opening = s.carried ? s.carriedBalance : t.openingKept ? calc::round2(t.openingBalance) : 0;
-    s.closing = t.inside > 0 ? calc::round2(t.endBalance()) : t.openingKept ? calc::round2(t.openingBalance)
-                                                                           : s.carriedBalance;
+    s.closing = s.count > 0 ? calc::round2(t.endBalance()) : 0;
     s.entries = t.inside;
     s.endBalance = t.endBalance();
     return s;
@@ -571,7 +576,8 @@ QList<LedgerEntry> Repo::partyLedgerPage(const QString& partyId, const std::opti
         if (!t)
             return {};
         t->inside = figures->entries;
-        t->upToEnd = figures->endBalance - t->openingBalance;
+        t->openingKept = figures->kept > figures->entries;
+        t->upToEnd = figures->endBalance - t->openingShare();
     } else {
         t = ledgerTotals(db_, partyId, period);
     }

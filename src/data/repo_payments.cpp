@@ -5,6 +5,8 @@
 #include "core/errors.h"
 #include "data/repo_checks.h"
 #include "data/repo_filter.h"
+#include "data/repo_sql.h"
+#include "data/repo_posting.h"
 
 namespace {
 
@@ -82,6 +84,7 @@ QString Repo::recordPayment(Payment& payment, const std::optional<Allocations>& 
         for (const auto& [docId, amount] : parts) {
             if (amount <= 0)
                 continue;
+            posting::refuseInBin(db_, docId);
             db_.insert(QStringLiteral("payment_allocations"),
                        Row{{QStringLiteral("payment_id"), work.id},
                            {QStringLiteral("document_id"), docId},
@@ -114,10 +117,8 @@ void Repo::deletePayment(const QString& id)
 
 QString Repo::nextPaymentNumber(const QString& businessId, const QString& direction)
 {
-    const qint64 count = db_.scalar(QStringLiteral("SELECT COUNT(*) FROM payments WHERE business_id = ? AND direction = ?"),
-                                    {businessId, direction})
-                             .toLongLong();
-    return (direction == u"in" ? QStringLiteral("RCPT-") : QStringLiteral("PAY-")) + QString::number(count + 1);
+    return repo_sql::nextInSeries(db_, QStringLiteral("payments"), businessId,
+                                  direction == u"in" ? QStringLiteral("RCPT") : QStringLiteral("PAY"));
 }
 
 QList<Payment> Repo::payments(const QString& businessId, const PaymentQuery& query)

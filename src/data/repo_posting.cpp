@@ -239,6 +239,13 @@ void unpost(Db& db, const QString& docId, bool keepLines)
             {db::nowIso(), docId});
 }
 
+void refuseInBin(Db& db, const QString& docId)
+{
+    const auto row = db.one(QStringLiteral("SELECT deleted_at FROM documents WHERE id = ?"), {docId});
+    if (row && !models::isNull(row->value(u"deleted_at")))
+        throw ValidationError(inBinMessage.toString());
+}
+
 void insertLines(Db& db, const QString& docId, QList<DocLine>& lines)
 {
     const QString table = QStringLiteral("document_lines");
@@ -427,11 +434,14 @@ void markSource(Db& db, const Doc& doc)
 {
     if (!doc.refDocId || doc.type == DocType::saleReturn || doc.type == DocType::purchaseReturn)
         return;
-    const QVariant code = db.scalar(QStringLiteral("SELECT type FROM documents WHERE id = ?"), {*doc.refDocId});
-    if (models::isNull(code))
+    const auto source = db.one(QStringLiteral("SELECT type, deleted_at FROM documents WHERE id = ?"), {*doc.refDocId});
+    if (!source || !models::isNull(source->value(u"deleted_at")))
         return;
-    const DocType sourceType = DocType::of(code.toString());
+    const DocType sourceType = DocType::of(source->value(u"type").toString());
     if (!sourceType.canConvert())
+        return;
+    // A cancelled document carries no goods: its challan keeps them, open.
+    if (sourceType == DocType::challan && doc.isCancelled())
         return;
     db.update(QStringLiteral("documents"), *doc.refDocId, Row{{QStringLiteral("status"), QStringLiteral("converted")}},
               false);
@@ -460,6 +470,7 @@ QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
         if (!isNew) {
             if (!db_.one(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {work.id}))
                 throw ValidationError(QStringLiteral("No document with id %1").arg(work.id));
+            posting::refuseInBin(db_, work.id);
             receiptsBefore = posting::storedReceipts(db_, work.id);
             basisBefore = posting::storedBasis(db_, work.id);
             posting::unpost(db_, work.id, false);

@@ -44,6 +44,11 @@ void takeOut(Repo& repo, const Receipts& receipts, const QJsonObject& basis);
 // numbers it took out, and marks deleted those it brought in that are still in stock. Its lines go
 // too unless keepLines. Statements on the connection, for a caller's transaction.
 void unpost(Db& db, const QString& docId, bool keepLines);
+// What refusing a write on a document in the recycle bin says.
+inline constexpr QStringView inBinMessage = u"This document is in the recycle bin";
+// Throws ValidationError(inBinMessage) when the document is marked deleted.
+void refuseInBin(Db& db, const QString& docId);
+
 // Inserts the lines of the document in their order (sort = position), each with a new id that is
 // put into the line.
 void insertLines(Db& db, const QString& docId, QList<DocLine>& lines);

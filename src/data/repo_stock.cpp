@@ -40,6 +40,12 @@ QList<Component> decodeComponents(const QString& kitName, const QString& text)
     return out;
 }
 
+// The audit summary of a stock change: "+2 PCS · note", "-3 PCS · note".
+QString stockSummary(double qty, const QString& unit, const QString& note)
+{
+    return (qty > 0 ? QStringLiteral("+") : QString()) + calc::qtyStr(qty) + u' ' + unit + QStringLiteral(" · ") + note;
+}
+
 } // namespace
 
 double Repo::stockOf(const QString& itemId, const std::optional<QString>& godownId, const std::optional<QString>& batchId)
@@ -85,8 +91,7 @@ void Repo::adjustStock(const QString& businessId, const QString& itemId, const s
                 {.batchId = batchId, .godownId = godownId});
         const std::optional<Item> it = item(itemId);
         const QString unit = it ? it->unit : QString();
-        audit(businessId, QStringLiteral("item"), itemId, QStringLiteral("stock"),
-              (qty > 0 ? QStringLiteral("+") : QString()) + calc::qtyStr(qty) + u' ' + unit + QStringLiteral(" · ") + note);
+        audit(businessId, QStringLiteral("item"), itemId, QStringLiteral("stock"), stockSummary(qty, unit, note));
     });
 }
 
@@ -114,26 +119,48 @@ void Repo::transferStock(const QString& businessId, const QString& itemId, const
     });
 }
 
+QList<KitPart> Repo::kitParts(const Item& kit)
+{
+    QList<KitPart> out;
+    if (!kit.components)
+        return out;
+    for (const Component& c : decodeComponents(kit.name, *kit.components)) {
+        KitPart part{.itemId = c.itemId, .qty = c.qty, .item = item(c.itemId)};
+        part.removed = !part.item ||
+                       db_.scalar(QStringLiteral("SELECT deleted_at IS NOT NULL FROM items WHERE id = ?"), {c.itemId}).toBool();
+        out.append(part);
+    }
+    return out;
+}
+
 void Repo::assemble(const QString& businessId, const QString& kitItemId, const QDate& date, double qty)
 {
     checks::figure(qty, u"Quantity");
     const std::optional<Item> kit = item(kitItemId);
     if (!kit || !kit->components)
         return;
-    const QList<Component> components = decodeComponents(kit->name, *kit->components);
+    const QList<KitPart> parts = kitParts(*kit);
+    // Moves for an item that no list shows could never be seen or undone: the kit must be mended first.
+    for (const KitPart& p : parts)
+        if (p.removed)
+            throw ValidationError(p.item ? QStringLiteral("%1 has been removed from the items; edit the components of %2 first")
+                                               .arg(p.item->name, kit->name)
+                                         : QStringLiteral("A component of %1 is no longer among the items; edit its components first")
+                                               .arg(kit->name));
     db_.tx([&] {
         const std::optional<QString> godown = defaultGodownId(businessId);
         double total = 0;
-        for (const Component& c : components) {
-            const double used = c.qty * qty;
-            const std::optional<Item> part = item(c.itemId);
-            addMove(businessId, c.itemId, date, QStringLiteral("assembly"), QStringLiteral("Used in ") + kit->name, -used,
+        for (const KitPart& p : parts) {
+            const double used = p.qty * qty;
+            addMove(businessId, p.itemId, date, QStringLiteral("assembly"), QStringLiteral("Used in ") + kit->name, -used,
                     {.godownId = godown});
-            total += (part ? unitCost(*part) : 0) * used;
+            total += unitCost(*p.item) * used;
         }
         const double cost = qty != 0 ? total / qty : 0;
         addMove(businessId, kitItemId, date, QStringLiteral("assembly"), QStringLiteral("Assembled"), qty,
                 {.godownId = godown, .rate = cost});
         updateAvgCost(kitItemId, qty, cost);
+        audit(businessId, QStringLiteral("item"), kitItemId, QStringLiteral("stock"),
+              stockSummary(qty, kit->unit, QStringLiteral("Assembled")));
     });
 }

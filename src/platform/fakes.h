@@ -97,12 +97,16 @@ public:
 
 class FakePrintService : public PrintService {
 public:
-    bool answer = true;
+    bool answer = true;   // false: the user cancels the dialog
+    QString failure{};    // not empty: the job fails with this reason
     QList<PrintJob> jobs;
-    void printPdf(const PrintJob& job, std::function<void(bool)> done) override
+    void printPdf(const PrintJob& job, std::function<void(const PrintResult&)> done) override
     {
         jobs.append(job);
-        done(answer);
+        if (!failure.isEmpty())
+            done(PrintResult::failed(failure));
+        else
+            done(PrintResult{answer ? PrintResult::Status::printed : PrintResult::Status::cancelled});
     }
 };
 

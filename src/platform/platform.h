@@ -74,12 +74,22 @@ struct PrintJob {
     bool offerA4 = true; // a page document: A4 offered as the paper; false for roll receipts
 };
 
+// How a print job ended: handed to a printer, cancelled by the user in the dialog, or failed.
+struct PrintResult {
+    enum class Status { printed, cancelled, failed };
+    Status status = Status::printed;
+    QString error{};  // why it failed, in English; empty otherwise
+
+    [[nodiscard]] bool printed() const { return status == Status::printed; }
+    [[nodiscard]] static PrintResult failed(const QString& why) { return {Status::failed, why}; }
+};
+
 // Printing of finished PDFs through the operating system's print dialog.
 class PrintService {
 public:
     virtual ~PrintService() = default;
-    // done(true) when the job was handed to a printer, false when cancelled or failed.
-    virtual void printPdf(const PrintJob& job, std::function<void(bool printed)> done) = 0;
+    // done hears how the job ended; a failure says why.
+    virtual void printPdf(const PrintJob& job, std::function<void(const PrintResult&)> done) = 0;
 };
 
 // The system share sheet.

@@ -159,7 +159,7 @@ class CsvParser {
 public:
     CsvParser(QChar separator, const ImportLimits& limits) : sep_(separator), limits_(limits) {}
 
-    QList<QStringList> parse(QStringView text)
+    Table parse(QStringView text)
     {
         bool inQuotes = false;
         bool pending = false;   // something of the current record has been read
@@ -202,6 +202,7 @@ public:
             endField();
             endRecord();
         }
+        rows_.squeeze();
         return std::move(rows_);
     }
 
@@ -230,7 +231,7 @@ private:
             cells_ += record_.size();
             if (cells_ > limits_.maxCells)
                 failTooManyCells(limits_);
-            rows_.append(std::move(record_));
+            rows_.appendRow(record_);
         }
         record_.clear();
     }
@@ -239,7 +240,7 @@ private:
     const ImportLimits& limits_;
     QString field_;
     QStringList record_;
-    QList<QStringList> rows_;
+    Table rows_;
     qsizetype cells_ = 0;
 };
 
@@ -264,7 +265,7 @@ QByteArray toCsv(const QStringList& headers, const QList<QVariantList>& rows)
     return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
 }
 
-QList<QStringList> parseCsv(const QString& text, const ImportLimits& limits)
+Table parseCsv(const QString& text, const ImportLimits& limits)
 {
     QStringView body(text);
     QChar separator;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/table.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -23,6 +25,6 @@ struct ImportLimits;
 // are all blank are dropped; the apostrophe that toCsv puts before a text is removed again, so that a
 // table read back is the table written.
 // Throws ValidationError past the row or cell limits, and for a quoted field that is never closed.
-[[nodiscard]] QList<QStringList> parseCsv(const QString& text, const ImportLimits& limits);
+[[nodiscard]] Table parseCsv(const QString& text, const ImportLimits& limits);
 
 } // namespace files

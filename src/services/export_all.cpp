@@ -94,8 +94,11 @@ ExportSheet documents(Repo& repo, const QString& businessId, bool hideProfit, co
                          d.paid, balance, d.payStatus(today)};
         if (!hideProfit) {
             // Profit is earned by a sale and given back by a sales return; orders, quotations,
-            // challans and proformas earn nothing until they become a sale.
-            if (d.type == DocType::sale)
+            // challans and proformas earn nothing until they become a sale. A cancelled document
+            // earns nothing, as it owes nothing.
+            if (d.isCancelled())
+                row.append(0.0);
+            else if (d.type == DocType::sale)
                 row.append(d.profit());
             else if (d.type == DocType::saleReturn)
                 row.append(-d.profit());

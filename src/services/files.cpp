@@ -273,13 +273,19 @@ void Files::sharePdf(const Context& context, const QByteArray& pdf, const QStrin
     shareBytes(context, pdf, safeFileName(fileName), std::move(done));
 }
 
-void Files::printPdf(const QByteArray& pdf, const QString& jobName, std::function<void(bool printed)> done)
+void Files::printPdf(const QByteArray& pdf, const QString& jobName,
+                     std::function<void(const platform::PrintResult&)> done)
 {
     platform::PrintJob job;
     job.pdf = pdf;
     job.name = jobName;
     job.offerA4 = !isRollPdf(pdf);
     printer_.printPdf(job, std::move(done));
+}
+
+void Files::printPdf(const QByteArray& pdf, const QString& jobName, std::function<void(bool printed)> done)
+{
+    printPdf(pdf, jobName, [done = std::move(done)](const platform::PrintResult& result) { done(result.printed()); });
 }
 
 void Files::pickTableFile(std::function<void(Outcome<std::optional<Rows>>)> done)
@@ -295,7 +301,7 @@ void Files::pickTableFile(std::function<void(Outcome<std::optional<Rows>>)> done
                          const auto read = [limits, path] {
                              try {
                                  return Outcome<std::optional<Rows>>::success(
-                                     readTable(readPicked(path, limits), QFileInfo(path).fileName(), limits));
+                                     readTableCompact(readPicked(path, limits), QFileInfo(path).fileName(), limits));
                              } catch (...) {
                                  return Outcome<std::optional<Rows>>::failure(std::current_exception());
                              }

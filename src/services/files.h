@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/platform.h"
 #include "services/csv.h"
+#include "services/table.h"
 #include "services/table_import.h"
 #include "services/xlsx_writer.h"
 
@@ -101,7 +103,8 @@ struct Context {
 // It must outlive the platform dialogs it has opened.
 class Files {
 public:
-    using Rows = QList<QStringList>;
+    // A picked file's cells: compact, since an import file may hold a hundred thousand rows.
+    using Rows = Table;
 
     Files(platform::FilePanels& panels, platform::PrintService& printer, platform::UrlOpener& urls,
           const platform::Folders& folders, ImportLimits limits = {});
@@ -125,8 +128,10 @@ public:
     void sharePdf(const Context& context, const QByteArray& pdf, const QString& name,
                   std::function<void(Outcome<void>)> done);
 
-    // Opens the print dialog for the PDF, unchanged, with A4 offered as the paper; answers whether the
-    // platform reports it printed.
+    // Opens the print dialog for the PDF, unchanged, with A4 offered as the paper; answers how the job
+    // ended (printed, cancelled, or failed and why).
+    void printPdf(const QByteArray& pdf, const QString& jobName, std::function<void(const platform::PrintResult&)> done);
+    // The same, answering only whether the platform reports it printed.
     void printPdf(const QByteArray& pdf, const QString& jobName, std::function<void(bool printed)> done);
 
     // Asks for a CSV or XLSX file and answers its rows as texts (header row included), none when nothing

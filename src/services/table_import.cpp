@@ -22,6 +22,11 @@ QString megabytes(qint64 bytes)
     return grouped(bytes / (1024 * 1024)) + QStringLiteral(" MB");
 }
 
+bool isWorkbook(const QString& fileName)
+{
+    return QFileInfo(fileName).suffix().toLower() == QLatin1String("xlsx");
+}
+
 } // namespace
 
 void failUnreadable()
@@ -63,9 +68,16 @@ QString decodeText(const QByteArray& bytes)
 
 QList<QStringList> readTable(const QByteArray& bytes, const QString& fileName, const ImportLimits& limits)
 {
+    const Table table = readTableCompact(bytes, fileName, limits);
+    // A sheet is a rectangle; CSV records keep their own lengths.
+    return table.toRows(isWorkbook(fileName) ? table.width() : 0);
+}
+
+Table readTableCompact(const QByteArray& bytes, const QString& fileName, const ImportLimits& limits)
+{
     if (bytes.size() > limits.maxFileBytes)
         failFileTooLarge(limits);
-    if (QFileInfo(fileName).suffix().toLower() == QLatin1String("xlsx"))
+    if (isWorkbook(fileName))
         return readXlsx(bytes, limits);
     return parseCsv(decodeText(bytes), limits);
 }

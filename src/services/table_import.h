@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/table.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -18,6 +20,10 @@ struct ImportLimits {
 // The rows of a table file, header row included, as texts: a workbook when the file name's extension is
 // "xlsx" in any case, CSV otherwise. Throws ValidationError with a message for the user when the file is
 // malformed ("Could not read the file") or over the limits.
+[[nodiscard]] Table readTableCompact(const QByteArray& bytes, const QString& fileName,
+                                     const ImportLimits& limits = {});
+// readTableCompact as a list of rows, for small tables: a workbook's rows padded to the widest, CSV
+// records as long as they are.
 [[nodiscard]] QList<QStringList> readTable(const QByteArray& bytes, const QString& fileName,
                                            const ImportLimits& limits = {});
 

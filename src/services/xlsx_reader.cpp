@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QHash>
 #include <QIODevice>
-#include <QSet>
 #include <QTime>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -284,17 +283,21 @@ Workbook parseWorkbook(const QByteArray& data)
     return book;
 }
 
-QStringList parseSharedStrings(const QByteArray& data, const ImportLimits& limits)
+// The shared texts, in their order, as the cells of one row.
+Table parseSharedStrings(QIODevice& data, const ImportLimits& limits)
 {
-    QStringList strings;
-    QXmlStreamReader xml(data);
+    Table strings;
+    qsizetype count = 0;
+    QXmlStreamReader xml(&data);
     while (next(xml) != QXmlStreamReader::EndDocument) {
         if (xml.isStartElement() && xml.name() == u"si") {
-            strings.append(richText(xml));
-            if (strings.size() > limits.maxCells)
+            strings.addCell(richText(xml));
+            if (++count > limits.maxCells)
                 failTooManyCells(limits);
         }
     }
+    strings.endRow();
+    strings.squeeze();
     return strings;
 }
 
@@ -407,10 +410,12 @@ void parseCellRef(QStringView ref, int& column, int& row)
     column = col;
 }
 
-// The cells of a sheet, grown as values arrive and padded to a rectangle at the end.
-class Grid {
+// The cells of a sheet as they arrive, row by row, into a compact table. Cells of one row may come in any
+// column order; rows must come in order, as every spreadsheet program writes them. Empty cells are left
+// out, so trailing empty rows and columns never enter the table.
+class SheetBuilder {
 public:
-    explicit Grid(const ImportLimits& limits) : limits_(limits) {}
+    explicit SheetBuilder(const ImportLimits& limits) : limits_(limits) {}
 
     void put(int row, int column, QString text)
     {
@@ -418,56 +423,59 @@ public:
             return;
         if (row > limits_.maxRows)
             failTooManyRows(limits_);
-        while (rows_.size() < row)
-            rows_.append(QStringList());
-        QStringList& cells = rows_[row - 1];
-        if (cells.size() < column) {
-            cells_ += column - cells.size();
-            if (cells_ > limits_.maxCells)
-                failTooManyCells(limits_);
-            if (cells.isEmpty())
-                cells.reserve(std::max(width_, column));
-            cells.resize(column);
+        if (row != pendingRow_) {
+            if (row < pendingRow_)
+                failUnreadable();
+            flush();
+            pendingRow_ = row;
         }
-        cells[column - 1] = shared(std::move(text));
-        width_ = std::max(width_, column);
+        pending_.emplace_back(column, std::move(text));
     }
 
-    QList<QStringList> take()
+    Table take()
     {
-        if (rows_.size() * qsizetype(width_) > limits_.maxCells)
+        flush();
+        if (table_.size() * table_.width() > limits_.maxCells)
             failTooManyCells(limits_);
-        for (QStringList& cells : rows_) {
-            cells.resize(width_);
-            cells.squeeze();
-        }
-        texts_.clear();
-        return std::move(rows_);
+        table_.squeeze();
+        return std::move(table_);
     }
 
 private:
-    // Cells repeat down a column (a unit, a rate, a date, a category): equal short texts share one
-    // copy, so that a large sheet costs little more than its cells' places.
-    QString shared(QString text)
+    void flush()
     {
-        if (text.size() > 24)
-            return text;
-        if (const auto it = texts_.constFind(text); it != texts_.cend())
-            return *it;
-        if (texts_.size() < 200000)
-            texts_.insert(text);
-        return text;
+        if (pending_.empty())
+            return;
+        // The last value written for a place wins, as it would in the sheet.
+        std::stable_sort(pending_.begin(), pending_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        while (table_.size() < pendingRow_ - 1)
+            table_.endRow();
+        int column = 0;
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            if (i + 1 < pending_.size() && pending_[i + 1].first == pending_[i].first)
+                continue;
+            const int at = pending_[i].first;
+            cells_ += at - column;
+            if (cells_ > limits_.maxCells)
+                failTooManyCells(limits_);
+            for (; column < at - 1; ++column)
+                table_.addCell({});
+            table_.addCell(pending_[i].second);
+            column = at;
+        }
+        table_.endRow();
+        pending_.clear();
     }
 
-    QSet<QString> texts_;
     const ImportLimits& limits_;
-    QList<QStringList> rows_;
-    int width_ = 0;
+    Table table_;
+    std::vector<std::pair<int, QString>> pending_;
+    int pendingRow_ = 0;
     qsizetype cells_ = 0;
 };
 
 struct SheetContext {
-    const QStringList& shared;
+    const Table& shared;
     const std::vector<bool>& dateStyles;
     bool date1904;
 };
@@ -500,9 +508,9 @@ QString cellText(QXmlStreamReader& xml, const SheetContext& ctx)
             return {};
         bool ok = false;
         const qsizetype index = value.trimmed().toLongLong(&ok);
-        if (!ok || index < 0 || index >= ctx.shared.size())
+        if (!ok || index < 0 || ctx.shared.isEmpty() || index >= ctx.shared.cellCount(0))
             failUnreadable();
-        return ctx.shared[index];
+        return ctx.shared.cell(0, index).toString();
     }
     if (inlineText)
         return *inlineText;
@@ -524,9 +532,9 @@ QString cellText(QXmlStreamReader& xml, const SheetContext& ctx)
     return isDate ? dateText(number, ctx.date1904) : numberText(number);
 }
 
-QList<QStringList> readSheetXml(QIODevice& data, const SheetContext& ctx, const ImportLimits& limits)
+Table readSheetXml(QIODevice& data, const SheetContext& ctx, const ImportLimits& limits)
 {
-    Grid grid(limits);
+    SheetBuilder grid(limits);
     QXmlStreamReader xml(&data);
     bool inSheetData = false;
     int row = 0;
@@ -567,10 +575,12 @@ QList<QStringList> readSheetXml(QIODevice& data, const SheetContext& ctx, const 
     return grid.take();
 }
 
-QList<QStringList> readSheet(EntryDevice& data, const SheetContext& ctx, const ImportLimits& limits)
+// Reads a streamed part, telling an entry past the limit from a damaged one.
+template <class Read>
+auto readStreamed(EntryDevice& data, const ImportLimits& limits, Read read)
 {
     try {
-        return readSheetXml(data, ctx, limits);
+        return read(data);
     } catch (const ValidationError&) {
         if (data.overLimit())
             failEntryTooLarge(limits);
@@ -580,7 +590,7 @@ QList<QStringList> readSheet(EntryDevice& data, const SheetContext& ctx, const I
 
 } // namespace
 
-QList<QStringList> readXlsx(const QByteArray& bytes, const ImportLimits& limits)
+Table readXlsx(const QByteArray& bytes, const ImportLimits& limits)
 {
     const Archive archive(bytes, limits);
 
@@ -609,10 +619,10 @@ QList<QStringList> readXlsx(const QByteArray& bytes, const ImportLimits& limits)
     if (!sheetPath)
         failUnreadable();
 
-    QStringList shared;
+    Table shared;
     if (const auto rel = findByType(rels, QLatin1String("/sharedStrings")))
-        if (const auto data = archive.read(resolve(folder, rel->target)))
-            shared = parseSharedStrings(*data, limits);
+        if (const auto data = archive.stream(resolve(folder, rel->target)))
+            shared = readStreamed(*data, limits, [&](QIODevice& d) { return parseSharedStrings(d, limits); });
     std::vector<bool> dateStyles;
     if (const auto rel = findByType(rels, QLatin1String("/styles")))
         if (const auto data = archive.read(resolve(folder, rel->target)))
@@ -621,7 +631,8 @@ QList<QStringList> readXlsx(const QByteArray& bytes, const ImportLimits& limits)
     const auto sheetXml = archive.stream(*sheetPath);
     if (!sheetXml)
         failUnreadable();
-    return readSheet(*sheetXml, SheetContext{shared, dateStyles, book.date1904}, limits);
+    const SheetContext context{shared, dateStyles, book.date1904};
+    return readStreamed(*sheetXml, limits, [&](QIODevice& d) { return readSheetXml(d, context, limits); });
 }
 
 } // namespace files

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 class CancelTest : public ::testing::Test, public docfix::DocShop {
@@ -282,13 +284,134 @@ TEST_F(CancelTest, ConvertedChallanPostsNoStockAgain)
         EXPECT_EQ(serial(phoneId, QStringLiteral("S9")), (QStringList{QStringLiteral("sold"), sale.id}));
     }
 
-    // Cancelling or deleting the sale leaves the challan converted and without moves.
+    // Cancelling the sale gives the goods back to the challan, open again; deleting the cancelled sale
+    // changes nothing more.
     repo.cancelDoc(sale.id);
+    EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("open"));
+    EXPECT_EQ(moves(challan), 2);
+    EXPECT_EQ(stock(oilId), -2);
+    EXPECT_EQ(serial(phoneId, QStringLiteral("S9")), (QStringList{QStringLiteral("sold"), challan}));
+    repo.deleteDoc(sale.id);
+    EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("open"));
+    EXPECT_EQ(moves(challan), 2);
+    EXPECT_EQ(stock(oilId), -2);
+    // Restoring the cancelled sale from the bin leaves the goods with the challan.
+    repo.restoreDoc(sale.id);
+    EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("open"));
+    EXPECT_EQ(stock(oilId), -2);
+}
+
+// Delivered goods are counted once, by the challan or by the invoice made from it, through every
+// delete, cancel, restore and new conversion.
+TEST_F(CancelTest, AChallanTakesItsGoodsBackWhenItsInvoiceStopsCounting)
+{
+    const QString challan = save(DocType::challan, customerId, {line(teaId, 5, 80)});
+    EXPECT_EQ(stock(teaId), 5);
+    Doc sale = repo.deriveDoc(challan, QStringLiteral("convert"));
+    repo.saveDoc(sale);
+    EXPECT_EQ(stock(teaId), 5);
+    EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("converted"));
+
+    repo.deleteDoc(sale.id);
+    EXPECT_EQ(stock(teaId), 5);
+    EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("open"));
+    EXPECT_EQ(moves(challan), 1);
+
+    repo.restoreDoc(sale.id);
+    EXPECT_EQ(stock(teaId), 5);
     EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("converted"));
     EXPECT_EQ(moves(challan), 0);
-    EXPECT_EQ(stock(oilId), 0);
-    repo.deleteDoc(sale.id);
-    EXPECT_EQ(moves(challan), 0);
+    EXPECT_EQ(moves(sale.id), 1);
+
+    // Cancelled instead: open again, and it converts again into a second invoice.
+    repo.cancelDoc(sale.id);
+    EXPECT_EQ(stock(teaId), 5);
+    EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("open"));
+    Doc again = repo.deriveDoc(challan, QStringLiteral("convert"));
+    repo.saveDoc(again);
+    EXPECT_EQ(stock(teaId), 5);
+    EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("converted"));
+
+    // Deleted, its challan converted anew, the first invoice cannot come back to count the goods twice.
+    repo.deleteDoc(again.id);
+    Doc third = repo.deriveDoc(challan, QStringLiteral("convert"));
+    repo.saveDoc(third);
+    changes = 0;
+    EXPECT_THROW(repo.restoreDoc(again.id), ValidationError);
+    EXPECT_EQ(changes, 0);
+    EXPECT_TRUE(repo.docInBin(again.id));
+    EXPECT_EQ(stock(teaId), 5);
+
+}
+
+// A document in the recycle bin takes no write until it is restored, and deleting it for good leaves
+// nothing of it counting.
+TEST_F(CancelTest, ADocumentInTheBinRefusesEveryWrite)
+{
+    setting(QStringLiteral("loyalty_earn_pct"), 1.0);
+    const QString id = save(DocType::sale, customerId, {line(teaId, 3, 100)});
+    repo.deleteDoc(id);
+    ASSERT_TRUE(repo.docInBin(id));
+    EXPECT_EQ(stock(teaId), 10);
+    const auto refuses = [&](const char* what, const std::function<void()>& write) {
+        SCOPED_TRACE(what);
+        changes = 0;
+        try {
+            write();
+            ADD_FAILURE() << "the write was taken";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("This document is in the recycle bin"));
+        }
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(stock(teaId), 10);
+        EXPECT_EQ(moves(id), 0);
+        EXPECT_EQ(points(customerId), 0);
+        EXPECT_TRUE(repo.docInBin(id));
+    };
+    refuses("save", [&] {
+        Doc d = *repo.doc(id);
+        repo.saveDoc(d);
+    });
+    refuses("cancel", [&] { repo.cancelDoc(id); });
+    for (const char* mode : {"convert", "return", "duplicate"})
+        refuses(mode, [&] { (void)repo.deriveDoc(id, QString::fromLatin1(mode)); });
+    refuses("payment", [&] {
+        Payment p{.businessId = bizId, .direction = QStringLiteral("in"), .date = QDateTime(QDate(2024, 6, 12), QTime(9, 0)),
+                  .partyId = customerId, .amount = 100, .mode = QStringLiteral("cash")};
+        repo.recordPayment(p, Allocations{{id, 100.0}});
+    });
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payments")), 0);
+
+    // Restored, it takes writes again.
+    repo.restoreDoc(id);
+    EXPECT_FALSE(repo.docInBin(id));
+    EXPECT_EQ(stock(teaId), 7);
+    repo.cancelDoc(id);
+    EXPECT_EQ(stock(teaId), 10);
+}
+
+// A file written before the refusal may hold a deleted document that was saved again; deleting it
+// for good, one at a time or by emptying the bin, takes its moves, points and allocations with it.
+TEST_F(CancelTest, DeletingForeverLeavesNothingOfTheDocumentCounting)
+{
+    setting(QStringLiteral("loyalty_earn_pct"), 1.0);
+    for (const bool emptyBin : {false, true}) {
+        SCOPED_TRACE(emptyBin);
+        Doc sale = doc(DocType::sale, customerId, {line(teaId, 2, 100)});
+        repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("cash"), .amount = 50}});
+        // The row marked deleted with its effects still in place, as such a save left it.
+        db->exec(QStringLiteral("UPDATE documents SET deleted_at = ? WHERE id = ?"), {db::nowIso(), sale.id});
+        ASSERT_EQ(moves(sale.id), 1);
+        if (emptyBin)
+            repo.purgeBin(bizId);
+        else
+            repo.deleteFromBin(QStringLiteral("documents"), sale.id);
+        EXPECT_EQ(moves(sale.id), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM loyalty_txns WHERE doc_id = ?"), {sale.id}), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payment_allocations WHERE document_id = ?"), {sale.id}), 0);
+        EXPECT_EQ(stock(teaId), 10);
+        EXPECT_EQ(points(customerId), 0);
+    }
 }
 
 } // namespace

@@ -126,7 +126,7 @@ TEST(Accounts, OrderAndAccountForMode)
     EXPECT_EQ(t.repo.accountForMode(biz, "cash"), bank); // no cash account: the first of the list
 }
 
-TEST(Expenses, NumbersCountEachKindSeparately)
+TEST(Expenses, EachKindNumbersOnePastItsHighestNumber)
 {
     MoneyShop s;
     const auto save = [&](Expense e) {
@@ -138,10 +138,10 @@ TEST(Expenses, NumbersCountEachKindSeparately)
     EXPECT_EQ(save({.amount = 10}).number, QStringLiteral("EXP-1"));
     EXPECT_EQ(save({.amount = 10, .isIncome = true}).number, QStringLiteral("INC-1"));
     EXPECT_EQ(save({.number = QString("V-77"), .amount = 10}).number, QStringLiteral("V-77"));
-    const Expense third = save({.amount = 10});
-    EXPECT_EQ(third.number, QStringLiteral("EXP-3"));
-    s.repo.deleteExpense(third.id);
-    EXPECT_EQ(save({.amount = 10}).number, QStringLiteral("EXP-4")); // deleted rows still count
+    const Expense second = save({.amount = 10});
+    EXPECT_EQ(second.number, QStringLiteral("EXP-2")); // a number typed in another form is no part of the series
+    s.repo.deleteExpense(second.id);
+    EXPECT_EQ(save({.amount = 10}).number, QStringLiteral("EXP-3")); // a deleted row still holds its number
     EXPECT_EQ(save({.amount = 10, .isIncome = true}).number, QStringLiteral("INC-2"));
 }
 

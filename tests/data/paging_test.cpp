@@ -96,6 +96,22 @@ protected:
                 db.exec(QStringLiteral("UPDATE items SET deleted_at = ? WHERE id = ?"), {db::nowIso(), items[i * 9]});
             }
             db.exec(QStringLiteral("UPDATE documents SET deleted_at = ? WHERE rowid % 29 = 0"), {db::nowIso()});
+            // Converted orders and challans; balances a hair either side of settled; a bill due on the day
+            // the lists are judged (not yet overdue) and one whose due date carries a time.
+            db.exec(QStringLiteral("UPDATE documents SET status = 'converted' WHERE type IN ('quotation', 'delivery_challan') "
+                                   "AND status = 'open' AND rowid % 3 = 0"));
+            const QStringList open = texts(QStringLiteral("SELECT id FROM documents WHERE business_id = ? AND type = 'sale' "
+                                                          "AND status = 'open' AND deleted_at IS NULL ORDER BY rowid"));
+            const std::pair<const char*, QVariantList> edges[] = {
+                {"UPDATE documents SET paid = total - 0.005 WHERE id = ?", {open[0]}},
+                {"UPDATE documents SET paid = total - 0.0049 WHERE id = ?", {open[1]}},
+                {"UPDATE documents SET paid = total - 0.01, due_date = NULL WHERE id = ?", {open[2]}},
+                {"UPDATE documents SET paid = total + 5 WHERE id = ?", {open[3]}},
+                {"UPDATE documents SET paid = 0, due_date = '2024-06-15' WHERE id = ?", {open[4]}},
+                {"UPDATE documents SET paid = 0.009, due_date = '2024-06-14T18:00:00' WHERE id = ?", {open[5]}},
+            };
+            for (const auto& [sql, args] : edges)
+                db.exec(QString::fromLatin1(sql), args);
         });
     }
     static void TearDownTestSuite() { shop.reset(); }
@@ -282,6 +298,56 @@ TEST_F(Paging, DocumentPagesAreTheWholeListInPieces)
         }
     }
     EXPECT_GT(shop->repo.docsCount(bizId, {.payStatus = QStringLiteral("overdue"), .today = today}), 0);
+}
+
+// Every status a list can filter by, judged by the database, pages, counts and totals exactly the
+// documents that the document itself judges to be of that status.
+TEST_F(Paging, EveryStatusFilterListsWhatTheDocumentsThemselvesSay)
+{
+    const QDate today(2024, 6, 15);
+    const std::vector<std::pair<const char*, QList<DocType>>> groups = {
+        {"every type", {}},
+        {"sales", {DocType::sale, DocType::quotation, DocType::proforma, DocType::saleOrder, DocType::challan,
+                   DocType::saleReturn}},
+        {"bills", {DocType::purchase}},
+    };
+    for (const auto& [groupName, types] : groups) {
+        const QList<Doc> listed = shop->repo.docs(bizId, {.types = types, .today = today});
+        for (const QString& status : QStringList{QStringLiteral("unpaid"), QStringLiteral("partial"), QStringLiteral("paid"), QStringLiteral("overdue"), QStringLiteral("cancelled"), QStringLiteral("open"), QStringLiteral("converted")}) {
+            SCOPED_TRACE(std::string(groupName) + " / " + status.toStdString());
+            QList<Doc> judged = listed;
+            judged.removeIf([&](const Doc& d) { return d.payStatus(today) != status; });
+            const DocQuery query{.types = types, .payStatus = status, .today = today};
+            EXPECT_EQ(shownAll(shop->repo.docs(bizId, query)), shownAll(judged));
+            EXPECT_EQ(shop->repo.docsCount(bizId, query), judged.size());
+            for (const int size : pageSizes) {
+                SCOPED_TRACE(size);
+                EXPECT_EQ(shownAll(byPages<Doc>(size, int(judged.size()),
+                                                [&](int offset, int limit) {
+                                                    return shop->repo.docsPage(bizId, query, offset, limit);
+                                                })),
+                          shownAll(judged));
+            }
+            int counted = 0;
+            double due = 0;
+            for (const Doc& d : judged) {
+                if (!d.isCancelled()) {
+                    ++counted;
+                    due += calc::round2(d.total - d.paid);
+                }
+            }
+            int totalsCount = 0;
+            double totalsDue = 0;
+            for (const DocTypeTotals& t : shop->repo.docsTotals(bizId, query)) {
+                totalsCount += t.count;
+                totalsDue += t.due;
+            }
+            EXPECT_EQ(totalsCount, counted);
+            EXPECT_NEAR(totalsDue, due, 1e-6);
+            if (groupName == std::string("every type"))
+                EXPECT_FALSE(judged.isEmpty());
+        }
+    }
 }
 
 TEST_F(Paging, DocumentTotalsPerTypeSumTheListedDocuments)

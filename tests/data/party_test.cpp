@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 namespace {
 
@@ -300,6 +301,166 @@ TEST(Parties, PagedLedgerKeepsTheOrderOfOneBusyDay)
                          .toStdString());
         expectPagesMatch(s.repo, s.partyId, from, to);
     }
+}
+
+// A statement period: from the start of its first day to the end of its last.
+std::pair<std::optional<QDateTime>, std::optional<QDateTime>> days(const QDate& from, const QDate& to)
+{
+    return {from.startOfDay(), to.endOfDay()};
+}
+
+// The figures of a statement worked out from its lines, as the statement does.
+struct Figures {
+    double opening = 0, debit = 0, credit = 0, closing = 0;
+};
+Figures figuresOf(const QList<LedgerEntry>& lines)
+{
+    Figures f;
+    for (const LedgerEntry& l : lines) {
+        if (l.label == u"Opening balance") {
+            f.opening = l.balance;
+        } else {
+            f.debit += l.debit;
+            f.credit += l.credit;
+        }
+    }
+    f.closing = lines.isEmpty() ? 0 : lines.back().balance;
+    return f;
+}
+
+TEST(Parties, OlderEntriesThanTheOpeningDateStayInTheirPeriods)
+{
+    // Opening balance 500 set on 10 Dec, a bill of 1,000 back-dated to November, a payment of 200 in December.
+    fixtures::Shop s;
+    const QString id = s.repo.saveParty(Party{.businessId = s.bizId, .name = QStringLiteral("Esha"), .openingBalance = 500,
+                                              .openingDate = QStringLiteral("2024-12-10")});
+    fixtures::insertDoc(*s.db, s.bizId, DocRow{.date = "2024-11-15", .partyId = id, .number = "INV-11", .total = 1000});
+    fixtures::insertPayment(*s.db, s.bizId, PaymentRow{.date = "2024-12-20", .partyId = id, .amount = 200});
+
+    struct Case {
+        const char* name;
+        std::optional<QDateTime> from, to;
+        QStringList labels;
+        QList<double> balances;
+        double opening, debit, credit, closing;
+    };
+    const auto [dec1, dec31] = days(QDate(2024, 12, 1), QDate(2024, 12, 31));
+    const auto [nov1, nov30] = days(QDate(2024, 11, 1), QDate(2024, 11, 30));
+    const std::vector<Case> cases = {
+        // The November bill opens December together with the opening balance.
+        {"December", dec1, dec31, {"Opening balance", "Payment received"}, {1500, 1300}, 1500, 0, 200, 1300},
+        {"from the opening day", QDate(2024, 12, 10).startOfDay(), dec31, {"Opening balance", "Payment received"},
+         {1500, 1300}, 1500, 0, 200, 1300},
+        // A balance set in December counts nowhere in November.
+        {"November", nov1, nov30, {"Opening balance", "Sales Invoice"}, {0, 1000}, 0, 1000, 0, 1000},
+        {"up to November", {}, nov30, {"Sales Invoice"}, {1000}, 0, 1000, 0, 1000},
+        {"whole history", {}, {}, {"Opening balance", "Sales Invoice", "Payment received"}, {500, 1500, 1300}, 500, 1000, 200, 1300},
+        // Nothing before the start: the opening line is listed on its day and still heads the period.
+        {"November to December", nov1, dec31, {"Opening balance", "Sales Invoice", "Payment received"}, {500, 1500, 1300},
+         500, 1000, 200, 1300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<LedgerEntry> lines = s.repo.partyLedger(id, c.from, c.to);
+        QStringList labels;
+        for (const LedgerEntry& l : lines)
+            labels << l.label;
+        EXPECT_EQ(labels, c.labels);
+        EXPECT_EQ(balances(lines), c.balances);
+        const LedgerSummary sum = s.repo.partyLedgerSummary(id, c.from, c.to);
+        EXPECT_EQ(sum.opening, c.opening);
+        EXPECT_EQ(sum.debit, c.debit);
+        EXPECT_EQ(sum.credit, c.credit);
+        EXPECT_EQ(sum.closing, c.closing);
+        expectPagesMatch(s.repo, id, c.from, c.to);
+    }
+    // The carried line of December is dated its first day, not the day the balance was set.
+    EXPECT_EQ(s.repo.partyLedger(id, dec1, dec31).front().date, *dec1);
+}
+
+// Random histories (every document type, cancelled and deleted entries, opening balances set before,
+// among and after the entries) read over random periods: each period adds up, its lines run from its
+// opening to its closing, and the period after it opens where it closed. An opening balance set inside
+// that next period joins it there, having counted nowhere before.
+TEST(Parties, EveryPeriodAddsUpAndTheNextOpensWhereItClosed)
+{
+    std::mt19937 rng(20241214);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    static const char* const types[] = {"sale",     "sale_return",     "quotation", "proforma",      "sale_order",
+                                        "delivery_challan", "purchase", "purchase_return", "purchase_order"};
+    const QDate first(2024, 1, 1);
+    const auto dayText = [&](int day) {
+        QString text = calc::ymd(first.addDays(day));
+        if (pick(0, 5) == 0)
+            text += QStringLiteral("T%1:30:00").arg(pick(0, 23), 2, 10, QLatin1Char('0'));
+        return text;
+    };
+
+    fixtures::Shop s;
+    int periods = 0;
+    for (int h = 0; h < 60; ++h) {
+        Party party{.businessId = s.bizId, .name = QStringLiteral("History %1").arg(h),
+                    .openingBalance = pick(0, 4) ? pick(-50000, 50000) / 100.0 : 0};
+        if (pick(0, 5))
+            party.openingDate = calc::ymd(first.addDays(pick(0, 365)));
+        const QString id = s.repo.saveParty(party);
+        const QDate openingDay = party.openingDate ? QDate::fromString(*party.openingDate, Qt::ISODate) : QDate(2000, 1, 1);
+        for (int i = pick(0, 30); i > 0; --i) {
+            if (pick(0, 2)) {
+                const QString doc = fixtures::insertDoc(
+                    *s.db, s.bizId,
+                    DocRow{.type = QString::fromLatin1(types[pick(0, 8)]), .date = dayText(pick(0, 365)), .partyId = id,
+                           .number = QStringLiteral("D%1").arg(i), .total = pick(1, 200000) / 100.0,
+                           .status = pick(0, 7) ? QStringLiteral("open") : QStringLiteral("cancelled")});
+                if (pick(0, 9) == 0)
+                    s.db->softDelete(QStringLiteral("documents"), doc);
+            } else {
+                const QString payment = fixtures::insertPayment(
+                    *s.db, s.bizId,
+                    PaymentRow{.direction = pick(0, 2) ? QStringLiteral("in") : QStringLiteral("out"),
+                               .date = dayText(pick(0, 365)), .partyId = id, .number = QStringLiteral("P%1").arg(i),
+                               .amount = pick(1, 100000) / 100.0});
+                if (pick(0, 9) == 0)
+                    s.db->softDelete(QStringLiteral("payments"), payment);
+            }
+        }
+        SCOPED_TRACE(testing::Message() << "history " << h);
+        EXPECT_NEAR(figuresOf(s.repo.partyLedger(id)).closing, s.repo.party(id)->balance, 0.005);
+
+        for (int k = 0; k < 12; ++k, ++periods) {
+            const QDate start = first.addDays(pick(-30, 380));
+            const QDate end = start.addDays(pick(0, 120));
+            auto [from, to] = days(start, end);
+            if (k == 0 && h % 3 == 0)
+                from.reset();
+            SCOPED_TRACE(testing::Message() << (from ? calc::ymd(start) : QStringLiteral("-")).toStdString() << " .. "
+                                            << calc::ymd(end).toStdString());
+
+            const QList<LedgerEntry> lines = s.repo.partyLedger(id, from, to);
+            const Figures f = figuresOf(lines);
+            EXPECT_NEAR(f.opening + f.debit - f.credit, f.closing, 0.005);
+            for (qsizetype i = 1; i < lines.size(); ++i)
+                EXPECT_NEAR(lines[i].balance, lines[i - 1].balance + lines[i].debit - lines[i].credit, 0.005) << i;
+            if (from) {
+                ASSERT_FALSE(lines.isEmpty());
+                EXPECT_EQ(lines.front().label, QStringLiteral("Opening balance"));
+            }
+            const LedgerSummary sum = s.repo.partyLedgerSummary(id, from, to);
+            EXPECT_NEAR(sum.opening, f.opening, 0.005);
+            EXPECT_NEAR(sum.debit, f.debit, 0.005);
+            EXPECT_NEAR(sum.credit, f.credit, 0.005);
+            EXPECT_NEAR(sum.closing, f.closing, 0.005);
+            if (k % 4 == 0)
+                expectPagesMatch(s.repo, id, from, to);
+
+            const QDate nextEnd = end.addDays(1 + pick(0, 120));
+            const auto [nextFrom, nextTo] = days(end.addDays(1), nextEnd);
+            const bool joins = openingDay > end && openingDay <= nextEnd;
+            EXPECT_NEAR(s.repo.partyLedgerSummary(id, nextFrom, nextTo).opening,
+                        sum.closing + (joins ? party.openingBalance : 0), 0.005);
+        }
+    }
+    EXPECT_EQ(periods, 720);
 }
 
 TEST(Parties, ListFiltersAndSearch)

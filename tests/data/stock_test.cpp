@@ -4,6 +4,8 @@
 
 #include <QDate>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -272,9 +274,53 @@ TEST(StockOperations, AssembleTakesComponentsAndCostsTheKit)
     EXPECT_EQ(kit.avgCost, 55);
     EXPECT_EQ(s.repo.item(s.x)->stock, 14);
     EXPECT_EQ(s.repo.item(s.y)->stock, -2);
-    EXPECT_EQ(s.db->scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'stock' OR entity_id = ? AND action != 'create'",
-                           {s.kit}).toLongLong(),
-              0);
+    // One audit line, on the kit; the components' moves name the kit instead.
+    EXPECT_EQ(s.db->scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'stock'").toLongLong(), 1);
+    EXPECT_EQ(lastAudit(*s.db, s.kit), QStringLiteral("+2 PCS · Assembled"));
+}
+
+// A kit whose component was deleted, or whose component id names no item, is refused before any write,
+// with a message that names what is missing; its parts still list the removed ones.
+TEST(StockOperations, AssembleRefusesARemovedComponent)
+{
+    struct Case {
+        const char* name;
+        std::function<void(KitShop&)> breakKit;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {"deleted component", [](KitShop& s) { s.repo.deleteItem(s.y); },
+         "Y has been removed from the items; edit the components of Gift box first"},
+        {"unknown component id",
+         [](KitShop& s) {
+             s.db->update("items", s.kit, {{"components", QStringLiteral(R"([{"item_id":"%1","qty":3},{"item_id":"gone","qty":1}])").arg(s.x)}});
+         },
+         "A component of Gift box is no longer among the items; edit its components first"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        KitShop s;
+        c.breakKit(s);
+        const QList<KitPart> parts = s.repo.kitParts(*s.repo.item(s.kit));
+        ASSERT_EQ(parts.size(), 2);
+        EXPECT_FALSE(parts[0].removed);
+        EXPECT_EQ(parts[0].qty, 3);
+        EXPECT_EQ(parts[0].item->stock, 20);
+        EXPECT_TRUE(parts[1].removed);
+
+        const qint64 moves = moveCount(*s.db);
+        const qint64 audits = s.db->scalar("SELECT COUNT(*) FROM audit_log").toLongLong();
+        s.changes = 0;
+        try {
+            s.repo.assemble(s.bizId, s.kit, day, 2);
+            ADD_FAILURE() << "assembled a kit with a removed component";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(moveCount(*s.db), moves);
+        EXPECT_EQ(s.db->scalar("SELECT COUNT(*) FROM audit_log").toLongLong(), audits);
+        EXPECT_EQ(s.changes, 0);
+    }
 }
 
 TEST(StockOperations, AssembleEdgeCases)

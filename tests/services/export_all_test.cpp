@@ -75,7 +75,7 @@ TEST(ExportAll, ProfitOnlyForSalesAndBalanceOnlyForLiveLedgerDocuments)
         {"INV-1", 300.0, 1180, "unpaid"},
         {"CN-1", -50.0, 236, "unpaid"},
         {"QT-1", QVariant(), 0, "open"},
-        {"INV-2", 40.0, 0, "cancelled"},
+        {"INV-2", 0.0, 0, "cancelled"},
         {"PB-1", QVariant(), 500, "unpaid"},
     };
     ASSERT_EQ(docs.rows.size(), 5); // the deleted INV-3 is in the bin, not in the export
@@ -88,6 +88,12 @@ TEST(ExportAll, ProfitOnlyForSalesAndBalanceOnlyForLiveLedgerDocuments)
     }
     EXPECT_EQ(cellOf(docs, QStringLiteral("Number"), QStringLiteral("INV-1"), QStringLiteral("Type")).toString(),
               QStringLiteral("Sales Invoice"));
+    // The column adds up to the gross profit the reports show, cancelled sales left out.
+    double profit = 0;
+    const qsizetype column = docs.headers.indexOf(QStringLiteral("Profit"));
+    for (const QVariantList& row : docs.rows)
+        profit += row.value(column).toDouble();
+    EXPECT_DOUBLE_EQ(profit, shop.repo.grossProfit(shop.bizId, QDate(2024, 4, 1), QDate(2025, 3, 31)));
 }
 
 TEST(ExportAll, CellsOfPartiesItemsAndDocuments)

@@ -416,4 +416,24 @@ TEST(FilesXlsx, ZipBombWithFalseSizesIsRefused)
               QStringLiteral("The workbook is too large to import (a part of it unpacks to over 1 MB)"));
 }
 
+// A row's cells may come in any column order (the last value for a place wins); rows come in order, as
+// every spreadsheet program writes them, and a sheet that goes back to an earlier row is refused.
+TEST(FilesXlsx, TakesARowsCellsInAnyOrderButRowsOnlyInOrder)
+{
+    const QByteArray shuffled = filestest::simpleWorkbook(
+        "<row r=\"1\"><c r=\"C1\"><v>3</v></c><c r=\"A1\"><v>1</v></c><c r=\"C1\"><v>4</v></c></row>"
+        "<row r=\"3\"><c r=\"B3\"><v>2</v></c></row>");
+    EXPECT_EQ(files::readTable(shuffled, QStringLiteral("t.xlsx")),
+              (Rows{{"1", "", "4"}, {"", "", ""}, {"", "2", ""}}));
+    const files::Table compact = files::readTableCompact(shuffled, QStringLiteral("t.xlsx"));
+    EXPECT_EQ(compact.size(), 3);
+    EXPECT_EQ(compact.width(), 3);
+    EXPECT_EQ(compact.cellCount(1), 0) << "an empty row costs no cells";
+    EXPECT_EQ(compact.cell(2, 5), QStringView()) << "past a row's end reads as empty";
+
+    EXPECT_EQ(readError(filestest::simpleWorkbook("<row r=\"2\"><c r=\"A2\"><v>1</v></c></row>"
+                                                  "<row r=\"1\"><c r=\"A1\"><v>2</v></c></row>")),
+              QStringLiteral("Could not read the file"));
+}
+
 } // namespace

@@ -82,8 +82,10 @@ bool isOpen(double balance)
     return balance > 0.009;
 }
 
-ViewOffers viewOffers(const Doc& doc, bool wide)
+ViewOffers viewOffers(const Doc& doc, bool wide, bool inBin)
 {
+    if (inBin)
+        return ViewOffers{.outputs = false, .restore = true};
     const bool cancelled = doc.isCancelled();
     ViewOffers o;
     o.edit = !cancelled;
@@ -96,8 +98,10 @@ ViewOffers viewOffers(const Doc& doc, bool wide)
     return o;
 }
 
-QList<std::pair<QString, QString>> viewMenu(const Doc& doc, bool wide)
+QList<std::pair<QString, QString>> viewMenu(const Doc& doc, bool wide, bool inBin)
 {
+    if (inBin)
+        return {};
     const ViewOffers o = viewOffers(doc, wide);
     QList<std::pair<QString, QString>> menu{{QStringLiteral("whatsapp"), QStringLiteral("Send on WhatsApp")},
                                             {QStringLiteral("dup"), QStringLiteral("Duplicate")}};
@@ -157,7 +161,28 @@ QColor balanceColor(const Doc& doc, const QDate& today)
     using namespace theme::fixed;
     if (!isOpen(balanceOf(doc)))
         return theme::argb(green);
+    if (doc.type == DocType::saleReturn)
+        return theme::argb(red);
     return theme::argb(doc.isOverdue(today) && !doc.isCancelled() ? red : amber);
+}
+
+QString dueWord(DocType type)
+{
+    return type == DocType::saleReturn ? QStringLiteral("To refund") : QStringLiteral("Due");
+}
+
+QString balanceWord(const Doc& doc)
+{
+    if (!isOpen(balanceOf(doc)))
+        return QStringLiteral("Fully paid");
+    return doc.type == DocType::saleReturn ? QStringLiteral("To refund") : QStringLiteral("Balance due");
+}
+
+QString shownStatus(const Doc& doc, const QDate& today)
+{
+    const QString status = doc.payStatus(today);
+    const bool owed = status == u"unpaid" || status == u"partial" || status == u"overdue";
+    return doc.type == DocType::saleReturn && owed ? QStringLiteral("to_refund") : status;
 }
 
 QString sourceLabel(DocType self)

@@ -42,12 +42,15 @@ struct ViewOffers {
     bool makeReturn = false;
     bool preview = false;        // narrow windows only
     bool cancel = false;
+    bool outputs = true;         // print, save as PDF, WhatsApp, duplicate and delete
+    bool restore = false;        // the only action of a document in the recycle bin
 };
-[[nodiscard]] ViewOffers viewOffers(const Doc& doc, bool wide);
+// A document in the recycle bin (inBin) is only looked at: it offers "Restore" and nothing else.
+[[nodiscard]] ViewOffers viewOffers(const Doc& doc, bool wide, bool inBin = false);
 
 // The menu of the page, in order: (value, English text); an empty value is the divider. The values
 // are "whatsapp", "dup", "convert:<code>", "return", "preview", "cancel" and "delete".
-[[nodiscard]] QList<std::pair<QString, QString>> viewMenu(const Doc& doc, bool wide);
+[[nodiscard]] QList<std::pair<QString, QString>> viewMenu(const Doc& doc, bool wide, bool inBin = false);
 
 // The addresses the page's actions open.
 [[nodiscard]] QString editUrl(const Doc& doc);
@@ -58,8 +61,16 @@ struct ViewOffers {
 // Where a deleted document's page goes when it cannot go back: its side's list.
 [[nodiscard]] QString listUrl(DocType type);
 
-// The balance colour: red when open and overdue, amber when open, green when settled.
+// The balance colour: red when open and overdue, amber when open, green when settled. A credit note's
+// open balance is money the shop pays back: red, the colour of what is to pay.
 [[nodiscard]] QColor balanceColor(const Doc& doc, const QDate& today = QDate::currentDate());
+// The English word before an open balance: "To refund" on a credit note, else "Due".
+[[nodiscard]] QString dueWord(DocType type);
+// The English heading of the balance on the document's page: "To refund" for a credit note with a
+// balance, "Balance due" for another open balance, "Fully paid" once settled.
+[[nodiscard]] QString balanceWord(const Doc& doc);
+// The status a chip shows: Doc::payStatus, except "to_refund" for a credit note with a balance open.
+[[nodiscard]] QString shownStatus(const Doc& doc, const QDate& today = QDate::currentDate());
 
 // The label a linked document carries on this page: for the source, "Original bill" under a return
 // and "Created from" otherwise; for a derived document, "Return" or "Converted to".

@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "features/docs/doc_text.h"
 #include "data/repo.h"
+#include "platform/platform.h"
 #include "services/files.h"
 #include "services/invoice_pdf/invoice_pdf.h"
 #include "ui/dialogs.h"
@@ -130,7 +131,11 @@ void printDoc(QWidget* screen, files::Files& files, Repo& repo, const Business& 
         return;
     }
     try {
-        files.printPdf(pdf, printJobName(doc), [](bool) {});
+        // A dialog the user cancelled is no failure; a job that failed says why.
+        files.printPdf(pdf, printJobName(doc), [shown, failure](const platform::PrintResult& result) {
+            if (result.status == platform::PrintResult::Status::failed && shown)
+                ui::toast(shown, failure + QStringLiteral(": ") + result.error, true);
+        });
     } catch (...) {
         reportOn(shown, failure, std::current_exception());
     }

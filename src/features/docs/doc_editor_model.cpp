@@ -124,8 +124,17 @@ void DocEditorScreenState::loadDoc(const EditorRoute& route)
             loadError_ = tx("Document not found");
             return;
         }
+        // A deleted document is only looked at, and restored from its page; it is not edited.
+        if (repo_.docInBin(stored->id)) {
+            loadError_ = tx("This document is in the recycle bin");
+            return;
+        }
         doc_ = std::move(*stored);
     } else if (mode_ == EditorMode::derived) {
+        if (repo_.docInBin(*route.from)) {
+            loadError_ = tx("This document is in the recycle bin");
+            return;
+        }
         const std::optional<DocType> target = *route.mode == u"return" ? std::nullopt : typeFromCode(route.type);
         Doc d = repo_.deriveDoc(*route.from, *route.mode, target);
         d.date = QDateTime::currentDateTime();
@@ -189,6 +198,19 @@ void DocEditorScreenState::loadDoc(const EditorRoute& route)
         numberTyped_ = true;
         dueFollows_ = false;
         igstByHand_ = true;
+    }
+
+    // A challan converted into a document that moves stock gives its goods back when that document is
+    // saved: what the challan took out counts as available, as a stored document's own quantities do.
+    if (mode_ == EditorMode::derived && *route.mode == u"convert" && d.type.stockEffect() != 0
+        && business_.challanReducesStock()) {
+        const std::optional<Doc> source = repo_.doc(*route.from);
+        if (source && source->type == DocType::challan && source->status == u"open") {
+            for (const DocLine& line : source->lines) {
+                if (present(line.itemId))
+                    storedQty_[*line.itemId] += line.qty + line.freeQty;
+            }
+        }
     }
 
     // 6: a derived document keeps its source's IGST decision; its due date follows the party.
@@ -512,6 +534,13 @@ void DocEditorScreenState::setIgstByHand(bool igst)
 }
 
 // Prices and lines
+
+QList<Item> DocEditorScreenState::suggestions(const QString& search) const
+{
+    if (search.trimmed().isEmpty())
+        return {};
+    return repo_.itemsPage(business_.id, ItemQuery{.search = search}, 0, suggestionCount);
+}
 
 double DocEditorScreenState::tierPrice(const Item& item, double qty) const
 {

@@ -139,7 +139,8 @@ public:
     [[nodiscard]] double storedPaid() const { return storedPaid_; }
     [[nodiscard]] double storedRedeemedPoints() const { return storedRedeemed_; }
     [[nodiscard]] double storedEarnedPoints() const { return storedEarned_; }
-    // Per item id, quantity plus free quantity that the stored version takes out of stock.
+    // Per item id, quantity plus free quantity that the stored version, or the challan being converted,
+    // takes out of stock.
     [[nodiscard]] const QHash<QString, double>& storedQuantities() const { return storedQty_; }
     // The item records (with their stock as read) of the items on the document.
     [[nodiscard]] const QHash<QString, Item>& itemCache() const { return items_; }
@@ -202,6 +203,10 @@ public:
 
     // The item's unit price for the chosen party's tier at the quantity.
     [[nodiscard]] double tierPrice(const Item& item, double qty) const;
+    // The items the search box suggests for the text: the first suggestionCount of the business's
+    // active items that match it, with their stock; none, without a read, for a blank text.
+    static constexpr int suggestionCount = 6;
+    [[nodiscard]] QList<Item> suggestions(const QString& search) const;
     // Gives the line at the index its tier price when it may be repriced (sell side, not fixed, cached item).
     void reprice(int index);
     // A new line of one unit of the item for this document.

@@ -288,6 +288,9 @@ struct DocEditorScreen::Cards {
     QWidget* suggestions = nullptr;
     QVBoxLayout* suggestionsLayout = nullptr;
     QString searchText{};
+    // The suggestions read for the search text after a pause in typing; redraws show them again.
+    QTimer* suggestPause = nullptr;
+    QList<Item> suggested{};
     QWidget* lines = nullptr;
     QVBoxLayout* linesLayout = nullptr;
     QList<QWidget*> rows{};
@@ -1151,19 +1154,20 @@ QWidget* DocEditorScreen::buildItemsCard()
     c.searchClear->hide();
     c.search = new SearchBox({.hint = tx("Search item, type code or scan barcode"), .trailing = c.searchClear});
     c.search->setObjectName(QStringLiteral("items_search"));
-    connect(c.searchClear, &QToolButton::clicked, this, [this] {
-        cards_->search->setText(QString());
-        cards_->searchText.clear();
-        refreshSuggestions();
+    c.suggestPause = new QTimer(c.search);
+    c.suggestPause->setSingleShot(true);
+    c.suggestPause->setInterval(suggestDelayMs);
+    connect(c.suggestPause, &QTimer::timeout, this, [this] {
+        ui::guard(this, tx("Something went wrong"), [this] {
+            cards_->suggested = model_->suggestions(cards_->searchText);
+            refreshSuggestions();
+        });
     });
-    connect(c.search, &SearchBox::changed, this, [this](const QString& text) {
-        cards_->searchText = text;
-        ui::guard(this, tx("Something went wrong"), [this] { refreshSuggestions(); });
-    });
+    connect(c.searchClear, &QToolButton::clicked, this, [this] { clearSearch(); });
+    connect(c.search, &SearchBox::changed, this, [this](const QString& text) { searchChanged(text); });
     connect(c.search, &SearchBox::submitted, this, [this](const QString& text) {
         const QString code = text;
-        cards_->search->setText(QString());
-        cards_->searchText.clear();
+        clearSearch();
         cards_->search->lineEdit()->setFocus();
         ui::guard(this, tx("Something went wrong"), [&] { addFromCode(code); });
     });
@@ -1296,19 +1300,38 @@ void DocEditorScreen::refreshLines()
     c.stockBanner->setVisible(model_->blocksNegative() && !model_->stockWarnings().isEmpty());
 }
 
+void DocEditorScreen::searchChanged(const QString& text)
+{
+    Cards& c = *cards_;
+    c.searchText = text;
+    c.searchClear->setVisible(!text.isEmpty());
+    if (text.trimmed().isEmpty()) {
+        c.suggestPause->stop();
+        c.suggested.clear();
+        refreshSuggestions();
+        return;
+    }
+    c.suggestPause->start();
+}
+
+void DocEditorScreen::clearSearch()
+{
+    Cards& c = *cards_;
+    c.search->setText(QString());
+    searchChanged(QString());
+}
+
 void DocEditorScreen::refreshSuggestions()
 {
     Cards& c = *cards_;
     clearLayout(c.suggestionsLayout);
-    const QString search = c.searchText.trimmed();
     c.searchClear->setVisible(!c.searchText.isEmpty());
-    c.suggestions->setVisible(!search.isEmpty());
-    if (search.isEmpty())
+    const bool shown = !c.searchText.trimmed().isEmpty() && !c.suggested.isEmpty();
+    c.suggestions->setVisible(shown);
+    if (!shown)
         return;
     const bool purchase = !model_->doc().type.isSales();
-    const QList<Item> found = ctx_.state.repo().items(model_->businessId(), ItemQuery{.search = c.searchText});
-    for (int i = 0; i < std::min<qsizetype>(6, found.size()); ++i) {
-        const Item& item = found[i];
+    for (const Item& item : std::as_const(c.suggested)) {
         auto* row = new QPushButton;
         row->setObjectName(QStringLiteral("items_suggestion"));
         row->setFlat(true);
@@ -1336,8 +1359,7 @@ void DocEditorScreen::refreshSuggestions()
         row->setMinimumHeight(row->sizeHint().height());
         row->setMinimumHeight(44);
         connect(row, &QPushButton::clicked, this, [this, item] {
-            cards_->search->setText(QString());
-            cards_->searchText.clear();
+            clearSearch();
             ui::guard(this, tx("Something went wrong"), [&] { addItem(item); });
         });
         c.suggestionsLayout->addWidget(row);

@@ -34,6 +34,9 @@ class WarnBanner;
 class DocEditorScreen : public QWidget {
     Q_OBJECT
 public:
+    // The pause in typing after which the item search box reads its suggestions.
+    static constexpr int suggestDelayMs = 150;
+
     DocEditorScreen(const AppContext& ctx, const EditorRoute& route, QWidget* parent = nullptr);
     ~DocEditorScreen() override;
 
@@ -80,6 +83,8 @@ private:
     void refreshParty();
     void refreshLines();
     void refreshSuggestions();
+    void searchChanged(const QString& text);
+    void clearSearch();
     void refreshAdjust();
     void refreshSummary();
     void refreshPayment();

@@ -191,7 +191,7 @@ private:
             p->setPen(isOpen(balance) ? balanceColor(doc) : t.textMuted);
             p->drawText(QRect(balanceLeft, top, amountWidth, h), Qt::AlignRight | Qt::AlignVCenter, MoneyText::textFor(balance));
         }
-        chip_.setCode(doc.payStatus());
+        chip_.setCode(shownStatus(doc));
         const QSize cs = chip_.sizeHint();
         paintWidget(p, &chip_, QStringLiteral("s:") + chip_.code(), pictures_, QPoint(statusLeft, r.center().y() - cs.height() / 2));
         const QRect menu(r.right() - rowInset - menuWidth + 8, r.center().y() - 12, 24, 24);
@@ -217,10 +217,10 @@ private:
         const bool showDue = doc.type.isLedger() && !doc.isCancelled() && isOpen(balance);
         QString dueText;
         if (showDue) {
-            dueText = tx("Due") + QLatin1Char(' ') + calc::inr(balance);
+            dueText = tx(dueWord(doc.type).toUtf8().constData()) + QLatin1Char(' ') + calc::inr(balance);
             rightWidth = std::max(rightWidth, QFontMetrics(due).horizontalAdvance(dueText));
         } else {
-            chip_.setCode(doc.payStatus());
+            chip_.setCode(shownStatus(doc));
             rightWidth = std::max(rightWidth, chip_.sizeHint().width());
         }
         p->setFont(total);

@@ -72,7 +72,13 @@ QList<SumTile> summaryTiles(bool sales, const DocGroup& group, const QList<DocTy
         if (all && !t.type.isLedger())
             continue;
         amount += (all && t.type.isReturn() ? -1 : 1) * t.total;
-        if (t.type.isLedger() && !(all && t.type.isReturn())) {
+        if (!t.type.isLedger())
+            continue;
+        // What a return still owes runs the other way: netted against the bills, as the party balance
+        // nets it. What was refunded is not money received.
+        if (all && t.type.isReturn()) {
+            due -= t.due;
+        } else {
             paid += t.paid;
             due += t.due;
         }

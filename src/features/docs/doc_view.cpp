@@ -271,7 +271,7 @@ void DocViewScreen::build()
         menu->clear();
         if (!doc_)
             return;
-        for (const auto& [value, label] : viewMenu(*doc_, wide_)) {
+        for (const auto& [value, label] : viewMenu(*doc_, wide_, inBin_)) {
             if (value.isEmpty()) {
                 menu->addSeparator();
                 continue;
@@ -401,7 +401,7 @@ void DocViewScreen::arrange(bool wide)
         panel_->setMaximumWidth(narrowMaxWidth);
         split_->setStretchFactor(panelScroll_, 1);
     }
-    bottom_->setVisible(!wide && doc_);
+    bottom_->setVisible(!wide && doc_ && !inBin_);
     if (wide && doc_)
         requestPreview();
 }
@@ -421,6 +421,7 @@ void DocViewScreen::reload()
             doc.reset();
     }
     doc_ = doc;
+    inBin_ = doc_ && ctx_.state.repo().docInBin(doc_->id);
     if (!doc_) {
         page_->setTitle(tx("Document"));
         for (QWidget* w : {static_cast<QWidget*>(editButton_), static_cast<QWidget*>(printButton_),
@@ -437,10 +438,11 @@ void DocViewScreen::reload()
     if (copyLabel_.isEmpty())
         copyLabel_ = startCopyLabel(biz_->billCopyLabel());
     page_->setTitle(typeShort(doc_->type) + QLatin1Char(' ') + doc_->number);
-    editButton_->setVisible(viewOffers(*doc_, wide_).edit);
-    printButton_->show();
-    shareButton_->show();
-    moreButton_->show();
+    const ViewOffers o = offers();
+    editButton_->setVisible(o.edit);
+    printButton_->setVisible(o.outputs);
+    shareButton_->setVisible(o.outputs);
+    moreButton_->setVisible(o.outputs);
     pages_->setCurrentIndex(0);
     arrange(wide_);
     fillPanel();
@@ -460,9 +462,13 @@ void DocViewScreen::fillPanel()
         if (w)
             panelColumn_->addWidget(w);
     };
+    if (inBin_)
+        add(binCard());
     add(headerCard());
-    add(actionRow());
-    add(copyCard());
+    if (!inBin_) {
+        add(actionRow());
+        add(copyCard());
+    }
     if (!wide_)
         add(itemsCard());
     if (!wide_)
@@ -507,6 +513,31 @@ void DocViewScreen::fillPanel()
         requestPreview();
 }
 
+ViewOffers DocViewScreen::offers() const
+{
+    return viewOffers(*doc_, wide_, inBin_);
+}
+
+QWidget* DocViewScreen::binCard()
+{
+    auto* content = new QWidget;
+    auto* row = new QHBoxLayout(content);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(10);
+    row->addWidget(new ui::IconView(Icon::trash, 20, fixedColor(theme::fixed::red)));
+    auto* text = ui::textLabel(tx("In the recycle bin"), theme::Text::bodyMedium, QFont::DemiBold);
+    text->setObjectName(QStringLiteral("doc_bin_text"));
+    text->setWordWrap(true);
+    row->addWidget(text, 1);
+    auto* restore = ui::filledButton(tx("Restore"), Icon::history);
+    restore->setObjectName(QStringLiteral("doc_restore"));
+    connect(restore, &QPushButton::clicked, this, [this] { action(QStringLiteral("restore")); });
+    row->addWidget(restore);
+    auto* card = new EditorCard(std::nullopt, content);
+    card->setObjectName(QStringLiteral("doc_bin_banner"));
+    return card;
+}
+
 QWidget* DocViewScreen::headerCard()
 {
     const Doc& d = *doc_;
@@ -519,7 +550,7 @@ QWidget* DocViewScreen::headerCard()
     auto* first = new QHBoxLayout;
     first->setSpacing(8);
     first->addWidget(new TypeTag(d.type));
-    auto* chip = new StatusChip(d.payStatus());
+    auto* chip = new StatusChip(shownStatus(d));
     chip->setObjectName(QStringLiteral("doc_status"));
     first->addWidget(chip);
     first->addStretch(1);
@@ -568,7 +599,7 @@ QWidget* DocViewScreen::headerCard()
         const double balance = balanceOf(d);
         auto* right = new QVBoxLayout;
         right->setSpacing(0);
-        auto* word = ui::label(isOpen(balance) ? tx("Balance due") : tx("Fully paid"), "caption");
+        auto* word = ui::label(tx(balanceWord(d).toUtf8().constData()), "caption");
         word->setObjectName(QStringLiteral("doc_balance_word"));
         word->setAlignment(Qt::AlignRight);
         right->addWidget(word);
@@ -604,7 +635,7 @@ QWidget* DocViewScreen::headerCard()
 QWidget* DocViewScreen::actionRow()
 {
     const Doc& d = *doc_;
-    const ViewOffers o = viewOffers(d, wide_);
+    const ViewOffers o = offers();
     QList<QPushButton*> buttons;
     if (o.payment) {
         const bool in = moneyIn(d.type);
@@ -803,7 +834,7 @@ QWidget* DocViewScreen::paymentsCard()
                                   }));
     }
     QPushButton* add = nullptr;
-    if (viewOffers(d, wide_).payment) {
+    if (offers().payment) {
         add = ui::textButton(tx("Add"), Icon::add);
         add->setObjectName(QStringLiteral("doc_payments_add"));
         connect(add, &QPushButton::clicked, this, [this] { action(QStringLiteral("pay")); });
@@ -867,9 +898,12 @@ QWidget* DocViewScreen::recurringCard()
     label->setObjectName(QStringLiteral("doc_recurring_text"));
     label->setWordWrap(true);
     row->addWidget(label, 1);
-    auto* stop = ui::textButton(tx("Stop"));
-    stop->setObjectName(QStringLiteral("doc_recurring_stop"));
-    connect(stop, &QPushButton::clicked, this, [this] { action(QStringLiteral("stop")); });
+    QPushButton* stop = nullptr;
+    if (!inBin_) {
+        stop = ui::textButton(tx("Stop"));
+        stop->setObjectName(QStringLiteral("doc_recurring_stop"));
+        connect(stop, &QPushButton::clicked, this, [this] { action(QStringLiteral("stop")); });
+    }
     auto* card = new EditorCard(tx("Repeats"), content, stop);
     card->setObjectName(QStringLiteral("doc_recurring_card"));
     return card;
@@ -938,9 +972,9 @@ QList<QWidget*> DocViewScreen::detailCards()
 
 QWidget* DocViewScreen::bottomBar()
 {
-    if (wide_ || !doc_)
+    if (wide_ || !doc_ || inBin_)
         return nullptr;
-    const ViewOffers o = viewOffers(*doc_, false);
+    const ViewOffers o = offers();
     auto* row = new QWidget;
     auto* h = new QHBoxLayout(row);
     h->setContentsMargins(0, 0, 0, 0);
@@ -1065,7 +1099,15 @@ void DocViewScreen::action(const QString& value)
         if (!doc_)
             return;
         const Doc d = *doc_;
-        const ViewOffers o = viewOffers(d, wide_);
+        const ViewOffers o = offers();
+        if (value == u"restore") {
+            if (o.restore)
+                restoreDoc();
+            return;
+        }
+        // A document in the recycle bin is only looked at until it is restored.
+        if (!o.outputs)
+            return;
         if (value == u"edit") {
             if (o.edit)
                 ctx_.router.push(editUrl(d));
@@ -1098,6 +1140,13 @@ void DocViewScreen::action(const QString& value)
             deleteDoc();
         }
     });
+}
+
+void DocViewScreen::restoreDoc()
+{
+    const Doc& d = *doc_;
+    ctx_.state.repo().restoreFromBin(QStringLiteral("documents"), d.id);
+    ui::toast(this, typeShort(d.type) + QLatin1Char(' ') + d.number + QLatin1Char(' ') + tx("restored"));
 }
 
 void DocViewScreen::whatsApp()

@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "core/doc.h"
 #include "core/party.h"
+#include "features/docs/doc_actions.h"
 #include "ui/appcontext.h"
 
 #include <QList>
@@ -38,6 +39,8 @@ public:
 
     [[nodiscard]] const std::optional<Doc>& doc() const { return doc_; }
     [[nodiscard]] bool found() const { return doc_.has_value(); }
+    // Whether the document shown is in the recycle bin: read-only, with "Restore" as its only action.
+    [[nodiscard]] bool inBin() const { return inBin_; }
     [[nodiscard]] const QString& copyLabel() const { return copyLabel_; }
     void setCopyLabel(const QString& value);
     // How many previews were started; how many reached the screen.
@@ -46,7 +49,7 @@ public:
     [[nodiscard]] ui::PdfPagesView* preview() const { return preview_; }
 
     // Runs one flow of the page's menu and buttons: "whatsapp", "dup", "convert:<code>", "return",
-    // "preview", "cancel", "delete", and "edit", "print", "share", "pay", "stop".
+    // "preview", "cancel", "delete", and "edit", "print", "share", "pay", "stop", "restore".
     void action(const QString& value);
 
 Q_SIGNALS:
@@ -61,6 +64,9 @@ private:
     void arrange(bool wide);
     void fillPanel();
     void requestPreview();
+    QWidget* binCard();
+    void restoreDoc();
+    [[nodiscard]] ViewOffers offers() const;
     QWidget* headerCard();
     QWidget* actionRow();
     QWidget* copyCard();
@@ -83,6 +89,7 @@ private:
     AppContext ctx_;
     QString id_;
     std::optional<Doc> doc_;
+    bool inBin_ = false;
     std::shared_ptr<const Business> biz_;
     std::optional<Row> recurring_;
     QString copyLabel_;

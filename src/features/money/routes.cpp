@@ -1,5 +1,6 @@
 #include "features/money/routes.h"
 
+#include "features/money/payment_form.h"
 #include "ui/placeholderpage.h"
 
 namespace money {
@@ -15,11 +16,16 @@ RouteList moneyRoutes()
 {
     return {
         {QStringLiteral("/money/payment/new"),
-            placeholder(QStringLiteral("PaymentFormScreen"),
-                {queryField(QStringLiteral("dir")), queryField(QStringLiteral("party")),
-                    queryField(QStringLiteral("doc")), queryField(QStringLiteral("mode"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new PaymentFormScreen(ctx, {.dir = m.queryValue(QStringLiteral("dir")),
+                                                   .party = m.queryValue(QStringLiteral("party")),
+                                                   .doc = m.queryValue(QStringLiteral("doc")),
+                                                   .mode = m.queryValue(QStringLiteral("mode"))});
+            }},
         {QStringLiteral("/money/payment/:id/edit"),
-            placeholder(QStringLiteral("PaymentFormScreen"), {pathField(QStringLiteral("id"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new PaymentFormScreen(ctx, {.id = m.param(QStringLiteral("id"))});
+            }},
         {QStringLiteral("/money/payment/:id"),
             placeholder(QStringLiteral("PaymentDetailScreen"), {pathField(QStringLiteral("id"))})},
         {QStringLiteral("/money/expense/new"),

@@ -362,7 +362,7 @@ void DuesView::setReceivable(bool receivable)
 {
     receivable_ = receivable;
     filter_.reset();
-    reload();
+    showBook();
 }
 
 void DuesView::toggleBucket(int bucket)
@@ -371,7 +371,7 @@ void DuesView::toggleBucket(int bucket)
         filter_.reset();
     else
         filter_ = bucket;
-    reload();
+    showBook();
 }
 
 const QList<DueRow>& DuesView::listedRows() const
@@ -381,11 +381,17 @@ const QList<DueRow>& DuesView::listedRows() const
 
 void DuesView::reload()
 {
-    all_ = dueBook(state_.repo(), state_.bizId(), receivable_);
+    book_ = readDueBook(state_.repo(), state_.bizId());
+    showBook();
+}
+
+void DuesView::showBook()
+{
+    const QList<DueRow>& all = book_.side(receivable_);
     std::array<double, bucketCount> totals{};
     double grand = 0;
     QList<DueRow> listed;
-    for (const DueRow& row : std::as_const(all_)) {
+    for (const DueRow& row : all) {
         for (int b = 0; b < bucketCount; ++b)
             totals.at(std::size_t(b)) += row.buckets.at(std::size_t(b));
         grand += row.total();
@@ -401,7 +407,7 @@ void DuesView::reload()
     QPalette pal = total_->palette();
     pal.setColor(QPalette::WindowText, sideColor(receivable_));
     total_->setPalette(pal);
-    const int count = int(all_.size());
+    const int count = int(all.size());
     count_->setText(QString::number(count) + u' ' + (count == 1 ? tx("party") : tx("parties")));
     remindAll_->setVisible(receivable_ && count > 0);
     for (int b = 0; b < bucketCount; ++b) {

@@ -106,9 +106,11 @@ public:
     [[nodiscard]] const QList<DueRow>& listedRows() const;
     [[nodiscard]] HoldList* list() const { return list_; }
 
+    // Reads both sides of the book again; switching side and choosing a bucket only filter what was read.
     void reload();
 
 private:
+    void showBook();
     void openRow(int row);
     void rowButton(int row);
     void quickActions(int row);
@@ -120,7 +122,7 @@ private:
     std::function<void(const QString&)> onOpen_;
     bool receivable_ = true;
     std::optional<int> filter_;
-    QList<DueRow> all_;
+    DueBook book_;
 
     QPushButton* collect_;
     QPushButton* pay_;

@@ -20,49 +20,71 @@ QString tx(const char* english)
     return i18n::tr(QString::fromUtf8(english));
 }
 
-// One amount of the dues book with the day it became due.
-struct AgedEntry {
-    QDateTime date;
-    double amount = 0;
-};
-
-void sortByDate(QList<AgedEntry>& entries)
-{
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const AgedEntry& a, const AgedEntry& b) { return a.date < b.date; });
-}
-
 bool hasText(const std::optional<QString>& text)
 {
     return text && !text->trimmed().isEmpty();
 }
 
-DueRow ageParty(Repo& repo, const Party& party, bool receivable, const QDateTime& now)
+// Every open bill of the business, one row per party: "<side><date>|<unpaid in paise>" joined by ";",
+// side 1 for bills to collect (sales invoices, purchase returns) and 0 for bills to pay (purchase bills,
+// sales returns). Read from the open-bills index alone, in party order, without sorting.
+const QString openBillsSql = QStringLiteral(
+    "SELECT party_id, group_concat((type IN ('sale', 'purchase_return')) || date || '|' || "
+    "CAST(ROUND((total - paid) * 100) AS INTEGER), ';') FROM documents "
+    "WHERE business_id = ? AND deleted_at IS NULL AND status != 'cancelled' AND total - paid > 0.009 "
+    "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return') AND party_id IS NOT NULL GROUP BY party_id");
+
+// One amount of the dues book with the day it became due (the date text as stored, which sorts as
+// the dates do).
+struct AgedEntry {
+    QStringView date;
+    double amount = 0;
+};
+
+// The party's open bills on its side, oldest first, from its row of openBillsSql; adds their sum.
+QList<AgedEntry> openEntries(QStringView bills, bool receivable, double& sum)
 {
-    DueRow row{.party = party};
     QList<AgedEntry> entries;
+    const QChar side = receivable ? u'1' : u'0';
+    for (const QStringView bill : bills.tokenize(u';')) {
+        const qsizetype bar = bill.lastIndexOf(u'|');
+        if (bar < 1 || bill.front() != side)
+            continue;
+        const double amount = calc::round2(bill.mid(bar + 1).toLongLong() / 100.0);
+        entries.append({bill.mid(1, bar - 1), amount});
+        sum += amount;
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const AgedEntry& a, const AgedEntry& b) { return a.date < b.date; });
+    return entries;
+}
+
+// A day of the book: the date of a bill as a date and time, and the bucket of its age.
+struct Day {
+    QDateTime date;
+    int bucket = 0;
+};
+
+// Ages one party's dues: its open bills, and what the balance holds beyond them (the opening balance,
+// dated by its opening date, else by the oldest bill, else now); credit beyond the balance (an advance,
+// a payment not allocated, an open return) clears the oldest first. `days` keeps each date text parsed
+// and aged once for the whole book.
+DueRow ageParty(Party party, QStringView bills, const QDateTime& now, QHash<QStringView, Day>& days)
+{
+    DueRow row{.party = std::move(party)};
     double sum = 0;
-    for (const Doc& doc : repo.openDocs(party.id, receivable ? QStringLiteral("in") : QStringLiteral("out"))) {
-        const double unpaid = calc::round2(doc.total - doc.paid);
-        entries.append({doc.date, unpaid});
-        sum += unpaid;
-    }
-    sortByDate(entries);
+    QList<AgedEntry> entries = openEntries(bills, row.party.balance > 0, sum);
+    const auto dayOf = [&](QStringView text) -> const Day& {
+        auto found = days.find(text);
+        if (found == days.end()) {
+            const QDateTime date = calc::parseDate(text.toString());
+            found = days.insert(text, Day{date, bucketOfAge(daysBetween(date, now))});
+        }
+        return *found;
+    };
 
-    const double remainder = calc::round2(std::abs(party.balance) - sum);
-    if (remainder > settledBand) {
-        // More is owed than the open bills explain: the opening balance, dated by its opening date.
-        QDateTime date = now;
-        if (hasText(party.openingDate))
-            date = calc::parseDate(*party.openingDate);
-        else if (!entries.isEmpty())
-            date = entries.first().date;
-        entries.append({date, remainder});
-        sortByDate(entries);
-    }
-
-    // Bills beyond the balance (an advance, an unallocated payment, an open return) are cleared oldest first.
+    const double remainder = calc::round2(row.total() - sum);
     double credit = remainder < -settledBand ? -remainder : 0;
+    const AgedEntry* oldest = nullptr;
     for (AgedEntry& entry : entries) {
         if (credit > settledBand) {
             const double taken = std::min(entry.amount, credit);
@@ -71,9 +93,20 @@ DueRow ageParty(Repo& repo, const Party& party, bool receivable, const QDateTime
         }
         if (entry.amount <= settledBand)
             continue;
-        if (!row.oldest)
-            row.oldest = entry.date;
-        row.buckets[std::size_t(bucketOfAge(daysBetween(entry.date, now)))] += entry.amount;
+        if (!oldest)
+            oldest = &entry;
+        row.buckets.at(std::size_t(dayOf(entry.date).bucket)) += entry.amount;
+    }
+    if (oldest)
+        row.oldest = dayOf(oldest->date).date;
+    // Nothing is cleared when the balance holds more than the bills, so the rest simply joins its bucket.
+    if (remainder > settledBand) {
+        const QDateTime date = hasText(row.party.openingDate) ? calc::parseDate(*row.party.openingDate)
+                               : entries.isEmpty()             ? now
+                                                               : dayOf(entries.first().date).date;
+        row.buckets.at(std::size_t(bucketOfAge(daysBetween(date, now)))) += remainder;
+        if (!row.oldest || date < *row.oldest)
+            row.oldest = date;
     }
     return row;
 }
@@ -185,16 +218,33 @@ qint64 daysBetween(const QDateTime& from, const QDateTime& to)
     return from.msecsTo(to) / msPerDay;
 }
 
+DueBook readDueBook(Repo& repo, const QString& businessId, const QDateTime& now)
+{
+    QHash<QString, QString> bills;
+    repo.db().each(openBillsSql, {businessId}, [&](const Row& r) {
+        const auto& c = r.columns();
+        bills.insert(c[0].second.toString(), c[1].second.toString());
+    });
+    // The texts of the bills stay in `bills` while the book is aged, so dates are parsed once per day.
+    QHash<QStringView, Day> days;
+    DueBook book;
+    for (Party& party : repo.parties(businessId)) {
+        if (std::abs(party.balance) <= settledBand)
+            continue;
+        const bool receivable = party.balance > 0;
+        const auto found = bills.constFind(party.id);
+        DueRow row = ageParty(std::move(party), found == bills.cend() ? QStringView() : QStringView(*found), now, days);
+        (receivable ? book.collect : book.pay).append(std::move(row));
+    }
+    for (QList<DueRow>* side : {&book.collect, &book.pay})
+        std::stable_sort(side->begin(), side->end(), [](const DueRow& a, const DueRow& b) { return a.total() > b.total(); });
+    return book;
+}
+
 QList<DueRow> dueBook(Repo& repo, const QString& businessId, bool receivable, const QDateTime& now)
 {
-    QList<DueRow> rows;
-    for (const Party& party : repo.parties(businessId)) {
-        const bool onSide = receivable ? party.balance > settledBand : party.balance < -settledBand;
-        if (onSide)
-            rows.append(ageParty(repo, party, receivable, now));
-    }
-    std::stable_sort(rows.begin(), rows.end(), [](const DueRow& a, const DueRow& b) { return a.total() > b.total(); });
-    return rows;
+    DueBook book = readDueBook(repo, businessId, now);
+    return receivable ? std::move(book.collect) : std::move(book.pay);
 }
 
 std::optional<QDateTime> oldestDueDate(Repo& repo, const Party& party)

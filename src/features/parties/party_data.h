@@ -60,9 +60,20 @@ inline constexpr int bucketCount = 4;
 // Whole days from `from` to `to`, truncated toward zero.
 [[nodiscard]] qint64 daysBetween(const QDateTime& from, const QDateTime& to);
 
-// The parties of one side (receivable: they owe the business) with their dues aged by the dates of the
-// open bills and of the opening balance, after any excess credit has cleared the oldest of them.
-// Largest total first. Reads only.
+// Both sides of the dues book, read together: the parties that owe the business ("To collect") and
+// those it owes ("To pay"), each with its dues aged by the dates of the open bills and of the opening
+// balance, after any excess credit has cleared the oldest of them. Largest total first on each side.
+struct DueBook {
+    QList<DueRow> collect;
+    QList<DueRow> pay;
+
+    [[nodiscard]] const QList<DueRow>& side(bool receivable) const { return receivable ? collect : pay; }
+};
+// Reads the book with one party query with balances and one grouped query that ages the open bills of
+// every listed party at once. Reads only.
+[[nodiscard]] DueBook readDueBook(Repo& repo, const QString& businessId,
+                                  const QDateTime& now = QDateTime::currentDateTime());
+// One side of readDueBook.
 [[nodiscard]] QList<DueRow> dueBook(Repo& repo, const QString& businessId, bool receivable,
                                     const QDateTime& now = QDateTime::currentDateTime());
 

@@ -7,7 +7,6 @@
 #include "features/parties/party_data.h"
 #include "features/parties/party_form.h"
 
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -140,58 +139,26 @@ ColumnMap guessImportColumns(const QStringList& headers)
     QStringList norm;
     for (const QString& h : headers)
         norm << normHeader(h);
-    QSet<int> used;
-    ColumnMap out;
+    QList<files::ImportField> fields;
     for (const FieldAliases& field : aliasTable()) {
-        int taken = -1;
-        for (const char* alias : field.aliases) {
-            if (!alias)
-                break;
-            const int column = int(norm.indexOf(QString::fromUtf8(alias)));
-            if (column >= 0 && !used.contains(column)) {
-                taken = column;
-                break;
-            }
-        }
-        if (taken < 0) {
-            for (int column = 0; column < norm.size() && taken < 0; ++column) {
-                if (used.contains(column))
-                    continue;
-                for (const char* alias : field.aliases) {
-                    if (!alias)
-                        break;
-                    const QString a = QString::fromUtf8(alias);
-                    if (a.size() >= 4 && norm.at(column).contains(a)) {
-                        taken = column;
-                        break;
-                    }
-                }
-            }
-        }
-        if (taken >= 0)
-            used.insert(taken);
-        out.insert(QString::fromLatin1(field.key), taken);
+        files::ImportField f{QString::fromLatin1(field.key), {}};
+        for (const char* alias : field.aliases)
+            if (alias)
+                f.aliases << QString::fromUtf8(alias);
+        fields << f;
     }
+    ColumnMap out = files::guessColumns(norm, fields, files::ExactMatch::aliasOrder);
+    for (const QString& key : importFields())
+        if (!out.contains(key))
+            out.insert(key, -1);
     return out;
 }
 
-std::optional<ImportTable> importTable(const QList<QStringList>& fileRows)
+std::optional<ImportTable> importTable(const files::Table& fileRows)
 {
-    QList<QStringList> rows;
-    for (const QStringList& row : fileRows) {
-        if (std::any_of(row.begin(), row.end(), [](const QString& c) { return !c.trimmed().isEmpty(); }))
-            rows.append(row);
-    }
-    qsizetype header = 0;
-    for (qsizetype i = 0; i < std::min<qsizetype>(rows.size(), 5); ++i) {
-        if (guessImportColumns(rows.at(i)).value(QStringLiteral("name"), -1) >= 0) {
-            header = i;
-            break;
-        }
-    }
-    if (rows.size() - header < 2)
-        return std::nullopt;
-    return ImportTable{rows.at(header), rows.mid(header + 1)};
+    return files::splitHeader(fileRows, [](const QStringList& row) {
+        return guessImportColumns(row).value(QStringLiteral("name"), -1) >= 0 ? 1 : 0;
+    });
 }
 
 QString parseTypeCell(const QString& cell, const QString& defaultType)
@@ -216,21 +183,19 @@ std::optional<double> parseOpeningCell(const QString& cell)
             s += c;
     if (s.isEmpty())
         return 0.0;
-    const bool cr = s.contains(u"cr");
+    // Accounts write a credit in brackets: "(1,500)" is 1,500 Cr.
+    const bool bracketed = s.contains(u'(') && s.contains(u')');
+    const bool cr = s.contains(u"cr") || bracketed;
     if (cr && s.contains(u"dr"))
         return std::nullopt;
-    // The marks people write around an amount: rupees, "only" (/-), Dr or Cr, brackets, grouping commas.
-    for (const QString& mark : {QStringLiteral("/-"), QStringLiteral("rs."), QStringLiteral("rs"), QStringLiteral("inr"),
-                                QStringLiteral("\u20B9"), QStringLiteral("cr."), QStringLiteral("dr."), QStringLiteral("cr"),
-                                QStringLiteral("dr"), QStringLiteral("("), QStringLiteral(")"), QStringLiteral(",")})
+    // Dr or Cr and brackets around the amount; the number itself is read as every import reads one.
+    for (const QString& mark : {QStringLiteral("cr."), QStringLiteral("dr."), QStringLiteral("cr"), QStringLiteral("dr"),
+                                QStringLiteral("("), QStringLiteral(")")})
         s.remove(mark);
-    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)(e[+-]?[0-9]+)?$"));
-    if (!number.match(s).hasMatch())
+    const std::optional<double> read = files::readNumber(s);
+    if (!read)
         return std::nullopt;
-    bool ok = false;
-    double value = s.toDouble(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
+    double value = *read;
     if (cr && value > 0)
         value = -value;
     return calc::round2(value);
@@ -248,7 +213,7 @@ QString importPhone(const QString& cell)
     return out;
 }
 
-ImportResult importParties(Repo& repo, const Business& business, const QList<QStringList>& rows,
+ImportResult importParties(Repo& repo, const Business& business, const files::Table& rows,
                            const ColumnMap& columns, const QString& defaultType, const QDate& today)
 {
     QSet<QString> names;
@@ -260,10 +225,9 @@ ImportResult importParties(Repo& repo, const Business& business, const QList<QSt
     }
     ImportResult result;
     repo.db().tx([&] {
-        for (const QStringList& row : rows) {
+        for (qsizetype row = 0; row < rows.size(); ++row) {
             const auto cell = [&](const char* field) {
-                const int column = columns.value(QString::fromLatin1(field), -1);
-                return column >= 0 && column < row.size() ? row.at(column).trimmed() : QString();
+                return rows.cell(row, columns.value(QString::fromLatin1(field), -1)).trimmed().toString();
             };
             const QString name = cell("name");
             if (name.isEmpty()) {

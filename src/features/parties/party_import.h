@@ -2,6 +2,7 @@
 
 #include "core/business.h"
 #include "core/party.h"
+#include "services/import_columns.h"
 
 #include <QDate>
 #include <QList>
@@ -36,7 +37,7 @@ namespace parties {
 // "Name", "Phone", … (translated, except "GSTIN"); any other key as it stands.
 [[nodiscard]] QString importFieldLabel(const QString& key);
 // Field key -> zero-based column of the file; -1 skips the field.
-using ColumnMap = QMap<QString, int>;
+using ColumnMap = files::ColumnMap;
 // A header as the guess compares it: lower case, "_", "." and ":" as blanks, runs of white space as one
 // blank, trimmed.
 [[nodiscard]] QString normHeader(const QString& header);
@@ -46,17 +47,15 @@ using ColumnMap = QMap<QString, int>;
 // A picked file's rows as the import reads them: blank rows dropped; the header row is the first row
 // whose guess finds a name column (so that a title above the headers, as in an exported workbook, is
 // passed over), looked for among the first five rows, else the first row; the data rows follow it.
-struct ImportTable {
-    QStringList headers;
-    QList<QStringList> rows;
-};
+using ImportTable = files::ImportTable;
 // None when fewer than a header row and one data row are left.
-[[nodiscard]] std::optional<ImportTable> importTable(const QList<QStringList>& fileRows);
+[[nodiscard]] std::optional<ImportTable> importTable(const files::Table& fileRows);
 // "both", "supplier" (supp, vendor, creditor), "customer" (cust, client, debtor), found anywhere in the
 // cell in that order; the default type otherwise.
 [[nodiscard]] QString parseTypeCell(const QString& cell, const QString& defaultType);
 // An opening balance as people write it ("Rs. 1,500", "₹1,500.00", "1500/-", "1,500 Cr", "(1,500)",
-// "Dr 750"): the number, negated when it is above 0 and marked "Cr", rounded to paise. A blank cell is 0;
+// "Dr 750"): the number, negated when it is above 0 and marked "Cr" or written in brackets (the accounts'
+// way of writing a credit), rounded to paise. A blank cell is 0;
 // a cell without exactly one readable number (or marked both Dr and Cr) gives none.
 [[nodiscard]] std::optional<double> parseOpeningCell(const QString& cell);
 // The phone of a cell: a trailing ".0" (a number cell of a spreadsheet) dropped, then only digits and "+".
@@ -73,7 +72,7 @@ struct ImportResult {
 // Adds the data rows as new parties of the business in one transaction (one change notification): rows
 // without a name, and rows whose name (in any case) or phone digits already belong to a live party or to
 // an earlier row, are skipped. Any failure while writing rolls the whole import back and is rethrown.
-ImportResult importParties(Repo& repo, const Business& business, const QList<QStringList>& rows,
+ImportResult importParties(Repo& repo, const Business& business, const files::Table& rows,
                            const ColumnMap& columns, const QString& defaultType,
                            const QDate& today = QDate::currentDate());
 

@@ -135,20 +135,20 @@ void importPartiesFlow(QWidget* screen, AppState& state, files::Files& files, co
         }
         if (!outcome.get())
             return;
-        const std::optional<ImportTable> table = importTable(*outcome.get());
+        std::optional<ImportTable> table = importTable(*outcome.get());
         if (!table) {
             ui::toast(shown, tx("The file has no rows to import"), true);
             return;
         }
         const QStringList& headers = table->headers;
-        const QList<QStringList>& rows = table->rows;
+        const auto rows = std::make_shared<const files::Table>(std::move(table->rows));
         const ImportChoices guessed{guessImportColumns(headers), defaultType};
-        showImportMapping(shown, headers, int(rows.size()), guessed,
+        showImportMapping(shown, headers, int(rows->size()), guessed,
                           [shown, &state, rows](const std::optional<ImportChoices>& chosen) {
             if (!chosen || !shown)
                 return;
             ui::guard(shown, tx("Could not save"), [&] {
-                const ImportResult result = importParties(state.repo(), *state.biz(), rows, chosen->columns,
+                const ImportResult result = importParties(state.repo(), *state.biz(), *rows, chosen->columns,
                                                           chosen->defaultType);
                 ui::toast(shown, importResultText(result), result.errors > 0);
             });

@@ -681,7 +681,8 @@ Doc PosController::save(const Cart& cart)
         // Read inside the transaction, so that points redeemed and credit days are the customer's
         // own as they stand now, not as another open bill or a sale elsewhere left the snapshot.
         std::optional<Party> party = cart.party;
-        double redeemable = pointsValueOf_(party);
+        const double shown = pointsValueOf_(party);
+        double redeemable = shown;
         if (party) {
             if (std::optional<Party> now = repo_.party(party->id))
                 party = std::move(now);
@@ -690,6 +691,14 @@ Doc PosController::save(const Cart& cart)
             redeemable = std::min(redeemable, pointsValueOf_(party));
         }
         fill_(doc, cart, party, redeemable);
+        if (cart.redeem && redeemable < shown) {
+            // Fewer points now: the payments were taken against the smaller total the counter showed,
+            // so saving would book money nobody took (or put the rest on credit unasked).
+            Doc asShown = doc;
+            fill_(asShown, cart, party, shown);
+            if (doc.total > asShown.total + settled)
+                throw PointsChanged(doc.total);
+        }
         doc.extra.insert(QStringLiteral("source"), QStringLiteral("pos"));
 
         const QList<PayEntry> entries = payments(cart, doc.total);
@@ -709,6 +718,15 @@ Doc PosController::save(const Cart& cart)
     if (std::optional<Doc> back = repo_.doc(saved.id))
         return *back;
     return saved;
+}
+
+void PosController::refreshParty(Cart& cart)
+{
+    if (!cart.party)
+        return;
+    if (std::optional<Party> now = repo_.party(cart.party->id))
+        cart.party = std::move(now);
+    Q_EMIT changed();
 }
 
 // ---- carts --------------------------------------------------------------------------------------

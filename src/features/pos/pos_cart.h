@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/business.h"
+#include "core/errors.h"
 #include "core/doc.h"
 #include "core/item.h"
 #include "core/models.h"
@@ -86,6 +87,21 @@ struct Cart {
     // afresh; lines whose item row is gone are dropped, a batch that is gone leaves its line without
     // one. Throws TypeError when a value has the wrong JSON type.
     [[nodiscard]] static Cart fromJson(Repo& repo, const QString& id, const QString& label, const JsonMap& data);
+};
+
+// The customer's points are worth less at saving than when the bill was shown (another bill of theirs
+// used them meanwhile), so the bill comes to more than the cashier took: nothing was saved, and the
+// bill must be shown again at its new total.
+class PointsChanged : public AppError {
+public:
+    explicit PointsChanged(double total)
+        : AppError(QStringLiteral("Points changed: the bill is now %1").arg(total, 0, 'f', 2)), total_(total)
+    {
+    }
+    [[nodiscard]] double total() const { return total_; }
+
+private:
+    double total_;
 };
 
 // What a bill's unpaid part does to the customer's credit limit, with the balance read at the time
@@ -174,10 +190,14 @@ public:
     // The current cart as an unsaved, unnumbered sale, calculated.
     [[nodiscard]] Doc preview() const;
     // Stores the cart as a sales invoice with its payments and, when it came from a held bill, deletes
-    // that row, all in one transaction. The customer is read again first: the points redeemed are
-    // capped by what the customer holds now (and never exceed what the preview showed). Returns the stored document as read back. Throws the
-    // repository's error; then nothing is stored and the held row stays. Does not touch the carts.
+    // that row, all in one transaction. The customer is read again first: the points redeemed never
+    // exceed what the preview showed, and when the points are now worth less so that the bill comes to
+    // more than it showed, nothing is stored and PointsChanged is thrown (refreshParty then brings the
+    // bill up to date). Returns the stored document as read back. Throws the repository's error; then
+    // nothing is stored and the held row stays. Does not touch the carts.
     Doc save(const Cart& cart);
+    // Reads the cart's customer again (balance and points as they stand now); notifies.
+    void refreshParty(Cart& cart);
 
     // Carts and held bills
 

@@ -158,6 +158,20 @@ void SaleCompleter::save()
     Doc doc(ctl_.biz().id, DocType::sale);
     try {
         doc = ctl_.save(cart);
+    } catch (const PointsChanged& changed) {
+        // Nothing was saved: the bill shows its new total (and change) and the cashier completes again,
+        // when the credit questions run afresh on what is now unpaid.
+        if (const int index = ctl_.indexOf(cart); index >= 0)
+            ctl_.refreshParty(ctl_.cartAt(index));
+        if (!host_.shown()) {
+            saving_ = false;
+            return;
+        }
+        setSaving(false);
+        host_.toast(i18n::tr("Points changed: the bill is now {amount}").replace(QStringLiteral("{amount}"),
+                                                                                 calc::inr(changed.total())),
+                    true);
+        return;
     } catch (...) {
         const QString reason = ui::reasonOf(std::current_exception());
         if (host_.shown()) {

@@ -28,20 +28,40 @@ void run(const std::function<void()>& after)
 
 } // namespace
 
-bool resumeHeld(PosController& controller, const Row& row)
+Resumed resumeHeld(PosController& controller, const Row& row)
 {
-    try {
-        const QString id = row.value(u"id").toString();
-        if (id.isEmpty())
-            return false;
-        const std::optional<JsonMap> data = JsonMap::parse(row.value(u"data").toString());
-        if (!data)
-            return false;
-        controller.resume(Cart::fromJson(controller.repo(), id, display::heldLabel(row), *data));
-        return true;
-    } catch (const std::exception&) {
-        return false;
+    const QString id = row.value(u"id").toString();
+    if (id.isEmpty())
+        return Resumed::unreadable;
+    for (int i = 0; i < controller.count(); ++i) {
+        if (controller.cartAt(i).heldId == id) {
+            controller.switchTo(i);
+            return Resumed::switched;
+        }
     }
+    Repo& repo = controller.repo();
+    std::optional<Cart> cart;
+    bool gone = false;
+    try {
+        // The row, its items and its customer read together, as they stand now.
+        repo.db().tx([&] {
+            const std::optional<Row> stored = repo.heldBill(id);
+            if (!stored) {
+                gone = true;
+                return;
+            }
+            if (const std::optional<JsonMap> data = JsonMap::parse(stored->value(u"data").toString()))
+                cart = Cart::fromJson(repo, id, display::heldLabel(*stored), *data);
+        });
+    } catch (const std::exception&) {
+        return Resumed::unreadable;
+    }
+    if (gone)
+        return Resumed::gone;
+    if (!cart)
+        return Resumed::unreadable;
+    controller.resume(std::move(*cart));
+    return Resumed::opened;
 }
 
 QString holdLabel(const Cart& cart, const QString& answer)
@@ -113,8 +133,17 @@ void holdFlow(QWidget* context, PosController& controller, std::function<void()>
 
 void resumeFlow(QWidget* context, PosController& controller, const Row& row, std::function<void()> after)
 {
-    if (!resumeHeld(controller, row))
+    switch (resumeHeld(controller, row)) {
+    case Resumed::gone:
+        ui::toast(context, i18n::tr("This bill was already completed"), true);
+        break;
+    case Resumed::unreadable:
         ui::toast(context, i18n::tr("Could not open this held bill"), true);
+        break;
+    case Resumed::opened:
+    case Resumed::switched:
+        break;
+    }
     run(after);
 }
 

@@ -11,10 +11,17 @@ class QWidget;
 
 namespace pos {
 
-// Opens the held row as a cart under its label ("Held bill" when it has none): in place of an untouched
-// current cart, else as a new one. False when its data cannot be read; then nothing changes and the row
-// stays.
-[[nodiscard]] bool resumeHeld(PosController& controller, const Row& row);
+// What became of a held bill the cashier asked to open.
+enum class Resumed {
+    opened,     // as a cart, from the row as stored now
+    switched,   // it was already open in a cart, which became the current one
+    gone,       // its row is no more: sold, held again or deleted since the list was read
+    unreadable, // its data cannot be read; nothing changed and the row stays
+};
+// Opens the held bill of the row as a cart under its label ("Held bill" when it has none): in place of
+// an untouched current cart, else as a new one. The row is read again by its id (in one transaction),
+// so a list read before a sale or a second hold never brings back a bill that is gone.
+[[nodiscard]] Resumed resumeHeld(PosController& controller, const Row& row);
 // The label a bill is held under: the typed answer, trimmed, or the cart's own label when that is empty.
 [[nodiscard]] QString holdLabel(const Cart& cart, const QString& answer);
 // Some open cart has a line.
@@ -32,7 +39,8 @@ int holdAllForLeaving(PosController& controller);
 
 // Asks for a label and holds the current cart; "Nothing to hold" for an empty cart.
 void holdFlow(QWidget* context, PosController& controller, std::function<void()> after);
-// Opens a held row; "Could not open this held bill" when its data cannot be read.
+// Opens a held row; "This bill was already completed" when it is gone, "Could not open this held bill"
+// when its data cannot be read.
 void resumeFlow(QWidget* context, PosController& controller, const Row& row, std::function<void()> after);
 // Asks, then deletes the held row.
 void dropHeldFlow(QWidget* context, PosController& controller, const Row& row);

@@ -268,6 +268,7 @@ void PosScreen::refresh()
     Repo& repo = ctx_.state.repo();
     categories_ = repo.itemCategories(biz->id);
     heldAll_ = repo.heldBills(biz->id);
+    heldRev_ = ctx_.state.rev().value();
     reloadItems(false);
     refreshViews();
 }
@@ -309,6 +310,12 @@ void PosScreen::reloadItems(bool force)
 
 void PosScreen::refreshViews()
 {
+    // A sale, a hold or a discard writes the held bills and changes the carts in one step: the strip
+    // follows at once rather than at the next refresh, so a gone bill is never offered.
+    if (const int rev = ctx_.state.rev().value(); rev != heldRev_) {
+        heldAll_ = ctx_.state.repo().heldBills(ctx_.state.bizId());
+        heldRev_ = rev;
+    }
     const QSet<QString> open = [this] {
         QSet<QString> ids;
         for (int i = 0; i < ctl_->count(); ++i)

@@ -173,6 +173,7 @@ private:
     QList<Item> items_;
     QStringList categories_;
     Rows heldAll_;
+    int heldRev_ = -1;   // the revision heldAll_ was read at
     Rows held_;
     int lastRev_ = -1;
     bool saving_ = false;

@@ -237,7 +237,8 @@ void BackupSection::showList()
 
 void BackupSection::backupAndSave()
 {
-    run([this](std::function<void()> finish) {
+    // The file holds every business whole, purchase prices included: it leaves the device only for the owner.
+    whenOwner([this](std::function<void()> finish) {
         const QString path = backup::backupNow(ctx_.state.db(), folder());
         const QByteArray bytes = readAll(path);
         reload();
@@ -254,7 +255,7 @@ void BackupSection::backupAndSave()
 
 void BackupSection::sendFile(const backup::BackupFile& file)
 {
-    run([this, file](std::function<void()> finish) {
+    whenOwner([this, file](std::function<void()> finish) {
         QPointer<BackupSection> self(this);
         ctx_.files.shareBytes(ui::fileContext(this), readAll(file.path), file.name,
                               [self, finish](const files::Outcome<void>& outcome) {
@@ -263,6 +264,17 @@ void BackupSection::sendFile(const backup::BackupFile& file)
                                                           ui::reasonOf(outcome.error()), true);
                                   finish();
                               });
+    });
+}
+
+void BackupSection::whenOwner(const std::function<void(std::function<void()> finish)>& action)
+{
+    if (busy_)
+        return;
+    QPointer<BackupSection> self(this);
+    gate_(this, tx("Enter the owner PIN to save a backup file."), [self, action](bool allowed) {
+        if (allowed && self)
+            self->run(action);
     });
 }
 

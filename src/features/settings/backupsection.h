@@ -25,7 +25,9 @@ class BackupSection : public QWidget {
 public:
     BackupSection(const AppContext& ctx, OwnerPinGate gate, QWidget* parent = nullptr);
 
+    // Passes the owner PIN gate, backs up now and offers the file in the save dialog.
     void backupAndSave();
+    // Passes the owner PIN gate and saves a copy of a kept backup where the user chooses.
     void sendFile(const backup::BackupFile& file);
     void restoreFromFile();
     // Asks, passes the owner PIN gate, then restores.
@@ -41,6 +43,9 @@ private:
     // Runs one action under the busy flag; the action calls finish when its last step is done. A failure
     // shows "Something went wrong: <reason>".
     void run(const std::function<void(std::function<void()> finish)>& action);
+    // Runs the action as run() does once the owner PIN gate lets it: a backup file carries the whole
+    // database (purchase prices and all) off the device.
+    void whenOwner(const std::function<void(std::function<void()> finish)>& action);
     void setBusy(bool busy);
     void showList();
 

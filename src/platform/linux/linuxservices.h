@@ -63,7 +63,7 @@ inline constexpr int decodeIntervalMs = 250;
 // bytes unchanged.
 class CupsPrintService : public PrintService {
 public:
-    void printPdf(const PrintJob& job, std::function<void(bool printed)> done) override;
+    void printPdf(const PrintJob& job, std::function<void(const PrintResult&)> done) override;
 };
 
 namespace printing {

@@ -67,13 +67,17 @@ bool renderPdf(const QString& pdfPath, QPrinter& printer)
 
 namespace {
 
+using Done = std::function<void(const PrintResult&)>;
+
+const QString noPrintFile = QStringLiteral("The print file could not be written");
+
 // Runs "lp" on a copy of the PDF, which is removed once lp has handed it to CUPS.
-void submitWithLp(const QString& lp, const PrintJob& job, const QPrinter& printer, std::function<void(bool)> done)
+void submitWithLp(const QString& lp, const PrintJob& job, const QPrinter& printer, Done done)
 {
     auto* file = new QTemporaryFile(QDir::tempPath() + QStringLiteral("/kestrune-print-XXXXXX.pdf"));
     if (!file->open() || file->write(job.pdf) != job.pdf.size() || !file->flush()) {
         delete file;
-        done(false);
+        done(PrintResult::failed(noPrintFile));
         return;
     }
     auto* process = new QProcess;
@@ -81,12 +85,18 @@ void submitWithLp(const QString& lp, const PrintJob& job, const QPrinter& printe
     QObject::connect(process, &QProcess::finished, process,
                      [process, done](int code, QProcess::ExitStatus status) {
                          process->deleteLater();
-                         done(status == QProcess::NormalExit && code == 0);
+                         if (status == QProcess::NormalExit && code == 0) {
+                             done(PrintResult{});
+                             return;
+                         }
+                         // lp says on its error output why the printer did not take the job.
+                         const QString said = QString::fromLocal8Bit(process->readAllStandardError()).simplified();
+                         done(PrintResult::failed(said.isEmpty() ? QStringLiteral("The printer did not take the job") : said));
                      });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, done](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) {
             process->deleteLater();
-            done(false);
+            done(PrintResult::failed(QStringLiteral("The print system (lp) could not be started")));
         }
     });
     process->start(lp, printing::lpArguments(printer.printerName(), job.name, printer.copyCount(), job.offerA4,
@@ -107,10 +117,13 @@ bool renderJob(const PrintJob& job, QPrinter& printer)
     return printing::renderPdf(file.fileName(), printer);
 }
 
-void submit(const PrintJob& job, QPrinter& printer, std::function<void(bool)> done)
+void submit(const PrintJob& job, QPrinter& printer, Done done)
 {
     if (printer.outputFormat() == QPrinter::PdfFormat) {
-        done(!printer.outputFileName().isEmpty() && writeBytes(printer.outputFileName(), job.pdf));
+        if (printer.outputFileName().isEmpty() || !writeBytes(printer.outputFileName(), job.pdf))
+            done(PrintResult::failed(QStringLiteral("Could not write ") + printer.outputFileName()));
+        else
+            done(PrintResult{});
         return;
     }
     const QString lp = QStandardPaths::findExecutable(QStringLiteral("lp"));
@@ -118,12 +131,15 @@ void submit(const PrintJob& job, QPrinter& printer, std::function<void(bool)> do
         submitWithLp(lp, job, printer, std::move(done));
         return;
     }
-    done(renderJob(job, printer));
+    if (renderJob(job, printer))
+        done(PrintResult{});
+    else
+        done(PrintResult::failed(QStringLiteral("The printer could not take the pages")));
 }
 
 } // namespace
 
-void CupsPrintService::printPdf(const PrintJob& job, std::function<void(bool)> done)
+void CupsPrintService::printPdf(const PrintJob& job, std::function<void(const PrintResult&)> done)
 {
     auto printer = std::make_shared<QPrinter>(QPrinter::HighResolution);
     printer->setDocName(job.name);
@@ -133,7 +149,7 @@ void CupsPrintService::printPdf(const PrintJob& job, std::function<void(bool)> d
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QObject::connect(dialog, &QDialog::finished, dialog, [job, printer, done = std::move(done)](int result) {
         if (result != QDialog::Accepted) {
-            done(false);
+            done(PrintResult{PrintResult::Status::cancelled});
             return;
         }
         submit(job, *printer, done);

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLocale>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QWidget>
 
 #include <cmath>
@@ -18,9 +19,22 @@ double parseNum(const QString& text)
     return ok && std::isfinite(value) ? value : 0.0;
 }
 
-QScrollArea* plainScroll(QWidget* content)
+namespace {
+
+class FitScroll : public QScrollArea {
+public:
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        const QSize content = widget() ? widget()->sizeHint() : QSize();
+        return {content.width() + verticalScrollBar()->sizeHint().width(), content.height()};
+    }
+};
+
+} // namespace
+
+QScrollArea* plainScroll(QWidget* content, bool fitContent)
 {
-    auto* scroll = new QScrollArea;
+    QScrollArea* scroll = fitContent ? new FitScroll : new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -15,7 +15,9 @@ namespace ui {
 [[nodiscard]] double parseNum(const QString& text);
 
 // A frameless, transparent scroll area that scrolls content vertically at the area's full width.
-[[nodiscard]] QScrollArea* plainScroll(QWidget* content);
+// With `fitContent` it asks for the content's whole height, so that a dialog holding it grows to fit
+// and scrolls only when the window is too low.
+[[nodiscard]] QScrollArea* plainScroll(QWidget* content, bool fitContent = false);
 
 // Size classes of a window width: wide from 900, tablet from 600.
 [[nodiscard]] bool isWideWidth(int width);

@@ -125,6 +125,21 @@ const char* body(Icon icon)
     case Icon::darkMode: return R"(<path fill="{f}" d="M20 14.5A8 8 0 0 1 9.5 4a8 8 0 1 0 10.5 10.5z"/>)";
     case Icon::language:
         return R"(<circle fill="{f}" cx="12" cy="12" r="8.5"/><path d="M3.5 12h17M12 3.5c-2.4 2.4-3.5 5.2-3.5 8.5s1.1 6.1 3.5 8.5c2.4-2.4 3.5-5.2 3.5-8.5S14.4 5.9 12 3.5z"/>)";
+    case Icon::banknotes:
+        return R"(<rect fill="{f}" x="2.5" y="6" width="16" height="10" rx="1.5"/><circle cx="10.5" cy="11" r="2.3"/>
+<path d="M5.5 9v4M15.5 9v4M5.5 19h16V10"/>)";
+    case Icon::qrCode:
+        return R"(<rect fill="{f}" x="3.5" y="3.5" width="6.5" height="6.5" rx="1"/><rect fill="{f}" x="14" y="3.5" width="6.5" height="6.5" rx="1"/>
+<rect fill="{f}" x="3.5" y="14" width="6.5" height="6.5" rx="1"/><path d="M14 14h2.5v2.5M20.5 14v2.5M14 20.5h2.5M19 19h1.5v1.5"/>)";
+    case Icon::creditCard:
+        return R"(<rect fill="{f}" x="2.5" y="5" width="19" height="14" rx="2.5"/><path d="M2.5 9.5h19M6 15h4"/>)";
+    case Icon::piggyBank:
+        return R"(<path fill="{f}" d="M5 11.5C5 8 8.3 5.5 12.5 5.5c1.6 0 3.1.4 4.3 1l2.2-1.5v3.3c.8.8 1.3 1.8 1.5 2.7H21.5v3.5h-1.8c-.5 1.1-1.4 2-2.5 2.7V20h-3v-1.5h-3V20h-3v-3C6 15.9 5 13.9 5 11.5z"/>
+<path d="M5 11.5c-1.4 0-2.5-.8-2.5-2M10 8.5h4"/><circle cx="16.5" cy="10.5" r=".6"/>)";
+    case Icon::remove: return R"(<path d="M5 12h14"/>)";
+    case Icon::designServices:
+        return R"(<path fill="{f}" d="M3.5 7.5l4-4 13 13-4 4z"/><path d="M7 9.5l1.5-1.5M10 12.5l1.5-1.5M13 15.5l1.5-1.5"/>
+<path fill="{f}" d="M4 20l.8-3.6L16.6 4.6a1.9 1.9 0 0 1 2.8 2.8L7.6 19.2z"/>)";
     }
     return "";
 }

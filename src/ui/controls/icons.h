@@ -15,6 +15,8 @@ enum class Icon {
     phone, chat, bell, mail, verified,
     tune, warehouse, category, lock, history, palette, searchOff, sparkle, openInFull,
     brightnessAuto, lightMode, darkMode, language,
+    banknotes, qrCode, creditCard, piggyBank,
+    remove, designServices,
 };
 
 namespace icons {

@@ -50,36 +50,47 @@ QColor StatusChip::colorFor(const QString& code)
         {QStringLiteral("in_stock"), green}, {QStringLiteral("partial"), amber},  {QStringLiteral("pending"), amber},
         {QStringLiteral("deposited"), amber}, {QStringLiteral("overdue"), red},   {QStringLiteral("bounced"), red},
         {QStringLiteral("unpaid"), red},    {QStringLiteral("cancelled"), grey},
+        {QStringLiteral("to_refund"), red},
     };
     return theme::argb(colors.value(code, brand));
 }
 
 QFont StatusChip::chipFont() const { return theme::current().font(11.5, QFont::Bold); }
 
-QSize StatusChip::sizeHint() const
-{
-    const QFontMetrics fm(chipFont());
-    return {fm.horizontalAdvance(text()) + 2 * 8, fm.height() + 2 * 3};
-}
+QSize StatusChip::sizeHint() const { return ui::pillSize(chipFont(), text()); }
 
 void StatusChip::paintEvent(QPaintEvent*)
 {
     if (code_.isEmpty())
         return;
     QPainter p(this);
+    ui::paintPill(p, rect(), color(), text(), chipFont());
+}
+
+namespace ui {
+
+QSize pillSize(const QFont& font, const QString& text)
+{
+    const QFontMetrics fm(font);
+    return {fm.horizontalAdvance(text) + 2 * 8, fm.height() + 2 * 3};
+}
+
+void paintPill(QPainter& p, const QRect& rect, const QColor& color, const QString& text, const QFont& font)
+{
     p.setRenderHint(QPainter::Antialiasing);
-    const QColor color = colorFor(code_);
-    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const QRectF box = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
     QPainterPath pill;
     const double radius = std::min(20.0, box.height() / 2);
     pill.addRoundedRect(box, radius, radius);
     p.fillPath(pill, theme::withAlpha(color, 0.12));
-    p.setFont(chipFont());
-    // On dark surfaces the text is lifted towards white so that the darker statuses stay readable.
+    p.setFont(font);
+    // On dark surfaces the text is lifted towards white so that the darker colours stay readable.
     QColor ink = color;
     if (theme::current().isDark()) {
         ink = QColor::fromRgbF(color.redF() * 0.6f + 0.4f, color.greenF() * 0.6f + 0.4f, color.blueF() * 0.6f + 0.4f);
     }
     p.setPen(ink);
-    p.drawText(rect(), Qt::AlignCenter, text());
+    p.drawText(rect, Qt::AlignCenter, text);
 }
+
+} // namespace ui

@@ -313,6 +313,30 @@ TEST(DocOutput, PrintUsesTheJobNameAndSaveTheFileName)
     EXPECT_EQ(app.printer().jobs.first().name, QStringLiteral("Sales Order ") + doc.number);
     EXPECT_TRUE(app.printer().jobs.first().pdf.startsWith("%PDF"));
 
+    // A cancelled dialog is no failure; a failed job says why.
+    struct Answer {
+        const char* name;
+        bool printed;
+        const char* failure;
+        const char* toast;
+    };
+    const Answer answers[] = {
+        {"printed", true, "", ""},
+        {"cancelled", false, "", ""},
+        {"failed", true, "Printer \"Front desk\" is out of paper", "Could not print: Printer \"Front desk\" is out of paper"},
+    };
+    for (const Answer& a : answers) {
+        SCOPED_TRACE(a.name);
+        app.printer().answer = a.printed;
+        app.printer().failure = QString::fromUtf8(a.failure);
+        printDoc(app.window.get(), *app.files, app.repo, business, doc);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(app.toastText(), QString::fromUtf8(a.toast));
+        for (QWidget* toast : app.window->findChildren<QWidget*>(QStringLiteral("toast")))
+            delete toast; // each case reads only its own message
+    }
+    app.printer().failure.clear();
+
     app.panels().nextSavePath = app.dir.path() + QStringLiteral("/out.pdf");
     shareDoc(app.window.get(), *app.files, app.repo, business, doc, QStringLiteral("duplicate"));
     QCoreApplication::processEvents();

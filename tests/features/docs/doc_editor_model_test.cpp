@@ -213,6 +213,25 @@ TEST(DocEditorModel, LoadFailuresBecomeTheErrorText)
     EXPECT_FALSE(derived->hasDoc());
 }
 
+TEST(DocEditorModel, ADocumentInTheRecycleBinIsNotOpenedForEditingOrCopying)
+{
+    EditorShop s;
+    const QString sale = s.saved(DocType::sale, s.customerId, {s.lineOf(s.soapId, 1, 40)});
+    s.repo.deleteDoc(sale);
+    const std::pair<const char*, EditorRoute> routes[] = {
+        {"edit", {.id = sale}},
+        {"convert", {.from = sale, .mode = QStringLiteral("convert")}},
+        {"return", {.from = sale, .mode = QStringLiteral("return")}},
+        {"duplicate", {.from = sale, .mode = QStringLiteral("duplicate")}},
+    };
+    for (const auto& [name, route] : routes) {
+        SCOPED_TRACE(name);
+        const auto e = s.open(route);
+        EXPECT_EQ(e->loadError(), QStringLiteral("This document is in the recycle bin"));
+        EXPECT_FALSE(e->hasDoc());
+    }
+}
+
 TEST(DocEditorModel, ChangingTheTypeRenumbersUntilANumberIsTyped)
 {
     EditorShop s;
@@ -312,6 +331,45 @@ TEST(DocEditorModel, EditingAStoredSaleCountsItsOwnQuantitiesAsAvailable)
     EXPECT_FALSE(c->available(s.serviceId));
     s.setSettings({{"challan_reduces_stock", false}});
     EXPECT_EQ(s.open({.id = challan})->available(s.soapId), s.repo.item(s.soapId)->stock);
+}
+
+TEST(DocEditorModel, AChallanBeingConvertedCountsItsOwnGoodsAsAvailable)
+{
+    EditorShop s;
+    s.setSettings({{"allow_negative_stock", false}});
+    const QString tea = s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Tea"), .salePrice = 80},
+                                        OpeningStock{.openingStock = 10});
+    const QString challan = s.saved(DocType::challan, s.customerId, {s.lineOf(tea, 5, 80)});
+    ASSERT_EQ(s.repo.item(tea)->stock, 5);
+
+    // Into an invoice: the challan's 5 come back when it is saved, so all 10 are there for it.
+    const auto sale = s.open({.from = challan, .mode = QStringLiteral("convert")});
+    EXPECT_EQ(sale->available(tea), 10);
+    EXPECT_TRUE(sale->stockWarnings().isEmpty());
+    sale->setLineQty(0, 11);
+    EXPECT_EQ(sale->stockWarnings().size(), 1);
+    EXPECT_TRUE(sale->blocksNegative());
+
+    // A copy or a return takes nothing back from the challan; nor does a challan converted already.
+    EXPECT_EQ(s.open({.from = challan, .mode = QStringLiteral("duplicate")})->available(tea), 5);
+    Doc invoice = s.repo.deriveDoc(challan, QStringLiteral("convert"));
+    s.repo.saveDoc(invoice);
+    EXPECT_EQ(s.repo.item(tea)->stock, 5);
+    EXPECT_EQ(s.open({.from = challan, .mode = QStringLiteral("convert")})->available(tea), 5);
+}
+
+TEST(DocEditorModel, SuggestionsAreTheFirstSixMatchesWithTheirStock)
+{
+    EditorShop s;
+    for (int i = 0; i < 7; ++i)
+        s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Masala %1").arg(i), .salePrice = 10},
+                        OpeningStock{.openingStock = double(i)});
+    const auto e = s.open({.type = QStringLiteral("sale")});
+    const QList<Item> found = e->suggestions(QStringLiteral("masala"));
+    ASSERT_EQ(found.size(), DocEditorScreenState::suggestionCount);
+    EXPECT_EQ(found.first().name, QStringLiteral("Masala 0"));
+    EXPECT_EQ(found.last().stock, 5);
+    EXPECT_TRUE(e->suggestions(QStringLiteral("   ")).isEmpty());
 }
 
 // Party, place of supply and IGST

@@ -8,6 +8,7 @@
 #include "features/docs/editor_parts.h"
 #include "ui/controls/appfield.h"
 #include "ui/controls/choicefield.h"
+#include "ui/controls/searchbox.h"
 #include "ui/dialogs.h"
 #include "platform/fakes.h"
 #include "ui/theme.h"
@@ -15,7 +16,9 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QApplication>
 #include <QTest>
@@ -415,6 +418,49 @@ TEST(DocEditorScreen, ADeletedGodownGivesWayToTheFirstLiveOne)
     app.open(1200, QStringLiteral("/doc/") + keptId + QStringLiteral("/edit"));
     EXPECT_EQ(app.find<ChoiceField>(QStringLiteral("header_godown"))->value(), back);
     EXPECT_FALSE(shop.editor()->model().dirty());
+}
+
+// The item search reads its suggestions once per change of its text, after a pause in typing; a
+// redraw of the editor shows what was read without reading again.
+TEST(DocEditorScreen, ItemSuggestionsWaitForAPauseAndAreReadOncePerText)
+{
+    AppFixture app;
+    Shop shop(app);
+    app.open(1200, QStringLiteral("/doc/new?type=sale"));
+    auto* search = app.find<SearchBox>(QStringLiteral("items_search"));
+    ASSERT_NE(search, nullptr);
+    const auto shown = [&] {
+        QStringList names;
+        for (QPushButton* row : app.window->findChildren<QPushButton*>(QStringLiteral("items_suggestion")))
+            if (row->isVisibleTo(app.window.get()))
+                names << row->findChild<QLabel*>()->text();
+        return names;
+    };
+    const auto pause = [] {
+        QTest::qWait(DocEditorScreen::suggestDelayMs + 50);
+        AppFixture::settle();
+    };
+
+    QTest::keyClicks(search->lineEdit(), QStringLiteral("oi"));
+    AppFixture::settle();
+    EXPECT_FALSE(visible(app, QStringLiteral("items_suggestions")));
+    pause();
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Sunflower Oil 1L")});
+
+    // An item stored meanwhile is not read by a redraw (a line added, the totals recalculated) ...
+    shop.item(QStringLiteral("Mustard Oil 1L"), QStringLiteral("BTL"), 180, 5);
+    shop.editor()->model().addItem(*app.repo->item(shop.riceId));
+    AppFixture::settle();
+    EXPECT_EQ(shown(), QStringList{QStringLiteral("Sunflower Oil 1L")});
+    // ... only by the next change of the text, once it pauses.
+    QTest::keyClicks(search->lineEdit(), QStringLiteral("l"));
+    pause();
+    EXPECT_EQ(shown(), (QStringList{QStringLiteral("Mustard Oil 1L"), QStringLiteral("Sunflower Oil 1L")}));
+
+    // Clearing the box hides them at once.
+    search->setText(QString());
+    AppFixture::settle();
+    EXPECT_FALSE(visible(app, QStringLiteral("items_suggestions")));
 }
 
 TEST(DocEditorScreen, StoredDocumentShowsItsTitleAndAnUnknownOneTheErrorPage)

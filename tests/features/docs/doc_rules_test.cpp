@@ -1,5 +1,6 @@
 #include "features/docs/doc_actions.h"
 #include "features/docs/doc_list_rules.h"
+#include "ui/controls/statuschip.h"
 #include "ui/theme.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,38 @@ TEST(DocViewRules, BalanceColourByDueDate)
     EXPECT_EQ(balanceColor(sale, today), theme::argb(theme::fixed::green));
 }
 
+// A credit note's open balance is money the shop pays back: the payable colour and its own word.
+TEST(DocViewRules, ACreditNoteOwesItsBalanceTheOtherWay)
+{
+    struct Case {
+        const char* name;
+        DocType type;
+        double paid;
+        QRgb color;
+        const char* due;
+        const char* heading;
+        const char* chip;
+    };
+    using namespace theme::fixed;
+    const Case cases[] = {
+        {"credit note, nothing refunded", DocType::saleReturn, 0, red, "To refund", "To refund", "to_refund"},
+        {"credit note, part refunded", DocType::saleReturn, 40, red, "To refund", "To refund", "to_refund"},
+        {"credit note, refunded", DocType::saleReturn, 100, green, "To refund", "Fully paid", "paid"},
+        {"invoice, unpaid", DocType::sale, 0, amber, "Due", "Balance due", "unpaid"},
+        {"debit note, unpaid", DocType::purchaseReturn, 0, amber, "Due", "Balance due", "unpaid"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Doc d = stored(c.type, 100, c.paid);
+        EXPECT_EQ(balanceColor(d), theme::argb(c.color));
+        EXPECT_EQ(dueWord(d.type), QString::fromLatin1(c.due));
+        EXPECT_EQ(balanceWord(d), QString::fromLatin1(c.heading));
+        EXPECT_EQ(shownStatus(d), QString::fromLatin1(c.chip));
+    }
+    EXPECT_EQ(StatusChip::labelFor(QStringLiteral("to_refund")), QStringLiteral("To refund"));
+    EXPECT_EQ(StatusChip::colorFor(QStringLiteral("to_refund")), theme::argb(theme::fixed::red));
+}
+
 DocTypeTotals totals(DocType type, int count, double total, double paid)
 {
     return DocTypeTotals{.type = type, .count = count, .total = total, .paid = paid, .due = total - paid};
@@ -132,7 +165,8 @@ TEST(DocListRules, SummaryTilesBySideAndGroup)
 {
     const QList<DocTypeTotals> sales{totals(DocType::sale, 1, 1000, 300), totals(DocType::saleReturn, 1, 200, 50),
                                      totals(DocType::quotation, 2, 5000, 0)};
-    // "All": credit notes lower net sales and stay out of the paid and due tiles; quotations count nowhere.
+    // "All": credit notes lower net sales and what is to collect by what they still owe back, and stay
+    // out of what was received; quotations count nowhere.
     QList<SumTile> all = summaryTiles(true, docGroup(true, QStringLiteral("all")), sales);
     ASSERT_EQ(all.size(), 3);
     EXPECT_EQ(all[0].label, QStringLiteral("Net sales"));
@@ -140,7 +174,7 @@ TEST(DocListRules, SummaryTilesBySideAndGroup)
     EXPECT_EQ(all[1].label, QStringLiteral("Received"));
     EXPECT_DOUBLE_EQ(all[1].amount, 300);
     EXPECT_EQ(all[2].label, QStringLiteral("To collect"));
-    EXPECT_DOUBLE_EQ(all[2].amount, 700);
+    EXPECT_DOUBLE_EQ(all[2].amount, 550);
     EXPECT_EQ(all[2].color, theme::argb(theme::fixed::amber));
 
     // "Returns": a count, positive totals, refunds and what is to pay.

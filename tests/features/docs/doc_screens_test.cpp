@@ -239,6 +239,61 @@ TEST(DocViewScreen, DeleteGoesBackWhenOpenedFromTheList)
     EXPECT_EQ(shop.list()->model()->rowCount(), 0);
 }
 
+// A deleted invoice reached from its credit note's "Original bill" tile is only looked at: the banner
+// says where it is, "Restore" is its one action, and every other flow does nothing.
+TEST(DocViewScreen, ADocumentInTheRecycleBinOffersOnlyRestore)
+{
+    DocShop shop;
+    const QString sale = shop.save(DocType::sale, 3, 100, shop.customer);
+    Doc credit = shop.app.repo->deriveDoc(sale, QStringLiteral("return"));
+    credit.lines.first().qty = 1;
+    const QString creditId = shop.app.repo->saveDoc(credit);
+    shop.app.repo->deleteDoc(sale);
+    ASSERT_EQ(shop.app.repo->item(shop.item)->stock, 51);
+
+    for (const int width : {700, 1200}) {
+        SCOPED_TRACE(width);
+        shop.app.open(width, QStringLiteral("/doc/") + creditId);
+        auto* link = shop.app.find<QWidget>(QStringLiteral("doc_link"));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->property("label").toString(), QStringLiteral("Original bill"));
+        shop.app.router->push(QStringLiteral("/doc/") + link->property("docId").toString());
+        AppFixture::settle();
+        DocViewScreen* view = shop.view();
+        ASSERT_NE(view, nullptr);
+        EXPECT_TRUE(view->inBin());
+        const auto in = [view](const char* name) { return view->findChild<QWidget*>(QString::fromLatin1(name)); };
+        auto* banner = in("doc_bin_banner");
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(banner->isVisible());
+        EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("doc_bin_text"))->text(), QStringLiteral("In the recycle bin"));
+        for (const char* hidden : {"doc_edit", "doc_print", "doc_share", "doc_more", "doc_bottom_bar"})
+            EXPECT_FALSE(in(hidden)->isVisible()) << hidden;
+        for (const char* absent : {"doc_actions", "doc_pay", "doc_convert", "doc_whatsapp"})
+            EXPECT_EQ(in(absent), nullptr) << absent;
+        const QString at = shop.app.router->location();
+        for (const char* flow : {"edit", "pay", "convert:sale", "return", "dup", "cancel", "delete", "print", "whatsapp"}) {
+            view->action(QString::fromLatin1(flow));
+            AppFixture::settle();
+            EXPECT_EQ(shop.app.router->location(), at) << flow;
+            EXPECT_TRUE(ui::openOverlays(shop.app.window.get()).isEmpty()) << flow;
+        }
+        EXPECT_TRUE(static_cast<platform::fakes::FakePrintService&>(*shop.app.services.printer).jobs.isEmpty());
+    }
+    EXPECT_EQ(shop.app.repo->item(shop.item)->stock, 51);
+
+    // Restore brings it back as a live invoice on the same page.
+    DocViewScreen* view = shop.view();
+    ASSERT_NE(view, nullptr);
+    view->findChild<QPushButton*>(QStringLiteral("doc_restore"))->click();
+    AppFixture::settle();
+    ASSERT_EQ(shop.view(), view);
+    EXPECT_FALSE(view->inBin());
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("doc_bin_banner")), nullptr);
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("doc_edit"))->isVisible());
+    EXPECT_EQ(shop.app.repo->item(shop.item)->stock, 48);
+}
+
 TEST(DocViewScreen, PreviewRendersOncePerChangeOfTheDocument)
 {
     DocShop shop;
@@ -341,7 +396,7 @@ TEST(DocListScreen, NetSalesSubtractCreditNotesAndFiltersFollowTheGroup)
     EXPECT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(tileText(shop.app, 1, "tile_label"), QStringLiteral("Net sales"));
     EXPECT_EQ(tileText(shop.app, 1, "tile_amount"), calc::inr(800));
-    EXPECT_EQ(tileText(shop.app, 3, "tile_amount"), calc::inr(1000)); // the credit note is left out
+    EXPECT_EQ(tileText(shop.app, 3, "tile_amount"), calc::inr(800)); // less what the credit note owes back
 
     // A ledger status goes when a group without a ledger is chosen; "cancelled" stays everywhere.
     list->setStatus(QStringLiteral("paid"));
@@ -364,6 +419,32 @@ TEST(DocListScreen, NetSalesSubtractCreditNotesAndFiltersFollowTheGroup)
     EXPECT_EQ(tileText(shop.app, 1, "tile_amount"), calc::inr(200));
     EXPECT_EQ(tileText(shop.app, 2, "tile_label"), QStringLiteral("Refunded"));
     EXPECT_EQ(tileText(shop.app, 3, "tile_label"), QStringLiteral("To pay"));
+}
+
+// What the sales list has to collect is what the customers owe: a credit note not yet refunded is netted
+// as the party balance nets it, and its own page says it is money to pay back.
+TEST(DocListScreen, ToCollectAgreesWithThePartyBalances)
+{
+    DocShop shop;
+    const QString other = shop.app.repo->saveParty(Party{.businessId = shop.biz, .name = QStringLiteral("Zeta Mart")});
+    const QString sale = shop.save(DocType::sale, 10, 100, shop.customer, {PaySplit{.mode = QStringLiteral("cash"), .amount = 400}});
+    shop.save(DocType::sale, 3, 100, other);
+    Doc credit = shop.app.repo->deriveDoc(sale, QStringLiteral("return"));
+    credit.lines.first().qty = 1;
+    const QString creditId = shop.app.repo->saveDoc(credit);
+    const double owed = shop.app.repo->party(shop.customer)->balance + shop.app.repo->party(other)->balance;
+    ASSERT_DOUBLE_EQ(owed, 600 - 100 + 300);
+
+    shop.app.open(1200, QStringLiteral("/sales"));
+    ASSERT_NE(shop.list(), nullptr);
+    const QList<docs::SumTile> tiles = shop.list()->tiles();
+    ASSERT_EQ(tiles.size(), 3);
+    EXPECT_EQ(tiles[2].label, QStringLiteral("To collect"));
+    EXPECT_DOUBLE_EQ(tiles[2].amount, owed);
+
+    shop.app.open(900, QStringLiteral("/doc/") + creditId);
+    EXPECT_EQ(shop.app.find<QLabel>(QStringLiteral("doc_balance_word"))->text(), QStringLiteral("To refund"));
+    EXPECT_EQ(shop.app.find<StatusChip>(QStringLiteral("doc_status"))->text(), QStringLiteral("To refund"));
 }
 
 TEST(DocListScreen, ReadsThePageItShowsAndTheNextWhenScrolledToTheEnd)
@@ -551,10 +632,13 @@ TEST(DocScreenshots, ViewAndListAtThreeWidthsInBothThemesAndLanguages)
             const QString cancelled = shop.save(DocType::sale, 2, 450, shop.customer);
             shop.app.repo->cancelDoc(cancelled);
             const QString quote = shop.save(DocType::quotation, 3, 450, shop.customer);
-            shop.save(DocType::saleReturn, 1, 450, shop.customer);
+            const QString credit = shop.save(DocType::saleReturn, 1, 450, shop.customer);
             shop.save(DocType::sale, 1, 450, std::nullopt);
+            const QString binned = shop.save(DocType::sale, 1, 450, shop.customer);
+            shop.app.repo->deleteDoc(binned);
             const std::pair<QString, QString> pages[] = {
-                {QStringLiteral("sale"), saleId}, {QStringLiteral("cancelled"), cancelled}, {QStringLiteral("quotation"), quote}};
+                {QStringLiteral("sale"), saleId}, {QStringLiteral("cancelled"), cancelled}, {QStringLiteral("quotation"), quote},
+                {QStringLiteral("credit"), credit}, {QStringLiteral("in-bin"), binned}};
             for (int width : {500, 900, 1200}) {
                 SCOPED_TRACE(width);
                 for (const auto& [name, id] : pages) {

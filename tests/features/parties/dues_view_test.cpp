@@ -173,8 +173,32 @@ TEST_F(Dues, RefreshesAfterAWriteAndShowsTheEmptyStates)
     EXPECT_FALSE(view->findChild<QAbstractButton*>(QStringLiteral("dues_remind_all"))->isVisible());
 
     fixtures::insertPayment(*app.db, app.bizId, {.direction = QStringLiteral("out"), .date = daysAgo(0), .partyId = app.supplierId, .amount = 2500});
+    QCoreApplication::processEvents();
     view->setReceivable(false);
     EXPECT_EQ(emptyTitle(), QStringLiteral("Nothing to pay|Unpaid purchase bills show up here."));
+}
+
+TEST_F(Dues, SideAndBucketFilterWhatWasReadUntilTheNextWrite)
+{
+    // A bill written without telling anyone: only a notified write makes the book read again.
+    const QString asha = customer(QStringLiteral("Asha"), QStringLiteral("9000000003"));
+    QCoreApplication::processEvents();
+    app.db->insert(QStringLiteral("documents"), {{QStringLiteral("business_id"), app.bizId}, {QStringLiteral("type"), QStringLiteral("sale")},
+                                                 {QStringLiteral("date"), daysAgo(120)}, {QStringLiteral("party_id"), asha},
+                                                 {QStringLiteral("total"), 5000.0}, {QStringLiteral("status"), QStringLiteral("open")}},
+                   false);
+    ASSERT_EQ(listed(), (QStringList{QStringLiteral("Meena"), QStringLiteral("Ravi")}));
+    view->setReceivable(false);
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("Bharat Supplies")});
+    view->setReceivable(true);
+    tapBucket(3);
+    EXPECT_EQ(listed(), QStringList{QStringLiteral("Ravi")});
+    EXPECT_EQ(bucketAmount(3), calc::inr(300, false));
+
+    fixtures::insertPayment(*app.db, app.bizId, {.date = daysAgo(0), .partyId = meena, .amount = 1});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), (QStringList{QStringLiteral("Asha"), QStringLiteral("Ravi")}));
+    EXPECT_EQ(bucketAmount(3), calc::inr(5300, false));
 }
 
 TEST_F(Dues, SecondaryClickOpensQuickActionsWhoseOpenIsTheRowsOpen)

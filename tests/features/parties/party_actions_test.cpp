@@ -103,6 +103,32 @@ TEST_F(Statement, PeriodAfterTheLastEntryPrintsOneCarriedRow)
         EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected << "\n" << text.toStdString();
 }
 
+TEST_F(Statement, ClosingLabelAroundZero)
+{
+    // The 800 Dr of the history, settled by a last payment of each amount.
+    struct Case {
+        double paid;
+        const char* label;
+        const char* amount;
+        const char* footer;
+    };
+    const Case cases[] = {
+        {800, "Closing balance (to collect)", "₹0.00", "₹0.00"},
+        {799.99, "Closing balance (to collect)", "₹0.01", "₹0.01 Dr"},
+        {800.01, "Closing balance (to pay)", "₹0.01", "₹0.01 Cr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.paid);
+        const QString payment = fixtures::insertPayment(*shop.db, shop.bizId, {.date = QStringLiteral("2024-03-05"),
+                                                                               .partyId = id, .amount = c.paid});
+        const parties::Statement s = parties::partyStatement(shop.repo, *shop.repo.party(id),
+                                                             DateRange::presets(QStringLiteral("all")), QDate(2024, 6, 1));
+        EXPECT_EQ(s.summary.last(), (QPair<QString, QString>(QString::fromUtf8(c.label), QString::fromUtf8(c.amount))));
+        EXPECT_EQ(s.footer.last(), QString::fromUtf8(c.footer));
+        shop.db->softDelete(QStringLiteral("payments"), payment);
+    }
+}
+
 TEST_F(Statement, HindiLabelsAndSavedUnderASafeName)
 {
     i18n::setCurrentLang(QStringLiteral("hi"));

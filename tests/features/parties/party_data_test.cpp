@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace {
 
 using parties::DueRow;
@@ -186,6 +188,96 @@ TEST_F(DueBook, AdvanceIsOnThePaySideAndRowsComeLargestFirst)
     EXPECT_EQ(pay[0].party.id, shop.supplierId);
     EXPECT_EQ(pay[0].buckets, (Buckets{0, 0, 2000, 0}));
     EXPECT_EQ(pay[1].party.id, advance);
+}
+
+// The book's ageing worked out the long way, one party at a time from its open bills: the rule the
+// grouped read must keep.
+DueRow agedOneByOne(Repo& repo, const Party& party, const QDateTime& at)
+{
+    struct Entry {
+        QDateTime date;
+        double amount;
+    };
+    QList<Entry> entries;
+    double sum = 0;
+    for (const Doc& doc : repo.openDocs(party.id, party.balance > 0 ? QStringLiteral("in") : QStringLiteral("out"))) {
+        entries.append({doc.date, calc::round2(doc.total - doc.paid)});
+        sum += entries.last().amount;
+    }
+    const double remainder = calc::round2(std::abs(party.balance) - sum);
+    if (remainder > 0.009)
+        entries.append({party.openingDate ? calc::parseDate(*party.openingDate)
+                                          : entries.isEmpty() ? at : entries.first().date,
+                        remainder});
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.date < b.date; });
+    DueRow row{.party = party};
+    double credit = remainder < -0.009 ? -remainder : 0;
+    for (Entry& e : entries) {
+        const double taken = std::min(e.amount, credit);
+        e.amount = calc::round2(e.amount - taken);
+        credit = calc::round2(credit - taken);
+        if (e.amount <= 0.009)
+            continue;
+        if (!row.oldest)
+            row.oldest = e.date;
+        row.buckets.at(std::size_t(parties::bucketOfAge(parties::daysBetween(e.date, at)))) += e.amount;
+    }
+    return row;
+}
+
+// Random parties with bills of every type (part paid, cancelled, deleted), payments not allocated to
+// bills, advances and opening balances with and without a date: the book read in one go ages every
+// party of both sides as working them out one by one does.
+TEST_F(DueBook, ReadTogetherAgesEveryPartyAsOneByOne)
+{
+    std::mt19937 rng(40);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    static const char* const types[] = {"sale", "sale_return", "purchase", "purchase_return", "quotation", "sale_order"};
+    for (int i = 0; i < 40; ++i) {
+        const QString id = customer(QStringLiteral("Party %1").arg(i), pick(0, 2) ? 0 : pick(-300000, 300000) / 100.0,
+                                    pick(0, 1) ? std::optional(daysAgo(pick(-10, 200))) : std::nullopt);
+        for (int n = pick(0, 8); n > 0; --n) {
+            const QString doc = fixtures::insertDoc(
+                *shop.db, shop.bizId,
+                {.type = QString::fromLatin1(types[pick(0, 5)]), .date = daysAgo(pick(-5, 150)), .partyId = id,
+                 .total = pick(100, 500000) / 100.0, .status = pick(0, 9) ? QStringLiteral("open") : QStringLiteral("cancelled")});
+            if (pick(0, 2) == 0)
+                shop.db->exec(QStringLiteral("UPDATE documents SET paid = ROUND(total * ?, 2) WHERE id = ?"),
+                              {pick(0, 10) / 10.0, doc});
+            if (pick(0, 12) == 0)
+                shop.db->softDelete(QStringLiteral("documents"), doc);
+        }
+        for (int n = pick(0, 2); n > 0; --n)
+            fixtures::insertPayment(*shop.db, shop.bizId, {.direction = pick(0, 3) ? QStringLiteral("in") : QStringLiteral("out"),
+                                                           .date = daysAgo(pick(0, 100)), .partyId = id,
+                                                           .amount = pick(100, 300000) / 100.0});
+    }
+
+    const parties::DueBook book = parties::readDueBook(shop.repo, shop.bizId, now);
+    int listed = 0;
+    for (const bool receivable : {true, false}) {
+        SCOPED_TRACE(receivable ? "to collect" : "to pay");
+        QList<DueRow> expected;
+        for (const Party& p : shop.repo.parties(shop.bizId))
+            if (receivable ? p.balance > 0.009 : p.balance < -0.009)
+                expected.append(agedOneByOne(shop.repo, p, now));
+        std::stable_sort(expected.begin(), expected.end(), [](const DueRow& a, const DueRow& b) { return a.total() > b.total(); });
+        const QList<DueRow>& side = book.side(receivable);
+        ASSERT_EQ(side.size(), expected.size());
+        for (qsizetype r = 0; r < side.size(); ++r) {
+            SCOPED_TRACE(expected[r].party.name.toStdString());
+            EXPECT_EQ(side[r].party.id, expected[r].party.id);
+            for (std::size_t b = 0; b < 4; ++b)
+                EXPECT_NEAR(side[r].buckets.at(b), expected[r].buckets.at(b), 0.005) << b;
+            EXPECT_EQ(side[r].oldest, expected[r].oldest);
+            double spread = 0;
+            for (const double amount : side[r].buckets)
+                spread += amount;
+            EXPECT_NEAR(spread, side[r].total(), 0.005);
+        }
+        listed += int(side.size());
+    }
+    EXPECT_GT(listed, 20);
 }
 
 // --- reminders ----------------------------------------------------------------------------------

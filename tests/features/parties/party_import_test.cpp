@@ -56,7 +56,9 @@ TEST(PartyImport, ReadsCellsAsPeopleWriteThem)
 {
     const std::vector<std::pair<const char*, std::optional<double>>> openings = {
         {"1,500", 1500}, {"1500 Cr", -1500}, {"-200", -200}, {"-200 Cr", -200}, {"Dr 750", 750},
-        {"Rs. 1,500", 1500}, {"\u20B91,500.00", 1500}, {"1500/-", 1500}, {"1,500 Cr", -1500}, {"(1,500)", 1500},
+        {"Rs. 1,500", 1500}, {"\u20B91,500.00", 1500}, {"1500/-", 1500}, {"1,500 Cr", -1500},
+        // Brackets are the accounts' way of writing a credit.
+        {"(1,500)", -1500}, {"Rs. (1,500.50)", -1500.5}, {"(1,500) Cr", -1500}, {"(-200)", -200}, {"(1,500) Dr", std::nullopt},
         {"INR 1,50,000.50 dr", 150000.5}, {"12.345", 12.35}, {"", 0}, {"  ", 0},
         {"abc", std::nullopt}, {"Rs.", std::nullopt}, {"-", std::nullopt}, {"500 Dr/Cr", std::nullopt},
         {"1.2.3", std::nullopt},

@@ -279,39 +279,65 @@ TEST_F(CheckoutTest, PaidInFullHasNoDueDate)
     EXPECT_DOUBLE_EQ(doc.paid, 300);
 }
 
-TEST_F(CheckoutTest, PointsRedeemedAreCappedByWhatTheCustomerHoldsNow)
+TEST_F(CheckoutTest, PointsUsedByAnotherBillStopTheSaveAtItsNewTotal)
 {
-    const Item item = stocked(Item{.name = QStringLiteral("Lamp"), .salePrice = 320}, 10);
-    givePoints(customerId, 500);
+    const Item lamp = stocked(Item{.name = QStringLiteral("Lamp"), .salePrice = 320}, 10);
+    const Item fan = stocked(Item{.name = QStringLiteral("Fan"), .salePrice = 520}, 10);
+    givePoints(customerId, 420);
 
-    // Two open bills for the same customer, both picked while the customer held 500 points.
+    // Two open bills for the same customer, both picked while the customer held 420 points.
     ctl->setParty(partyOf(customerId));
-    ctl->add(item);
+    ctl->add(lamp);
     ctl->cart().redeem = true;
     ctl->newCart();
     ctl->setParty(partyOf(customerId));
-    ctl->add(item);
+    ctl->add(fan);
     ctl->cart().redeem = true;
+    ASSERT_DOUBLE_EQ(ctl->preview().total, 100);
     ctl->switchTo(0);
 
-    EXPECT_DOUBLE_EQ(ctl->pointsValue(), 500);
-    const Doc preview = ctl->preview();
-    EXPECT_DOUBLE_EQ(preview.loyaltyRedeemed, 320);
-    EXPECT_DOUBLE_EQ(preview.total, 0);
     const Doc first = ctl->save(ctl->cart());
     EXPECT_DOUBLE_EQ(first.loyaltyRedeemed, 320);
     EXPECT_DOUBLE_EQ(first.total, 0);
     EXPECT_EQ(rows("payments"), 0);   // nothing left to pay
-    EXPECT_DOUBLE_EQ(partyOf(customerId).loyaltyPoints, 180);
+    EXPECT_DOUBLE_EQ(partyOf(customerId).loyaltyPoints, 100);
 
     ctl->closeCart(0);
     ctl->switchTo(1);
-    ASSERT_DOUBLE_EQ(ctl->pointsValue(), 500);   // the second bill's snapshot is stale
+    ASSERT_DOUBLE_EQ(ctl->pointsValue(), 420);   // the second bill's snapshot is stale
+    const int sales = rows("documents");
+    try {
+        (void)ctl->save(ctl->cart());
+        ADD_FAILURE() << "saved at a total the counter never showed";
+    } catch (const pos::PointsChanged& changed) {
+        EXPECT_DOUBLE_EQ(changed.total(), 420);
+    }
+    EXPECT_EQ(rows("documents"), sales);
+    EXPECT_EQ(rows("payments"), 0);
+    EXPECT_DOUBLE_EQ(partyOf(customerId).loyaltyPoints, 100);
+
+    // Brought up to date, the bill shows 420 and saves at it.
+    ctl->refreshParty(ctl->cart());
+    EXPECT_DOUBLE_EQ(ctl->preview().total, 420);
     const Doc second = ctl->save(ctl->cart());
-    EXPECT_DOUBLE_EQ(second.loyaltyRedeemed, 180);
-    EXPECT_DOUBLE_EQ(second.total, 140);
-    EXPECT_DOUBLE_EQ(second.paid, 140);
+    EXPECT_DOUBLE_EQ(second.loyaltyRedeemed, 100);
+    EXPECT_DOUBLE_EQ(second.total, 420);
+    EXPECT_DOUBLE_EQ(second.paid, 420);
     EXPECT_DOUBLE_EQ(partyOf(customerId).loyaltyPoints, 0);
+}
+
+TEST_F(CheckoutTest, FewerPointsThatStillCoverTheBillSaveAsShown)
+{
+    const Item lamp = stocked(Item{.name = QStringLiteral("Lamp"), .salePrice = 320}, 10);
+    givePoints(customerId, 500);
+    ctl->setParty(partyOf(customerId));
+    ctl->add(lamp);
+    ctl->cart().redeem = true;
+    givePoints(customerId, -150);   // 350 left: still more than the bill
+
+    const Doc doc = ctl->save(ctl->cart());
+    EXPECT_DOUBLE_EQ(doc.loyaltyRedeemed, 320);
+    EXPECT_DOUBLE_EQ(doc.total, 0);
 }
 
 TEST_F(CheckoutTest, PointsEarnedMeanwhileAreNotRedeemedUnseen)

@@ -287,4 +287,65 @@ TEST_F(CompleteTest, AFailedSaveKeepsTheCartAndSaysWhy)
     EXPECT_FALSE(counter.done.has_value());
 }
 
+// The customer holds 420 points; a first bill of 320 uses them while a second bill of 520 stands at
+// 100 on the counter. Completing the second one must not book 420 against the 100 taken.
+TEST_F(CompleteTest, PointsUsedMeanwhileShowTheNewTotalInsteadOfSaving)
+{
+    const QString customer = repo.saveParty(Party{.businessId = bizId, .name = QStringLiteral("Kiran")});
+    givePoints(customer, 420);
+    struct Case {
+        const char* name;
+        std::function<void()> pay;   // how the cashier took the 100 shown
+        double change;               // shown with the new total
+        double paid;                 // once completed again
+    };
+    const std::vector<Case> cases = {
+        {"cash with 500 received", [this] { ctl->cart().cashReceived = 500; }, 80, 420},
+        {"split, cash 100", [this] {
+             ctl->startSplit(100);
+             ctl->cart().splits[0].amount = 100;
+         }, 0, 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        givePoints(customer, 420 - partyOf(customer).loyaltyPoints);
+        ctl->setParty(partyOf(customer));
+        ctl->add(product(QStringLiteral("Lamp"), 320));
+        ctl->cart().redeem = true;
+        ctl->newCart();
+        ctl->setParty(partyOf(customer));
+        ctl->add(product(QStringLiteral("Fan"), 520));
+        ctl->cart().redeem = true;
+        ASSERT_DOUBLE_EQ(ctl->preview().total, 100);
+        c.pay();
+        ctl->switchTo(ctl->count() - 2);
+        completer.complete();
+        ASSERT_TRUE(counter.done.has_value());
+        EXPECT_DOUBLE_EQ(counter.done->total, 0);
+
+        ctl->switchTo(ctl->count() - 1);
+        const int before = sales();
+        counter.done.reset();
+        counter.toasts.clear();
+        completer.complete();
+        EXPECT_EQ(counter.toasts, QStringList{QStringLiteral("!Points changed: the bill is now ₹420.00")});
+        EXPECT_FALSE(counter.done.has_value());
+        EXPECT_EQ(sales(), before);
+        EXPECT_FALSE(completer.saving());
+        // The bill now shows what completing it will save, and the change on it.
+        const Doc preview = ctl->preview();
+        EXPECT_DOUBLE_EQ(preview.total, 420);
+        EXPECT_DOUBLE_EQ(preview.loyaltyRedeemed, 100);
+        EXPECT_DOUBLE_EQ(pos::changeToGive(ctl->cashDue(ctl->cart(), preview.total), ctl->cart().cashReceived), c.change);
+
+        counter.toasts.clear();
+        completer.complete();
+        ASSERT_TRUE(counter.done.has_value());
+        EXPECT_DOUBLE_EQ(counter.done->total, 420);
+        EXPECT_DOUBLE_EQ(counter.done->paid, c.paid);
+        EXPECT_EQ(sales(), before + 1);
+        counter.done.reset();
+    }
+}
+
 } // namespace

@@ -132,7 +132,7 @@ TEST_F(HeldFlowTest, AutomaticBillLabelsShowTranslatedButAreStoredInEnglish)
     const Rows rows = held();
     const auto bill = std::find_if(rows.begin(), rows.end(), [](const Row& r) { return r.value(u"label").toString() == u"Bill 1"; });
     ASSERT_NE(bill, rows.end());
-    ASSERT_TRUE(pos::resumeHeld(*ctl, *bill));
+    ASSERT_EQ(pos::resumeHeld(*ctl, *bill), pos::Resumed::opened);
     EXPECT_EQ(ctl->cart().label, QStringLiteral("Bill 1"));
     EXPECT_EQ(pos::display::shownTitle(ctl->cart()), QStringLiteral("\u092c\u093f\u0932 1"));
     i18n::setCurrentLang(QStringLiteral("en"));
@@ -165,6 +165,53 @@ TEST_F(HeldFlowTest, ResumedBillsLeaveTheListAndComeBackOnceWhenHeldAgain)
 
     holdAs(QStringLiteral("Table 7b"));
     EXPECT_EQ(heldLabels(), (QStringList{QStringLiteral("Table 4"), QStringLiteral("Table 7b")}));
+}
+
+// The strip's rows were read before the bill was sold, held again or discarded: pressing such a row
+// opens nothing and says so, and a row whose bill is already open goes to that bill's tab.
+TEST_F(HeldFlowTest, ResumingReadsTheRowAsItIsNow)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> end;   // what becomes of the resumed bill
+    };
+    const std::vector<Case> cases = {
+        {"sold", [this] {
+             (void)ctl->save(ctl->cart());
+             ctl->closeCart(ctl->current());
+         }},
+        {"held again", [this] { holdAs(QStringLiteral("Table 4b")); }},
+        {"discarded", [this] { pos::discardCart(*ctl, ctl->current()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ctl->clearCarts();
+        for (const Row& r : held())
+            repo.dropHeldBill(r.value(u"id").toString());
+        ctl->add(tea);
+        holdAs(QStringLiteral("Table 4"));
+        const Row stale = held().at(0);
+
+        EXPECT_EQ(pos::resumeHeld(*ctl, stale), pos::Resumed::opened);
+        ctl->newCart();
+        // Pressed again while open: back to its tab, not a second copy.
+        EXPECT_EQ(pos::resumeHeld(*ctl, stale), pos::Resumed::switched);
+        EXPECT_EQ(ctl->count(), 2);
+        EXPECT_EQ(ctl->current(), 0);
+
+        c.end();
+        const int carts = ctl->count();
+        const int current = ctl->current();
+        const bool wasEmpty = ctl->cart().isEmpty();
+        const int before = afters;
+        pos::resumeFlow(window.get(), *ctl, stale, [this] { ++afters; });
+        EXPECT_EQ(lastToast(), QStringLiteral("This bill was already completed"));
+        EXPECT_EQ(afters, before + 1);
+        EXPECT_EQ(ctl->count(), carts);
+        EXPECT_EQ(ctl->current(), current);
+        EXPECT_EQ(ctl->cart().isEmpty(), wasEmpty);
+        closeTop();
+    }
 }
 
 TEST_F(HeldFlowTest, UnreadableHeldBillsStayAndSaySo)

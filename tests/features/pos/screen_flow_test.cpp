@@ -283,6 +283,50 @@ TEST_F(PosFlowTest, HeldChipsResumeAndDelete)
     EXPECT_EQ(heldRows(), 0);
 }
 
+TEST_F(PosFlowTest, GoneHeldBillsLeaveTheStripAtOnce)
+{
+    pos::PosScreen* s = open(1200);
+    ASSERT_NE(s, nullptr);
+    for (const char* label : {"Table 4", "Table 5", "Table 6"}) {
+        s->addItem(plain(QString::fromLatin1(label), 10));
+        s->hold();
+        top()->findChild<AppField*>(QStringLiteral("prompt_field"))->setText(QString::fromLatin1(label));
+        top()->findChild<QPushButton*>(QStringLiteral("dialog_ok"))->click();
+    }
+    settle();
+    ASSERT_EQ(s->heldShown().size(), 3);
+    const Row sold = s->heldShown().at(0);
+    const Row discarded = s->heldShown().at(1);
+    const Row reheld = s->heldShown().at(2);
+
+    // No refresh runs between these steps: the strip follows each write by itself.
+    s->resume(sold);
+    s->complete();
+    ASSERT_EQ(sales(), 1);
+    EXPECT_EQ(s->heldShown().size(), 2);
+    while (top())
+        top()->dismiss();
+
+    s->resume(discarded);
+    s->discardCart(s->controller().current());
+    top()->findChild<QPushButton*>(QStringLiteral("dialog_ok"))->click();
+    EXPECT_EQ(s->heldShown().size(), 1);
+
+    s->resume(reheld);
+    s->hold();
+    top()->findChild<AppField*>(QStringLiteral("prompt_field"))->setText(QStringLiteral("Table 6b"));
+    top()->findChild<QPushButton*>(QStringLiteral("dialog_ok"))->click();
+    ASSERT_EQ(s->heldShown().size(), 1);
+    EXPECT_EQ(s->heldShown().at(0).value(u"label").toString(), QStringLiteral("Table 6b"));
+
+    // The sold bill's row, pressed from a strip read before the sale.
+    const int carts = s->controller().count();
+    s->resume(sold);
+    EXPECT_EQ(toastText(), QStringLiteral("This bill was already completed"));
+    EXPECT_EQ(s->controller().count(), carts);
+    EXPECT_EQ(sales(), 1);
+}
+
 } // namespace
 
 namespace {

@@ -27,10 +27,13 @@ class SlowPrinter : public platform::PrintService {
 public:
     QList<platform::PrintJob> jobs;
     QList<std::function<void(bool)>> open;
-    void printPdf(const platform::PrintJob& job, std::function<void(bool)> done) override
+    void printPdf(const platform::PrintJob& job, std::function<void(const platform::PrintResult&)> done) override
     {
         jobs.append(job);
-        open.append(std::move(done));
+        open.append([done = std::move(done)](bool printed) {
+            done(platform::PrintResult{printed ? platform::PrintResult::Status::printed
+                                               : platform::PrintResult::Status::cancelled});
+        });
     }
 };
 

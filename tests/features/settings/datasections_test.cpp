@@ -262,4 +262,40 @@ TEST_F(DataSectionsTest, ARestoreAsksForTheOwnerPinAndAWrongOneChangesNothing)
     EXPECT_EQ(app.find<settings::BackupSection>(QStringLiteral("backup_section"))->listed().size(), 1); // no safety copy
 }
 
+// A backup file holds the whole database, purchase prices included: with an owner PIN set, neither a
+// new backup nor a copy of a kept one is saved elsewhere without it.
+TEST_F(DataSectionsTest, SavingABackupFileOrACopyAsksForTheOwnerPin)
+{
+    open(QStringLiteral("backup"));
+    auto& panels = static_cast<platform::fakes::FakeFilePanels&>(*app.services.files);
+    click(QStringLiteral("backup_now")); // no owner PIN: no question
+    EXPECT_EQ(panels.saveCalls, 1);
+    setOwnerPin(QStringLiteral("2468"));
+    open(QStringLiteral("backup"));
+    auto* section = app.find<settings::BackupSection>(QStringLiteral("backup_section"));
+    ASSERT_EQ(section->listed().size(), 1);
+    const QString out = app.dir.file(QStringLiteral("copy.ksx"));
+    panels.nextSavePath = out;
+    for (const char* button : {"backup_now", "backup_save_0"}) {
+        SCOPED_TRACE(button);
+        const int calls = panels.saveCalls;
+        const qsizetype kept = section->listed().size();
+        click(QString::fromLatin1(button));
+        ASSERT_NE(top(), nullptr);
+        EXPECT_NE(top()->findChild<QLabel*>(), nullptr);
+        typePin(QStringLiteral("1357"));
+        EXPECT_EQ(toast(), QStringLiteral("Wrong PIN"));
+        EXPECT_EQ(panels.saveCalls, calls);
+        EXPECT_FALSE(QFile::exists(out));
+        EXPECT_EQ(section->listed().size(), kept); // no backup made either
+        EXPECT_FALSE(section->busy());
+
+        click(QString::fromLatin1(button));
+        typePin(QStringLiteral("2468"));
+        EXPECT_EQ(panels.saveCalls, calls + 1);
+        EXPECT_TRUE(backup::sqlite3Probe(out));
+        QFile::remove(out);
+    }
+}
+
 } // namespace

@@ -1,0 +1,350 @@
+// What the money screens' reads cost on a large shop: 5,000 parties with 100,000 documents, 60,000
+// payments over a year and 5 accounts carrying one account entry per payment; one party has 2,000
+// open sales bills. The target is one frame (16 ms) for a page.
+//
+//   AccountBalances/0   the accounts with their balances (Repo::accounts: the accounts tab, every
+//                       account drop-down).
+//   PaymentsPage/0      the payments tab's first page of 50 for one month with the search "party 12"
+//                       (MoneyQueries::paymentsPage).
+//   PaymentsAmount/0    the same page searched by an amount as written, "1,2" (the grouped amount test).
+//   PaymentsTotals/0    the count, total and per-mode totals of that month and search
+//                       (MoneyQueries::paymentsTotals), read once per change of the list.
+//   OpenBills/0         the open bills of the party with 2,000 of them (MoneyQueries::openBills, the
+//                       payment form's bill list).
+//   PaymentFormOpen/0   what the payment form does with the bills when it opens for that party: reads
+//                       them, offers them and spreads a typed amount over them oldest first
+//                       (openBills, BillAllocation::load and setAmountText).
+//   PaymentFormRetype/0 one typed payment amount re-spread over the 2,000 offered bills
+//                       (BillAllocation::setAmountText while automatic). Target: 16 ms.
+// Argument 1 runs the floor: the same result by the best plain SQL written by hand, through sqlite3 on
+// the same connection, database and indexes, reading every column of every row:
+//   balances: each live account with the sum of its live entries (from the covering index);
+//   page: one SELECT * of the month's matching payments, newest first, LIMIT 50 (the amount floor
+//         groups the figures with printf's own thousands flag below a lakh, by hand above: this shop's
+//         amounts stay below a crore);
+//   totals: one GROUP BY mode over the month's matching payments;
+//   open bills: the shown columns of the party's live, uncancelled sales with a balance, oldest first.
+//   form open: the open-bills floor's statement stepped into an array of balances (total - paid read
+//         as reals), then one pass spreading the amount over that array;
+//   retype: that one pass alone over an array of 2,000 balances, rounding each remainder to paise.
+// The shop is set up as the application runs it: the lookup indexes and page cache of Db::tune.
+#include "features/money/bill_allocation.h"
+#include "features/money/money_queries.h"
+#include "rawsqlite.h"
+
+#include "core/business.h"
+#include "core/db.h"
+#include "data/repo.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+constexpr int partyCount = 5000;
+constexpr int documentCount = 100000;
+constexpr int paymentCount = 60000;
+constexpr int openBillCount = 2000;
+constexpr int pageSize = 50;
+
+struct MoneyShop {
+    MoneyShop()
+    {
+        if (!dir.isValid())
+            throw std::runtime_error("no temporary folder");
+        db = Db::open(dir.filePath(QStringLiteral("bench.db")));
+        repo = std::make_unique<Repo>(*db);
+        bizId = repo->createBusiness(Business{.name = QStringLiteral("Big Shop")});
+        static const char* const kinds[] = {"cash", "bank", "bank", "upi", "wallet"};
+        static const char* const modes[] = {"cash", "upi", "card", "bank", "cheque", "wallet"};
+        static const char* const docTypes[] = {"sale", "sale", "sale", "sale_return", "purchase", "purchase_return",
+                                               "quotation", "challan"};
+        db->tx([&] {
+            db->exec(QStringLiteral("DELETE FROM accounts"));
+            QStringList accounts;
+            for (int i = 0; i < 5; ++i)
+                accounts << db->insert(QStringLiteral("accounts"), {{QStringLiteral("business_id"), bizId},
+                                                                   {QStringLiteral("name"), QStringLiteral("Account %1").arg(i)},
+                                                                   {QStringLiteral("kind"), QString::fromLatin1(kinds[i])},
+                                                                   {QStringLiteral("opening_balance"), 1000.0 * i},
+                                                                   {QStringLiteral("is_default"), i == 0}},
+                                       false);
+            QStringList parties;
+            for (int i = 0; i < partyCount; ++i)
+                parties << db->insert(QStringLiteral("parties"), {{QStringLiteral("business_id"), bizId},
+                                                                 {QStringLiteral("name"), QStringLiteral("Party %1 Traders").arg(i)},
+                                                                 {QStringLiteral("type"), QStringLiteral("customer")}},
+                                      false);
+            partyId = parties[1234];
+            for (int i = 0; i < documentCount; ++i) {
+                const bool billOfParty = i < openBillCount;
+                db->insert(QStringLiteral("documents"),
+                           {{QStringLiteral("business_id"), bizId},
+                            {QStringLiteral("type"), billOfParty ? QStringLiteral("sale") : QString::fromLatin1(docTypes[i % 8])},
+                            {QStringLiteral("number"), QStringLiteral("D-%1").arg(i)},
+                            {QStringLiteral("seq"), i + 1},
+                            {QStringLiteral("date"), date(i)},
+                            {QStringLiteral("party_id"), billOfParty ? partyId : parties[(i * 7) % partyCount]},
+                            {QStringLiteral("total"), double(100 + i % 900)},
+                            {QStringLiteral("paid"), billOfParty ? double(i % 50) : 0.0},
+                            {QStringLiteral("status"), i % 50 ? QStringLiteral("open") : QStringLiteral("cancelled")}},
+                           false);
+            }
+            for (int i = 0; i < paymentCount; ++i) {
+                const bool in = i % 5 != 0;
+                const double amount = double(50 + (i * 37) % 20000);
+                const int party = (i * 13) % partyCount;
+                const QString account = accounts[i % 5];
+                const QString id = db->insert(
+                    QStringLiteral("payments"),
+                    {{QStringLiteral("business_id"), bizId},
+                     {QStringLiteral("direction"), in ? QStringLiteral("in") : QStringLiteral("out")},
+                     {QStringLiteral("number"), QStringLiteral("%1-%2").arg(in ? QLatin1StringView("RCPT") : QLatin1StringView("PAY")).arg(i + 1)},
+                     {QStringLiteral("date"), date(i)},
+                     {QStringLiteral("party_id"), parties[party]},
+                     {QStringLiteral("party_name"), QStringLiteral("Party %1 Traders").arg(party)},
+                     {QStringLiteral("amount"), amount},
+                     {QStringLiteral("mode"), QString::fromLatin1(modes[(i / 12) % 6])},
+                     {QStringLiteral("account_id"), account},
+                     {QStringLiteral("reference"), i % 3 ? QVariant() : QVariant(QStringLiteral("UTR%1").arg(i))}},
+                    false);
+                db->insert(QStringLiteral("account_txns"),
+                           {{QStringLiteral("business_id"), bizId},
+                            {QStringLiteral("account_id"), account},
+                            {QStringLiteral("date"), date(i)},
+                            {QStringLiteral("amount"), in ? amount : -amount},
+                            {QStringLiteral("kind"), in ? QStringLiteral("payment_in") : QStringLiteral("payment_out")},
+                            {QStringLiteral("ref_id"), id}},
+                           false);
+            }
+        });
+        db->tune();
+        db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+
+    // Spread over the financial year April 2024 to March 2025.
+    static QString date(int i)
+    {
+        const int month = i % 12;
+        return QStringLiteral("%1-%2-%3")
+            .arg(month < 9 ? 2024 : 2025)
+            .arg(month < 9 ? month + 4 : month - 8, 2, 10, QLatin1Char('0'))
+            .arg(1 + (i / 12) % 28, 2, 10, QLatin1Char('0'));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<Db> db;
+    std::unique_ptr<Repo> repo;
+    QString bizId;
+    QString partyId;
+};
+
+MoneyShop& shop()
+{
+    static MoneyShop s;
+    return s;
+}
+
+// The payments tab's filter: payments in during January 2025, with a search.
+money::PaymentFilter monthFilter(const QString& search)
+{
+    return {.direction = QStringLiteral("in"), .from = QDate(2025, 1, 1), .to = QDate(2025, 1, 31), .search = search};
+}
+
+template <class Call, class Floor>
+void run(benchmark::State& state, Call call, Floor floor)
+{
+    MoneyShop& s = shop();
+    call(s); // warms the page cache and the statement cache alike
+    long rows = 0;
+    if (state.range(0) == 1) {
+        rows = floor(s);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(floor(s));
+    } else {
+        for (auto _ : state)
+            rows = call(s);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+long sqlRows(MoneyShop& s, const char* sql, const std::vector<QVariant>& values)
+{
+    return rawsqlite::readAll(s.db->raw(), sql, values);
+}
+
+void AccountBalances(benchmark::State& state)
+{
+    run(
+        state, [](MoneyShop& s) { return long(s.repo->accounts(s.bizId).size()); },
+        [](MoneyShop& s) {
+            return sqlRows(s,
+                           "SELECT a.*, a.opening_balance + (SELECT COALESCE(SUM(t.amount), 0) FROM account_txns t "
+                           "WHERE t.account_id = a.id AND t.deleted_at IS NULL) AS balance FROM accounts a "
+                           "WHERE a.business_id = ? AND a.deleted_at IS NULL ORDER BY a.is_default DESC, a.kind, a.name",
+                           {s.bizId});
+        });
+}
+
+void PaymentsPage(benchmark::State& state)
+{
+    run(
+        state,
+        [](MoneyShop& s) {
+            return long(money::MoneyQueries(*s.repo, s.bizId).paymentsPage(monthFilter(QStringLiteral("party 12")), 0, pageSize).size());
+        },
+        [](MoneyShop& s) {
+            return sqlRows(s,
+                           "SELECT * FROM payments WHERE business_id = ? AND direction = 'in' AND deleted_at IS NULL "
+                           "AND date >= '2025-01-01' AND date <= '2025-01-31' AND (party_name LIKE '%party 12%' "
+                           "OR number LIKE '%party 12%' OR reference LIKE '%party 12%' OR note LIKE '%party 12%') "
+                           "ORDER BY date DESC, created_at DESC LIMIT 50",
+                           {s.bizId});
+        });
+}
+
+void PaymentsAmount(benchmark::State& state)
+{
+    run(
+        state,
+        [](MoneyShop& s) {
+            return long(money::MoneyQueries(*s.repo, s.bizId).paymentsPage(monthFilter(QStringLiteral("1,2")), 0, pageSize).size());
+        },
+        [](MoneyShop& s) {
+            return sqlRows(s,
+                           "SELECT * FROM payments WHERE business_id = ? AND direction = 'in' AND deleted_at IS NULL "
+                           "AND date >= '2025-01-01' AND date <= '2025-01-31' AND (party_name LIKE '%1,2%' "
+                           "OR number LIKE '%1,2%' OR reference LIKE '%1,2%' OR note LIKE '%1,2%' "
+                           "OR (printf('%.2f', amount) LIKE '%12%' AND CASE WHEN amount < 100000 "
+                           "THEN printf('%,d', CAST(amount AS INTEGER)) ELSE printf('%d,%02d,%03d', "
+                           "CAST(amount AS INTEGER) / 100000, CAST(amount AS INTEGER) / 1000 % 100, "
+                           "CAST(amount AS INTEGER) % 1000) END || substr(printf('%.2f', amount), -3) LIKE '%1,2%')) "
+                           "ORDER BY date DESC, created_at DESC LIMIT 50",
+                           {s.bizId});
+        });
+}
+
+void PaymentsTotals(benchmark::State& state)
+{
+    run(
+        state,
+        [](MoneyShop& s) {
+            return long(money::MoneyQueries(*s.repo, s.bizId).paymentsTotals(monthFilter(QStringLiteral("party 12"))).byMode.size());
+        },
+        [](MoneyShop& s) {
+            return sqlRows(s,
+                           "SELECT mode, COUNT(*), SUM(amount), MAX(date || created_at) AS newest FROM payments "
+                           "WHERE business_id = ? AND direction = 'in' AND deleted_at IS NULL "
+                           "AND date >= '2025-01-01' AND date <= '2025-01-31' AND (party_name LIKE '%party 12%' "
+                           "OR number LIKE '%party 12%' OR reference LIKE '%party 12%' OR note LIKE '%party 12%') "
+                           "GROUP BY mode ORDER BY newest DESC",
+                           {s.bizId});
+        });
+}
+
+void OpenBills(benchmark::State& state)
+{
+    run(
+        state, [](MoneyShop& s) {
+            return long(money::MoneyQueries(*s.repo, s.bizId).openBills(s.partyId, QStringLiteral("in")).size());
+        },
+        [](MoneyShop& s) {
+            return sqlRows(s,
+                           "SELECT id, type, number, seq, date, due_date, total, paid, status FROM documents "
+                           "WHERE party_id = ? AND deleted_at IS NULL AND status <> 'cancelled' "
+                           "AND type IN ('sale', 'purchase_return') AND total - paid > 0.009 ORDER BY date, seq",
+                           {s.partyId});
+        });
+}
+
+// The amount typed into the form: about half of what the party's 2,000 bills owe.
+const QString typedAmount = QStringLiteral("500000");
+
+// The floor's spread: the amount over the balances in order, each remainder rounded to paise.
+long spread(std::vector<double>& taken, const std::vector<double>& balances, double amount)
+{
+    long reached = 0;
+    double remaining = amount;
+    for (std::size_t i = 0; i < balances.size(); ++i) {
+        const double take = remaining <= 0.009 ? 0 : std::min(balances[i], remaining);
+        taken[i] = take;
+        remaining = std::round((remaining - take) * 100) / 100;
+        reached += take > 0.009;
+    }
+    return reached;
+}
+
+void PaymentFormOpen(benchmark::State& state)
+{
+    run(
+        state,
+        [](MoneyShop& s) {
+            money::BillAllocation allocation;
+            allocation.load(money::MoneyQueries(*s.repo, s.bizId).openBills(s.partyId, QStringLiteral("in")), {}, {},
+                            false);
+            allocation.setAmountText(typedAmount);
+            return long(allocation.allocations().size());
+        },
+        [](MoneyShop& s) {
+            sqlite3* db = s.db->raw();
+            sqlite3_stmt* st = nullptr;
+            rawsqlite::check(db, sqlite3_prepare_v2(db,
+                                                    "SELECT id, type, number, seq, date, due_date, total, paid, status "
+                                                    "FROM documents WHERE party_id = ? AND deleted_at IS NULL "
+                                                    "AND status <> 'cancelled' AND type IN ('sale', 'purchase_return') "
+                                                    "AND total - paid > 0.009 ORDER BY date, seq",
+                                                    -1, &st, nullptr));
+            rawsqlite::bind(db, st, 1, s.partyId);
+            std::vector<double> balances;
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                for (int c = 0; c < 6; ++c)
+                    (void)sqlite3_column_text(st, c);
+                balances.push_back(sqlite3_column_double(st, 6) - sqlite3_column_double(st, 7));
+            }
+            sqlite3_finalize(st);
+            std::vector<double> taken(balances.size());
+            return spread(taken, balances, typedAmount.toDouble());
+        });
+}
+
+void PaymentFormRetype(benchmark::State& state)
+{
+    MoneyShop& s = shop();
+    money::BillAllocation allocation;
+    allocation.load(money::MoneyQueries(*s.repo, s.bizId).openBills(s.partyId, QStringLiteral("in")), {}, {}, false);
+    const QString amounts[] = {typedAmount, QStringLiteral("500001")};
+    int turn = 0;
+    if (state.range(0) == 1) {
+        std::vector<double> balances;
+        for (const auto& row : allocation.rows())
+            balances.push_back(row.balance);
+        std::vector<double> taken(balances.size());
+        for (auto _ : state)
+            benchmark::DoNotOptimize(spread(taken, balances, amounts[++turn % 2].toDouble()));
+    } else {
+        for (auto _ : state) {
+            allocation.setAmountText(amounts[++turn % 2]);
+            benchmark::DoNotOptimize(allocation.allocated());
+        }
+    }
+    state.counters["rows"] = double(allocation.rows().size());
+}
+
+} // namespace
+
+BENCHMARK(AccountBalances)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaymentsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaymentsAmount)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaymentsTotals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenBills)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaymentFormOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaymentFormRetype)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();

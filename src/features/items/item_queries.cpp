@@ -1,0 +1,171 @@
+#include "features/items/item_queries.h"
+
+#include "core/calc.h"
+#include "data/repo.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QRandomGenerator>
+
+namespace items {
+
+QList<ComponentEntry> decodeComponents(const std::optional<QString>& components)
+{
+    if (!components || components->trimmed().isEmpty())
+        return {};
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(components->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray())
+        return {};
+    QList<ComponentEntry> out;
+    for (const QJsonValue& element : doc.array()) {
+        if (!element.isObject())
+            continue;
+        const QJsonObject o = element.toObject();
+        if (!o.value(QLatin1String("item_id")).isString())
+            continue;
+        const QJsonValue qty = o.value(QLatin1String("qty"));
+        if (!qty.isUndefined() && !qty.isNull() && !qty.isDouble())
+            return {};
+        out.append({o.value(QLatin1String("item_id")).toString(), qty.toDouble(0)});
+    }
+    return out;
+}
+
+const QStringList& bulkPriceColumns()
+{
+    static const QStringList columns{QStringLiteral("sale_price"), QStringLiteral("purchase_price"), QStringLiteral("mrp")};
+    return columns;
+}
+
+int ean13CheckDigit(QStringView twelveDigits)
+{
+    int sum = 0;
+    for (qsizetype i = 0; i < twelveDigits.size(); ++i)
+        sum += (twelveDigits[i].unicode() - u'0') * (i % 2 == 0 ? 1 : 3);
+    return (10 - sum % 10) % 10;
+}
+
+QList<Component> ItemQueries::componentsOf(const Item& kit) const
+{
+    QList<Component> out;
+    for (const ComponentEntry& entry : decodeComponents(kit.components))
+        if (const std::optional<Item> part = repo_.item(entry.id))
+            out.append({*part, entry.qty});
+    return out;
+}
+
+QString ItemQueries::suggestItemCode(const QString& businessId) const
+{
+    qlonglong n = repo_.db()
+                      .scalar(QStringLiteral("SELECT COUNT(*) FROM items WHERE business_id = ?"), {businessId})
+                      .toLongLong()
+                  + 1;
+    for (;; ++n) {
+        const QString candidate = QStringLiteral("ITM-") + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0'));
+        if (!codeTaken(businessId, candidate))
+            return candidate;
+    }
+}
+
+bool ItemQueries::taken(const QString& column, const QString& businessId, const QString& text,
+                        const QString& exceptId) const
+{
+    const QString value = text.trimmed();
+    if (value.isEmpty())
+        return false;
+    // column is one of two fixed names, never outside input; a null exceptId excludes nothing.
+    return repo_.db()
+        .scalar(QStringLiteral("SELECT 1 FROM items WHERE business_id = ? AND ") + column
+                    + QStringLiteral(" = ? AND id IS NOT ? AND deleted_at IS NULL LIMIT 1"),
+                {businessId, value, exceptId})
+        .isValid();
+}
+
+bool ItemQueries::codeTaken(const QString& businessId, const QString& code, const QString& exceptId) const
+{
+    return taken(QStringLiteral("code"), businessId, code, exceptId);
+}
+
+bool ItemQueries::barcodeTaken(const QString& businessId, const QString& barcode, const QString& exceptId) const
+{
+    return taken(QStringLiteral("barcode"), businessId, barcode, exceptId);
+}
+
+QString ItemQueries::generateBarcode(const QString& businessId) const
+{
+    QRandomGenerator& random = *QRandomGenerator::global();
+    for (;;) {
+        QString digits = QStringLiteral("2");
+        for (int i = 0; i < 11; ++i)
+            digits += QChar(u'0' + random.bounded(10));
+        digits += QChar(u'0' + ean13CheckDigit(digits));
+        if (!barcodeTaken(businessId, digits))
+            return digits;
+    }
+}
+
+double ItemQueries::stockValueOf(const QList<Item>& items)
+{
+    double sum = 0;
+    for (const Item& item : items)
+        if (item.type != u"service" && item.trackStock && item.stock > 0)
+            sum += item.stock * Repo::unitCost(item);
+    return sum;
+}
+
+void ItemQueries::deleteItems(const QStringList& ids)
+{
+    repo_.db().tx([&] {
+        for (const QString& id : ids)
+            repo_.deleteItem(id);
+    });
+}
+
+void ItemQueries::setItemsActive(const QStringList& ids, bool active)
+{
+    Db& db = repo_.db();
+    db.tx([&] {
+        for (const QString& id : ids)
+            db.exec(QStringLiteral("UPDATE items SET is_active = ?, updated_at = ? WHERE id = ?"),
+                    {active ? 1 : 0, db::nowIso(), id});
+    });
+}
+
+void ItemQueries::setItemsCategory(const QStringList& ids, const std::optional<QString>& category)
+{
+    Db& db = repo_.db();
+    const QVariant value = category ? QVariant(*category) : QVariant();
+    db.tx([&] {
+        for (const QString& id : ids)
+            db.exec(QStringLiteral("UPDATE items SET category = ?, updated_at = ? WHERE id = ?"), {value, db::nowIso(), id});
+    });
+}
+
+void ItemQueries::bulkPriceUpdate(const QString& businessId, const QStringList& ids, const QString& column,
+                                  bool byPercent, double value)
+{
+    // The column name goes into the statement, so only the fixed names ever do.
+    const qsizetype known = bulkPriceColumns().indexOf(column);
+    if (known < 0 || ids.isEmpty())
+        return;
+    const QString& name = bulkPriceColumns().at(known);
+    const QString change = name + (byPercent ? QStringLiteral(" * (1 + ? / 100.0)") : QStringLiteral(" + ?"));
+    const QString sql = QStringLiteral("UPDATE items SET ") + name + QStringLiteral(" = MAX(0, ROUND(") + change
+                        + QStringLiteral(", 2)), updated_at = ? WHERE id = ?");
+    Db& db = repo_.db();
+    db.tx([&] {
+        const QString now = db::nowIso();
+        for (const QString& id : ids)
+            db.exec(sql, {value, now, id});
+        const QString summary = QStringLiteral("Bulk price update on %1 items: %2 %3%4%5")
+                                    .arg(ids.size())
+                                    .arg(name, value >= 0 ? QStringLiteral("+") : QString(), calc::qtyStr(value),
+                                         byPercent ? QStringLiteral("%") : QStringLiteral(" \u20B9"));
+        repo_.audit(businessId, QStringLiteral("item"), ids.first(), QStringLiteral("edit"), summary);
+    });
+}
+
+} // namespace items

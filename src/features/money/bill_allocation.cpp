@@ -1,0 +1,191 @@
+#include "features/money/bill_allocation.h"
+
+#include "core/calc.h"
+#include "core/i18n.h"
+#include "ui/controls/helpers.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace money {
+
+namespace {
+
+// Amounts closer than this to zero, or to each other, count as equal.
+constexpr double paisa = 0.009;
+
+} // namespace
+
+QString BillAllocation::numText(double amount)
+{
+    QString text = QString::number(calc::round2(amount), 'f', 2);
+    if (text.endsWith(QStringLiteral(".00")))
+        text.chop(3);
+    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+}
+
+double BillAllocation::partyDue(std::optional<double> balance, const QString& direction)
+{
+    if (!balance)
+        return 0;
+    const double due = direction == u"out" ? -*balance : *balance;
+    return due > 0 ? calc::round2(due) : 0;
+}
+
+void BillAllocation::load(const QList<Doc>& open, const Allocations& existing,
+                          const std::function<std::optional<Doc>(const QString&)>& readDoc, bool keep)
+{
+    rows_.clear();
+    QHash<QString, double> stored;
+    for (const auto& [docId, amount] : existing)
+        stored[docId] += amount;
+
+    rows_.reserve(open.size() + qsizetype(existing.size()));
+    QSet<QString> offered;
+    for (const Doc& doc : open) {
+        offered.insert(doc.id);
+        BillRow row{.doc = doc};
+        row.balance = calc::round2(calc::round2(doc.total - doc.paid) + stored.value(doc.id, 0));
+        rows_.append(std::move(row));
+    }
+    // A bill the edited payment settles in full is no longer open, yet the payment may still settle it.
+    for (const auto& [docId, amount] : existing) {
+        if (offered.contains(docId) || !readDoc)
+            continue;
+        offered.insert(docId);
+        auto doc = readDoc(docId);
+        if (!doc)
+            continue;
+        BillRow row{.doc = *doc};
+        row.balance = calc::round2(calc::round2(doc->total - doc->paid) + stored.value(docId, 0));
+        rows_.append(std::move(row));
+    }
+    std::stable_sort(rows_.begin(), rows_.end(), [](const BillRow& a, const BillRow& b) {
+        if (a.doc.date.date() != b.doc.date.date())
+            return a.doc.date.date() < b.doc.date.date();
+        return a.doc.seq < b.doc.seq;
+    });
+    for (BillRow& row : rows_) {
+        row.amount = keep ? calc::round2(stored.value(row.doc.id, 0)) : 0;
+        row.selected = row.amount > paisa;
+        row.text = row.amount > 0 ? numText(row.amount) : QString();
+    }
+}
+
+void BillAllocation::setAmountText(const QString& text)
+{
+    amountText_ = text;
+    if (auto_)
+        autoAllocate();
+}
+
+void BillAllocation::autoOldestFirst()
+{
+    auto_ = true;
+    autoAllocate();
+}
+
+void BillAllocation::autoAllocate()
+{
+    double remaining = amount();
+    const auto give = [&](int i) {
+        const double take = remaining <= paisa ? 0 : std::min(rows_[i].balance, remaining);
+        setRow(i, take);
+        remaining = calc::round2(remaining - take);
+    };
+    if (docId_) {
+        for (int i = 0; i < rows_.size(); ++i)
+            if (rows_[i].doc.id == *docId_)
+                give(i);
+    }
+    for (int i = 0; i < rows_.size(); ++i)
+        if (!docId_ || rows_[i].doc.id != *docId_)
+            give(i);
+}
+
+void BillAllocation::toggle(int row, bool on)
+{
+    if (row < 0 || row >= rows_.size())
+        return;
+    auto_ = false;
+    if (!on) {
+        setRow(row, 0);
+        return;
+    }
+    setRow(row, 0);
+    const double left = calc::round2(amount() - allocated());
+    const double balance = rows_[row].balance;
+    setRow(row, left > paisa && left < balance ? left : balance);
+    if (allocated() > amount() + paisa)
+        amountText_ = numText(allocated());
+}
+
+void BillAllocation::typeRow(int row, const QString& text)
+{
+    if (row < 0 || row >= rows_.size())
+        return;
+    auto_ = false;
+    BillRow& r = rows_[row];
+    r.text = text;
+    r.amount = calc::round2(ui::parseNum(text));
+    r.selected = r.amount > paisa;
+}
+
+void BillAllocation::setRow(int row, double amount)
+{
+    BillRow& r = rows_[row];
+    r.amount = calc::round2(amount);
+    r.selected = r.amount > paisa;
+    r.text = r.selected ? numText(r.amount) : QString();
+}
+
+double BillAllocation::amount() const
+{
+    return calc::round2(ui::parseNum(amountText_));
+}
+
+double BillAllocation::allocated() const
+{
+    double sum = 0;
+    for (const BillRow& row : rows_)
+        if (row.selected)
+            sum += row.amount;
+    return calc::round2(sum);
+}
+
+double BillAllocation::advance() const
+{
+    return calc::round2(amount() - allocated());
+}
+
+bool BillAllocation::tooMuch(int row) const
+{
+    return row >= 0 && row < rows_.size() && rows_[row].amount > rows_[row].balance + paisa;
+}
+
+QString BillAllocation::saveError(bool hasParty) const
+{
+    if (!hasParty)
+        return i18n::tr(QStringLiteral("Select a party"));
+    if (amount() <= 0)
+        return i18n::tr(QStringLiteral("Enter an amount"));
+    for (int i = 0; i < rows_.size(); ++i)
+        if (rows_[i].selected && tooMuch(i))
+            return rows_[i].doc.number + QStringLiteral(": ")
+                + i18n::tr(QStringLiteral("amount is more than the bill balance"));
+    if (allocated() > amount() + paisa)
+        return i18n::tr(QStringLiteral("Settled amount is more than the payment amount"));
+    return {};
+}
+
+Allocations BillAllocation::allocations() const
+{
+    Allocations out;
+    for (const BillRow& row : rows_)
+        if (row.selected && row.amount > paisa)
+            out.emplace_back(row.doc.id, calc::round2(row.amount));
+    return out;
+}
+
+} // namespace money

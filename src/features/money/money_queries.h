@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/db.h"
+#include "core/doc.h"
+#include "core/money_records.h"
+#include "data/repo_docs.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+
+#include <optional>
+#include <utility>
+
+class Repo;
+
+namespace money {
+
+// The cheque details a cheque payment is saved with.
+struct ChequeInfo {
+    std::optional<QString> number{};  // trimmed; none when the field was empty
+    std::optional<QString> bank{};    // trimmed; none when the field was empty
+    QDate date{};                     // the payment's date when no cheque date was chosen
+};
+
+// What the payment list shows: one direction, a period (both ends included, an absent end open), one
+// mode or all, and a search text.
+struct PaymentFilter {
+    QString direction = QStringLiteral("in");
+    std::optional<QDate> from{};
+    std::optional<QDate> to{};
+    std::optional<QString> mode{};
+    // Kept when the party name, number, reference or note contains it (ignoring the case of Latin
+    // letters) or the amount written with Indian grouping and two decimals does ("1,500" finds 1500).
+    QString search{};
+};
+
+// The figures over every payment a filter keeps.
+struct PaymentTotals {
+    int count = 0;
+    double total = 0;
+    // The sum per mode, the modes in the order they first occur in the list (newest payment first).
+    QList<std::pair<QString, double>> byMode{};
+};
+
+// Whether a read by id also finds a row marked deleted.
+enum class WithDeleted : bool { no, yes };
+
+// The money screens' own reads and writes for one business, over the shared repository: payments
+// saved and deleted together with their cheques, cheque status changes (the only way a cheque's money
+// reaches an account), accounts under the one-default rule, and the paged and summed reads of the
+// lists. Keeps no state; a screen makes one for the current business when it needs it.
+//
+// Records read or written by id belong to this business: another business's payment, expense,
+// account or cheque is "not found", and a save never moves a record to another business.
+// Every write runs in one Db::tx and notifies once at its commit; a failure rolls every row back,
+// notifies nothing, leaves the record passed in as it was and reaches the caller unchanged.
+class MoneyQueries {
+public:
+    MoneyQueries(Repo& repo, QString businessId);
+
+    [[nodiscard]] const QString& businessId() const { return biz_; }
+
+    // Reads by id: none for an unknown id or another business's record.
+
+    // The payment; one marked deleted only when asked for (a deleted payment cannot be edited).
+    [[nodiscard]] std::optional<Payment> payment(const QString& id, WithDeleted deleted = WithDeleted::no);
+    // The expense or other income; one marked deleted only when asked for.
+    [[nodiscard]] std::optional<Expense> expense(const QString& id, WithDeleted deleted = WithDeleted::no);
+    // The live account with its balance.
+    [[nodiscard]] std::optional<Account> account(const QString& id);
+    // The cheque, also when marked deleted; none for an absent id.
+    [[nodiscard]] std::optional<Cheque> cheque(const std::optional<QString>& id);
+
+    // Lists and figures
+
+    // The live cheques of the direction ("in" received, "out" issued): the latest cheque date first,
+    // within a date the latest created first.
+    [[nodiscard]] QList<Cheque> cheques(const QString& direction);
+    // The live payments the filter keeps, newest first (by date, then creation), from position
+    // offset (0 first), at most limit of them.
+    [[nodiscard]] QList<Payment> paymentsPage(const PaymentFilter& filter, int offset, int limit);
+    // The count, total and per-mode totals of the payments paymentsPage lists.
+    [[nodiscard]] PaymentTotals paymentsTotals(const PaymentFilter& filter);
+    // The party's bills with a balance left that a payment of the direction settles, oldest first
+    // (by date, then sequence): as Repo::openDocs lists them, read with only the columns a bill list
+    // shows (id, type, number, sequence, date, due date, party, total, paid, status) and no lines.
+    [[nodiscard]] QList<Doc> openBills(const QString& partyId, const QString& direction);
+    // How many live transactions the account has; an account with any cannot be deleted.
+    [[nodiscard]] int accountTxnCount(const QString& accountId);
+
+    // Writes
+
+    // Saves a new or edited payment with its cheque (info is used only in mode "cheque"): a cheque
+    // payment keeps one cheque row, created "pending" and keeping its status on later saves (a
+    // cleared cheque's clearing entry follows the new amount); leaving mode "cheque" marks the cheque
+    // deleted and removes its clearing entry. allocations as Repo::recordPayment takes them (none:
+    // the party's open bills oldest first; empty: an advance). Throws ValidationError "Payment not
+    // found" for an edited payment that is deleted or not this business's. On success the payment
+    // carries its id, number, account and cheque id; returns the id.
+    QString savePayment(Payment& payment, const std::optional<Allocations>& allocations,
+                        const std::optional<ChequeInfo>& info = std::nullopt);
+    // Deletes the payment with its allocations and account entries; its cheque becomes "cancelled"
+    // and deleted, without its clearing entry. Nothing for an unknown id or another business's.
+    void deletePayment(const Payment& payment);
+    // Moves the cheque to a status. Any earlier clearing entry goes; "cleared" writes one new
+    // "cheque_clear" entry dated `date` into the account (given, else the cheque's own, else the one
+    // for mode "cheque"; none when the business has no account); "bounced" and "cancelled" delete the
+    // cheque's payment while it is live, reopening the bills it settled. `cheque` is the cheque as last
+    // read (its status is the old one the audit line names). Throws ValidationError for a cheque or an
+    // account that is not this business's.
+    void setChequeStatus(const Cheque& cheque, const QString& status, const std::optional<QString>& accountId,
+                         const QDate& date);
+    // Inserts or updates the account with its audit line; an account marked default becomes the
+    // business's only default. Throws ValidationError "Account not found" for an id that is not this
+    // business's. Returns the id.
+    QString saveAccount(const Account& account);
+    // Repo::saveExpense for this business. Throws ValidationError "Expense not found" for an edited
+    // record that is deleted or not this business's.
+    QString saveExpense(Expense& expense);
+    // Repo::deleteExpense for a live record of this business; nothing otherwise.
+    void deleteExpense(const QString& id);
+
+private:
+    // The row of the table with that id when it is this business's (marked deleted or not).
+    [[nodiscard]] std::optional<Row> ownRow(const QString& table, const QString& id);
+
+    Repo& repo_;
+    Db& db_;
+    QString biz_;
+};
+
+} // namespace money

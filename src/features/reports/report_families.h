@@ -1,0 +1,12 @@
+#pragma once
+
+// The routines of each report family, gathered by the runner. A new family declares its list here
+// and adds it to the runner's table.
+#include "features/reports/report_queries.h"
+
+namespace reports {
+
+// The sales and purchase registers, item-, party- and category-wise sales, discounts and bill profit.
+[[nodiscard]] QList<ReportRoutine> salesReports();
+
+} // namespace reports

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/business.h"
+#include "core/doc.h"
+#include "core/money_records.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Repo;
+struct Party;
+
+struct GstLine;
+
+// The amounts of one group of supplies (a rate, an HSN row, a B2CS row, a document or a whole return).
+// An accumulator: every field starts at 0 and amounts keep their sign, so returns added with sign -1
+// can leave a total below zero.
+struct TaxAmt {
+    double txval = 0; // taxable value
+    double iamt = 0;  // IGST
+    double camt = 0;  // CGST
+    double samt = 0;  // SGST
+    double csamt = 0; // cess
+    double qty = 0;   // sum of line quantities
+
+    // Adds each of the other's six fields times the sign.
+    void add(const TaxAmt& other, int sign = 1);
+    // Adds the line's taxable value, IGST, CGST, SGST, cess and quantity times the sign (never its free
+    // quantity).
+    void addLine(const GstLine& line, int sign = 1);
+    // Adds loose amounts (an expense's tax is not held in lines); the quantity stays as it is.
+    void addRaw(double cgst, double igst, double sgst, double txval = 0, double csamt = 0);
+    // IGST + CGST + SGST + cess.
+    [[nodiscard]] double tax() const { return iamt + camt + samt + csamt; }
+};
+
+// One taxable line of a GST document: an item line or a bill charge. Rates are 0 unless the business
+// is a regular GST dealer.
+struct GstLine {
+    QString name{};       // the item's or the charge's name
+    QString hsn{};        // trimmed; empty when none and for charges
+    QString unit{};       // trimmed; empty when none and for charges
+    double qty = 0;       // 0 for charges
+    double freeQty = 0;   // 0 for charges
+    double rate = 0;      // GST percent
+    double cessRate = 0;  // 0 for charges
+    double taxable = 0;
+    double igst = 0;
+    double cgst = 0;
+    double sgst = 0;
+    double cess = 0;      // 0 for charges
+    double gross = 0;     // value before discount, without tax; never below taxable
+    bool isService = false; // a service item, an HSN starting with "99", or a charge
+    bool isCharge = false;
+};
+
+// One document of the GST book: the stored document, its GST lines (item lines in order, then the
+// charges that count) and its place of supply. The stored lines live on only as GST lines: `doc`
+// holds the header (its `lines` are empty), so that a year of invoices fits the memory of a shop's PC;
+// a builder that needs a line's other columns loads the document with Repo::doc.
+struct GstDoc {
+    Doc doc;
+    QList<GstLine> lines{};
+    QString pos{}; // two-digit state code; empty when none could be found
+
+    // The party GSTIN trimmed and upper-cased; empty when none.
+    [[nodiscard]] QString ctin() const;
+    // The lines summed per GST rate, charges included, lowest rate first.
+    [[nodiscard]] std::vector<std::pair<double, TaxAmt>> byRate() const;
+    // Every line summed.
+    [[nodiscard]] TaxAmt totals() const;
+};
+
+// The GST documents of one business over a range of days, the one read model of every GST return,
+// summary and file. A snapshot: nothing in it refers back to the database.
+struct GstBook {
+    Business business{};
+    std::vector<GstDoc> sales{};           // "sale", by date then sequence number
+    std::vector<GstDoc> saleReturns{};     // "sale_return" (credit notes)
+    std::vector<GstDoc> purchases{};       // "purchase"
+    std::vector<GstDoc> purchaseReturns{}; // "purchase_return" (debit notes)
+    QList<Expense> expenses{};             // the period's expenses (not other income), newest first
+    // The stored total of every invoice a sale return of the period refers to, whatever the invoice's
+    // date, status or deletion; an id without a row has no entry.
+    QHash<QString, double> origTotals{};
+
+    // The business GSTIN trimmed and upper-cased; empty when it has none.
+    [[nodiscard]] QString gstin() const;
+    // The expenses that carry input tax (tax amount beyond 0.004 either way), in the same order.
+    [[nodiscard]] QList<Expense> gstExpenses() const;
+    // A regular GST dealer (neither composition nor outside GST): only then do lines carry rates.
+    [[nodiscard]] bool isRegular() const { return business.gstType != u"none" && business.gstType != u"composition"; }
+};
+
+using GstBookPtr = std::shared_ptr<const GstBook>;
+
+// The GST returns, summaries and portal files, computed over the repository. Pure reads: nothing here
+// writes to the database.
+namespace gst_export {
+
+// The portal's return period code of the date's month: "MMyyyy" ("042024").
+[[nodiscard]] QString returnPeriod(const QDate& date);
+
+// The GST book of the business for the days from `first` to `last`, both included: its sales, sale
+// returns, purchases and purchase returns that are neither deleted, cancelled nor drafts, with their
+// lines, plus the period's expenses. A fixed number of queries whatever the number of documents.
+// Throws ValidationError for an unknown business; database errors reach the caller unchanged.
+[[nodiscard]] GstBook loadGstBook(Repo& repo, const QString& businessId, const QDate& first, const QDate& last);
+
+// The text trimmed; one character gets a leading zero ("7" -> "07"); empty and longer texts stay.
+[[nodiscard]] QString pad2(const std::optional<QString>& text);
+// The place of supply: the document's own (padded), else the state of its party GSTIN, else the
+// party's state (padded), else the business's state (padded, may be empty). Shared with the
+// e-way bill and e-invoice builders.
+[[nodiscard]] QString posFor(const Doc& doc, const Party* party, const Business& business);
+// One stored line as a GST line. `regular`: the business is a regular GST dealer; `serviceItem`: the
+// line's item is a service.
+[[nodiscard]] GstLine lineFrom(const DocLine& line, bool regular, bool serviceItem);
+// The document's charges beyond 0.004 either way as GST lines, with their tax split on the document's
+// inter-state flag.
+[[nodiscard]] QList<GstLine> chargeLines(const Doc& doc, bool regular);
+// An expense's tax as GST heads (all IGST when inter-state, else halves with the odd paisa in CGST)
+// and its taxable value (amount less tax).
+[[nodiscard]] TaxAmt expenseTax(const Expense& expense);
+
+} // namespace gst_export

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "services/gst_export/gstbook.h"
+
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <vector>
+
+class Repo;
+
+// One row of B2CS: the sales to unregistered buyers (less the credit notes netted into them) of one
+// supply type, place of supply and rate.
+struct B2csRow {
+    bool isIgst = false; // taxed as inter-state supplies
+    QString pos{};
+    double rate = 0;
+    TaxAmt amt{};
+};
+
+// One row of an HSN summary: one HSN or SAC code, unit quantity code and rate.
+struct HsnRow {
+    QString hsn{};  // may be empty (bill charges, lines without a code)
+    QString desc{}; // the name of the first line that made the row
+    QString uqc{};
+    double rate = 0;
+    TaxAmt amt{};
+};
+
+// One series of the documents issued: the numbers of one nature under one prefix in one financial year.
+struct DocSeries {
+    int docNum = 0;     // the portal's nature-of-document number
+    QString nature{};
+    QString from{};     // first number of the series
+    QString to{};       // last number
+    int total = 0;      // documents numbered in the period
+    int cancelled = 0;  // of those, cancelled or deleted
+};
+
+// HSN rows in the order they were first met, found again by code, UQC and rate.
+class HsnTable {
+public:
+    // The row of the line (its code, its UQC and its rate), made with the line's name when new.
+    HsnRow& rowFor(const QString& hsn, const QString& uqc, double rate, const QString& desc);
+    [[nodiscard]] const QList<HsnRow>& rows() const { return rows_; }
+    [[nodiscard]] bool isEmpty() const { return rows_.isEmpty(); }
+
+    // The UQC of a line's unit, remembered per unit text (a return meets few units, many times).
+    [[nodiscard]] QString uqcOf(const QString& unit);
+
+    // Rows are found by code, UQC and rate (a rate by its ten-thousandths of a percent).
+    struct Key {
+        QString hsn;
+        QString uqc;
+        qint64 rate;
+        friend bool operator==(const Key&, const Key&) = default;
+    };
+
+private:
+    QList<HsnRow> rows_;
+    QHash<Key, qsizetype> index_;
+    QHash<QString, QString> uqcs_;
+};
+
+size_t qHash(const HsnTable::Key& key, size_t seed = 0) noexcept;
+
+// GSTR-1, the return of outward supplies: the sales and sale returns of a book sorted into the
+// return's tables, with warnings about data the portal rejects. The tables point into the book it
+// holds, so they stay valid as long as the return (or a copy of it) lives.
+struct Gstr1 {
+    GstBookPtr book{};
+    std::vector<const GstDoc*> b2b{};     // sales to buyers with a valid GSTIN
+    std::vector<const GstDoc*> b2cl{};    // inter-state sales over 1,00,000 to unregistered buyers
+    QList<B2csRow> b2cs{};                // the other unregistered sales, net of cdnB2cs, first-met order
+    std::vector<const GstDoc*> cdnr{};    // credit notes to buyers with a valid GSTIN
+    std::vector<const GstDoc*> cdnur{};   // inter-state credit notes against unregistered invoices over 1,00,000
+    std::vector<const GstDoc*> cdnB2cs{}; // the other unregistered credit notes, subtracted from B2CS
+    HsnTable hsnB2b{};                    // HSN rows of B2B invoices and CDNR notes
+    HsnTable hsnB2c{};                    // HSN rows of every other sale and sale return
+    QList<DocSeries> docs{};              // documents issued
+    QStringList warnings{};               // in English, one per problem, naming the document
+
+    // The HSN rows of both sides merged and sorted (mergeHsn).
+    [[nodiscard]] QList<HsnRow> hsnAll() const;
+    // Every sale's totals less every sale return's, whatever table they fell into.
+    [[nodiscard]] TaxAmt netOutward() const;
+};
+
+namespace gst_export {
+
+// The longest document number the portal takes; longer ones are cut in the portal files, with a warning.
+inline constexpr int maxDocNumber = 16;
+// Invoice value above which an inter-state sale to an unregistered buyer is reported on its own.
+inline constexpr double b2clLimit = 100000;
+
+// Sorts the book's sales and sale returns into the GSTR-1 tables; `series` (from docSeries for the
+// same business and days) becomes the documents-issued table. Never fails on data: a document the
+// portal would reject is still placed and named in the warnings.
+[[nodiscard]] Gstr1 buildGstr1(GstBookPtr book, QList<DocSeries> series);
+// The documents issued in the period: sales invoices, credit notes and delivery challans that are not
+// drafts (cancelled and deleted ones too, as issued numbers count), one series per nature, prefix and
+// financial year (numbering restarts each April). Database errors reach the caller.
+[[nodiscard]] QList<DocSeries> docSeries(Repo& repo, const QString& businessId, const QDate& first,
+                                         const QDate& last);
+// The unit quantity code of a unit: trimmed and upper-cased, looked up in the unit table; "OTH" for an
+// empty or unknown unit.
+[[nodiscard]] QString uqcFor(QStringView unit);
+// Rows of the same HSN code, UQC and rate joined (the first description kept), sorted by code in
+// character order, then by rate.
+[[nodiscard]] QList<HsnRow> mergeHsn(const QList<HsnRow>& rows);
+// Adds the document's lines, charges included, to the HSN table with the sign. Services and charges
+// count under UQC "NA" and add value and tax but no quantity.
+void addHsn(HsnTable& table, const GstDoc& doc, int sign);
+
+} // namespace gst_export

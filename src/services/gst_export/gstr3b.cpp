@@ -1,0 +1,123 @@
+#include "services/gst_export/gstr3b.h"
+
+#include "core/calc.h"
+#include "core/constants.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+void outLines(Gstr3b& r, const GstDoc& d, int sign)
+{
+    for (const GstLine& line : d.lines)
+        (line.rate > 0 ? r.outTaxable : r.outNil).addLine(line, sign);
+    if (constants::isValidGstin(d.ctin()) || !d.doc.isIgst)
+        return;
+    auto it = std::find_if(r.interUnreg.begin(), r.interUnreg.end(), [&](const PosAmt& p) { return p.pos == d.pos; });
+    if (it == r.interUnreg.end()) {
+        r.interUnreg.append(PosAmt{.pos = d.pos});
+        it = std::prev(r.interUnreg.end());
+    }
+    for (const GstLine& line : d.lines)
+        if (line.rate > 0)
+            it->amt.addLine(line, sign);
+}
+
+void inLines(Gstr3b& r, const GstDoc& d, TaxAmt& target, int sign)
+{
+    for (const GstLine& line : d.lines) {
+        if (line.rate > 0)
+            target.addLine(line); // debit notes are held as positive amounts and subtracted in itcNet
+        else
+            (d.doc.isIgst ? r.exemptInter : r.exemptIntra).addLine(line, sign);
+    }
+}
+
+// The smaller of credit and due when both are above 0, else 0.
+double use(double credit, double due)
+{
+    return credit > 0 && due > 0 ? std::min(credit, due) : 0;
+}
+
+} // namespace
+
+TaxAmt Gstr3b::outputTax() const
+{
+    TaxAmt t = outTaxable;
+    t.add(inwardRc);
+    return t;
+}
+
+TaxAmt Gstr3b::itcNet() const
+{
+    TaxAmt t;
+    t.add(itcPurchases);
+    t.add(itcExpenses);
+    t.add(itcReturns, -1);
+    return t;
+}
+
+SetOff Gstr3b::payment() const
+{
+    return gst_export::setOff(outputTax(), itcNet());
+}
+
+namespace gst_export {
+
+Gstr3b buildGstr3b(const GstBook& book)
+{
+    Gstr3b r;
+    for (const GstDoc& d : book.sales)
+        outLines(r, d, 1);
+    for (const GstDoc& d : book.saleReturns)
+        outLines(r, d, -1);
+    for (const GstDoc& d : book.purchases)
+        inLines(r, d, r.itcPurchases, 1);
+    for (const GstDoc& d : book.purchaseReturns)
+        inLines(r, d, r.itcReturns, -1);
+    for (const Expense& e : book.gstExpenses())
+        r.itcExpenses.add(expenseTax(e));
+    r.interUnreg.removeIf([](const PosAmt& p) { return std::abs(p.amt.txval) < 0.005; });
+    return r;
+}
+
+SetOff setOff(const TaxAmt& tax, const TaxAmt& credit)
+{
+    using calc::round2;
+    SetOff s;
+    s.payable = tax;
+    double li = round2(tax.iamt), lc = round2(tax.camt), ls = round2(tax.samt), lx = round2(tax.csamt);
+    double ci = round2(std::max(credit.iamt, 0.0)), cc = round2(std::max(credit.camt, 0.0));
+    double cs = round2(std::max(credit.samt, 0.0)), cx = round2(std::max(credit.csamt, 0.0));
+    // Pays `due` from `credit` as far as it goes and returns what was paid.
+    const auto pay = [](double& from, double& due) {
+        const double paid = use(from, due);
+        from -= paid;
+        due -= paid;
+        return paid;
+    };
+    const double a = pay(ci, li);
+    const double b = pay(ci, lc);
+    const double c = pay(ci, ls);
+    const double d = pay(cc, lc);
+    const double e = pay(cc, li);
+    const double f = pay(cs, ls);
+    const double g = pay(cs, li);
+    const double h = pay(cx, lx);
+    s.paidItc.iamt = a + e + g;
+    s.paidItc.camt = b + d;
+    s.paidItc.samt = c + f;
+    s.paidItc.csamt = h;
+    s.paidCash.iamt = round2(std::max(li, 0.0));
+    s.paidCash.camt = round2(std::max(lc, 0.0));
+    s.paidCash.samt = round2(std::max(ls, 0.0));
+    s.paidCash.csamt = round2(std::max(lx, 0.0));
+    s.itcCarried.iamt = round2(ci);
+    s.itcCarried.camt = round2(cc);
+    s.itcCarried.samt = round2(cs);
+    s.itcCarried.csamt = round2(cx);
+    return s;
+}
+
+} // namespace gst_export

@@ -1,0 +1,338 @@
+#include "features/appfixture.h"
+#include "support/testenv.h"
+
+#include "features/items/item_import.h"
+#include "features/items/item_import_dialog.h"
+#include "services/files_testutil.h"
+#include "ui/dialogs.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QJsonArray>
+#include <QLabel>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The application on an empty shop, with the file service's fakes at hand.
+struct ItemsApp : AppFixture {
+    ItemsApp(int width = 900)
+    {
+        bizId = addBusiness(QStringLiteral("Test Traders"));
+        open(width, QStringLiteral("/"));
+    }
+    [[nodiscard]] platform::fakes::FakeFilePanels& panels() const
+    {
+        return static_cast<platform::fakes::FakeFilePanels&>(*services.files);
+    }
+    [[nodiscard]] ui::Overlay* top() const
+    {
+        const QList<ui::Overlay*> open = ui::openOverlays(window.get());
+        return open.isEmpty() ? nullptr : open.last();
+    }
+    [[nodiscard]] QString toast() const
+    {
+        const auto* bar = window->findChild<QWidget*>(QStringLiteral("toast"));
+        const auto* text = bar ? bar->findChild<QLabel*>(QStringLiteral("toast_text")) : nullptr;
+        return text && bar->isVisible() ? text->text() : QString();
+    }
+    // The newest error message of the action guard or a failed file operation.
+    [[nodiscard]] QString lastMessage() const { return messages.isEmpty() ? QString() : messages.last(); }
+    [[nodiscard]] bool toastIsError() const
+    {
+        const auto* bar = window->findChild<QWidget*>(QStringLiteral("toast"));
+        return bar && bar->property("error").toBool();
+    }
+    void click(const QString& name) const
+    {
+        ui::Overlay* overlay = top();
+        ASSERT_NE(overlay, nullptr) << name.toStdString();
+        auto* button = overlay->findChild<QAbstractButton*>(name);
+        ASSERT_NE(button, nullptr) << name.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << name.toStdString();
+        button->click();
+        settle();
+    }
+    [[nodiscard]] QStringList itemNames() const
+    {
+        QStringList out;
+        for (const Item& it : repo->items(bizId, ItemQuery{.includeInactive = true}))
+            out << it.name;
+        return out;
+    }
+    // Runs the import on the file: "Choose file", the file read, and the mapping dialog as guessed.
+    QString importFile(const QString& path)
+    {
+        panels().nextOpenPath = path;
+        items::importItemsFlow(window.get(), *state, *files);
+        click(QStringLiteral("import_items_choose"));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return top() && top()->objectName() == u"item_mapping"; }, 20000))
+            << toast().toStdString();
+        click(QStringLiteral("mapping_import"));
+        return toast();
+    }
+    // Saves through the format sheet: "format_excel" or "format_csv".
+    void saveAs(const QString& path, const char* format)
+    {
+        panels().nextSavePath = path;
+        click(QString::fromLatin1(format));
+        ASSERT_TRUE(QFile::exists(path)) << toast().toStdString();
+    }
+
+    QString bizId;
+};
+
+QString written(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+    return path;
+}
+
+struct Mapping {
+    ui::Overlay* dialog = nullptr;
+    bool answered = false;
+    std::optional<items::ColumnMatch> answer;
+
+    [[nodiscard]] QComboBox* combo(const char* key) const
+    {
+        return dialog->findChild<QComboBox*>(QStringLiteral("mapping_column_") + QString::fromLatin1(key));
+    }
+    [[nodiscard]] QAbstractButton* importButton() const
+    {
+        return dialog->findChild<QAbstractButton*>(QStringLiteral("mapping_import"));
+    }
+};
+
+Mapping showMapping(ItemsApp& app, const QStringList& headers, const QStringList& sample)
+{
+    auto m = std::make_shared<Mapping>();
+    m->dialog = items::showItemMapping(app.window.get(), headers, sample, [m](std::optional<items::ColumnMatch> chosen) {
+        m->answered = true;
+        m->answer = std::move(chosen);
+    });
+    AppFixture::settle();
+    return *m;
+}
+
+TEST(ItemMappingDialog, StartsFromTheGuessAndReturnsTheChoices)
+{
+    ItemsApp app(500);
+    const QStringList headers{"Item Name", "SKU", "HSN", "Selling Price", "MRP", "GST %", "Opening Stock"};
+    std::optional<items::ColumnMatch> answer;
+    ui::Overlay* dialog = items::showItemMapping(app.window.get(), headers, {"Salt", "", "2501"},
+                                                 [&](std::optional<items::ColumnMatch> chosen) { answer = std::move(chosen); });
+    AppFixture::settle();
+    ASSERT_EQ(app.top(), dialog);
+    const std::vector<std::pair<const char*, int>> expected = {
+        {"name", 0}, {"code", 1}, {"barcode", -1}, {"hsn", 2}, {"category", -1}, {"unit", -1},
+        {"sale", 3}, {"purchase", -1}, {"mrp", 4}, {"gst", 5}, {"opening", 6}, {"low", -1},
+    };
+    for (const auto& [key, column] : expected) {
+        auto* combo = dialog->findChild<QComboBox*>(QStringLiteral("mapping_column_") + QString::fromLatin1(key));
+        ASSERT_NE(combo, nullptr) << key;
+        EXPECT_EQ(combo->currentData().toInt(), column) << key;
+        EXPECT_EQ(combo->itemText(0), QStringLiteral("\u2014 Skip \u2014"));
+    }
+    auto* name = dialog->findChild<QComboBox*>(QStringLiteral("mapping_column_name"));
+    EXPECT_EQ(name->itemText(1), QStringLiteral("Item Name  \u00B7  Salt"));
+    EXPECT_EQ(name->itemText(2), QStringLiteral("SKU")) << "an empty sample cell shows no separator";
+    EXPECT_EQ(name->itemText(4), QStringLiteral("Selling Price")) << "no sample cell there";
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("mapping_label_name"))->text(), QStringLiteral("Name *"));
+
+    auto* importButton = dialog->findChild<QAbstractButton*>(QStringLiteral("mapping_import"));
+    EXPECT_TRUE(importButton->isEnabled());
+    name->setCurrentIndex(0);
+    EXPECT_FALSE(importButton->isEnabled()) << "Name skipped";
+    name->setCurrentIndex(2);
+    // Two fields may name one column; the switch goes off.
+    dialog->findChild<QComboBox*>(QStringLiteral("mapping_column_category"))->setCurrentIndex(2);
+    dialog->findChild<QCheckBox*>(QStringLiteral("mapping_update"))->click();
+    importButton->click();
+    AppFixture::settle();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->map.value(QStringLiteral("name")), 1);
+    EXPECT_EQ(answer->map.value(QStringLiteral("category")), 1);
+    EXPECT_FALSE(answer->map.contains(QStringLiteral("barcode")));
+    EXPECT_FALSE(answer->update);
+    EXPECT_EQ(app.top(), nullptr);
+}
+
+TEST(ItemMappingDialog, UnknownHeadingsStartSkippedAndImportWaitsForName)
+{
+    ItemsApp app;
+    const Mapping m = showMapping(app, {"Foo", "Bar", ""}, {"1"});
+    for (const files::ImportField& f : items::itemImportFields())
+        EXPECT_EQ(m.dialog->findChild<QComboBox*>(QStringLiteral("mapping_column_") + f.key)->currentIndex(), 0)
+            << f.key.toStdString();
+    QComboBox* name = m.combo("name");
+    EXPECT_EQ(name->itemText(1), QStringLiteral("Foo  \u00B7  1"));
+    EXPECT_EQ(name->itemText(3), QStringLiteral("Column 3"));
+    EXPECT_FALSE(m.importButton()->isEnabled());
+    name->setCurrentIndex(3);
+    EXPECT_TRUE(m.importButton()->isEnabled());
+    app.click(QStringLiteral("mapping_cancel"));
+    EXPECT_EQ(app.top(), nullptr);
+}
+
+TEST(ItemImportFlow, ImportsAFileAndSaysWhatItDid)
+{
+    ItemsApp app;
+    const QString csv = written(app.dir.file("stock.csv"),
+                                "Item Name,SKU,Selling Price,GST %,Opening Stock,Unit\r\n"
+                                "Salt,S-1,\"\xE2\x82\xB9 1,250.50\",18%,50,kg\r\n"
+                                ",,,,,\r\n"
+                                "Tea,T-1,abc,0.18,,bundle\r\n"
+                                ",X,1,,,\r\n");
+    EXPECT_EQ(app.importFile(csv),
+              QStringLiteral("Imported: 2 new, 0 updated, 1 skipped · 1 without a name · 1 rows with numbers that could "
+                             "not be read (Sale price): left as they were"));
+    EXPECT_TRUE(app.toastIsError());
+    EXPECT_EQ(app.itemNames(), QStringList({"Salt", "Tea"}));
+    const Item salt = *app.repo->itemByCode(app.bizId, QStringLiteral("S-1"));
+    EXPECT_EQ(salt.salePrice, 1250.5);
+    EXPECT_EQ(salt.taxRate, 18);
+    EXPECT_EQ(salt.stock, 50);
+    EXPECT_EQ(salt.unit, QStringLiteral("KGS"));
+    EXPECT_EQ(app.repo->itemByCode(app.bizId, QStringLiteral("T-1"))->unit, QStringLiteral("BUNDLE"));
+
+    // Again, unchanged: both rows name items that now exist and update them.
+    EXPECT_EQ(app.importFile(csv).left(32), QStringLiteral("Imported: 0 new, 2 updated, 1 sk"));
+    EXPECT_EQ(app.repo->itemByCode(app.bizId, QStringLiteral("S-1"))->stock, 50);
+}
+
+TEST(ItemImportFlow, UnreadableAndEmptyFilesAndCancellingSaySoOrDoNothing)
+{
+    ItemsApp app;
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* toast;
+        bool message; // shown through the action guard's messages rather than as a toast
+    } cases[] = {
+        {"bad.xlsx", "not a workbook", "Could not read the file: ", true},
+        {"only-header.csv", "Name,Rate\r\n", "The file has no item rows", false},
+        {"blank-rows.csv", "Name,Rate\r\n,\r\n \t, \r\n", "The file has no item rows", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.panels().nextOpenPath = written(app.dir.file(QString::fromLatin1(c.name)), c.bytes);
+        items::importItemsFlow(app.window.get(), *app.state, *app.files);
+        app.click(QStringLiteral("import_items_choose"));
+        const auto shown = [&] { return c.message ? app.lastMessage() : app.toast(); };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown().startsWith(QString::fromLatin1(c.toast)); }, 20000))
+            << shown().toStdString();
+        if (!c.message)
+            EXPECT_TRUE(app.toastIsError());
+        EXPECT_EQ(app.top(), nullptr);
+    }
+    // Cancelling the first dialog, choosing no file, cancelling the mapping: nothing written.
+    items::importItemsFlow(app.window.get(), *app.state, *app.files);
+    app.click(QStringLiteral("import_items_cancel"));
+    EXPECT_EQ(app.top(), nullptr);
+    app.panels().nextOpenPath.clear();
+    items::importItemsFlow(app.window.get(), *app.state, *app.files);
+    app.click(QStringLiteral("import_items_choose"));
+    AppFixture::settle();
+    EXPECT_EQ(app.top(), nullptr);
+    app.panels().nextOpenPath = written(app.dir.file("one.csv"), "Name\r\nSalt\r\n");
+    items::importItemsFlow(app.window.get(), *app.state, *app.files);
+    app.click(QStringLiteral("import_items_choose"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.top() != nullptr; }, 20000));
+    app.click(QStringLiteral("mapping_cancel"));
+    EXPECT_TRUE(app.itemNames().isEmpty());
+}
+
+TEST(ItemImportFlow, TheSampleImportsBackAsItsTwoItems)
+{
+    ItemsApp app;
+    for (const char* format : {"format_excel", "format_csv"}) {
+        SCOPED_TRACE(format);
+        const QString path = app.dir.file(format == std::string("format_csv") ? "sample.csv" : "sample.xlsx");
+        items::importItemsFlow(app.window.get(), *app.state, *app.files);
+        app.click(QStringLiteral("import_items_sample"));
+        app.saveAs(path, format);
+        QFile saved(path);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QList<QStringList> rows = files::readTable(saved.readAll(), path);
+        const QStringList& headers = rows.at(format == std::string("format_csv") ? 0 : 2);
+        EXPECT_EQ(headers, QStringList({"Name", "Item code", "Barcode", "HSN / SAC", "Category", "Unit", "Sale price",
+                                        "Purchase price", "MRP", "GST %", "Opening stock", "Low stock alert"}));
+        EXPECT_EQ(rows.size(), format == std::string("format_csv") ? 3 : 5);
+        EXPECT_EQ(rows.back().at(0), QStringLiteral("Basmati Rice"));
+
+        EXPECT_TRUE(app.importFile(path).startsWith(format == std::string("format_csv")
+                                                        ? QStringLiteral("Imported: 0 new, 2 updated")
+                                                        : QStringLiteral("Imported: 2 new, 0 updated")))
+            << app.toast().toStdString();
+    }
+    EXPECT_EQ(app.itemNames(), QStringList({"Basmati Rice", "Iodised Salt 1 kg"}));
+    const Item salt = *app.repo->itemByCode(app.bizId, QStringLiteral("ITM-0001"));
+    EXPECT_EQ(salt.barcode, QStringLiteral("8901234567890"));
+    EXPECT_EQ(salt.category, QStringLiteral("Grocery"));
+    EXPECT_EQ(salt.salePrice, 28);
+    EXPECT_EQ(salt.stock, 50);
+    EXPECT_EQ(salt.lowStock, 20);
+    const Item rice = *app.repo->itemByCode(app.bizId, QStringLiteral("ITM-0002"));
+    EXPECT_EQ(rice.unit, QStringLiteral("KGS"));
+    EXPECT_EQ(rice.taxRate, 5);
+    EXPECT_EQ(rice.purchasePrice, 92);
+}
+
+TEST(ItemExport, ReadsBackInOtherProgramsWithoutCostsWhenProfitIsHidden)
+{
+    ItemsApp app;
+    app.repo->saveItem(Item{.businessId = app.bizId, .name = QStringLiteral("Chai, \"Special\""),
+                            .code = QStringLiteral("=1+1"), .salePrice = 12.5, .purchasePrice = 7, .taxRate = 5},
+                       OpeningStock{.openingStock = 4});
+    app.repo->saveItem(Item{.businessId = app.bizId, .name = QStringLiteral("Repair"), .type = QStringLiteral("service"),
+                            .salePrice = 300, .taxRate = 18});
+    AppPrefs prefs = app.state->prefs().value();
+    prefs.hideProfit = true;
+    app.state->prefs().update(prefs);
+    const QList<Item> list = app.repo->items(app.bizId, ItemQuery{.includeInactive = true});
+    const QString xlsx = app.dir.file("items.xlsx");
+    const QString csv = app.dir.file("items.csv");
+    items::exportItems(app.window.get(), *app.state, *app.files, list);
+    app.saveAs(xlsx, "format_excel");
+    items::exportItems(app.window.get(), *app.state, *app.files, list);
+    app.saveAs(csv, "format_csv");
+
+    if (!filestest::pythonHas(QStringLiteral("openpyxl")))
+        GTEST_SKIP() << "no openpyxl for /usr/bin/python3";
+    const QJsonDocument view = filestest::runPython(
+        QStringLiteral("import csv, json, sys, openpyxl\n"
+                       "ws = openpyxl.load_workbook(sys.argv[1]).worksheets[0]\n"
+                       "book = [[c for c in r] for r in ws.iter_rows(values_only=True)]\n"
+                       "with open(sys.argv[2], newline='', encoding='utf-8-sig') as f:\n"
+                       "    text = list(csv.reader(f))\n"
+                       "print(json.dumps({'book': book, 'csv': text}))\n"),
+        {xlsx, csv});
+    const QJsonArray book = view[QStringLiteral("book")].toArray();
+    ASSERT_EQ(book.size(), 5);
+    EXPECT_TRUE(book.at(0).toArray().at(0).toString().startsWith(QStringLiteral("Items ")));
+    QStringList headers;
+    for (const QJsonValue v : book.at(2).toArray())
+        headers << v.toString();
+    EXPECT_EQ(headers, items::itemExportHeaders(true));
+    EXPECT_FALSE(headers.contains(QStringLiteral("Purchase price")));
+    EXPECT_FALSE(headers.contains(QStringLiteral("Stock value")));
+    const QJsonArray chai = book.at(3).toArray();
+    EXPECT_EQ(chai.at(0).toString(), QStringLiteral("Chai, \"Special\""));
+    EXPECT_EQ(chai.at(1).toString(), QStringLiteral("=1+1")) << "a text, never a formula";
+    EXPECT_EQ(chai.at(8).toDouble(), 12.5);
+    EXPECT_EQ(chai.at(13).toDouble(), 4);
+    const QJsonArray text = view[QStringLiteral("csv")].toArray();
+    ASSERT_EQ(text.size(), 3);
+    EXPECT_EQ(text.at(0).toArray().size(), 16);
+    EXPECT_EQ(text.at(1).toArray().at(0).toString(), QStringLiteral("Chai, \"Special\""));
+    EXPECT_EQ(text.at(2).toArray().at(6).toString(), QStringLiteral("Service"));
+    EXPECT_EQ(text.at(2).toArray().at(13).toString(), QString()) << "a service has no stock";
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+#include "features/appfixture.h"
+#include "support/testenv.h"
+
+#include "core/i18n.h"
+#include "features/items/item_import_dialog.h"
+#include "ui/dialogs.h"
+#include "ui/theme.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+// Pictures of the "Import items" dialog and the column-matching dialog at three widths, light and dark,
+// English and Hindi. With KESTRUNE_SCREENSHOTS set to a folder they are written there as PNG files.
+namespace {
+
+void closeAll(QWidget* window)
+{
+    for (ui::Overlay* overlay : ui::openOverlays(window))
+        overlay->dismiss();
+    AppFixture::settle();
+}
+
+TEST(ItemImportPictures, ImportAndMatchColumnsDialogs)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int themeMode : {1, 2}) {
+            for (int width : {500, 900, 1200}) {
+                const QString name = QStringLiteral("%1-%2-%3").arg(width).arg(themeMode == 1 ? "light" : "dark").arg(lang);
+                SCOPED_TRACE(name.toStdString());
+                AppFixture app({.themeMode = themeMode, .lang = QString::fromLatin1(lang)});
+                app.addBusiness(QStringLiteral("Test Traders"));
+                app.open(width, QStringLiteral("/"), 860);
+                items::importItemsFlow(app.window.get(), *app.state, *app.files);
+                AppFixture::settle();
+                EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("item-import-") + name));
+                closeAll(app.window.get());
+
+                items::showItemMapping(app.window.get(),
+                                       {"Item Name", "SKU", "", "Selling Price", "Purchase Rate With A Long Heading", "MRP",
+                                        "GST %", "Opening Stock", "Unit"},
+                                       {"Tata Salt Iodised 1 kg pouch", "TS-1", "2501", "28", "24", "28", "0.05", "50"},
+                                       {});
+                AppFixture::settle();
+                EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("item-mapping-") + name));
+                if (auto* scroll = app.window->findChild<QScrollArea*>(QStringLiteral("mapping_scroll"))) {
+                    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+                    AppFixture::settle();
+                    EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("item-mapping-end-") + name));
+                }
+                closeAll(app.window.get());
+            }
+        }
+    }
+}
+
+} // namespace

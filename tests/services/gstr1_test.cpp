@@ -1,0 +1,251 @@
+// GSTR-1: how sales and sale returns are sorted into the return's tables, the HSN rows, the documents
+// issued and the warnings.
+#include "gst_fixture.h"
+
+#include "services/gst_export/gstr1.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using gstfix::GstShop;
+using gstfix::numbered;
+using gstfix::numbersOf;
+
+Gstr1 gstr1Of(GstShop& s, const QDate& first = QDate(2024, 12, 1), const QDate& last = QDate(2024, 12, 31))
+{
+    return gst_export::buildGstr1(std::make_shared<const GstBook>(s.book(first, last)),
+                                  gst_export::docSeries(s.repo, s.bizId, first, last));
+}
+
+TEST(Gstr1, SortsSalesByBuyerRegistrationAndValue)
+{
+    GstShop s;
+    const auto line = [](double rate) { return GstShop::line(QStringLiteral("Fridge"), 1, rate, 18); };
+    // 84,745.76 + 18 % comes to 1,00,000.00 exactly; one paisa more of value comes to 1,00,000.01.
+    s.save(numbered(s.doc(DocType::sale, s.unregisteredId, {line(84745.76)}, QDate(2024, 12, 2), true), QStringLiteral("B2CS-LIMIT")));
+    s.save(numbered(s.doc(DocType::sale, s.unregisteredId, {line(84745.77)}, QDate(2024, 12, 3), true), QStringLiteral("B2CL-OVER")));
+    s.save(numbered(s.doc(DocType::sale, s.registeredId, {line(500000)}, QDate(2024, 12, 4), true), QStringLiteral("B2B-BIG")));
+    Doc badGstin = s.doc(DocType::sale, s.unregisteredId, {line(100)}, QDate(2024, 12, 5));
+    badGstin.partyGstin = QStringLiteral(" 27aapfu0939f1zx "); // wrong check character
+    s.save(numbered(badGstin, QStringLiteral("BAD-GSTIN")));
+    // Not flagged inter-state, but its place of supply (29) is not the home state (27).
+    Doc byPlace = s.doc(DocType::sale, std::nullopt, {line(127118.65)}, QDate(2024, 12, 6));
+    byPlace.placeOfSupply = QStringLiteral("29");
+    s.save(numbered(byPlace, QStringLiteral("B2CL-PLACE")));
+
+    const Gstr1 r = gstr1Of(s);
+    EXPECT_EQ(numbersOf(r.b2b), QStringList{QStringLiteral("B2B-BIG")});
+    EXPECT_EQ(numbersOf(r.b2cl), (QStringList{QStringLiteral("B2CL-OVER"), QStringLiteral("B2CL-PLACE")}));
+    ASSERT_EQ(r.b2cs.size(), 2);
+    EXPECT_TRUE(r.b2cs[0].isIgst);
+    EXPECT_EQ(r.b2cs[0].pos, QStringLiteral("29"));
+    EXPECT_EQ(r.b2cs[0].rate, 18);
+    EXPECT_DOUBLE_EQ(r.b2cs[0].amt.txval, 84745.76);
+    EXPECT_FALSE(r.b2cs[1].isIgst); // the bad GSTIN, reported as an intra-state B2C sale
+    EXPECT_TRUE(r.warnings.contains(
+        QStringLiteral("BAD-GSTIN: GSTIN \"27AAPFU0939F1ZX\" is not valid, reported as unregistered (B2C).")));
+}
+
+TEST(Gstr1, WithoutHomeStateOnlyTheFlagMakesASaleInterState)
+{
+    GstShop s;
+    s.db->exec(QStringLiteral("UPDATE businesses SET state_code = NULL WHERE id = ?"), {s.bizId});
+    Doc d = s.doc(DocType::sale, std::nullopt, {GstShop::line(QStringLiteral("Sofa"), 1, 150000, 0)});
+    d.placeOfSupply = QStringLiteral("29");
+    s.save(d);
+    const Gstr1 r = gstr1Of(s);
+    EXPECT_TRUE(r.b2cl.empty());
+    ASSERT_EQ(r.b2cs.size(), 1);
+    EXPECT_FALSE(r.b2cs[0].isIgst);
+}
+
+TEST(Gstr1, CreditNotesGoToCdnrCdnurOrAreNettedIntoB2cs)
+{
+    GstShop s;
+    const QString big = s.save(s.doc(DocType::sale, s.unregisteredId,
+                                     {GstShop::line(QStringLiteral("Sofa"), 1, 150000, 0)}, QDate(2024, 11, 20), true));
+    const auto note = [&](const std::optional<QString>& party, bool igst, const std::optional<QString>& ref,
+                          const QString& number) {
+        Doc n = s.doc(DocType::saleReturn, party, {GstShop::line(QStringLiteral("Sofa"), 1, 5000, 0)},
+                      QDate(2024, 12, 8), igst);
+        n.refDocId = ref;
+        s.save(numbered(n, number));
+    };
+    note(s.unregisteredId, true, big, QStringLiteral("CN-UR-BIG"));
+    note(s.unregisteredId, true, std::nullopt, QStringLiteral("CN-UR-NOREF"));
+    note(s.unregisteredId, false, big, QStringLiteral("CN-INTRA"));
+    note(s.registeredId, false, std::nullopt, QStringLiteral("CN-REG"));
+
+    const Gstr1 r = gstr1Of(s);
+    EXPECT_EQ(numbersOf(r.cdnr), QStringList{QStringLiteral("CN-REG")});
+    EXPECT_EQ(numbersOf(r.cdnur), QStringList{QStringLiteral("CN-UR-BIG")});
+    EXPECT_EQ(numbersOf(r.cdnB2cs), (QStringList{QStringLiteral("CN-UR-NOREF"), QStringLiteral("CN-INTRA")}));
+    ASSERT_EQ(r.b2cs.size(), 2); // netted rows are negative: nothing was sold to them this month
+    EXPECT_DOUBLE_EQ(r.b2cs[0].amt.txval, -5000);
+    EXPECT_DOUBLE_EQ(r.b2cs[1].amt.txval, -5000);
+    EXPECT_TRUE(r.warnings.isEmpty()); // credit notes are not checked
+}
+
+TEST(Gstr1, ASaleAndItsFullReturnLeaveNoB2csRow)
+{
+    GstShop s;
+    Doc sale = s.doc(DocType::sale, s.unregisteredId, {GstShop::line(QStringLiteral("Rice"), 10, 50, 5)});
+    sale.charges = {Charge{.name = QStringLiteral("Packing"), .amount = 20, .taxRate = 18}};
+    const QString id = s.save(sale);
+    Doc back = s.doc(DocType::saleReturn, s.unregisteredId, sale.lines, QDate(2024, 12, 20));
+    back.charges = sale.charges;
+    back.refDocId = id;
+    s.save(back);
+
+    const Gstr1 r = gstr1Of(s);
+    EXPECT_TRUE(r.b2cs.isEmpty());
+    EXPECT_EQ(r.cdnB2cs.size(), 1u);
+    const TaxAmt net = r.netOutward();
+    EXPECT_NEAR(net.txval, 0, 0.001);
+    EXPECT_NEAR(net.tax(), 0, 0.001);
+}
+
+TEST(Gstr1, HsnRowsByCodeUnitAndRate)
+{
+    GstShop s;
+    Doc d = s.doc(DocType::sale, s.registeredId,
+                  {GstShop::line(QStringLiteral("Sugar"), 2, 45, 5, QStringLiteral("1701"), QStringLiteral("kgs")),
+                   GstShop::line(QStringLiteral("Sugar loose"), 3, 44, 5, QStringLiteral("1701"), QStringLiteral(" KGS ")),
+                   GstShop::line(QStringLiteral("Broom"), 4, 30, 5, QStringLiteral("9603"), QStringLiteral("BUNDLE")),
+                   GstShop::line(QStringLiteral("Repair"), 1, 200, 18, QStringLiteral("9987"), QStringLiteral("HRS"))});
+    d.charges = {Charge{.name = QStringLiteral("Freight"), .amount = 100, .taxRate = 18}};
+    s.save(d);
+    s.save(s.doc(DocType::sale, s.unregisteredId,
+                 {GstShop::line(QStringLiteral("Sugar"), 1, 45, 5, QStringLiteral("1701"), QStringLiteral("KGS"))}));
+
+    const Gstr1 r = gstr1Of(s);
+    EXPECT_EQ(r.hsnB2b.rows().size(), 4);
+    EXPECT_EQ(r.hsnB2c.rows().size(), 1);
+    const QList<HsnRow> all = r.hsnAll();
+    struct Want {
+        QString hsn, uqc, desc;
+        double rate, qty, txval;
+    };
+    const Want want[] = {
+        {QString(), QStringLiteral("NA"), QStringLiteral("Freight"), 18, 0, 100},
+        {QStringLiteral("1701"), QStringLiteral("KGS"), QStringLiteral("Sugar"), 5, 6, 267},
+        {QStringLiteral("9603"), QStringLiteral("OTH"), QStringLiteral("Broom"), 5, 4, 120},
+        {QStringLiteral("9987"), QStringLiteral("NA"), QStringLiteral("Repair"), 18, 0, 200},
+    };
+    ASSERT_EQ(all.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(all[i].hsn, want[i].hsn);
+        EXPECT_EQ(all[i].uqc, want[i].uqc);
+        EXPECT_EQ(all[i].desc, want[i].desc);
+        EXPECT_EQ(all[i].rate, want[i].rate);
+        EXPECT_DOUBLE_EQ(all[i].amt.qty, want[i].qty);
+        EXPECT_DOUBLE_EQ(all[i].amt.txval, want[i].txval);
+    }
+}
+
+TEST(Gstr1, UnitsToUqc)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"pcs ", "PCS"}, {"kgs", "KGS"}, {"Litre", "OTH"}, {"", "OTH"}, {"  ", "OTH"}, {"STRIP", "OTH"}, {"bdl", "BDL"},
+    };
+    for (const auto& [unit, uqc] : cases)
+        EXPECT_EQ(gst_export::uqcFor(QString::fromLatin1(unit)), QString::fromLatin1(uqc)) << unit;
+}
+
+TEST(Gstr1, MergeHsnJoinsRowsAndSortsByCodeThenRate)
+{
+    const QList<HsnRow> rows = {
+        HsnRow{.hsn = QStringLiteral("3401"), .desc = QStringLiteral("Soap"), .uqc = QStringLiteral("PCS"), .rate = 18, .amt = {.txval = 10}},
+        HsnRow{.hsn = QStringLiteral("3401"), .desc = QStringLiteral("Soap"), .uqc = QStringLiteral("PCS"), .rate = 5, .amt = {.txval = 1}},
+        HsnRow{.hsn = QStringLiteral("1006"), .desc = QStringLiteral("Rice"), .uqc = QStringLiteral("BAG"), .rate = 5, .amt = {.txval = 2}},
+        HsnRow{.hsn = QStringLiteral("3401"), .desc = QStringLiteral("Soap bar"), .uqc = QStringLiteral("PCS"), .rate = 18, .amt = {.txval = -4}},
+    };
+    const QList<HsnRow> merged = gst_export::mergeHsn(rows);
+    ASSERT_EQ(merged.size(), 3);
+    EXPECT_EQ(merged[0].hsn, QStringLiteral("1006"));
+    EXPECT_EQ(merged[1].rate, 5);
+    EXPECT_EQ(merged[2].desc, QStringLiteral("Soap"));
+    EXPECT_DOUBLE_EQ(merged[2].amt.txval, 6);
+}
+
+TEST(Gstr1, WarnsAboutMissingPlaceHsnAndLongNumbers)
+{
+    GstShop s;
+    s.db->exec(QStringLiteral("UPDATE businesses SET state_code = NULL WHERE id = ?"), {s.bizId});
+    s.save(numbered(s.doc(DocType::sale, std::nullopt, {GstShop::line(QStringLiteral("Misc"), 1, 10, 5, QString())}),
+                    QStringLiteral("INV-2024-25-000001")));
+    Doc note = s.doc(DocType::saleReturn, std::nullopt, {GstShop::line(QStringLiteral("Misc"), 1, 10, 5)});
+    s.save(numbered(note, QStringLiteral("CREDITNOTE-000000042")));
+    const Gstr1 r = gstr1Of(s);
+    EXPECT_EQ(r.warnings, (QStringList{
+                              QStringLiteral("INV-2024-25-000001: place of supply missing."),
+                              QStringLiteral("INV-2024-25-000001: HSN/SAC missing on some items."),
+                              QStringLiteral("INV-2024-25-000001: number is longer than 16 characters; the portal files "
+                                             "keep only the first 16."),
+                              QStringLiteral("CREDITNOTE-000000042: number is longer than 16 characters; the portal "
+                                             "files keep only the first 16."),
+                          }));
+}
+
+TEST(Gstr1, AnEmptyPeriodGivesEmptyTables)
+{
+    GstShop s;
+    const Gstr1 r = gstr1Of(s);
+    EXPECT_TRUE(r.b2b.empty() && r.b2cl.empty() && r.cdnr.empty() && r.cdnur.empty() && r.cdnB2cs.empty());
+    EXPECT_TRUE(r.b2cs.isEmpty() && r.hsnAll().isEmpty() && r.docs.isEmpty() && r.warnings.isEmpty());
+    const TaxAmt net = r.netOutward();
+    EXPECT_EQ(net.txval, 0);
+    EXPECT_EQ(net.tax(), 0);
+}
+
+QList<QStringList> seriesText(const QList<DocSeries>& series)
+{
+    QList<QStringList> out;
+    for (const DocSeries& d : series)
+        out << QStringList{QString::number(d.docNum), d.from, d.to, QString::number(d.total), QString::number(d.cancelled)};
+    return out;
+}
+
+TEST(Gstr1, DocumentsIssuedCountCancelledAndDeletedNumbers)
+{
+    GstShop s;
+    QStringList ids;
+    for (int i = 1; i <= 10; ++i)
+        ids << s.save(s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Rice"), 1, 50, 5)},
+                            QDate(2024, 12, i)));
+    s.repo.cancelDoc(ids[3]);
+    s.repo.deleteDoc(ids[6]);
+    Doc other = s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Rice"), 1, 50, 5)});
+    other.prefix = QStringLiteral("CTR");
+    s.save(numbered(other, QStringLiteral("CTR-1")));
+    s.save(s.doc(DocType::challan, s.registeredId, {GstShop::line(QStringLiteral("Rice"), 1, 50, 5)}));
+    const QString draft = s.save(s.doc(DocType::saleReturn, s.registeredId, {GstShop::line(QStringLiteral("Rice"), 1, 50, 5)}));
+    s.db->exec(QStringLiteral("UPDATE documents SET status = 'draft' WHERE id = ?"), {draft});
+
+    EXPECT_EQ(seriesText(gst_export::docSeries(s.repo, s.bizId, QDate(2024, 12, 1), QDate(2024, 12, 31))),
+              (QList<QStringList>{
+                  {QStringLiteral("1"), QStringLiteral("CTR-1"), QStringLiteral("CTR-1"), QStringLiteral("1"), QStringLiteral("0")},
+                  {QStringLiteral("1"), QStringLiteral("INV-1"), QStringLiteral("INV-10"), QStringLiteral("10"), QStringLiteral("2")},
+                  {QStringLiteral("12"), QStringLiteral("DC-1"), QStringLiteral("DC-1"), QStringLiteral("1"), QStringLiteral("0")},
+              }));
+}
+
+TEST(Gstr1, DocumentSeriesAcrossFirstAprilSplitsByFinancialYear)
+{
+    GstShop s;
+    for (int day = 28; day <= 31; ++day)
+        s.save(s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Rice"), 1, 50, 5)}, QDate(2025, 3, day)));
+    for (int day = 1; day <= 2; ++day)
+        s.save(s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Rice"), 1, 50, 5)}, QDate(2025, 4, day)));
+    const QList<DocSeries> series = gst_export::docSeries(s.repo, s.bizId, QDate(2025, 3, 20), QDate(2025, 4, 5));
+    EXPECT_EQ(seriesText(series),
+              (QList<QStringList>{
+                  {QStringLiteral("1"), QStringLiteral("INV-1"), QStringLiteral("INV-4"), QStringLiteral("4"), QStringLiteral("0")},
+                  {QStringLiteral("1"), QStringLiteral("INV-1"), QStringLiteral("INV-2"), QStringLiteral("2"), QStringLiteral("0")},
+              }));
+    EXPECT_EQ(series[0].nature, QStringLiteral("Invoices for outward supply"));
+}
+
+} // namespace

@@ -24,15 +24,21 @@ function(kestrune_add_feature name)
   kestrune_add_layer(feature_${name} SOURCES ${A_SOURCES} LINKS ui services state data core platform ${A_LINKS})
 endfunction()
 
+# Test names of the picture-taking tests that live beside ordinary tests in one executable.
+set(KESTRUNE_PICTURE_TESTS "*Screenshots*:*ScreenShots*")
+
 # kestrune_add_test(<name> SOURCES ... [LINKS ...]): one GoogleTest executable, registered with CTest,
-# run headless and with Qt's test-mode standard paths (set by the shared test main).
+# run headless and with Qt's test-mode standard paths (set by the shared test main). Its picture-taking
+# tests (named as in KESTRUNE_PICTURE_TESTS) run apart, as "<name>_pictures" under the label "pictures".
 function(kestrune_add_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LINKS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE test_support ${A_LINKS} GTest::gtest GTest::gmock)
   kestrune_set_defaults(${name})
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${KESTRUNE_PICTURE_TESTS})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  add_test(NAME ${name}_pictures COMMAND ${name} --gtest_filter=${KESTRUNE_PICTURE_TESTS})
+  set_tests_properties(${name}_pictures PROPERTIES LABELS pictures ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()
 
 # kestrune_add_bench(<name> SOURCES ... [LINKS ...]): a Google Benchmark executable, built, never run by CI.

@@ -11,6 +11,7 @@ class RefreshScheduler : public QObject {
     Q_OBJECT
 public:
     explicit RefreshScheduler(std::function<void()> refresh, QObject* parent = nullptr);
+    void setRefresh(std::function<void()> refresh) { refresh_ = std::move(refresh); }
 
     // Asks for a refresh on the next turn of the event loop; further requests until then are merged.
     void schedule();

@@ -6,6 +6,8 @@
 #include "ui/controls/helpers.h"
 #include "ui/theme.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -14,6 +16,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTextCharFormat>
 #include <QTimer>
 #include <QToolButton>
@@ -23,9 +26,72 @@ namespace ui {
 
 // --- Overlay ---------------------------------------------------------------------------------------
 
+namespace {
+
+// Keeps the keyboard inside the newest overlay of a window: focus that lands beneath it is taken back,
+// and the shortcuts of widgets beneath it do not fire.
+class OverlayKeeper : public QObject {
+public:
+    static void ensure()
+    {
+        static OverlayKeeper* keeper = nullptr;
+        if (!keeper && qApp) {
+            keeper = new OverlayKeeper(qApp);
+            qApp->installEventFilter(keeper);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::FocusIn:
+            if (auto* w = qobject_cast<QWidget*>(watched); w && !w->isWindow()) {
+                if (Overlay* top = beneath(w)) {
+                    QPointer<Overlay> guard(top);
+                    QTimer::singleShot(0, top, [guard] {
+                        if (guard && !guard->isFinished() && !guard->isAncestorOf(QApplication::focusWidget()))
+                            guard->takeFocus();
+                    });
+                }
+            }
+            break;
+        case QEvent::Shortcut:
+            if (auto* owner = qobject_cast<QWidget*>(watched->parent()); owner && (qobject_cast<QShortcut*>(watched) || qobject_cast<QAction*>(watched)))
+                if (beneath(owner))
+                    return true;
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    using QObject::QObject;
+
+    // The newest overlay of the widget's window when the widget lies beneath it, else nullptr.
+    static Overlay* beneath(QWidget* w)
+    {
+        Overlay* top = topOverlay(w);
+        return top && top != w && !top->isAncestorOf(w) ? top : nullptr;
+    }
+};
+
+} // namespace
+
 Overlay::Overlay(QWidget* context, QWidget* content, const Options& options)
-    : QWidget(context->window()), options_(options)
+    : QWidget(context->window()), options_(options), content_(content)
 {
+    OverlayKeeper::ensure();
+    // Closing with the widget that opened it (and so with its page): the overlay's buttons call into it.
+    connect(context, &QObject::destroyed, this, [this] {
+        if (finished_)
+            return;
+        finished_ = true;
+        hide();
+        deleteLater();
+    });
     setAttribute(Qt::WA_DeleteOnClose, false);
     setFocusPolicy(Qt::StrongFocus);
     frame_ = new QFrame(this);
@@ -58,14 +124,22 @@ Overlay::Overlay(QWidget* context, QWidget* content, const Options& options)
 
 void Overlay::open()
 {
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == window() && !isAncestorOf(focus))
+        previousFocus_ = focus;
     setGeometry(parentWidget()->rect());
     relayout();
     show();
     raise();
-    // Focus the first input of the content, else the overlay itself so that Escape reaches it.
+    takeFocus();
+}
+
+void Overlay::takeFocus()
+{
+    // The first input of the content, else the overlay itself so that Escape reaches it.
     QWidget* first = nullptr;
     for (QWidget* w : frame_->findChildren<QWidget*>()) {
-        if (w->focusPolicy() & Qt::TabFocus && w->isEnabled() && (qobject_cast<QLineEdit*>(w) || w->inherits("QPlainTextEdit"))) {
+        if (w->focusPolicy() & Qt::TabFocus && w->isEnabled() && w->isVisible()
+            && (qobject_cast<QLineEdit*>(w) || w->inherits("QPlainTextEdit"))) {
             first = w;
             break;
         }
@@ -79,8 +153,36 @@ void Overlay::finish(const QVariant& value)
         return;
     finished_ = true;
     hide();
+    // The keyboard goes back to the overlay beneath, or to where it was before this one opened.
+    if (Overlay* below = topOverlay(parentWidget()))
+        below->takeFocus();
+    else if (previousFocus_ && previousFocus_->isVisible() && previousFocus_->isEnabled())
+        previousFocus_->setFocus(Qt::PopupFocusReason);
     Q_EMIT finished(value);
     deleteLater();
+}
+
+bool Overlay::focusNextPrevChild(bool next)
+{
+    QList<QWidget*> chain;
+    for (QWidget* w = frame_->nextInFocusChain(); w && w != frame_; w = w->nextInFocusChain()) {
+        if (!frame_->isAncestorOf(w)) {
+            if (w == this || w->isWindow())
+                break;
+            continue;
+        }
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && w->isEnabled() && !w->focusProxy())
+            chain << w;
+    }
+    if (chain.isEmpty()) {
+        setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    const qsizetype at = chain.indexOf(QApplication::focusWidget());
+    const qsizetype n = chain.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    chain[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 void Overlay::relayout()
@@ -125,6 +227,15 @@ void Overlay::keyPressEvent(QKeyEvent* event)
         dismiss();
         return;
     }
+    // A key pressed while the focus rests on the overlay itself (after a click on a control that takes
+    // no focus, or when the focused control was disabled) is the content's to handle, as if it had the
+    // focus. The content's parents lead back here, hence the guard.
+    if (!forwarding_ && content_) {
+        forwarding_ = true;
+        event->ignore();
+        QCoreApplication::sendEvent(content_, event);
+        forwarding_ = false;
+    }
     // Keys the content leaves alone stop here, so that shortcuts of the page beneath stay quiet.
     event->accept();
 }
@@ -145,6 +256,15 @@ QList<Overlay*> openOverlays(const QWidget* context)
         if (!o->isFinished())
             open << o;
     return open;
+}
+
+Overlay* topOverlay(const QWidget* context)
+{
+    const QList<Overlay*> open = openOverlays(context);
+    for (auto it = open.crbegin(); it != open.crend(); ++it)
+        if ((*it)->isVisible())
+            return *it;
+    return nullptr;
 }
 
 // --- Toast -----------------------------------------------------------------------------------------

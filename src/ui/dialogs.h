@@ -3,6 +3,7 @@
 #include "ui/date_range.h"
 
 #include <QDate>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -20,6 +21,10 @@ namespace ui {
 // bottom sheet, or a page that covers the whole window. It never runs an event loop of its own; whoever opens it hears the answer through
 // finished(), emitted exactly once: with the value given to finish(), or with a null QVariant when the
 // user closes it otherwise (a tap on the scrim, Escape, dismiss()). It deletes itself afterwards.
+// While it is the newest open overlay of its window it owns the keyboard: Tab and Shift+Tab cycle
+// through its own controls, focus never rests on the page or an older overlay beneath, and the
+// shortcuts of what lies beneath stay quiet. It closes, without answering, when the widget that opened
+// it (or that widget's page) goes away, since its answer would reach what is gone.
 class Overlay : public QWidget {
     Q_OBJECT
 public:
@@ -39,6 +44,8 @@ public:
     [[nodiscard]] QFrame* frame() const { return frame_; }
     // Opens the overlay above everything else in the window.
     void open();
+    // Puts the keyboard focus on the first input of the content, else on the overlay itself.
+    void takeFocus();
     // Answers with the value and closes.
     void finish(const QVariant& value);
     // Answers nothing and closes.
@@ -53,13 +60,20 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void relayout();
     Options options_;
     QFrame* frame_;
+    QWidget* content_;
+    QPointer<QWidget> previousFocus_;
     bool finished_ = false;
+    bool forwarding_ = false;
 };
+
+// The newest open overlay shown in the widget's window, or nullptr.
+[[nodiscard]] Overlay* topOverlay(const QWidget* context);
 
 // The content of an alert-style dialog: the title on top, a body, and a right-aligned row of buttons
 // (empty; the caller adds them). Open it in an Overlay.

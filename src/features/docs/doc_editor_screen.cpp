@@ -393,6 +393,7 @@ DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route
     shortcut(QKeySequence(QStringLiteral("Ctrl+Shift+S")), [this] { save(QStringLiteral("new")); });
     shortcut(QKeySequence(QStringLiteral("Ctrl+P")), [this] { save(QStringLiteral("print")); });
     shortcut(QKeySequence(QStringLiteral("Ctrl+I")), [this] { pickItem(); });
+    shortcut(QKeySequence(Qt::Key_F3), [this] { chooseParty(); });
     shortcut(QKeySequence(Qt::Key_Escape), [this] { close(); });
     QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
     refresh();
@@ -729,6 +730,32 @@ void DocEditorScreen::refresh()
     refreshPayment();
     refreshRecurring();
     refreshSaveControls();
+    keyboardOrder();
+}
+
+void DocEditorScreen::keyboardOrder()
+{
+    // The way a bill is made: who it is for, then the items, the discount, the payment and saving.
+    // The editor itself holds the focus first, so one Tab reaches the party.
+    const auto focusable = [this](const char* name) -> QWidget* {
+        auto* w = findChild<QWidget*>(QLatin1String(name));
+        if (!w || !w->isVisibleTo(this))
+            return nullptr;
+        if (w->focusPolicy() & Qt::TabFocus)
+            return w;
+        for (auto* edit : w->findChildren<QLineEdit*>())
+            if (edit->isVisibleTo(this))
+                return edit;
+        return nullptr;
+    };
+    QWidget* previous = this;
+    for (const char* name : {"party_select", "party_change", "party_walk_name", "party_walk_phone", "items_search", "items_add",
+                             "adjust_bill_discount", "pay_amount", "pay_mark_paid", "save_main", "bottom_save"}) {
+        if (QWidget* w = focusable(name)) {
+            QWidget::setTabOrder(previous, w);
+            previous = w;
+        }
+    }
 }
 
 void DocEditorScreen::readTexts()
@@ -974,6 +1001,7 @@ void DocEditorScreen::fillPartyCard()
     if (!party) {
         auto* select = ui::outlinedButton(sales ? tx("Select customer") : tx("Select supplier"), Icon::search);
         select->setObjectName(QStringLiteral("party_select"));
+        select->setToolTip(QStringLiteral("F3"));
         connect(select, &QPushButton::clicked, this, [this] { chooseParty(); });
         c.partyBody->addWidget(select);
         if (sales) {

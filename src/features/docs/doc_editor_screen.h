@@ -90,6 +90,8 @@ private:
     void refreshPayment();
     void refreshRecurring();
     void refreshSaveControls();
+    // The Tab order of the editor's main controls, set again after every refresh (controls are rebuilt).
+    void keyboardOrder();
     void readTexts();
 
     // Actions

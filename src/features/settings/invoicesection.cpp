@@ -73,15 +73,16 @@ QLabel* boldLabel(const QString& text)
     return ui::textLabel(text, theme::Text::bodyLarge, QFont::Bold);
 }
 
-// A round colour swatch with a ring and a check mark when chosen.
-class Swatch : public QPushButton {
+// A round colour swatch with a ring and a check mark when chosen. A plain button of its own drawing, so
+// the push buttons' touch-size rule of the style sheet does not make it larger than its row.
+class Swatch : public QAbstractButton {
 public:
     explicit Swatch(QRgb color) : color_(color)
     {
         setFixedSize(40, 40);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFlat(true);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
@@ -187,7 +188,7 @@ void InvoiceSection::showForm()
     for (qint64 color : InvoiceForm::accents()) {
         auto* s = new Swatch(QRgb(color));
         s->setObjectName(QStringLiteral("invoice_accent_%1").arg(accentSwatches_.size()));
-        connect(s, &QPushButton::clicked, this, [this, color] { chooseAccent(color); });
+        connect(s, &QAbstractButton::clicked, this, [this, color] { chooseAccent(color); });
         accentSwatches_ << s;
     }
     auto* swatches = new QWidget;
@@ -197,7 +198,9 @@ void InvoiceSection::showForm()
     for (int i = 0; i < accentSwatches_.size(); ++i)
         sg->addWidget(accentSwatches_[i], i / 5, i % 5);
     sg->setColumnStretch(5, 1);
-    swatches->setMinimumHeight(2 * 40 + 10 + 4); // both rows whole, rings included
+    // Both rows whole, rings included: the rows keep their size and any height left over stays below.
+    sg->setRowStretch(2, 1);
+    swatches->setFixedHeight(2 * 40 + 10);
     look << swatches;
     auto* lookCard = new SettingsCard(look, 14);
     lookCard->frame()->layout()->setSpacing(14);

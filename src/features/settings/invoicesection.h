@@ -13,6 +13,7 @@
 class AppField;
 class HelpText;
 class QLabel;
+class QAbstractButton;
 class QPushButton;
 class QTimer;
 class QVBoxLayout;
@@ -87,7 +88,7 @@ private:
 
     QList<QPushButton*> themeChips_;
     QList<QPushButton*> paperChips_;
-    QList<QPushButton*> accentSwatches_;
+    QList<QAbstractButton*> accentSwatches_;
     QList<QPushButton*> copyChips_;
     QList<SettingSwitch*> switches_;
     std::array<AppField*, DocType::count> prefixFields_{};

@@ -162,6 +162,42 @@ TEST(DocEditorScreen, OneColumnWithABottomBarBelowTheBreakpointAndTwoColumnsFrom
     EXPECT_TRUE(app.find<QToolButton>(QStringLiteral("doc_editor_type_menu"))->text().startsWith(QStringLiteral("New Quotation")));
 }
 
+TEST(DocEditorScreen, OneTabReachesThePartyAndKeysOpenThePartyAndItemPickersInEveryType)
+{
+    AppFixture app;
+    Shop shop(app);
+    for (const char* type : {"sale", "sale_return", "quotation", "proforma", "sale_order", "delivery_challan", "purchase",
+                             "purchase_return", "purchase_order"}) {
+        SCOPED_TRACE(type);
+        app.open(1200, QStringLiteral("/doc/new?type=") + QLatin1String(type));
+        ASSERT_NE(shop.editor(), nullptr);
+        press(app, Qt::Key_Tab);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("party_select"));
+        // Tab goes on through the party card (a walk-in's name and phone) to the item search, not to the
+        // header's fields.
+        QWidget* search = app.find(QStringLiteral("items_search"));
+        int tabs = 0;
+        while (tabs < 3 && !search->isAncestorOf(QApplication::focusWidget())) {
+            press(app, Qt::Key_Tab);
+            ++tabs;
+            EXPECT_FALSE(app.find(QStringLiteral("header_number"))->isAncestorOf(QApplication::focusWidget()));
+        }
+        EXPECT_TRUE(search->isAncestorOf(QApplication::focusWidget()));
+
+        press(app, Qt::Key_F3);
+        ui::Overlay* picker = topOverlay(app);
+        ASSERT_NE(picker, nullptr);
+        EXPECT_NE(picker->findChild<QWidget*>(QStringLiteral("picker_search")), nullptr);
+        press(app, Qt::Key_Escape);
+        EXPECT_EQ(topOverlay(app), nullptr);
+        press(app, Qt::Key_I, Qt::ControlModifier);
+        ASSERT_NE(topOverlay(app), nullptr);
+        press(app, Qt::Key_Escape);
+        EXPECT_EQ(topOverlay(app), nullptr);
+    }
+}
+
 TEST(DocEditorScreen, CtrlSSavesAndOpensTheDocument)
 {
     AppFixture app;

@@ -333,7 +333,7 @@ namespace {
 
 // Pictures of the held bills on the counter's tab strip and of the completed sale over the counter.
 // With KESTRUNE_SCREENSHOTS set to a folder they are written there as PNG files; otherwise only drawn.
-TEST_F(PosFlowTest, HeldBillsAndCompletedSalePictures)
+TEST_F(PosFlowTest, ScreenshotsOfHeldBillsAndTheCompletedSale)
 {
     setSettings({{"round_off", false}});
     const Item rice = stocked(Item{.name = QStringLiteral("Basmati rice 5 kg"), .unit = QStringLiteral("BAG"), .salePrice = 432.10,

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QRegularExpression>
 #include <QTest>
 #include <QToolButton>
@@ -175,6 +176,25 @@ TEST_F(SaleDoneTest, PrintKeyTwiceStartsOneJob)
     EXPECT_FALSE(panel->busy());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_P);
     EXPECT_EQ(printer.jobs.size(), 2);
+}
+
+TEST_F(SaleDoneTest, KeysWorkAfterTheMouseClickedPrint)
+{
+    const Doc doc = sell(480, 480);
+    panels.nextSavePath = dir.file(QStringLiteral("after-click.pdf"));
+    pos::SaleDonePanel* panel = open(doc, 0);
+    ASSERT_NE(panel, nullptr);
+    QSignalSpy done(panel, &pos::SaleDonePanel::newBill);
+    QTest::mouseClick(child<QToolButton>(panel, "done_print"), Qt::LeftButton);
+    ASSERT_EQ(printer.jobs.size(), 1);
+    printer.open.takeFirst()(true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_P);
+    EXPECT_EQ(printer.jobs.size(), 2);
+    printer.open.takeFirst()(true);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_S);
+    EXPECT_TRUE(QFile::exists(panels.nextSavePath));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(done.count(), 1);
 }
 
 TEST_F(SaleDoneTest, PrintTakesTheRollWidthOfThePaper)

@@ -401,18 +401,19 @@ QWidget* ItemsScreen::buildListPane()
     cardsGrid_ = new QGridLayout(cardsHolder_);
     cardsGrid_->setContentsMargins(0, 0, 0, 0);
     cardsGrid_->setSpacing(10);
-    itemsCard_ = new KpiCard(tx("Items"), QStringLiteral("0"), {.icon = Icon::inventory});
+    itemsCard_ = new KpiCard(tx("Items"), QStringLiteral("0"), {.icon = Icon::inventory}, cardsHolder_);
     itemsCard_->setObjectName(QStringLiteral("items_card_count"));
     valueCard_ = new KpiCard(tx("Stock value"), calc::inr(0),
-                             {.icon = Icon::rupee, .color = theme::argb(theme::fixed::green), .caption = tx("at cost")});
+                             {.icon = Icon::rupee, .color = theme::argb(theme::fixed::green), .caption = tx("at cost")},
+                             cardsHolder_);
     valueCard_->setObjectName(QStringLiteral("items_card_value"));
     lowCard_ = new KpiCard(tx("Low stock"), QStringLiteral("0"), {.icon = Icon::warning, .onTap = [this] {
         ui::guard(this, tx("Something went wrong"), [this] { showLowOnly(); });
-    }});
+    }}, cardsHolder_);
     lowCard_->setObjectName(QStringLiteral("items_card_low"));
     expiringCard_ = new KpiCard(tx("Expiring soon"), QStringLiteral("0"), {.icon = Icon::calendar, .onTap = [this] {
         ui::guard(this, tx("Something went wrong"), [this] { showExpiring(); });
-    }});
+    }}, cardsHolder_);
     expiringCard_->setObjectName(QStringLiteral("items_card_expiring"));
     column_->addWidget(cardsHolder_);
     column_->addSpacing(12);
@@ -826,8 +827,8 @@ void ItemsScreen::fillSummary()
     lowCard_->setValue(QString::number(s.lowCount));
     const QColor grey = theme::argb(theme::fixed::grey);
     lowCard_->setColor(s.lowCount > 0 ? theme::argb(theme::fixed::red) : grey);
-    valueCard_->setVisible(!hideProfit);
-    expiringCard_->setVisible(batches);
+    showValue_ = !hideProfit;
+    showExpiring_ = batches;
     if (batches)
     {
         const qsizetype expiring = repo.expiringBatches(biz).size();
@@ -844,7 +845,9 @@ void ItemsScreen::layoutCards()
     QList<KpiCard*> shown;
     for (KpiCard* c : {itemsCard_, valueCard_, lowCard_, expiringCard_}) {
         cardsGrid_->removeWidget(c);
-        if (!c->isHidden())
+        const bool on = (c != valueCard_ || showValue_) && (c != expiringCard_ || showExpiring_);
+        c->setVisible(on);
+        if (on)
             shown.append(c);
     }
     const int stripWidth = leftPane_ ? leftPane_->width() - 32 : 0;

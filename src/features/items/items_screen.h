@@ -126,6 +126,8 @@ private:
     bool more_ = false;
     QStringList categories_;
     QString emptyKey_;
+    bool showValue_ = true;
+    bool showExpiring_ = false;
 
     QWidget* normalBar_ = nullptr;
     QWidget* selectBar_ = nullptr;

@@ -321,9 +321,11 @@ TEST_F(ItemsScreenTest, RowsArriveAPageAtATime)
     screen->fetchMore();
     EXPECT_EQ(screen->model()->rowCount(), 120);
     EXPECT_EQ(screen->model()->item(119).name, QStringLiteral("Item 119"));
-    // A later write re-reads as many rows as are shown.
+    // A later write re-reads as many rows as are shown, and the next one waits for the scroll.
     add({.name = QStringLiteral("Item 120")});
     AppFixture::settle();
+    EXPECT_EQ(screen->model()->rowCount(), 120);
+    screen->fetchMore();
     EXPECT_EQ(screen->model()->rowCount(), 121);
 }
 

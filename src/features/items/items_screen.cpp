@@ -81,6 +81,8 @@ QPushButton* chip(const QString& text, const QString& name)
     button->setObjectName(name);
     ui::setKind(button, "chip");
     button->setCursor(Qt::PointingHandCursor);
+    // The strip scrolls sideways; its chips never squeeze their text.
+    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return button;
 }
 
@@ -97,6 +99,23 @@ QScrollArea* strip(QWidget* content, const QString& name)
     area->viewport()->setAutoFillBackground(false);
     area->setFixedHeight(40 + 12);
     return area;
+}
+
+// The strip's content keeps the width its chips ask for, so that it scrolls instead of squeezing them.
+void fitStrip(QHBoxLayout* row)
+{
+    for (int i = 0; i < row->count(); ++i) {
+        if (QWidget* w = row->itemAt(i)->widget()) {
+            w->ensurePolished();
+            int width = w->sizeHint().width();
+            // A chip's text with its padding (14 + 10) and border, in case it is not styled yet.
+            if (auto* b = qobject_cast<QPushButton*>(w))
+                width = std::max(width, QFontMetrics(theme::current().font(13, QFont::Medium)).horizontalAdvance(b->text()) + 28);
+            w->setMinimumWidth(width);
+        }
+    }
+    row->invalidate();
+    row->parentWidget()->setMinimumWidth(row->sizeHint().width());
 }
 
 } // namespace
@@ -466,6 +485,7 @@ QWidget* ItemsScreen::buildListPane()
     }
     firstRow->addStretch(1);
     column_->addWidget(strip(first, QStringLiteral("items_filters")));
+    fitStrip(firstRow);
 
     // Second strip: the categories, shown only when there are some.
     auto* second = new QWidget;
@@ -880,6 +900,7 @@ void ItemsScreen::refreshCategories()
         categoryRow_->insertWidget(at++, c);
         categoryChips_.append(c);
     }
+    fitStrip(categoryRow_);
     categoryStrip_->setVisible(!categories_.isEmpty());
     markControls();
 }

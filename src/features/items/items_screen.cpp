@@ -81,8 +81,11 @@ QPushButton* chip(const QString& text, const QString& name)
     button->setObjectName(name);
     ui::setKind(button, "chip");
     button->setCursor(Qt::PointingHandCursor);
-    // The strip scrolls sideways; its chips never squeeze their text.
+    // The strip scrolls sideways; its chips never squeeze their text. The minimum rides on the chip's
+    // own style, since every restyle (selected or not) would reset a plain minimum width.
     button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    const int textWidth = QFontMetrics(theme::current().font(13, QFont::Medium)).horizontalAdvance(text);
+    button->setStyleSheet(QStringLiteral("min-width: %1px;").arg(textWidth + 4));
     return button;
 }
 
@@ -92,7 +95,7 @@ QScrollArea* strip(QWidget* content, const QString& name)
     auto* area = new QScrollArea;
     area->setObjectName(name);
     area->setWidget(content);
-    area->setWidgetResizable(true);
+    area->setWidgetResizable(false);
     area->setFrameShape(QFrame::NoFrame);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -101,21 +104,17 @@ QScrollArea* strip(QWidget* content, const QString& name)
     return area;
 }
 
-// The strip's content keeps the width its chips ask for, so that it scrolls instead of squeezing them.
+// The strip's content takes the width its controls ask for (once they are styled), so that it scrolls
+// instead of squeezing them.
 void fitStrip(QHBoxLayout* row)
 {
-    for (int i = 0; i < row->count(); ++i) {
-        if (QWidget* w = row->itemAt(i)->widget()) {
-            w->ensurePolished();
-            int width = w->sizeHint().width();
-            // A chip's text with its padding (14 + 10) and border, in case it is not styled yet.
-            if (auto* b = qobject_cast<QPushButton*>(w))
-                width = std::max(width, QFontMetrics(theme::current().font(13, QFont::Medium)).horizontalAdvance(b->text()) + 28);
-            w->setMinimumWidth(width);
-        }
-    }
-    row->invalidate();
-    row->parentWidget()->setMinimumWidth(row->sizeHint().width());
+    QWidget* content = row->parentWidget();
+    const auto fit = [row, content] {
+        row->invalidate();
+        content->setFixedSize(std::max(row->sizeHint().width(), row->minimumSize().width()), 40);
+    };
+    fit();
+    QTimer::singleShot(0, content, fit);
 }
 
 } // namespace
@@ -907,6 +906,7 @@ void ItemsScreen::refreshCategories()
 
 void ItemsScreen::markControls()
 {
+
     for (int i = 0; i < filterChips_.size(); ++i)
         ui::setFlag(filterChips_[i], "selected", state_.filters.contains(itemFilterKeys().at(i)));
     for (QPushButton* c : std::as_const(categoryChips_)) {

@@ -84,6 +84,8 @@ void CategoriesScreen::reload()
         auto* row = new QPushButton;
         row->setObjectName(plain ? QStringLiteral("categories_none_row") : QStringLiteral("categories_row"));
         ui::setKind(row, "transparent");
+        // A plain row of the card: no frame of its own, the card's dividers part the rows.
+        row->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 0; padding: 0; }"));
         row->setMinimumHeight(60);
         row->setFocusPolicy(plain ? Qt::NoFocus : Qt::StrongFocus);
         auto* line = new QHBoxLayout(row);

@@ -86,6 +86,9 @@ struct ItemQuery {
     std::optional<QString> type{};       // "product" or "service"
     bool lowOnly = false;
     bool includeInactive = false;
+    bool inactiveOnly = false;           // only the items that are not active
+    // "name" (the default), "stockLow", "stockHigh", "priceHigh" or "priceLow"; ties by name
+    QString sort{};
 };
 
 // The figures of the party list's two cards, over every live party of the business: receivable
@@ -221,6 +224,8 @@ public:
     [[nodiscard]] QList<Item> items(const QString& businessId, const ItemQuery& query = {});
     // The items of items(businessId, query) from position offset (0 first), at most limit of them.
     [[nodiscard]] QList<Item> itemsPage(const QString& businessId, const ItemQuery& query, int offset, int limit);
+    // The ids of items(businessId, query), in its order, without reading the items.
+    [[nodiscard]] QStringList itemIds(const QString& businessId, const ItemQuery& query);
     // How many items items(businessId, query) lists.
     [[nodiscard]] int itemsCount(const QString& businessId, const ItemQuery& query = {});
     // The count, stock value and low-stock count over the business's active items.

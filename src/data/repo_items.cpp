@@ -17,13 +17,34 @@ const QString& itemSelect()
     return sql;
 }
 
-// The order of every item list: by name, ties in the order the items were stored.
-const QString itemOrder = QStringLiteral("ORDER BY name COLLATE NOCASE, rid");
+// The order of an item list: its sort key, then by name, ties in the order the items were stored.
+// Only these fixed texts ever reach the statement.
+QString itemOrder(const ItemQuery& query)
+{
+    static const QString byName = QStringLiteral("name COLLATE NOCASE, rid");
+    if (query.sort == u"stockLow")
+        return QStringLiteral("ORDER BY stock, ") + byName;
+    if (query.sort == u"stockHigh")
+        return QStringLiteral("ORDER BY stock DESC, ") + byName;
+    if (query.sort == u"priceHigh")
+        return QStringLiteral("ORDER BY sale_price DESC, ") + byName;
+    if (query.sort == u"priceLow")
+        return QStringLiteral("ORDER BY sale_price, ") + byName;
+    return QStringLiteral("ORDER BY ") + byName;
+}
+
+// Whether listing the query needs every listed item's stock (to filter or order by it).
+bool needsStock(const ItemQuery& query)
+{
+    return query.lowOnly || query.sort == u"stockLow" || query.sort == u"stockHigh";
+}
 
 // The conditions of an item query on "items i" after its business and deletion conditions.
 void itemConditions(const ItemQuery& query, QString& sql, QVariantList& args)
 {
-    if (!query.includeInactive)
+    if (query.inactiveOnly)
+        sql += QStringLiteral("AND i.is_active = 0 ");
+    else if (!query.includeInactive)
         sql += QStringLiteral("AND i.is_active = 1 ");
     if (query.category) {
         sql += QStringLiteral("AND i.category = ? ");
@@ -40,17 +61,18 @@ void itemConditions(const ItemQuery& query, QString& sql, QVariantList& args)
     }
 }
 
-// The ids (with name and rid) of the items a query lists, unordered; stock is summed only for the
-// low-stock filter.
+// The ids (with the sort columns) of the items a query lists, unordered; stock is summed only when the
+// low-stock filter or the order needs it.
 QString listedItems(const ItemQuery& query, QVariantList& args)
 {
-    if (query.lowOnly) {
+    if (needsStock(query)) {
         QString sql = itemSelect() + QStringLiteral("WHERE i.business_id = ? AND i.deleted_at IS NULL ");
         itemConditions(query, sql, args);
-        return QStringLiteral("SELECT id, name, rid FROM (") + sql
-               + QStringLiteral(") WHERE track_stock = 1 AND type = 'product' AND stock <= low_stock ");
+        return QStringLiteral("SELECT id, name, rid, sale_price, stock FROM (") + sql
+               + (query.lowOnly ? QStringLiteral(") WHERE track_stock = 1 AND type = 'product' AND stock <= low_stock ")
+                                : QStringLiteral(") "));
     }
-    QString sql = QStringLiteral("SELECT i.id, i.name, i.rowid AS rid FROM items i WHERE i.business_id = ? "
+    QString sql = QStringLiteral("SELECT i.id, i.name, i.rowid AS rid, i.sale_price FROM items i WHERE i.business_id = ? "
                                  "AND i.deleted_at IS NULL ");
     itemConditions(query, sql, args);
     return sql;
@@ -129,8 +151,15 @@ QList<Item> Repo::items(const QString& businessId, const ItemQuery& query)
     if (query.lowOnly)
         sql = QStringLiteral("SELECT * FROM (") + sql +
               QStringLiteral(") WHERE track_stock = 1 AND type = 'product' AND stock <= low_stock ");
-    sql += itemOrder;
+    sql += itemOrder(query);
     return toItems(db_, sql, args);
+}
+
+QStringList Repo::itemIds(const QString& businessId, const ItemQuery& query)
+{
+    QVariantList args{businessId};
+    const QString ids = listedItems(query, args);
+    return repo_sql::texts(db_, QStringLiteral("SELECT id FROM (") + ids + QStringLiteral(") ") + itemOrder(query), args);
 }
 
 QList<Item> Repo::itemsPage(const QString& businessId, const ItemQuery& query, int offset, int limit)
@@ -141,9 +170,10 @@ QList<Item> Repo::itemsPage(const QString& businessId, const ItemQuery& query, i
     const QString ids = listedItems(query, args);
     args << qlonglong(limit) << qlonglong(std::max(offset, 0));
     // The page is chosen first, so stock is summed for its items only.
+    const QString order = itemOrder(query);
     return toItems(db_,
-                   itemSelect() + QStringLiteral("WHERE i.id IN (SELECT id FROM (") + ids + QStringLiteral(") ") + itemOrder
-                       + QStringLiteral(" LIMIT ? OFFSET ?) ") + itemOrder,
+                   itemSelect() + QStringLiteral("WHERE i.id IN (SELECT id FROM (") + ids + QStringLiteral(") ") + order
+                       + QStringLiteral(" LIMIT ? OFFSET ?) ") + order,
                    args, std::min(limit, 1000));
 }
 

@@ -113,9 +113,6 @@ TEST_F(RouterTest, PagesAreBuiltWithTheirParameters)
     EXPECT_EQ(page()->field("id"), QStringLiteral("p 1"));
     router->go("/items/labels?ids=a,%20,b");
     EXPECT_EQ(page()->field("ids"), QStringLiteral("a,b"));
-    router->go("/items?category=&filter=low");
-    EXPECT_EQ(page()->field("category"), std::nullopt);
-    EXPECT_EQ(page()->field("filter"), QStringLiteral("low"));
     router->go("/money?tab=expenses");
     EXPECT_EQ(page()->field("tab"), QStringLiteral("expenses"));
     router->go("/reports/sales?range=month");
@@ -144,8 +141,8 @@ TEST_F(RouterTest, TabPagesShowInsideTheShellAndOthersAboveIt)
 
     QWidget* more = router->currentPage();
     // A full-screen page that needs no business record (the business "B" has none).
-    router->push("/items/categories");
-    EXPECT_EQ(screen(), QStringLiteral("CategoriesScreen"));
+    router->push("/items/labels");
+    EXPECT_EQ(screen(), QStringLiteral("LabelsScreen"));
     EXPECT_EQ(shown(), router->currentPage());
     ASSERT_NE(router->shell(), nullptr);
     EXPECT_EQ(router->shell()->pageStack()->currentWidget(), more);
@@ -156,14 +153,14 @@ TEST_F(RouterTest, TabPagesShowInsideTheShellAndOthersAboveIt)
     EXPECT_FALSE(router->pop());
 
     // The shell lives only while a tab page is on the stack.
-    router->go("/items/categories");
+    router->go("/items/labels");
     EXPECT_EQ(router->shell(), nullptr);
 }
 
 TEST_F(RouterTest, LockingAndUnlockingMoveWithoutFurtherNavigation)
 {
     start(false, {"B"});
-    router->go("/items");
+    router->go("/more");
     router->push("/items/new");
     state->unlocked().set(false);
     EXPECT_EQ(router->locations(), QStringList{"/lock"});

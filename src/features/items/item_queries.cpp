@@ -168,4 +168,67 @@ void ItemQueries::bulkPriceUpdate(const QString& businessId, const QStringList& 
     });
 }
 
+CategoryCounts ItemQueries::categoryCounts(const QString& businessId) const
+{
+    CategoryCounts out;
+    repo_.db().each(QStringLiteral("SELECT NULLIF(category, '') AS c, COUNT(*) FROM items WHERE business_id = ? "
+                                   "AND deleted_at IS NULL GROUP BY NULLIF(category, '')"),
+                    {businessId}, [&](const Row& r) {
+        const auto& c = r.columns();
+        const int count = int(c[1].second.toLongLong());
+        if (c[0].second.isNull())
+            out.none = count;
+        else
+            out.byName.insert(c[0].second.toString(), count);
+    });
+    return out;
+}
+
+void ItemQueries::renameCategory(const QString& businessId, const QString& oldName, const QString& newName)
+{
+    const QString name = newName.trimmed();
+    if (name.isEmpty() || name == oldName)
+        return;
+    Db& db = repo_.db();
+    db.tx([&] {
+        const QString now = db::nowIso();
+        db.exec(QStringLiteral("UPDATE items SET category = ?, updated_at = ? WHERE business_id = ? AND category = ? "
+                               "AND deleted_at IS NULL"),
+                {name, now, businessId, oldName});
+        const auto liveRow = [&](const QString& n) {
+            return db.one(QStringLiteral("SELECT id FROM item_categories WHERE business_id = ? AND name = ? "
+                                         "AND deleted_at IS NULL LIMIT 1"),
+                          {businessId, n});
+        };
+        if (liveRow(name)) {
+            db.exec(QStringLiteral("UPDATE item_categories SET deleted_at = ?, updated_at = ? WHERE business_id = ? "
+                                   "AND name = ? AND deleted_at IS NULL"),
+                    {now, now, businessId, oldName});
+        } else if (const auto old = liveRow(oldName)) {
+            db.exec(QStringLiteral("UPDATE item_categories SET name = ?, updated_at = ? WHERE id = ?"),
+                    {name, now, old->value(u"id")});
+        } else {
+            db.insert(QStringLiteral("item_categories"),
+                      {{QStringLiteral("business_id"), businessId}, {QStringLiteral("name"), name}});
+        }
+        repo_.audit(businessId, QStringLiteral("category"), oldName, QStringLiteral("edit"),
+                    QStringLiteral("Category ") + oldName + QStringLiteral(" renamed to ") + name);
+    });
+}
+
+void ItemQueries::deleteCategory(const QString& businessId, const QString& name)
+{
+    Db& db = repo_.db();
+    db.tx([&] {
+        const QString now = db::nowIso();
+        db.exec(QStringLiteral("UPDATE items SET category = NULL, updated_at = ? WHERE business_id = ? AND category = ?"),
+                {now, businessId, name});
+        db.exec(QStringLiteral("UPDATE item_categories SET deleted_at = ?, updated_at = ? WHERE business_id = ? "
+                               "AND name = ? AND deleted_at IS NULL"),
+                {now, now, businessId, name});
+        repo_.audit(businessId, QStringLiteral("category"), name, QStringLiteral("delete"),
+                    QStringLiteral("Category ") + name + QStringLiteral(" deleted"));
+    });
+}
+
 } // namespace items

@@ -2,6 +2,7 @@
 
 #include "core/item.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,6 +30,13 @@ struct Component {
 // element whose "qty" is not a number; elements that are not objects with a text "item_id" are skipped;
 // a missing or null "qty" reads as 0.
 [[nodiscard]] QList<ComponentEntry> decodeComponents(const std::optional<QString>& components);
+
+// How many live items each category holds (categories without items are absent), and how many items
+// have no category.
+struct CategoryCounts {
+    QHash<QString, int> byName;
+    int none = 0;
+};
 
 // The columns bulkPriceUpdate may change; no other name ever reaches its statement.
 [[nodiscard]] const QStringList& bulkPriceColumns();
@@ -69,6 +77,17 @@ public:
     // outside bulkPriceColumns.
     void bulkPriceUpdate(const QString& businessId, const QStringList& ids, const QString& column, bool byPercent,
                          double value);
+
+    // The number of the business's live items (active or not) per category, and of those without one.
+    [[nodiscard]] CategoryCounts categoryCounts(const QString& businessId) const;
+    // Moves the live items of the old category to the new name (trimmed), in one transaction with an
+    // audit line. A new name already kept as a category merges the two (the old rows are retired);
+    // otherwise the old row, or a new one, carries the new name. Does nothing for a blank new name or
+    // the old name itself.
+    void renameCategory(const QString& businessId, const QString& oldName, const QString& newName);
+    // Clears the category on every item that carries it, deleted ones included, and retires its rows,
+    // in one transaction with an audit line.
+    void deleteCategory(const QString& businessId, const QString& name);
 
 private:
     [[nodiscard]] bool taken(const QString& column, const QString& businessId, const QString& text,

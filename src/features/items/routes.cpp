@@ -1,19 +1,12 @@
 #include "features/items/routes.h"
 
+#include "features/items/categories_screen.h"
+#include "features/items/items_screen.h"
 #include "ui/placeholderpage.h"
 
 namespace items {
 
 namespace {
-
-// An empty value counts as none.
-FieldPicker nonEmptyQuery(const QString& name)
-{
-    return [name](const RouteMatch& m) {
-        auto value = m.queryValue(name);
-        return PlaceholderField{name, value && !value->isEmpty() ? value : std::nullopt};
-    };
-}
 
 // The non-blank entries of the comma-separated query parameter "ids".
 PlaceholderField labelIds(const RouteMatch& m)
@@ -32,8 +25,7 @@ RouteList itemsTabRoutes()
 {
     return {
         {QStringLiteral("/items"),
-            placeholder(QStringLiteral("ItemsScreen"),
-                {nonEmptyQuery(QStringLiteral("category")), nonEmptyQuery(QStringLiteral("filter"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* { return new ItemsScreen(ctx, ItemListParams::of(m)); }},
     };
 }
 
@@ -45,7 +37,8 @@ RouteList itemsRoutes()
                 {queryField(QStringLiteral("from")), queryField(QStringLiteral("name")),
                     queryField(QStringLiteral("barcode"))})},
         {QStringLiteral("/items/labels"), placeholder(QStringLiteral("LabelsScreen"), {labelIds})},
-        {QStringLiteral("/items/categories"), placeholder(QStringLiteral("CategoriesScreen"))},
+        {QStringLiteral("/items/categories"),
+            [](const AppContext& ctx, const RouteMatch&) -> QWidget* { return new CategoriesScreen(ctx); }},
         {QStringLiteral("/items/:id"),
             placeholder(QStringLiteral("ItemDetailScreen"), {pathField(QStringLiteral("id"))})},
         {QStringLiteral("/items/:id/edit"),

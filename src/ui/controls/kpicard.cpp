@@ -100,6 +100,12 @@ void KpiCard::refresh()
 
 void KpiCard::setValue(const QString& value) { value_->setText(value); }
 
+void KpiCard::setColor(const QColor& color)
+{
+    options_.color = color;
+    refresh();
+}
+
 void KpiCard::setCaption(const QString& caption)
 {
     caption_->setText(caption);

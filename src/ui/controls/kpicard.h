@@ -26,6 +26,8 @@ public:
 
     void setValue(const QString& value);
     void setCaption(const QString& caption);
+    // The colour of the icon and figure; the theme's primary colour when invalid.
+    void setColor(const QColor& color);
     [[nodiscard]] QString value() const;
 
 Q_SIGNALS:

@@ -17,7 +17,6 @@
 #include <QSet>
 
 #include <algorithm>
-#include <cmath>
 
 namespace reports {
 
@@ -114,7 +113,7 @@ ReportData stockSummary(Repo& repo, const Business& business, const ReportParams
             {col("Value (cost)", ColKind::money, true), [](const CategoryGroup& g) { return QVariant(g.cost); }, true},
             {col("Value (sale)", ColKind::money), [](const CategoryGroup& g) { return QVariant(g.sale); }, true},
             {col("Share", ColKind::pct),
-             [saleSum](const CategoryGroup& g) { return QVariant(std::abs(saleSum) < 0.0001 ? 0.0 : g.sale / saleSum * 100); }},
+             [saleSum](const CategoryGroup& g) { return QVariant(kit::pct(g.sale, saleSum)); }},
         };
         return kit::table<CategoryGroup>(groups.values(), cols, stats);
     }

@@ -10,12 +10,10 @@
 //                  the same connection and indexes, every column of every row read, nothing else built:
 //                  stock_summary  the listed items (active, stock-tracked products by name) with their
 //                                 stock summed per item, and the columns their value needs;
-//                  stock_movement the moves summed per item in one pass over the table (through the item
-//                                 index the pages are read out of order: several times slower) into
-//                                 opening, in, out and closing for the year, joined to the products,
-//                                 sorted by name;
-//                  batch_expiry   the moves summed per batch in one pass, joined to the live batches of
-//                                 live items with the item's name and costs, in stock only, by expiry.
+//                  stock_movement every product grouped with its moves into opening, in, out and closing
+//                                 for the year, sorted by name;
+//                  batch_expiry   every live batch of a live item with its item's name and costs and its
+//                                 quantity summed from the item's moves, in stock only, by expiry.
 #include "bigcatalogue.h"
 
 #include "core/business.h"
@@ -110,18 +108,18 @@ const Case& caseOf(int i)
          "AND m.deleted_at IS NULL) AS stock FROM items i WHERE i.business_id = ?1 AND i.deleted_at IS NULL "
          "AND i.is_active = 1 AND i.type = 'product' AND i.track_stock = 1 ORDER BY i.name COLLATE NOCASE"},
         {"stock_movement", reports::ReportParams{.from = fyFirst, .to = fyLast},
-         "SELECT i.id, i.name, i.unit, g.* FROM (SELECT m.item_id, TOTAL(CASE WHEN m.date < ?2 THEN m.qty END), "
+         "SELECT i.id, i.name, i.unit, TOTAL(CASE WHEN m.date < ?2 THEN m.qty END) AS o, "
          "TOTAL(CASE WHEN m.date >= ?2 AND m.date <= ?3 AND m.qty > 0 AND m.kind != 'transfer' THEN m.qty END), "
          "TOTAL(CASE WHEN m.date >= ?2 AND m.date <= ?3 AND m.qty < 0 AND m.kind != 'transfer' THEN -m.qty END), "
-         "TOTAL(CASE WHEN m.date <= ?3 THEN m.qty END) FROM stock_moves m NOT INDEXED WHERE m.business_id = ?1 "
-         "AND m.deleted_at IS NULL GROUP BY m.item_id) g JOIN items i ON i.id = g.item_id WHERE i.business_id = ?1 "
-         "AND i.deleted_at IS NULL AND i.type = 'product' ORDER BY i.name COLLATE NOCASE"},
+         "TOTAL(CASE WHEN m.date <= ?3 THEN m.qty END) FROM items i JOIN stock_moves m ON m.item_id = i.id "
+         "WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.type = 'product' AND m.deleted_at IS NULL "
+         "GROUP BY i.id ORDER BY i.name COLLATE NOCASE"},
         {"batch_expiry", reports::ReportParams{.option = QStringLiteral("all")},
-         "SELECT b.item_id, b.batch_no, b.expiry_date, b.mrp, b.purchase_price, i.name, i.avg_cost, "
-         "i.purchase_price AS ip, g.qty FROM (SELECT m.batch_id, TOTAL(m.qty) AS qty FROM stock_moves m NOT INDEXED "
-         "WHERE m.business_id = ?1 AND m.deleted_at IS NULL AND m.batch_id IS NOT NULL GROUP BY m.batch_id) g "
-         "JOIN batches b ON b.id = g.batch_id JOIN items i ON i.id = b.item_id WHERE b.business_id = ?1 "
-         "AND b.deleted_at IS NULL AND i.deleted_at IS NULL AND g.qty > 0 ORDER BY b.expiry_date, i.name"},
+         "SELECT * FROM (SELECT b.item_id, b.batch_no, b.expiry_date, b.mrp, b.purchase_price, i.name, i.avg_cost, "
+         "i.purchase_price AS ip, (SELECT TOTAL(m.qty) FROM stock_moves m WHERE m.item_id = b.item_id "
+         "AND m.batch_id = b.id AND m.deleted_at IS NULL) AS qty FROM batches b JOIN items i ON i.id = b.item_id "
+         "WHERE b.business_id = ?1 AND b.deleted_at IS NULL AND i.deleted_at IS NULL) WHERE qty > 0 "
+         "ORDER BY expiry_date, name"},
     };
     return cases[i];
 }

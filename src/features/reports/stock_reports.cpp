@@ -58,6 +58,7 @@ double unitCostOf(const Row& r)
 
 struct Valued {
     Item item;
+    double unitCost = 0;
     double cost = 0; // value at cost
     double sale = 0; // value at sale price
 };
@@ -70,19 +71,47 @@ struct CategoryGroup {
     double sale = 0;
 };
 
+// The listed items of the summary: the active stock-tracked products (of the category when one is
+// chosen) by name, as the item list orders them, each with its stock summed as the item list sums it.
+// Only the columns the report shows are read.
+QList<Valued> summaryItems(Repo& repo, const Business& business, const std::optional<QString>& category)
+{
+    QString sql = QStringLiteral(
+        "SELECT i.id, i.name, i.category, i.unit, i.sale_price, i.low_stock, %1, (SELECT TOTAL(m.qty) FROM stock_moves m "
+        "WHERE m.item_id = i.id AND m.deleted_at IS NULL) AS stock FROM items i WHERE i.business_id = ? "
+        "AND i.deleted_at IS NULL AND i.is_active = 1 AND i.type = 'product' AND i.track_stock = 1 ")
+                      .arg(costColumns);
+    QVariantList args{business.id};
+    if (category) {
+        sql += QStringLiteral("AND i.category = ? ");
+        args << *category;
+    }
+    sql += QStringLiteral("ORDER BY i.name COLLATE NOCASE, i.rowid");
+    QList<Valued> out;
+    repo.db().each(sql, args, [&](const Row& r) {
+        const QVariant& cat = r[u"category"];
+        Valued v{Item{.id = textOf(r, u"id"),
+                      .name = textOf(r, u"name"),
+                      .category = models::isNull(cat) ? std::nullopt : std::optional<QString>(cat.toString()),
+                      .unit = textOf(r, u"unit"),
+                      .salePrice = n(r[u"sale_price"]),
+                      .lowStock = n(r[u"low_stock"]),
+                      .stock = n(r[u"stock"])}};
+        v.unitCost = unitCostOf(r);
+        v.cost = valueOf(v.item.stock, v.unitCost);
+        v.sale = valueOf(v.item.stock, v.item.salePrice);
+        out << std::move(v);
+    });
+    return out;
+}
+
 ReportData stockSummary(Repo& repo, const Business& business, const ReportParams& params)
 {
-    QList<Valued> rows;
+    const QList<Valued> rows = summaryItems(repo, business, params.category);
     double costSum = 0, saleSum = 0;
-    for (Item& item : repo.items(business.id, ItemQuery{.category = params.category, .type = QStringLiteral("product")})) {
-        if (!item.trackStock)
-            continue;
-        Valued v{std::move(item)};
-        v.cost = valueOf(v.item.stock, Repo::unitCost(v.item));
-        v.sale = valueOf(v.item.stock, v.item.salePrice);
+    for (const Valued& v : rows) {
         costSum += v.cost;
         saleSum += v.sale;
-        rows << std::move(v);
     }
     QList<RStat> stats = {
         stat("Items", double(rows.size()), ColKind::integer),
@@ -130,7 +159,7 @@ ReportData stockSummary(Repo& repo, const Business& business, const ReportParams
         {col("Category", ColKind::text), [](const Valued& v) { return QVariant(v.item.category.value_or(QString())); }},
         {col("Qty", ColKind::qty), [](const Valued& v) { return QVariant(v.item.stock); }},
         {col("Unit", ColKind::text), [](const Valued& v) { return QVariant(v.item.unit); }},
-        {col("Cost / unit", ColKind::money, true), [](const Valued& v) { return QVariant(Repo::unitCost(v.item)); }},
+        {col("Cost / unit", ColKind::money, true), [](const Valued& v) { return QVariant(v.unitCost); }},
         {col("Value (cost)", ColKind::money, true), [](const Valued& v) { return QVariant(v.cost); }, true},
         {col("Sale price", ColKind::money), [](const Valued& v) { return QVariant(v.item.salePrice); }},
         {col("Value (sale)", ColKind::money), [](const Valued& v) { return QVariant(v.sale); }, true},
@@ -195,24 +224,22 @@ ReportData stockMovement(Repo& repo, const Business& business, const ReportParam
     const QString from = params.from ? calc::ymd(*params.from) : QStringLiteral("0000-01-01");
     const QString to = params.to ? calc::ymd(*params.to) : QStringLiteral("9999-12-31");
     // The two halves of a transfer move stock between godowns, not in or out of the shop: they count
-    // in the balances but not as in or out. The moves are summed in one pass over the table: walking
-    // them item by item through the item index would read their pages out of order, several times
-    // slower in a shop with a large history. Items without a move are all zeros and never listed.
+    // in the balances but not as in or out.
     QString sql = QStringLiteral(
-        "SELECT i.id, i.name, i.unit, g.opening, g.qin, g.qout, g.closing FROM ("
-        "SELECT m.item_id, TOTAL(CASE WHEN m.date < ?1 THEN m.qty END) AS opening, "
+        "SELECT i.id, i.name, i.unit, "
+        "TOTAL(CASE WHEN m.date < ?1 THEN m.qty END) AS opening, "
         "TOTAL(CASE WHEN m.date >= ?1 AND m.date <= ?2 AND m.qty > 0 AND m.kind != 'transfer' THEN m.qty END) AS qin, "
         "TOTAL(CASE WHEN m.date >= ?1 AND m.date <= ?2 AND m.qty < 0 AND m.kind != 'transfer' THEN -m.qty END) AS qout, "
         "TOTAL(CASE WHEN m.date <= ?2 THEN m.qty END) AS closing "
-        "FROM stock_moves m NOT INDEXED WHERE m.business_id = ?3 AND m.deleted_at IS NULL GROUP BY m.item_id) g "
-        "JOIN items i ON i.id = g.item_id WHERE i.business_id = ?3 AND i.deleted_at IS NULL AND i.type = 'product' "
-        "AND (abs(g.opening) > 0.0001 OR g.qin > 0.0001 OR g.qout > 0.0001 OR abs(g.closing) > 0.0001) ");
+        "FROM items i LEFT JOIN stock_moves m ON m.item_id = i.id AND m.deleted_at IS NULL "
+        "WHERE i.business_id = ?3 AND i.deleted_at IS NULL AND i.type = 'product' ");
     QVariantList args{from, to, business.id};
     if (params.category) {
         sql += QStringLiteral("AND i.category = ?4 ");
         args << *params.category;
     }
-    sql += QStringLiteral("ORDER BY i.name COLLATE NOCASE, i.rowid");
+    sql += QStringLiteral("GROUP BY i.id HAVING abs(opening) > 0.0001 OR qin > 0.0001 OR qout > 0.0001 "
+                          "OR abs(closing) > 0.0001 ORDER BY i.name COLLATE NOCASE, i.rowid");
     QList<Movement> rows;
     int moved = 0;
     repo.db().each(sql, args, [&](const Row& r) {
@@ -315,26 +342,24 @@ ReportData batchExpiry(Repo& repo, const Business& business, const ReportParams&
 {
     const QString option = params.option.value_or(QStringLiteral("30"));
     const QDate today = QDate::currentDate();
-    // Batch quantities summed in one pass over the moves, for the reason the movement report gives.
     QString sql = QStringLiteral(
-        "SELECT b.item_id, b.batch_no, b.expiry_date, b.mrp, b.purchase_price AS batch_cost, i.name, %1, g.qty FROM ("
-        "SELECT m.batch_id, TOTAL(m.qty) AS qty FROM stock_moves m NOT INDEXED WHERE m.business_id = ? "
-        "AND m.deleted_at IS NULL AND m.batch_id IS NOT NULL GROUP BY m.batch_id) g "
-        "JOIN batches b ON b.id = g.batch_id JOIN items i ON i.id = b.item_id "
-        "WHERE b.business_id = ? AND b.deleted_at IS NULL AND i.deleted_at IS NULL AND g.qty > 0 ")
+        "SELECT * FROM (SELECT b.item_id, b.batch_no, b.expiry_date, b.mrp, b.purchase_price AS batch_cost, "
+        "i.name, %1, (SELECT TOTAL(m.qty) FROM stock_moves m WHERE m.item_id = b.item_id AND m.batch_id = b.id "
+        "AND m.deleted_at IS NULL) AS qty FROM batches b JOIN items i ON i.id = b.item_id "
+        "WHERE b.business_id = ? AND b.deleted_at IS NULL AND i.deleted_at IS NULL) WHERE qty > 0 ")
                       .arg(costColumns);
-    QVariantList args{business.id, business.id};
-    const QString dated = QStringLiteral("AND b.expiry_date IS NOT NULL AND b.expiry_date != '' ");
+    QVariantList args{business.id};
+    const QString dated = QStringLiteral("AND expiry_date IS NOT NULL AND expiry_date != '' ");
     if (option == u"expired") {
-        sql += dated + QStringLiteral("AND b.expiry_date < ? ");
+        sql += dated + QStringLiteral("AND expiry_date < ? ");
         args << calc::ymd(today);
     } else if (option != u"all") {
         bool whole = false;
         const int days = option.toInt(&whole);
-        sql += dated + QStringLiteral("AND b.expiry_date <= ? ");
+        sql += dated + QStringLiteral("AND expiry_date <= ? ");
         args << calc::ymd(today.addDays(whole ? days : 30));
     }
-    sql += QStringLiteral("ORDER BY (b.expiry_date IS NULL OR b.expiry_date = ''), b.expiry_date, i.name");
+    sql += QStringLiteral("ORDER BY (expiry_date IS NULL OR expiry_date = ''), expiry_date, name");
 
     QList<BatchRow> rows;
     int expired = 0;

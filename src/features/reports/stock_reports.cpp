@@ -224,7 +224,8 @@ ReportData stockMovement(Repo& repo, const Business& business, const ReportParam
     const QString from = params.from ? calc::ymd(*params.from) : QStringLiteral("0000-01-01");
     const QString to = params.to ? calc::ymd(*params.to) : QStringLiteral("9999-12-31");
     // The two halves of a transfer move stock between godowns, not in or out of the shop: they count
-    // in the balances but not as in or out.
+    // in the balances but not as in or out. Each item's moves are summed from the index of an item's
+    // moves by date (idx_moves_item_date) without reading the table.
     QString sql = QStringLiteral(
         "SELECT i.id, i.name, i.unit, "
         "TOTAL(CASE WHEN m.date < ?1 THEN m.qty END) AS opening, "

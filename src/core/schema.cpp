@@ -216,6 +216,10 @@ const QStringList& lookupIndexes()
     static const QStringList all = {
         // Stock and received quantities of one item, summed from the index alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_moves_item_sum ON stock_moves(item_id, kind, deleted_at, qty)"),
+        // An item's moves along the date with what period sums and batch quantities need, so that the
+        // stock reports walk each item's moves from the index alone instead of reading scattered pages.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_moves_item_date ON stock_moves(item_id, deleted_at, date, kind, qty, "
+                       "batch_id)"),
         // Party balances, points and ledger figures, summed from the indexes alone; a party's ledger read
         // newest first a page at a time, and its period figures, along the date.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_party_date ON documents(party_id, deleted_at, date, "

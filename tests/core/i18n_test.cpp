@@ -134,8 +134,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed; the two upload hints of the e-way bill and e-invoice screens are not among them.
-    EXPECT_EQ(entryCount, 1975);
-    EXPECT_EQ(distinct.size(), 1742);
+    EXPECT_EQ(entryCount, 1976);
+    EXPECT_EQ(distinct.size(), 1743);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

@@ -8,5 +8,9 @@ namespace reports {
 
 // The sales and purchase registers, item-, party- and category-wise sales, discounts and bill profit.
 [[nodiscard]] QList<ReportRoutine> salesReports();
+// The audit log and the cancelled and deleted bills.
+[[nodiscard]] QList<ReportRoutine> auditReports();
+// The stock summary, low stock, stock movement, batch expiry and godown-wise stock.
+[[nodiscard]] QList<ReportRoutine> stockReports();
 
 } // namespace reports

@@ -9,4 +9,13 @@ namespace reports {
 // The sales and purchase registers, item-, party- and category-wise sales, discounts and bill profit.
 [[nodiscard]] QList<ReportRoutine> salesReports();
 
+// The day book, all transactions, the cash and bank books, payment modes and expenses by category.
+[[nodiscard]] QList<ReportRoutine> bookReports();
+
+// Party outstanding with ageing, and the party statement.
+[[nodiscard]] QList<ReportRoutine> partyReports();
+
+// Profit and loss, and the balance sheet.
+[[nodiscard]] QList<ReportRoutine> statementReports();
+
 } // namespace reports

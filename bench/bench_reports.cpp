@@ -17,8 +17,8 @@
 //                  profit and loss (the year) and the balance sheet (as of today).
 //   MoneyFloor/<key> the same figures in plain sqlite3: the day book as one UNION ALL of the year's
 //                  bills, payments and expenses sorted by date and creation time in SQL; the outstanding
-//                  report as one statement of the party balances (opening balance plus grouped bill and
-//                  payment sums) above the settled band, largest first, and one of the open bills grouped
+//                  report as one statement of the party balances (opening balance plus its bill and
+//                  payment sums through their party indexes) above the settled band, largest first, and one of the open bills grouped
 //                  by party and age group in SQL; the profit and loss as one grouped statement over the
 //                  sales and returns and one over the expenses by category; the balance sheet as one
 //                  statement each for the account balances by kind, the party balances split by sign, the
@@ -318,13 +318,11 @@ BENCHMARK(Money)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // The party balances: opening balance plus the grouped bill and payment sums of each live party.
 const char* const balances =
-    "SELECT p.id, p.name, p.phone, p.opening_balance + COALESCE(d.s, 0) - COALESCE(y.s, 0) AS bal FROM parties p "
-    "LEFT JOIN (SELECT party_id, SUM(CASE WHEN type IN ('sale', 'purchase_return') THEN total ELSE -total END) AS s "
-    "FROM documents WHERE business_id = ?1 AND deleted_at IS NULL AND status != 'cancelled' "
-    "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return') GROUP BY party_id) d ON d.party_id = p.id "
-    "LEFT JOIN (SELECT party_id, SUM(CASE WHEN direction = 'in' THEN amount ELSE -amount END) AS s FROM payments "
-    "WHERE business_id = ?1 AND deleted_at IS NULL GROUP BY party_id) y ON y.party_id = p.id "
-    "WHERE p.business_id = ?1 AND p.deleted_at IS NULL";
+    "SELECT p.id, p.name, p.phone, p.opening_balance + (SELECT COALESCE(SUM(CASE WHEN type IN ('sale', "
+    "'purchase_return') THEN total ELSE -total END), 0) FROM documents WHERE party_id = p.id AND deleted_at IS NULL "
+    "AND status != 'cancelled' AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')) - (SELECT "
+    "COALESCE(SUM(CASE WHEN direction = 'in' THEN amount ELSE -amount END), 0) FROM payments WHERE party_id = p.id "
+    "AND deleted_at IS NULL) AS bal FROM parties p WHERE p.business_id = ?1 AND p.deleted_at IS NULL";
 
 // Sales and returns of a period: taxable value, cost and the rest of the total, per type.
 const char* const plSums =

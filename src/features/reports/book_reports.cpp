@@ -33,8 +33,7 @@ QString modeText(const QVariant& mode) { return mode.isNull() ? QString() : cons
 
 // One entry of the day book.
 struct Tx {
-    QString date;      // "yyyy-MM-dd"
-    QString createdAt;
+    QString date; // "yyyy-MM-dd"
     QString type;
     QString number;
     QString details;
@@ -57,95 +56,110 @@ ReportData dayBook(Repo& repo, const Business& business, const ReportParams& par
     const QString option = oldestFirst ? QStringLiteral("all") : params.option.value_or(QStringLiteral("all"));
     const bool all = option == u"all";
     const bool bills = all || option == u"bills";
-    Db& db = repo.db();
-    QList<Tx> txs;
-    double netSales = 0, netPurchases = 0;
-    if (bills) {
+    // Bills, payments and expenses come from one statement that sorts them together: a year of a busy
+    // shop is over a hundred thousand entries, and SQLite sorts them faster than building and sorting
+    // them here. Each part selects its source (0 bill, 1 payment, 2 expense), the kind (type, direction or
+    // the income flag), two detail texts and the amount.
+    QStringList parts;
+    QVariantList args;
+    const auto part = [&](const char* select, const char* table, bool live) {
         Q q(QStringLiteral("business_id = ?"), {business.id});
-        q.add(QStringLiteral("deleted_at IS NULL")).add(QStringLiteral("status != 'cancelled'")).range(QStringLiteral("date"), params);
-        // The type labels are looked up once per type, not once per bill.
-        QHash<QString, QString> typeLabels;
-        db.each(QStringLiteral("SELECT id, type, date, created_at, number, party_name, total FROM documents WHERE ")
-                    + q.where(),
-                q.args(), [&](const Row& r) {
-                    const QString type = str(r[u"type"]);
-                    auto label = typeLabels.constFind(type);
-                    if (label == typeLabels.constEnd())
-                        label = typeLabels.insert(type, kit::kindLabel(type));
-                    const double total = n(r[u"total"]);
-                    if (type == u"sale")
-                        netSales += total;
-                    else if (type == u"sale_return")
-                        netSales -= total;
-                    else if (type == u"purchase")
-                        netPurchases += total;
-                    else if (type == u"purchase_return")
-                        netPurchases -= total;
-                    const QVariant party = r[u"party_name"];
-                    txs << Tx{str(r[u"date"]).left(10), str(r[u"created_at"]), *label, str(r[u"number"]),
-                              kit::partyName(party.isNull() ? std::nullopt : std::optional(party.toString())), total,
-                              {}, {}, QStringLiteral("/doc/") + str(r[u"id"])};
-                });
-    }
-    if (all || option == u"payments") {
-        const Q q = businessRows(business, params, QStringLiteral("date"));
-        const QString in = tr("Payment in"), out = tr("Payment out");
-        db.each(QStringLiteral("SELECT id, direction, date, created_at, number, party_name, amount, mode FROM payments WHERE ")
-                    + q.where(),
-                q.args(), [&](const Row& r) {
-                    const bool incoming = str(r[u"direction"]) == u"in";
-                    const QString party = str(r[u"party_name"]);
-                    const double amount = n(r[u"amount"]);
-                    Tx tx{str(r[u"date"]).left(10), str(r[u"created_at"]), incoming ? in : out, str(r[u"number"]),
-                          (party.isEmpty() ? QString() : party + QStringLiteral(" · ")) + modeText(r[u"mode"])};
-                    (incoming ? tx.in : tx.out) = amount;
-                    tx.link = QStringLiteral("/money/payment/") + str(r[u"id"]);
-                    txs << std::move(tx);
-                });
-    }
-    if (all || option == u"expenses") {
-        const Q q = businessRows(business, params, QStringLiteral("date"));
-        const QString income = tr("Other income"), expense = tr("Expense");
-        db.each(QStringLiteral("SELECT id, is_income, date, created_at, number, category, party_name, amount FROM expenses WHERE ")
-                    + q.where(),
-                q.args(), [&](const Row& r) {
-                    const bool isIncome = n(r[u"is_income"]) == 1;
-                    QStringList details;
-                    for (const QString& part : {str(r[u"category"]), str(r[u"party_name"])})
-                        if (!part.isEmpty())
-                            details << part;
-                    Tx tx{str(r[u"date"]).left(10), str(r[u"created_at"]), isIncome ? income : expense,
-                          str(r[u"number"]), details.join(QStringLiteral(" · "))};
-                    (isIncome ? tx.in : tx.out) = n(r[u"amount"]);
-                    tx.link = QStringLiteral("/money/expense/") + str(r[u"id"]);
-                    txs << std::move(tx);
-                });
-    }
-    std::stable_sort(txs.begin(), txs.end(), [oldestFirst](const Tx& a, const Tx& b) {
-        const int byDate = a.date.compare(b.date);
-        const int c = byDate != 0 ? byDate : a.createdAt.compare(b.createdAt);
-        return oldestFirst ? c < 0 : c > 0;
-    });
-    double in = 0, out = 0;
-    for (const Tx& tx : std::as_const(txs)) {
-        in += tx.in.value_or(0);
-        out += tx.out.value_or(0);
-    }
-    const QList<C<Tx>> cols = {
-        {col("Date", ColKind::date), [](const Tx& t) { return QVariant(t.date); }},
-        {col("Type", ColKind::text), [](const Tx& t) { return QVariant(t.type); }},
-        {col("No.", ColKind::text), [](const Tx& t) { return QVariant(t.number); }},
-        {col("Party / details", ColKind::text), [](const Tx& t) { return QVariant(t.details); }},
-        {col("Bill amount", ColKind::money), [](const Tx& t) { return opt(t.bill); }},
-        {col("Money in", ColKind::money), [](const Tx& t) { return opt(t.in); }, true},
-        {col("Money out", ColKind::money), [](const Tx& t) { return opt(t.out); }, true},
+        q.add(QStringLiteral("deleted_at IS NULL"));
+        if (live)
+            q.add(QStringLiteral("status != 'cancelled'"));
+        q.range(QStringLiteral("date"), params);
+        parts << QStringLiteral("SELECT ") + QLatin1StringView(select) + QStringLiteral(", date, created_at, number FROM ")
+                + QLatin1StringView(table) + QStringLiteral(" WHERE ") + q.where();
+        args << q.args();
     };
-    QList<RStat> stats{stat("Entries", double(txs.size()), ColKind::integer)};
+    if (bills)
+        part("0 AS src, id, type AS kind, party_name AS a, NULL AS b, total AS amount", "documents", true);
+    if (all || option == u"payments")
+        part("1 AS src, id, direction AS kind, party_name AS a, mode AS b, amount", "payments", false);
+    if (all || option == u"expenses")
+        part("2 AS src, id, is_income AS kind, category AS a, party_name AS b, amount", "expenses", false);
+
+    // The entries go straight into cells: building them twice over a year of entries shows.
+    ReportData data;
+    data.columns = {col("Date", ColKind::date),          col("Type", ColKind::text),
+                    col("No.", ColKind::text),           col("Party / details", ColKind::text),
+                    col("Bill amount", ColKind::money), col("Money in", ColKind::money),
+                    col("Money out", ColKind::money)};
+    QList<std::optional<QString>> links;
+    double netSales = 0, netPurchases = 0, in = 0, out = 0;
+    if (!parts.isEmpty()) {
+        const QString dir = oldestFirst ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
+        const QString payIn = tr("Payment in"), payOut = tr("Payment out");
+        const QString income = tr("Other income"), expense = tr("Expense");
+        const QString docRoute = QStringLiteral("/doc/"), payRoute = QStringLiteral("/money/payment/"),
+                      expenseRoute = QStringLiteral("/money/expense/"), dot = QStringLiteral(" · ");
+        // Labels are looked up once per type or mode, not once per entry.
+        QHash<QString, QString> typeLabels, modeLabels;
+        repo.db().each(
+            QStringLiteral("SELECT src, id, kind, a, b, amount, date, number FROM (") + parts.join(QStringLiteral(" UNION ALL "))
+                + QStringLiteral(") ORDER BY date") + dir
+                + QStringLiteral(", created_at") + dir,
+            args, [&](const Row& row) {
+                // By position, in the order of the outer SELECT: this runs once per entry of the year.
+                const auto& c = row.columns();
+                const auto at = [&c](int i) -> const QVariant& { return c[size_t(i)].second; };
+                const int src = at(0).toInt();
+                const QString kind = str(at(2));
+                const double amount = n(at(5));
+                const QString id = str(at(1));
+                Tx tx{str(at(6)).left(10), {}, str(at(7))};
+                if (src == 0) {
+                    auto label = typeLabels.constFind(kind);
+                    if (label == typeLabels.constEnd())
+                        label = typeLabels.insert(kind, kit::kindLabel(kind));
+                    if (kind == u"sale")
+                        netSales += amount;
+                    else if (kind == u"sale_return")
+                        netSales -= amount;
+                    else if (kind == u"purchase")
+                        netPurchases += amount;
+                    else if (kind == u"purchase_return")
+                        netPurchases -= amount;
+                    const QString party = str(at(3));
+                    tx.type = *label;
+                    tx.details = party.isEmpty() ? kit::partyName(std::nullopt) : party;
+                    tx.bill = amount;
+                    tx.link = docRoute + id;
+                } else if (src == 1) {
+                    const bool incoming = kind == u"in";
+                    const QVariant& modeValue = at(4);
+                    const QString mode = str(modeValue);
+                    auto label = modeLabels.constFind(mode);
+                    if (label == modeLabels.constEnd())
+                        label = modeLabels.insert(mode, modeText(modeValue));
+                    const QString party = str(at(3));
+                    tx.type = incoming ? payIn : payOut;
+                    tx.details = party.isEmpty() ? *label : QString(party + dot + *label);
+                    (incoming ? tx.in : tx.out) = amount;
+                    tx.link = payRoute + id;
+                } else {
+                    const bool isIncome = n(at(2)) == 1;
+                    const QString category = str(at(3)), party = str(at(4));
+                    tx.type = isIncome ? income : expense;
+                    tx.details = category.isEmpty() || party.isEmpty() ? QString(category + party) : QString(category + dot + party);
+                    (isIncome ? tx.in : tx.out) = amount;
+                    tx.link = expenseRoute + id;
+                }
+                in += tx.in.value_or(0);
+                out += tx.out.value_or(0);
+                data.rows << Cells{tx.date, tx.type, tx.number, tx.details, opt(tx.bill), opt(tx.in), opt(tx.out)};
+                links << std::move(tx.link);
+            });
+    }
+    QList<RStat> stats{stat("Entries", double(data.rows.size()), ColKind::integer)};
     if (bills)
         stats << stat("Net sales", netSales, ColKind::money) << stat("Net purchases", netPurchases, ColKind::money);
     stats << stat("Money in", in, ColKind::money, 1) << stat("Money out", out, ColKind::money, -1)
           << stat("Net cash flow", in - out, ColKind::money, kit::profitTone(in - out));
-    return kit::table<Tx>(txs, cols, stats, {.link = [](const Tx& t) { return t.link; }});
+    data.totals = kit::totalsRow(data.columns, {false, false, false, false, false, true, true}, data.rows);
+    data.links = std::move(links);
+    data.stats = std::move(stats);
+    return data;
 }
 
 // One line of a cash or bank book.

@@ -91,6 +91,7 @@ ReportData dayBook(Repo& repo, const Business& business, const ReportParams& par
         const QString dir = oldestFirst ? QStringLiteral(" ASC") : QStringLiteral(" DESC");
         const QString payIn = tr("Payment in"), payOut = tr("Payment out");
         const QString income = tr("Other income"), expense = tr("Expense");
+        const QString cashSale = kit::partyName(std::nullopt);
         const QString docRoute = QStringLiteral("/doc/"), payRoute = QStringLiteral("/money/payment/"),
                       expenseRoute = QStringLiteral("/money/expense/"), dot = QStringLiteral(" · ");
         // Labels are looked up once per type or mode, not once per entry.
@@ -122,7 +123,7 @@ ReportData dayBook(Repo& repo, const Business& business, const ReportParams& par
                         netPurchases -= amount;
                     const QString party = str(at(3));
                     tx.type = *label;
-                    tx.details = party.isEmpty() ? kit::partyName(std::nullopt) : party;
+                    tx.details = party.isEmpty() ? cashSale : party;
                     tx.bill = amount;
                     tx.link = docRoute + id;
                 } else if (src == 1) {

@@ -9,6 +9,7 @@
 #include "core/i18n.h"
 #include "core/item.h"
 #include "core/money_records.h"
+#include "core/party.h"
 #include "data/repo.h"
 
 #include <cmath>
@@ -155,8 +156,15 @@ ReportData balanceSheet(Repo& repo, const Business& business)
     double cash = 0, bank = 0;
     for (const Account& a : repo.accounts(business.id))
         (a.kind == u"cash" ? cash : bank) += a.balance;
-    const double receivables = repo.totalReceivable(business.id);
-    const double payables = repo.totalPayable(business.id);
+    // What Repo::totalReceivable and Repo::totalPayable give (every balance however small, either way),
+    // from one pass over the party balances instead of one each.
+    double receivables = 0, payables = 0;
+    for (const Party& p : repo.parties(business.id)) {
+        if (p.balance > 0)
+            receivables += p.balance;
+        else if (p.balance < 0)
+            payables -= p.balance;
+    }
     double stockAtCost = 0, stockAtSale = 0;
     for (const Item& i : repo.items(business.id, ItemQuery{.type = QStringLiteral("product"), .includeInactive = true}))
         if (i.trackStock && i.stock > 0) {

@@ -102,8 +102,10 @@ TEST(ProfitLoss, ExpenseGstCountsOnlyForARegularBusiness)
 
 namespace {
 
-void expectBalanced(const ReportData& sheet, const QString& what)
+void expectBalanced(ReportsShop& shop, const ReportData& sheet, const QString& what)
 {
+    EXPECT_NEAR(*lineAmount(sheet, "Receivables (customers owe you)"), shop.repo.totalReceivable(shop.bizId), 1e-6);
+    EXPECT_NEAR(*figure(sheet, "Liabilities"), shop.repo.totalPayable(shop.bizId), 1e-6);
     const double assets = *figure(sheet, "Total assets");
     EXPECT_NEAR(*lineAmount(sheet, "Liabilities + equity"), assets, 1e-6) << what.toStdString();
     EXPECT_NEAR(*lineAmount(sheet, "Total assets"), assets, 1e-6) << what.toStdString();
@@ -122,7 +124,7 @@ TEST(BalanceSheet, StockCountsOnlyWhatIsOnHandAtItsCost)
     const ReportData sheet = shop.run(QStringLiteral("balance_sheet"), {});
     EXPECT_EQ(lineAmount(sheet, "Stock at cost"), 400.0);
     EXPECT_EQ(figure(sheet, "Stock at sale value"), 500.0);
-    expectBalanced(sheet, "stock");
+    expectBalanced(shop, sheet, "stock");
 }
 
 TEST(BalanceSheet, CapitalBalancesAndGoesNegativeWhenDebtsExceedAssets)
@@ -139,7 +141,7 @@ TEST(BalanceSheet, CapitalBalancesAndGoesNegativeWhenDebtsExceedAssets)
     EXPECT_EQ(figure(sheet, "Net worth"), 400.0 - 5000.0);
     EXPECT_EQ(sheet.stats[2].tone, -1);
     EXPECT_EQ(sheet.lines->at(11).label, "of which net profit this FY: " + calc::inr(30));
-    expectBalanced(sheet, "in debt");
+    expectBalanced(shop, sheet, "in debt");
 }
 
 TEST(BalanceSheet, BalancesOnRandomShops)
@@ -168,6 +170,6 @@ TEST(BalanceSheet, BalancesOnRandomShops)
                     shop.txn(rng.bounded(2) ? bank : cash, day, rng.bounded(2000) - 1000.0);
             }
         });
-        expectBalanced(shop.run(QStringLiteral("balance_sheet"), {}), QStringLiteral("shop %1").arg(shopNo));
+        expectBalanced(shop, shop.run(QStringLiteral("balance_sheet"), {}), QStringLiteral("shop %1").arg(shopNo));
     }
 }

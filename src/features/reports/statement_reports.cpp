@@ -100,6 +100,9 @@ PlNumbers plNumbers(Repo& repo, const Business& business, const ReportParams& pa
     return p;
 }
 
+// A deduction as the statement shows it: negative, and never "-0.00".
+double less(double amount) { return amount == 0 ? 0.0 : -amount; }
+
 StLine line(const QString& label, std::optional<double> amount, StStyle style) { return StLine{label, amount, style}; }
 StLine head(const char* label) { return line(tr(label), std::nullopt, StStyle::head); }
 StLine item(const char* label, double amount) { return line(tr(label), amount, StStyle::item); }
@@ -124,16 +127,16 @@ ReportData profitLoss(Repo& repo, const Business& business, const ReportParams& 
     const PlNumbers p = plNumbers(repo, business, params);
     const double charges = p.sales.rest - p.returns.rest;
     QList<StLine> lines{head("Income"), item("Sales (excl. tax)", p.sales.taxable),
-                        item("Less: sales returns", -p.returns.taxable)};
+                        item("Less: sales returns", less(p.returns.taxable))};
     if (std::abs(charges) > 0.009)
         lines << item("Charges & adjustments on bills", charges);
-    lines << sub("Net sales", p.netSales) << item("Less: cost of goods sold", -p.cogs)
+    lines << sub("Net sales", p.netSales) << item("Less: cost of goods sold", less(p.cogs))
           << sub(p.gross >= 0 ? "Gross profit" : "Gross loss", p.gross) << head("Expenses");
     if (p.expenseCats.isEmpty())
         lines << line(tr("No expenses in this period"), std::nullopt, StStyle::note);
     for (const auto& [category, amount] : p.expenseCats)
-        lines << line(i18n::tr(category), -amount, StStyle::item);
-    lines << sub("Total expenses", -p.expenses) << head("Other income");
+        lines << line(i18n::tr(category), less(amount), StStyle::item);
+    lines << sub("Total expenses", less(p.expenses)) << head("Other income");
     if (p.incomeCats.isEmpty())
         lines << line(tr("No other income in this period"), std::nullopt, StStyle::note);
     for (const auto& [category, amount] : p.incomeCats)

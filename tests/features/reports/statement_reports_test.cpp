@@ -44,14 +44,14 @@ TEST(ProfitLoss, OneSaleWithADeliveryCharge)
     const QList<std::pair<QString, QVariant>> expected = {
         {"Income", none},
         {"Sales (excl. tax)", 1000.0},
-        {"Less: sales returns", -0.0},
+        {"Less: sales returns", 0.0},
         {"Charges & adjustments on bills", 50.0},
         {"Net sales", 1050.0},
         {"Less: cost of goods sold", -600.0},
         {"Gross profit", 450.0},
         {"Expenses", none},
         {"No expenses in this period", none},
-        {"Total expenses", -0.0},
+        {"Total expenses", 0.0},
         {"Other income", none},
         {"No other income in this period", none},
         {"Total other income", 0.0},
@@ -59,6 +59,7 @@ TEST(ProfitLoss, OneSaleWithADeliveryCharge)
     };
     EXPECT_EQ(statementOf(data), expected);
     EXPECT_EQ(data.rows.size(), expected.size());
+    EXPECT_EQ(fmtCell(cell(data, 2, "Amount"), ColKind::money), "0.00"); // no "-0.00" for an empty deduction
     EXPECT_EQ(labels(data), (QStringList{"Particulars", "Amount"}));
     EXPECT_NEAR(*figure(data, "Net margin"), 450.0 / 1050.0 * 100, 1e-9);
     EXPECT_EQ(data.stats[3].text(), calc::inr(450));

@@ -58,8 +58,8 @@ ReportData dayBook(Repo& repo, const Business& business, const ReportParams& par
     const bool bills = all || option == u"bills";
     // Bills, payments and expenses come from one statement that sorts them together: a year of a busy
     // shop is over a hundred thousand entries, and SQLite sorts them faster than building and sorting
-    // them here. Each part selects its source (0 bill, 1 payment, 2 expense), the kind (type, direction or
-    // the income flag), two detail texts and the amount.
+    // them here. Each part selects its source (0 bill, 1 payment, 2 expense), the row's route, the kind
+    // (type, direction or the income flag), two detail texts and the amount.
     QStringList parts;
     QVariantList args;
     const auto part = [&](const char* select, const char* table, bool live) {
@@ -73,11 +73,11 @@ ReportData dayBook(Repo& repo, const Business& business, const ReportParams& par
         args << q.args();
     };
     if (bills)
-        part("0 AS src, id, type AS kind, party_name AS a, NULL AS b, total AS amount", "documents", true);
+        part("0 AS src, '/doc/' || id AS link, type AS kind, party_name AS a, NULL AS b, total AS amount", "documents", true);
     if (all || option == u"payments")
-        part("1 AS src, id, direction AS kind, party_name AS a, mode AS b, amount", "payments", false);
+        part("1 AS src, '/money/payment/' || id AS link, direction AS kind, party_name AS a, mode AS b, amount", "payments", false);
     if (all || option == u"expenses")
-        part("2 AS src, id, is_income AS kind, category AS a, party_name AS b, amount", "expenses", false);
+        part("2 AS src, '/money/expense/' || id AS link, is_income AS kind, category AS a, party_name AS b, amount", "expenses", false);
 
     // The entries go straight into cells: building them twice over a year of entries shows.
     ReportData data;
@@ -92,12 +92,11 @@ ReportData dayBook(Repo& repo, const Business& business, const ReportParams& par
         const QString payIn = tr("Payment in"), payOut = tr("Payment out");
         const QString income = tr("Other income"), expense = tr("Expense");
         const QString cashSale = kit::partyName(std::nullopt);
-        const QString docRoute = QStringLiteral("/doc/"), payRoute = QStringLiteral("/money/payment/"),
-                      expenseRoute = QStringLiteral("/money/expense/"), dot = QStringLiteral(" · ");
+        const QString dot = QStringLiteral(" · ");
         // Labels are looked up once per type or mode, not once per entry.
         QHash<QString, QString> typeLabels, modeLabels;
         repo.db().each(
-            QStringLiteral("SELECT src, id, kind, a, b, amount, date, number FROM (") + parts.join(QStringLiteral(" UNION ALL "))
+            QStringLiteral("SELECT src, link, kind, a, b, amount, date, number FROM (") + parts.join(QStringLiteral(" UNION ALL "))
                 + QStringLiteral(") ORDER BY date") + dir
                 + QStringLiteral(", created_at") + dir,
             args, [&](const Row& row) {
@@ -107,7 +106,7 @@ ReportData dayBook(Repo& repo, const Business& business, const ReportParams& par
                 const int src = at(0).toInt();
                 const QString kind = str(at(2));
                 const double amount = n(at(5));
-                const QString id = str(at(1));
+                const QString link = str(at(1));
                 Tx tx{str(at(6)).left(10), {}, str(at(7))};
                 if (src == 0) {
                     auto label = typeLabels.constFind(kind);
@@ -125,7 +124,7 @@ ReportData dayBook(Repo& repo, const Business& business, const ReportParams& par
                     tx.type = *label;
                     tx.details = party.isEmpty() ? cashSale : party;
                     tx.bill = amount;
-                    tx.link = docRoute + id;
+                    tx.link = link;
                 } else if (src == 1) {
                     const bool incoming = kind == u"in";
                     const QVariant& modeValue = at(4);
@@ -137,14 +136,14 @@ ReportData dayBook(Repo& repo, const Business& business, const ReportParams& par
                     tx.type = incoming ? payIn : payOut;
                     tx.details = party.isEmpty() ? *label : QString(party + dot + *label);
                     (incoming ? tx.in : tx.out) = amount;
-                    tx.link = payRoute + id;
+                    tx.link = link;
                 } else {
                     const bool isIncome = n(at(2)) == 1;
                     const QString category = str(at(3)), party = str(at(4));
                     tx.type = isIncome ? income : expense;
                     tx.details = category.isEmpty() || party.isEmpty() ? QString(category + party) : QString(category + dot + party);
                     (isIncome ? tx.in : tx.out) = amount;
-                    tx.link = expenseRoute + id;
+                    tx.link = link;
                 }
                 in += tx.in.value_or(0);
                 out += tx.out.value_or(0);

@@ -316,7 +316,8 @@ void Money(benchmark::State& state)
 }
 BENCHMARK(Money)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// The party balances: opening balance plus the grouped bill and payment sums of each live party.
+// The party balances: opening balance plus the bill and payment sums of each live party, read through
+// their party indexes.
 const char* const balances =
     "SELECT p.id, p.name, p.phone, p.opening_balance + (SELECT COALESCE(SUM(CASE WHEN type IN ('sale', "
     "'purchase_return') THEN total ELSE -total END), 0) FROM documents WHERE party_id = p.id AND deleted_at IS NULL "

@@ -3,7 +3,9 @@
 // over 2,000 items in 20 categories (a tenth of the lines typed without an item) and 5,000 parties (a
 // fifth of the bills walk-in), entered day by day through the year as a shop enters them (bills keyed in
 // far out of date order make the line reports read their pages out of order and cost up to 2.5x more).
-// The target is under 1 s per report and within 2x its floor.
+// The money-side and statement reports read the same year with 20,000 payments and 5,000 expenses
+// (each with its cash or bank line), 5,000 parties (a tenth with an opening balance) and one stock move
+// per item. The target is under 1 s per report and within 2x its floor.
 //
 //   Report/<key>   reports::runReport for the whole financial year, as the report screen runs it: the
 //                  query, the rows built into cells, the totals row, the figures and the row links.
@@ -11,6 +13,16 @@
 //                  same connection and indexes (the register's and the bill lists' documents in date
 //                  order; the item-, party- and category-wise views as one grouped statement, sorted in
 //                  SQL), every column of every row read, nothing else built.
+//   Money/<key>    runReport for the day book (the year), the outstanding report (as of today), the
+//                  profit and loss (the year) and the balance sheet (as of today).
+//   MoneyFloor/<key> the same figures in plain sqlite3: the day book as one UNION ALL of the year's
+//                  bills, payments and expenses sorted by date and creation time in SQL; the outstanding
+//                  report as one statement of the party balances (opening balance plus its bill and
+//                  payment sums through their party indexes) above the settled band, largest first, and one of the open bills grouped
+//                  by party and age group in SQL; the profit and loss as one grouped statement over the
+//                  sales and returns and one over the expenses by category; the balance sheet as one
+//                  statement each for the account balances by kind, the party balances split by sign, the
+//                  stock at cost and sale value, and this financial year's profit and loss sums.
 #include "core/business.h"
 #include "core/db.h"
 #include "data/repo.h"
@@ -23,6 +35,8 @@
 #include "rawsqlite.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 #include <stdexcept>
 
 namespace {
@@ -31,6 +45,8 @@ constexpr int documentCount = 100000;
 constexpr int linesPerDocument = 3;
 constexpr int itemCount = 2000;
 constexpr int partyCount = 5000;
+constexpr int paymentCount = 20000;
+constexpr int expenseCount = 5000;
 const QDate fyFirst(2024, 4, 1);
 const QDate fyLast(2025, 3, 31);
 
@@ -58,7 +74,10 @@ struct Shop {
                 items << db->insert(QStringLiteral("items"),
                                     {{QStringLiteral("business_id"), bizId},
                                      {QStringLiteral("name"), QStringLiteral("Item %1").arg(i)},
-                                     {QStringLiteral("category"), QStringLiteral("Category %1").arg(i % 20)}},
+                                     {QStringLiteral("category"), QStringLiteral("Category %1").arg(i % 20)},
+                                     {QStringLiteral("sale_price"), 10.0 + i % 490},
+                                     {QStringLiteral("purchase_price"), 8.0 + i % 400},
+                                     {QStringLiteral("avg_cost"), i % 3 == 0 ? 0.0 : 7.5 + i % 400}},
                                     false);
             const QString docSql = QStringLiteral(
                 "INSERT INTO documents (id, created_at, updated_at, business_id, type, seq, number, date, party_id, "
@@ -94,6 +113,57 @@ struct Shop {
                                   i % 3 == 0 ? total : (i % 3 == 1 ? 0.0 : total / 2), cost,
                                   i % 50 == 0 ? QStringLiteral("cancelled") : QStringLiteral("open")});
             }
+            // Money: payments against parties and expenses, each with its line in the cash or the bank
+            // account, spread over the year; some parties start with an opening balance; each item has
+            // its opening stock.
+            const QString cash = repo->accounts(bizId).first().id;
+            const QString bank = db->insert(QStringLiteral("accounts"),
+                                            {{QStringLiteral("business_id"), bizId}, {QStringLiteral("name"), QStringLiteral("Bank")},
+                                             {QStringLiteral("kind"), QStringLiteral("bank")}, {QStringLiteral("opening_balance"), 50000.0}},
+                                            false);
+            const QString paySql = QStringLiteral(
+                "INSERT INTO payments (id, created_at, updated_at, business_id, direction, number, date, party_id, "
+                "party_name, amount, mode, account_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            const QString expSql = QStringLiteral(
+                "INSERT INTO expenses (id, created_at, updated_at, business_id, number, date, category, amount, "
+                "tax_amount, account_id, is_income) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            const QString txnSql = QStringLiteral(
+                "INSERT INTO account_txns (id, created_at, updated_at, business_id, account_id, date, amount, kind, "
+                "ref_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            static const char* const modes[] = {"cash", "upi", "bank", "card", "cheque"};
+            for (int i = 0; i < paymentCount; ++i) {
+                const QString id = db::newId();
+                const QString day = fyFirst.addDays(qint64(i) * 365 / paymentCount).toString(Qt::ISODate);
+                const QString at = day + QStringLiteral("T12:00:00");
+                const bool in = i % 3 != 0;
+                const double amount = 100 + i % 4900;
+                const QString account = i % 5 == 0 ? cash : bank;
+                db->exec(paySql, {id, at, at, bizId, in ? QStringLiteral("in") : QStringLiteral("out"),
+                                  QStringLiteral("P-%1").arg(i), day, parties[(i * 11) % partyCount],
+                                  QStringLiteral("Party %1").arg((i * 11) % partyCount), amount,
+                                  QString::fromLatin1(modes[i % 5]), account});
+                db->exec(txnSql, {db::newId(), at, at, bizId, account, day, in ? amount : -amount,
+                                  in ? QStringLiteral("payment_in") : QStringLiteral("payment_out"), id});
+            }
+            for (int i = 0; i < expenseCount; ++i) {
+                const QString id = db::newId();
+                const QString day = fyFirst.addDays(qint64(i) * 365 / expenseCount).toString(Qt::ISODate);
+                const QString at = day + QStringLiteral("T15:00:00");
+                const bool income = i % 10 == 0;
+                const double amount = 50 + i % 2000;
+                db->exec(expSql, {id, at, at, bizId, QStringLiteral("E-%1").arg(i), day,
+                                  QStringLiteral("Category %1").arg(i % 12), amount, amount * 0.18 / 1.18, cash,
+                                  income ? 1 : 0});
+                db->exec(txnSql, {db::newId(), at, at, bizId, cash, day, income ? amount : -amount,
+                                  income ? QStringLiteral("income") : QStringLiteral("expense"), id});
+            }
+            for (int i = 0; i < partyCount; i += 10)
+                db->exec(QStringLiteral("UPDATE parties SET opening_balance = ? WHERE id = ?"),
+                         {double(i % 3 == 0 ? -(i % 700) : i % 900), parties[i]});
+            for (int i = 0; i < itemCount; ++i)
+                db->exec(QStringLiteral("INSERT INTO stock_moves (id, created_at, updated_at, business_id, item_id, "
+                                        "qty, date, kind) VALUES (?, '2024-04-01', '2024-04-01', ?, ?, ?, '2024-04-01', 'opening')"),
+                         {db::newId(), bizId, items[i], double(i % 40 - 5)});
         });
         db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         db->exec(QStringLiteral("ANALYZE"));
@@ -225,6 +295,110 @@ void Floor(benchmark::State& state)
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(Floor)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
+
+const char* const moneyKeys[] = {"day_book", "party_outstanding", "profit_loss", "balance_sheet"};
+
+void Money(benchmark::State& state)
+{
+    Shop& s = shop();
+    const int report = int(state.range(0));
+    const QString key = QString::fromLatin1(moneyKeys[report]);
+    state.SetLabel(moneyKeys[report]);
+    // The outstanding report and the balance sheet are as of now; the other two read the year.
+    const reports::ReportParams params = report == 0 || report == 2 ? year() : reports::ReportParams{};
+    long rows = 0;
+    for (auto _ : state) {
+        const reports::ReportData data = reports::runReport(*s.repo, s.business, key, params);
+        rows = long(data.rows.size());
+        benchmark::DoNotOptimize(data);
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(Money)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The party balances: opening balance plus the bill and payment sums of each live party, read through
+// their party indexes.
+const char* const balances =
+    "SELECT p.id, p.name, p.phone, p.opening_balance + (SELECT COALESCE(SUM(CASE WHEN type IN ('sale', "
+    "'purchase_return') THEN total ELSE -total END), 0) FROM documents WHERE party_id = p.id AND deleted_at IS NULL "
+    "AND status != 'cancelled' AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')) - (SELECT "
+    "COALESCE(SUM(CASE WHEN direction = 'in' THEN amount ELSE -amount END), 0) FROM payments WHERE party_id = p.id "
+    "AND deleted_at IS NULL) AS bal FROM parties p WHERE p.business_id = ?1 AND p.deleted_at IS NULL";
+
+// Sales and returns of a period: taxable value, cost and the rest of the total, per type.
+const char* const plSums =
+    "SELECT type, SUM(taxable), SUM(cost_total), SUM(total - taxable - tax_total - round_off) FROM documents "
+    "WHERE business_id = ?1 AND deleted_at IS NULL AND status != 'cancelled' AND type IN ('sale', 'sale_return') "
+    "AND date >= ?2 AND date <= ?3 GROUP BY type";
+const char* const plExpenses =
+    "SELECT is_income, COALESCE(NULLIF(category, ''), 'Other') AS cat, TOTAL(amount - tax_amount) AS amt "
+    "FROM expenses WHERE business_id = ?1 AND deleted_at IS NULL AND date >= ?2 AND date <= ?3 "
+    "GROUP BY is_income, cat ORDER BY amt DESC";
+
+std::vector<std::string> moneyFloor(int report)
+{
+    switch (report) {
+    case 0:
+        return {"SELECT * FROM (SELECT id, type, date, created_at, number, party_name, total, NULL AS m FROM documents "
+                "WHERE business_id = ?1 AND deleted_at IS NULL AND status != 'cancelled' AND date >= ?2 AND date <= ?3 "
+                "UNION ALL SELECT id, direction, date, created_at, number, party_name, amount, mode FROM payments "
+                "WHERE business_id = ?1 AND deleted_at IS NULL AND date >= ?2 AND date <= ?3 "
+                "UNION ALL SELECT id, is_income, date, created_at, number, category || party_name, amount, NULL "
+                "FROM expenses WHERE business_id = ?1 AND deleted_at IS NULL AND date >= ?2 AND date <= ?3) "
+                "ORDER BY date, created_at"};
+    case 1:
+        return {std::string("SELECT * FROM (") + balances + ") WHERE bal > 0.009 ORDER BY bal DESC",
+                "SELECT party_id, CASE WHEN julianday(?4) - julianday(date) <= 30 THEN 0 "
+                "WHEN julianday(?4) - julianday(date) <= 60 THEN 1 WHEN julianday(?4) - julianday(date) <= 90 THEN 2 "
+                "ELSE 3 END AS g, SUM(total - paid) FROM documents WHERE business_id = ?1 AND deleted_at IS NULL "
+                "AND status != 'cancelled' AND party_id IS NOT NULL AND type IN ('sale', 'purchase_return') "
+                "AND total - paid > 0.009 GROUP BY party_id, g"};
+    case 2: return {plSums, plExpenses};
+    default:
+        return {"SELECT a.kind = 'cash', SUM(a.opening_balance + COALESCE((SELECT SUM(t.amount) FROM account_txns t "
+                "WHERE t.account_id = a.id AND t.deleted_at IS NULL), 0)) FROM accounts a "
+                "WHERE a.business_id = ?1 AND a.deleted_at IS NULL GROUP BY a.kind = 'cash'",
+                std::string("SELECT TOTAL(MAX(bal, 0)), TOTAL(MAX(-bal, 0)) FROM (") + balances + ")",
+                "SELECT TOTAL(s * CASE WHEN avg_cost > 0 THEN avg_cost ELSE purchase_price END), TOTAL(s * sale_price) "
+                "FROM (SELECT i.avg_cost, i.purchase_price, i.sale_price, (SELECT SUM(m.qty) FROM stock_moves m "
+                "WHERE m.item_id = i.id AND m.deleted_at IS NULL) AS s FROM items i WHERE i.business_id = ?1 "
+                "AND i.deleted_at IS NULL AND i.type = 'product' AND i.track_stock = 1) WHERE s > 0",
+                plSums, plExpenses};
+    }
+}
+
+void MoneyFloor(benchmark::State& state)
+{
+    Shop& s = shop();
+    sqlite3* raw = s.db->raw();
+    const int report = int(state.range(0));
+    state.SetLabel(moneyKeys[report]);
+    const QDate today = QDate::currentDate();
+    const QDate fyStart(today.month() >= 4 ? today.year() : today.year() - 1, 4, 1);
+    // The year for the day book and the profit and loss; this financial year for the balance sheet.
+    const QDate from = report == 3 ? fyStart : fyFirst, to = report == 3 ? today : fyLast;
+    std::vector<sqlite3_stmt*> statements;
+    for (const std::string& sql : moneyFloor(report)) {
+        sqlite3_stmt* st = nullptr;
+        rawsqlite::check(raw, sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr));
+        const int params = sqlite3_bind_parameter_count(st);
+        const QVariant values[] = {s.business.id, from.toString(Qt::ISODate), to.toString(Qt::ISODate),
+                                   today.toString(Qt::ISODate)};
+        for (int p = 1; p <= params; ++p)
+            rawsqlite::bind(raw, st, p, values[p - 1]);
+        statements.push_back(st);
+    }
+    long rows = 0;
+    for (auto _ : state) {
+        rows = 0;
+        for (sqlite3_stmt* st : statements)
+            rows += rawsqlite::stepAll(raw, st);
+    }
+    for (sqlite3_stmt* st : statements)
+        sqlite3_finalize(st);
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(MoneyFloor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -13,4 +13,13 @@ namespace reports {
 // The stock summary, low stock, stock movement, batch expiry and godown-wise stock.
 [[nodiscard]] QList<ReportRoutine> stockReports();
 
+// The day book, all transactions, the cash and bank books, payment modes and expenses by category.
+[[nodiscard]] QList<ReportRoutine> bookReports();
+
+// Party outstanding with ageing, and the party statement.
+[[nodiscard]] QList<ReportRoutine> partyReports();
+
+// Profit and loss, and the balance sheet.
+[[nodiscard]] QList<ReportRoutine> statementReports();
+
 } // namespace reports

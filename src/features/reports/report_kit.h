@@ -99,6 +99,10 @@ ReportData table(const QList<X>& items, const QList<C<X>>& cols, QList<RStat> st
 
 // A number (integer or real) as a real; absent gives 0.
 [[nodiscard]] double n(const QVariant& value);
+// A stored text; absent gives the empty text.
+[[nodiscard]] inline QString str(const QVariant& value) { return value.isNull() ? QString() : value.toString(); }
+// A real that is shown only when present: an absent value leaves its cell empty.
+[[nodiscard]] inline QVariant opt(const std::optional<double>& value) { return value ? QVariant(*value) : QVariant(); }
 // part as a percentage of whole; 0 when whole is within 0.0001 of zero.
 [[nodiscard]] double pct(double part, double whole);
 // The stored party name, or "Cash sale" (translated) when there is none.

@@ -78,7 +78,8 @@ const QHash<QString, ReportFn>& routines()
     static const QHash<QString, ReportFn> all = [] {
         QHash<QString, ReportFn> out;
         // One line per report family.
-        for (const QList<ReportRoutine>& family : {salesReports(), auditReports(), stockReports()})
+        for (const QList<ReportRoutine>& family :
+             {salesReports(), bookReports(), partyReports(), statementReports(), auditReports(), stockReports()})
             for (const ReportRoutine& routine : family)
                 out.insert(routine.key, routine.run);
         return out;

@@ -54,6 +54,37 @@ QString ReportsShop::bill(const Bill& b)
     return db->insert(QStringLiteral("documents"), row);
 }
 
+QString ReportsShop::expense(const Expense& e)
+{
+    return db->insert(QStringLiteral("expenses"), {{QStringLiteral("business_id"), bizId},
+                                                  {QStringLiteral("number"), e.number},
+                                                  {QStringLiteral("date"), e.date},
+                                                  {QStringLiteral("category"), models::nullable(e.category)},
+                                                  {QStringLiteral("party_name"), models::nullable(e.partyName)},
+                                                  {QStringLiteral("amount"), e.amount},
+                                                  {QStringLiteral("tax_amount"), e.tax},
+                                                  {QStringLiteral("is_income"), e.income ? 1 : 0}});
+}
+
+QString ReportsShop::txn(const QString& accountId, const QString& date, double amount, const QString& kind,
+                         const std::optional<QString>& refId, const QString& createdAt)
+{
+    Row row{{QStringLiteral("business_id"), bizId}, {QStringLiteral("account_id"), accountId},
+            {QStringLiteral("date"), date},         {QStringLiteral("amount"), amount},
+            {QStringLiteral("kind"), kind},         {QStringLiteral("ref_id"), models::nullable(refId)}};
+    if (!createdAt.isEmpty())
+        row.set(QStringLiteral("created_at"), createdAt);
+    return db->insert(QStringLiteral("account_txns"), row);
+}
+
+QString ReportsShop::cashAccount()
+{
+    for (const Account& a : repo.accounts(bizId))
+        if (a.kind == u"cash")
+            return a.id;
+    throw std::runtime_error("no cash account");
+}
+
 reports::ReportData ReportsShop::run(const QString& key, reports::ReportParams params)
 {
     return reports::runReport(repo, business(), key, params);

@@ -46,6 +46,23 @@ struct ReportsShop : fixtures::Shop {
     };
     QString bill(const Bill& bill);
 
+    // An expenses row written as given (other income with `income`).
+    struct Expense {
+        QString date = QStringLiteral("2025-05-10");
+        double amount = 0;
+        double tax = 0;
+        std::optional<QString> category{};
+        std::optional<QString> partyName{};
+        bool income = false;
+        QString number = QStringLiteral("EXP-1");
+    };
+    QString expense(const Expense& expense);
+    // An account_txns row written as given, bypassing the money screens.
+    QString txn(const QString& accountId, const QString& date, double amount, const QString& kind = QStringLiteral("adjust"),
+                const std::optional<QString>& refId = std::nullopt, const QString& createdAt = {});
+    // The business's cash account.
+    [[nodiscard]] QString cashAccount();
+
     // The report for the shop's business over May 2025 unless the parameters say otherwise.
     [[nodiscard]] reports::ReportData run(const QString& key, reports::ReportParams params = may());
     [[nodiscard]] static reports::ReportParams may();

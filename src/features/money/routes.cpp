@@ -1,6 +1,7 @@
 #include "features/money/routes.h"
 
 #include "features/money/payment_form.h"
+#include "features/money/account_detail.h"
 #include "ui/placeholderpage.h"
 
 namespace money {
@@ -33,7 +34,9 @@ RouteList moneyRoutes()
         {QStringLiteral("/money/expense/:id"),
             placeholder(QStringLiteral("ExpenseFormScreen"), {pathField(QStringLiteral("id"))})},
         {QStringLiteral("/money/account/:id"),
-            placeholder(QStringLiteral("AccountDetailScreen"), {pathField(QStringLiteral("id"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new AccountDetailScreen(ctx, m.param(QStringLiteral("id")));
+            }},
         {QStringLiteral("/money/dayclose"), placeholder(QStringLiteral("DayCloseScreen"))},
     };
 }

@@ -156,17 +156,16 @@ Account AccountQueries::own(const QString& id)
 AccountFigures AccountQueries::figures(const QString& accountId, const DateRange& period)
 {
     AccountFigures f;
+    // The period's rows summed along the date index once; the rows before it as one more range.
     const auto row = db_.one(QStringLiteral("SELECT a.opening_balance AS opening, "
                                             "(SELECT TOTAL(amount) FROM account_txns WHERE account_id = a.id "
-                                            "AND deleted_at IS NULL AND date < ?) AS before, "
-                                            "TOTAL(CASE WHEN t.amount > 0 THEN t.amount END) AS money_in, "
-                                            "TOTAL(CASE WHEN t.amount < 0 THEN t.amount END) AS money_out, "
-                                            "TOTAL(t.amount) AS inside, COUNT(t.amount) AS n "
-                                            "FROM accounts a LEFT JOIN account_txns t ON t.account_id = a.id "
-                                            "AND t.deleted_at IS NULL AND t.date >= ? AND t.date <= ? "
-                                            "WHERE a.id = ? AND a.business_id = ? AND a.deleted_at IS NULL "
-                                            "GROUP BY a.id"),
-                             {lower(period), lower(period), upper(period), accountId, biz_});
+                                            "AND deleted_at IS NULL AND date < ?) AS before, p.* FROM accounts a, "
+                                            "(SELECT TOTAL(CASE WHEN amount > 0 THEN amount END) AS money_in, "
+                                            "TOTAL(CASE WHEN amount < 0 THEN amount END) AS money_out, "
+                                            "TOTAL(amount) AS inside, COUNT(*) AS n FROM account_txns "
+                                            "WHERE account_id = ? AND deleted_at IS NULL AND date >= ? AND date <= ?) p "
+                                            "WHERE a.id = ? AND a.business_id = ? AND a.deleted_at IS NULL"),
+                             {lower(period), accountId, lower(period), upper(period), accountId, biz_});
     if (!row)
         return f;
     const Row& r = *row;

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -40,6 +41,76 @@ QString tx(const char* english)
 }
 
 constexpr QRgb indigo = 0xFF3D3BF3;
+
+// One line that ends in an ellipsis when the row is too narrow for it.
+class ElidedLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+    [[nodiscard]] QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("Wm…")), QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setPen(palette().color(foregroundRole()));
+        p.drawText(contentsRect(), int(alignment()) | Qt::AlignVCenter,
+                   fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    }
+};
+
+// Buttons side by side that wrap onto further rows when the width runs out, `gap` apart.
+class WrapRow : public QWidget {
+public:
+    WrapRow(const QList<QWidget*>& items, int gap)
+        : items_(items)
+        , gap_(gap)
+    {
+        for (QWidget* w : items_)
+            w->setParent(this);
+    }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override { return place(width, false); }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        int w = 0;
+        for (QWidget* item : items_)
+            w += item->sizeHint().width() + gap_;
+        return {w, heightForWidth(w)};
+    }
+    [[nodiscard]] QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        place(width(), true);
+        if (height() != heightForWidth(width()))
+            updateGeometry();
+    }
+
+private:
+    int place(int width, bool move) const
+    {
+        int x = 0, y = 0, line = 0;
+        for (QWidget* item : items_) {
+            if (item->isHidden())
+                continue;
+            const QSize size = item->sizeHint();
+            if (x > 0 && x + size.width() > width) {
+                x = 0;
+                y += line + gap_;
+                line = 0;
+            }
+            if (move)
+                item->setGeometry(x, y, std::min(size.width(), width), size.height());
+            x += size.width() + gap_;
+            line = std::max(line, size.height());
+        }
+        return y + line;
+    }
+
+    QList<QWidget*> items_;
+    int gap_;
+};
 
 } // namespace
 
@@ -64,12 +135,10 @@ AccountTile::AccountTile(const Account& account, bool selected, QWidget* parent)
     texts->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    auto* name = ui::textLabel(QString(), theme::Text::bodyLarge, QFont::DemiBold);
+    auto* name = new ElidedLabel(account.name);
+    name->setFont(t.font(t.size(theme::Text::bodyLarge), QFont::DemiBold));
     name->setObjectName(QStringLiteral("account_tile_name"));
-    name->setText(account.name);
-    name->setMinimumWidth(40);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    titleRow->addWidget(name, 1);
+    titleRow->addWidget(name);
     if (account.isDefault) {
         auto* badge = new QLabel(tx("Default"));
         badge->setObjectName(QStringLiteral("account_tile_default"));
@@ -78,10 +147,11 @@ AccountTile::AccountTile(const Account& account, bool selected, QWidget* parent)
                                  .arg(qRound(10.5 * t.textScale * 1.333)));
         titleRow->addWidget(badge, 0);
     }
+    titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    auto* sub = ui::label(subtitle(account), "muted");
+    auto* sub = new ElidedLabel(subtitle(account));
+    ui::setKind(sub, "muted");
     sub->setObjectName(QStringLiteral("account_tile_subtitle"));
-    sub->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     sub->setToolTip(sub->text());
     texts->addWidget(sub);
     row->addLayout(texts, 1);
@@ -104,8 +174,6 @@ AccountTile::AccountTile(const Account& account, bool selected, QWidget* parent)
     more->setMenu(menu);
     more->setPopupMode(QToolButton::InstantPopup);
     row->addWidget(more);
-    // The elided texts follow the row's width.
-    name->setText(account.name);
 }
 
 QString AccountTile::subtitle(const Account& account)
@@ -162,8 +230,6 @@ AccountsTab::AccountsTab(const AppContext& ctx, QWidget* parent)
     kpis->addWidget(bank_, 1);
     column->addLayout(kpis);
 
-    auto* actions = new QHBoxLayout;
-    actions->setSpacing(8);
     transfer_ = ui::outlinedButton(tx("Transfer"), Icon::swap);
     transfer_->setObjectName(QStringLiteral("accounts_transfer"));
     connect(transfer_, &QPushButton::clicked, this,
@@ -175,10 +241,7 @@ AccountsTab::AccountsTab(const AppContext& ctx, QWidget* parent)
     auto* dayClose = ui::outlinedButton(tx("Day close"), Icon::pointOfSale);
     dayClose->setObjectName(QStringLiteral("accounts_day_close"));
     connect(dayClose, &QPushButton::clicked, this, [this] { ctx_.router.push(QStringLiteral("/money/dayclose")); });
-    for (QPushButton* b : {transfer_, adjust_, dayClose})
-        actions->addWidget(b);
-    actions->addStretch(1);
-    column->addLayout(actions);
+    column->addWidget(new WrapRow({transfer_, adjust_, dayClose}, 8));
 
     total_ = ui::textLabel(QString(), theme::Text::bodyMedium, QFont::Bold);
     total_->setObjectName(QStringLiteral("accounts_total"));

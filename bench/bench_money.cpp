@@ -16,6 +16,11 @@
 //                       (openBills, BillAllocation::load and setAmountText).
 //   PaymentFormRetype/0 one typed payment amount re-spread over the 2,000 offered bills
 //                       (BillAllocation::setAmountText while automatic). Target: 16 ms.
+//   AccountFigures/0    one account with 50,000 transactions over two years: the account page's period
+//                       figures for a financial year (opening with the year before folded in, money in,
+//                       money out, closing, count), AccountQueries::figures. Target: 16 ms.
+//   AccountFirstPage/0  that page's first 100 transactions of the year, newest first, each with its
+//                       running balance worked back from the closing (AccountQueries::page). Target: 16 ms.
 // Argument 1 runs the floor: the same result by the best plain SQL written by hand, through sqlite3 on
 // the same connection, database and indexes, reading every column of every row:
 //   balances: each live account with the sum of its live entries (from the covering index);
@@ -27,12 +32,18 @@
 //   form open: the open-bills floor's statement stepped into an array of balances (total - paid read
 //         as reals), then one pass spreading the amount over that array;
 //   retype: that one pass alone over an array of 2,000 balances, rounding each remainder to paise.
+//   account figures: one SELECT summing the year's live rows (in, out, all) and counting them along
+//         the date index, with the opening balance plus the rows before the year as a sub-select;
+//   account page: one SELECT of the year's 100 newest rows, newest first, along the date index (the
+//         running balance, one subtraction a row, is left out of the floor).
 // The shop is set up as the application runs it: the lookup indexes and page cache of Db::tune.
+#include "features/money/account_queries.h"
 #include "features/money/bill_allocation.h"
 #include "features/money/money_queries.h"
 #include "rawsqlite.h"
 
 #include "core/business.h"
+#include "core/calc.h"
 #include "core/db.h"
 #include "data/repo.h"
 
@@ -339,6 +350,105 @@ void PaymentFormRetype(benchmark::State& state)
 
 } // namespace
 
+// One account with 50,000 transactions, about 68 a day over two financial years, of every kind.
+struct BigAccount {
+    BigAccount()
+    {
+        if (!dir.isValid())
+            throw std::runtime_error("no temporary folder");
+        db = Db::open(dir.filePath(QStringLiteral("account.db")));
+        repo = std::make_unique<Repo>(*db);
+        bizId = repo->createBusiness(Business{.name = QStringLiteral("Big Shop")});
+        accountId = repo->accounts(bizId).front().id;
+        static const char* const kinds[] = {"payment_in", "payment_out", "expense", "income", "transfer", "adjust"};
+        db->tx([&] {
+            const QDate first(2023, 4, 1);
+            for (int i = 0; i < txnCount; ++i) {
+                const bool in = i % 3 != 1;
+                db->insert(QStringLiteral("account_txns"),
+                           {{QStringLiteral("business_id"), bizId},
+                            {QStringLiteral("account_id"), accountId},
+                            {QStringLiteral("date"), calc::ymd(first.addDays(i * 731 / txnCount))},
+                            {QStringLiteral("amount"), (in ? 1 : -1) * double(10 + (i * 37) % 5000) / 4},
+                            {QStringLiteral("kind"), QString::fromLatin1(kinds[i % 6])},
+                            {QStringLiteral("ref_id"), i % 6 == 5 ? QVariant() : QVariant(QStringLiteral("ref%1").arg(i))},
+                            {QStringLiteral("note"), QStringLiteral("Party %1").arg(i % 700)}},
+                           false);
+            }
+        });
+        db->tune();
+        db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    }
+
+    static constexpr int txnCount = 50000;
+    const DateRange year = DateRange::custom(QDate(2024, 4, 1), QDate(2025, 3, 31));
+    QTemporaryDir dir;
+    std::unique_ptr<Db> db;
+    std::unique_ptr<Repo> repo;
+    QString bizId;
+    QString accountId;
+};
+
+BigAccount& bigAccount()
+{
+    static BigAccount s;
+    return s;
+}
+
+template <class Call, class Floor>
+void runAccount(benchmark::State& state, Call call, Floor floor)
+{
+    BigAccount& s = bigAccount();
+    call(s);
+    long rows = 0;
+    if (state.range(0) == 1) {
+        rows = floor(s);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(floor(s));
+    } else {
+        for (auto _ : state)
+            rows = call(s);
+    }
+    state.counters["rows"] = double(rows);
+}
+
+void AccountFigures(benchmark::State& state)
+{
+    runAccount(
+        state,
+        [](BigAccount& s) {
+            return long(money::AccountQueries(*s.repo, s.bizId).figures(s.accountId, s.year).count);
+        },
+        [](BigAccount& s) {
+            return long(rawsqlite::readAll(
+                s.db->raw(),
+                "SELECT (SELECT opening_balance FROM accounts WHERE id = ?3) + (SELECT TOTAL(amount) FROM "
+                "account_txns WHERE account_id = ?3 AND deleted_at IS NULL AND date < ?1), "
+                "TOTAL(CASE WHEN amount > 0 THEN amount END), TOTAL(CASE WHEN amount < 0 THEN amount END), "
+                "TOTAL(amount), COUNT(*) FROM account_txns "
+                "WHERE account_id = ?3 AND deleted_at IS NULL AND date >= ?1 AND date <= ?2",
+                {QStringLiteral("2024-04-01"), QStringLiteral("2025-03-31"), s.accountId}));
+        });
+}
+
+void AccountFirstPage(benchmark::State& state)
+{
+    static const money::AccountFigures figures =
+        money::AccountQueries(*bigAccount().repo, bigAccount().bizId).figures(bigAccount().accountId, bigAccount().year);
+    runAccount(
+        state,
+        [](BigAccount& s) {
+            return long(money::AccountQueries(*s.repo, s.bizId).page(s.accountId, s.year, figures, 0, 100).size());
+        },
+        [](BigAccount& s) {
+            return long(rawsqlite::readAll(s.db->raw(),
+                                           "SELECT id, date, amount, kind, ref_id, note FROM account_txns "
+                                           "WHERE account_id = ? AND deleted_at IS NULL AND date >= ? AND date <= ? "
+                                           "ORDER BY date DESC, created_at DESC LIMIT 100",
+                                           {s.accountId, QStringLiteral("2024-04-01"), QStringLiteral("2025-03-31")}));
+        });
+}
+
 BENCHMARK(AccountBalances)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaymentsPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaymentsAmount)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -346,5 +456,7 @@ BENCHMARK(PaymentsTotals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenBills)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaymentFormOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaymentFormRetype)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(AccountFigures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(AccountFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

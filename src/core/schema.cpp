@@ -234,6 +234,9 @@ const QStringList& lookupIndexes()
         // from the index alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_biz_date ON payments(business_id, direction, date, created_at)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_acctx_sum ON account_txns(account_id, deleted_at, amount)"),
+        // One account's transactions newest first a page at a time, and its period figures, along the date.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_acctx_date ON account_txns(account_id, deleted_at, date, "
+                       "created_at, amount)"),
         // The live bills and returns with money still owed either way, in list order with the columns
         // their status is judged on, so that an "Unpaid", "Partial" or "Overdue" list reads only them.
         // The repository's status conditions repeat this WHERE clause word for word.

@@ -2,6 +2,7 @@
 
 #include "features/money/expense_form_screen.h"
 #include "features/money/payment_form.h"
+#include "features/money/account_detail.h"
 #include "ui/placeholderpage.h"
 
 namespace money {
@@ -38,7 +39,9 @@ RouteList moneyRoutes()
                 return new ExpenseFormScreen(ctx, m.param(QStringLiteral("id")), false);
             }},
         {QStringLiteral("/money/account/:id"),
-            placeholder(QStringLiteral("AccountDetailScreen"), {pathField(QStringLiteral("id"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new AccountDetailScreen(ctx, m.param(QStringLiteral("id")));
+            }},
         {QStringLiteral("/money/dayclose"), placeholder(QStringLiteral("DayCloseScreen"))},
     };
 }

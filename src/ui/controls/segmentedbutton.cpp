@@ -1,5 +1,7 @@
 #include "ui/controls/segmentedbutton.h"
 
+#include <algorithm>
+
 #include "ui/controls/buttons.h"
 
 #include <QFontMetrics>
@@ -53,13 +55,14 @@ QSize SegmentedButton::minimumSizeHint() const
 
 int SegmentedButton::widthFor(bool withIcons) const
 {
-    int total = 0;
+    // The segments share the width equally, so the widest one decides.
+    int widest = 0;
     for (qsizetype i = 0; i < segments_.size(); ++i) {
         const int text = labelWidth(segments_[i].label);
         const int icon = withIcons && segments_[i].icon ? buttons_[i]->iconSize().width() + 6 : 0;
-        total += text + icon + 2 * segmentPadding + 2;
+        widest = std::max(widest, text + icon + 2 * segmentPadding + 2);
     }
-    return total;
+    return widest * int(segments_.size());
 }
 
 void SegmentedButton::showIcons(bool on)

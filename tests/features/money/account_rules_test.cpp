@@ -1,0 +1,284 @@
+// Money accounts: what the account form stores, adjustments and transfers with their audit lines, and
+// an account's period figures read a page at a time.
+#include "money_fixture.h"
+
+#include "core/calc.h"
+#include "core/errors.h"
+#include "features/money/account_queries.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using money::AccountQueries;
+using money::AccountTxn;
+using moneyfix::MoneyShop;
+
+struct AccountShop : MoneyShop {
+    AccountQueries aq{repo, bizId};
+
+    // An account transaction with exactly the date and creation stamp given.
+    void txn(const QString& account, const QString& date, double amount, const QString& created,
+             const QString& kind = QStringLiteral("adjust"))
+    {
+        db->exec(QStringLiteral("INSERT INTO account_txns (id, created_at, updated_at, business_id, account_id, date, "
+                                "amount, kind, note) VALUES (lower(hex(randomblob(16))), ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {created, created, bizId, account, date, amount, kind, QStringLiteral("n %1").arg(amount)});
+    }
+    [[nodiscard]] Row accountRow(const QString& id) const
+    {
+        return *db->one(QStringLiteral("SELECT * FROM accounts WHERE id = ?"), {id});
+    }
+    [[nodiscard]] QString lastAudit(const QString& column) const
+    {
+        return db->scalar(QStringLiteral("SELECT %1 FROM audit_log WHERE entity = 'account' ORDER BY rowid DESC LIMIT 1")
+                              .arg(column)).toString();
+    }
+};
+
+TEST(AccountForm, TheKindDecidesWhichFieldsAreStored)
+{
+    AccountShop s;
+    money::AccountInput typed{.kind = QStringLiteral("bank"), .name = QStringLiteral("  Counter  "),
+                              .opening = QStringLiteral("-300"), .bankName = QStringLiteral("SBI"),
+                              .accountNo = QStringLiteral("0012345678"), .ifsc = QStringLiteral(" abcd0123456 "),
+                              .upi = QStringLiteral("shop@upi")};
+    const Account asBank = *money::accountFromInput(typed, {}, s.bizId);
+    EXPECT_EQ(asBank.ifsc, QStringLiteral("ABCD0123456"));
+    EXPECT_EQ(asBank.name, QStringLiteral("Counter"));
+    EXPECT_EQ(asBank.openingBalance, -300);
+
+    // Switching to cash after typing the bank fields drops every one of them, in the stored row too.
+    typed.kind = QStringLiteral("cash");
+    const QString id = s.q.saveAccount(*money::accountFromInput(typed, {}, s.bizId));
+    const Row row = s.accountRow(id);
+    for (const char* column : {"bank_name", "account_no", "ifsc", "upi_id"})
+        EXPECT_TRUE(row[QString::fromLatin1(column)].isNull()) << column;
+
+    // UPI and wallet keep the bank name and UPI id only; blanks are stored as nothing.
+    typed.kind = QStringLiteral("upi");
+    typed.bankName = QStringLiteral("   ");
+    const Account upi = *money::accountFromInput(typed, {}, s.bizId);
+    EXPECT_FALSE(upi.bankName);
+    EXPECT_FALSE(upi.accountNo);
+    EXPECT_FALSE(upi.ifsc);
+    EXPECT_EQ(upi.upiId, QStringLiteral("shop@upi"));
+
+    typed.name = QStringLiteral("   ");
+    EXPECT_FALSE(money::accountFromInput(typed, {}, s.bizId)) << "a blank name is required";
+}
+
+TEST(AccountForm, OpeningBalanceShowsWithTwoDecimalsAndNoGrouping)
+{
+    const std::pair<double, const char*> cases[] = {{12500.5, "12500.50"}, {-300, "-300.00"}, {0, ""},
+                                                    {1234567.25, "1234567.25"}};
+    for (const auto& [value, text] : cases)
+        EXPECT_EQ(money::openingText(value), QString::fromUtf8(text)) << value;
+    // An account with no opening balance saved unchanged keeps 0.
+    EXPECT_EQ(money::accountFromInput({.name = QStringLiteral("X"), .opening = money::openingText(0)}, {}, {})->openingBalance,
+              0);
+}
+
+TEST(AccountForm, ASecondDefaultClearsTheFirst)
+{
+    AccountShop s;
+    Account cash = *s.aq.account(s.cash);
+    cash.isDefault = true;
+    s.q.saveAccount(cash);
+    Account bank = *s.aq.account(s.bank);
+    bank.isDefault = true;
+    s.q.saveAccount(bank);
+    EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM accounts WHERE is_default = 1 AND business_id = ?"), {s.bizId}), 1);
+    EXPECT_EQ(s.repo.accounts(s.bizId).front().id, s.bank);
+}
+
+TEST(AccountForm, DeleteIsRefusedWhileTheAccountHasALiveTransaction)
+{
+    AccountShop s;
+    s.aq.adjust(s.bank, QDate(2025, 3, 1), std::nullopt, 50);
+    const auto before = s.rowCounts();
+    try {
+        s.aq.deleteAccount(s.bank);
+        FAIL() << "deleted an account with a transaction";
+    } catch (const ValidationError& e) {
+        EXPECT_STREQ(e.what(), "This account has transactions and cannot be deleted.");
+    }
+    EXPECT_EQ(s.rowCounts(), before);
+    EXPECT_TRUE(s.accountRow(s.bank)[u"deleted_at"].isNull());
+
+    // A deleted transaction no longer counts; the opening balance is no transaction.
+    s.db->exec(QStringLiteral("UPDATE account_txns SET deleted_at = '2025-03-02' WHERE account_id = ?"), {s.bank});
+    Account bank = *s.aq.account(s.bank);
+    bank.openingBalance = 900;
+    s.q.saveAccount(bank);
+    s.aq.deleteAccount(s.bank);
+    EXPECT_FALSE(s.accountRow(s.bank)[u"deleted_at"].isNull());
+    EXPECT_EQ(s.lastAudit(QStringLiteral("action")), QStringLiteral("delete"));
+    EXPECT_EQ(s.lastAudit(QStringLiteral("summary")), QStringLiteral("HDFC"));
+    for (const Account& a : s.repo.accounts(s.bizId))
+        EXPECT_NE(a.id, s.bank);
+}
+
+TEST(AccountAdjust, TypedAmountsAreRoundedToPaiseAndMustBeAboveZero)
+{
+    const std::pair<const char*, std::optional<double>> cases[] = {
+        {"0.004", std::nullopt}, {"-20", std::nullopt}, {"", std::nullopt}, {"abc", std::nullopt},
+        {"0", std::nullopt},     {"0.005", 0.01},       {"500", 500.0},     {"12.345", 12.35}};
+    for (const auto& [text, amount] : cases)
+        EXPECT_EQ(money::typedAmount(QString::fromLatin1(text)), amount) << text;
+}
+
+TEST(AccountAdjust, ReducingBelowZeroStoresTheSignedAmountWithItsAuditLine)
+{
+    AccountShop s;
+    s.aq.adjust(s.cash, QDate(2025, 3, 1), QStringLiteral("till"), 200);
+    s.aq.adjust(s.cash, QDate(2025, 3, 2), std::nullopt, -500);
+    const Row row = *s.db->one(QStringLiteral("SELECT * FROM account_txns WHERE account_id = ? ORDER BY rowid DESC"), {s.cash});
+    EXPECT_EQ(row[u"amount"].toDouble(), -500);
+    EXPECT_EQ(row[u"note"].toString(), QStringLiteral("Adjustment"));
+    EXPECT_EQ(row[u"kind"].toString(), QStringLiteral("adjust"));
+    EXPECT_TRUE(row[u"ref_id"].isNull());
+    EXPECT_EQ(row[u"date"].toString(), QStringLiteral("2025-03-02"));
+    EXPECT_DOUBLE_EQ(s.balance(s.cash), -300);
+    EXPECT_EQ(s.lastAudit(QStringLiteral("action")), QStringLiteral("adjust"));
+    EXPECT_EQ(s.lastAudit(QStringLiteral("summary")), QStringLiteral("-₹500.00 "));
+}
+
+TEST(AccountTransfer, TwoRowsShareOneReferenceAndDateAndSumToZero)
+{
+    AccountShop s;
+    const QString note = money::transferNote(QStringLiteral("  "), QStringLiteral("Cash"), QStringLiteral("HDFC"));
+    EXPECT_EQ(note, QStringLiteral("Cash → HDFC"));
+    EXPECT_EQ(money::transferNote(QStringLiteral(" rent "), {}, {}), QStringLiteral("rent"));
+    s.aq.transfer(s.cash, s.bank, QDate(2025, 3, 5), note, 750);
+    const Rows rows = s.db->query(QStringLiteral("SELECT * FROM account_txns WHERE kind = 'transfer' ORDER BY amount"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0][u"account_id"].toString(), s.cash);
+    EXPECT_EQ(rows[0][u"amount"].toDouble() + rows[1][u"amount"].toDouble(), 0);
+    EXPECT_EQ(rows[0][u"ref_id"], rows[1][u"ref_id"]);
+    EXPECT_FALSE(rows[0][u"ref_id"].toString().isEmpty());
+    for (const Row& r : rows) {
+        EXPECT_EQ(r[u"date"].toString(), QStringLiteral("2025-03-05"));
+        EXPECT_EQ(r[u"note"].toString(), note);
+    }
+    EXPECT_EQ(s.lastAudit(QStringLiteral("action")), QStringLiteral("transfer"));
+    EXPECT_EQ(s.lastAudit(QStringLiteral("summary")), QStringLiteral("₹750.00 ") + s.aq.account(s.cash)->name + QStringLiteral(" → HDFC"));
+    // More than the balance is accepted; one account on both sides is not, and writes nothing.
+    EXPECT_DOUBLE_EQ(s.balance(s.cash), -750);
+    const auto before = s.rowCounts();
+    EXPECT_THROW(s.aq.transfer(s.cash, s.cash, QDate(2025, 3, 5), note, 1), ValidationError);
+    EXPECT_EQ(s.rowCounts(), before);
+}
+
+TEST(AccountTransfer, AnotherBusinessesAccountIsNotFound)
+{
+    AccountShop s;
+    AccountQueries other(s.repo, QStringLiteral("another-business"));
+    EXPECT_FALSE(other.account(s.cash));
+    EXPECT_THROW(other.adjust(s.cash, QDate(2025, 3, 1), std::nullopt, 5), ValidationError);
+    EXPECT_EQ(other.figures(s.cash, DateRange::presets(QStringLiteral("all"))).count, 0);
+}
+
+// Opening 1000. Before March: +100. In March: two rows on 10 Mar created in reverse insertion order, a
+// zero row, an outflow. After March: +5000 (left out).
+struct Period : AccountShop {
+    Period()
+    {
+        Account bank = *aq.account(this->bank);
+        bank.openingBalance = 1000;
+        q.saveAccount(bank);
+        txn(this->bank, QStringLiteral("2025-02-20"), 100, QStringLiteral("2025-02-20T10:00:00"));
+        txn(this->bank, QStringLiteral("2025-03-10"), 30, QStringLiteral("2025-03-10T12:00:00")); // later
+        txn(this->bank, QStringLiteral("2025-03-10"), 20, QStringLiteral("2025-03-10T09:00:00")); // earlier
+        txn(this->bank, QStringLiteral("2025-03-12"), 0, QStringLiteral("2025-03-12T09:00:00"));
+        txn(this->bank, QStringLiteral("2025-03-15"), -45.5, QStringLiteral("2025-03-15T09:00:00"));
+        for (int day = 1; day <= 28; ++day)
+            txn(this->bank, QStringLiteral("2025-03-%1").arg(day, 2, 10, QLatin1Char('0')), day * 1.01,
+                QStringLiteral("2025-03-%1T08:00:00").arg(day, 2, 10, QLatin1Char('0')));
+        txn(this->bank, QStringLiteral("2025-04-02"), 5000, QStringLiteral("2025-04-02T09:00:00"));
+    }
+    DateRange march = DateRange::custom(QDate(2025, 3, 1), QDate(2025, 3, 31));
+};
+
+TEST(AccountDetail, PeriodFiguresFoldEarlierRowsAndLeaveLaterOnesOut)
+{
+    Period s;
+    const money::AccountFigures f = s.aq.figures(s.bank, s.march);
+    double monthIn = 50;
+    for (int day = 1; day <= 28; ++day)
+        monthIn += day * 1.01;
+    EXPECT_DOUBLE_EQ(f.opening, 1100);
+    EXPECT_NEAR(f.moneyIn, monthIn, 1e-9);
+    EXPECT_DOUBLE_EQ(f.moneyOut, 45.5);
+    EXPECT_EQ(f.count, 32);
+    EXPECT_NEAR(f.closing, 1100 + monthIn - 45.5, 0.001);
+
+    const QList<AccountTxn> all = s.aq.page(s.bank, s.march, f, 0, 1000);
+    ASSERT_EQ(all.size(), 32);
+    EXPECT_DOUBLE_EQ(all.front().balance, f.closing);
+    EXPECT_DOUBLE_EQ(all.back().balance, calc::round2(f.opening + all.back().amount)) << "worked back to the opening";
+    // Same date: the later-created row is applied later, so it is listed above the other.
+    qsizetype at30 = -1, at20 = -1;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i].amount == 30) at30 = i;
+        if (all[i].amount == 20) at20 = i;
+    }
+    EXPECT_LT(at30, at20);
+    EXPECT_DOUBLE_EQ(all[at20].balance + 30, all[at30].balance);
+
+    // All time starts from the opening balance and lists everything; an empty period has equal ends.
+    const auto ever = s.aq.figures(s.bank, DateRange::presets(QStringLiteral("all")));
+    EXPECT_DOUBLE_EQ(ever.opening, 1000);
+    EXPECT_EQ(ever.count, 34);
+    const auto quiet = s.aq.figures(s.bank, DateRange::custom(QDate(2025, 1, 1), QDate(2025, 1, 31)));
+    EXPECT_EQ(quiet.count, 0);
+    EXPECT_EQ(quiet.opening, quiet.closing);
+    EXPECT_EQ(quiet.moneyIn + quiet.moneyOut, 0);
+}
+
+TEST(AccountDetail, PagedAndWholeReadsAgree)
+{
+    Period s;
+    const auto f = s.aq.figures(s.bank, s.march);
+    const QList<AccountTxn> whole = s.aq.page(s.bank, s.march, f, 0, f.count);
+    for (int size : {1, 7, 50}) {
+        QList<AccountTxn> paged;
+        for (int offset = 0; offset < f.count; offset += size)
+            paged += s.aq.page(s.bank, s.march, f, offset, size);
+        ASSERT_EQ(paged.size(), whole.size()) << size;
+        for (qsizetype i = 0; i < whole.size(); ++i) {
+            EXPECT_EQ(paged[i].id, whole[i].id) << size << " row " << i;
+            EXPECT_DOUBLE_EQ(paged[i].balance, whole[i].balance) << size << " row " << i;
+        }
+    }
+}
+
+TEST(AccountDetail, StatementRowsRunOldestFirstWithInAndOutApart)
+{
+    const QList<AccountTxn> newestFirst{
+        {.date = QDate(2025, 3, 3), .amount = -40, .kind = QStringLiteral("payment_out"), .note = QStringLiteral("Rao"), .balance = 60},
+        {.date = QDate(2025, 3, 2), .amount = 0, .kind = QStringLiteral("adjust"), .balance = 100},
+        {.date = QDate(2025, 3, 1), .amount = 1500, .kind = QStringLiteral("payment_in"), .note = QStringLiteral("Mehta"), .balance = 100}};
+    const QList<QStringList> rows = money::statementRows(newestFirst);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0], (QStringList{"01/03/2025", "Payment in", "Mehta", "1,500.00", "", "100.00"}));
+    EXPECT_EQ(rows[1], (QStringList{"02/03/2025", "Adjustment", "", "", "", "100.00"}));
+    EXPECT_EQ(rows[2], (QStringList{"03/03/2025", "Payment out", "Rao", "", "40.00", "60.00"}));
+    EXPECT_EQ(money::statementHeaders(), (QStringList{"Date", "Type", "Details", "In", "Out", "Balance"}));
+}
+
+TEST(AccountsTab, WalletAndUpiCountUnderBankAndNumbersAreMasked)
+{
+    const QList<Account> accounts{{.kind = QStringLiteral("cash"), .balance = -50},
+                                  {.kind = QStringLiteral("bank"), .balance = 100},
+                                  {.kind = QStringLiteral("upi"), .balance = 20},
+                                  {.kind = QStringLiteral("wallet"), .balance = 5}};
+    const auto t = money::accountTotals(accounts);
+    EXPECT_EQ(t.cash, -50);
+    EXPECT_EQ(t.bank, 125);
+    const std::pair<const char*, const char*> masks[] = {{"0012345678", "••5678"}, {"12", "12"}, {"1234", "1234"}, {"", ""}};
+    for (const auto& [number, shown] : masks)
+        EXPECT_EQ(money::maskAccountNo(QString::fromUtf8(number)), QString::fromUtf8(shown)) << number;
+}
+
+} // namespace

@@ -16,9 +16,11 @@
 //   9  as 0 with a 256 MB memory map of the file (not used by the application)
 //
 // Saving: SaveDoc saves a new purchase of 200 stock lines; its floor (SaveFloor) writes the same rows
-// with plain sqlite3 in one transaction: the document row, 200 lines, 200 stock moves, the 200 items'
-// average cost and purchase price, and the audit row. The NewShop pair does the same on a shop holding
-// only the 200 items.
+// with plain sqlite3 in one transaction: the document row, 200 lines, 200 stock moves, the audit row, and
+// the 200 items' average cost and purchase price, weighed from their costs and stock sums read in one
+// statement beforehand (what any save must know to weigh a receipt in). The NewShop pair does the same
+// on a shop holding only the 200 items. Both sides start each round with the WAL checkpointed (untimed),
+// so that neither pays the other's checkpoint.
 //
 // Memory: every benchmark reports the process's peak resident size so far (peak_rss_mb); run with the
 // filter '/0/' (and KESTRUNE_BENCH_SHOP naming a kept file, so that seeding is not counted) for the
@@ -406,6 +408,7 @@ void SaveDoc(benchmark::State& state, Shop& shop)
     for (auto _ : state) {
         state.PauseTiming();
         Doc doc = shop.purchase(++round);
+        sqlite3_wal_checkpoint_v2(shop.db->raw(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         state.ResumeTiming();
         benchmark::DoNotOptimize(shop.repo->saveDoc(doc));
     }
@@ -504,9 +507,39 @@ void SaveFloor(benchmark::State& state, Shop& shop)
         RawStatement moves(raw, insertSql(QStringLiteral("stock_moves"), moveShape));
         RawStatement items(raw, QStringLiteral("UPDATE items SET avg_cost = ?, purchase_price = ?, updated_at = ? WHERE id = ?"));
         RawStatement audit(raw, insertSql(QStringLiteral("audit_log"), auditRow));
+        sqlite3_stmt* costs = nullptr;
+        check(raw, sqlite3_prepare_v2(raw,
+                                      "SELECT i.id, i.avg_cost, i.purchase_price, i.purchase_incl_tax, i.tax_rate, "
+                                      "i.cess_rate, COALESCE(s.stock, 0) FROM items i LEFT JOIN (SELECT item_id, "
+                                      "SUM(qty) AS stock FROM stock_moves WHERE deleted_at IS NULL AND item_id IN "
+                                      "(SELECT value FROM json_each(?1)) GROUP BY item_id) s ON s.item_id = i.id "
+                                      "WHERE i.id IN (SELECT value FROM json_each(?1))",
+                                      -1, &costs, nullptr));
+        QStringList ids;
+        for (int i = 0; i < saveLines; ++i)
+            ids << u'"' + *doc.lines[i].itemId + u'"';
+        const QByteArray idList = QString(u'[' + ids.join(u',') + u']').toUtf8();
+        sqlite3_wal_checkpoint_v2(raw, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         state.ResumeTiming();
 
         check(raw, sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr));
+        // The weighting: each item's costs and stock in one read, the new average worked out here.
+        struct Weighed {
+            double cost, stock; // the unit cost before, and the stock before this receipt
+        };
+        QHash<QString, Weighed> weighed;
+        check(raw, sqlite3_bind_text(costs, 1, idList.constData(), int(idList.size()), SQLITE_STATIC));
+        while (sqlite3_step(costs) == SQLITE_ROW) {
+            const QString id = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(costs, 0)));
+            const double avg = sqlite3_column_double(costs, 1);
+            const double price = sqlite3_column_double(costs, 2);
+            const double factor = 1 + (sqlite3_column_double(costs, 4) + sqlite3_column_double(costs, 5)) / 100;
+            const bool incl = sqlite3_column_int(costs, 3) != 0;
+            const double cost = avg > 0 ? avg : (incl ? price / factor : price);
+            const double stock = std::max(sqlite3_column_double(costs, 6), 0.0);
+            weighed.insert(id, {cost, stock});
+        }
+        sqlite3_finalize(costs);
         const QString docId = db::newId();
         docs.run(withStamps(docRow, docId));
         for (int i = 0; i < saveLines; ++i) {
@@ -521,7 +554,11 @@ void SaveFloor(benchmark::State& state, Shop& shop)
             move.set(QStringLiteral("doc_id"), docId);
             move.set(QStringLiteral("line_id"), lineId);
             moves.run(withStamps(move, db::newId()));
-            items.run({50.0, 50.0, db::nowIso(), *doc.lines[i].itemId});
+            const double qty = doc.lines[i].qty;
+            const double unit = doc.lines[i].taxable / qty;
+            const Weighed w = weighed.value(*doc.lines[i].itemId);
+            const double average = Repo::weightedAverage(w.stock, w.cost, qty, unit);
+            items.run({average, calc::round2(unit), db::nowIso(), *doc.lines[i].itemId});
         }
         Row a = auditRow;
         a.set(QStringLiteral("entity_id"), docId);

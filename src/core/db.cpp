@@ -30,6 +30,7 @@
 #include <filesystem>
 #include <list>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #ifdef Q_OS_UNIX
@@ -1130,17 +1131,34 @@ bool Db::isOwnFile(const QString& path) const
     return info.exists() && info.canonicalFilePath() == QFileInfo(ownPath).canonicalFilePath();
 }
 
-void Db::backupTo(const QString& path)
+namespace {
+
+// Refuses the database file at own and the files SQLite keeps beside it as the target of a copy:
+// replacing one of those loses saves.
+void refuseOwnFiles(const QString& own, const QString& path)
+{
+    if (own.isEmpty())
+        return;
+    const QString ownPlace = placeOf(own);
+    const QString targetPlace = placeOf(path);
+    for (const QLatin1StringView suffix : {QLatin1StringView(""), QLatin1StringView("-wal"),
+                                           QLatin1StringView("-shm"), QLatin1StringView("-journal")})
+        if (targetPlace == ownPlace + suffix)
+            throw DbError(QStringLiteral("cannot back up the database onto its own files: %1").arg(path),
+                          SQLITE_MISUSE);
+    const QFileInfo target(path);
+    if (target.exists() && target.canonicalFilePath() == QFileInfo(own).canonicalFilePath())
+        throw DbError(QStringLiteral("cannot back up the database onto itself: %1").arg(path), SQLITE_MISUSE);
+}
+
+// Has write fill an empty temporary file beside path with a complete database, then puts it on the disk
+// and moves it over path, so that a failed copy leaves an existing file untouched.
+void writeCopy(const QString& path, const std::function<void(const QString& copy)>& write)
 {
     const QFileInfo target(path);
-    // The database and the files SQLite keeps beside it: replacing one of those loses saves.
-    if (isOwnFile(path))
-        throw DbError(QStringLiteral("cannot back up the database onto its own files: %1").arg(path), SQLITE_MISUSE);
-
     removeStaleCopies(target.absolutePath());
-    // The copy is made beside the target and moved over it only when complete. SQLite writes into
-    // the empty file that QTemporaryFile creates; the lock on it tells a later backup that the copy
-    // is still being made.
+    // SQLite writes into the empty file that QTemporaryFile creates; the lock on it tells a later backup
+    // that the copy is still being made.
     QTemporaryFile tmp(target.absolutePath() + QLatin1StringView("/.") + target.fileName()
                        + QLatin1StringView(".XXXXXX") + partialSuffix);
     if (!tmp.open())
@@ -1151,12 +1169,7 @@ void Db::backupTo(const QString& path)
 #endif
     const QString copy = tmp.fileName();
     const auto removeJournal = qScopeGuard([&] { QFile::remove(copy + QLatin1StringView("-journal")); });
-    {
-        sqlite3_stmt* st = cache_->prepare(QStringLiteral("VACUUM INTO ?"));
-        Cache::Use use(*cache_, st, Cache::After::Clear);
-        cache_->bindArgs(st, {copy});
-        cache_->step(st);
-    }
+    write(copy);
 #ifdef Q_OS_UNIX
     // The old backup is replaced only by a copy that is on the disk.
     QFile written(copy);
@@ -1171,6 +1184,97 @@ void Db::backupTo(const QString& path)
         throw DbError(QStringLiteral("could not replace %1: %2").arg(path, QString::fromStdString(ec.message())),
                       SQLITE_IOERR);
     tmp.setAutoRemove(false);
+}
+
+// A connection of the stepped copy, closed when it goes.
+struct RawConnection {
+    sqlite3* db = nullptr;
+    RawConnection() = default;
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    ~RawConnection() { sqlite3_close_v2(db); }
+
+    [[noreturn]] void fail() const
+    {
+        throw DbError(db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"),
+                      db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM);
+    }
+    void open(const QString& path)
+    {
+        if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            fail();
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, busyTimeoutMs);
+    }
+    void exec(const char* sql) const
+    {
+        if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+            fail();
+    }
+};
+
+} // namespace
+
+void Db::backupTo(const QString& path)
+{
+    const char* own = sqlite3_db_filename(db_, "main");
+    refuseOwnFiles(own ? QString::fromUtf8(own) : QString(), path);
+    writeCopy(path, [this](const QString& copy) {
+        sqlite3_stmt* st = cache_->prepare(QStringLiteral("VACUUM INTO ?"));
+        Cache::Use use(*cache_, st, Cache::After::Clear);
+        cache_->bindArgs(st, {copy});
+        cache_->step(st);
+    });
+}
+
+QString Db::fileName() const
+{
+    const char* own = sqlite3_db_filename(db_, "main");
+    return own ? QString::fromUtf8(own) : QString();
+}
+
+void Db::backupFileTo(const QString& source, const QString& path, const std::function<bool(double)>& keepGoing,
+                      int pagesPerStep)
+{
+    refuseOwnFiles(source, path);
+    if (!QFileInfo(source).isFile())
+        throw DbError(QStringLiteral("no database file at %1").arg(source), SQLITE_CANTOPEN);
+    writeCopy(path, [&](const QString& copy) {
+        RawConnection from;
+        from.open(source);
+        // One read transaction for the whole copy: it sees one state of the data from start to end,
+        // however many steps it takes, while the application's writes go on beside it in the WAL.
+        from.exec("PRAGMA query_only = 1");
+        from.exec("BEGIN");
+        from.exec("SELECT COUNT(*) FROM sqlite_master");
+        const auto endRead = qScopeGuard([&] { sqlite3_exec(from.db, "ROLLBACK", nullptr, nullptr, nullptr); });
+        RawConnection to;
+        to.open(copy);
+        // The copy is put on the disk and moved into place only once complete: it needs no journal.
+        to.exec("PRAGMA journal_mode = OFF");
+        to.exec("PRAGMA synchronous = OFF");
+        sqlite3_backup* backup = sqlite3_backup_init(to.db, "main", from.db, "main");
+        if (!backup)
+            to.fail();
+        int rc = SQLITE_OK;
+        while (rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+            rc = sqlite3_backup_step(backup, std::max(1, pagesPerStep));
+            if (rc == SQLITE_DONE)
+                break;
+            const int total = sqlite3_backup_pagecount(backup);
+            const double done = total > 0 ? 1.0 - double(sqlite3_backup_remaining(backup)) / total : 0.0;
+            if (keepGoing && !keepGoing(done)) {
+                sqlite3_backup_finish(backup);
+                throw DbError(QStringLiteral("the backup was stopped"), SQLITE_INTERRUPT);
+            }
+            if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (sqlite3_backup_finish(backup) != SQLITE_OK)
+            to.fail();
+        // The pages came from a WAL database and say so; the copy is a single file like backupTo's.
+        to.exec("PRAGMA journal_mode = DELETE");
+    });
 }
 
 void Db::foldWal(const QString& path)

@@ -144,6 +144,15 @@ public:
     // db::isBackupTemporary). The database's own file and its -wal, -shm and -journal files are
     // refused as targets. Never notifies.
     void backupTo(const QString& path);
+    // The file of the main database; empty for one in memory.
+    [[nodiscard]] QString fileName() const;
+    // Copies the database file at source into path like backupTo, with SQLite's online backup on
+    // connections of its own, pagesPerStep pages at a time. The copy reads one state of the data
+    // throughout, and in WAL mode the application's writes go on beside it, never waiting on it; it
+    // touches no Db object, so it may run on any thread. keepGoing, when set, is told the share done
+    // (0 to 1) after each step; false stops the copy with DbError SQLITE_INTERRUPT, leaving no file.
+    static void backupFileTo(const QString& source, const QString& path,
+                             const std::function<bool(double)>& keepGoing = {}, int pagesPerStep = 512);
 
     // Whether path names this database's own file, or one of the files SQLite keeps beside it.
     [[nodiscard]] bool isOwnFile(const QString& path) const;

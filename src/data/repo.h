@@ -300,6 +300,9 @@ public:
     // item's purchase price the unit cost (with tax when the item's purchase price includes tax). The
     // move of the receipt must already be written. Does nothing for qty <= 0 or an unknown item.
     void updateAvgCost(const QString& itemId, double qty, double unitCost);
+    // The same for an item already read (the columns of the weighting and its stock, this receipt's
+    // move included); item takes the new average cost and purchase price.
+    void updateAvgCost(Item& item, double qty, double unitCost);
     // The average of earlierQty units at earlierCost and qty units at cost, rounded to 4 places; cost
     // when there are no units at all. The one weighting rule, so that a reversal can undo it exactly.
     [[nodiscard]] static double weightedAverage(double earlierQty, double earlierCost, double qty, double cost);

@@ -85,7 +85,7 @@ void Repo::updateAvgCost(const QString& itemId, double qty, double unitCostExTax
 {
     if (qty <= 0)
         return;
-    // Only the columns the weighting uses: it runs for every received line of every purchase saved.
+    // Only the columns the weighting uses.
     const auto row = db_.one(QStringLiteral("SELECT i.id, i.business_id, i.name, i.avg_cost, i.purchase_price, "
                                             "i.purchase_incl_tax, i.tax_rate, i.cess_rate, (SELECT COALESCE(SUM(m.qty), 0) "
                                             "FROM stock_moves m WHERE m.item_id = i.id AND m.deleted_at IS NULL) AS stock "
@@ -93,12 +93,22 @@ void Repo::updateAvgCost(const QString& itemId, double qty, double unitCostExTax
                              {itemId});
     if (!row)
         return;
-    const std::optional<Item> it = Item::fromRow(*row);
-    const double earlier = std::max(it->stock - qty, 0.0);
-    const double average = weightedAverage(earlier, unitCost(*it), qty, unitCostExTax);
+    std::optional<Item> it = Item::fromRow(*row);
+    updateAvgCost(*it, qty, unitCostExTax);
+}
+
+void Repo::updateAvgCost(Item& item, double qty, double unitCostExTax)
+{
+    if (qty <= 0)
+        return;
+    const double earlier = std::max(item.stock - qty, 0.0);
+    const double average = weightedAverage(earlier, unitCost(item), qty, unitCostExTax);
     // The purchase price keeps the item's own convention: with tax when the item says its purchase
     // price includes tax, so that a purchase line priced from it takes the tax out exactly once.
-    const double price = it->purchaseInclTax ? calc::round2(unitCostExTax * taxFactor(*it)) : calc::round2(unitCostExTax);
-    db_.update(QStringLiteral("items"), itemId,
+    const double price =
+        item.purchaseInclTax ? calc::round2(unitCostExTax * taxFactor(item)) : calc::round2(unitCostExTax);
+    db_.update(QStringLiteral("items"), item.id,
                {{QStringLiteral("avg_cost"), average}, {QStringLiteral("purchase_price"), price}}, false);
+    item.avgCost = average;
+    item.purchasePrice = price;
 }

@@ -43,6 +43,35 @@ public:
         return item && item->type != u"service" && item->trackStock ? item : nullptr;
     }
 
+    // The item as read, for the save to keep its costs and stock current as it writes them.
+    Item* edit(const QString& id)
+    {
+        auto it = items_.find(id);
+        return it != items_.end() && it->has_value() ? &**it : nullptr;
+    }
+
+    // Sets the stock of each of the items (read already) to the sum of its live moves, in one statement.
+    void readStock(const QStringList& ids)
+    {
+        if (ids.isEmpty())
+            return;
+        QVariantList args;
+        QString marks;
+        for (const QString& id : ids) {
+            args << id;
+            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
+            if (Item* item = edit(id))
+                item->stock = 0;
+        }
+        db_.each(QStringLiteral("SELECT item_id, SUM(qty) FROM stock_moves WHERE item_id IN (") + marks
+                     + QStringLiteral(") AND deleted_at IS NULL GROUP BY item_id"),
+                 args, [this](const Row& row) {
+                     const auto& c = row.columns();
+                     if (Item* item = edit(c[0].second.toString()))
+                         item->stock = models::d(c[1].second);
+                 });
+    }
+
 private:
     static inline const QString selectOne = QStringLiteral(
         "SELECT id, type, sale_price, purchase_price, tax_rate, cess_rate, purchase_incl_tax, track_stock, "
@@ -336,6 +365,21 @@ public:
         const bool moves = movesStock(doc_, business_);
         const bool sales = doc_.type.isSales();
         const QString kind = doc_.type.code();
+        const bool weighs = moves && doc_.type == DocType::purchase;
+        if (weighs) {
+            // The stock of every item this purchase weighs, read once: the weighting then follows it
+            // move by move without reading the items again.
+            QStringList ids;
+            QSet<QString> seen;
+            for (const DocLine& line : doc_.lines)
+                if (const Item* item = items_.stocked(line.itemId); item && !kept_.contains(item->id)) {
+                    if (!seen.contains(item->id)) {
+                        seen.insert(item->id);
+                        ids.append(item->id);
+                    }
+                }
+            items_.readStock(ids);
+        }
         for (const DocLine& line : doc_.lines) {
             const Item* item = items_.stocked(line.itemId);
             if (!item)
@@ -349,8 +393,11 @@ public:
                                        .godownId = line.godownId ? line.godownId : doc_.godownId,
                                        .lineId = line.id,
                                        .rate = sales ? line.rate : unitCost});
-                if (doc_.type == DocType::purchase && !kept_.contains(item->id))
-                    weigh(*item, q, unitCost);
+                if (weighs && !kept_.contains(item->id)) {
+                    Item* current = items_.edit(item->id);
+                    current->stock += effect * q;
+                    weigh(*current, q, unitCost);
+                }
             }
             markSerials(line, item->id, effect);
         }
@@ -362,16 +409,20 @@ public:
     [[nodiscard]] const QJsonObject& basis() const { return basis_; }
 
 private:
-    void weigh(const Item& item, double qty, double unitCost)
+    void weigh(Item& item, double qty, double unitCost)
     {
         if (qty <= 0)
             return;
         if (!before_.contains(item.id)) {
-            // The item as read at the start of the save, unless this save took a receipt out of it.
-            before_.insert(item.id, takenOut_.contains(item.id) ? costsOf(db_, item.id)
-                                                                : ItemCosts{item.avgCost, item.purchasePrice});
+            // The item as read at the start of the save, unless this save took a receipt out of it:
+            // then its costs are those the taking out left.
+            const ItemCosts before =
+                takenOut_.contains(item.id) ? costsOf(db_, item.id) : ItemCosts{item.avgCost, item.purchasePrice};
+            before_.insert(item.id, before);
+            item.avgCost = before.avgCost;
+            item.purchasePrice = before.purchasePrice;
         }
-        repo_.updateAvgCost(item.id, qty, unitCost);
+        repo_.updateAvgCost(item, qty, unitCost);
     }
 
     void finishBasis()

@@ -24,8 +24,9 @@ int main(int argc, char* argv[])
 
     platform::Services services = platform::makeLinuxServices();
     StartOptions options;
-    options.autoBackup = [folders = services.folders.get()](Db& db) {
-        backup::autoBackup(db, backup::backupDir(folders->appSupport()));
+    options.autoBackup = [appSupport = services.folders->appSupport()](const QString& dbFile,
+                                                                       const std::function<bool(double)>& keepGoing) {
+        backup::autoBackupFile(dbFile, backup::backupDir(appSupport), QDate::currentDate(), keepGoing);
     };
     options.tidyBackups = [folders = services.folders.get()] {
         backup::removeStaleRestores(backup::backupDir(folders->appSupport()));

@@ -137,16 +137,34 @@ QString backupNow(Db& db, const QString& dir, const QDateTime& now)
     return path;
 }
 
-void autoBackup(Db& db, const QString& dir, const QDate& today)
+namespace {
+
+// The daily backup around the writer of the copy: "auto-<today>.ksx" unless it exists, then the 7 newest
+// automatic backups kept.
+void dailyBackup(const QString& dir, const QDate& today, const std::function<void(const QString&)>& write)
 {
     const QString target = QDir(dir).filePath(autoPrefix + today.toString(QStringLiteral("yyyy-MM-dd")) + extension);
     if (!QFileInfo::exists(target)) {
-        db.backupTo(target);
+        write(target);
         QFile::setPermissions(target, ownerOnly);
     }
     // Every "auto-" file counts, whatever its ending; a copy still being written never does.
     for (const QString& old : db::backupsToPrune(dir, autoPrefix, 7))
         QFile::remove(old);
+}
+
+} // namespace
+
+void autoBackup(Db& db, const QString& dir, const QDate& today)
+{
+    dailyBackup(dir, today, [&db](const QString& target) { db.backupTo(target); });
+}
+
+void autoBackupFile(const QString& dbFile, const QString& dir, const QDate& today,
+                    const std::function<bool(double)>& keepGoing)
+{
+    dailyBackup(dir, today,
+                [&](const QString& target) { Db::backupFileTo(dbFile, target, keepGoing); });
 }
 
 bool sqlite3Probe(const QString& path)

@@ -8,11 +8,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class Db;
 
 // Copies of the whole database: made on demand, once a day at start-up and before every restore, kept
 // as ".ksx" files in the backups folder, and restored over the live data. Everything runs synchronously
-// on the caller's thread.
+// on the caller's thread; autoBackupFile alone is meant for a worker thread.
 namespace backup {
 
 // A file that cannot be restored: not this application's database, damaged, or made by a newer version.
@@ -57,6 +59,11 @@ QString backupNow(Db& db, const QString& dir, const QDateTime& now = QDateTime::
 // The daily automatic backup: writes "auto-<today>.ksx" unless it exists, then keeps the 7 newest
 // automatic backups and deletes the others. Manual backups and safety copies are never touched.
 void autoBackup(Db& db, const QString& dir, const QDate& today = QDate::currentDate());
+// The same from the database file, on connections of its own and in steps (Db::backupFileTo), for a
+// worker thread while the application goes on; keepGoing is told the share done and stops the copy by
+// answering false.
+void autoBackupFile(const QString& dbFile, const QString& dir, const QDate& today = QDate::currentDate(),
+                    const std::function<bool(double)>& keepGoing = {});
 
 // Whether the file begins with the SQLite header; false for a short or unreadable file, and for
 // anything that is not a regular file (nothing but a regular file is ever opened).

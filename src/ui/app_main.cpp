@@ -10,9 +10,16 @@
 #include "ui/kestruneapp.h"
 #include "ui/router.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMetaObject>
+#include <QProgressBar>
+#include <QTimer>
+#include <QtDebug>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -68,9 +75,96 @@ std::unique_ptr<Db> openWritable(const QString& requested)
 
 } // namespace
 
+struct AppSession::Backup {
+    std::function<void(const QString&, const std::function<bool(double)>&)> run;
+    QString dbFile;
+    bool started = false;
+    std::atomic<bool> stop{false};
+    std::thread worker;
+    QPointer<QProgressBar> mark;
+};
+
 AppSession::~AppSession()
 {
+    if (backup_ && backup_->worker.joinable()) {
+        // Closing mid-copy stops it between two steps; the unfinished copy is removed.
+        backup_->stop = true;
+        backup_->worker.join();
+    }
     delete rootView_;
+}
+
+// How long a start whose window is never painted (started hidden) waits before backing up anyway.
+constexpr int unpaintedBackupDelayMs = 3000;
+
+bool AppSession::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == rootView_ && backup_ && !backup_->started) {
+        if (event->type() == QEvent::Paint) {
+            // The copy starts once this first frame is out, never in front of it.
+            QMetaObject::invokeMethod(this, &AppSession::startBackup_, Qt::QueuedConnection);
+        }
+    }
+    if (watched == rootView_ && event->type() == QEvent::Resize && backup_ && backup_->mark)
+        backup_->mark->setGeometry(0, rootView_->height() - backup_->mark->height(), rootView_->width(),
+                                   backup_->mark->height());
+    return QObject::eventFilter(watched, event);
+}
+
+void AppSession::startBackup_()
+{
+    if (!backup_ || backup_->started)
+        return;
+    backup_->started = true;
+    if (rootView_) {
+        // A quiet mark: a thin bar along the foot of the window, no text, gone when the copy ends.
+        auto* mark = new QProgressBar(rootView_);
+        mark->setObjectName(QStringLiteral("autoBackupProgress"));
+        mark->setRange(0, 1000);
+        mark->setTextVisible(false);
+        mark->setFixedHeight(3);
+        mark->setToolTip(i18n::tr(QStringLiteral("Saving the daily backup")));
+        mark->setAttribute(Qt::WA_TransparentForMouseEvents);
+        mark->setGeometry(0, rootView_->height() - 3, rootView_->width(), 3);
+        mark->show();
+        backup_->mark = mark;
+    }
+    Q_EMIT autoBackupStarted();
+    Backup* b = backup_.get();
+    b->worker = std::thread([this, b] {
+        QString error;
+        try {
+            b->run(b->dbFile, [this, b](double done) {
+                QMetaObject::invokeMethod(this, [this, done] { showBackupProgress_(done); }, Qt::QueuedConnection);
+                return !b->stop.load();
+            });
+        } catch (const std::exception& e) {
+            error = reasonOf(e);
+        } catch (...) {
+            error = QStringLiteral("unknown error");
+        }
+        if (b->stop)
+            return; // the session is going; nobody is left to tell
+        QMetaObject::invokeMethod(
+            this,
+            [this, error] {
+                if (backup_ && backup_->worker.joinable())
+                    backup_->worker.join();
+                if (backup_ && backup_->mark)
+                    delete backup_->mark;
+                // The backup is a safety net behind the user's back: a failure goes to the log only.
+                if (!error.isEmpty())
+                    qWarning().noquote() << "The daily backup failed:" << error;
+                Q_EMIT autoBackupFinished(error);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void AppSession::showBackupProgress_(double done)
+{
+    if (backup_ && backup_->mark)
+        backup_->mark->setValue(int(done * 1000));
 }
 
 std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable routes, StartOptions options)
@@ -114,23 +208,20 @@ std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable ro
         } catch (...) {
         }
     }
-    if (s->state_->prefs().value().autoBackup && options.autoBackup) {
-        Db* db = s->db_.get();
-        QMetaObject::invokeMethod(
-            s.get(),
-            [db, backup = std::move(options.autoBackup)] {
-                // The backup is a safety net behind the user's back: its failure never reaches them.
-                try {
-                    backup(*db);
-                } catch (...) {
-                }
-            },
-            Qt::QueuedConnection);
+    const bool backUp = s->state_->prefs().value().autoBackup && options.autoBackup;
+    if (backUp) {
+        s->backup_ = std::make_unique<AppSession::Backup>();
+        s->backup_->run = std::move(options.autoBackup);
+        s->backup_->dbFile = s->db_->fileName();
     }
 
     i18n::setCurrentLang(s->state_->prefs().value().lang);
     s->router_ = std::make_unique<Router>(*s->state_, services, *s->files_, std::move(routes));
     s->rootView_ = new KestruneApp(*s->state_, *s->router_);
+    if (backUp) {
+        s->rootView_->installEventFilter(s.get());
+        QTimer::singleShot(unpaintedBackupDelayMs, s.get(), &AppSession::startBackup_);
+    }
     try {
         s->router_->go(QStringLiteral("/"));
     } catch (const std::exception& e) {

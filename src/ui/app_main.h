@@ -37,9 +37,11 @@ struct StartOptions {
     QString dbPath;
     // The businesses, their records and their recurring run; by default the repository's.
     std::function<std::unique_ptr<BusinessSource>(Repo&)> businessSource;
-    // Starts the daily automatic backup. Called on the first turn of the event loop after start-up,
-    // only while the preference auto_backup is on; whatever it throws is dropped.
-    std::function<void(Db&)> autoBackup;
+    // The daily automatic backup of the database file at dbFile. Run on a worker thread once the root
+    // view has painted its first frame, only while the preference auto_backup is on; it uses no object
+    // of the session, tells keepGoing the share done and stops when it answers false (the session is
+    // closing). What it throws is logged and handed to AppSession::autoBackupFinished, never shown.
+    std::function<void(const QString& dbFile, const std::function<bool(double)>& keepGoing)> autoBackup;
     // Clears away what restores killed on the way left in the backups folder. Called at every
     // start-up, whatever auto_backup says; whatever it throws is dropped.
     std::function<void()> tidyBackups;
@@ -61,6 +63,15 @@ public:
     // The root view, for the host to place in its window (which then owns it).
     [[nodiscard]] KestruneApp* rootView() const { return rootView_; }
 
+Q_SIGNALS:
+    // The daily automatic backup began after the first frame, and ended: error is empty when it
+    // succeeded and holds the reason when it failed.
+    void autoBackupStarted();
+    void autoBackupFinished(const QString& error);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     friend std::unique_ptr<AppSession> startApp(platform::Services&, RouteTable, StartOptions);
     AppSession() = default;
@@ -72,13 +83,19 @@ private:
     std::unique_ptr<files::Files> files_;
     std::unique_ptr<Router> router_;
     QPointer<KestruneApp> rootView_;
+
+    // The daily backup, waiting for the first frame and then running on its own thread.
+    struct Backup;
+    std::unique_ptr<Backup> backup_;
+    void startBackup_();
+    void showBackupProgress_(double done);
 };
 
 // Starts the application inside the running QApplication: loads the preferences, opens the database,
 // creates the state container and connects the database's changes to the revision counter, builds the
 // file service on the host's services, runs each
-// business's recurring documents (a failing business is skipped), starts the automatic backup without
-// waiting, and builds the root view at "/" (which the redirects may turn into "/lock" or "/onboarding").
+// business's recurring documents (a failing business is skipped), arranges the automatic backup to run
+// off the UI thread after the first frame, and builds the root view at "/" (which the redirects may turn into "/lock" or "/onboarding").
 // Throws StartupError naming the step that failed.
 [[nodiscard]] std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable routes,
                                                    StartOptions options = {});

@@ -827,6 +827,55 @@ TEST_F(DbTest, FailedBackupLeavesTheOldFileIntact)
     EXPECT_EQ(db->scalar(QStringLiteral("PRAGMA user_version")).toLongLong(), 1);
 }
 
+TEST_F(DbTest, SteppedBackupCopiesOneStateWhileWritesGoOnAndStopsCleanly)
+{
+    addParty();
+    db->tx([&] {
+        for (int i = 0; i < 300; ++i)
+            addParty(QStringLiteral("Party %1 ").arg(i).repeated(20));
+    });
+    const QString own = dir.file(QStringLiteral("kestrune.db"));
+    const QString target = dir.file(QStringLiteral("stepped.db"));
+    int steps = 0;
+    double last = -1;
+    Db::backupFileTo(own, target, [&](double done) {
+        EXPECT_GE(done, last);
+        last = done;
+        // The application's own writes meanwhile neither wait on the copy nor land in it.
+        if (steps++ == 0)
+            addParty();
+        return true;
+    }, 1);
+    EXPECT_GT(steps, 10);
+    EXPECT_EQ(countOf(QStringLiteral("parties")), 302);
+
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray header = file.read(20);
+    file.close();
+    EXPECT_TRUE(header.startsWith("SQLite format 3"));
+    EXPECT_EQ(header.at(18), 1); // a single file, not one that wants a WAL beside it
+    {
+        const auto copy = Db::openUntrusted(target);
+        EXPECT_EQ(copy->scalar(QStringLiteral("SELECT COUNT(*) FROM parties")).toLongLong(), 301);
+        EXPECT_EQ(copy->scalar(QStringLiteral("PRAGMA user_version")).toLongLong(), 1);
+    }
+
+    // Stopped halfway: the earlier copy stays as it was and nothing else is left in the folder.
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    const qint64 size = QFileInfo(target).size();
+    const DbError stopped = dbErrorOf([&] { Db::backupFileTo(own, target, [](double) { return false; }, 1); });
+    EXPECT_EQ(stopped.code(), SQLITE_INTERRUPT);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
+    EXPECT_EQ(QFileInfo(target).size(), size);
+
+    for (const QString& bad : QStringList{own, own + QStringLiteral("-wal")})
+        EXPECT_EQ(dbErrorOf([&] { Db::backupFileTo(own, bad); }).code(), SQLITE_MISUSE);
+    EXPECT_EQ(dbErrorOf([&] { Db::backupFileTo(dir.file(QStringLiteral("none.db")), target); }).code(),
+              SQLITE_CANTOPEN);
+    EXPECT_EQ(countOf(QStringLiteral("parties")), 302);
+}
+
 TEST_F(DbTest, BackupOntoTheDatabasesOwnFilesIsRefused)
 {
     addParty();

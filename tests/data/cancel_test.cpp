@@ -198,6 +198,22 @@ TEST_F(CancelTest, EditingAPurchaseReplacesItsWeighting)
     EXPECT_EQ(avgCost(soapId), 30);
 }
 
+TEST_F(CancelTest, AnItemOnTwoLinesIsWeighedLineByLineAndAgainFromItsOldCostOnEdit)
+{
+    Doc purchase = doc(DocType::purchase, supplierId, {line(teaId, 5, 60), line(teaId, 10, 80)});
+    repo.saveDoc(purchase);
+    // 10 at 50 with 5 at 60 (53.3333 on 15), then 10 at 80 on that: 64 on 25.
+    EXPECT_EQ(avgCost(teaId), 64);
+    EXPECT_EQ(stock(teaId), 25);
+    purchase.lines[1].qty = 5;
+    repo.saveDoc(purchase);
+    // From 50 again, not from the 64 the item held when the edit began: 53.3333 on 15, then 60 on 20.
+    EXPECT_EQ(avgCost(teaId), 60);
+    EXPECT_EQ(stock(teaId), 20);
+    repo.cancelDoc(purchase.id);
+    EXPECT_EQ(avgCost(teaId), 50);
+}
+
 TEST_F(CancelTest, ALaterReceiptKeepsItsShareWhenAnEarlierPurchaseGoes)
 {
     const QString first = buyTea();                                       // 5 at 60: 53.3333 on 15

@@ -9,6 +9,7 @@
 #include "platform/linux/linuxservices.h"
 #include "state/appstate.h"
 #include "state/fakebusinesses.h"
+#include "services/backup.h"
 #include "state/pin.h"
 #include "support/testenv.h"
 #include "ui/app_main.h"
@@ -20,7 +21,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QStandardPaths>
+#include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -157,25 +163,49 @@ TEST_F(StartupTest, EveryBusinessRunsItsRecurringDocumentsEvenAfterOneFails)
     EXPECT_EQ(session->router().location(), QStringLiteral("/"));
 }
 
-TEST_F(StartupTest, TheAutomaticBackupStartsAfterStartUpOnlyWhenOn)
+// Counts the frames a widget paints, from any thread's point of view.
+class PaintCounter : public QObject {
+public:
+    std::atomic<int> paints{0};
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST_F(StartupTest, TheDailyBackupRunsAfterTheFirstFrameOnlyWhenOnAndAFailureIsOnlyReported)
 {
     struct Case {
         const char* name;
         QVariant autoBackup; // null: never set
-        int backups;
+        bool fails;
+        int files; // automatic backups written
     };
-    const std::vector<Case> cases{{"default", QVariant(), 1}, {"on", true, 1}, {"off", false, 0}};
+    const std::vector<Case> cases{
+        {"default", QVariant(), false, 1}, {"on, failing", true, true, 0}, {"off", false, false, 0}};
+    const QString folder = home.file("backups");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
         prefs().values.remove("auto_backup");
         if (!c.autoBackup.isNull())
             prefs().values.insert("auto_backup", c.autoBackup);
-        int backups = 0;
         int tidies = 0;
+        PaintCounter counter;
+        std::atomic<int> paintsBefore{-1};
+        std::atomic<bool> onUiThread{false};
         StartOptions options;
-        options.autoBackup = [&backups](Db&) {
-            ++backups;
-            throw DbError("disk full", 13); // never reaches the user
+        options.autoBackup = [&](const QString& dbFile, const std::function<bool(double)>& keepGoing) {
+            paintsBefore = counter.paints.load();
+            onUiThread = QThread::currentThread() == QCoreApplication::instance()->thread();
+            if (c.fails)
+                throw DbError("disk full", 13);
+            backup::autoBackupFile(dbFile, folder, QDate(2024, 5, 1), keepGoing);
         };
         // What killed restores left behind is cleared at every start, whatever the switch says.
         options.tidyBackups = [&tidies] {
@@ -184,11 +214,36 @@ TEST_F(StartupTest, TheAutomaticBackupStartsAfterStartUpOnlyWhenOn)
         };
         FakeBusinessSource* source = nullptr;
         auto session = startWithFakes(source, std::move(options));
-        EXPECT_EQ(backups, 0); // not waited for
         EXPECT_EQ(tidies, 1);
+        QSignalSpy started(session.get(), &AppSession::autoBackupStarted);
+        QSignalSpy finished(session.get(), &AppSession::autoBackupFinished);
+        session->rootView()->installEventFilter(&counter);
+
         QCoreApplication::processEvents();
-        EXPECT_EQ(backups, c.backups);
+        EXPECT_EQ(started.count(), 0); // nothing before the first frame
+
+        session->rootView()->resize(600, 400);
+        session->rootView()->show();
+        if (c.files > 0 || c.fails) {
+            ASSERT_TRUE(finished.wait(10000));
+            EXPECT_GE(paintsBefore.load(), 1);
+            EXPECT_FALSE(onUiThread.load());
+            EXPECT_EQ(finished.front().front().toString(), c.fails ? QStringLiteral("disk full") : QString());
+        } else {
+            QTest::qWait(100);
+            EXPECT_EQ(started.count(), 0);
+            EXPECT_EQ(paintsBefore.load(), -1);
+        }
+        const QStringList written = QDir(folder).entryList({QStringLiteral("auto-*")}, QDir::Files);
+        EXPECT_EQ(written.size(), c.files);
+        if (c.files > 0) {
+            // A whole copy: it opens and holds this application's schema.
+            const auto copy = Db::openUntrusted(QDir(folder).filePath(written.front()));
+            EXPECT_GE(copy->scalar(QStringLiteral("PRAGMA user_version")).toLongLong(), 1);
+        }
+        // Whatever happened, the user goes on where start-up put them, with no mark left behind.
         EXPECT_EQ(session->router().location(), QStringLiteral("/onboarding"));
+        EXPECT_EQ(session->rootView()->findChild<QWidget*>(QStringLiteral("autoBackupProgress")), nullptr);
     }
 }
 

@@ -456,9 +456,15 @@ QWidget* DocListScreen::buildFilters()
     searchTimer_ = new QTimer(this);
     searchTimer_->setSingleShot(true);
     searchTimer_->setInterval(searchDelayMs);
-    connect(searchTimer_, &QTimer::timeout, this, [this] { requery(); });
+    connect(searchTimer_, &QTimer::timeout, this, [this] {
+        requery();
+        // A short search matches most documents, and adding them all up takes a while: the tiles wait
+        // for one more pause, so that typing on never waits for a count it would throw away.
+        tilesTimer_->start(searchDelayMs);
+    });
     connect(search_, &SearchBox::changed, this, [this, clear](const QString& text) {
         clear->setVisible(!text.isEmpty());
+        tilesTimer_->stop(); // the tiles of the text being replaced are not wanted any more
         searchTimer_->start();
     });
     connect(clear, &QToolButton::clicked, this, [this] {
@@ -710,7 +716,7 @@ void DocListScreen::requery()
     model_->setQuery(search_->text());
     showEmptyOrList();
     // The tiles add up every listed document: they follow once the first rows are on screen.
-    tilesTimer_->start();
+    tilesTimer_->start(0);
 }
 
 void DocListScreen::reload()
@@ -719,7 +725,7 @@ void DocListScreen::reload()
         return;
     model_->reload();
     showEmptyOrList();
-    tilesTimer_->start();
+    tilesTimer_->start(0);
 }
 
 void DocListScreen::fillSummary()

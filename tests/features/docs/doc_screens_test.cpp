@@ -495,6 +495,35 @@ TEST(DocListScreen, SearchWaitsForAPauseAndSpacesMatchEverything)
     EXPECT_EQ(list->model()->rowCount(), 2);
 }
 
+TEST(DocListScreen, WhileTypingGoesOnTheRowsFollowAndTheTilesWaitForAPause)
+{
+    DocShop shop;
+    shop.save(DocType::sale, 1, 100, shop.customer);
+    shop.save(DocType::sale, 3, 100, std::nullopt);
+    shop.app.open(900, QStringLiteral("/sales"));
+    DocListScreen* list = shop.list();
+    AppFixture::settle();
+    ASSERT_FALSE(list->tiles().isEmpty());
+    const double everything = list->tiles().front().amount;
+    auto* field = shop.app.find<QWidget>(QStringLiteral("doc_list_search"))->findChild<QLineEdit*>();
+
+    QTest::keyClicks(field, QStringLiteral("asha"));
+    QTRY_COMPARE(list->model()->rowCount(), 1);
+    // The first page is out; the tiles of a search still being typed are not added up yet.
+    EXPECT_EQ(list->tiles().front().amount, everything);
+    QTest::keyClicks(field, QStringLiteral(" "));
+    QTest::keyClick(field, Qt::Key_Backspace);
+    QTest::keyClicks(field, QStringLiteral("zz"));
+    QTRY_COMPARE(list->model()->rowCount(), 0);
+    QTRY_COMPARE(list->tiles().front().amount, 0.0);
+
+    // A pause ends with both; choosing a filter shows its tiles with its rows.
+    field->setText(QString());
+    list->applySearchNow();
+    AppFixture::settle();
+    EXPECT_EQ(list->tiles().front().amount, everything);
+}
+
 TEST(DocListScreen, SideSwitchKeepsSearchAndPeriodButNotGroupOrStatus)
 {
     DocShop shop;

@@ -213,7 +213,7 @@ void AccountQueries::adjust(const QString& accountId, const QDate& date, const s
                             double amount)
 {
     db_.tx([&] {
-        own(accountId);
+        (void)own(accountId); // throws for an account of another business
         repo_.accountAdjust(biz_, accountId, date, reason, amount);
         repo_.audit(biz_, QStringLiteral("account"), accountId, QStringLiteral("adjust"),
                     (amount < 0 ? QStringLiteral("-") : QStringLiteral("+")) + calc::inr(std::abs(amount)) +

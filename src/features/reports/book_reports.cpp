@@ -33,10 +33,10 @@ QString modeText(const QVariant& mode) { return mode.isNull() ? QString() : cons
 
 // One entry of the day book.
 struct Tx {
-    QString date; // "yyyy-MM-dd"
-    QString type;
-    QString number;
-    QString details;
+    QString date{}; // "yyyy-MM-dd"
+    QString type{};
+    QString number{};
+    QString details{};
     std::optional<double> bill{};
     std::optional<double> in{};
     std::optional<double> out{};
@@ -107,7 +107,7 @@ ReportData dayBook(Repo& repo, const Business& business, const ReportParams& par
                 const QString kind = str(at(2));
                 const double amount = n(at(5));
                 const QString link = str(at(1));
-                Tx tx{str(at(6)).left(10), {}, str(at(7))};
+                Tx tx{.date = str(at(6)).left(10), .number = str(at(7))};
                 if (src == 0) {
                     auto label = typeLabels.constFind(kind);
                     if (label == typeLabels.constEnd())

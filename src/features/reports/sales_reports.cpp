@@ -379,8 +379,6 @@ ReportData categoryWise(Repo& repo, const Business& business, const ReportParams
     return kit::table<CategoryRow>(rows, cols, stats);
 }
 
-double discountOf(const Bill& d) { return d.itemDiscount + d.billDiscount; }
-
 ReportData discounts(Repo& repo, const Business& business, const ReportParams& params)
 {
     const bool purchases = params.option == u"purchases";
@@ -412,8 +410,6 @@ ReportData discounts(Repo& repo, const Business& business, const ReportParams& p
     };
     return kit::table<Bill>(docs, cols, stats, {.link = docLink});
 }
-
-double signOf(const Bill& d) { return d.type == DocType::saleReturn ? -1.0 : 1.0; }
 
 ReportData billProfit(Repo& repo, const Business& business, const ReportParams& params)
 {

@@ -52,7 +52,7 @@ struct ExpenseShop {
                 db->insert(QStringLiteral("expenses"),
                            {{QStringLiteral("business_id"), bizId},
                             {QStringLiteral("number"), QStringLiteral("%1-%2").arg(income ? QLatin1StringView("INC") : QLatin1StringView("EXP")).arg(i + 1)},
-                            {QStringLiteral("date"), date(i)},
+                            {QStringLiteral("date"), rawsqlite::yearDate(i)},
                             {QStringLiteral("category"), i % 50 == 7 ? QVariant() : QVariant(QStringLiteral("Category %1").arg(i % categoryCount))},
                             {QStringLiteral("party_name"), i % 3 ? QVariant() : QVariant(QStringLiteral("Vendor %1").arg(i % 400))},
                             {QStringLiteral("amount"), amount},
@@ -66,16 +66,6 @@ struct ExpenseShop {
         });
         db->tune();
         db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    }
-
-    // Spread over the financial year April 2024 to March 2025.
-    static QString date(int i)
-    {
-        const int month = i % 12;
-        return QStringLiteral("%1-%2-%3")
-            .arg(month < 9 ? 2024 : 2025)
-            .arg(month < 9 ? month + 4 : month - 8, 2, 10, QLatin1Char('0'))
-            .arg(1 + (i / 12) % 28, 2, 10, QLatin1Char('0'));
     }
 
     QTemporaryDir dir;

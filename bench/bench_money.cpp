@@ -101,7 +101,7 @@ struct MoneyShop {
                             {QStringLiteral("type"), billOfParty ? QStringLiteral("sale") : QString::fromLatin1(docTypes[i % 8])},
                             {QStringLiteral("number"), QStringLiteral("D-%1").arg(i)},
                             {QStringLiteral("seq"), i + 1},
-                            {QStringLiteral("date"), date(i)},
+                            {QStringLiteral("date"), rawsqlite::yearDate(i)},
                             {QStringLiteral("party_id"), billOfParty ? partyId : parties[(i * 7) % partyCount]},
                             {QStringLiteral("total"), double(100 + i % 900)},
                             {QStringLiteral("paid"), billOfParty ? double(i % 50) : 0.0},
@@ -118,7 +118,7 @@ struct MoneyShop {
                     {{QStringLiteral("business_id"), bizId},
                      {QStringLiteral("direction"), in ? QStringLiteral("in") : QStringLiteral("out")},
                      {QStringLiteral("number"), QStringLiteral("%1-%2").arg(in ? QLatin1StringView("RCPT") : QLatin1StringView("PAY")).arg(i + 1)},
-                     {QStringLiteral("date"), date(i)},
+                     {QStringLiteral("date"), rawsqlite::yearDate(i)},
                      {QStringLiteral("party_id"), parties[party]},
                      {QStringLiteral("party_name"), QStringLiteral("Party %1 Traders").arg(party)},
                      {QStringLiteral("amount"), amount},
@@ -129,7 +129,7 @@ struct MoneyShop {
                 db->insert(QStringLiteral("account_txns"),
                            {{QStringLiteral("business_id"), bizId},
                             {QStringLiteral("account_id"), account},
-                            {QStringLiteral("date"), date(i)},
+                            {QStringLiteral("date"), rawsqlite::yearDate(i)},
                             {QStringLiteral("amount"), in ? amount : -amount},
                             {QStringLiteral("kind"), in ? QStringLiteral("payment_in") : QStringLiteral("payment_out")},
                             {QStringLiteral("ref_id"), id}},
@@ -138,16 +138,6 @@ struct MoneyShop {
         });
         db->tune();
         db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
-    }
-
-    // Spread over the financial year April 2024 to March 2025.
-    static QString date(int i)
-    {
-        const int month = i % 12;
-        return QStringLiteral("%1-%2-%3")
-            .arg(month < 9 ? 2024 : 2025)
-            .arg(month < 9 ? month + 4 : month - 8, 2, 10, QLatin1Char('0'))
-            .arg(1 + (i / 12) % 28, 2, 10, QLatin1Char('0'));
     }
 
     QTemporaryDir dir;

@@ -3,6 +3,7 @@
 // What the plain-sqlite3 floors of the benchmarks share: failing loudly, and binding a value the way
 // Db binds it (null, integer, real or UTF-8 text), so a floor writes exactly what the project's call writes.
 #include <QByteArray>
+#include <QString>
 #include <QVariant>
 
 #include <benchmark/benchmark.h>
@@ -13,6 +14,16 @@
 #include <vector>
 
 namespace rawsqlite {
+
+// The i-th date of a history spread over the financial year April 2024 to March 2025 ("yyyy-MM-dd").
+inline QString yearDate(int i)
+{
+    const int month = i % 12;
+    return QStringLiteral("%1-%2-%3")
+        .arg(month < 9 ? 2024 : 2025)
+        .arg(month < 9 ? month + 4 : month - 8, 2, 10, QLatin1Char('0'))
+        .arg(1 + (i / 12) % 28, 2, 10, QLatin1Char('0'));
+}
 
 inline void check(sqlite3* db, int rc, int expected = SQLITE_OK)
 {

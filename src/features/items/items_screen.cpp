@@ -533,8 +533,8 @@ QWidget* ItemsScreen::buildListPane()
 
     scroll_ = ui::plainScroll(body);
     scroll_->setObjectName(QStringLiteral("items_scroll"));
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (more_ && value >= scroll_->verticalScrollBar()->maximum() - fetchMargin)
+    ui::onScrolledNearEnd(scroll_, fetchMargin, [this] {
+        if (more_)
             ui::guard(this, tx("Something went wrong"), [this] { fetchMore(); });
     });
     return scroll_;

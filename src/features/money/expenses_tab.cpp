@@ -336,8 +336,8 @@ ExpensesTab::ExpensesTab(const AppContext& ctx, QWidget* parent)
     connect(model_, &QAbstractItemModel::rowsInserted, this, &ExpensesTab::fitList);
     mainColumn_->addWidget(list_);
     // The page scrolls, not the list: the next page is read as the page's end comes into view.
-    connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value >= scroll_->verticalScrollBar()->maximum() - rowHeight * 4 && model_->canFetchMore({}))
+    ui::onScrolledNearEnd(scroll_, rowHeight * 4, [this] {
+        if (model_->canFetchMore({}))
             ui::guard(this, say("Something went wrong"), [this] { model_->fetchMore({}); });
     });
 

@@ -285,8 +285,8 @@ QWidget* PartiesScreen::buildList()
 
     listScroll_ = ui::plainScroll(listBody_);
     listScroll_->setObjectName(QStringLiteral("parties_scroll"));
-    connect(listScroll_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (more_ && value >= listScroll_->verticalScrollBar()->maximum() - fetchMargin)
+    ui::onScrolledNearEnd(listScroll_, fetchMargin, [this] {
+        if (more_)
             ui::guard(this, tx("Something went wrong"), [this] { fetchMore(); });
     });
     return listScroll_;

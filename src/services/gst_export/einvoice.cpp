@@ -342,27 +342,8 @@ bool isAckDate(const QString& text)
 
 ExportResult buildEinvoiceJson(Repo& repo, const QString& businessId, const QList<QString>& docIds)
 {
-    const auto biz = repo.business(businessId);
-    if (!biz)
-        throw ValidationError(QStringLiteral("No business with the id %1").arg(businessId));
-    const bool regular = biz->gstType != u"none" && biz->gstType != u"composition";
-    const QString sellerGstin = biz->gstin.value_or(QString()).trimmed().toUpper();
-    ServiceItems services(repo);
-
     ExportResult result;
-    result.json = PortalJson::array();
-    for (const QString& id : docIds) {
-        const auto doc = repo.doc(id);
-        if (!doc)
-            continue;
-        std::optional<Party> party;
-        if (doc->partyId)
-            party = repo.party(*doc->partyId);
-        QStringList problems;
-        result.json.push(einvoiceDoc(*biz, regular, sellerGstin, *doc, party, services, problems));
-        if (!problems.isEmpty())
-            result.problems.push_back(DocProblems{doc->id, doc->number, problems});
-    }
+    result.json = portalEntries(repo, businessId, docIds, result, einvoiceDoc);
     return result;
 }
 

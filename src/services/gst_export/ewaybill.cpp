@@ -280,27 +280,8 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
 
 ExportResult buildEwayJson(Repo& repo, const QString& businessId, const QList<QString>& docIds)
 {
-    const auto biz = repo.business(businessId);
-    if (!biz)
-        throw ValidationError(QStringLiteral("No business with the id %1").arg(businessId));
-    const bool regular = biz->gstType != u"none" && biz->gstType != u"composition";
-    const QString bizGstin = biz->gstin.value_or(QString()).trimmed().toUpper();
-    ServiceItems services(repo);
-
     ExportResult result;
-    PortalJson bills = PortalJson::array();
-    for (const QString& id : docIds) {
-        const auto doc = repo.doc(id);
-        if (!doc)
-            continue;
-        std::optional<Party> party;
-        if (doc->partyId)
-            party = repo.party(*doc->partyId);
-        QStringList problems;
-        bills.push(ewayBill(*biz, regular, bizGstin, *doc, party, services, problems));
-        if (!problems.isEmpty())
-            result.problems.push_back(DocProblems{doc->id, doc->number, problems});
-    }
+    PortalJson bills = portalEntries(repo, businessId, docIds, result, ewayBill);
     result.json = PortalJson::object();
     result.json.add(QStringLiteral("version"), "1.0.0621");
     result.json.add(QStringLiteral("billLists"), std::move(bills));

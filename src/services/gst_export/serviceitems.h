@@ -1,12 +1,15 @@
 #pragma once
 
 #include "core/doc.h"
+#include "core/errors.h"
 #include "core/item.h"
 #include "data/repo.h"
+#include "services/gst_export/portaljson.h"
 
 #include <QHash>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace gst_export {
@@ -36,5 +39,37 @@ private:
     Repo& repo_;
     QHash<QString, bool> known_;
 };
+
+// Builds one entry of a portal file per document that still exists, in the order given, from the
+// seller (its record, whether it is registered for regular GST, its GSTIN) and the document's party;
+// each document's problems are noted under its id in `result`. Throws ValidationError for an unknown
+// business.
+using PortalEntry = std::function<PortalJson(const Business& biz, bool regular, const QString& gstin, const Doc& doc,
+                                             const std::optional<Party>& party, ServiceItems& services,
+                                             QStringList& problems)>;
+inline PortalJson portalEntries(Repo& repo, const QString& businessId, const QList<QString>& docIds,
+                                ExportResult& result, const PortalEntry& entry)
+{
+    const auto biz = repo.business(businessId);
+    if (!biz)
+        throw ValidationError(QStringLiteral("No business with the id %1").arg(businessId));
+    const bool regular = biz->gstType != u"none" && biz->gstType != u"composition";
+    const QString gstin = biz->gstin.value_or(QString()).trimmed().toUpper();
+    ServiceItems services(repo);
+    PortalJson entries = PortalJson::array();
+    for (const QString& id : docIds) {
+        const auto doc = repo.doc(id);
+        if (!doc)
+            continue;
+        std::optional<Party> party;
+        if (doc->partyId)
+            party = repo.party(*doc->partyId);
+        QStringList problems;
+        entries.push(entry(*biz, regular, gstin, *doc, party, services, problems));
+        if (!problems.isEmpty())
+            result.problems.push_back(DocProblems{doc->id, doc->number, problems});
+    }
+    return entries;
+}
 
 } // namespace gst_export

@@ -44,6 +44,15 @@ QScrollArea* plainScroll(QWidget* content, bool fitContent)
     return scroll;
 }
 
+void onScrolledNearEnd(QScrollArea* scroll, int margin, std::function<void()> reachedEnd)
+{
+    QScrollBar* bar = scroll->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::valueChanged, scroll, [bar, margin, reachedEnd = std::move(reachedEnd)](int value) {
+        if (value >= bar->maximum() - margin)
+            reachedEnd();
+    });
+}
+
 bool isWideWidth(int width) { return width >= 900; }
 bool isTabletWidth(int width) { return width >= 600; }
 

@@ -18,6 +18,9 @@ namespace ui {
 // With `fitContent` it asks for the content's whole height, so that a dialog holding it grows to fit
 // and scrolls only when the window is too low.
 [[nodiscard]] QScrollArea* plainScroll(QWidget* content, bool fitContent = false);
+// Calls `reachedEnd` whenever the scroll area is scrolled to within `margin` pixels of its end: a list
+// that reads a page at a time as its page scrolls asks for the next one there.
+void onScrolledNearEnd(QScrollArea* scroll, int margin, std::function<void()> reachedEnd);
 
 // Size classes of a window width: wide from 900, tablet from 600.
 [[nodiscard]] bool isWideWidth(int width);

@@ -781,6 +781,32 @@ std::unique_ptr<Db> Db::openUntrusted(const QString& path)
     return std::unique_ptr<Db>(new Db(raw));
 }
 
+std::unique_ptr<Db> Db::openReader(const QString& path)
+{
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    const auto fail = [&raw](int code) {
+        const QString message = raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory");
+        const int extended = raw ? sqlite3_extended_errcode(raw) : code;
+        sqlite3_close_v2(raw);
+        throw DbError(message, extended);
+    };
+    if (rc != SQLITE_OK)
+        fail(rc);
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, busyTimeoutMs);
+    if (sqlite3_exec(raw, "PRAGMA query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(SQLITE_ERROR);
+    return std::unique_ptr<Db>(new Db(raw));
+}
+
+static_assert(Db::interruptedCode == SQLITE_INTERRUPT);
+
+void Db::interrupt()
+{
+    sqlite3_interrupt(db_);
+}
+
 QString Db::defaultPath()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -1098,6 +1124,8 @@ void addSearchIndex(Db& db, const std::function<void(const QString&)>& exec)
 void Db::tune()
 {
     cache_->execSql(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB), false);
+    if (sqlite3_db_readonly(db_, "main") == 1)
+        return;
     // The indexes go in together or not at all; inside a caller's transaction they join it.
     const bool own = depth_ == 0;
     if (own)

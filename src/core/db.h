@@ -81,6 +81,16 @@ public:
     // immutable). No schema is created and nothing notifies. Throws DbError when it cannot be opened;
     // a file that is not a database fails on its first query.
     [[nodiscard]] static std::unique_ptr<Db> openUntrusted(const QString& path);
+    // A second connection to the application's own file that only reads (query_only): for reads that
+    // run on a thread of their own. In WAL mode it sees every committed write and never blocks one.
+    // The file must already hold the schema. Throws DbError when it cannot be opened.
+    [[nodiscard]] static std::unique_ptr<Db> openReader(const QString& path);
+
+    // Stops the statement this connection is running, from any thread: it fails with DbError
+    // SQLITE_INTERRUPT. Statements started afterwards run normally.
+    void interrupt();
+    // The code DbError carries for a statement stopped by interrupt().
+    static constexpr int interruptedCode = 9;
 
     // The raw connection, for the few callers that must run statements themselves (backup restore,
     // emptying the recycle bin); they call onChange themselves when done.
@@ -181,7 +191,8 @@ public:
 
     // Readies the connection for a shop's whole history: a larger page cache and the schema's lookup
     // indexes, created when missing (an existing file or backup gains them
-    // once). Never notifies. Throws DbError like any statement.
+    // once); a connection that only reads gets the cache alone. Never notifies. Throws DbError like
+    // any statement.
     void tune();
 
 private:

@@ -110,7 +110,8 @@ LabelsScreen::LabelsScreen(const AppContext& ctx, const QStringList& ids, QWidge
     tabs_->setObjectName(QStringLiteral("labels_tabs"));
     tabs_->setExpanding(true);
     tabs_->setDrawBase(true);
-    tabs_->addTab(tx("Items & options"));
+    // "&" would mark a shortcut letter in a tab's text.
+    tabs_->addTab(tx("Items & options").replace(u'&', QStringLiteral("&&")));
     tabs_->addTab(tx("Preview"));
     connect(tabs_, &QTabBar::currentChanged, this, [this](int index) { showTab(index); });
     bodyColumn_->addWidget(tabs_);

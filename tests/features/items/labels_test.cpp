@@ -8,6 +8,7 @@
 #include "ui/controls/appfield.h"
 #include "ui/controls/choicefield.h"
 #include "ui/controls/pdfpages.h"
+#include "ui/dialogs.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -358,6 +359,28 @@ TEST_F(LabelsScreenTest, APrinterFailureIsShownAndTheScreenStaysUsable)
     EXPECT_TRUE(button(QStringLiteral("labels_share"))->isEnabled());
 }
 
+TEST_F(LabelsScreenTest, ALabelThatCannotBeDrawnIsExplainedNotSaved)
+{
+    // Too many bars for a 38 mm label to scan.
+    const QString parcel = add(QStringLiteral("Parcel"), 1, QStringLiteral("PARCEL-0000000000-0000000000-0000000000"));
+    LabelsScreen* screen = open(QStringLiteral("/items/labels?ids=%1").arg(parcel));
+    ASSERT_NE(screen, nullptr);
+    chooseLayout(4);
+    waitForPreview(screen);
+    EXPECT_TRUE(screen->preview()->pages().isEmpty());
+    EXPECT_TRUE(app.find<QLabel>(QStringLiteral("labels_preview_message"))->text().contains(QStringLiteral("too long to scan")));
+
+    panels().nextSavePath = app.dir.path() + QStringLiteral("/parcel.pdf");
+    screen->share();
+    AppFixture::settle();
+    ASSERT_EQ(app.messages.size(), 1);
+    EXPECT_TRUE(app.messages[0].startsWith(QStringLiteral("Could not share: The barcode \"PARCEL-"))) << app.messages[0].toStdString();
+    EXPECT_EQ(panels().saveCalls, 0);
+    EXPECT_FALSE(QFile::exists(panels().nextSavePath));
+    EXPECT_FALSE(screen->busy());
+    EXPECT_TRUE(button(QStringLiteral("labels_share"))->isEnabled());
+}
+
 TEST_F(LabelsScreenTest, ARollSavesOneLabelPerPageOfTheLabelsSize)
 {
     if (!pdftools::has(QStringLiteral("pdfinfo")))
@@ -415,6 +438,67 @@ TEST_F(LabelsScreenTest, AnA4SheetsBarcodesReadBackAsTheItemsBarcodes)
         read << code_reader::read(cell, ZXing::BarcodeFormat::Code128);
     }
     EXPECT_EQ(read, barcodes);
+}
+
+TEST_F(LabelsScreenTest, PickedItemsAreAddedOnce)
+{
+    const QString rice = add(QStringLiteral("Rice"), 2, QStringLiteral("8901234567890"));
+    add(QStringLiteral("Tea"), 7.6, QStringLiteral("8909876543210"));
+    LabelsScreen* screen = open(QStringLiteral("/items/labels?ids=%1").arg(rice));
+    ASSERT_NE(screen, nullptr);
+    auto& scanner = static_cast<platform::fakes::FakeBarcodeScanner&>(*app.services.scanner);
+    const auto pick = [&](const QString& code) {
+        app.find<QAbstractButton>(QStringLiteral("labels_add_item"))->click();
+        AppFixture::settle();
+        const QList<ui::Overlay*> open = ui::openOverlays(app.window.get());
+        ASSERT_FALSE(open.isEmpty());
+        open.last()->findChild<QAbstractButton*>(QStringLiteral("picker_scan"))->click();
+        AppFixture::settle();
+        ASSERT_FALSE(scanner.cameras.isEmpty());
+        scanner.cameras.last()->detect({code});
+        AppFixture::settle();
+    };
+    pick(QStringLiteral("8909876543210"));
+    ASSERT_EQ(screen->sheet().rows().size(), 2);
+    EXPECT_EQ(screen->sheet().rows()[1].item.name, QStringLiteral("Tea"));
+    EXPECT_EQ(copyFields(screen)[1]->text(), QStringLiteral("7"));
+    EXPECT_EQ(button(QStringLiteral("labels_print"))->text(), QStringLiteral("Print 9 labels"));
+
+    type(copyFields(screen)[0], QStringLiteral("5"));
+    pick(QStringLiteral("8901234567890"));
+    ASSERT_EQ(screen->sheet().rows().size(), 2);
+    EXPECT_EQ(copyFields(screen)[0]->text(), QStringLiteral("5")) << "the row already there keeps its copies";
+}
+
+TEST_F(LabelsScreenTest, TheBatchChosenOnARowGoesOnItsLabels)
+{
+    Item syrup{.businessId = biz, .name = QStringLiteral("Syrup"), .salePrice = 90, .trackBatch = true};
+    syrup.id = app.repo->saveItem(syrup, {.openingStock = 30, .batchNo = QStringLiteral("B7"), .expiry = QStringLiteral("2026-07-31")});
+    LabelsScreen* screen = open(QStringLiteral("/items/labels?ids=%1").arg(syrup.id));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->sheet().labels().size(), 1);
+    EXPECT_EQ(screen->sheet().labels()[0].batchNo, QStringLiteral("B7"));
+    QComboBox* batches = app.find<ChoiceField>(QStringLiteral("labels_row_batch"))->combo();
+    ASSERT_EQ(batches->count(), 2);
+    EXPECT_EQ(batches->itemText(0), QStringLiteral("No batch"));
+    EXPECT_EQ(batches->itemText(1), QStringLiteral("B7 · exp 31/07/2026"));
+    batches->setCurrentIndex(0);
+    Q_EMIT batches->activated(0);
+    AppFixture::settle();
+    EXPECT_EQ(screen->sheet().labels()[0].batchNo, std::nullopt);
+    EXPECT_EQ(screen->sheet().labels()[0].expiry, std::nullopt);
+
+    // 30 labels on a roll are 30 pages: the preview draws the first ones and says that all print.
+    chooseLayout(3);
+    waitForPreview(screen);
+    const int limit = items::previewPageLimit(QStringLiteral("roll_50x25"));
+    EXPECT_EQ(screen->preview()->pages().size(), limit);
+    auto* note = app.find<QLabel>(QStringLiteral("labels_preview_note"));
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), QStringLiteral("The preview shows the first %1 of 30 pages. Every page prints.").arg(limit));
+    type(copyFields(screen).first(), QStringLiteral("3"));
+    waitForPreview(screen);
+    EXPECT_FALSE(note->isVisible());
 }
 
 TEST_F(LabelsScreenTest, NarrowWindowsShowSettingsAndPreviewOnTabs)

@@ -162,10 +162,10 @@ QWidget* LabelsScreen::buildSettings()
     column->setContentsMargins(16, 8, 16, 16);
     column->setSpacing(10);
 
-    QPushButton* add = ui::textButton(tx("Add item"), Icon::add);
-    add->setObjectName(QStringLiteral("labels_add_item"));
-    connect(add, &QPushButton::clicked, this, [this] { pickItem(); });
-    column->addWidget(new SectionTitle(tx("Items"), add));
+    addButton_ = ui::textButton(tx("Add item"), Icon::add);
+    addButton_->setObjectName(QStringLiteral("labels_add_item"));
+    connect(addButton_, &QPushButton::clicked, this, [this] { pickItem(); });
+    column->addWidget(new SectionTitle(tx("Items"), addButton_));
     noRows_ = greyText(tx("No items added yet."), 14);
     noRows_->setObjectName(QStringLiteral("labels_no_rows"));
     column->addWidget(noRows_);
@@ -219,6 +219,7 @@ QWidget* LabelsScreen::buildSettings()
             changed();
         });
         column->addWidget(box);
+        switches_.append(box);
     }
     QLabel* note = greyText(tx("Items without a barcode use their item code. Generate barcodes from the item form."));
     note->setObjectName(QStringLiteral("labels_note"));
@@ -326,7 +327,26 @@ void LabelsScreen::rebuildRows()
     }
     for (int i = 0; i < sheet_.rows().size(); ++i)
         rowsColumn_->addWidget(rowCard(i));
+    orderTabs();
     changed();
+}
+
+void LabelsScreen::orderTabs()
+{
+    // The cards are made after the rest of the page: Tab would reach them last without this.
+    QList<QWidget*> order{addButton_};
+    for (int i = 0; i < rowsColumn_->count(); ++i) {
+        QWidget* card = rowsColumn_->itemAt(i)->widget();
+        order << card->findChild<AppField*>()->lineEdit() << card->findChild<QToolButton*>(QStringLiteral("labels_row_remove"));
+        if (auto* batch = card->findChild<ChoiceField*>())
+            order << batch->combo();
+    }
+    order << allToOne_ << layoutField_->combo();
+    for (QCheckBox* box : std::as_const(switches_))
+        order << box;
+    order << shareButton_ << printButton_;
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 QWidget* LabelsScreen::rowCard(int index)
@@ -365,11 +385,13 @@ QWidget* LabelsScreen::rowCard(int index)
 
     QToolButton* remove = ui::iconButton(Icon::close, tx("Remove"));
     remove->setObjectName(QStringLiteral("labels_row_remove"));
-    connect(remove, &QToolButton::clicked, this, [this, copies] {
+    connect(remove, &QToolButton::clicked, this, [this, copies, card] {
         const int at = int(copyFields_.indexOf(copies));
         if (at < 0)
             return;
         sheet_.remove(at);
+        copyFields_.removeAt(at);
+        card->hide();
         // Later, once the click that asked for it has finished with the button.
         QMetaObject::invokeMethod(this, [this] { rebuildRows(); }, Qt::QueuedConnection);
     });

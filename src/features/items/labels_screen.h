@@ -83,6 +83,7 @@ private:
     void showTab(int index);
     void addItem(const Item& item);
     void rebuildRows();
+    void orderTabs();
     QWidget* rowCard(int index);
     void changed();
     void requestPreview();
@@ -118,6 +119,8 @@ private:
     QWidget* actions_ = nullptr;
     QPushButton* shareButton_ = nullptr;
     QPushButton* printButton_ = nullptr;
+    QPushButton* addButton_ = nullptr;
+    QList<QCheckBox*> switches_;
     QLabel* noRows_ = nullptr;
     QVBoxLayout* rowsColumn_ = nullptr;
     QList<AppField*> copyFields_;

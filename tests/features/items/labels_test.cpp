@@ -11,6 +11,7 @@
 #include "ui/dialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -252,6 +253,11 @@ TEST_F(LabelsScreenTest, OpensWithTheLinkedItemsAndCountsTheirCopies)
         EXPECT_EQ(fields[0]->text(), QString::fromLatin1(text));
         EXPECT_EQ(button(QStringLiteral("labels_print"))->text(), QString::fromLatin1(label));
     }
+    // From the keyboard, the cards come right after "Add item".
+    app.find<QWidget>(QStringLiteral("labels_add_item"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), fields[0]->lineEdit());
+
     // Only digits reach the field.
     type(fields[1], QStringLiteral("-5x"));
     EXPECT_EQ(fields[1]->text(), QStringLiteral("5"));

@@ -90,9 +90,9 @@ int previewPageWidth(const QString& layoutKey)
 LabelPreview renderLabelPreview(const Business& business, const QList<label_pdf::LabelItem>& labels,
                                 const QString& layoutKey, const label_pdf::LabelOptions& options)
 {
-    const QByteArray pdf = label_pdf::buildLabelsPdf(business, labels, layoutKey, options);
+    QByteArray pdf = label_pdf::buildLabelsPdf(business, labels, layoutKey, options);
     ui::PdfPictures pictures = ui::pdfFirstPagePictures(pdf, previewPageWidth(layoutKey) * 2, previewPageLimit(layoutKey));
-    return {std::move(pictures.pages), pictures.pageCount};
+    return {std::move(pdf), std::move(pictures.pages), pictures.pageCount};
 }
 
 LabelsScreen::LabelsScreen(const AppContext& ctx, const QStringList& ids, QWidget* parent) : QWidget(parent), ctx_(ctx)
@@ -478,7 +478,7 @@ void LabelsScreen::requestPreview()
     preview_->showBusy();
     const QPointer<LabelsScreen> self(this);
     QThreadPool::globalInstance()->start(
-        [self, business, labels = sheet_.labels(), layout = sheet_.layout(), options = sheet_.options] {
+        [self, key, business, labels = sheet_.labels(), layout = sheet_.layout(), options = sheet_.options] {
             LabelPreview drawn;
             QString error;
             try {
@@ -488,7 +488,7 @@ void LabelsScreen::requestPreview()
             }
             QMetaObject::invokeMethod(
                 qApp,
-                [self, drawn, error] {
+                [self, key, business, drawn, error] {
                     if (!self)
                         return;
                     self->rendering_ = false;
@@ -496,6 +496,9 @@ void LabelsScreen::requestPreview()
                         self->preview_->showPages(drawn.pages);
                     else
                         self->preview_->showError(error);
+                    self->previewPdf_ = drawn.pdf;
+                    self->previewPdfKey_ = key;
+                    self->previewBusiness_ = business;
                     QString note;
                     if (drawn.pageCount > drawn.pages.size())
                         note = tx("The preview shows the first {n} of {total} pages. Every page prints.")
@@ -516,7 +519,10 @@ void LabelsScreen::requestPreview()
 
 QByteArray LabelsScreen::pdfBytes() const
 {
-    return label_pdf::buildLabelsPdf(*ctx_.state.biz(), sheet_.labels(), sheet_.layout(), sheet_.options);
+    const std::shared_ptr<const Business> business = ctx_.state.biz();
+    if (!previewPdf_.isEmpty() && previewPdfKey_ == sheet_.previewKey() && previewBusiness_ == business)
+        return previewPdf_;
+    return label_pdf::buildLabelsPdf(*business, sheet_.labels(), sheet_.layout(), sheet_.options);
 }
 
 void LabelsScreen::runJob(const QString& failure, const std::function<void(const QByteArray&, const Finish&)>& job)

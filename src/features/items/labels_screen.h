@@ -3,11 +3,13 @@
 #include "features/items/labels_sheet.h"
 #include "ui/appcontext.h"
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppField;
@@ -27,8 +29,9 @@ class PdfPagesView;
 
 namespace items {
 
-// The first pages of a label PDF as preview pictures, and how many pages the PDF has.
+// A label PDF with its first pages as preview pictures, and how many pages it has.
 struct LabelPreview {
+    QByteArray pdf;
     QList<QImage> pages;
     int pageCount = 0;
 };
@@ -103,6 +106,11 @@ private:
     QString shownKey_;
     bool rendering_ = false;
     int renders_ = 0;
+    // The PDF the preview was drawn from, for printing it without building it again while neither the
+    // sheet nor the business (any database change gives a new record) has changed since.
+    QByteArray previewPdf_;
+    QString previewPdfKey_;
+    std::shared_ptr<const Business> previewBusiness_;
 
     AppPage* page_ = nullptr;
     QWidget* viewport_ = nullptr;

@@ -415,6 +415,15 @@ TEST_F(LabelsScreenTest, ARollSavesOneLabelPerPageOfTheLabelsSize)
     }
     EXPECT_FALSE(screen->busy());
     EXPECT_TRUE(app.messages.isEmpty());
+
+    // A business renamed after the preview was drawn prints under its new name.
+    Business renamed = *app.repo->business(biz);
+    renamed.name = QStringLiteral("Sharma Super Mart");
+    app.repo->saveBusiness(renamed);
+    AppFixture::settle();
+    screen->print();
+    ASSERT_EQ(printer().jobs.size(), 1);
+    EXPECT_TRUE(pdftools::text(printer().jobs[0].pdf, 1).contains(QStringLiteral("SHARMA SUPER MART")));
 }
 
 TEST_F(LabelsScreenTest, AnA4SheetsBarcodesReadBackAsTheItemsBarcodes)

@@ -1,5 +1,12 @@
+// Label PDFs: buildLabelsPdf alone, the label screen's own path (rows -> PDF -> the preview's pictures)
+// for 2,000 labels on an A4 sheet and on a roll, and a floor that paints the same labels straight onto
+// the PDF writer. No SQL is involved: the screen reads its items once when it opens, so the floor is the
+// writer's own cost, not a query.
+#include "features/items/labels_screen.h"
+#include "features/items/labels_sheet.h"
 #include "services/label_pdf.h"
 #include "services/pdf_fonts.h"
+#include "ui/controls/pdfpages.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -55,10 +62,51 @@ void labelsPdf(benchmark::State& state)
 }
 BENCHMARK(labelsPdf)->Args({2000, 0})->Args({2000, 1})->Args({2000, 2})->Args({100, 0})->Unit(benchmark::kMillisecond)->MinTime(2);
 
-// Floor: the same 2,000 labels' texts and bars painted straight onto the PDF writer, 40 to an A4 page,
-// without layout, measuring or encoding: what the writer alone costs.
+// The screen's path for 2,000 labels: the sheet's rows (range(0) items of 2000 / range(0) copies each, as
+// typed into their copies fields) become the label requests, the PDF is built and the preview draws its
+// first pages, as many as it shows for the layout (range(1): 0 A4 sheet of 40, 1 roll of 50 x 25 mm).
+void labelsScreenPath(benchmark::State& state)
+{
+    const int distinct = int(state.range(0));
+    const QString layout = state.range(1) == 0 ? QStringLiteral("a4_40") : QStringLiteral("roll_50x25");
+    items::LabelSheet sheet;
+    for (const label_pdf::LabelItem& request : requests(distinct, 1))
+        sheet.add(request.item, {});
+    for (int row = 0; row < distinct; ++row)
+        sheet.setCopiesText(row, QString::number(2000 / distinct));
+    sheet.setLayout(layout);
+    int drawn = 0;
+    int pages = 0;
+    for (auto _ : state) {
+        const items::LabelPreview preview = items::renderLabelPreview(shop(), sheet.labels(), sheet.layout(), sheet.options);
+        drawn = int(preview.pages.size());
+        pages = preview.pageCount;
+        benchmark::DoNotOptimize(preview.pages.constData());
+    }
+    state.counters["labels"] = sheet.total();
+    state.counters["pages"] = pages;
+    state.counters["drawn"] = drawn;
+}
+BENCHMARK(labelsScreenPath)->Args({2000, 0})->Args({2000, 1})->Args({20, 0})->Args({20, 1})->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// The first preview picture alone, from a label PDF already built: what drawing costs beside building.
+void previewFirstPage(benchmark::State& state)
+{
+    const QString layout = state.range(0) == 0 ? QStringLiteral("a4_40") : QStringLiteral("roll_50x25");
+    const QByteArray pdf = label_pdf::buildLabelsPdf(shop(), requests(2000, 1), layout, {});
+    for (auto _ : state) {
+        const ui::PdfPictures pictures = ui::pdfFirstPagePictures(pdf, items::previewPageWidth(layout) * 2, 1);
+        benchmark::DoNotOptimize(pictures.pages.constData());
+    }
+}
+BENCHMARK(previewFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Floor: the same 2,000 labels' texts and bars painted straight onto the PDF writer, 40 to an A4 page
+// (range(0) 0) or one to a 50 x 25 mm page (range(0) 1), without layout, measuring or encoding: what the
+// writer alone costs.
 void floorPaintedLabels(benchmark::State& state)
 {
+    const bool roll = state.range(0) == 1;
     const pdf::FontTheme fonts = PdfFonts::load().theme();
     QFont regular(fonts.regular);
     regular.setPointSizeF(7.6);
@@ -68,15 +116,15 @@ void floorPaintedLabels(benchmark::State& state)
         QBuffer buffer;
         buffer.open(QIODevice::WriteOnly);
         QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setPageSize(roll ? QPageSize(QSizeF(50, 25), QPageSize::Millimeter) : QPageSize(QPageSize::A4));
         writer.setPageMargins(QMarginsF());
         writer.setResolution(72);
         QPainter p(&writer);
         for (int i = 0; i < 2000; ++i) {
-            if (i > 0 && i % 40 == 0)
+            if (i > 0 && (roll || i % 40 == 0))
                 writer.newPage();
-            const int slot = i % 40;
-            const QRectF r(slot % 4 * 148.8, slot / 4 * 84.2, 148.8, 84.2);
+            const int slot = roll ? 0 : i % 40;
+            const QRectF r(slot % 4 * 148.8, slot / 4 * 84.2, roll ? 141.7 : 148.8, roll ? 70.9 : 84.2);
             p.setFont(bold);
             p.drawText(r.adjusted(6, 5, -6, 0), Qt::AlignHCenter | Qt::AlignTop, QStringLiteral("SHARMA GENERAL STORE"));
             p.setFont(regular);
@@ -90,6 +138,6 @@ void floorPaintedLabels(benchmark::State& state)
         benchmark::DoNotOptimize(buffer.data().constData());
     }
 }
-BENCHMARK(floorPaintedLabels)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(floorPaintedLabels)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(2);
 
 } // namespace

@@ -80,7 +80,7 @@ TEST_F(RouterTest, RedirectsOfEveryNavigation)
          "ItemFormScreen"},
         {"item detail", false, {"B"}, "/items/p1", "/items/p1", "ItemDetailScreen"},
         {"item edit", false, {"B"}, "/items/p1/edit", "/items/p1/edit", "ItemFormScreen"},
-        {"item labels", false, {"B"}, "/items/labels?ids=a,,b", "/items/labels?ids=a,,b", "LabelsScreen"},
+        {"item labels", false, {"B"}, "/items/labels?ids=a,,b", "/items/labels?ids=a,,b", "labels_screen"},
         {"gst report", false, {"B"}, "/gst/gstr1", "/gst/gstr1", "GstReportScreen"},
     };
     for (const Case& c : cases) {
@@ -111,8 +111,6 @@ TEST_F(RouterTest, PagesAreBuiltWithTheirParameters)
     EXPECT_EQ(page()->field("id"), std::nullopt);
     router->go("/items/p%201");
     EXPECT_EQ(page()->field("id"), QStringLiteral("p 1"));
-    router->go("/items/labels?ids=a,%20,b");
-    EXPECT_EQ(page()->field("ids"), QStringLiteral("a,b"));
     router->go("/money?tab=expenses");
     EXPECT_EQ(page()->field("tab"), QStringLiteral("expenses"));
     router->go("/reports/sales?range=month");
@@ -142,7 +140,7 @@ TEST_F(RouterTest, TabPagesShowInsideTheShellAndOthersAboveIt)
     QWidget* more = router->currentPage();
     // A full-screen page that needs no business record (the business "B" has none).
     router->push("/items/labels");
-    EXPECT_EQ(screen(), QStringLiteral("LabelsScreen"));
+    EXPECT_EQ(screen(), QStringLiteral("labels_screen"));
     EXPECT_EQ(shown(), router->currentPage());
     ASSERT_NE(router->shell(), nullptr);
     EXPECT_EQ(router->shell()->pageStack()->currentWidget(), more);

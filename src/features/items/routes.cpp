@@ -2,24 +2,10 @@
 
 #include "features/items/categories_screen.h"
 #include "features/items/items_screen.h"
+#include "features/items/labels_screen.h"
 #include "ui/placeholderpage.h"
 
 namespace items {
-
-namespace {
-
-// The non-blank entries of the comma-separated query parameter "ids".
-PlaceholderField labelIds(const RouteMatch& m)
-{
-    QStringList ids;
-    for (const QString& id : m.queryValue(QStringLiteral("ids")).value_or(QString()).split(u',')) {
-        if (!id.trimmed().isEmpty())
-            ids.append(id.trimmed());
-    }
-    return {QStringLiteral("ids"), ids.join(u',')};
-}
-
-} // namespace
 
 RouteList itemsTabRoutes()
 {
@@ -36,7 +22,10 @@ RouteList itemsRoutes()
             placeholder(QStringLiteral("ItemFormScreen"),
                 {queryField(QStringLiteral("from")), queryField(QStringLiteral("name")),
                     queryField(QStringLiteral("barcode"))})},
-        {QStringLiteral("/items/labels"), placeholder(QStringLiteral("LabelsScreen"), {labelIds})},
+        {QStringLiteral("/items/labels"),
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new LabelsScreen(ctx, labelIdsOf(m.queryValue(QStringLiteral("ids")).value_or(QString())));
+            }},
         {QStringLiteral("/items/categories"),
             [](const AppContext& ctx, const RouteMatch&) -> QWidget* { return new CategoriesScreen(ctx); }},
         {QStringLiteral("/items/:id"),

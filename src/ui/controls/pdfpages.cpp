@@ -16,10 +16,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ui {
 
 QList<QImage> pdfPagePictures(const QByteArray& bytes, int pixelWidth)
+{
+    return pdfFirstPagePictures(bytes, pixelWidth, std::numeric_limits<int>::max()).pages;
+}
+
+PdfPictures pdfFirstPagePictures(const QByteArray& bytes, int pixelWidth, int maxPages)
 {
     QTemporaryFile file;
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush())
@@ -28,8 +34,9 @@ QList<QImage> pdfPagePictures(const QByteArray& bytes, int pixelWidth)
     QPdfDocument pdf;
     if (pdf.load(file.fileName()) != QPdfDocument::Error::None)
         throw AppError(QStringLiteral("the PDF could not be read"));
-    QList<QImage> pages;
-    for (int i = 0; i < pdf.pageCount(); ++i) {
+    PdfPictures out;
+    out.pageCount = pdf.pageCount();
+    for (int i = 0; i < std::min(out.pageCount, maxPages); ++i) {
         const QSizeF points = pdf.pagePointSize(i);
         const QSize size(pixelWidth, std::max(1, int(std::lround(pixelWidth * points.height() / points.width()))));
         // Paper is white: the renderer leaves what it does not paint transparent.
@@ -38,9 +45,9 @@ QList<QImage> pdfPagePictures(const QByteArray& bytes, int pixelWidth)
         QPainter painter(&page);
         painter.drawImage(0, 0, pdf.render(i, size));
         painter.end();
-        pages << page;
+        out.pages << page;
     }
-    return pages;
+    return out;
 }
 
 PdfPagesView::PdfPagesView(const QString& name, int maxPageWidth, int height, QWidget* parent)
@@ -109,6 +116,14 @@ void PdfPagesView::showError(const QString& error)
     layoutPages();
     message_->setText(i18n::tr(QStringLiteral("Preview could not be made")) + QStringLiteral(": ") + error);
     message_->show();
+}
+
+void PdfPagesView::setMaxPageWidth(int maxPageWidth)
+{
+    if (maxPageWidth == maxPageWidth_)
+        return;
+    maxPageWidth_ = maxPageWidth;
+    layoutPages();
 }
 
 void PdfPagesView::resizeEvent(QResizeEvent* event)

@@ -25,6 +25,7 @@
 #include "ui/controls/statuschip.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
+#include "ui/offthread.h"
 #include "ui/router.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
@@ -43,7 +44,6 @@
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStackedWidget>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -210,25 +210,14 @@ void renderPages(QObject* owner, const Business& business, const Doc& doc, const
         done({}, QString::fromUtf8(e.what()));
         return;
     }
-    QPointer<QObject> guard(owner);
     invoice_pdf::DocPdfOptions options;
     options.copyLabel = copyLabel;
-    QThreadPool::globalInstance()->start([guard, business, doc, party, options, done = std::move(done)] {
-        QList<QImage> pages;
-        QString error;
-        try {
-            pages = ui::pdfPagePictures(invoice_pdf::renderDocPdf(business, doc, party, options), maxPreviewPage * 2);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [guard, pages, error, done] {
-                if (guard)
-                    done(pages, error);
-            },
-            Qt::QueuedConnection);
-    });
+    ui::runOffThread<QList<QImage>>(
+        owner,
+        [business, doc, party, options] {
+            return ui::pdfPagePictures(invoice_pdf::renderDocPdf(business, doc, party, options), maxPreviewPage * 2);
+        },
+        std::move(done));
 }
 
 } // namespace

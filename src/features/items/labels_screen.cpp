@@ -17,6 +17,7 @@
 #include "ui/controls/sectiontitle.h"
 #include "ui/filesheet.h"
 #include "ui/guard.h"
+#include "ui/offthread.h"
 #include "ui/pickers/pickers.h"
 #include "ui/router.h"
 #include "ui/theme.h"
@@ -34,7 +35,6 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabBar>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -476,42 +476,31 @@ void LabelsScreen::requestPreview()
     ++renders_;
     preview_->setMaxPageWidth(previewPageWidth(sheet_.layout()));
     preview_->showBusy();
-    const QPointer<LabelsScreen> self(this);
-    QThreadPool::globalInstance()->start(
-        [self, key, business, labels = sheet_.labels(), layout = sheet_.layout(), options = sheet_.options] {
-            LabelPreview drawn;
-            QString error;
-            try {
-                drawn = renderLabelPreview(*business, labels, layout, options);
-            } catch (const std::exception& e) {
-                error = QString::fromUtf8(e.what());
-            }
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, key, business, drawn, error] {
-                    if (!self)
-                        return;
-                    self->rendering_ = false;
-                    if (error.isEmpty())
-                        self->preview_->showPages(drawn.pages);
-                    else
-                        self->preview_->showError(error);
-                    self->previewPdf_ = drawn.pdf;
-                    self->previewPdfKey_ = key;
-                    self->previewBusiness_ = business;
-                    QString note;
-                    if (drawn.pageCount > drawn.pages.size())
-                        note = tx("The preview shows the first {n} of {total} pages. Every page prints.")
-                                   .replace(QStringLiteral("{n}"), QString::number(drawn.pages.size()))
-                                   .replace(QStringLiteral("{total}"), QString::number(drawn.pageCount));
-                    self->previewNote_->setText(note);
-                    self->previewNote_->setVisible(!note.isEmpty());
-                    Q_EMIT self->previewShown();
-                    // What changed while this one was drawn.
-                    if (self->sheet_.total() > 0)
-                        self->requestPreview();
-                },
-                Qt::QueuedConnection);
+    ui::runOffThread<LabelPreview>(
+        this,
+        [business, labels = sheet_.labels(), layout = sheet_.layout(), options = sheet_.options] {
+            return renderLabelPreview(*business, labels, layout, options);
+        },
+        [this, key, business](const LabelPreview& drawn, const QString& error) {
+            rendering_ = false;
+            if (error.isEmpty())
+                preview_->showPages(drawn.pages);
+            else
+                preview_->showError(error);
+            previewPdf_ = drawn.pdf;
+            previewPdfKey_ = key;
+            previewBusiness_ = business;
+            QString note;
+            if (drawn.pageCount > drawn.pages.size())
+                note = tx("The preview shows the first {n} of {total} pages. Every page prints.")
+                           .replace(QStringLiteral("{n}"), QString::number(drawn.pages.size()))
+                           .replace(QStringLiteral("{total}"), QString::number(drawn.pageCount));
+            previewNote_->setText(note);
+            previewNote_->setVisible(!note.isEmpty());
+            Q_EMIT previewShown();
+            // What changed while this one was drawn.
+            if (sheet_.total() > 0)
+                requestPreview();
         });
 }
 

@@ -26,7 +26,7 @@
 namespace settings {
 namespace {
 
-QString tr(const char* text) { return i18n::tr(QString::fromUtf8(text)); }
+QString tx(const char* text) { return i18n::tr(QString::fromUtf8(text)); }
 
 const QString addLocation = QStringLiteral("/onboarding?add=1");
 
@@ -56,7 +56,7 @@ QString businessSubtitle(const Business& b)
     if (const QString c = b.city.value_or(QString()).trimmed(); !c.isEmpty())
         parts << c;
     if (isDemo(b))
-        parts << tr("Sample data");
+        parts << tx("Sample data");
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
@@ -71,18 +71,18 @@ BusinessesSection::BusinessesSection(const AppContext& ctx, QWidget* parent) : Q
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    column->addWidget(new HelpText(tr("Run more than one shop or firm? Each business has its own bills, stock, parties and "
+    column->addWidget(new HelpText(tx("Run more than one shop or firm? Each business has its own bills, stock, parties and "
                                       "numbering. Switch any time.")));
     auto* list = new QWidget;
     rows_ = new QVBoxLayout(list);
     rows_->setContentsMargins(0, 0, 0, 0);
     rows_->setSpacing(0);
     column->addWidget(new SettingsCard({list}));
-    auto* add = ui::filledButton(tr("Add another business"), Icon::addBox);
+    auto* add = ui::filledButton(tx("Add another business"), Icon::addBox);
     add->setObjectName(QStringLiteral("businesses_add"));
     connect(add, &QPushButton::clicked, this, [this] { ctx_.router.go(addLocation); });
     column->addWidget(add, 0, Qt::AlignLeft);
-    column->addWidget(new HelpText(tr("The business you are using now cannot be deleted. Switch to another one first."), Icon::lock));
+    column->addWidget(new HelpText(tx("The business you are using now cannot be deleted. Switch to another one first."), Icon::lock));
     column->addStretch(1);
 
     auto* scheduler = ui::watchRev(this, ctx_.state, [this] { refresh(); });
@@ -130,17 +130,17 @@ void BusinessesSection::refresh()
         }
         line->addLayout(texts, 1);
         if (isCurrent) {
-            auto* active = ui::label(tr("Active"));
+            auto* active = ui::label(tx("Active"));
             active->setObjectName(QStringLiteral("business_active"));
             active->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 10px; padding: 2px 10px; font-weight: 600; }")
                                       .arg(accent.name(), theme::withAlpha(accent, 0.12).name(QColor::HexArgb)));
             line->addWidget(active);
         } else {
-            auto* change = ui::textButton(tr("Switch"));
+            auto* change = ui::textButton(tx("Switch"));
             change->setObjectName(QStringLiteral("business_switch"));
             connect(change, &QPushButton::clicked, this, [this, b] { switchTo(b); });
             line->addWidget(change);
-            auto* del = ui::iconButton(Icon::trash, tr("Delete"), nullptr, theme::Role::error);
+            auto* del = ui::iconButton(Icon::trash, tx("Delete"), nullptr, theme::Role::error);
             del->setObjectName(QStringLiteral("business_delete"));
             connect(del, &QToolButton::clicked, this, [this, b] { remove(b); });
             line->addWidget(del);
@@ -153,9 +153,9 @@ void BusinessesSection::refresh()
 
 void BusinessesSection::switchTo(const Business& b)
 {
-    ui::guard(this, tr("Could not save"), [&] {
+    ui::guard(this, tx("Could not save"), [&] {
         ctx_.state.businessId().select(b.id);
-        ui::toast(this, tr("Switched to") + u' ' + b.name);
+        ui::toast(this, tx("Switched to") + u' ' + b.name);
     });
 }
 
@@ -163,23 +163,23 @@ void BusinessesSection::remove(const Business& b)
 {
     QPointer<BusinessesSection> self(this);
     ui::confirm(
-        this, tr("Delete") + u' ' + b.name + u'?', tr("Continue"),
+        this, tx("Delete") + u' ' + b.name + u'?', tx("Continue"),
         [self, b](bool yes) {
             if (!self || !yes)
                 return;
             ui::promptText(
-                self, tr("Type the business name to confirm"), b.name,
+                self, tx("Type the business name to confirm"), b.name,
                 [self, b](std::optional<QString> typed) {
                     if (!self || !typed)
                         return;
                     if (!nameConfirms(*typed, b.name)) {
-                        ui::toast(self, tr("The name did not match. Nothing was deleted."), true);
+                        ui::toast(self, tx("The name did not match. Nothing was deleted."), true);
                         return;
                     }
                     ui::requireOwnerPin(self, self->ctx_.state, [self, b](bool ok) {
                         if (!self || !ok)
                             return;
-                        ui::guard(self, tr("Could not save"), [&] {
+                        ui::guard(self, tx("Could not save"), [&] {
                             AppState& state = self->ctx_.state;
                             const QString current = state.bizId();
                             Db& db = state.repo().db();
@@ -188,14 +188,14 @@ void BusinessesSection::remove(const Business& b)
                                 state.repo().audit(current, QStringLiteral("business"), b.id, QStringLiteral("delete"),
                                                    QStringLiteral("Business ") + b.name + QStringLiteral(" deleted"));
                             });
-                            ui::toast(self, b.name + u' ' + tr("deleted"));
+                            ui::toast(self, b.name + u' ' + tx("deleted"));
                         });
                     });
                 },
-                {.ok = tr("Delete")});
+                {.ok = tx("Delete")});
         },
         {.danger = true,
-         .message = tr("All bills, items, parties and payments of this business will be removed from the app. Make a "
+         .message = tx("All bills, items, parties and payments of this business will be removed from the app. Make a "
                        "backup first if you may need them.")});
 }
 
@@ -208,19 +208,19 @@ DemoBanner::DemoBanner(const AppContext& ctx, QWidget* parent) : QWidget(parent)
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    auto* add = ui::filledButton(tr("Add my real business"), Icon::addBox);
+    auto* add = ui::filledButton(tx("Add my real business"), Icon::addBox);
     add->setObjectName(QStringLiteral("demo_add"));
     connect(add, &QPushButton::clicked, this, [this] { ctx_.router.go(addLocation); });
     row->addWidget(add);
-    auto* mine = ui::outlinedButton(tr("My businesses"));
+    auto* mine = ui::outlinedButton(tx("My businesses"));
     mine->setObjectName(QStringLiteral("demo_businesses"));
     connect(mine, &QPushButton::clicked, this, [this] { ctx_.router.push(QStringLiteral("/settings/businesses")); });
     row->addWidget(mine);
     row->addStretch(1);
-    notice_ = new NoticeBox(tr("The bills, items and parties here are made-up examples. Add your real business to start "
+    notice_ = new NoticeBox(tx("The bills, items and parties here are made-up examples. Add your real business to start "
                                        "billing. You can delete the sample shop later from My businesses."),
                                     theme::argb(theme::fixed::brand), Icon::sparkle,
-                                    {.title = tr("You are exploring a sample shop"), .action = buttons});
+                                    {.title = tx("You are exploring a sample shop"), .action = buttons});
     column->addWidget(notice_);
     connect(&ctx_.state.business(), &BusinessHolder::changed, this, &DemoBanner::refresh);
     refresh();

@@ -34,15 +34,15 @@
 namespace settings {
 namespace {
 
-QString tr(const char* text) { return i18n::tr(QString::fromUtf8(text)); }
+QString tx(const char* text) { return i18n::tr(QString::fromUtf8(text)); }
 
 QString gstHelp(const QString& type)
 {
     if (type == u"composition")
-        return tr("Composition dealers issue a Bill of Supply and do not charge GST to customers.");
+        return tx("Composition dealers issue a Bill of Supply and do not charge GST to customers.");
     if (type == u"none")
-        return tr("Bills will not show GST. Turn this on when you register for GST.");
-    return tr("Bills show CGST + SGST for your state and IGST for other states.");
+        return tx("Bills will not show GST. Turn this on when you register for GST.");
+    return tx("Bills show CGST + SGST for your state and IGST for other states.");
 }
 
 } // namespace
@@ -58,7 +58,7 @@ ImageSlot::ImageSlot(const QString& name, const QString& title, QWidget* parent)
     head->addWidget(ui::textLabel(title, theme::Text::bodyMedium, QFont::Bold), 1);
     remove_ = new QPushButton;
     remove_->setObjectName(name + QStringLiteral("_remove"));
-    remove_->setToolTip(tr("Remove"));
+    remove_->setToolTip(tx("Remove"));
     remove_->setFlat(true);
     remove_->setFixedSize(28, 28);
     remove_->setIcon(icons::icon(Icon::close, theme::argb(theme::fixed::red)));
@@ -88,7 +88,7 @@ void ImageSlot::setPath(const std::optional<QString>& path)
         picture_->setPixmap(pixmap.scaled(200, 96, Qt::KeepAspectRatio, Qt::SmoothTransformation));
     else
         picture_->setPixmap(icons::pixmap(Icon::store, theme::argb(theme::fixed::grey), 36, false, devicePixelRatioF()));
-    choose_->setText(shown ? tr("Change") : tr("Choose"));
+    choose_->setText(shown ? tx("Change") : tx("Choose"));
     remove_->setVisible(shown);
 }
 
@@ -107,14 +107,14 @@ BusinessProfileSection::BusinessProfileSection(const AppContext& ctx, const QStr
     if (QWidget* banner = buildDemoBanner(ctx, businessId))
         column->addWidget(banner);
 
-    column->addWidget(new SectionTitle(tr("Basic details")));
-    column->addWidget(field(QStringLiteral("name"), tr("Business name") + QStringLiteral(" *"), int(AppField::Capitals::words)));
-    column->addWidget(new FieldRow({field(QStringLiteral("phone"), tr("Mobile number"), int(AppField::Capitals::none)),
-                                    field(QStringLiteral("email"), tr("Email"), int(AppField::Capitals::none))}));
+    column->addWidget(new SectionTitle(tx("Basic details")));
+    column->addWidget(field(QStringLiteral("name"), tx("Business name") + QStringLiteral(" *"), int(AppField::Capitals::words)));
+    column->addWidget(new FieldRow({field(QStringLiteral("phone"), tx("Mobile number"), int(AppField::Capitals::none)),
+                                    field(QStringLiteral("email"), tx("Email"), int(AppField::Capitals::none))}));
     QList<ChoiceField::Choice> types;
     for (const QString& t : constants::businessTypes())
         types.append({t, t});
-    category_ = new ChoiceField(tr("Business type"), types, form_.category.value_or(QString()));
+    category_ = new ChoiceField(tx("Business type"), types, form_.category.value_or(QString()));
     category_->setObjectName(QStringLiteral("profile_category"));
     if (!form_.category)
         category_->combo()->setCurrentIndex(-1);
@@ -124,10 +124,10 @@ BusinessProfileSection::BusinessProfileSection(const AppContext& ctx, const QStr
     });
     column->addWidget(category_);
 
-    column->addWidget(new SectionTitle(tr("GST")));
-    gstType_ = new SegmentedButton({{QStringLiteral("regular"), tr("Regular")},
-                                    {QStringLiteral("composition"), tr("Composition")},
-                                    {QStringLiteral("none"), tr("Not registered")}},
+    column->addWidget(new SectionTitle(tx("GST")));
+    gstType_ = new SegmentedButton({{QStringLiteral("regular"), tx("Regular")},
+                                    {QStringLiteral("composition"), tx("Composition")},
+                                    {QStringLiteral("none"), tx("Not registered")}},
                                    form_.gstType);
     gstType_->setObjectName(QStringLiteral("profile_gst_type"));
     connect(gstType_, &SegmentedButton::chosen, this, [this](const QString& v) {
@@ -146,7 +146,7 @@ BusinessProfileSection::BusinessProfileSection(const AppContext& ctx, const QStr
         const QString code = s.code.toString();
         states.append({code, code + QStringLiteral(" - ") + s.name.toString()});
     }
-    state_ = new ChoiceField(tr("State"), states, form_.stateCode.value_or(QString()));
+    state_ = new ChoiceField(tx("State"), states, form_.stateCode.value_or(QString()));
     state_->setObjectName(QStringLiteral("profile_state"));
     if (!form_.stateCode)
         state_->combo()->setCurrentIndex(-1);
@@ -158,15 +158,15 @@ BusinessProfileSection::BusinessProfileSection(const AppContext& ctx, const QStr
                                           QStringLiteral("ABCDE1234F")),
                                     state_}));
 
-    column->addWidget(new SectionTitle(tr("Address")));
-    column->addWidget(field(QStringLiteral("address"), tr("Shop address"), int(AppField::Capitals::sentences)));
-    column->addWidget(new FieldRow({field(QStringLiteral("city"), tr("City"), int(AppField::Capitals::words)),
-                                    field(QStringLiteral("pincode"), tr("PIN code"), int(AppField::Capitals::none), {}, true)}));
+    column->addWidget(new SectionTitle(tx("Address")));
+    column->addWidget(field(QStringLiteral("address"), tx("Shop address"), int(AppField::Capitals::sentences)));
+    column->addWidget(new FieldRow({field(QStringLiteral("city"), tx("City"), int(AppField::Capitals::words)),
+                                    field(QStringLiteral("pincode"), tx("PIN code"), int(AppField::Capitals::none), {}, true)}));
 
-    column->addWidget(new SectionTitle(tr("Logo & signature")));
-    column->addWidget(new HelpText(tr("These are printed on your bills. Use a clear image with a plain background.")));
-    logo_ = new ImageSlot(QStringLiteral("profile_logo"), tr("Logo"));
-    signature_ = new ImageSlot(QStringLiteral("profile_signature"), tr("Signature / stamp"));
+    column->addWidget(new SectionTitle(tx("Logo & signature")));
+    column->addWidget(new HelpText(tx("These are printed on your bills. Use a clear image with a plain background.")));
+    logo_ = new ImageSlot(QStringLiteral("profile_logo"), tx("Logo"));
+    signature_ = new ImageSlot(QStringLiteral("profile_signature"), tx("Signature / stamp"));
     logo_->setPath(form_.logoPath);
     signature_->setPath(form_.signaturePath);
     for (auto [slot, isLogo] : {std::pair{logo_, true}, std::pair{signature_, false}}) {
@@ -186,24 +186,24 @@ BusinessProfileSection::BusinessProfileSection(const AppContext& ctx, const QStr
     slotRow->addStretch(1);
     column->addWidget(slots);
 
-    column->addWidget(new SectionTitle(tr("Bank & UPI")));
-    column->addWidget(new HelpText(tr("Shown on bills so customers can pay you. The UPI ID also makes a scan-to-pay QR code.")));
-    column->addWidget(field(QStringLiteral("upi"), tr("UPI ID"), int(AppField::Capitals::none), QStringLiteral("shopname@upi")));
-    column->addWidget(new FieldRow({field(QStringLiteral("bank"), tr("Bank name"), int(AppField::Capitals::words)),
-                                    field(QStringLiteral("holder"), tr("Account holder name"), int(AppField::Capitals::words))}));
-    column->addWidget(new FieldRow({field(QStringLiteral("account"), tr("Account number"), int(AppField::Capitals::none), {}, true),
+    column->addWidget(new SectionTitle(tx("Bank & UPI")));
+    column->addWidget(new HelpText(tx("Shown on bills so customers can pay you. The UPI ID also makes a scan-to-pay QR code.")));
+    column->addWidget(field(QStringLiteral("upi"), tx("UPI ID"), int(AppField::Capitals::none), QStringLiteral("shopname@upi")));
+    column->addWidget(new FieldRow({field(QStringLiteral("bank"), tx("Bank name"), int(AppField::Capitals::words)),
+                                    field(QStringLiteral("holder"), tx("Account holder name"), int(AppField::Capitals::words))}));
+    column->addWidget(new FieldRow({field(QStringLiteral("account"), tx("Account number"), int(AppField::Capitals::none), {}, true),
                                     field(QStringLiteral("ifsc"), QStringLiteral("IFSC"), int(AppField::Capitals::characters),
                                           QStringLiteral("SBIN0001234"))}));
-    column->addWidget(field(QStringLiteral("branch"), tr("Branch"), int(AppField::Capitals::words)));
+    column->addWidget(field(QStringLiteral("branch"), tx("Branch"), int(AppField::Capitals::words)));
 
     auto* closing = new QHBoxLayout;
-    unsaved_ = ui::label(tr("You have unsaved changes"));
+    unsaved_ = ui::label(tx("You have unsaved changes"));
     unsaved_->setObjectName(QStringLiteral("profile_unsaved"));
     unsaved_->setStyleSheet(QStringLiteral("color: %1; font-weight: 600;").arg(theme::argb(theme::fixed::amber).name()));
     unsaved_->setWordWrap(true);
     unsaved_->hide();
     closing->addWidget(unsaved_, 1);
-    auto* saveButton = ui::filledButton(tr("Save"), Icon::check);
+    auto* saveButton = ui::filledButton(tx("Save"), Icon::check);
     saveButton->setObjectName(QStringLiteral("profile_save"));
     connect(saveButton, &QPushButton::clicked, this, &BusinessProfileSection::save);
     closing->addWidget(saveButton);
@@ -268,22 +268,22 @@ void BusinessProfileSection::save()
     for (AppField* f : std::as_const(fields_))
         ok = f->validate() && ok;
     if (!ok || !form_.errors().isEmpty()) {
-        ui::toast(this, tr("Please fix the highlighted fields"), true);
+        ui::toast(this, tx("Please fix the highlighted fields"), true);
         return;
     }
-    ui::guard(this, tr("Could not save"), [this] {
+    ui::guard(this, tx("Could not save"), [this] {
         form_.save(ctx_.state.repo());
         form_.original = form_.business();
         changed_ = false;
         unsaved_->hide();
-        ui::toast(this, tr("Business profile saved"));
+        ui::toast(this, tx("Business profile saved"));
     });
 }
 
 void BusinessProfileSection::pick(bool logo)
 {
     QPointer<BusinessProfileSection> self(this);
-    ctx_.services.files->openFile(logo ? tr("Logo") : tr("Signature / stamp"),
+    ctx_.services.files->openFile(logo ? tx("Logo") : tx("Signature / stamp"),
                                   {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
                                    QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("gif")},
                                   [self, logo](const QString& path) {
@@ -298,7 +298,7 @@ void BusinessProfileSection::pick(bool logo)
                                           (logo ? self->logo_ : self->signature_)->setPath(copy);
                                           self->markChanged();
                                       } catch (const std::exception& e) {
-                                          ui::toast(self, tr("Could not open the image") + QStringLiteral(": ")
+                                          ui::toast(self, tx("Could not open the image") + QStringLiteral(": ")
                                                               + QString::fromUtf8(e.what()), true);
                                       }
                                   });

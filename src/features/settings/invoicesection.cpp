@@ -14,6 +14,7 @@
 #include "ui/controls/sectiontitle.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
+#include "ui/offthread.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 
@@ -30,7 +31,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QTemporaryFile>
-#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -517,30 +517,21 @@ void InvoiceSection::requestPreview()
     const invoice_pdf::DocPdfOptions options{.theme = form_.theme, .paper = form_.paper,
                                              .copyLabel = form_.copyLabel.trimmed()};
     preview_->showBusy();
-    QPointer<InvoiceSection> self(this);
-    auto task = ([self, request, copy, doc = sample_, options] {
-        QList<QImage> pages;
-        QString error;
-        try {
-            pages = ui::pdfPagePictures(invoice_pdf::renderDocPdf(copy, doc, std::nullopt, options), maxPageWidth * 2);
-        } catch (const std::exception& e) {
-            error = QString::fromUtf8(e.what());
-        }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, request, pages, error] {
-                // Only the newest request is shown; an older one finishing late is dropped.
-                if (!self || request != self->previewRequests_)
-                    return;
-                if (error.isEmpty())
-                    self->preview_->showPages(pages);
-                else
-                    self->preview_->showError(error);
-                Q_EMIT self->previewShown();
-            },
-            Qt::QueuedConnection);
-    });
-    QThreadPool::globalInstance()->start(std::move(task));
+    ui::runOffThread<QList<QImage>>(
+        this,
+        [copy, doc = sample_, options] {
+            return ui::pdfPagePictures(invoice_pdf::renderDocPdf(copy, doc, std::nullopt, options), maxPageWidth * 2);
+        },
+        [this, request](const QList<QImage>& pages, const QString& error) {
+            // Only the newest request is shown; an older one finishing late is dropped.
+            if (request != previewRequests_)
+                return;
+            if (error.isEmpty())
+                preview_->showPages(pages);
+            else
+                preview_->showError(error);
+            Q_EMIT previewShown();
+        });
 }
 
 QWidget* buildInvoiceSection(const AppContext& ctx, const QString& businessId)

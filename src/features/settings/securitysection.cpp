@@ -23,7 +23,7 @@
 namespace settings {
 namespace {
 
-QString tr(const char* text) { return i18n::tr(QString::fromUtf8(text)); }
+QString tx(const char* text) { return i18n::tr(QString::fromUtf8(text)); }
 
 } // namespace
 
@@ -93,28 +93,28 @@ SecuritySection::SecuritySection(const AppContext& ctx, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
 
-    column->addWidget(new SectionTitle(tr("App lock")));
-    lock_ = new SettingSwitch(tr("Lock the app with a PIN"), tr("Asks for a 4 to 6 digit PIN every time the app is opened."),
+    column->addWidget(new SectionTitle(tx("App lock")));
+    lock_ = new SettingSwitch(tx("Lock the app with a PIN"), tx("Asks for a 4 to 6 digit PIN every time the app is opened."),
                               false, [this](bool on) { toggleLock(on); });
     lock_->setObjectName(QStringLiteral("security_lock"));
     // Without a device check the switch stays off and disabled, whatever was stored.
-    bio_ = new SettingSwitch(tr("Unlock with fingerprint / Face ID"),
-                             bioAvailable_ ? tr("Faster than typing the PIN. The PIN still works.")
-                                           : tr("This device has no fingerprint, Face ID or Windows Hello set up."),
+    bio_ = new SettingSwitch(tx("Unlock with fingerprint / Face ID"),
+                             bioAvailable_ ? tx("Faster than typing the PIN. The PIN still works.")
+                                           : tx("This device has no fingerprint, Face ID or Windows Hello set up."),
                              false, bioAvailable_ ? std::function<void(bool)>([this](bool on) { toggleBio(on); }) : nullptr);
     bio_->setObjectName(QStringLiteral("security_bio"));
-    changePin_ = new TileRow(Icon::keyboard, tr("Change PIN"));
+    changePin_ = new TileRow(Icon::keyboard, tx("Change PIN"));
     changePin_->setObjectName(QStringLiteral("security_change_pin"));
     connect(changePin_, &QAbstractButton::clicked, this, &SecuritySection::changePin);
-    lockNow_ = new TileRow(Icon::lock, tr("Lock now"), QString(), false);
+    lockNow_ = new TileRow(Icon::lock, tx("Lock now"), QString(), false);
     lockNow_->setObjectName(QStringLiteral("security_lock_now"));
     connect(lockNow_, &QAbstractButton::clicked, this, &SecuritySection::lockNow);
     column->addWidget(new SettingsCard({lock_, bio_, changePin_, ui::divider(), lockNow_}));
-    column->addWidget(new HelpText(tr("Forgot your PIN? There is no way to reset it without losing data, so keep a backup "
+    column->addWidget(new HelpText(tx("Forgot your PIN? There is no way to reset it without losing data, so keep a backup "
                                       "and write the PIN down somewhere safe."),
                                    Icon::warning));
 
-    column->addWidget(new SectionTitle(tr("Owner PIN")));
+    column->addWidget(new SectionTitle(tx("Owner PIN")));
     auto* owner = new QWidget;
     auto* ownerColumn = new QVBoxLayout(owner);
     ownerColumn->setContentsMargins(16, 14, 16, 14);
@@ -128,7 +128,7 @@ SecuritySection::SecuritySection(const AppContext& ctx, QWidget* parent)
     ownerTitle_ = ui::textLabel(QString(), theme::Text::bodyLarge, QFont::DemiBold);
     ownerTitle_->setObjectName(QStringLiteral("security_owner_title"));
     ownerTexts->addWidget(ownerTitle_);
-    auto* ownerSub = ui::label(tr("Staff can still make bills. The owner PIN is asked before showing profit, deleting a "
+    auto* ownerSub = ui::label(tx("Staff can still make bills. The owner PIN is asked before showing profit, deleting a "
                                   "business or restoring a backup."),
                                "muted");
     ownerSub->setWordWrap(true);
@@ -142,7 +142,7 @@ SecuritySection::SecuritySection(const AppContext& ctx, QWidget* parent)
     ownerSet_->setObjectName(QStringLiteral("security_owner_set"));
     connect(ownerSet_, &QPushButton::clicked, this, &SecuritySection::setOwnerPin);
     ownerButtons->addWidget(ownerSet_);
-    ownerRemove_ = ui::textButton(tr("Remove"));
+    ownerRemove_ = ui::textButton(tx("Remove"));
     ownerRemove_->setObjectName(QStringLiteral("security_owner_remove"));
     connect(ownerRemove_, &QPushButton::clicked, this, &SecuritySection::removeOwnerPin);
     ownerButtons->addWidget(ownerRemove_);
@@ -150,9 +150,9 @@ SecuritySection::SecuritySection(const AppContext& ctx, QWidget* parent)
     ownerColumn->addLayout(ownerButtons);
     column->addWidget(new SettingsCard({owner}));
 
-    column->addWidget(new SectionTitle(tr("Privacy on screen")));
-    hideProfit_ = new SettingSwitch(tr("Hide profit & cost"),
-                                    tr("Hides purchase prices, margins and profit everywhere \u2014 useful when staff or "
+    column->addWidget(new SectionTitle(tx("Privacy on screen")));
+    hideProfit_ = new SettingSwitch(tx("Hide profit & cost"),
+                                    tx("Hides purchase prices, margins and profit everywhere \u2014 useful when staff or "
                                        "customers can see the screen."),
                                     false, [this](bool on) { toggleHideProfit(on); });
     hideProfit_->setObjectName(QStringLiteral("security_hide_profit"));
@@ -177,20 +177,20 @@ void SecuritySection::refresh()
     changePin_->setVisible(p.lockEnabled);
     const bool active = p.lockEnabled && p.hasPin();
     lockNow_->setEnabled(active);
-    lockNow_->setSubtitle(active ? tr("Use this before handing over the phone or leaving the counter.")
-                                 : tr("Turn on the app lock first."));
+    lockNow_->setSubtitle(active ? tx("Use this before handing over the phone or leaving the counter.")
+                                 : tx("Turn on the app lock first."));
     const bool owner = p.hasOwnerPin();
     ownerIcon_->setIcon(owner ? Icon::verified : Icon::lock);
     ownerIcon_->setColor(theme::argb(owner ? theme::fixed::green : theme::fixed::grey));
-    ownerTitle_->setText(owner ? tr("Owner PIN is set") : tr("No owner PIN"));
-    ownerSet_->setText(owner ? tr("Change owner PIN") : tr("Set owner PIN"));
+    ownerTitle_->setText(owner ? tx("Owner PIN is set") : tx("No owner PIN"));
+    ownerSet_->setText(owner ? tx("Change owner PIN") : tx("Set owner PIN"));
     ownerRemove_->setVisible(owner);
     hideProfit_->setValue(p.hideProfit);
 }
 
 void SecuritySection::save(const AppPrefs& next)
 {
-    ui::guard(this, tr("Could not save"), [&] { ctx_.state.prefs().update(next); });
+    ui::guard(this, tx("Could not save"), [&] { ctx_.state.prefs().update(next); });
 }
 
 void SecuritySection::checkCurrentPin(std::function<void(bool)> passed)
@@ -200,7 +200,7 @@ void SecuritySection::checkCurrentPin(std::function<void(bool)> passed)
         return;
     }
     QPointer<SecuritySection> self(this);
-    ui::askPin(this, tr("Current PIN"), tr("Enter the PIN you use to open the app."),
+    ui::askPin(this, tx("Current PIN"), tx("Enter the PIN you use to open the app."),
                [self, passed = std::move(passed)](std::optional<QString> pin) {
                    if (!self)
                        return;
@@ -221,7 +221,7 @@ void SecuritySection::checkCurrentPin(std::function<void(bool)> passed)
                        return;
                    }
                    throttle.recordWrong();
-                   ui::toast(self, tr("Wrong PIN"), true);
+                   ui::toast(self, tx("Wrong PIN"), true);
                    passed(false);
                });
 }
@@ -231,12 +231,12 @@ void SecuritySection::toggleLock(bool on)
     refresh(); // the switch shows the stored value until the change is made
     QPointer<SecuritySection> self(this);
     if (on) {
-        ui::askNewPin(this, tr("Set app PIN"), [self](std::optional<QString> pin) {
+        ui::askNewPin(this, tx("Set app PIN"), [self](std::optional<QString> pin) {
             if (!self || !pin)
                 return;
-            ui::guard(self, tr("Could not save"), [&] {
+            ui::guard(self, tx("Could not save"), [&] {
                 self->ctx_.state.prefs().update(prefsWith(self->prefs(), self->prefs().biometric, true, providers::hashPin(*pin)));
-                ui::toast(self, tr("App lock is on. You will need the PIN to open the app."));
+                ui::toast(self, tx("App lock is on. You will need the PIN to open the app."));
             });
         });
         return;
@@ -245,7 +245,7 @@ void SecuritySection::toggleLock(bool on)
         if (!self || !ok)
             return;
         self->save(prefsWith(self->prefs(), false, false, std::nullopt));
-        ui::toast(self, tr("App lock is off"));
+        ui::toast(self, tx("App lock is off"));
     });
 }
 
@@ -255,12 +255,12 @@ void SecuritySection::changePin()
     checkCurrentPin([self](bool ok) {
         if (!self || !ok)
             return;
-        ui::askNewPin(self, tr("New app PIN"), [self](std::optional<QString> pin) {
+        ui::askNewPin(self, tx("New app PIN"), [self](std::optional<QString> pin) {
             if (!self || !pin)
                 return;
-            ui::guard(self, tr("Could not save"), [&] {
+            ui::guard(self, tx("Could not save"), [&] {
                 self->ctx_.state.prefs().update(prefsWith(self->prefs(), self->prefs().biometric, true, providers::hashPin(*pin)));
-                ui::toast(self, tr("PIN changed"));
+                ui::toast(self, tx("PIN changed"));
             });
         });
     });
@@ -274,11 +274,11 @@ void SecuritySection::toggleBio(bool on)
         return;
     }
     QPointer<SecuritySection> self(this);
-    ctx_.services.auth->authenticate(tr("Confirm to use fingerprint / Face ID for Kestrune"), [self](bool passed) {
+    ctx_.services.auth->authenticate(tx("Confirm to use fingerprint / Face ID for Kestrune"), [self](bool passed) {
         if (!self || !passed)
             return;
         self->save(self->prefs().copyWith({.biometric = true}));
-        ui::toast(self, tr("Fingerprint / Face ID unlock is on"));
+        ui::toast(self, tx("Fingerprint / Face ID unlock is on"));
     });
 }
 
@@ -289,12 +289,12 @@ void SecuritySection::setOwnerPin()
     ui::requireOwnerPin(this, ctx_.state, [self, had](bool ok) {
         if (!self || !ok)
             return;
-        ui::askNewPin(self, had ? tr("New owner PIN") : tr("Set owner PIN"), [self](std::optional<QString> pin) {
+        ui::askNewPin(self, had ? tx("New owner PIN") : tx("Set owner PIN"), [self](std::optional<QString> pin) {
             if (!self || !pin)
                 return;
-            ui::guard(self, tr("Could not save"), [&] {
+            ui::guard(self, tx("Could not save"), [&] {
                 self->ctx_.state.prefs().update(self->prefs().copyWith({.ownerPin = providers::hashPin(*pin)}));
-                ui::toast(self, tr("Owner PIN saved"));
+                ui::toast(self, tx("Owner PIN saved"));
             });
         });
     });
@@ -307,7 +307,7 @@ void SecuritySection::removeOwnerPin()
         if (!self || !ok)
             return;
         self->save(self->prefs().copyWith({.clearOwnerPin = true}));
-        ui::toast(self, tr("Owner PIN removed"));
+        ui::toast(self, tx("Owner PIN removed"));
     });
 }
 
@@ -322,7 +322,7 @@ void SecuritySection::toggleHideProfit(bool on)
     ui::requireOwnerPin(this, ctx_.state, [self](bool ok) {
         if (self && ok)
             self->save(self->prefs().copyWith({.hideProfit = false}));
-    }, tr("Enter the owner PIN to show profit and cost."));
+    }, tx("Enter the owner PIN to show profit and cost."));
 }
 
 void SecuritySection::lockNow()

@@ -20,7 +20,7 @@ int labelWidth(const QString& label)
 } // namespace
 
 SegmentedButton::SegmentedButton(QList<Segment> segments, const QString& value, bool onBrand, QWidget* parent)
-    : QWidget(parent), segments_(std::move(segments)), value_(value), onBrand_(onBrand)
+    : QWidget(parent), onBrand_(onBrand), segments_(std::move(segments)), value_(value)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

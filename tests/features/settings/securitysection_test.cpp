@@ -2,7 +2,9 @@
 #include "features/settings/securitysection.h"
 #include "features/settings/settingscontrols.h"
 #include "state/pin.h"
+#include "ui/controls/sectiontitle.h"
 #include "ui/dialogs.h"
+#include "core/i18n.h"
 #include "ui/pindialogs.h"
 
 #include <QAbstractButton>
@@ -219,6 +221,28 @@ TEST_F(SecurityTest, OwnerPinSetChangeRemoveAndShowingProfit)
     EXPECT_FALSE(app.state->prefs().value().ownerPin.has_value());
     EXPECT_FALSE(app.store().values.contains(QStringLiteral("owner_pin")));
     EXPECT_EQ(toast(), QStringLiteral("Owner PIN removed"));
+}
+
+} // namespace
+
+namespace {
+
+// The settings sections that are widgets of their own show their texts in the chosen language, not
+// the English that a class's own tr() would give.
+TEST(SettingsSectionsInHindi, TitlesAreTranslated)
+{
+    AppFixture app({.lang = QStringLiteral("hi")});
+    app.addBusiness(QStringLiteral("Lotus Traders"));
+    for (const auto& [location, english] :
+         {std::pair{"/settings/security", "Owner PIN"}, std::pair{"/settings/business", "Basic details"}}) {
+        app.open(1000, QString::fromLatin1(location));
+        QStringList titles;
+        for (const SectionTitle* title : app.window->findChildren<SectionTitle*>())
+            titles << title->title();
+        const QString hindi = i18n::tr(QString::fromLatin1(english));
+        ASSERT_NE(hindi, QString::fromLatin1(english));
+        EXPECT_TRUE(titles.contains(hindi)) << location << ": " << titles.join(" | ").toStdString();
+    }
 }
 
 } // namespace

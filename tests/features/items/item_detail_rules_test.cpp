@@ -269,8 +269,6 @@ TEST(ItemHeader, DetailLineNamesSacForServicesAndTaxOnlyForGst)
 
 TEST(ItemDetailFrame, TabsAndActionsFollowTheItem)
 {
-    Item batchOff = product();
-    Item kit = product();
     struct Case {
         const char* name;
         Item item;

@@ -115,6 +115,12 @@ public:
             p->drawLine(to, to + QPointF(back.x() * 7, 0));
             p->drawLine(to, to + QPointF(0, back.y() * 7));
             left = circle.right() + 12;
+        } else if (const QVariant icon = index.data(R::iconRole); icon.isValid()) {
+            const int size = 22;
+            const double dpr = p->device() ? p->device()->devicePixelRatioF() : 1.0;
+            p->drawPixmap(QRect(left, r.center().y() - size / 2, size, size),
+                          icons::pixmap(static_cast<Icon>(icon.toInt()), t.textMuted, size, false, dpr));
+            left += size + 14;
         }
 
         const int rightEdge = r.right() - rowPad;
@@ -220,7 +226,7 @@ QLabel* greyLabel()
 }
 
 // Lays the widgets out `columns` to a row, in order, skipping those explicitly hidden.
-void regrid(QGridLayout* grid, const QList<QWidget*>& widgets, int columns)
+void regrid(QGridLayout* grid, const QList<QWidget*>& widgets, int columns, Qt::Alignment alignment = {})
 {
     for (QWidget* w : widgets)
         grid->removeWidget(w);
@@ -228,7 +234,7 @@ void regrid(QGridLayout* grid, const QList<QWidget*>& widgets, int columns)
     for (QWidget* w : widgets) {
         if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide))
             continue;
-        grid->addWidget(w, i / columns, i % columns);
+        grid->addWidget(w, i / columns, i % columns, alignment);
         ++i;
     }
     for (int c = 0; c < grid->columnCount(); ++c)
@@ -529,7 +535,7 @@ void ItemDetailView::arrange()
     if (!item_)
         return;
     const int inner = std::max(1, width() - 32);
-    regrid(statsGrid_, stats_, std::clamp((inner - 32) / statCell, 1, 4));
+    regrid(statsGrid_, stats_, std::clamp((inner - 32) / statCell, 1, 4), Qt::AlignLeft | Qt::AlignTop);
     const int columns = std::clamp(inner / actionCell, 1, 4);
     if (columns != columns_) {
         columns_ = columns;
@@ -739,6 +745,7 @@ void ItemDetailView::fillGodowns()
     for (const GodownStockRow& g : godownStockRows(ctx_.state.repo().stockByGodown(item_->id), godowns_)) {
         QStandardItem* row = rowItem(g.name);
         row->setData(g.key, DetailRowsModel::keyRole);
+        row->setData(static_cast<int>(Icon::warehouse), DetailRowsModel::iconRole);
         setRight(row, calc::qtyStr(g.qty) + u' ' + item_->unit, g.qty < 0 ? red : QColor());
         rows_->appendRow(row);
     }

@@ -46,6 +46,7 @@ public:
         pillColorRole,
         pillEndRole,
         keyRole,        // godowns: the godown's id, "deleted" or "unassigned"
+        iconRole,       // an Icon shown before the title; none without
     };
     using QStandardItemModel::QStandardItemModel;
 };

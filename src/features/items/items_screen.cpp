@@ -586,7 +586,9 @@ void ItemsScreen::placeFab()
 {
     fab_->setVisible(!state_.selecting);
     fab_->adjustSize();
-    fab_->move(width() - fab_->width() - 16, height() - fab_->height() - 16);
+    // Beside the item's pane the button floats over the list, clear of the pane's own buttons and rows.
+    const int right = wide_ ? leftPane_->geometry().right() + 1 : width();
+    fab_->move(right - fab_->width() - 16, height() - fab_->height() - 16);
     fab_->raise();
 }
 

@@ -456,40 +456,35 @@ QStringList ItemDetailView::actions() const
 
 void ItemDetailView::reload()
 {
-    Repo& repo = ctx_.state.repo();
     const std::optional<QString> biz = ctx_.state.businessId().value();
-    item_ = repo.item(itemId_);
+    const std::shared_ptr<const Business> business = biz ? ctx_.state.biz() : nullptr;
     // A link kept from another business must not show that business's item.
-    if (item_ && (!biz || item_->businessId != *biz))
+    std::optional<ItemPageData> data =
+        business ? readItemPage(ctx_.state.repo(), itemId_, *biz, business->enableGodowns()) : std::nullopt;
+    if (!data) {
         item_.reset();
-    if (!item_) {
         pages_->setCurrentIndex(0);
         Q_EMIT refreshed();
         return;
     }
+    item_ = std::move(data->item);
     const Item& it = *item_;
-    const ItemQueries queries(repo);
-    components_ = queries.componentsOf(it);
-    godowns_ = repo.godowns(it.businessId);
+    components_ = std::move(data->components);
+    godowns_ = std::move(data->godowns);
     godownNames_.clear();
     for (const Godown& g : std::as_const(godowns_))
         godownNames_.insert(g.id, g.name);
-    const std::shared_ptr<const Business> business = ctx_.state.biz();
-    godownsOn_ = business->enableGodowns();
+    godownsOn_ = data->facts.godownsOn;
     hideProfit_ = ctx_.state.prefs().value().hideProfit;
 
-    fillHeader(queries.itemYearTotals(it.id), hideProfit_, business->enableWholesale(), business->isGst());
+    fillHeader(data->soldThisYear, hideProfit_, business->enableWholesale(), business->isGst());
     const QStringList offered = detailActions(it, !components_.isEmpty(), int(godowns_.size()), godownsOn_);
     for (QPushButton* b : std::as_const(actionButtons_))
         b->setVisible(offered.contains(b->property("key").toString()));
     columns_ = 0;
     arrange();
 
-    const bool goods = it.type != u"service";
-    tabs_ = detailTabs(it, {.hasBatches = goods && !it.trackBatch && queries.hasBatches(it.id),
-                            .hasSerials = goods && !it.trackSerial && queries.hasSerials(it.id),
-                            .godownsOn = godownsOn_,
-                            .hasComponents = !components_.isEmpty()});
+    tabs_ = detailTabs(it, data->facts);
     tab_ = offeredTab(tabs_, tab_);
     fillTabs();
     fillTab(true);
@@ -642,10 +637,10 @@ void ItemDetailView::setEmpty(const QString& key, const QString& title, const QS
 void ItemDetailView::fillMoves(bool keepRows)
 {
     const int shown = keepRows ? std::max(movesPageSize, rows_->rowCount()) : movesPageSize;
-    const MovesPage page = ItemQueries(ctx_.state.repo()).movesPage(item_->id, item_->stock, std::nullopt, shown);
+    const MovesRows read = readMoves(ctx_.state.repo(), item_->id, item_->stock, std::nullopt, shown);
     rows_->clear();
-    appendMoves(page);
-    if (page.lines.isEmpty())
+    appendMoves(read);
+    if (read.page.lines.isEmpty())
         setEmpty(QStringLiteral("moves"), tx("No stock movements yet"),
                  tx("Purchases, sales and adjustments of this item show here."));
 }
@@ -654,18 +649,14 @@ void ItemDetailView::fetchMore()
 {
     if (!next_ || !item_ || tab_ != u"moves")
         return;
-    const MovesPage page = ItemQueries(ctx_.state.repo()).movesPage(item_->id, item_->stock, next_, movesPageSize);
-    appendMoves(page);
+    appendMoves(readMoves(ctx_.state.repo(), item_->id, item_->stock, next_, movesPageSize));
     fitList();
 }
 
-void ItemDetailView::appendMoves(const MovesPage& page)
+void ItemDetailView::appendMoves(const MovesRows& read)
 {
-    QStringList ids;
-    for (const MoveLine& m : page.lines)
-        if (m.docId)
-            ids << *m.docId;
-    const QHash<QString, DocRef> refs = ItemQueries(ctx_.state.repo()).docRefs(ids);
+    const MovesPage& page = read.page;
+    const QHash<QString, DocRef>& refs = read.refs;
     const QColor green = fixedColor(theme::fixed::green);
     const QColor red = fixedColor(theme::fixed::red);
     for (const MoveLine& m : page.lines) {

@@ -2,6 +2,7 @@
 
 #include "core/item.h"
 #include "core/money_records.h"
+#include "features/items/item_detail_rules.h"
 #include "features/items/item_queries.h"
 #include "ui/appcontext.h"
 
@@ -98,7 +99,7 @@ private:
     void fillTabs();
     void fillTab(bool keepRows);
     void fillMoves(bool keepRows);
-    void appendMoves(const MovesPage& page);
+    void appendMoves(const MovesRows& read);
     void fillBatches();
     void fillSerials();
     void fillGodowns();

@@ -159,6 +159,39 @@ bool ItemQueries::hasSerials(const QString& itemId) const
         .toBool();
 }
 
+std::optional<ItemPageData> readItemPage(Repo& repo, const QString& itemId, const QString& businessId, bool godownsOn,
+                                         const QDate& today)
+{
+    std::optional<Item> item = repo.item(itemId);
+    if (!item || item->businessId != businessId)
+        return std::nullopt;
+    const ItemQueries queries(repo);
+    ItemPageData data{.item = std::move(*item)};
+    const Item& it = data.item;
+    data.components = queries.componentsOf(it);
+    data.godowns = repo.godowns(businessId);
+    data.soldThisYear = queries.itemYearTotals(it.id, today);
+    const bool goods = !isService(it);
+    // Whether old batches or serial numbers keep their tab matters only while tracking is off.
+    data.facts = {.hasBatches = goods && !it.trackBatch && queries.hasBatches(it.id),
+                  .hasSerials = goods && !it.trackSerial && queries.hasSerials(it.id),
+                  .godownsOn = godownsOn,
+                  .hasComponents = !data.components.isEmpty()};
+    return data;
+}
+
+MovesRows readMoves(Repo& repo, const QString& itemId, double stock, const std::optional<MoveCursor>& after, int limit)
+{
+    const ItemQueries queries(repo);
+    MovesRows out{.page = queries.movesPage(itemId, stock, after, limit)};
+    QStringList ids;
+    for (const MoveLine& m : std::as_const(out.page.lines))
+        if (m.docId)
+            ids << *m.docId;
+    out.refs = queries.docRefs(ids);
+    return out;
+}
+
 // ---- rules ---------------------------------------------------------------------------------------
 
 QString moveKindLabel(const QString& kind)

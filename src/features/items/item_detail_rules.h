@@ -16,6 +16,8 @@
 
 // What the item page shows, decided without a window: its tabs, header figures, actions, the lines of
 // the moves and godown tabs and a kit's capacity. Every text is translated for the screen.
+class Repo;
+
 namespace items {
 
 // "Opening stock", "Adjustment", "Transfer", "Assembly", a document type's short label, or the kind as
@@ -32,6 +34,26 @@ struct DetailFacts {
 // The keys of the offered tabs in display order: "moves", "batches", "serials", "godowns", "history",
 // "components". A service has only "history" (and "components" when it has parts).
 [[nodiscard]] QStringList detailTabs(const Item& item, const DetailFacts& facts);
+// What the item page reads when it opens or after a write, beside the rows of its tab.
+struct ItemPageData {
+    Item item;                        // with its stock
+    QList<Component> components;
+    QList<Godown> godowns;            // the business's live godowns, the default first
+    double soldThisYear = 0;
+    DetailFacts facts;
+};
+// None when there is no item row of that id in the business (a deleted item still reads).
+[[nodiscard]] std::optional<ItemPageData> readItemPage(Repo& repo, const QString& itemId, const QString& businessId,
+                                                       bool godownsOn, const QDate& today = QDate::currentDate());
+
+// A page of moves with the documents they name, read in one more statement.
+struct MovesRows {
+    MovesPage page;
+    QHash<QString, DocRef> refs;
+};
+[[nodiscard]] MovesRows readMoves(Repo& repo, const QString& itemId, double stock, const std::optional<MoveCursor>& after,
+                                  int limit);
+
 // "Stock movements", "Batches", "Serial / IMEI", "Godown stock", "Sales history", "Components".
 [[nodiscard]] QString detailTabLabel(const QString& key);
 // The chosen key while it is offered, else the first offered one.

@@ -858,9 +858,13 @@ void ItemsScreen::reload()
         categories_ = names;
         refreshCategories();
     }
-    if (state_.detailId && !repo.item(*state_.detailId)) {
-        state_.detailId.reset();
-        showDetail();
+    // An item gone for good, or one of the business left behind by a switch, leaves the pane empty.
+    if (state_.detailId) {
+        const std::optional<Item> shown = repo.item(*state_.detailId);
+        if (!shown || shown->businessId != biz) {
+            state_.detailId.reset();
+            showDetail();
+        }
     }
     refill(std::max(pageSize, model_->rowCount()));
     // The figures come after the first rows are on screen.

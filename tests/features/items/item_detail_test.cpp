@@ -1,5 +1,6 @@
 #include "features/appfixture.h"
 
+#include "data/demo.h"
 #include "features/items/item_detail.h"
 #include "features/items/items_screen.h"
 #include "state/holders.h"
@@ -287,6 +288,33 @@ TEST_F(ItemDetailTest, ActionsOpenTheirAddresses)
         ASSERT_NE(view, nullptr);
         clickIn(view, QStringLiteral("item_action_") + key);
         EXPECT_EQ(app.router->location(), address.arg(id)) << key.toStdString();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The page of every item of the demo shop fits a window 500 wide in Hindi at the largest text size.
+TEST(ItemDetailFit, EveryDemoItemFitsFiveHundred)
+{
+    AppFixture app({.lang = QStringLiteral("hi"), .prefs = {{QStringLiteral("text_scale"), 1.4}}});
+    const QString biz = demo::createDemoBusiness(*app.repo);
+    app.state->businessId().select(biz);
+    AppFixture::settle();
+    const QList<Item> all = app.repo->items(biz, {.includeInactive = true});
+    ASSERT_FALSE(all.isEmpty());
+    for (const Item& it : all) {
+        SCOPED_TRACE(it.name.toStdString());
+        app.open(500, QStringLiteral("/items/") + it.id, 860);
+        auto* screen = dynamic_cast<ItemDetailScreen*>(app.page());
+        ASSERT_NE(screen, nullptr);
+        for (const QString& tab : screen->view()->tabs()) {
+            screen->view()->chooseTab(tab);
+            AppFixture::settle();
+            EXPECT_LE(screen->minimumSizeHint().width(), 500) << tab.toStdString();
+            EXPECT_EQ(app.window->width(), 500) << tab.toStdString();
+        }
     }
 }
 

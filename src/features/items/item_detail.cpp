@@ -456,11 +456,10 @@ QStringList ItemDetailView::actions() const
 
 void ItemDetailView::reload()
 {
-    const std::optional<QString> biz = ctx_.state.businessId().value();
-    const std::shared_ptr<const Business> business = biz ? ctx_.state.biz() : nullptr;
     // A link kept from another business must not show that business's item.
+    const std::shared_ptr<const Business> business = ctx_.state.business().value();
     std::optional<ItemPageData> data =
-        business ? readItemPage(ctx_.state.repo(), itemId_, *biz, business->enableGodowns()) : std::nullopt;
+        business ? readItemPage(ctx_.state.repo(), itemId_, business->id, business->enableGodowns()) : std::nullopt;
     if (!data) {
         item_.reset();
         pages_->setCurrentIndex(0);
@@ -846,6 +845,7 @@ ItemDetailScreen::ItemDetailScreen(const AppContext& ctx, const QString& id, QWi
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("item_detail_screen"));
+    setProperty("itemId", id);
     Router* router = &ctx.router;
     view_ = new ItemDetailView(ctx, id, false, [router] {
         if (router->canPop())

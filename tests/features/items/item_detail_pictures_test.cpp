@@ -45,6 +45,10 @@ Shop fill(AppFixture& app, const QString& biz)
     const QString doc = fixtures::insertDoc(*app.db, biz, {.date = calc::ymd(QDate::currentDate()), .number = QStringLiteral("INV-0142")});
     app.db->exec(QStringLiteral("UPDATE documents SET party_name = 'Sharma General Store' WHERE id = ?"), {doc});
     fixtures::insertLine(*app.db, doc, {.itemId = s.product, .name = QStringLiteral("Rice"), .qty = 12, .total = 7788});
+    const QString back = fixtures::insertDoc(*app.db, biz, {.type = QStringLiteral("sale_return"),
+                                                            .date = calc::ymd(QDate::currentDate()), .number = QStringLiteral("CN-0007")});
+    fixtures::insertLine(*app.db, back, {.itemId = s.product, .name = QStringLiteral("Rice"), .qty = 1, .total = 649});
+    app.db->exec(QStringLiteral("UPDATE document_lines SET rate = 649, unit = 'BAG'"));
     app.db->tx([&] {
         for (int i = 0; i < 8; ++i)
             repo.addMove(biz, s.product, QDate::currentDate().addDays(i + 1), i % 3 ? QStringLiteral("sale") : QStringLiteral("adjust"),
@@ -96,6 +100,7 @@ TEST(ItemDetailPictures, ProductServiceBatchItemAndKit)
                 app.open(width, QStringLiteral("/items"), 900);
                 page(s.product, QStringLiteral("product"));
                 page(s.product, QStringLiteral("product-godowns"), QStringLiteral("godowns"));
+                page(s.product, QStringLiteral("product-history"), QStringLiteral("history"));
                 page(s.service, QStringLiteral("service"));
                 page(s.batchItem, QStringLiteral("batches"), QStringLiteral("batches"));
                 page(s.kit, QStringLiteral("kit"), QStringLiteral("components"));

@@ -217,6 +217,34 @@ TEST_F(ItemDetailTest, AnOldBatchShowsItsTabWithBatchTrackingOff)
     EXPECT_TRUE(column(view, DetailRowsModel::pillRole)[0].startsWith(QStringLiteral("Expired")));
 }
 
+TEST_F(ItemDetailTest, SerialNumbersLinkToTheBillThatSoldOrBroughtThem)
+{
+    const QString id = addItem({.name = QStringLiteral("Phone"), .trackSerial = true});
+    const QString bought = fixtures::insertDoc(*app.db, biz, {.type = QStringLiteral("purchase"), .date = QStringLiteral("2026-06-01"),
+                                                              .number = QStringLiteral("PUR-1")});
+    const QString sold = fixtures::insertDoc(*app.db, biz, {.date = QStringLiteral("2026-06-05"), .number = QStringLiteral("INV-8")});
+    const auto serial = [&](const char* number, const char* status, const std::optional<QString>& out) {
+        app.db->insert(QStringLiteral("serials"), {{QStringLiteral("business_id"), biz}, {QStringLiteral("item_id"), id},
+                                                   {QStringLiteral("serial"), QString::fromLatin1(number)},
+                                                   {QStringLiteral("status"), QString::fromLatin1(status)},
+                                                   {QStringLiteral("in_doc_id"), bought},
+                                                   {QStringLiteral("out_doc_id"), out ? QVariant(*out) : QVariant()}});
+    };
+    serial("IMEI-2", "in_stock", std::nullopt);
+    serial("IMEI-1", "sold", sold);
+    ItemDetailView* view = openPage(id);
+    ASSERT_NE(view, nullptr);
+    view->chooseTab(QStringLiteral("serials"));
+    EXPECT_EQ(column(view), QStringList{QStringLiteral("IMEI-2")}) << "in stock first";
+    clickIn(view, QStringLiteral("serials_filter_all"));
+    EXPECT_EQ(column(view), (QStringList{"IMEI-1", "IMEI-2"}));
+    EXPECT_EQ(column(view, DetailRowsModel::subtitleRole), (QStringList{"Invoice INV-8", "Purchase PUR-1"}));
+    EXPECT_EQ(column(view, DetailRowsModel::targetRole),
+              (QStringList{QStringLiteral("/doc/") + sold, QStringLiteral("/doc/") + bought}));
+    clickIn(view, QStringLiteral("serials_filter_sold"));
+    EXPECT_EQ(column(view), QStringList{QStringLiteral("IMEI-1")});
+}
+
 TEST_F(ItemDetailTest, KitComponentsAndWhatTheStockMakes)
 {
     const QString a = addItem({.name = QStringLiteral("Box")}, 7);

@@ -76,7 +76,7 @@ QList<StockMove> Repo::moves(const QString& itemId)
 {
     QList<StockMove> out;
     for (const Row& r : db_.query(QStringLiteral("SELECT * FROM stock_moves WHERE item_id = ? AND deleted_at IS NULL "
-                                                 "ORDER BY date DESC, created_at DESC"),
+                                                 "ORDER BY date DESC, created_at DESC, rowid DESC"),
                                   {itemId}))
         out.append(StockMove{r});
     return out;

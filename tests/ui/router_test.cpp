@@ -78,7 +78,7 @@ TEST_F(RouterTest, RedirectsOfEveryNavigation)
         {"adding a business", false, {"B"}, "/onboarding?add=1", "/onboarding?add=1", "onboarding_screen"},
         {"fixed path before parameter", false, {"B"}, "/items/new?name=Soap", "/items/new?name=Soap",
          "ItemFormScreen"},
-        {"item detail", false, {"B"}, "/items/p1", "/items/p1", "ItemDetailScreen"},
+        {"item detail", false, {"B"}, "/items/p1", "/items/p1", "item_detail_screen"},
         {"item edit", false, {"B"}, "/items/p1/edit", "/items/p1/edit", "ItemFormScreen"},
         {"item labels", false, {"B"}, "/items/labels?ids=a,,b", "/items/labels?ids=a,,b", "labels_screen"},
         {"gst report", false, {"B"}, "/gst/gstr1", "/gst/gstr1", "GstReportScreen"},
@@ -110,7 +110,7 @@ TEST_F(RouterTest, PagesAreBuiltWithTheirParameters)
     router->go("/items/new");
     EXPECT_EQ(page()->field("id"), std::nullopt);
     router->go("/items/p%201");
-    EXPECT_EQ(page()->field("id"), QStringLiteral("p 1"));
+    EXPECT_EQ(router->currentPage()->property("itemId").toString(), QStringLiteral("p 1"));
     router->go("/money?tab=expenses");
     EXPECT_EQ(page()->field("tab"), QStringLiteral("expenses"));
     router->go("/reports/sales?range=month");

@@ -2,6 +2,7 @@
 
 #include "core/item.h"
 
+#include <QDate>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -24,6 +25,55 @@ struct ComponentEntry {
 struct Component {
     Item item;
     double qty = 0;
+};
+
+// A document as the item page names it beside a move, a serial number or a bill line.
+struct DocRef {
+    QString id;
+    QString type;                     // the document type code
+    std::optional<QString> number{};
+    std::optional<QString> partyName{};
+};
+
+// One live stock move of an item, with the item's stock as it stood just after it.
+struct MoveLine {
+    QString id;
+    QString kind;                     // "opening", "adjust", "transfer", "assembly" or a document type code
+    QString date;                     // "yyyy-MM-dd"
+    std::optional<QString> docId{};
+    QString note;
+    std::optional<QString> godownId{};
+    double qty = 0;
+    double balance = 0;
+};
+
+// Where the next page of an item's moves begins: just older than this move, whose stock before it
+// is the balance the next move shows.
+struct MoveCursor {
+    QString date;
+    QString createdAt;
+    qint64 rowid = 0;
+    double balance = 0;
+};
+
+// A page of an item's moves, newest first; `next` is none once the oldest move is in.
+struct MovesPage {
+    QList<MoveLine> lines;
+    std::optional<MoveCursor> next;
+};
+
+// One bill line of the item for its trade history.
+struct TradeRow {
+    QString docId;
+    QString type;
+    std::optional<QString> number{};
+    QString date;
+    std::optional<QString> partyName{};
+    double qty = 0;
+    double freeQty = 0;
+    std::optional<QString> unit{};
+    double rate = 0;
+    double total = 0;
 };
 
 // The entries of a components text: empty for none, blank text, text that is not a JSON array, or any
@@ -52,6 +102,23 @@ public:
     // The kit's parts in stored order, each read with its stock (deleted parts too); entries naming no
     // item are left out.
     [[nodiscard]] QList<Component> componentsOf(const Item& kit) const;
+
+    // The item's page. What the item sold since 1 April of the financial year holding `today`: the
+    // quantities and free quantities of its lines on live sales invoices that are not cancelled.
+    [[nodiscard]] double itemYearTotals(const QString& itemId, const QDate& today = QDate::currentDate()) const;
+    // The documents of the ids (repeats and blanks ignored), deleted ones too, read in groups of at
+    // most 400 ids per statement; ids naming no document are absent.
+    [[nodiscard]] QHash<QString, DocRef> docRefs(const QStringList& ids) const;
+    // The item's lines on live, not cancelled sales and sales returns (`sales`) or purchases and
+    // purchase returns, newest first, at most 100.
+    [[nodiscard]] QList<TradeRow> itemTradeHistory(const QString& itemId, bool sales) const;
+    // The item's live moves newest first (same date: newest created first), `limit` of them from the
+    // cursor on, or from the newest with `stock` (the item's current stock) as the first balance.
+    [[nodiscard]] MovesPage movesPage(const QString& itemId, double stock, const std::optional<MoveCursor>& after,
+                                      int limit) const;
+    // Whether the item has a live batch, or a live serial number of any status.
+    [[nodiscard]] bool hasBatches(const QString& itemId) const;
+    [[nodiscard]] bool hasSerials(const QString& itemId) const;
     // "ITM-" and the number of the business's item rows (deleted ones counted) plus one, at least four
     // digits; the next number while a live item has that code.
     [[nodiscard]] QString suggestItemCode(const QString& businessId) const;

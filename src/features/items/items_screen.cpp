@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "data/repo.h"
 #include "features/items/item_bulk.h"
+#include "features/items/item_detail.h"
 #include "features/items/item_import_dialog.h"
 #include "features/items/item_queries.h"
 #include "features/items/item_widgets.h"
@@ -38,6 +39,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,6 +54,8 @@ QString tx(const char* english)
 }
 
 constexpr int listPaneWidth = 460;
+// The narrowest screen that shows the item beside the list: the item's page needs 400 of width.
+constexpr int wideScreenWidth = listPaneWidth + 1 + 400;
 constexpr int pageSize = 50;
 // How close to the end of the rows (in pixels) the next page is read.
 constexpr int fetchMargin = 600;
@@ -294,7 +298,9 @@ ItemsScreen::ItemsScreen(const AppContext& ctx, const ItemListParams& params, QW
     panes->addWidget(divider_);
     auto* none = new EmptyState(Icon::inventory, tx("Select an item"), {.message = tx("Its stock, batches and history show here.")});
     none->setObjectName(QStringLiteral("items_no_selection"));
-    detailPane_ = none;
+    detailPane_ = new QStackedWidget;
+    detailPane_->setObjectName(QStringLiteral("items_detail_pane"));
+    detailPane_->addWidget(none);
     panes->addWidget(detailPane_, 1);
     root->addLayout(panes, 1);
 
@@ -543,20 +549,27 @@ QWidget* ItemsScreen::buildListPane()
 void ItemsScreen::arrange(int windowWidth)
 {
     windowWidth_ = windowWidth;
-    wide_ = ui::isWideWidth(windowWidth);
+    // Beside the navigation rail of a window just over 900 wide the item would have too little room:
+    // the list then stands alone and a tap opens the item's page.
+    wide_ = ui::isWideWidth(windowWidth) && (!isVisible() || width() >= wideScreenWidth);
     leftPane_->setMaximumWidth(wide_ ? listPaneWidth : 900);
     leftPane_->setMinimumWidth(wide_ ? listPaneWidth : 0);
     divider_->setVisible(wide_);
     detailPane_->setVisible(wide_);
     layoutCards();
     placeFab();
+    showDetail();
 }
 
 void ItemsScreen::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    layoutCards();
-    placeFab();
+    if (windowWidth_ > 0 && isVisible())
+        arrange(windowWidth_);
+    else {
+        layoutCards();
+        placeFab();
+    }
 }
 
 void ItemsScreen::keyPressEvent(QKeyEvent* event)
@@ -573,7 +586,9 @@ void ItemsScreen::placeFab()
 {
     fab_->setVisible(!state_.selecting);
     fab_->adjustSize();
-    fab_->move(width() - fab_->width() - 16, height() - fab_->height() - 16);
+    // Beside the item's pane the button floats over the list, clear of the pane's own buttons and rows.
+    const int right = wide_ ? leftPane_->geometry().right() + 1 : width();
+    fab_->move(right - fab_->width() - 16, height() - fab_->height() - 16);
     fab_->raise();
 }
 
@@ -655,12 +670,53 @@ void ItemsScreen::openItem(const QString& id)
         markControls();
         return;
     }
-    // The item's page opens over the list; beside a wide list the row stays marked.
+    // Beside a wide list the item shows in the pane; otherwise its page opens over the list.
     if (wide_) {
         state_.detailId = id;
         markControls();
+        showDetail();
+        return;
     }
     ctx_.router.push(QStringLiteral("/items/") + id);
+}
+
+void ItemsScreen::dropDetail()
+{
+    // The view may be the one asking (its item was deleted from its actions): it goes on the next turn.
+    if (!detail_)
+        return;
+    detail_->hide();
+    detailPane_->removeWidget(detail_);
+    detail_->deleteLater();
+    detail_ = nullptr;
+}
+
+void ItemsScreen::showDetail()
+{
+    if (!wide_) {
+        // The pane lives only beside a wide list; the choice is kept for when the window widens.
+        dropDetail();
+        return;
+    }
+    const std::optional<QString> id = state_.detailId;
+    if (detail_ && id && detail_->property("itemId").toString() == *id)
+        return;
+    dropDetail();
+    if (!id) {
+        detailPane_->setCurrentIndex(0);
+        return;
+    }
+    QPointer<ItemsScreen> self(this);
+    detail_ = new ItemDetailView(ctx_, *id, true, [self] {
+        if (!self)
+            return;
+        self->state_.detailId.reset();
+        self->markControls();
+        self->showDetail();
+    });
+    detail_->setProperty("itemId", *id);
+    detailPane_->addWidget(detail_);
+    detailPane_->setCurrentWidget(detail_);
 }
 
 void ItemsScreen::holdItem(const QString& id)
@@ -735,8 +791,10 @@ void ItemsScreen::bulk(const QString& action)
                     return;
                 ui::guard(self, tx("Could not save"), [&] {
                     ItemQueries(self->ctx_.state.repo()).deleteItems(ids);
-                    if (self->state_.detailId && ids.contains(*self->state_.detailId))
+                    if (self->state_.detailId && ids.contains(*self->state_.detailId)) {
                         self->state_.detailId.reset();
+                        self->showDetail();
+                    }
                     self->exitSelect();
                     ui::toast(self, tx("Items deleted"));
                 });
@@ -800,8 +858,14 @@ void ItemsScreen::reload()
         categories_ = names;
         refreshCategories();
     }
-    if (state_.detailId && !repo.item(*state_.detailId))
-        state_.detailId.reset();
+    // An item gone for good, or one of the business left behind by a switch, leaves the pane empty.
+    if (state_.detailId) {
+        const std::optional<Item> shown = repo.item(*state_.detailId);
+        if (!shown || shown->businessId != biz) {
+            state_.detailId.reset();
+            showDetail();
+        }
+    }
     refill(std::max(pageSize, model_->rowCount()));
     // The figures come after the first rows are on screen.
     QTimer::singleShot(0, this, [this] {

@@ -26,6 +26,8 @@ class QTimer;
 
 namespace items {
 
+class ItemDetailView;
+
 // The listed items, a page at a time, with the selection marks and the item shown beside the list.
 class ItemRowsModel : public QAbstractListModel {
     Q_OBJECT
@@ -81,6 +83,8 @@ public:
     [[nodiscard]] const ItemListState& listState() const { return state_; }
     [[nodiscard]] ItemRowsModel* model() const { return model_; }
     [[nodiscard]] QListView* list() const { return list_; }
+    // The item shown beside the list on a wide window; null otherwise.
+    [[nodiscard]] ItemDetailView* detail() const { return detail_; }
 
     // The screen's operations, as its controls run them.
     void setSearch(const QString& text);
@@ -117,6 +121,8 @@ private:
     void markControls();
     void placeFab();
     [[nodiscard]] QStringList listedIds();
+    void showDetail();
+    void dropDetail();
 
     AppContext ctx_;
     ItemListParams params_;
@@ -155,7 +161,8 @@ private:
     ItemRowsModel* model_ = nullptr;
     EmptyState* empty_ = nullptr;
     QWidget* divider_ = nullptr;
-    QWidget* detailPane_ = nullptr;
+    QStackedWidget* detailPane_ = nullptr;
+    ItemDetailView* detail_ = nullptr;
 };
 
 } // namespace items

@@ -1,6 +1,7 @@
 #include "features/items/routes.h"
 
 #include "features/items/categories_screen.h"
+#include "features/items/item_detail.h"
 #include "features/items/items_screen.h"
 #include "features/items/labels_screen.h"
 #include "ui/placeholderpage.h"
@@ -29,7 +30,9 @@ RouteList itemsRoutes()
         {QStringLiteral("/items/categories"),
             [](const AppContext& ctx, const RouteMatch&) -> QWidget* { return new CategoriesScreen(ctx); }},
         {QStringLiteral("/items/:id"),
-            placeholder(QStringLiteral("ItemDetailScreen"), {pathField(QStringLiteral("id"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new ItemDetailScreen(ctx, m.param(QStringLiteral("id")));
+            }},
         {QStringLiteral("/items/:id/edit"),
             placeholder(QStringLiteral("ItemFormScreen"), {pathField(QStringLiteral("id"))})},
     };

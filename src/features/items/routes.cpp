@@ -1,6 +1,7 @@
 #include "features/items/routes.h"
 
 #include "features/items/categories_screen.h"
+#include "features/items/item_form_screen.h"
 #include "features/items/items_screen.h"
 #include "ui/placeholderpage.h"
 
@@ -33,16 +34,20 @@ RouteList itemsRoutes()
 {
     return {
         {QStringLiteral("/items/new"),
-            placeholder(QStringLiteral("ItemFormScreen"),
-                {queryField(QStringLiteral("from")), queryField(QStringLiteral("name")),
-                    queryField(QStringLiteral("barcode"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new ItemFormScreen(ctx, {.from = m.queryValue(QStringLiteral("from")),
+                                                .name = m.queryValue(QStringLiteral("name")).value_or(QString()),
+                                                .barcode = m.queryValue(QStringLiteral("barcode")).value_or(QString())});
+            }},
         {QStringLiteral("/items/labels"), placeholder(QStringLiteral("LabelsScreen"), {labelIds})},
         {QStringLiteral("/items/categories"),
             [](const AppContext& ctx, const RouteMatch&) -> QWidget* { return new CategoriesScreen(ctx); }},
         {QStringLiteral("/items/:id"),
             placeholder(QStringLiteral("ItemDetailScreen"), {pathField(QStringLiteral("id"))})},
         {QStringLiteral("/items/:id/edit"),
-            placeholder(QStringLiteral("ItemFormScreen"), {pathField(QStringLiteral("id"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new ItemFormScreen(ctx, {.id = m.param(QStringLiteral("id"))});
+            }},
     };
 }
 

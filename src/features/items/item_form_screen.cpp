@@ -18,6 +18,7 @@
 #include "ui/controls/emptystate.h"
 #include "ui/controls/fieldrow.h"
 #include "ui/controls/helpers.h"
+#include "ui/controls/icons.h"
 #include "ui/controls/kv.h"
 #include "ui/controls/sectiontitle.h"
 #include "ui/controls/segmentedbutton.h"
@@ -49,6 +50,22 @@ namespace {
 QString say(const char* text)
 {
     return i18n::tr(QString::fromUtf8(text));
+}
+
+// A button's text as written: "&" is not a mnemonic ("Save & new").
+QString buttonText(const char* text)
+{
+    return say(text).replace(u'&', QStringLiteral("&&"));
+}
+
+// A switch row lined up with the form's fields.
+SettingSwitch* formSwitch(const QString& name, const QString& title, const QString& subtitle, bool value,
+                          std::function<void(bool)> changed)
+{
+    auto* row = new SettingSwitch(title, subtitle, value, std::move(changed));
+    row->setObjectName(name);
+    row->layout()->setContentsMargins(0, 4, 0, 4);
+    return row;
 }
 
 // "Opening stock (PCS)": a label with the unit it counts in.
@@ -153,7 +170,7 @@ void ItemFormScreen::buildPage()
     connect(saveTop_, &QPushButton::clicked, this, [this] { save(); });
     saveButtons_ << saveTop_;
     if (!form_->editing()) {
-        saveNewInline_ = ui::outlinedButton(say("Save & new"), Icon::add);
+        saveNewInline_ = ui::outlinedButton(buttonText("Save & new"), Icon::add);
         saveNewInline_->setObjectName(QStringLiteral("item_form_save_new_inline"));
         connect(saveNewInline_, &QPushButton::clicked, this, [this] { save(true); });
         column_->addWidget(saveNewInline_, 0, Qt::AlignRight);
@@ -167,7 +184,7 @@ void ItemFormScreen::buildPage()
     bar->setContentsMargins(0, 0, 0, 0);
     bar->setSpacing(12);
     if (!form_->editing()) {
-        auto* saveNew = ui::outlinedButton(say("Save & new"));
+        auto* saveNew = ui::outlinedButton(buttonText("Save & new"));
         saveNew->setObjectName(QStringLiteral("item_form_save_new"));
         saveNew->setMinimumHeight(48);
         connect(saveNew, &QPushButton::clicked, this, [this] { save(true); });
@@ -278,12 +295,14 @@ QWidget* ItemFormScreen::buildBasics()
     avatar_ = new ItemAvatar(shown, 76, pictureButton);
     avatar_->move(2, 2);
     avatar_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    auto* badge = new ui::IconView(Icon::camera, 14, theme::Role::onPrimary, pictureButton);
+    // The camera badge at the lower right says the square takes a picture.
+    auto* badge = new QLabel(pictureButton);
     badge->setObjectName(QStringLiteral("item_form_picture_badge"));
-    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 11px;").arg(theme::current().scheme.primary.name()));
-    badge->setContentsMargins(4, 4, 4, 4);
-    badge->setFixedSize(22, 22);
-    badge->move(80 - 24, 80 - 24);
+    badge->setFixedSize(24, 24);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setPixmap(icons::pixmap(Icon::camera, theme::current().scheme.onPrimary, 14, false, devicePixelRatioF()));
+    badge->setStyleSheet(QStringLiteral("background: %1; border-radius: 12px;").arg(theme::current().scheme.primary.name()));
+    badge->move(80 - 26, 80 - 26);
     badge->setAttribute(Qt::WA_TransparentForMouseEvents);
     connect(pictureButton, &QToolButton::clicked, this, &ItemFormScreen::pickImage);
     nameLine->addWidget(pictureButton, 0, Qt::AlignTop);
@@ -357,25 +376,27 @@ QWidget* ItemFormScreen::buildBasics()
     rows << new FieldRow({code, barcode});
 
     const QStringList categories = ctx_.state.repo().itemCategories(ctx_.state.bizId());
-    auto* category = new AppField(say("Category"),
-                                  {.text = f.item.category.value_or(QString()),
-                                   .hint = categories.isEmpty() ? say("Add a category") : say("Choose"),
-                                   .readOnly = true,
-                                   .onTap = [this] {
-                                       QPointer<ItemFormScreen> self(this);
-                                       ui::guard(this, say("Something went wrong"), [&] {
-                                           pickCategory(this, ctx_.state.repo(), ctx_.state.bizId(),
-                                                        form_->item.category, [self](std::optional<QString> name) {
-                                                            if (!self || !name)
-                                                                return;
-                                                            if (name->isEmpty())
-                                                                self->form_->item.category.reset();
-                                                            else
-                                                                self->form_->item.category = *name;
-                                                            self->rebuild({basics});
-                                                        });
-                                       });
-                                   }});
+    const auto chooseCategory = [this] {
+        QPointer<ItemFormScreen> self(this);
+        ui::guard(this, say("Something went wrong"), [&] {
+            pickCategory(this, ctx_.state.repo(), ctx_.state.bizId(), form_->item.category,
+                         [self](std::optional<QString> name) {
+                             if (!self || !name)
+                                 return;
+                             if (name->isEmpty())
+                                 self->form_->item.category.reset();
+                             else
+                                 self->form_->item.category = *name;
+                             self->rebuild({basics});
+                         });
+        });
+    };
+    auto* category = new AppField(say("Category"), {.text = f.item.category.value_or(QString()),
+                                                   .hint = categories.isEmpty() ? say("Add a category") : say("Choose"),
+                                                   .readOnly = true,
+                                                   .onTap = chooseCategory});
+    // Enter opens the chooser too, so the keyboard reaches it.
+    connect(category, &AppField::submitted, this, chooseCategory);
     category->setObjectName(QStringLiteral("item_form_category"));
     AppField* second = nullptr;
     if (biz->isGst()) {
@@ -527,13 +548,11 @@ QWidget* ItemFormScreen::buildStock()
     }
     const auto biz = ctx_.state.biz();
     QList<QWidget*> rows;
-    auto* track = new SettingSwitch(say("Track stock"), say("Bills reduce stock and purchases add to it."),
-                                    f.item.trackStock, [this](bool on) {
-                                        form_->item.trackStock = on;
-                                        rebuild({stock});
-                                    });
-    track->setObjectName(QStringLiteral("item_form_track_stock"));
-    rows << track;
+    rows << formSwitch(QStringLiteral("item_form_track_stock"), say("Track stock"),
+                       say("Bills reduce stock and purchases add to it."), f.item.trackStock, [this](bool on) {
+                           form_->item.trackStock = on;
+                           rebuild({stock});
+                       });
     if (f.item.trackStock) {
         if (!f.editing()) {
             auto* opening = new AppField(withUnit("Opening stock", f.item.unit), {.text = f.openingStock, .number = true});
@@ -580,14 +599,12 @@ QWidget* ItemFormScreen::buildStock()
         connect(low, &AppField::changed, this, [this](const QString& t) { form_->lowStock = t; });
         rows << low;
         if (biz->enableBatch() || f.item.trackBatch) {
-            auto* batch = new SettingSwitch(say("Track batch & expiry"),
-                                            say("For medicines, food and other goods with expiry dates."),
-                                            f.item.trackBatch, [this](bool on) {
-                                                form_->item.trackBatch = on;
-                                                rebuild({stock});
-                                            });
-            batch->setObjectName(QStringLiteral("item_form_track_batch"));
-            rows << batch;
+            rows << formSwitch(QStringLiteral("item_form_track_batch"), say("Track batch & expiry"),
+                               say("For medicines, food and other goods with expiry dates."), f.item.trackBatch,
+                               [this](bool on) {
+                                   form_->item.trackBatch = on;
+                                   rebuild({stock});
+                               });
             if (f.item.trackBatch && !f.editing()) {
                 auto* number = new AppField(say("First batch no."), {.text = f.batchNo,
                                                                     .capitals = AppField::Capitals::characters});
@@ -602,14 +619,11 @@ QWidget* ItemFormScreen::buildStock()
             }
         }
         if (biz->enableSerial() || f.item.trackSerial) {
-            auto* serial = new SettingSwitch(say("Track serial / IMEI numbers"),
-                                             say("Enter serials on purchase and sale bills."), f.item.trackSerial,
-                                             [this](bool on) {
-                                                 form_->item.trackSerial = on;
-                                                 rebuild({stock});
-                                             });
-            serial->setObjectName(QStringLiteral("item_form_track_serial"));
-            rows << serial;
+            rows << formSwitch(QStringLiteral("item_form_track_serial"), say("Track serial / IMEI numbers"),
+                               say("Enter serials on purchase and sale bills."), f.item.trackSerial, [this](bool on) {
+                                   form_->item.trackSerial = on;
+                                   rebuild({stock});
+                               });
         }
     }
     return card(say("Stock"), rows);
@@ -670,22 +684,18 @@ QWidget* ItemFormScreen::buildMore()
     connect(description, &AppField::changed, this, [this](const QString& t) { form_->description = t; });
     rows << description;
     if (!f.isService()) {
-        auto* kit = new SettingSwitch(say("Made from other items"),
-                                      say("A kit, hamper or combo. Assembling uses up the parts."), f.kit,
-                                      [this](bool on) {
-                                          form_->kit = on;
-                                          rebuild({more});
-                                      });
-        kit->setObjectName(QStringLiteral("item_form_kit"));
-        rows << kit;
+        rows << formSwitch(QStringLiteral("item_form_kit"), say("Made from other items"),
+                           say("A kit, hamper or combo. Assembling uses up the parts."), f.kit, [this](bool on) {
+                               form_->kit = on;
+                               rebuild({more});
+                           });
         if (f.kit)
             rows << buildParts();
     }
     if (f.editing()) {
-        auto* active = new SettingSwitch(say("Active"), say("Inactive items are hidden from billing and the item list."),
-                                         f.item.isActive, [this](bool on) { form_->item.isActive = on; });
-        active->setObjectName(QStringLiteral("item_form_active"));
-        rows << active;
+        rows << formSwitch(QStringLiteral("item_form_active"), say("Active"),
+                           say("Inactive items are hidden from billing and the item list."), f.item.isActive,
+                           [this](bool on) { form_->item.isActive = on; });
     }
     return card(say("More details"), rows, toggle);
 }
@@ -723,9 +733,10 @@ QWidget* ItemFormScreen::buildParts()
         auto* remove = ui::iconButton(Icon::remove, say("Remove"));
         remove->setObjectName(QStringLiteral("item_form_part_remove_%1").arg(i));
         ui::setFixedIcon(remove, Icon::remove, theme::argb(theme::fixed::red));
-        remove->setStyleSheet(QStringLiteral("QToolButton { border: 1.5px solid %1; border-radius: 12px; }")
+        remove->setStyleSheet(QStringLiteral("QToolButton { border: 2px solid %1; border-radius: 13px; padding: 0; }")
                                   .arg(theme::argb(theme::fixed::red).name()));
-        remove->setFixedSize(24, 24);
+        remove->setIconSize(QSize(16, 16));
+        remove->setFixedSize(26, 26);
         connect(remove, &QToolButton::clicked, this, [this, id] {
             form_->parts.removeIf([&id](const KitPartRow& p) { return p.item.id == id; });
             rebuild({more});

@@ -2,8 +2,11 @@
 
 #include "features/items/item_form_screen.h"
 #include "ui/controls/appfield.h"
+#include "ui/controls/apppage.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +60,9 @@ TEST(ItemFormPictures, ProductServiceBatchAndKit)
                                            .arg(sugar, tea)},
                     {.openingStock = 6});
 
-                app.open(width, QStringLiteral("/items/new"), 2200);
+                // Tall enough for the whole form: one column below 600.
+                const int tall = width < 600 ? 3600 : 2600;
+                app.open(width, QStringLiteral("/items/new"), tall);
                 type(app, "item_form_name", QStringLiteral("Basmati rice 5kg"));
                 type(app, "item_form_sale", QStringLiteral("118"));
                 type(app, "item_form_purchase", QStringLiteral("80"));
@@ -80,8 +85,12 @@ TEST(ItemFormPictures, ProductServiceBatchAndKit)
                 app.router->go(QStringLiteral("/items/") + kit + QStringLiteral("/edit"));
                 AppFixture::settle();
                 shoot(app, QStringLiteral("item-form-kit-") + look);
-
+                // The end of the form in an ordinary window: the kit parts and the save buttons.
                 app.resize(width, 860);
+                if (auto* page = app.page()->findChild<AppPage*>())
+                    page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum());
+                shoot(app, QStringLiteral("item-form-kit-end-") + look);
+
                 app.router->go(QStringLiteral("/items/new"));
                 shoot(app, QStringLiteral("item-form-window-") + look);
             }

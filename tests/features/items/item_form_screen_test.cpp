@@ -4,10 +4,12 @@
 #include "features/items/item_form_screen.h"
 #include "ui/controls/appfield.h"
 #include "ui/controls/apppage.h"
+#include "ui/controls/choicefield.h"
 #include "ui/controls/searchbox.h"
 #include "ui/dialogs.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -170,6 +172,43 @@ TEST_F(ItemFormScreenTest, TheItemItselfIsRefusedAsItsOwnPart)
     AppFixture::settle();
     EXPECT_EQ(toast(), QStringLiteral("An item cannot be part of itself"));
     EXPECT_TRUE(dynamic_cast<ItemFormScreen*>(app.page())->form()->parts.isEmpty());
+}
+
+// Sections built again when a choice changes still take Tab from top to bottom.
+TEST_F(ItemFormScreenTest, TabWalksTheSectionsInOrderAfterTheyAreBuiltAgain)
+{
+    Business b = *app.repo->business(biz);
+    b.settings.insert(QStringLiteral("enable_batch"), true);
+    app.repo->saveBusiness(b);
+    open(QStringLiteral("/items/new"));
+    click(QStringLiteral("item_form_more_toggle"));
+    click(QStringLiteral("item_form_track_batch"));
+    type(QStringLiteral("item_form_sale"), QStringLiteral("5"));
+    QComboBox* unit = app.page()->findChild<ChoiceField*>(QStringLiteral("item_form_unit"))->combo();
+    unit->setCurrentIndex(unit->findText(QStringLiteral("KGS")));
+    Q_EMIT unit->activated(unit->currentIndex());
+    AppFixture::settle();
+
+    QWidget* start = app.page()->findChild<AppField*>(QStringLiteral("item_form_name"))->input();
+    QStringList fields;
+    for (QWidget* w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain()) {
+        if (!app.page()->isAncestorOf(w))
+            continue;
+        for (QWidget* p = w; p; p = p->parentWidget()) {
+            if (qobject_cast<AppField*>(p) && !fields.contains(p->objectName())) {
+                fields << p->objectName();
+                break;
+            }
+        }
+    }
+    fields.removeIf([](const QString& n) { return !n.startsWith(QStringLiteral("item_form_")); });
+    EXPECT_EQ(fields, QStringList({"item_form_name", "item_form_code", "item_form_barcode", "item_form_category", "item_form_hsn",
+                                   "item_form_sale", "item_form_purchase", "item_form_mrp", "item_form_cess",
+                                   "item_form_wholesale", "item_form_wholesale_qty", "item_form_opening",
+                                   "item_form_low_stock", "item_form_batch_no", "item_form_brand",
+                                   "item_form_alt_factor", "item_form_description"}));
+    EXPECT_EQ(app.page()->findChild<AppField*>(QStringLiteral("item_form_opening"))->labelText(),
+              QStringLiteral("Opening stock (KGS)"));
 }
 
 // A picture is copied under the item pictures folder and kept with the item; anything that is not a

@@ -174,6 +174,43 @@ TEST_F(ItemFormScreenTest, TheItemItselfIsRefusedAsItsOwnPart)
     EXPECT_TRUE(dynamic_cast<ItemFormScreen*>(app.page())->form()->parts.isEmpty());
 }
 
+TEST_F(ItemFormScreenTest, AboveMrpAsksAndAFailedSaveKeepsEverythingTyped)
+{
+    ItemFormScreen* form = open(QStringLiteral("/items/new"));
+    type(QStringLiteral("item_form_name"), QStringLiteral("Chips"));
+    type(QStringLiteral("item_form_sale"), QStringLiteral("25"));
+    type(QStringLiteral("item_form_mrp"), QStringLiteral("20"));
+    const auto answer = [&](const char* button) {
+        const QList<ui::Overlay*> open = ui::openOverlays(app.window.get());
+        ASSERT_FALSE(open.isEmpty());
+        EXPECT_EQ(open.last()->findChild<QLabel*>(QStringLiteral("dialog_title"))->text(),
+                  QStringLiteral("Sale price is above MRP"));
+        open.last()->findChild<QAbstractButton*>(QString::fromLatin1(button))->click();
+        AppFixture::settle();
+    };
+    click(QStringLiteral("item_form_save_top"));
+    answer("dialog_cancel");
+    EXPECT_EQ(itemCount(), 0);
+    EXPECT_EQ(app.page(), form);
+    EXPECT_EQ(form->form()->salePrice, QStringLiteral("25"));
+
+    // A name beyond what can be stored fails inside the save: nothing is written and the reason shows.
+    type(QStringLiteral("item_form_name"), QString(300, u'x'));
+    click(QStringLiteral("item_form_save_top"));
+    answer("dialog_ok");
+    EXPECT_EQ(itemCount(), 0);
+    ASSERT_FALSE(app.messages.isEmpty());
+    EXPECT_TRUE(app.messages.last().startsWith(QStringLiteral("Could not save: "))) << app.messages.last().toStdString();
+    EXPECT_EQ(app.page(), form);
+    EXPECT_TRUE(app.page()->findChild<QAbstractButton*>(QStringLiteral("item_form_save_top"))->isEnabled());
+
+    type(QStringLiteral("item_form_name"), QStringLiteral("Chips"));
+    click(QStringLiteral("item_form_save_top"));
+    answer("dialog_ok");
+    EXPECT_EQ(itemCount(), 1);
+    EXPECT_EQ(toast(), QStringLiteral("Item saved"));
+}
+
 // Sections built again when a choice changes still take Tab from top to bottom.
 TEST_F(ItemFormScreenTest, TabWalksTheSectionsInOrderAfterTheyAreBuiltAgain)
 {

@@ -76,11 +76,10 @@ TEST_F(RouterTest, RedirectsOfEveryNavigation)
         {"unlocked, lock", false, {"B"}, "/lock", "/", "DashboardScreen"},
         {"business, onboarding", false, {"B"}, "/onboarding", "/", "DashboardScreen"},
         {"adding a business", false, {"B"}, "/onboarding?add=1", "/onboarding?add=1", "onboarding_screen"},
-        {"fixed path before parameter", false, {"B"}, "/items/new?name=Soap", "/items/new?name=Soap",
-         "ItemFormScreen"},
+        {"fixed path before parameter", false, {"B"}, "/items/labels?ids=a,,b", "/items/labels?ids=a,,b",
+         "labels_screen"},
         {"item detail", false, {"B"}, "/items/p1", "/items/p1", "item_detail_screen"},
-        {"item edit", false, {"B"}, "/items/p1/edit", "/items/p1/edit", "ItemFormScreen"},
-        {"item labels", false, {"B"}, "/items/labels?ids=a,,b", "/items/labels?ids=a,,b", "labels_screen"},
+        {"payment detail", false, {"B"}, "/money/payment/p1", "/money/payment/p1", "PaymentDetailScreen"},
         {"gst report", false, {"B"}, "/gst/gstr1", "/gst/gstr1", "GstReportScreen"},
     };
     for (const Case& c : cases) {
@@ -104,10 +103,7 @@ TEST_F(RouterTest, PagesAreBuiltWithTheirParameters)
     EXPECT_EQ(router->currentPage()->findChild<QWidget*>("onboarding_cancel"), nullptr);
     source.ids = {"B"};
     state->businessId().invalidate();
-    router->go("/items/new?name=Soap");
-    EXPECT_EQ(page()->field("name"), QStringLiteral("Soap"));
-    EXPECT_EQ(page()->field("from"), std::nullopt);
-    router->go("/items/new");
+    router->go("/money/dayclose");
     EXPECT_EQ(page()->field("id"), std::nullopt);
     router->go("/items/p%201");
     EXPECT_EQ(router->currentPage()->property("itemId").toString(), QStringLiteral("p 1"));
@@ -159,7 +155,7 @@ TEST_F(RouterTest, LockingAndUnlockingMoveWithoutFurtherNavigation)
 {
     start(false, {"B"});
     router->go("/more");
-    router->push("/items/new");
+    router->push("/money/dayclose");
     state->unlocked().set(false);
     EXPECT_EQ(router->locations(), QStringList{"/lock"});
     state->unlocked().set(true);
@@ -183,11 +179,11 @@ TEST_F(RouterTest, PushHandsTheResultBackToALiveCaller)
     QVariant received;
     int answers = 0;
     QObject caller;
-    router->push("/items/new", &caller, [&](const QVariant& r) {
+    router->push("/money/dayclose", &caller, [&](const QVariant& r) {
         received = r;
         ++answers;
     });
-    EXPECT_EQ(router->locations(), QStringList({"/sales", "/items/new"}));
+    EXPECT_EQ(router->locations(), QStringList({"/sales", "/money/dayclose"}));
 
     // Replacing the page keeps the caller waiting for the new one.
     router->replace("/items/p9");
@@ -199,13 +195,13 @@ TEST_F(RouterTest, PushHandsTheResultBackToALiveCaller)
 
     // A caller that is gone hears nothing.
     auto gone = std::make_unique<QObject>();
-    router->push("/items/new", gone.get(), [&](const QVariant&) { ++answers; });
+    router->push("/money/dayclose", gone.get(), [&](const QVariant&) { ++answers; });
     gone.reset();
     EXPECT_TRUE(router->pop(QStringLiteral("x")));
     EXPECT_EQ(answers, 1);
 
     // Pages dropped by go answer nothing.
-    router->push("/items/new", &caller, [&](const QVariant&) { ++answers; });
+    router->push("/money/dayclose", &caller, [&](const QVariant&) { ++answers; });
     router->go("/");
     EXPECT_EQ(answers, 1);
 }
@@ -230,13 +226,13 @@ TEST_F(RouterTest, ChangingTheLanguageBuildsEveryPageAgain)
     start(false, {"B"});
     KestruneApp root(*state, *router);
     router->go("/sales");
-    router->push("/items/new?name=Soap");
+    router->push("/money/payment/p1");
     QPointer<QWidget> before = router->currentPage();
     state->prefs().update(state->prefs().value().copyWith({.lang = QStringLiteral("hi")}));
     EXPECT_EQ(i18n::currentLang(), QStringLiteral("hi"));
     EXPECT_NE(router->currentPage(), before.data());
-    EXPECT_EQ(router->locations(), QStringList({"/sales", "/items/new?name=Soap"}));
-    EXPECT_EQ(page()->field("name"), QStringLiteral("Soap"));
+    EXPECT_EQ(router->locations(), QStringList({"/sales", "/money/payment/p1"}));
+    EXPECT_EQ(page()->field("id"), QStringLiteral("p1"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(before.isNull());
     i18n::setCurrentLang(QStringLiteral("en"));

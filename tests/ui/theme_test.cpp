@@ -208,7 +208,7 @@ TEST(Brand, PicturesAndCreditLine)
 
 TEST(Icons, EveryIconRenders)
 {
-    for (int i = 0; i <= static_cast<int>(Icon::designServices); ++i) {
+    for (int i = 0; i <= static_cast<int>(Icon::camera); ++i) {
         SCOPED_TRACE(i);
         for (bool filled : {false, true}) {
             const QImage img = icons::pixmap(static_cast<Icon>(i), Qt::black, 24, filled).toImage();

@@ -34,6 +34,14 @@ QList<ComponentEntry> decodeComponents(const std::optional<QString>& components)
     return out;
 }
 
+QString encodeComponents(const QList<ComponentEntry>& entries)
+{
+    QJsonArray array;
+    for (const ComponentEntry& e : entries)
+        array.append(QJsonObject{{QStringLiteral("item_id"), e.id}, {QStringLiteral("qty"), e.qty}});
+    return QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact));
+}
+
 const QStringList& bulkPriceColumns()
 {
     static const QStringList columns{QStringLiteral("sale_price"), QStringLiteral("purchase_price"), QStringLiteral("mrp")};
@@ -70,28 +78,41 @@ QString ItemQueries::suggestItemCode(const QString& businessId) const
     }
 }
 
-bool ItemQueries::taken(const QString& column, const QString& businessId, const QString& text,
-                        const QString& exceptId) const
+std::optional<QString> ItemQueries::holder(const QString& column, const QString& businessId, const QString& text,
+                                           const QString& exceptId) const
 {
     const QString value = text.trimmed();
     if (value.isEmpty())
-        return false;
+        return std::nullopt;
     // column is one of two fixed names, never outside input; a null exceptId excludes nothing.
-    return repo_.db()
-        .scalar(QStringLiteral("SELECT 1 FROM items WHERE business_id = ? AND ") + column
-                    + QStringLiteral(" = ? AND id IS NOT ? AND deleted_at IS NULL LIMIT 1"),
-                {businessId, value, exceptId})
-        .isValid();
+    const QVariant name = repo_.db().scalar(QStringLiteral("SELECT name FROM items WHERE business_id = ? AND ") + column
+                                                + QStringLiteral(" = ? AND id IS NOT ? AND deleted_at IS NULL LIMIT 1"),
+                                            {businessId, value, exceptId});
+    if (!name.isValid())
+        return std::nullopt;
+    return name.toString();
 }
 
 bool ItemQueries::codeTaken(const QString& businessId, const QString& code, const QString& exceptId) const
 {
-    return taken(QStringLiteral("code"), businessId, code, exceptId);
+    return codeHolder(businessId, code, exceptId).has_value();
 }
 
 bool ItemQueries::barcodeTaken(const QString& businessId, const QString& barcode, const QString& exceptId) const
 {
-    return taken(QStringLiteral("barcode"), businessId, barcode, exceptId);
+    return barcodeHolder(businessId, barcode, exceptId).has_value();
+}
+
+std::optional<QString> ItemQueries::codeHolder(const QString& businessId, const QString& code,
+                                               const QString& exceptId) const
+{
+    return holder(QStringLiteral("code"), businessId, code, exceptId);
+}
+
+std::optional<QString> ItemQueries::barcodeHolder(const QString& businessId, const QString& barcode,
+                                                  const QString& exceptId) const
+{
+    return holder(QStringLiteral("barcode"), businessId, barcode, exceptId);
 }
 
 QString ItemQueries::generateBarcode(const QString& businessId) const

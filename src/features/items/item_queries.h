@@ -80,6 +80,8 @@ struct TradeRow {
 // element whose "qty" is not a number; elements that are not objects with a text "item_id" are skipped;
 // a missing or null "qty" reads as 0.
 [[nodiscard]] QList<ComponentEntry> decodeComponents(const std::optional<QString>& components);
+// The components text of the entries, in their order: [{"item_id":"…","qty":2}]; "[]" for none.
+[[nodiscard]] QString encodeComponents(const QList<ComponentEntry>& entries);
 
 // How many live items each category holds (categories without items are absent), and how many items
 // have no category.
@@ -127,6 +129,12 @@ public:
     [[nodiscard]] bool codeTaken(const QString& businessId, const QString& code, const QString& exceptId = {}) const;
     // The same for barcodes.
     [[nodiscard]] bool barcodeTaken(const QString& businessId, const QString& barcode, const QString& exceptId = {}) const;
+    // The name of the live item of the business other than exceptId that has this code, or this
+    // barcode (as codeTaken and barcodeTaken); none when the text is free or blank.
+    [[nodiscard]] std::optional<QString> codeHolder(const QString& businessId, const QString& code,
+                                                    const QString& exceptId = {}) const;
+    [[nodiscard]] std::optional<QString> barcodeHolder(const QString& businessId, const QString& barcode,
+                                                       const QString& exceptId = {}) const;
     // A free in-store EAN-13 barcode: "2", eleven random digits and the check digit.
     [[nodiscard]] QString generateBarcode(const QString& businessId) const;
     // The stock value at cost of the stock-tracked products with stock above 0: stock times the average
@@ -157,8 +165,8 @@ public:
     void deleteCategory(const QString& businessId, const QString& name);
 
 private:
-    [[nodiscard]] bool taken(const QString& column, const QString& businessId, const QString& text,
-                             const QString& exceptId) const;
+    [[nodiscard]] std::optional<QString> holder(const QString& column, const QString& businessId,
+                                                const QString& text, const QString& exceptId) const;
 
     Repo& repo_;
 };

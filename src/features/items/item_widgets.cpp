@@ -90,6 +90,12 @@ QString ItemAvatar::initials(const QString& name)
     return out.toUpper();
 }
 
+void ItemAvatar::setName(const QString& name)
+{
+    initials_ = initials(name);
+    update();
+}
+
 QSize ItemAvatar::sizeHint() const
 {
     const int side = int(std::lround(size_));

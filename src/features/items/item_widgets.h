@@ -53,6 +53,9 @@ public:
     // "?" for a blank name.
     [[nodiscard]] static QString initials(const QString& name);
 
+    // Shows the initials of another name (a form redraws the square as the name is typed).
+    void setName(const QString& name);
+
     [[nodiscard]] bool showsPicture() const { return !picture_.isNull(); }
     [[nodiscard]] bool isService() const { return service_; }
     [[nodiscard]] QString initialsText() const { return initials_; }

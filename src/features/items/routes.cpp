@@ -2,6 +2,7 @@
 
 #include "features/items/categories_screen.h"
 #include "features/items/item_detail.h"
+#include "features/items/item_form_screen.h"
 #include "features/items/items_screen.h"
 #include "features/items/labels_screen.h"
 #include "ui/placeholderpage.h"
@@ -20,9 +21,11 @@ RouteList itemsRoutes()
 {
     return {
         {QStringLiteral("/items/new"),
-            placeholder(QStringLiteral("ItemFormScreen"),
-                {queryField(QStringLiteral("from")), queryField(QStringLiteral("name")),
-                    queryField(QStringLiteral("barcode"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new ItemFormScreen(ctx, {.from = m.queryValue(QStringLiteral("from")),
+                                                .name = m.queryValue(QStringLiteral("name")).value_or(QString()),
+                                                .barcode = m.queryValue(QStringLiteral("barcode")).value_or(QString())});
+            }},
         {QStringLiteral("/items/labels"),
             [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
                 return new LabelsScreen(ctx, labelIdsOf(m.queryValue(QStringLiteral("ids")).value_or(QString())));
@@ -34,7 +37,9 @@ RouteList itemsRoutes()
                 return new ItemDetailScreen(ctx, m.param(QStringLiteral("id")));
             }},
         {QStringLiteral("/items/:id/edit"),
-            placeholder(QStringLiteral("ItemFormScreen"), {pathField(QStringLiteral("id"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new ItemFormScreen(ctx, {.id = m.param(QStringLiteral("id"))});
+            }},
     };
 }
 

@@ -8,6 +8,7 @@
 #include "features/settings/sectionviews.h"
 #include "features/settings/settingscontrols.h"
 #include "platform/platform.h"
+#include "services/picture_file.h"
 #include "state/appstate.h"
 #include "ui/controls/appfield.h"
 #include "ui/controls/buttons.h"
@@ -284,8 +285,7 @@ void BusinessProfileSection::pick(bool logo)
 {
     QPointer<BusinessProfileSection> self(this);
     ctx_.services.files->openFile(logo ? tx("Logo") : tx("Signature / stamp"),
-                                  {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                   QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("gif")},
+                                  files::pictureExtensions(),
                                   [self, logo](const QString& path) {
                                       if (!self || path.isEmpty())
                                           return;

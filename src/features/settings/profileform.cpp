@@ -6,12 +6,8 @@
 #include "core/errors.h"
 #include "core/i18n.h"
 #include "data/repo.h"
-#include "services/regular_file.h"
+#include "services/picture_file.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QImage>
 #include <QRegularExpression>
 
 namespace settings {
@@ -40,8 +36,6 @@ bool knownState(const QString& code)
 {
     return !constants::stateName(QStringView(code)).isEmpty();
 }
-
-constexpr qint64 largestPicture = 10LL * 1024 * 1024;
 
 } // namespace
 
@@ -203,32 +197,7 @@ void ProfileForm::save(Repo& repo) const
 QString copyImageInto(const QString& source, const QString& imagesFolder, const QString& businessId,
                       const QString& kind, qint64 nowMs)
 {
-    static const QStringList allowed = {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
-                                        QStringLiteral("webp"), QStringLiteral("bmp"), QStringLiteral("gif")};
-    const QFileInfo info(source);
-    const QString extension = info.suffix().toLower();
-    // The reasons are shown after "Could not open the image: ", like the system's own file errors.
-    if (!allowed.contains(extension))
-        throw ValidationError(QStringLiteral("only PNG, JPG, WEBP, BMP or GIF pictures can be used"));
-    if (!info.exists())
-        throw ValidationError(QStringLiteral("the file was not found"));
-    // Read once, from a regular file only; the picture is checked in the bytes that are kept.
-    const QByteArray bytes = files::readRegularFile(source, largestPicture - 1);
-    if (bytes.size() >= largestPicture)
-        throw ValidationError(QStringLiteral("it is larger than 10 MB"));
-    if (QImage::fromData(bytes).isNull())
-        throw ValidationError(QStringLiteral("the file is not a picture"));
-    if (!QDir().mkpath(imagesFolder))
-        throw ValidationError(QStringLiteral("the images folder could not be made"));
-    const QString target = QDir(imagesFolder).filePath(QStringLiteral("%1-%2-%3.%4").arg(kind, businessId).arg(nowMs).arg(extension));
-    QFile out(target);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
-        const QString why = out.errorString();
-        out.remove();
-        throw ValidationError(why);
-    }
-    out.close();
-    return target;
+    return files::copyPicture(source, imagesFolder, QStringLiteral("%1-%2-%3").arg(kind, businessId).arg(nowMs));
 }
 
 } // namespace settings

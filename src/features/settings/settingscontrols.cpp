@@ -14,44 +14,6 @@ namespace {
 constexpr int noticeRadius = 14;
 constexpr int noticeGapBelow = 12;
 
-// The switch at the end of a SettingSwitch: a pill with a round knob, primary when on.
-class SwitchKnob : public QWidget {
-public:
-    explicit SwitchKnob(QAbstractButton* owner) : owner_(owner)
-    {
-        setFixedSize(46, 28);
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const theme::Theme& t = theme::current();
-        const bool on = owner_->isChecked();
-        const bool enabled = owner_->isEnabled();
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QColor track = on ? t.scheme.primary : t.scheme.surfaceVariant;
-        QColor knob = on ? t.scheme.onPrimary : t.scheme.outline;
-        if (!enabled) {
-            track = theme::withAlpha(t.text, on ? 0.12 : 0.06);
-            knob = theme::withAlpha(t.text, 0.38);
-        }
-        const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(on ? Qt::NoPen : QPen(enabled ? t.scheme.outline : knob, 1.5));
-        p.setBrush(track);
-        p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
-        const double d = on ? r.height() - 8 : r.height() - 12;
-        const double x = on ? r.right() - 4 - d : r.left() + 6;
-        p.setPen(Qt::NoPen);
-        p.setBrush(knob);
-        p.drawEllipse(QRectF(x, r.center().y() - d / 2, d, d));
-    }
-
-private:
-    QAbstractButton* owner_;
-};
-
 } // namespace
 
 SettingsCard::SettingsCard(const QList<QWidget*>& rows, int padding, QWidget* parent) : QWidget(parent)
@@ -67,63 +29,6 @@ SettingsCard::SettingsCard(const QList<QWidget*>& rows, int padding, QWidget* pa
     for (QWidget* row : rows)
         column->addWidget(row);
     outer->addWidget(frame_);
-}
-
-SettingSwitch::SettingSwitch(const QString& title, const QString& subtitle, bool value, std::function<void(bool)> onChange,
-                             QWidget* parent)
-    : QAbstractButton(parent), onChange_(std::move(onChange))
-{
-    setCheckable(true);
-    setChecked(value);
-    setText(title);
-    setEnabled(static_cast<bool>(onChange_));
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(16);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    auto* titleLabel = ui::textLabel(title, theme::Text::bodyLarge, QFont::DemiBold);
-    titleLabel->setWordWrap(true);
-    titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    texts->addWidget(titleLabel);
-    if (!subtitle.isEmpty()) {
-        auto* sub = new QLabel(subtitle);
-        sub->setWordWrap(true);
-        sub->setFont(theme::current().font(12.5));
-        sub->setStyleSheet(QStringLiteral("color: %1;").arg(theme::argb(theme::fixed::grey).name()));
-        sub->setAttribute(Qt::WA_TransparentForMouseEvents);
-        texts->addWidget(sub);
-    }
-    row->addLayout(texts, 1);
-    knob_ = new SwitchKnob(this);
-    row->addWidget(knob_, 0, Qt::AlignVCenter);
-    connect(this, &QAbstractButton::toggled, knob_, qOverload<>(&QWidget::update));
-    connect(this, &QAbstractButton::clicked, this, [this](bool checked) {
-        if (onChange_)
-            onChange_(checked);
-    });
-}
-
-void SettingSwitch::setValue(bool value)
-{
-    const QSignalBlocker quiet(this);
-    setChecked(value);
-    knob_->update();
-}
-
-QSize SettingSwitch::sizeHint() const
-{
-    return layout() ? layout()->sizeHint() : QAbstractButton::sizeHint();
-}
-
-void SettingSwitch::paintEvent(QPaintEvent*)
-{
-    if (!isEnabled() || (!underMouse() && !isDown()))
-        return;
-    QPainter p(this);
-    p.fillRect(rect(), theme::withAlpha(theme::current().text, isDown() ? 0.08 : 0.04));
 }
 
 HelpText::HelpText(const QString& text, Icon icon, QWidget* parent) : QWidget(parent), text_(text)

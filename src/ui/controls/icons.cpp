@@ -140,6 +140,10 @@ const char* body(Icon icon)
     case Icon::designServices:
         return R"(<path fill="{f}" d="M3.5 7.5l4-4 13 13-4 4z"/><path d="M7 9.5l1.5-1.5M10 12.5l1.5-1.5M13 15.5l1.5-1.5"/>
 <path fill="{f}" d="M4 20l.8-3.6L16.6 4.6a1.9 1.9 0 0 1 2.8 2.8L7.6 19.2z"/>)";
+    case Icon::trendUp: return R"(<path d="M3 17l6-6 4 4 8-8M15 7h6v6"/>)";
+    case Icon::trendDown: return R"(<path d="M3 7l6 6 4-4 8 8M15 17h6v-6"/>)";
+    case Icon::camera:
+        return R"(<path fill="{f}" d="M3 8.5A1.5 1.5 0 0 1 4.5 7h3l1.5-2.5h6L16.5 7h3A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15A1.5 1.5 0 0 1 3 17.5z"/><circle cx="12" cy="12.5" r="3.5"/>)";
     }
     return "";
 }

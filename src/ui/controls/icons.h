@@ -17,6 +17,7 @@ enum class Icon {
     brightnessAuto, lightMode, darkMode, language,
     banknotes, qrCode, creditCard, piggyBank,
     remove, designServices,
+    trendUp, trendDown, camera,
 };
 
 namespace icons {

@@ -214,9 +214,9 @@ StatTile::StatTile(const RStat& stat, QWidget* parent) : QFrame(parent), label_(
     value_->setText(stat.text());
     const theme::Theme& t = theme::current();
     value_->setFont(t.font(22, QFont::ExtraBold));
-    QPalette palette = value_->palette();
-    palette.setColor(QPalette::WindowText, valueColor());
-    value_->setPalette(palette);
+    // The style sheet sets the palette of every styled widget, so a tone is given as a style of its own.
+    if (tone_ == 1 || tone_ == -1 || tone_ == 2)
+        value_->setStyleSheet(QStringLiteral("color: %1;").arg(valueColor().name()));
     column->addWidget(value_);
 }
 

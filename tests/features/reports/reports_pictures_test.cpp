@@ -4,11 +4,14 @@
 #include "features/appfixture.h"
 
 #include "core/calc.h"
+#include "core/i18n.h"
 #include "data/repo.h"
 #include "features/reports/report_screen.h"
 #include "support/fixtures.h"
 #include "support/testenv.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,6 +26,19 @@ void shoot(AppFixture& app, const QString& name)
     EXPECT_TRUE(testenv::screenshot(app.window.get(), name)) << name.toStdString();
 }
 
+// The shown report's PDF, written beside the pictures to look at (pdftoppm -r 80 -png).
+void writePdf(AppFixture& app, const QString& name)
+{
+    const QString folder = qEnvironmentVariable("KESTRUNE_SCREENSHOTS");
+    auto* screen = dynamic_cast<reports::ReportScreen*>(app.page());
+    if (folder.isEmpty() || !screen)
+        return;
+    QFile file(QDir(folder).filePath(name + QStringLiteral(".pdf")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(reports::reportPdf(*app.state->biz(), screen->shownResult(), i18n::tr(screen->def()->title),
+                                  QStringLiteral("This month")));
+}
+
 void fill(AppFixture& app, const QString& biz)
 {
     const QDate today = QDate::currentDate();
@@ -31,10 +47,12 @@ void fill(AppFixture& app, const QString& biz)
     app.db->tx([&] {
         for (int i = 0; i < 40; ++i) {
             const QString party = app.repo->saveParty(Party{.businessId = biz, .name = parties[i % 3]});
-            fixtures::insertDoc(*app.db, biz,
+            const QString doc = fixtures::insertDoc(*app.db, biz,
                                 {.date = calc::ymd(today.addDays(-(i % 10))), .partyId = party,
                                  .number = QStringLiteral("INV-%1").arg(i + 1, 4, 10, QLatin1Char('0')),
                                  .total = 1180.0 + i * 2315.5, .taxable = 1000.0 + i * 1962.3, .costTotal = 700.0 + i * 1500});
+            app.db->exec(QStringLiteral("UPDATE documents SET party_name = ?, tax_total = total - taxable, paid = ? WHERE id = ?"),
+                         {parties[i % 3], i % 4 == 0 ? 1180.0 + i * 2315.5 : 0.0, doc});
         }
         for (int i = 0; i < 12; ++i)
             app.repo->saveItem(Item{.businessId = biz,
@@ -62,6 +80,10 @@ TEST(ReportsPictures, HubAndFourReportsAtThreeWidths)
                 shoot(app, QStringLiteral("reports-hub-") + look);
                 app.open(width, QStringLiteral("/reports/sales_register"), 860);
                 shoot(app, QStringLiteral("report-register-") + look);
+                writePdf(app, QStringLiteral("report-register-") + tag);
+                app.open(width, QStringLiteral("/reports/stock_summary?opt=category"), 860);
+                shoot(app, QStringLiteral("report-stock-category-") + look);
+                writePdf(app, QStringLiteral("report-stock-category-") + tag);
                 app.open(width, QStringLiteral("/reports/profit_loss"), 860);
                 shoot(app, QStringLiteral("report-profit-") + look);
                 app.open(width, QStringLiteral("/reports/stock_summary"), 860);

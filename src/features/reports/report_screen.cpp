@@ -55,10 +55,14 @@ QPushButton* chip(const QString& text, Icon icon, const char* name)
     return button;
 }
 
+// Empties the layout. The chips go on the next turn: the one that was tapped is still inside its signal.
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
         delete item;
     }
 }

@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
@@ -351,6 +352,45 @@ TEST(ReportScreen, PointInTimeReportShowsAsOfAndItsEmptyText)
     for (const QLabel* l : empty->findChildren<QLabel*>())
         texts << l->text();
     EXPECT_TRUE(texts.contains(QStringLiteral("There is no data for this report yet."))) << texts.join(u'|').toStdString();
+}
+
+TEST(ReportScreen, AccountAndGodownChipsNeedTwoToChooseFrom)
+{
+    ReportsApp s;
+    // A new business has one cash account and one godown.
+    struct Case {
+        const char* location;
+        const char* chip;
+    };
+    const QList<Case> cases{{"/reports/cash_book", "report_account"}, {"/reports/godown_stock", "report_godown"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        s.open(QString::fromLatin1(c.location));
+        EXPECT_EQ(s.app.find<QWidget>(QString::fromLatin1(c.chip)), nullptr);
+    }
+    s.app.repo->saveAccount(Account{.businessId = s.biz, .name = QStringLiteral("SBI"), .kind = QStringLiteral("bank")});
+    s.open(QStringLiteral("/reports/cash_book"));
+    EXPECT_EQ(s.app.find<QWidget>(QStringLiteral("report_account")), nullptr) << "a bank account is no cash account";
+
+    s.app.repo->saveGodown(Godown{.businessId = s.biz, .name = QStringLiteral("Back room")});
+    s.app.repo->saveAccount(Account{.businessId = s.biz, .name = QStringLiteral("Counter 2"), .kind = QStringLiteral("cash")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        ReportScreen* screen = s.open(QString::fromLatin1(c.location));
+        auto* chip = s.app.find<reports::MenuChip>(QString::fromLatin1(c.chip));
+        ASSERT_NE(chip, nullptr);
+        const QList<QAction*> entries = chip->menu()->actions();
+        ASSERT_EQ(entries.size(), 3) << "all, then each of the two";
+        EXPECT_TRUE(entries[0]->data().toString().isEmpty());
+        const QString value = entries[2]->data().toString();
+        const QString name = entries[2]->text();
+        entries[2]->trigger(); // the chips are made again for the choice
+        ReportsApp::drawn(screen);
+        const auto chosen = QString::fromLatin1(c.chip) == u"report_account" ? screen->choice().accountId : screen->choice().godownId;
+        EXPECT_EQ(chosen, value);
+        EXPECT_EQ(s.app.find<reports::MenuChip>(QString::fromLatin1(c.chip))->label(), name);
+        EXPECT_EQ(screen->runs(), 2);
+    }
 }
 
 // ---- the hub

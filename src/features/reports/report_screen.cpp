@@ -345,53 +345,46 @@ void ReportScreen::buildFilters()
     }
 }
 
-void ReportScreen::setRange(const DateRange& range)
+void ReportScreen::choose(const std::function<void(ReportChoice&)>& change)
 {
-    choice_.range = range;
+    change(choice_);
     buildFilters();
     run();
+}
+
+void ReportScreen::setRange(const DateRange& range)
+{
+    choose([&](ReportChoice& c) { c.range = range; });
 }
 
 void ReportScreen::setParty(const std::optional<Party>& party)
 {
-    choice_.party = party;
-    buildFilters();
-    run();
+    choose([&](ReportChoice& c) { c.party = party; });
 }
 
 void ReportScreen::setItem(const std::optional<Item>& item)
 {
-    choice_.item = item;
-    buildFilters();
-    run();
+    choose([&](ReportChoice& c) { c.item = item; });
 }
 
 void ReportScreen::setCategory(const std::optional<QString>& category)
 {
-    choice_.category = category;
-    buildFilters();
-    run();
+    choose([&](ReportChoice& c) { c.category = category; });
 }
 
 void ReportScreen::setAccount(const std::optional<QString>& accountId)
 {
-    choice_.accountId = accountId;
-    buildFilters();
-    run();
+    choose([&](ReportChoice& c) { c.accountId = accountId; });
 }
 
 void ReportScreen::setGodown(const std::optional<QString>& godownId)
 {
-    choice_.godownId = godownId;
-    buildFilters();
-    run();
+    choose([&](ReportChoice& c) { c.godownId = godownId; });
 }
 
 void ReportScreen::setOption(const QString& key)
 {
-    choice_.option = key;
-    buildFilters();
-    run();
+    choose([&](ReportChoice& c) { c.option = key; });
 }
 
 void ReportScreen::pickParty()

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class AppPage;
@@ -70,6 +71,8 @@ private:
     void buildNotFound();
     void buildPage();
     void buildFilters();
+    // Applies a filter change, shows it on the chips and runs the report for it.
+    void choose(const std::function<void(ReportChoice&)>& change);
     void refresh();
     void loadLists();
     void run();

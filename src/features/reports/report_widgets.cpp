@@ -66,9 +66,13 @@ void paintCard(QPainter& p, const QWidget* w, const QColor& fill, bool hover, bo
     }
 }
 
-bool isActivation(const QKeyEvent* event)
+// Enter opens a card as a tap does (Space already does, as for every button).
+bool activated(QAbstractButton* button, const QKeyEvent* event)
 {
-    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
+        return false;
+    button->click();
+    return true;
 }
 
 } // namespace
@@ -135,11 +139,8 @@ void ReportCard::paintEvent(QPaintEvent*)
 
 void ReportCard::keyPressEvent(QKeyEvent* event)
 {
-    if (isActivation(event)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!activated(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 GstBanner::GstBanner(QWidget* parent) : QAbstractButton(parent)
@@ -190,11 +191,8 @@ void GstBanner::paintEvent(QPaintEvent*)
 
 void GstBanner::keyPressEvent(QKeyEvent* event)
 {
-    if (isActivation(event)) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!activated(this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 StatTile::StatTile(const RStat& stat, QWidget* parent) : QFrame(parent), label_(stat.label), tone_(stat.tone)

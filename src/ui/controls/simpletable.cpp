@@ -2,6 +2,7 @@
 
 #include "ui/theme.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -109,6 +110,9 @@ SimpleTable::SimpleTable(const QStringList& columns, const QList<QStringList>& r
             view_->clicked(index);
     });
     column->addWidget(view_);
+    // The columns share the viewport's width: it may settle after the card's own resize (a table shown
+    // while its page is still being laid out).
+    view_->viewport()->installEventFilter(this);
     setRows(rows, options.totals);
 }
 
@@ -175,6 +179,13 @@ void SimpleTable::fitHeight()
     const bool sideways = total > view_->width() - 2;
     const int scroll = sideways ? view_->horizontalScrollBar()->sizeHint().height() : 0;
     view_->setFixedHeight(header + rows + scroll + 2);
+}
+
+bool SimpleTable::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QFrame::eventFilter(watched, event);
 }
 
 void SimpleTable::resizeEvent(QResizeEvent* event)

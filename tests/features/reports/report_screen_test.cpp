@@ -183,6 +183,16 @@ TEST(ReportScreen, UnknownOptionAndPeriodFallBackToAllAndAllTime)
     EXPECT_EQ(screen->choice().option, QStringLiteral("paid"));
     EXPECT_TRUE(s.visible(QStringLiteral("report_empty")));
     EXPECT_EQ(screen->runs(), 2);
+
+    // Back on all bills, a row opens its bill above the report.
+    s.app.find<QPushButton>(QStringLiteral("report_option_all"))->click();
+    ReportsApp::drawn(screen);
+    EXPECT_EQ(screen->runs(), 3);
+    QTableView* view = s.app.find<SimpleTable>(QStringLiteral("report_table"))->view();
+    view->scrollTo(view->model()->index(1, 0));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(view->model()->index(1, 1)).center());
+    AppFixture::settle();
+    EXPECT_EQ(s.app.router->location(), screen->result()->links->at(1).value_or(QStringLiteral("none")));
 }
 
 TEST(ReportScreen, HiddenProfitLocksProfitReportsWithoutReadingAndDropsProfitColumns)

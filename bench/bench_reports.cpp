@@ -24,7 +24,7 @@
 //                  statement each for the account balances by kind, the party balances split by sign, the
 //                  stock at cost and sale value, and this financial year's profit and loss sums.
 //
-// The report screen over the same year (sales register, 63,700 bills):
+// The report screen over the same year (the sales register: about 63,000 bills):
 //   Screen/open    the register's screen built at 1200 px, shown, its report run on the reader thread and
 //                  answered, its first 500 rows drawn and the window painted once (first paint).
 //   Export/xlsx    the whole result turned into spreadsheet values and written as the XLSX workbook;

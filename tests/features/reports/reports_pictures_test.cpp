@@ -7,6 +7,7 @@
 #include "core/i18n.h"
 #include "data/repo.h"
 #include "features/reports/report_screen.h"
+#include "features/reports/reports_hub.h"
 #include "support/fixtures.h"
 #include "support/testenv.h"
 
@@ -95,6 +96,8 @@ TEST(ReportsPictures, HubAndFourReportsAtThreeWidths)
                 app.open(width, QStringLiteral("/reports/profit_loss"), 860);
                 shoot(app, QStringLiteral("report-profit-locked-") + look);
                 app.open(width, QStringLiteral("/reports"), 860);
+                if (auto* hub = dynamic_cast<reports::ReportsHub*>(app.page()))
+                    hub->setSearch(QStringLiteral("profit"));
                 shoot(app, QStringLiteral("reports-hub-locked-") + look);
                 prefs.hideProfit = false;
                 app.state->prefs().update(prefs);

@@ -86,6 +86,26 @@ QLabel* centredNote(const QString& text, const char* name, bool small)
     return note;
 }
 
+// The menu entries (id, name) of accounts or godowns, in the repository's order.
+template <class R>
+QList<QPair<QString, QString>> entriesOf(const QList<R>& records)
+{
+    QList<QPair<QString, QString>> out;
+    for (const R& r : records)
+        out << qMakePair(r.id, r.name);
+    return out;
+}
+
+// The name of the record with that id among them; none when no id is chosen or it is not there.
+template <class R>
+std::optional<QString> nameOf(const QList<R>& records, const std::optional<QString>& id)
+{
+    for (const R& r : records)
+        if (id == r.id)
+            return r.name;
+    return std::nullopt;
+}
+
 } // namespace
 
 ReportScreen::ReportScreen(const AppContext& ctx, const Address& address, QWidget* parent)
@@ -305,28 +325,12 @@ void ReportScreen::buildFilters()
         menuChip(Icon::category, choice_.category.value_or(tx("All categories")), tx("All categories"), entries,
                  "report_category", [this](const std::optional<QString>& v) { setCategory(v); });
     }
-    if (filters.contains(RF::account) && accounts_.size() >= 2) {
-        QList<QPair<QString, QString>> entries;
-        QString label = tx("All accounts");
-        for (const Account& a : accounts_) {
-            entries << qMakePair(a.id, a.name);
-            if (choice_.accountId == a.id)
-                label = a.name;
-        }
-        menuChip(Icon::wallet, label, tx("All accounts"), entries, "report_account",
-                 [this](const std::optional<QString>& v) { setAccount(v); });
-    }
-    if (filters.contains(RF::godown) && godowns_.size() >= 2) {
-        QList<QPair<QString, QString>> entries;
-        QString label = tx("All godowns");
-        for (const Godown& g : godowns_) {
-            entries << qMakePair(g.id, g.name);
-            if (choice_.godownId == g.id)
-                label = g.name;
-        }
-        menuChip(Icon::warehouse, label, tx("All godowns"), entries, "report_godown",
-                 [this](const std::optional<QString>& v) { setGodown(v); });
-    }
+    if (filters.contains(RF::account) && accounts_.size() >= 2)
+        menuChip(Icon::wallet, nameOf(accounts_, choice_.accountId).value_or(tx("All accounts")), tx("All accounts"),
+                 entriesOf(accounts_), "report_account", [this](const std::optional<QString>& v) { setAccount(v); });
+    if (filters.contains(RF::godown) && godowns_.size() >= 2)
+        menuChip(Icon::warehouse, nameOf(godowns_, choice_.godownId).value_or(tx("All godowns")), tx("All godowns"),
+                 entriesOf(godowns_), "report_godown", [this](const std::optional<QString>& v) { setGodown(v); });
 
     QLayout* options = optionBar_->layout();
     clearLayout(options);
@@ -583,15 +587,8 @@ QString ReportScreen::fileName() const
 
 QString ReportScreen::subtitle() const
 {
-    QString account;
-    for (const Account& a : accounts_)
-        if (choice_.accountId == a.id)
-            account = a.name;
-    QString godown;
-    for (const Godown& g : godowns_)
-        if (choice_.godownId == g.id)
-            godown = g.name;
-    return pdfSubtitle(*def_, choice_, account, godown);
+    return pdfSubtitle(*def_, choice_, nameOf(accounts_, choice_.accountId).value_or(QString()),
+                       nameOf(godowns_, choice_.godownId).value_or(QString()));
 }
 
 void ReportScreen::makePdf(bool print)

@@ -23,10 +23,34 @@
 //                  sales and returns and one over the expenses by category; the balance sheet as one
 //                  statement each for the account balances by kind, the party balances split by sign, the
 //                  stock at cost and sale value, and this financial year's profit and loss sums.
+//
+// The report screen over the same year (the sales register: about 63,000 bills):
+//   Screen/open    the register's screen built at 1200 px, shown, its report run on the reader thread and
+//                  answered, its first 500 rows drawn and the window painted once (first paint).
+//   Export/xlsx    the whole result turned into spreadsheet values and written as the XLSX workbook;
+//   Export/pdf     the whole result as cell texts laid out as the landscape table PDF.
+//   ExportFloor/*  the floors: the register's rows read by one hand-written statement in plain sqlite3
+//                  (as Floor/sales_register) straight into the same workbook writer or table PDF, with
+//                  no report model in between. Screen/open sits beside Report/sales_register (the
+//                  computation alone) and Floor/sales_register.
 #include "core/business.h"
+#include "core/calc.h"
 #include "core/db.h"
 #include "data/repo.h"
 #include "features/reports/report_queries.h"
+#include "features/reports/report_rules.h"
+#include "features/reports/report_screen.h"
+#include "platform/fakes.h"
+#include "services/files.h"
+#include "services/pdf_fonts.h"
+#include "services/table_pdf.h"
+#include "services/xlsx_writer.h"
+#include "state/appstate.h"
+#include "state/businesssource.h"
+#include "ui/router.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
 
 #include <QDate>
 #include <QTemporaryDir>
@@ -400,6 +424,192 @@ void MoneyFloor(benchmark::State& state)
 }
 BENCHMARK(MoneyFloor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
+// The application around the report screen: state over the bench's database, fake host services, a router
+// without routes (the screen only navigates on a tap).
+struct ScreenHost {
+    explicit ScreenHost(Shop& s)
+        : services(platform::fakes::makeServices(s.dir.path())), source(*s.repo),
+          state(*s.db, store, source, s.repo.get()), files(files::makeFiles(services)),
+          router(state, services, *files, RouteTable{})
+    {
+        state.watchDatabase();
+    }
+    platform::fakes::FakePreferenceStore store;
+    platform::Services services;
+    RepoBusinessSource source;
+    AppState state;
+    std::unique_ptr<files::Files> files;
+    Router router;
+};
+
+ScreenHost& host()
+{
+    static ScreenHost h(shop());
+    return h;
+}
+
+void ScreenOpen(benchmark::State& state)
+{
+    ScreenHost& h = host();
+    const AppContext ctx{h.state, h.services, *h.files, h.router};
+    long rows = 0;
+    for (auto _ : state) {
+        auto screen = std::make_unique<reports::ReportScreen>(
+            ctx, reports::ReportScreen::Address{.key = QStringLiteral("sales_register"),
+                                                .range = QStringLiteral("all")});
+        screen->resize(1200, 800);
+        screen->show();
+        QElapsedTimer clock;
+        clock.start();
+        while (screen->loading() && clock.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents();
+        screen->repaint();
+        rows = screen->result() ? long(screen->result()->rows.size()) : -1;
+        state.PauseTiming();
+        screen.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    if (rows < 0)
+        state.SkipWithError("the report did not answer");
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(ScreenOpen)->Name("Screen/open")->Unit(benchmark::kMillisecond)->Iterations(5);
+
+const reports::ReportData& register_()
+{
+    static const reports::ReportData data =
+        reports::runReport(*shop().repo, shop().business, QStringLiteral("sales_register"), reports::ReportParams{});
+    return data;
+}
+
+void ExportXlsx(benchmark::State& state)
+{
+    const reports::ReportData& data = register_();
+    for (auto _ : state) {
+        QStringList headers;
+        for (const reports::RCol& c : data.columns)
+            headers << c.label;
+        benchmark::DoNotOptimize(files::toExcel(QStringLiteral("Sales register"), headers, reports::exportRows(data),
+                                                QStringLiteral("Sales register")));
+    }
+    state.counters["rows"] = double(data.rows.size());
+}
+BENCHMARK(ExportXlsx)->Name("Export/xlsx")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ExportPdf(benchmark::State& state)
+{
+    const reports::ReportData& data = register_();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(reports::reportPdf(shop().business, data, QStringLiteral("Sales register"),
+                                                    QStringLiteral("All time")));
+    state.counters["rows"] = double(data.rows.size());
+}
+BENCHMARK(ExportPdf)->Name("Export/pdf")->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The register's rows by hand: number, date, party, taxable, tax, total, paid, balance and status, with
+// the totals summed on the way.
+struct PlainRows {
+    QStringList headers{QStringLiteral("Date"), QStringLiteral("Bill no."), QStringLiteral("Party"),
+                        QStringLiteral("Taxable"), QStringLiteral("Tax"), QStringLiteral("Total"),
+                        QStringLiteral("Received"), QStringLiteral("Balance"), QStringLiteral("Status")};
+    QList<QVariantList> values;
+    QList<QStringList> texts;
+};
+
+PlainRows plainRegister(bool asText)
+{
+    Shop& s = shop();
+    sqlite3* raw = s.db->raw();
+    sqlite3_stmt* st = nullptr;
+    rawsqlite::check(raw, sqlite3_prepare_v2(raw,
+                                             "SELECT date, number, COALESCE(party_name, 'Cash sale'), taxable, tax_total, "
+                                             "total, paid, total - paid, status FROM documents WHERE business_id = ?1 "
+                                             "AND deleted_at IS NULL AND status != 'cancelled' AND type = 'sale' "
+                                             "ORDER BY date, seq",
+                                             -1, &st, nullptr));
+    rawsqlite::bind(raw, st, 1, s.business.id);
+    PlainRows out;
+    double sums[5] = {};
+    const auto text = [st](int c) {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, c)), sqlite3_column_bytes(st, c));
+    };
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        double n[5];
+        for (int c = 0; c < 5; ++c) {
+            n[c] = sqlite3_column_double(st, c + 3);
+            sums[c] += n[c];
+        }
+        if (asText) {
+            QStringList row{text(0), text(1), text(2)};
+            for (double v : n)
+                row << calc::num2(v);
+            row << text(8);
+            out.texts << row;
+        } else {
+            QVariantList row{text(0), text(1), text(2)};
+            for (double v : n)
+                row << v;
+            row << text(8);
+            out.values << row;
+        }
+    }
+    sqlite3_finalize(st);
+    if (asText) {
+        QStringList total{QStringLiteral("Total"), {}, {}};
+        for (double v : sums)
+            total << calc::num2(v);
+        out.texts << total;
+    } else {
+        QVariantList total{QStringLiteral("Total"), {}, {}};
+        for (double v : sums)
+            total << v;
+        out.values << total;
+    }
+    return out;
+}
+
+void ExportFloorXlsx(benchmark::State& state)
+{
+    long rows = 0;
+    for (auto _ : state) {
+        const PlainRows r = plainRegister(false);
+        rows = long(r.values.size());
+        benchmark::DoNotOptimize(files::toExcel(QStringLiteral("Sales register"), r.headers, r.values,
+                                                QStringLiteral("Sales register")));
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(ExportFloorXlsx)->Name("ExportFloor/xlsx")->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void ExportFloorPdf(benchmark::State& state)
+{
+    long rows = 0;
+    for (auto _ : state) {
+        PlainRows r = plainRegister(true);
+        rows = long(r.texts.size());
+        const QStringList footer = r.texts.takeLast();
+        benchmark::DoNotOptimize(table_pdf::buildTablePdf(shop().business, r.headers, {3, 4, 5, 6, 7}, r.texts,
+                                                          QStringLiteral("All time"), {}, QStringLiteral("Sales register"),
+                                                          {.footer = footer, .landscape = true}));
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(ExportFloorPdf)->Name("ExportFloor/pdf")->Unit(benchmark::kMillisecond)->Iterations(2);
+
 } // namespace
 
-BENCHMARK_MAIN();
+// The screen benchmark needs a widget application (offscreen unless told otherwise); the PDFs need the
+// bundled fonts, loaded once before the first measurement.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    (void)PdfFonts::load();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -21,6 +21,9 @@ namespace {
 
 const QString savedTo = QStringLiteral("Saved to ");
 
+// Tables of at least this many rows are written to their file off the UI thread.
+constexpr qsizetype backgroundExportRows = 2000;
+
 bool isAsciiDigit(QChar c)
 {
     return c >= u'0' && c <= u'9';
@@ -183,15 +186,45 @@ void Files::exportTable(const Context& context, const QStringList& headers, cons
             done(Outcome<void>::success());
             return;
         }
-        QByteArray bytes;
-        try {
-            bytes = *format == TableFormat::csv ? toCsv(headers, rows) : toExcel(title, headers, rows, title);
-        } catch (...) {
-            done(Outcome<void>::failure(std::current_exception()));
+        const bool csv = *format == TableFormat::csv;
+        const auto build = [csv, headers, rows, title] {
+            return csv ? toCsv(headers, rows) : toExcel(title, headers, rows, title);
+        };
+        const QString name = safeFileName(title) + (csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx"));
+        QObject* home = QCoreApplication::instance();
+        if (rows.size() < backgroundExportRows || !home) {
+            QByteArray bytes;
+            try {
+                bytes = build();
+            } catch (...) {
+                done(Outcome<void>::failure(std::current_exception()));
+                return;
+            }
+            shareBytes(context, bytes, name, done);
             return;
         }
-        const QString extension = *format == TableFormat::csv ? QStringLiteral(".csv") : QStringLiteral(".xlsx");
-        shareBytes(context, bytes, safeFileName(title) + extension, done);
+        // A year of bills takes seconds to write: the file is built on a worker thread and saved once
+        // it is back on the thread that asked, while the window keeps painting.
+        QThreadPool::globalInstance()->start([this, build, context, name, done, home] {
+            auto bytes = std::make_shared<QByteArray>();
+            std::exception_ptr error;
+            try {
+                *bytes = build();
+            } catch (...) {
+                error = std::current_exception();
+            }
+            QMetaObject::invokeMethod(
+                home,
+                [this, bytes, error, context, name, done] {
+                    if (error)
+                        done(Outcome<void>::failure(error));
+                    else if (!context.isShown())
+                        done(Outcome<void>::success()); // the screen went while the file was built
+                    else
+                        shareBytes(context, *bytes, name, done);
+                },
+                Qt::QueuedConnection);
+        });
     });
 }
 

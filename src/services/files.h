@@ -110,7 +110,8 @@ public:
           const platform::Folders& folders, ImportLimits limits = {});
 
     // Asks for the format, then saves the table under the title's file name. Dismissing the format sheet
-    // ends it with nothing done; a context without a format sheet fails.
+    // ends it with nothing done; a context without a format sheet fails. A large table is written on a
+    // worker thread, so the answer then comes later, through the event loop.
     void exportTable(const Context& context, const QStringList& headers, const QList<QVariantList>& rows,
                      const QString& title, std::function<void(Outcome<void>)> done);
 

@@ -263,6 +263,43 @@ TEST_F(FilesExport, ExcelChoiceSavesAWorkbook)
     EXPECT_EQ(rows[4], (QStringList{QStringLiteral("Asha"), QStringLiteral("-20")}));
 }
 
+TEST_F(FilesExport, LargeTableIsWrittenOffThisThreadAndSavedOnIt)
+{
+    QList<QVariantList> rows;
+    for (int i = 0; i < 5000; ++i)
+        rows << QVariantList{QStringLiteral("INV-%1").arg(i + 1), 100.5 + i};
+    for (const auto format : {files::TableFormat::csv, files::TableFormat::excel}) {
+        nextFormat = format;
+        panels.nextSavePath = tmp.file(format == files::TableFormat::csv ? QStringLiteral("big.csv") : QStringLiteral("big.xlsx"));
+        std::optional<files::Outcome<void>> result;
+        service.exportTable(context(), tableHeaders, rows, QStringLiteral("Sales register"),
+                            [&](const files::Outcome<void>& outcome) { result = outcome; });
+        EXPECT_FALSE(result.has_value()) << "the window is not held while the file is built";
+        QDeadlineTimer patience(60000);
+        while (!result && !patience.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_FALSE(result->failed());
+        const auto back = files::readTable(contents(panels.nextSavePath), panels.nextSavePath);
+        ASSERT_EQ(back.size(), format == files::TableFormat::csv ? 5001 : 5003);
+        EXPECT_EQ(back.last().first(), QStringLiteral("INV-5000"));
+    }
+    // A screen closed while its file was built saves nothing.
+    nextFormat = files::TableFormat::csv;
+    const int saves = panels.saveCalls;
+    bool answered = false;
+    service.exportTable(context(), tableHeaders, rows, QStringLiteral("T"), [&](const files::Outcome<void>& o) {
+        EXPECT_FALSE(o.failed());
+        answered = true;
+    });
+    screen.reset();
+    QDeadlineTimer patience(60000);
+    while (!answered && !patience.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(panels.saveCalls, saves);
+}
+
 TEST_F(FilesExport, DismissedSheetOrClosedScreenDoesNothing)
 {
     nextFormat.reset();

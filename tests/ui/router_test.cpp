@@ -110,8 +110,8 @@ TEST_F(RouterTest, PagesAreBuiltWithTheirParameters)
     router->go("/money?tab=expenses");
     EXPECT_EQ(page()->field("tab"), QStringLiteral("expenses"));
     router->go("/reports/sales?range=month");
-    EXPECT_EQ(page()->field("key"), QStringLiteral("sales"));
-    EXPECT_EQ(page()->field("range"), QStringLiteral("month"));
+    EXPECT_EQ(router->currentPage()->objectName(), QStringLiteral("report_screen"));
+    EXPECT_EQ(router->location(), QStringLiteral("/reports/sales?range=month"));
 }
 
 TEST_F(RouterTest, AnUnknownPathShowsTheErrorPage)

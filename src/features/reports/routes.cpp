@@ -1,13 +1,15 @@
 #include "features/reports/routes.h"
 
-#include "ui/placeholderpage.h"
+#include "features/reports/report_screen.h"
+#include "features/reports/reports_hub.h"
 
 namespace reports {
 
 RouteList reportsTabRoutes()
 {
     return {
-        {QStringLiteral("/reports"), placeholder(QStringLiteral("ReportsHub"))},
+        {QStringLiteral("/reports"),
+            [](const AppContext& ctx, const RouteMatch&) -> QWidget* { return new ReportsHub(ctx); }},
     };
 }
 
@@ -15,9 +17,12 @@ RouteList reportsRoutes()
 {
     return {
         {QStringLiteral("/reports/:key"),
-            placeholder(QStringLiteral("ReportScreen"),
-                {pathField(QStringLiteral("key")), queryField(QStringLiteral("opt")),
-                    queryField(QStringLiteral("range")), queryField(QStringLiteral("party"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new ReportScreen(ctx, {.key = m.param(QStringLiteral("key")),
+                                              .opt = m.queryValue(QStringLiteral("opt")),
+                                              .range = m.queryValue(QStringLiteral("range")),
+                                              .party = m.queryValue(QStringLiteral("party"))});
+            }},
     };
 }
 

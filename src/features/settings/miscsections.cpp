@@ -10,6 +10,7 @@
 #include "state/appstate.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/emptystate.h"
+#include "ui/controls/flowlayout.h"
 #include "ui/controls/searchbox.h"
 #include "ui/controls/sectiontitle.h"
 #include "ui/dialogs.h"
@@ -37,61 +38,6 @@ QString tx(const char* english)
 {
     return i18n::tr(QString::fromUtf8(english));
 }
-
-// Children laid out left to right, wrapping onto further lines, `gap` apart both ways.
-class FlowLayout : public QLayout {
-public:
-    explicit FlowLayout(QWidget* parent, int gap) : QLayout(parent), gap_(gap) { setContentsMargins(0, 0, 0, 0); }
-    ~FlowLayout() override
-    {
-        while (QLayoutItem* item = takeAt(0))
-            delete item;
-    }
-    void addItem(QLayoutItem* item) override { items_.append(item); }
-    int count() const override { return int(items_.size()); }
-    QLayoutItem* itemAt(int i) const override { return items_.value(i); }
-    QLayoutItem* takeAt(int i) override { return i >= 0 && i < items_.size() ? items_.takeAt(i) : nullptr; }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return place(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect& rect) override
-    {
-        QLayout::setGeometry(rect);
-        place(rect, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (const QLayoutItem* item : items_)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-
-private:
-    int place(const QRect& rect, bool apply) const
-    {
-        int x = rect.x();
-        int y = rect.y();
-        int line = 0;
-        for (QLayoutItem* item : items_) {
-            const QSize hint = item->sizeHint();
-            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-                x = rect.x();
-                y += line + gap_;
-                line = 0;
-            }
-            if (apply)
-                item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + gap_;
-            line = std::max(line, hint.height());
-        }
-        return y + line - rect.y();
-    }
-
-    QList<QLayoutItem*> items_;
-    int gap_;
-};
 
 // A row of a settings card: leading icon, a title and lines under it, trailing controls.
 QWidget* cardRow(QWidget* leading, const QString& title, const QStringList& lines, const QList<QWidget*>& trailing,

@@ -2,6 +2,7 @@
 
 #include "ui/theme.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableView>
@@ -109,6 +110,9 @@ SimpleTable::SimpleTable(const QStringList& columns, const QList<QStringList>& r
             view_->clicked(index);
     });
     column->addWidget(view_);
+    // The columns share the viewport's width: it may settle after the card's own resize (a table shown
+    // while its page is still being laid out).
+    view_->viewport()->installEventFilter(this);
     setRows(rows, options.totals);
 }
 
@@ -131,6 +135,23 @@ void SimpleTable::fitColumns()
     for (int w : natural_)
         total += w;
     const int available = view_->viewport()->width();
+    // Too wide for the card: long texts (a party's full name) give way first, down to a readable width and
+    // cut with an ellipsis, so that the figures stay in sight before the table has to scroll sideways.
+    QList<int> widths = natural_;
+    constexpr int textFloor = 160;
+    int overflow = total - available;
+    for (int c = 0; c < widths.size() && overflow > 0; ++c) {
+        if (options_.numeric.contains(c) || widths[c] <= textFloor)
+            continue;
+        const QString title = model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const int header = view_->horizontalHeader()->fontMetrics().horizontalAdvance(title) + 32;
+        const int give = std::min(overflow, widths[c] - std::max(textFloor, header));
+        if (give > 0) {
+            widths[c] -= give;
+            overflow -= give;
+            total -= give;
+        }
+    }
     // Spare width is shared by the text columns, so that figures stay together at the right.
     QList<int> grow;
     for (int c = 0; c < natural_.size(); ++c)
@@ -142,7 +163,7 @@ void SimpleTable::fitColumns()
     for (int c = 0; c < natural_.size(); ++c) {
         const int i = static_cast<int>(grow.indexOf(c));
         const int extra = i < 0 ? 0 : spare / static_cast<int>(grow.size()) + (i == 0 ? spare % static_cast<int>(grow.size()) : 0);
-        view_->setColumnWidth(c, natural_.at(c) + extra);
+        view_->setColumnWidth(c, widths.at(c) + extra);
     }
 }
 
@@ -153,11 +174,18 @@ void SimpleTable::fitHeight()
     const int header = view_->horizontalHeader()->sizeHint().height();
     const int rows = model_->rowCount() * view_->verticalHeader()->defaultSectionSize();
     int total = 0;
-    for (int w : natural_)
-        total += w;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        total += view_->columnWidth(c);
     const bool sideways = total > view_->width() - 2;
     const int scroll = sideways ? view_->horizontalScrollBar()->sizeHint().height() : 0;
     view_->setFixedHeight(header + rows + scroll + 2);
+}
+
+bool SimpleTable::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view_->viewport() && event->type() == QEvent::Resize)
+        fitColumns();
+    return QFrame::eventFilter(watched, event);
 }
 
 void SimpleTable::resizeEvent(QResizeEvent* event)

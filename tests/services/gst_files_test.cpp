@@ -217,7 +217,8 @@ TEST(EwayJson, AReadyInvoiceAndAChallanPassTheSchema)
                                            {"transport_mode", "Road"}, {"transporter_name", " Fast  Movers "}}),
                                   true);
     const QString dc = s.saveDoc(DocType::challan, s.registeredId, lines, QStringLiteral("DC-3"),
-                                 extraOf({{"transporter_id", "27aapfu0939f1zv"}, {"distance_km", 40}}));
+                                 extraOf({{"transporter_id", "27aapfu0939f1zv"}, {"distance_km", 40},
+                                          {"transporter", "Quick Carriers"}}));
 
     const ExportResult r = gst_export::buildEwayJson(s.repo, s.bizId, {inv, QStringLiteral("gone"), dc});
     const QJsonObject o = parsed(r.compact()).toObject();
@@ -245,6 +246,8 @@ TEST(EwayJson, AReadyInvoiceAndAChallanPassTheSchema)
     EXPECT_EQ(c[u"subSupplyType"], QJsonValue(8));
     EXPECT_EQ(c[u"subSupplyDesc"], QJsonValue(QStringLiteral("Delivery challan")));
     EXPECT_EQ(c[u"transporterId"], QJsonValue(QStringLiteral("27AAPFU0939F1ZV")));
+    // The name as the document editor stores it.
+    EXPECT_EQ(c[u"transporterName"], QJsonValue(QStringLiteral("Quick Carriers")));
     EXPECT_FALSE(c.contains(u"transMode")); // no vehicle and no stored mode
     EXPECT_EQ(c[u"transDistance"], QJsonValue(40));
 }

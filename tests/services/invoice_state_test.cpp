@@ -172,6 +172,12 @@ TEST(InvoiceState, PartyValuesFallBackToTheRecord)
     EXPECT_TRUE(blankPhone.details().contains(invoice_pdf::Pair(QStringLiteral("Place of Supply"), QStringLiteral("Outside India"))));
     d.extra.insert(QStringLiteral("reverse_charge"), true);
     EXPECT_TRUE(inv(shop(), d).details().contains(invoice_pdf::Pair(QStringLiteral("Reverse Charge"), QStringLiteral("Yes"))));
+    // The transporter typed in the editor (stored as "transporter"), or under the longer key.
+    d.extra.insert(QStringLiteral("transporter"), QStringLiteral("Quick Carriers"));
+    EXPECT_TRUE(inv(shop(), d).details().contains(invoice_pdf::Pair(QStringLiteral("Transporter"), QStringLiteral("Quick Carriers"))));
+    d.extra.remove(QStringLiteral("transporter"));
+    d.extra.insert(QStringLiteral("transporter_name"), QStringLiteral("Fast Movers"));
+    EXPECT_TRUE(inv(shop(), d).details().contains(invoice_pdf::Pair(QStringLiteral("Transporter"), QStringLiteral("Fast Movers"))));
 
     Doc walkIn(QStringLiteral("biz"), DocType::sale);
     const Inv w = inv(shop(), walkIn);

@@ -158,7 +158,10 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
     vehicle.remove(QLatin1Char('-'));
     vehicle.removeIf([](QChar c) { return c.isSpace(); });
     vehicle = vehicle.toUpper();
-    const QString transporterName = extraText(doc, u"transporter_name").trimmed();
+    // The editor stores the name as "transporter"; documents written under the longer key still count.
+    QString transporterName = extraText(doc, u"transporter").trimmed();
+    if (transporterName.isEmpty())
+        transporterName = extraText(doc, u"transporter_name").trimmed();
     const QString transporterId = extraText(doc, u"transporter_id").trimmed().toUpper();
     QString mode;
     if (const QString stored = extraText(doc, u"transport_mode"); !vehicle.isEmpty() || !stored.isEmpty())

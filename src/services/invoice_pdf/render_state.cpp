@@ -400,7 +400,8 @@ QList<Pair> Inv::details() const
         out << Pair(QStringLiteral("E-Way Bill No."), *v);
     if (const auto v = x(QStringLiteral("vehicle_no")))
         out << Pair(QStringLiteral("Vehicle No."), v->toUpper());
-    if (const auto v = x(QStringLiteral("transporter_name")))
+    // The editor stores the name as "transporter"; documents written under the longer key still show.
+    if (const auto v = x(QStringLiteral("transporter")) ? x(QStringLiteral("transporter")) : x(QStringLiteral("transporter_name")))
         out << Pair(QStringLiteral("Transporter"), *v);
     if (const auto v = x(QStringLiteral("transport_mode")))
         out << Pair(QStringLiteral("Transport Mode"), *v);

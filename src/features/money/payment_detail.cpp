@@ -139,7 +139,7 @@ PaymentDetailBody::PaymentDetailBody(const AppContext& ctx, QString paymentId, b
 {
     setObjectName(QStringLiteral("payment_detail"));
     column_ = new QVBoxLayout(this);
-    column_->setContentsMargins(embedded_ ? 16 : 0, 12, embedded_ ? 16 : 0, 96);
+    column_->setContentsMargins(16, 12, 16, 96);
     column_->setSpacing(12);
     auto* scheduler = ui::watchRev(this, ctx_.state, [this] { reload(); });
     scheduler->watch(&ctx_.state.businessId(), &BusinessIdNotifier::changed);

@@ -40,6 +40,7 @@ QString tx(const char* english)
 }
 
 constexpr int listPaneWidth = 460;
+constexpr int detailMinWidth = 380;
 
 } // namespace
 
@@ -254,11 +255,9 @@ PaymentsTab::PaymentsTab(const AppContext& ctx, QWidget* parent)
     column->addWidget(empty_);
     column->addStretch(1);
 
-    auto* widthWatch = new ui::WindowWidthWatch(this, [this](int width) { arrange(width); });
     auto* scheduler = ui::watchRev(this, ctx_.state, [this] { reload(); });
     scheduler->watch(&ctx_.state.businessId(), &BusinessIdNotifier::changed);
-    wide_ = ui::isWideWidth(widthWatch->width());
-    arrange(widthWatch->width());
+    arrange();
     reload();
 }
 
@@ -375,9 +374,20 @@ void PaymentsTab::fitList()
     list_->setFixedHeight(model_->rowCount() * rowHeight + 2 * list_->frameWidth());
 }
 
-void PaymentsTab::arrange(int width)
+void PaymentsTab::resizeEvent(QResizeEvent* event)
 {
-    const bool wide = ui::isWideWidth(width);
+    QWidget::resizeEvent(event);
+    arrange();
+}
+
+void PaymentsTab::arrange()
+{
+    // Side by side only in a wide window and when the detail beside the list has room of its own
+    // (the navigation rail takes part of a window just 900 wide).
+    const bool wide = ui::isWide(this) && width() >= listPaneWidth + detailMinWidth;
+    if (arranged_ && wide == wide_)
+        return;
+    arranged_ = true;
     wide_ = wide;
     listPane_->setMinimumWidth(wide ? listPaneWidth : 0);
     listPane_->setMaximumWidth(wide ? listPaneWidth : QWIDGETSIZE_MAX);

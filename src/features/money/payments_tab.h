@@ -82,11 +82,14 @@ public:
     void tap(const QString& paymentId);
     void reload();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void buildChips();
     void showTotals();
     void showDetail();
-    void arrange(int width);
+    void arrange();
     void fitList();
 
     AppContext ctx_;
@@ -96,6 +99,7 @@ private:
     QString selected_;
     QString detailId_;
     bool wide_ = false;
+    bool arranged_ = false;
     SegmentedButton* direction_ = nullptr;
     SearchBox* search_ = nullptr;
     QTimer* searchPause_ = nullptr;

@@ -62,7 +62,8 @@ TEST(PaymentPictures, DetailTabAndChequesAtThreeWidths)
 
                 s.app.open(width, QStringLiteral("/money"), 860);
                 auto* payments = showTab<money::PaymentsTab>(s);
-                payments->tap(upi.id);
+                if (width >= 1200)
+                    payments->tap(upi.id); // beside the list; narrower, a tap would open the page
                 shoot(s.app.window.get(), QStringLiteral("payments-tab-%1-%2").arg(width).arg(tag));
                 delete payments;
 

@@ -24,7 +24,7 @@ TEST(FitsFiveHundred, ScreensAndSheetsAskForNoMoreThanTheWindow)
         app.state->businessId().select(demo::createDemoBusiness(*app.repo));
         AppFixture::settle();
         for (const char* location : {"/", "/sales", "/purchases", "/pos", "/parties", "/items", "/money", "/reports", "/gst",
-                                     "/settings", "/settings/invoice", "/doc/new?type=sale", "/parties/new", "/more"}) {
+                                     "/settings", "/settings/invoice", "/doc/new?type=sale", "/parties/new", "/more", "/money/dayclose"}) {
             SCOPED_TRACE(location);
             app.open(500, QString::fromLatin1(location), 860);
             QWidget* page = app.page();

@@ -243,7 +243,7 @@ QWidget* DayCloseScreen::countPanel()
         label->setMinimumWidth(QFontMetrics(label->font()).horizontalAdvance(QStringLiteral("\u20b92000")) + 4);
         row->addWidget(label);
         row->addWidget(ui::label(QStringLiteral("\u00d7  "), "muted"));
-        auto* minus = ui::iconButton(Icon::remove, tx("Less"));
+        auto* minus = ui::iconButton(Icon::remove, tx("Decrease"));
         minus->setObjectName(QStringLiteral("day_close_minus_%1").arg(value));
         auto* field = new QLineEdit;
         field->setObjectName(QStringLiteral("day_close_count_%1").arg(value));
@@ -252,7 +252,7 @@ QWidget* DayCloseScreen::countPanel()
         field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), field));
         field->setInputMethodHints(Qt::ImhDigitsOnly);
         field->setFixedWidth(QFontMetrics(t.font(t.size(theme::Text::bodyLarge))).horizontalAdvance(QStringLiteral("000000")) + 24);
-        auto* plus = ui::iconButton(Icon::add, tx("More"));
+        auto* plus = ui::iconButton(Icon::add, tx("Increase"));
         plus->setObjectName(QStringLiteral("day_close_plus_%1").arg(value));
         auto* amount = ui::label(calc::inr(0, false));
         amount->setObjectName(QStringLiteral("day_close_row_amount_%1").arg(value));
@@ -279,7 +279,7 @@ QWidget* DayCloseScreen::countPanel()
         rowAmounts_[i] = amount;
         box->addLayout(row);
     }
-    coins_ = new AppField(tx("Coins & loose change (\u20b9)"), AppField::Options{.number = true, .prefix = QStringLiteral("\u20b9 ")});
+    coins_ = new AppField(tx("Coins & loose change (\u20b9)").replace(u'&', QStringLiteral("&&")), AppField::Options{.number = true, .prefix = QStringLiteral("\u20b9 ")});
     coins_->setObjectName(QStringLiteral("day_close_coins"));
     connect(coins_, &AppField::changed, this, [this](const QString& text) {
         if (filling_)
@@ -416,11 +416,12 @@ void DayCloseScreen::arrange(int width)
         for (QWidget* w : {dayBar_, banner_, cash_, count_, sales_, history_})
             leftColumn_->addWidget(w);
         left_->setMaximumWidth(720);
-        columns_->addWidget(left_, 0, Qt::AlignTop | Qt::AlignHCenter);
+        columns_->addWidget(left_, 0, Qt::AlignTop);
         middle_->hide();
         right_->hide();
     }
-    columns_->addStretch(1);
+    if (!wide)
+        columns_->addStretch(1);
     // Hidden ones stay hidden: a re-parented widget shows only when its panel asks for it.
     banner_->setVisible(closed());
 }

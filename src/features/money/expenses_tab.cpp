@@ -75,9 +75,9 @@ QWidget* card()
 } // namespace
 
 // The list's records, read a page at a time for the tab's filter (the search rides in as the query).
-class ExpenseListModel : public ui::pickers::RecordListModel<Expense> {
+class ExpenseListModel : public PagedRecords<Expense> {
 public:
-    using RecordListModel::RecordListModel;
+    using PagedRecords::PagedRecords;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::DisplayRole && index.isValid())
@@ -316,8 +316,8 @@ ExpensesTab::ExpensesTab(const AppContext& ctx, QWidget* parent)
     mainColumn_->addWidget(list_);
     // The page scrolls, not the list: the next page is read as the page's end comes into view.
     ui::onScrolledNearEnd(scroll_, rowHeight * 4, [this] {
-        if (model_->canFetchMore({}))
-            ui::guard(this, say("Something went wrong"), [this] { model_->fetchMore({}); });
+        if (model_->hasMore())
+            ui::guard(this, say("Something went wrong"), [this] { model_->fetchNext(); });
     });
 
     empty_ = new EmptyState(Icon::receipt, QString(),

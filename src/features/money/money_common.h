@@ -3,6 +3,7 @@
 #include "core/business.h"
 #include "ui/controls/icons.h"
 #include "ui/controls/statuschip.h"
+#include "ui/pickers/pickerlists.h"
 
 #include <QColor>
 #include <QFrame>
@@ -132,6 +133,18 @@ private:
     [[nodiscard]] QFont labelFont() const;
     [[nodiscard]] QFont valueFont() const;
     Spec spec_;
+};
+
+// The records of a list that shows every row it holds inside its scrolling page, read a page at a time.
+// Such a view always finds its last row in sight and would read the whole table by itself, so the view
+// is never offered more; the page's scrolling asks instead (hasMore, fetchNext).
+template <class Record>
+class PagedRecords : public ui::pickers::RecordListModel<Record> {
+public:
+    using ui::pickers::RecordListModel<Record>::RecordListModel;
+    [[nodiscard]] bool canFetchMore(const QModelIndex&) const override { return false; }
+    [[nodiscard]] bool hasMore() const { return ui::pickers::RecordListModel<Record>::canFetchMore({}); }
+    void fetchNext() { ui::pickers::RecordListModel<Record>::fetchMore({}); }
 };
 
 // A frame that runs its tap action on a click, Enter or Space: a row of a card that opens something.

@@ -77,6 +77,17 @@ MoneyScreen::MoneyScreen(const AppContext& ctx, const std::optional<QString>& ta
     tabs_->setDrawBase(false);
     for (const char* label : {"Accounts", "Payments", "Expenses", "Cheques"})
         tabs_->addTab(tx(label));
+    // Flat tabs, the chosen one underlined in the primary colour, in the theme of the moment.
+    const auto styleTabs = [this] {
+        const theme::Theme& t = theme::current();
+        tabs_->setStyleSheet(QStringLiteral("QTabBar::tab { background: transparent; border: none; padding: 10px 16px; "
+                                            "color: %1; font-weight: 600; }"
+                                            "QTabBar::tab:selected { color: %2; border-bottom: 2px solid %2; }"
+                                            "QTabBar::tab:hover:!selected { color: %3; }")
+                                 .arg(t.textMuted.name(), t.scheme.primary.name(), t.text.name()));
+    };
+    styleTabs();
+    connect(&theme::Notifier::instance(), &theme::Notifier::changed, tabs_, styleTabs);
     root->addWidget(tabs_);
     root->addWidget(ui::divider());
 

@@ -3,7 +3,7 @@
 #include "features/money/money_queries.h"
 #include "ui/appcontext.h"
 #include "ui/date_range.h"
-#include "ui/pickers/pickerlists.h"
+#include "features/money/money_common.h"
 
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -25,15 +25,10 @@ namespace money {
 class PaymentDetailBody;
 
 // The list's payments, read a page at a time for the tab's filter (the search rides in as the query).
-class PaymentListModel : public ui::pickers::RecordListModel<Payment> {
+class PaymentListModel : public PagedRecords<Payment> {
 public:
-    using RecordListModel::RecordListModel;
+    using PagedRecords::PagedRecords;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
-    // The list shows every row it holds, so the view would always find its end in sight and read the
-    // whole table; the page's scrolling asks for the next page instead (hasMore, fetchNext).
-    [[nodiscard]] bool canFetchMore(const QModelIndex&) const override { return false; }
-    [[nodiscard]] bool hasMore() const { return RecordListModel::canFetchMore({}); }
-    void fetchNext() { RecordListModel::fetchMore({}); }
 };
 
 // One payment of the list: the mode's icon tinted green (in) or red (out), the party ("No party"

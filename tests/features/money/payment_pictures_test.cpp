@@ -4,9 +4,16 @@
 #include "payment_screens_fixture.h"
 
 #include "features/money/cheques_tab.h"
+#include "features/money/day_close.h"
+#include "features/money/money_screen.h"
 #include "features/money/payments_tab.h"
 #include "support/testenv.h"
 
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -75,6 +82,54 @@ TEST(PaymentPictures, DetailTabAndChequesAtThreeWidths)
                     closeOverlays(s.app);
                 }
                 delete cheques;
+            }
+        }
+    }
+}
+
+TEST(MoneyPictures, HubTabsAndDayCloseAtThreeWidths)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int mode : {1, 2}) {
+            const QString tag = QStringLiteral("%1-%2").arg(mode == 1 ? "light" : "dark", lang);
+            PaymentApp s({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            const QDate today = QDate::currentDate();
+            s.app.repo->accountAdjust(s.biz, s.cash, today.addDays(-1), std::nullopt, 4800);
+            s.pay(1000, Allocations{{s.bill1, 600}}, QStringLiteral("in"), QStringLiteral("cash"));
+            s.pay(250, std::nullopt, QStringLiteral("in"), QStringLiteral("upi"), QStringLiteral("UTR 4402"));
+            s.pay(300, Allocations{}, QStringLiteral("out"), QStringLiteral("cash"));
+            s.pay(75000, Allocations{}, QStringLiteral("in"), QStringLiteral("cheque"), std::nullopt,
+                  money::ChequeInfo{.number = QStringLiteral("118822"), .bank = QStringLiteral("State Bank of India")});
+            Expense tea{.businessId = s.biz, .date = today.startOfDay(), .category = QStringLiteral("Tea & snacks"),
+                        .amount = 120, .mode = QStringLiteral("cash"), .accountId = s.cash};
+            s.app.repo->saveExpense(tea);
+            money::MoneyQueries q = s.q();
+            q.saveDayClose(today.addDays(-1), std::nullopt, QStringLiteral("{}"), 4800, 4800, 4800);
+            q.saveDayClose(today.addDays(-2), std::nullopt, QStringLiteral("{}"), 4650, 4800, 4800);
+            for (int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                for (const char* key : {"accounts", "payments", "expenses", "cheques"}) {
+                    s.app.open(width, QStringLiteral("/"), 860);
+                    s.app.open(width, QStringLiteral("/money?tab=") + QString::fromLatin1(key), 860);
+                    shoot(s.app.window.get(), QStringLiteral("money-%1-%2-%3").arg(QString::fromLatin1(key)).arg(width).arg(tag));
+                }
+                s.app.open(width, QStringLiteral("/money/dayclose"), 860);
+                auto* screen = dynamic_cast<money::DayCloseScreen*>(s.app.page());
+                ASSERT_NE(screen, nullptr);
+                for (const auto& [note, count] : {std::pair{500, "9"}, std::pair{100, "6"}, std::pair{10, "3"}})
+                    QTest::keyClicks(screen->findChild<QLineEdit*>(QStringLiteral("day_close_count_%1").arg(note)),
+                                     QString::fromLatin1(count));
+                if (auto* adjust = screen->findChild<QCheckBox*>(QStringLiteral("day_close_adjust")))
+                    adjust->setChecked(true);
+                shoot(s.app.window.get(), QStringLiteral("day-close-%1-%2").arg(width).arg(tag));
+                if (width == 1200 && mode == 1) {
+                    const QByteArray pdf = screen->pdf();
+                    QFile out(QDir(qEnvironmentVariable("KESTRUNE_SCREENSHOTS", QDir::tempPath())).filePath(
+                        QStringLiteral("day-close-%1.pdf").arg(tag)));
+                    if (qEnvironmentVariableIsSet("KESTRUNE_SCREENSHOTS") && out.open(QIODevice::WriteOnly))
+                        out.write(pdf);
+                    EXPECT_FALSE(pdf.isEmpty());
+                }
             }
         }
     }

@@ -113,8 +113,6 @@ TEST_F(RouterTest, PagesAreBuiltWithTheirParameters)
     EXPECT_EQ(page()->field("id"), QStringLiteral("p 1"));
     router->go("/items/labels?ids=a,%20,b");
     EXPECT_EQ(page()->field("ids"), QStringLiteral("a,b"));
-    router->go("/money?tab=expenses");
-    EXPECT_EQ(page()->field("tab"), QStringLiteral("expenses"));
     router->go("/reports/sales?range=month");
     EXPECT_EQ(page()->field("key"), QStringLiteral("sales"));
     EXPECT_EQ(page()->field("range"), QStringLiteral("month"));

@@ -3,6 +3,7 @@
 #include "payment_screens_fixture.h"
 
 #include "core/brand_info.h"
+#include "features/money/money_common.h"
 #include "features/money/payment_detail.h"
 #include "features/money/payments_tab.h"
 #include "services/pdf_test_tools.h"
@@ -228,6 +229,13 @@ TEST(PaymentDetail, DeletingAChequePaymentReopensItsBillsCancelsItsChequeAndGoes
     s.app.router->push(QStringLiteral("/money/payment/") + p.id);
     AppFixture::settle();
     EXPECT_TRUE(s.app.find<QWidget>(QStringLiteral("payment_cheque"))->isVisibleTo(s.app.window.get()));
+    EXPECT_EQ(s.app.find<money::ChequeChip>(QStringLiteral("payment_cheque_chip"))->code(), QStringLiteral("pending"));
+    // The cheque's status changes from its card; the chip follows once the page reads again.
+    s.app.find<QPushButton>(QStringLiteral("payment_cheque_status"))->click();
+    ASSERT_EQ(s.overlays().size(), 1);
+    s.overlays().front()->finish(QStringLiteral("deposited"));
+    AppFixture::settle();
+    EXPECT_EQ(s.app.find<money::ChequeChip>(QStringLiteral("payment_cheque_chip"))->code(), QStringLiteral("deposited"));
     s.app.find<QPushButton>(QStringLiteral("payment_delete"))->click();
     ASSERT_EQ(s.overlays().size(), 1);
     QStringList said;

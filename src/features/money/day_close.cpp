@@ -66,6 +66,9 @@ QVBoxLayout* column(QWidget* w)
     return static_cast<QVBoxLayout*>(w->layout());
 }
 
+// The window width from which the history stands in a column of its own.
+constexpr int threeColumnWidth = 1100;
+
 QString tinted(const QColor& color, double opacity)
 {
     return theme::withAlpha(color, opacity).name(QColor::HexArgb);
@@ -387,41 +390,42 @@ QWidget* DayCloseScreen::historyPanel()
 
 void DayCloseScreen::arrange(int width)
 {
-    const int wide = ui::isWideWidth(width) ? 1 : 0;
-    if (wide == arranged_)
+    // One column below 900; from 900 the count beside the figures, with the history under the figures
+    // until there is room for a third column of its own.
+    const int columns = !ui::isWideWidth(width) ? 1 : width < threeColumnWidth ? 2 : 3;
+    if (columns == arranged_)
         return;
-    arranged_ = wide;
+    arranged_ = columns;
     for (QVBoxLayout* l : {leftColumn_, middleColumn_, rightColumn_})
         while (QLayoutItem* item = l->takeAt(0))
             delete item; // the widgets stay; only their places go
     while (QLayoutItem* item = columns_->takeAt(0))
         delete item;
-    if (wide) {
+    if (columns > 1) {
         columns_->setDirection(QBoxLayout::LeftToRight);
         for (QWidget* w : {dayBar_, banner_, cash_, sales_})
             leftColumn_->addWidget(w);
-        leftColumn_->addStretch(1);
         middleColumn_->addWidget(count_);
         middleColumn_->addStretch(1);
-        rightColumn_->addWidget(history_);
+        (columns == 3 ? rightColumn_ : leftColumn_)->addWidget(history_);
+        leftColumn_->addStretch(1);
         rightColumn_->addStretch(1);
         left_->setMaximumWidth(QWIDGETSIZE_MAX);
         columns_->addWidget(left_, 5);
         columns_->addWidget(middle_, 5);
         columns_->addWidget(right_, 0);
         middle_->show();
-        right_->show();
+        right_->setVisible(columns == 3);
     } else {
         columns_->setDirection(QBoxLayout::TopToBottom);
         for (QWidget* w : {dayBar_, banner_, cash_, count_, sales_, history_})
             leftColumn_->addWidget(w);
         left_->setMaximumWidth(720);
         columns_->addWidget(left_, 0, Qt::AlignTop);
+        columns_->addStretch(1);
         middle_->hide();
         right_->hide();
     }
-    if (!wide)
-        columns_->addStretch(1);
     // Hidden ones stay hidden: a re-parented widget shows only when its panel asks for it.
     banner_->setVisible(closed());
 }

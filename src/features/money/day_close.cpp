@@ -460,7 +460,11 @@ void DayCloseScreen::loadDay()
 
 void DayCloseScreen::reread()
 {
-    bizId_ = ctx_.state.bizId();
+    if (ctx_.state.bizId() != bizId_) {
+        // Another business: its own day, nothing typed for the last one carried over.
+        loadDay();
+        return;
+    }
     if (bizId_.isEmpty())
         return;
     MoneyQueries q(ctx_.state.repo(), bizId_);

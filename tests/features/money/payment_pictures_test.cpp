@@ -6,6 +6,7 @@
 #include "features/money/cheques_tab.h"
 #include "features/money/day_close.h"
 #include "features/money/money_screen.h"
+#include "features/money/payment_detail.h"
 #include "features/money/payments_tab.h"
 #include "support/testenv.h"
 
@@ -66,6 +67,13 @@ TEST(PaymentPictures, DetailTabAndChequesAtThreeWidths)
                 SCOPED_TRACE(width);
                 s.app.open(width, QStringLiteral("/money/payment/") + upi.id, 860);
                 shoot(s.app.window.get(), QStringLiteral("payment-detail-%1-%2").arg(width).arg(tag));
+                if (width == 500 && qEnvironmentVariableIsSet("KESTRUNE_SCREENSHOTS")) {
+                    auto* page = dynamic_cast<money::PaymentDetailScreen*>(s.app.page());
+                    ASSERT_NE(page, nullptr);
+                    QFile out(QDir(qEnvironmentVariable("KESTRUNE_SCREENSHOTS")).filePath(QStringLiteral("receipt-%1.pdf").arg(tag)));
+                    if (out.open(QIODevice::WriteOnly))
+                        out.write(page->body()->receiptPdf());
+                }
 
                 s.app.open(width, QStringLiteral("/money"), 860);
                 auto* payments = showTab<money::PaymentsTab>(s);

@@ -291,16 +291,8 @@ ChequesTab::ChequesTab(const AppContext& ctx, QWidget* parent)
     setObjectName(QStringLiteral("cheques_tab"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* content = new QWidget;
-    content->setMaximumWidth(900);
-    auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(16, 12, 16, 96); // room below for the money screen's floating button
-    column->setSpacing(12);
-    auto* holder = new QWidget;
-    auto* centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(content, 1, Qt::AlignTop | Qt::AlignHCenter);
-    scroll_ = ui::plainScroll(holder);
+    QVBoxLayout* column = nullptr;
+    scroll_ = scrollingColumn(900, column);
     scroll_->setObjectName(QStringLiteral("cheques_tab_scroll"));
     outer->addWidget(scroll_);
 

@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "state/appstate.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/helpers.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -296,6 +297,23 @@ QPushButton* choiceChip(const QString& text, bool selected)
     chip->setChecked(selected);
     ui::setFlag(chip, "selected", selected);
     return chip;
+}
+
+QScrollArea* scrollingColumn(int maxWidth, QVBoxLayout*& column)
+{
+    auto* content = new QWidget;
+    content->setMaximumWidth(maxWidth);
+    column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 96);
+    column->setSpacing(12);
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    // As wide as the room allows up to maxWidth, the rest shared by both sides.
+    centre->addStretch(0);
+    centre->addWidget(content, 1, Qt::AlignTop);
+    centre->addStretch(0);
+    return ui::plainScroll(holder);
 }
 
 void clearLater(QLayout* layout)

@@ -21,6 +21,7 @@ class QLayout;
 class QPainter;
 class QPushButton;
 class QScrollArea;
+class QVBoxLayout;
 
 // The vocabulary the money screens share: payment modes, the labels of modes, account kinds,
 // account transaction kinds and cheque statuses, their icons and colours, and three small controls.
@@ -55,6 +56,9 @@ namespace money {
 [[nodiscard]] QScrollArea* chipScroller(QWidget* chips);
 // One choice chip of such a row, checked when selected.
 [[nodiscard]] QPushButton* choiceChip(const QString& text, bool selected);
+// A tab's page: a column at most maxWidth wide, centred at the top of a vertical scroll area, with room
+// at its foot for the money screen's floating button. `column` receives the column's layout.
+[[nodiscard]] QScrollArea* scrollingColumn(int maxWidth, QVBoxLayout*& column);
 // Takes every item out of the layout; its widgets hide now and go on the next turn, since one of them
 // may be what is running.
 void clearLater(QLayout* layout);

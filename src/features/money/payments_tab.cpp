@@ -141,16 +141,8 @@ PaymentsTab::PaymentsTab(const AppContext& ctx, QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    listContent_ = new QWidget;
-    listContent_->setMaximumWidth(800);
-    auto* column = new QVBoxLayout(listContent_);
-    column->setContentsMargins(16, 12, 16, 96); // room below for the money screen's floating button
-    column->setSpacing(12);
-    auto* holder = new QWidget;
-    auto* centre = new QHBoxLayout(holder);
-    centre->setContentsMargins(0, 0, 0, 0);
-    centre->addWidget(listContent_, 1, Qt::AlignTop | Qt::AlignHCenter);
-    listPane_ = ui::plainScroll(holder);
+    QVBoxLayout* column = nullptr;
+    listPane_ = scrollingColumn(800, column);
     listPane_->setObjectName(QStringLiteral("payments_list_pane"));
     root->addWidget(listPane_, 1);
     split_ = ui::vdivider();

@@ -110,7 +110,6 @@ private:
     PaymentListModel* model_ = nullptr;
     EmptyState* empty_ = nullptr;
     QScrollArea* listPane_ = nullptr;
-    QWidget* listContent_ = nullptr;
     QFrame* split_ = nullptr;
     QWidget* detailPane_ = nullptr;
     QVBoxLayout* detailLayout_ = nullptr;

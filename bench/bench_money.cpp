@@ -21,6 +21,13 @@
 //                       money out, closing, count), AccountQueries::figures. Target: 16 ms.
 //   AccountFirstPage/0  that page's first 100 transactions of the year, newest first, each with its
 //                       running balance worked back from the closing (AccountQueries::page). Target: 16 ms.
+//   PaymentsTabOpen/0   what the payments tab reads when it opens on January: the count, total and
+//                       per-mode totals and the first page of 50 (paymentsTotals + paymentsPage).
+//   PaymentsTabKeystroke/0  the same after a search keystroke, "party 12". Target: 16 ms.
+//   DayClose/0          one day's cash-drawer figures (MoneyQueries::dayClose): the cash accounts' book
+//                       balance before the day, the day's movements by kind, the previous day's close,
+//                       the day's sales and their split by payment mode, the receipts by mode.
+//                       Target: 16 ms.
 // Argument 1 runs the floor: the same result by the best plain SQL written by hand, through sqlite3 on
 // the same connection, database and indexes, reading every column of every row:
 //   balances: each live account with the sum of its live entries (from the covering index);
@@ -31,6 +38,11 @@
 //   open bills: the shown columns of the party's live, uncancelled sales with a balance, oldest first.
 //   form open: the open-bills floor's statement stepped into an array of balances (total - paid read
 //         as reals), then one pass spreading the amount over that array;
+//   payments tab: the page floor and the totals floor, one after the other;
+//   day close: three statements: one of scalar sub-selects (the cash accounts' opening balances plus
+//         their entries before the day, the previous day's count, the day's sales total), one grouping
+//         the day's cash entries by kind, and one UNION ALL of the day's sales paid that day and the
+//         day's receipts, each grouped by mode;
 //   retype: that one pass alone over an array of 2,000 balances, rounding each remainder to paise.
 //   account figures: one SELECT summing the year's live rows (in, out, all) and counting them along
 //         the date index, with the opening balance plus the rows before the year as a sub-select;
@@ -176,7 +188,7 @@ void run(benchmark::State& state, Call call, Floor floor)
     state.counters["rows"] = double(rows);
 }
 
-long sqlRows(MoneyShop& s, const char* sql, const std::vector<QVariant>& values)
+long sqlRows(MoneyShop& s, const std::string& sql, const std::vector<QVariant>& values)
 {
     return rawsqlite::readAll(s.db->raw(), sql, values);
 }
@@ -338,6 +350,86 @@ void PaymentFormRetype(benchmark::State& state)
     state.counters["rows"] = double(allocation.rows().size());
 }
 
+long tabTotalsFloor(MoneyShop& s, const char* search)
+{
+    const std::string like = std::string("%") + search + "%";
+    return sqlRows(s,
+                   "SELECT mode, COUNT(*), SUM(amount), MAX(date || created_at) AS newest FROM payments "
+                   "WHERE business_id = ? AND direction = 'in' AND deleted_at IS NULL "
+                   "AND date >= '2025-01-01' AND date <= '2025-01-31' AND (?2 = '%%' OR party_name LIKE ?2 "
+                   "OR number LIKE ?2 OR reference LIKE ?2 OR note LIKE ?2) GROUP BY mode ORDER BY newest DESC",
+                   {s.bizId, QString::fromStdString(like)});
+}
+
+long tabPageFloor(MoneyShop& s, const char* search)
+{
+    const std::string like = std::string("%") + search + "%";
+    return sqlRows(s,
+                   "SELECT * FROM payments WHERE business_id = ? AND direction = 'in' AND deleted_at IS NULL "
+                   "AND date >= '2025-01-01' AND date <= '2025-01-31' AND (?2 = '%%' OR party_name LIKE ?2 "
+                   "OR number LIKE ?2 OR reference LIKE ?2 OR note LIKE ?2) "
+                   "ORDER BY date DESC, created_at DESC LIMIT 50",
+                   {s.bizId, QString::fromStdString(like)});
+}
+
+// What the tab reads for a filter: the figures, then the first page.
+long tabRead(MoneyShop& s, const QString& search)
+{
+    money::MoneyQueries q(*s.repo, s.bizId);
+    const money::PaymentTotals totals = q.paymentsTotals(monthFilter(search));
+    return long(q.paymentsPage(monthFilter(search), 0, pageSize).size() + totals.byMode.size());
+}
+
+void PaymentsTabOpen(benchmark::State& state)
+{
+    run(state, [](MoneyShop& s) { return tabRead(s, QString()); },
+        [](MoneyShop& s) { return tabTotalsFloor(s, "") + tabPageFloor(s, ""); });
+}
+
+void PaymentsTabKeystroke(benchmark::State& state)
+{
+    run(state, [](MoneyShop& s) { return tabRead(s, QStringLiteral("party 12")); },
+        [](MoneyShop& s) { return tabTotalsFloor(s, "party 12") + tabPageFloor(s, "party 12"); });
+}
+
+// A day in the middle of the shop's year: about 180 payments, their account entries and 300 documents.
+const QDate closeDay(2025, 1, 15);
+
+void DayClose(benchmark::State& state)
+{
+    run(
+        state,
+        [](MoneyShop& s) { return long(money::MoneyQueries(*s.repo, s.bizId).dayClose(closeDay).modes.size()); },
+        [](MoneyShop& s) {
+            const QString d = closeDay.toString(Qt::ISODate);
+            const QString before = closeDay.addDays(-1).toString(Qt::ISODate);
+            const char* cash = "SELECT id FROM accounts WHERE business_id = ?1 AND deleted_at IS NULL "
+                               "AND (kind IS NULL OR kind = '' OR kind = 'cash')";
+            long rows = sqlRows(s,
+                                std::string("SELECT (SELECT COALESCE(SUM(opening_balance), 0) FROM accounts WHERE id IN (") + cash
+                                    + ")) + (SELECT COALESCE(SUM(amount), 0) FROM account_txns WHERE account_id IN (" + cash
+                                    + ") AND deleted_at IS NULL AND date < ?2), (SELECT counted_cash FROM day_closes "
+                                      "WHERE business_id = ?1 AND date = ?3 AND deleted_at IS NULL ORDER BY created_at DESC "
+                                      "LIMIT 1), (SELECT COALESCE(SUM(total), 0) FROM documents WHERE business_id = ?1 "
+                                      "AND date = ?2 AND type = 'sale' AND status != 'cancelled' AND deleted_at IS NULL)",
+                                {s.bizId, d, before});
+            rows += sqlRows(s,
+                            std::string("SELECT kind, SUM(MAX(amount, 0)), SUM(MAX(-amount, 0)) FROM account_txns "
+                                        "WHERE account_id IN (") + cash + ") AND deleted_at IS NULL AND date = ?2 GROUP BY kind",
+                            {s.bizId, d});
+            rows += sqlRows(s,
+                            "SELECT 's', COALESCE(p.mode, 'cash'), SUM(a.amount) FROM documents d "
+                            "JOIN payment_allocations a ON a.document_id = d.id AND a.deleted_at IS NULL "
+                            "JOIN payments p ON p.id = a.payment_id AND p.deleted_at IS NULL AND p.date = ?2 "
+                            "WHERE d.business_id = ?1 AND d.date = ?2 AND d.type = 'sale' AND d.status != 'cancelled' "
+                            "AND d.deleted_at IS NULL GROUP BY 2 UNION ALL SELECT 'r', COALESCE(mode, 'cash'), SUM(amount) "
+                            "FROM payments WHERE business_id = ?1 AND direction = 'in' AND date = ?2 AND deleted_at IS NULL "
+                            "GROUP BY 2",
+                            {s.bizId, d});
+            return rows;
+        });
+}
+
 } // namespace
 
 // One account with 50,000 transactions, about 68 a day over two financial years, of every kind.
@@ -445,6 +537,9 @@ BENCHMARK(PaymentsAmount)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaymentsTotals)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(OpenBills)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaymentFormOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaymentsTabOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(PaymentsTabKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(DayClose)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaymentFormRetype)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(AccountFigures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(AccountFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

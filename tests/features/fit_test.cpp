@@ -25,7 +25,7 @@ TEST(FitsFiveHundred, ScreensAndSheetsAskForNoMoreThanTheWindow)
         AppFixture::settle();
         for (const char* location : {"/", "/sales", "/purchases", "/pos", "/parties", "/items", "/money", "/reports", "/gst",
                                      "/settings", "/settings/invoice", "/doc/new?type=sale", "/parties/new", "/more",
-                                     "/reports/sales_register", "/reports/stock_summary"}) {
+                                     "/reports/sales_register", "/reports/stock_summary", "/money/dayclose"}) {
             SCOPED_TRACE(location);
             app.open(500, QString::fromLatin1(location), 860);
             QWidget* page = app.page();

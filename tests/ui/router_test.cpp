@@ -79,7 +79,6 @@ TEST_F(RouterTest, RedirectsOfEveryNavigation)
         {"fixed path before parameter", false, {"B"}, "/items/labels?ids=a,,b", "/items/labels?ids=a,,b",
          "labels_screen"},
         {"item detail", false, {"B"}, "/items/p1", "/items/p1", "item_detail_screen"},
-        {"payment detail", false, {"B"}, "/money/payment/p1", "/money/payment/p1", "PaymentDetailScreen"},
         {"gst report", false, {"B"}, "/gst/gstr1", "/gst/gstr1", "GstReportScreen"},
     };
     for (const Case& c : cases) {
@@ -103,12 +102,8 @@ TEST_F(RouterTest, PagesAreBuiltWithTheirParameters)
     EXPECT_EQ(router->currentPage()->findChild<QWidget*>("onboarding_cancel"), nullptr);
     source.ids = {"B"};
     state->businessId().invalidate();
-    router->go("/money/dayclose");
-    EXPECT_EQ(page()->field("id"), std::nullopt);
     router->go("/items/p%201");
     EXPECT_EQ(router->currentPage()->property("itemId").toString(), QStringLiteral("p 1"));
-    router->go("/money?tab=expenses");
-    EXPECT_EQ(page()->field("tab"), QStringLiteral("expenses"));
     router->go("/reports/sales?range=month");
     EXPECT_EQ(router->currentPage()->objectName(), QStringLiteral("report_screen"));
     EXPECT_EQ(router->location(), QStringLiteral("/reports/sales?range=month"));

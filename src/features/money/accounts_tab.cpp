@@ -42,76 +42,6 @@ QString tx(const char* english)
 
 constexpr QRgb indigo = 0xFF3D3BF3;
 
-// One line that ends in an ellipsis when the row is too narrow for it.
-class ElidedLabel : public QLabel {
-public:
-    using QLabel::QLabel;
-    [[nodiscard]] QSize minimumSizeHint() const override { return {fontMetrics().horizontalAdvance(QStringLiteral("Wm…")), QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setPen(palette().color(foregroundRole()));
-        p.drawText(contentsRect(), int(alignment()) | Qt::AlignVCenter,
-                   fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
-    }
-};
-
-// Buttons side by side that wrap onto further rows when the width runs out, `gap` apart.
-class WrapRow : public QWidget {
-public:
-    WrapRow(const QList<QWidget*>& items, int gap)
-        : items_(items)
-        , gap_(gap)
-    {
-        for (QWidget* w : items_)
-            w->setParent(this);
-    }
-    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
-    [[nodiscard]] int heightForWidth(int width) const override { return place(width, false); }
-    [[nodiscard]] QSize sizeHint() const override
-    {
-        int w = 0;
-        for (QWidget* item : items_)
-            w += item->sizeHint().width() + gap_;
-        return {w, heightForWidth(w)};
-    }
-    [[nodiscard]] QSize minimumSizeHint() const override { return {0, heightForWidth(width())}; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override
-    {
-        place(width(), true);
-        if (height() != heightForWidth(width()))
-            updateGeometry();
-    }
-
-private:
-    int place(int width, bool move) const
-    {
-        int x = 0, y = 0, line = 0;
-        for (QWidget* item : items_) {
-            if (item->isHidden())
-                continue;
-            const QSize size = item->sizeHint();
-            if (x > 0 && x + size.width() > width) {
-                x = 0;
-                y += line + gap_;
-                line = 0;
-            }
-            if (move)
-                item->setGeometry(x, y, std::min(size.width(), width), size.height());
-            x += size.width() + gap_;
-            line = std::max(line, size.height());
-        }
-        return y + line;
-    }
-
-    QList<QWidget*> items_;
-    int gap_;
-};
-
 } // namespace
 
 // ---- one row
@@ -315,13 +245,7 @@ void AccountsTab::reload()
     }
 
     // Later, not now: a tap on a row may be what brought us here.
-    while (QLayoutItem* item = rows_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLater(rows_);
     for (qsizetype i = 0; i < accounts_.size(); ++i) {
         if (i > 0)
             rows_->addWidget(ui::divider());
@@ -349,13 +273,7 @@ void AccountsTab::showDetail()
     }
     if (detail_ && detailId_ == selected_)
         return;
-    while (QLayoutItem* item = detailLayout_->takeAt(0)) {
-        if (QWidget* w = item->widget()) {
-            w->hide();
-            w->deleteLater();
-        }
-        delete item;
-    }
+    clearLater(detailLayout_);
     detail_ = nullptr;
     detailId_ = selected_;
     if (selected_.isEmpty()) {

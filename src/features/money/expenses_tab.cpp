@@ -75,9 +75,9 @@ QWidget* card()
 } // namespace
 
 // The list's records, read a page at a time for the tab's filter (the search rides in as the query).
-class ExpenseListModel : public ui::pickers::RecordListModel<Expense> {
+class ExpenseListModel : public PagedRecords<Expense> {
 public:
-    using RecordListModel::RecordListModel;
+    using PagedRecords::PagedRecords;
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::DisplayRole && index.isValid())
@@ -109,11 +109,7 @@ public:
         }
         const QColor tint = typeColor(e.isIncome);
         const QRect box(r.left() + 14, r.center().y() - 20, 40, 40);
-        p->setPen(Qt::NoPen);
-        p->setBrush(theme::withAlpha(tint, 0.12));
-        p->drawRoundedRect(box, 12, 12);
-        p->drawPixmap(box.center() - QPoint(10, 10),
-                      icons::pixmap(e.isIncome ? Icon::paymentIn : Icon::receipt, tint, 20, false, p->device()->devicePixelRatioF()));
+        TintIcon::paint(*p, box, e.isIncome ? Icon::paymentIn : Icon::receipt, tint);
 
         const QFont semi = t.font(t.size(theme::Text::bodyLarge), QFont::DemiBold);
         const QFont small = t.font(t.size(theme::Text::bodySmall));
@@ -250,24 +246,7 @@ ExpensesTab::ExpensesTab(const AppContext& ctx, QWidget* parent)
     // The category chips, scrolling sideways.
     chips_ = new QWidget;
     chips_->setObjectName(QStringLiteral("expenses_tab_chips"));
-    auto* chipLine = new QHBoxLayout(chips_);
-    chipLine->setContentsMargins(0, 0, 0, 0);
-    chipLine->setSpacing(8);
-    auto* chipScroll = new QScrollArea;
-    chipScroll->setWidget(chips_);
-    chipScroll->setWidgetResizable(false);
-    chipScroll->setFrameShape(QFrame::NoFrame);
-    chipScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    chipScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    {
-        // As high as one chip in the theme's style, with room for the sideways scroll bar.
-        const std::unique_ptr<QPushButton> probe(ui::outlinedButton(QStringLiteral("A")));
-        ui::setKind(probe.get(), "chip");
-        chipScroll->setFixedHeight(probe->sizeHint().height() + 16);
-    }
-    chipScroll->viewport()->setAutoFillBackground(false);
-    chips_->setAutoFillBackground(false);
-    mainColumn_->addWidget(chipScroll);
+    mainColumn_->addWidget(chipScroller(chips_));
 
     // The totals card.
     auto* totals = card();
@@ -337,8 +316,8 @@ ExpensesTab::ExpensesTab(const AppContext& ctx, QWidget* parent)
     mainColumn_->addWidget(list_);
     // The page scrolls, not the list: the next page is read as the page's end comes into view.
     ui::onScrolledNearEnd(scroll_, rowHeight * 4, [this] {
-        if (model_->canFetchMore({}))
-            ui::guard(this, say("Something went wrong"), [this] { model_->fetchMore({}); });
+        if (model_->hasMore())
+            ui::guard(this, say("Something went wrong"), [this] { model_->fetchNext(); });
     });
 
     empty_ = new EmptyState(Icon::receipt, QString(),
@@ -443,13 +422,8 @@ void ExpensesTab::buildChips(const ExpenseBreakdown& breakdown)
         delete item;
     }
     const auto addChip = [&](const QString& text, const std::optional<QString>& category) {
-        auto* chip = ui::outlinedButton(QString(text).replace(u'&', QStringLiteral("&&")));
+        auto* chip = choiceChip(text, filter_.category == category);
         chip->setObjectName(QStringLiteral("expenses_tab_chip"));
-        ui::setKind(chip, "chip");
-        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        chip->setCheckable(true);
-        chip->setChecked(filter_.category == category);
-        ui::setFlag(chip, "selected", filter_.category == category);
         connect(chip, &QPushButton::clicked, this, [this, category](bool on) {
             ui::guard(this, say("Something went wrong"), [&] { chooseCategory(on ? category : std::nullopt); });
         });

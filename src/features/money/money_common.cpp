@@ -3,15 +3,21 @@
 #include "core/constants.h"
 #include "core/i18n.h"
 #include "state/appstate.h"
+#include "ui/controls/buttons.h"
+#include "ui/controls/helpers.h"
 #include "ui/theme.h"
 
+#include <QHBoxLayout>
 #include <QHash>
+#include <QPushButton>
+#include <QScrollArea>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
+#include <memory>
 
 namespace money {
 
@@ -133,16 +139,23 @@ void TintIcon::setIcon(Icon icon, const QColor& color)
     update();
 }
 
+void TintIcon::paint(QPainter& p, const QRect& rect, Icon icon, const QColor& color)
+{
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath box;
+    box.addRoundedRect(QRectF(rect), 12, 12);
+    p.fillPath(box, theme::withAlpha(color, 0.12));
+    const int glyph = rect.width() / 2;
+    const QPixmap pm = icons::pixmap(icon, color, glyph, false, p.device()->devicePixelRatioF());
+    p.drawPixmap(rect.left() + (rect.width() - glyph) / 2, rect.top() + (rect.height() - glyph) / 2, pm);
+    p.restore();
+}
+
 void TintIcon::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    p.setRenderHint(QPainter::Antialiasing);
-    QPainterPath box;
-    box.addRoundedRect(QRectF(rect()), 12, 12);
-    p.fillPath(box, theme::withAlpha(color_, 0.12));
-    const int glyph = side_ / 2;
-    const QPixmap pm = icons::pixmap(icon_, color_, glyph, false, devicePixelRatioF());
-    p.drawPixmap((side_ - glyph) / 2, (side_ - glyph) / 2, pm);
+    paint(p, rect(), icon_, color_);
 }
 
 namespace {
@@ -244,6 +257,160 @@ void BarRow::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+// ---- layout helpers
+
+QColor directionColor(const QString& direction)
+{
+    return theme::argb(direction == u"in" ? theme::fixed::green : theme::fixed::red);
+}
+
+QScrollArea* chipScroller(QWidget* chips)
+{
+    auto* line = new QHBoxLayout(chips);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(chips);
+    scroll->setWidgetResizable(false);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    {
+        // As high as one chip in the theme's style, with room for the sideways scroll bar.
+        const std::unique_ptr<QPushButton> probe(ui::outlinedButton(QStringLiteral("A")));
+        ui::setKind(probe.get(), "chip");
+        scroll->setFixedHeight(probe->sizeHint().height() + 16);
+    }
+    scroll->viewport()->setAutoFillBackground(false);
+    chips->setAutoFillBackground(false);
+    return scroll;
+}
+
+QPushButton* choiceChip(const QString& text, bool selected)
+{
+    auto* chip = ui::outlinedButton(QString(text).replace(u'&', QStringLiteral("&&")));
+    ui::setKind(chip, "chip");
+    chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    chip->setCheckable(true);
+    chip->setChecked(selected);
+    ui::setFlag(chip, "selected", selected);
+    return chip;
+}
+
+QScrollArea* scrollingColumn(int maxWidth, QVBoxLayout*& column)
+{
+    auto* content = new QWidget;
+    content->setMaximumWidth(maxWidth);
+    column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 12, 16, 96);
+    column->setSpacing(12);
+    auto* holder = new QWidget;
+    auto* centre = new QHBoxLayout(holder);
+    centre->setContentsMargins(0, 0, 0, 0);
+    // As wide as the room allows up to maxWidth, the rest shared by both sides.
+    centre->addStretch(0);
+    centre->addWidget(content, 1, Qt::AlignTop);
+    centre->addStretch(0);
+    return ui::plainScroll(holder);
+}
+
+void clearLater(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* w = item->widget()) {
+            w->hide();
+            w->deleteLater();
+        }
+        delete item;
+    }
+}
+
+TapFrame::TapFrame(std::function<void()> tap, QWidget* parent)
+    : QFrame(parent)
+    , tap_(std::move(tap))
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TapFrame::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        tap_();
+    QFrame::mouseReleaseEvent(event);
+}
+
+void TapFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space) {
+        tap_();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(QStringLiteral("Wm\u2026")), QLabel::minimumSizeHint().height()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.setPen(palette().color(foregroundRole()));
+    p.drawText(contentsRect(), int(alignment()) | Qt::AlignVCenter,
+               fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+}
+
+WrapRow::WrapRow(const QList<QWidget*>& items, int gap, QWidget* parent)
+    : QWidget(parent)
+    , items_(items)
+    , gap_(gap)
+{
+    for (QWidget* w : items_)
+        w->setParent(this);
+}
+
+QSize WrapRow::sizeHint() const
+{
+    int w = 0;
+    for (QWidget* item : items_)
+        w += item->sizeHint().width() + gap_;
+    return {w, heightForWidth(w)};
+}
+
+QSize WrapRow::minimumSizeHint() const
+{
+    return {0, heightForWidth(width())};
+}
+
+void WrapRow::resizeEvent(QResizeEvent*)
+{
+    place(width(), true);
+    if (height() != heightForWidth(width()))
+        updateGeometry();
+}
+
+int WrapRow::place(int width, bool move) const
+{
+    int x = 0, y = 0, line = 0;
+    for (QWidget* item : items_) {
+        if (item->isHidden())
+            continue;
+        const QSize size = item->sizeHint();
+        if (x > 0 && x + size.width() > width) {
+            x = 0;
+            y += line + gap_;
+            line = 0;
+        }
+        if (move)
+            item->setGeometry(x, y, std::min(size.width(), width), size.height());
+        x += size.width() + gap_;
+        line = std::max(line, size.height());
+    }
+    return y + line;
 }
 
 } // namespace money

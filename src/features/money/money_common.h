@@ -3,8 +3,12 @@
 #include "core/business.h"
 #include "ui/controls/icons.h"
 #include "ui/controls/statuschip.h"
+#include "ui/pickers/pickerlists.h"
 
 #include <QColor>
+#include <QFrame>
+#include <QLabel>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -13,6 +17,11 @@
 #include <memory>
 
 class AppState;
+class QLayout;
+class QPainter;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
 
 // The vocabulary the money screens share: payment modes, the labels of modes, account kinds,
 // account transaction kinds and cheque statuses, their icons and colours, and three small controls.
@@ -39,6 +48,21 @@ namespace money {
 // The tint an account is shown with: green for cash, indigo for every other kind.
 [[nodiscard]] QColor accountTint(const QString& kind);
 
+// Green for money received ("in"), red for money paid.
+[[nodiscard]] QColor directionColor(const QString& direction);
+
+// A row of choice chips that scrolls sideways, as high as one chip: `chips` is the row (an HBox of
+// the chips); the returned area holds it.
+[[nodiscard]] QScrollArea* chipScroller(QWidget* chips);
+// One choice chip of such a row, checked when selected.
+[[nodiscard]] QPushButton* choiceChip(const QString& text, bool selected);
+// A tab's page: a column at most maxWidth wide, centred at the top of a vertical scroll area, with room
+// at its foot for the money screen's floating button. `column` receives the column's layout.
+[[nodiscard]] QScrollArea* scrollingColumn(int maxWidth, QVBoxLayout*& column);
+// Takes every item out of the layout; its widgets hide now and go on the next turn, since one of them
+// may be what is running.
+void clearLater(QLayout* layout);
+
 // The current business read once, for use inside an action: unlike following the business's holder,
 // reading it makes nothing refresh later. Both throw AppError when there is no current business.
 struct MoneyRef {
@@ -63,6 +87,8 @@ public:
     TintIcon(Icon icon, const QColor& color, int size, QWidget* parent = nullptr);
 
     void setIcon(Icon icon, const QColor& color);
+    // Paints the tinted square with its icon into `box` (a list row paints it this way).
+    static void paint(QPainter& painter, const QRect& box, Icon icon, const QColor& color);
     [[nodiscard]] Icon icon() const { return icon_; }
     [[nodiscard]] QColor color() const { return color_; }
 
@@ -111,6 +137,65 @@ private:
     [[nodiscard]] QFont labelFont() const;
     [[nodiscard]] QFont valueFont() const;
     Spec spec_;
+};
+
+// The records of a list that shows every row it holds inside its scrolling page, read a page at a time.
+// Such a view always finds its last row in sight and would read the whole table by itself, so the view
+// is never offered more; the page's scrolling asks instead (hasMore, fetchNext).
+template <class Record>
+class PagedRecords : public ui::pickers::RecordListModel<Record> {
+public:
+    using ui::pickers::RecordListModel<Record>::RecordListModel;
+    [[nodiscard]] bool canFetchMore(const QModelIndex&) const override { return false; }
+    [[nodiscard]] bool hasMore() const { return ui::pickers::RecordListModel<Record>::canFetchMore({}); }
+    void fetchNext() { ui::pickers::RecordListModel<Record>::fetchMore({}); }
+};
+
+// A frame that runs its tap action on a click, Enter or Space: a row of a card that opens something.
+class TapFrame : public QFrame {
+    Q_OBJECT
+public:
+    explicit TapFrame(std::function<void()> tap, QWidget* parent = nullptr);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    std::function<void()> tap_;
+};
+
+// One line of text that ends in an ellipsis when the row is too narrow for it.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Widgets side by side that wrap onto further rows when the width runs out, `gap` apart; hidden ones
+// take no room.
+class WrapRow : public QWidget {
+    Q_OBJECT
+public:
+    WrapRow(const QList<QWidget*>& items, int gap, QWidget* parent = nullptr);
+
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override { return place(width, false); }
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int place(int width, bool move) const;
+
+    QList<QWidget*> items_;
+    int gap_;
 };
 
 } // namespace money

@@ -4,10 +4,14 @@
 #include "core/errors.h"
 #include "core/models.h"
 #include "data/repo.h"
+#include "features/money/account_queries.h"
+#include "features/money/money_common.h"
 #include "data/repo_filter.h"
 #include "data/repo_sql.h"
 
 #include <QHash>
+
+#include <cmath>
 
 namespace money {
 
@@ -150,6 +154,41 @@ QList<Cheque> MoneyQueries::cheques(const QString& direction)
                                     {biz_, direction}))
         out.append(Cheque::fromRow(row));
     return out;
+}
+
+QList<Cheque> MoneyQueries::chequesPage(const QString& direction, const std::optional<QString>& status, int offset,
+                                        int limit)
+{
+    SqlFilter where{QStringLiteral("SELECT * FROM cheques WHERE business_id = ? AND deleted_at IS NULL AND direction = ?"),
+                    {biz_, direction}};
+    if (status)
+        where.add(u"COALESCE(status, 'pending') = ?", *status);
+    // A cheque without a date sorts after the dated ones (NULL is the smallest value).
+    where.sql += QStringLiteral(" ORDER BY date DESC, created_at DESC LIMIT ? OFFSET ?");
+    where.args << std::max(0, limit) << std::max(0, offset);
+    QList<Cheque> out;
+    for (const Row& row : db_.query(where.sql, where.args))
+        out.append(Cheque::fromRow(row));
+    return out;
+}
+
+ChequeFigures MoneyQueries::chequeFigures(const QString& direction)
+{
+    ChequeFigures out;
+    for (const Row& row : db_.query(QStringLiteral("SELECT COALESCE(status, 'pending') AS s, COUNT(*) AS n, SUM(amount) AS t "
+                                                   "FROM cheques WHERE business_id = ? AND deleted_at IS NULL AND direction = ? "
+                                                   "GROUP BY s"),
+                                    {biz_, direction}))
+        out.insert(row.value(u"s").toString(),
+                   ChequeFigure{int(row.value(u"n").toLongLong()), calc::round2(models::d(row.value(u"t")))});
+    return out;
+}
+
+bool MoneyQueries::paymentListed(const PaymentFilter& filter, const QString& id)
+{
+    SqlFilter where = paymentWhere(QStringLiteral("SELECT 1"), biz_, filter);
+    where.add(u"id = ?", id);
+    return db_.one(where.sql, where.args).has_value();
 }
 
 QList<Payment> MoneyQueries::paymentsPage(const PaymentFilter& filter, int offset, int limit)
@@ -367,6 +406,151 @@ void MoneyQueries::deleteExpense(const QString& id)
     db_.tx([&] {
         if (expense(id))
             repo_.deleteExpense(id);
+    });
+}
+
+// ---- the day close
+
+namespace {
+
+// The live cash accounts of the business (an account without a kind counts as cash), as a sub-select.
+const QString cashAccounts = QStringLiteral("SELECT id FROM accounts WHERE business_id = ? AND deleted_at IS NULL "
+                                            "AND (kind IS NULL OR kind = '' OR kind = 'cash')");
+
+bool notZero(double value)
+{
+    return std::abs(value) > 0.009;
+}
+
+} // namespace
+
+double DayCloseData::expectedFrom(double opening) const
+{
+    return calc::round2(opening + received + otherIn - paidOut - expenses - otherOut);
+}
+
+DayCloseData MoneyQueries::dayClose(const QDate& day)
+{
+    const QString d = calc::ymd(day);
+    DayCloseData out;
+    const auto cash = db_.one(QStringLiteral("SELECT COUNT(*) AS n, COALESCE(SUM(opening_balance), 0) AS opening FROM accounts "
+                                             "WHERE business_id = ? AND deleted_at IS NULL "
+                                             "AND (kind IS NULL OR kind = '' OR kind = 'cash')"),
+                              {biz_});
+    out.hasCashAccount = cash && cash->value(u"n").toLongLong() > 0;
+    double books = 0;
+    if (out.hasCashAccount) {
+        books = models::d(cash->value(u"opening"))
+                + models::d(db_.scalar(QStringLiteral("SELECT COALESCE(SUM(amount), 0) FROM account_txns WHERE account_id IN (")
+                                           + cashAccounts + QStringLiteral(") AND deleted_at IS NULL AND date < ?"),
+                                       {biz_, d}));
+        double otherIn = 0, otherOut = 0;
+        db_.each(QStringLiteral("SELECT kind, COALESCE(SUM(CASE WHEN amount > 0 THEN amount END), 0) AS inflow, "
+                                "COALESCE(SUM(CASE WHEN amount < 0 THEN -amount END), 0) AS outflow FROM account_txns "
+                                "WHERE account_id IN (") + cashAccounts + QStringLiteral(") AND deleted_at IS NULL AND date = ? GROUP BY kind"),
+                 {biz_, d}, [&](const Row& row) {
+                     const QString kind = row.value(u"kind").toString();
+                     const double inflow = models::d(row.value(u"inflow"));
+                     const double outflow = models::d(row.value(u"outflow"));
+                     if (kind == u"payment_in")
+                         out.received = inflow;
+                     else
+                         otherIn += inflow;
+                     if (kind == u"payment_out")
+                         out.paidOut = outflow;
+                     else if (kind == u"expense")
+                         out.expenses = outflow;
+                     else
+                         otherOut += outflow;
+                 });
+        out.otherIn = calc::round2(otherIn);
+        out.otherOut = calc::round2(otherOut);
+    }
+    out.booksOpening = calc::round2(books);
+
+    if (const auto previous = dayCloseFor(day.addDays(-1))) {
+        out.hasPrevClose = true;
+        out.opening = models::d(previous->value(u"counted_cash"));
+    } else {
+        out.opening = out.booksOpening;
+    }
+
+    out.salesTotal = models::d(db_.scalar(QStringLiteral("SELECT COALESCE(SUM(total), 0) FROM documents WHERE business_id = ? "
+                                                         "AND date = ? AND type = 'sale' AND COALESCE(status, '') != 'cancelled' "
+                                                         "AND deleted_at IS NULL"),
+                                          {biz_, d}));
+    QHash<QString, double> sales, receipts;
+    double paidSameDay = 0;
+    db_.each(QStringLiteral("SELECT COALESCE(p.mode, 'cash') AS m, SUM(a.amount) AS s FROM documents d "
+                            "JOIN payment_allocations a ON a.document_id = d.id AND a.deleted_at IS NULL "
+                            "JOIN payments p ON p.id = a.payment_id AND p.deleted_at IS NULL AND p.date = ? "
+                            "WHERE d.business_id = ? AND d.date = ? AND d.type = 'sale' "
+                            "AND COALESCE(d.status, '') != 'cancelled' AND d.deleted_at IS NULL GROUP BY m"),
+             {d, biz_, d}, [&](const Row& row) {
+                 const double sum = models::d(row.value(u"s"));
+                 sales[row.value(u"m").toString()] += sum;
+                 paidSameDay += sum;
+             });
+    db_.each(QStringLiteral("SELECT COALESCE(mode, 'cash') AS m, SUM(amount) AS s FROM payments WHERE business_id = ? "
+                            "AND direction = 'in' AND date = ? AND deleted_at IS NULL GROUP BY m"),
+             {biz_, d}, [&](const Row& row) { receipts[row.value(u"m").toString()] += models::d(row.value(u"s")); });
+    for (const QString& mode : payModes()) {
+        const double s = sales.value(mode), r = receipts.value(mode);
+        if (mode == u"cash" || mode == u"upi" || mode == u"card" || notZero(s) || notZero(r))
+            out.modes.append({mode, s, r});
+    }
+    out.modes.append({QStringLiteral("credit"), std::max(0.0, calc::round2(out.salesTotal - paidSameDay)), 0});
+    return out;
+}
+
+std::optional<Row> MoneyQueries::dayCloseFor(const QDate& day)
+{
+    return db_.one(QStringLiteral("SELECT * FROM day_closes WHERE business_id = ? AND date = ? AND deleted_at IS NULL "
+                                  "ORDER BY created_at DESC LIMIT 1"),
+                   {biz_, calc::ymd(day)});
+}
+
+Rows MoneyQueries::dayCloses()
+{
+    return db_.query(QStringLiteral("SELECT * FROM day_closes WHERE business_id = ? AND deleted_at IS NULL "
+                                    "ORDER BY date DESC, created_at DESC LIMIT 90"),
+                     {biz_});
+}
+
+QString MoneyQueries::saveDayClose(const QDate& day, const std::optional<QString>& note, const QString& summaryJson,
+                                   double counted, double expected, double opening, const std::optional<QString>& adjustNote)
+{
+    return db_.tx([&] {
+        const double difference = calc::round2(counted - expected);
+        const std::optional<Row> stored = dayCloseFor(day);
+        Row values{{QStringLiteral("business_id"), biz_},
+                   {QStringLiteral("date"), calc::ymd(day)},
+                   {QStringLiteral("opening_cash"), opening},
+                   {QStringLiteral("expected_cash"), expected},
+                   {QStringLiteral("counted_cash"), counted},
+                   {QStringLiteral("difference"), difference},
+                   {QStringLiteral("summary"), summaryJson},
+                   {QStringLiteral("note"), note ? QVariant(*note) : QVariant()}};
+        QString id;
+        if (stored) {
+            id = stored->value(u"id").toString();
+            db_.update(QStringLiteral("day_closes"), id, values, false);
+        } else {
+            id = db_.insert(QStringLiteral("day_closes"), values, false);
+        }
+        repo_.audit(biz_, QStringLiteral("day_close"), id, stored ? QStringLiteral("edit") : QStringLiteral("create"),
+                    calc::dateStr(day) + QStringLiteral(" counted ") + calc::inr(counted) + QStringLiteral(" (")
+                        + (counted - expected >= 0 ? QStringLiteral("+") : QString()) + calc::num2(counted - expected)
+                        + u')');
+        if (adjustNote && notZero(difference)) {
+            for (const Account& a : repo_.accounts(biz_)) {
+                if (a.kind == u"cash" || a.kind.isEmpty()) {
+                    AccountQueries(repo_, biz_).adjust(a.id, day, adjustNote, difference);
+                    break;
+                }
+            }
+        }
+        return id;
     });
 }
 

@@ -6,6 +6,7 @@
 #include "data/repo_docs.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -43,6 +44,42 @@ struct PaymentTotals {
     QList<std::pair<QString, double>> byMode{};
 };
 
+// The cheques of one direction in one status: how many and their total.
+struct ChequeFigure {
+    int count = 0;
+    double total = 0;
+};
+// Per status code ("pending", "deposited", ...); a status without cheques is absent.
+using ChequeFigures = QHash<QString, ChequeFigure>;
+
+// One payment mode's figures of a day: the day's sales paid that day in the mode, and every payment
+// received that day in the mode (old dues and advances included).
+struct ModeFigures {
+    QString mode;
+    double sales = 0;
+    double receipts = 0;
+};
+
+// The cash drawer's figures of one day, over the business's cash accounts (kind "cash" or none).
+struct DayCloseData {
+    double opening = 0;           // the previous day's counted cash when it was closed, else booksOpening
+    bool hasPrevClose = false;    // the calendar day before has a stored close
+    double booksOpening = 0;      // the cash accounts' book balance at the start of the day
+    double received = 0;          // into cash under "payment_in"
+    double otherIn = 0;           // into cash under every other kind
+    double paidOut = 0;           // out of cash under "payment_out"
+    double expenses = 0;          // out of cash under "expense"
+    double otherOut = 0;          // out of cash under every other kind
+    double salesTotal = 0;        // the day's sales invoices, not cancelled
+    // cash, upi and card always, bank, cheque and wallet when either figure is not zero, then credit
+    // last: the sales not paid the same day (never negative, no receipts).
+    QList<ModeFigures> modes{};
+    bool hasCashAccount = false;
+
+    // The closing cash the books expect for an opening amount: opening + in − out, rounded to paise.
+    [[nodiscard]] double expectedFrom(double opening) const;
+};
+
 // Whether a read by id also finds a row marked deleted.
 enum class WithDeleted : bool { no, yes };
 
@@ -77,6 +114,20 @@ public:
     // The live cheques of the direction ("in" received, "out" issued): the latest cheque date first,
     // within a date the latest created first.
     [[nodiscard]] QList<Cheque> cheques(const QString& direction);
+    // The live cheques of the direction in the status (all statuses when none), in the order of
+    // cheques(), from position offset, at most limit of them.
+    [[nodiscard]] QList<Cheque> chequesPage(const QString& direction, const std::optional<QString>& status, int offset,
+                                            int limit);
+    // The count and total of the live cheques of the direction, per status.
+    [[nodiscard]] ChequeFigures chequeFigures(const QString& direction);
+    // The day's cash figures (the time of `day` is ignored). Only reads.
+    [[nodiscard]] DayCloseData dayClose(const QDate& day);
+    // The stored close of the day (the newest live one), every column; none when the day is not closed.
+    [[nodiscard]] std::optional<Row> dayCloseFor(const QDate& day);
+    // The live closes, latest date first (then latest created), at most 90.
+    [[nodiscard]] Rows dayCloses();
+    // Whether the filter keeps the payment (a live payment of this business that paymentsPage would list).
+    [[nodiscard]] bool paymentListed(const PaymentFilter& filter, const QString& id);
     // The live payments the filter keeps, newest first (by date, then creation), from position
     // offset (0 first), at most limit of them.
     [[nodiscard]] QList<Payment> paymentsPage(const PaymentFilter& filter, int offset, int limit);
@@ -111,6 +162,13 @@ public:
     // account that is not this business's.
     void setChequeStatus(const Cheque& cheque, const QString& status, const std::optional<QString>& accountId,
                          const QDate& date);
+    // Stores the close of the day with its audit line ("create", or "edit" when the day had a close,
+    // whose row is rewritten): the counts and the summary (JSON text, its keys in the order given).
+    // With `adjustNote` and a difference (counted − expected) over half a paisa, also posts the
+    // difference as an adjustment of the first cash account, dated the day, with its own audit line.
+    // One transaction: on failure nothing of it stays. Returns the close's id.
+    QString saveDayClose(const QDate& day, const std::optional<QString>& note, const QString& summaryJson, double counted,
+                         double expected, double opening, const std::optional<QString>& adjustNote = std::nullopt);
     // Inserts or updates the account with its audit line; an account marked default becomes the
     // business's only default. Throws ValidationError "Account not found" for an id that is not this
     // business's. Returns the id.

@@ -3,14 +3,19 @@
 #include "features/money/expense_form_screen.h"
 #include "features/money/payment_form.h"
 #include "features/money/account_detail.h"
-#include "ui/placeholderpage.h"
+#include "features/money/payment_detail.h"
+#include "features/money/day_close.h"
+#include "features/money/money_screen.h"
 
 namespace money {
 
 RouteList moneyTabRoutes()
 {
     return {
-        {QStringLiteral("/money"), placeholder(QStringLiteral("MoneyScreen"), {queryField(QStringLiteral("tab"))})},
+        {QStringLiteral("/money"),
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new MoneyScreen(ctx, m.queryValue(QStringLiteral("tab")));
+            }},
     };
 }
 
@@ -29,7 +34,9 @@ RouteList moneyRoutes()
                 return new PaymentFormScreen(ctx, {.id = m.param(QStringLiteral("id"))});
             }},
         {QStringLiteral("/money/payment/:id"),
-            placeholder(QStringLiteral("PaymentDetailScreen"), {pathField(QStringLiteral("id"))})},
+            [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
+                return new PaymentDetailScreen(ctx, m.param(QStringLiteral("id")));
+            }},
         {QStringLiteral("/money/expense/new"),
             [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
                 return new ExpenseFormScreen(ctx, std::nullopt, m.queryValue(QStringLiteral("income")) == u"1");
@@ -42,7 +49,8 @@ RouteList moneyRoutes()
             [](const AppContext& ctx, const RouteMatch& m) -> QWidget* {
                 return new AccountDetailScreen(ctx, m.param(QStringLiteral("id")));
             }},
-        {QStringLiteral("/money/dayclose"), placeholder(QStringLiteral("DayCloseScreen"))},
+        {QStringLiteral("/money/dayclose"),
+            [](const AppContext& ctx, const RouteMatch&) -> QWidget* { return new DayCloseScreen(ctx); }},
     };
 }
 

@@ -14,6 +14,8 @@
 #include <QListView>
 #include <QProcess>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -150,6 +152,20 @@ TEST(ExpensesTab, ARowOpensItsRecordAndANewRecordShowsUp)
     app.router->pop();
     AppFixture::settle();
     EXPECT_EQ(shop.rows(), 10);
+}
+
+TEST(ExpensesTab, RowsArriveAPageAtATimeAsThePageScrolls)
+{
+    AppFixture app;
+    TabShop shop(app);
+    for (int i = 0; i < 60; ++i)
+        shop.add(QStringLiteral("Petrol"), 10 + i);
+    shop.open(900);
+    EXPECT_EQ(shop.rows(), 50); // not the 69 listed
+    auto* scroll = shop.tab->findChild<QScrollArea*>(QStringLiteral("expenses_tab_scroll"));
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    AppFixture::settle();
+    EXPECT_EQ(shop.rows(), 69);
 }
 
 // What the exported file holds: the rows of a CSV, or the type of each cell of an XLSX read by openpyxl.

@@ -134,8 +134,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed; the two upload hints of the e-way bill and e-invoice screens are not among them.
-    EXPECT_EQ(entryCount, 1978);
-    EXPECT_EQ(distinct.size(), 1745);
+    EXPECT_EQ(entryCount, 1979);
+    EXPECT_EQ(distinct.size(), 1746);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

@@ -476,7 +476,13 @@ void TablesPanel::redraw()
             chipRow->addWidget(chip);
         }
         chipRow->addStretch(1);
-        chipScroll_->setFixedHeight(chips_->sizeHint().height() + chipScroll_->horizontalScrollBar()->sizeHint().height());
+        // The chips' height comes from the style sheet, known only once they are polished.
+        int chipHeight = 0;
+        for (QPushButton* chip : chips_->findChildren<QPushButton*>()) {
+            chip->ensurePolished();
+            chipHeight = std::max(chipHeight, chip->sizeHint().height());
+        }
+        chipScroll_->setFixedHeight(chipHeight + chipScroll_->horizontalScrollBar()->sizeHint().height() + 4);
     }
     current_->setText(content_.stacked ? QString() : content_.tables.at(selected()).title);
 

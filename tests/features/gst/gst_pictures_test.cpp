@@ -10,6 +10,8 @@
 #include "features/gst/gst_period.h"
 #include "features/gst/gst_reports.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -79,6 +81,14 @@ void shootScreens(AppFixture& app, const QString& shop, const QString& suffix)
         AppFixture::settle();
         const QString name = QStringLiteral("gst-%1-%2-%3").arg(QString::fromLatin1(key).replace(QLatin1Char('_'), QLatin1Char('-')), shop, suffix);
         EXPECT_TRUE(testenv::screenshot(app.window.get(), name)) << name.toStdString();
+        // The PDF of each screen once, beside the pictures, to be looked at as well.
+        const QString folder = qEnvironmentVariable("KESTRUNE_SCREENSHOTS");
+        if (!folder.isEmpty() && suffix == u"en-900-light") {
+            QFile pdf(QDir(folder).filePath(name + QStringLiteral(".pdf")));
+            ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+            pdf.write(TablesPanel::buildPdf(page->view().panel, page->panel()->selected(), *app.state->biz(),
+                                            page->period()));
+        }
     }
 }
 

@@ -616,11 +616,9 @@ Cmp08Screen::Cmp08Screen(const AppContext& ctx, QWidget* parent) : GstPage(ctx, 
     note_ = new WarningsCard;
     column()->addWidget(note_);
 
-    auto* card = new QFrame;
+    QVBoxLayout* box = nullptr;
+    QFrame* card = report_view::card(box);
     card->setObjectName(QStringLiteral("cmp08_rate_card"));
-    ui::setKind(card, "card");
-    auto* box = new QVBoxLayout(card);
-    box->setContentsMargins(14, 12, 14, 12);
     box->addWidget(ui::textLabel(say("Composition rate"), theme::Text::titleSmall, QFont::Bold));
     auto* hint = ui::label(say("1% traders and manufacturers, 5% restaurants, 6% service providers."), "muted");
     hint->setWordWrap(true);

@@ -211,6 +211,16 @@ QString limitLine(qsizetype rows)
            + QLatin1Char(' ') + QString::number(rows) + QStringLiteral(". ") + say("Export to see all rows.");
 }
 
+QFrame* card(QVBoxLayout*& box, int margin)
+{
+    auto* frame = new QFrame;
+    ui::setKind(frame, "card");
+    box = new QVBoxLayout(frame);
+    box->setContentsMargins(margin, margin, margin, margin);
+    box->setSpacing(8);
+    return frame;
+}
+
 void shareText(QWidget* screen, const AppContext& ctx, const QString& text, const QString& fileName)
 {
     ctx.files.shareBytes(ui::fileContext(screen), text.toUtf8(), fileName,

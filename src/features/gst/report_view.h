@@ -79,6 +79,9 @@ inline constexpr int maxDrawnRows = 400;
 // The grey line under a cut table: "Showing first 400 of 401. Export to see all rows.".
 [[nodiscard]] QString limitLine(qsizetype rows);
 
+// A themed card whose column of content is handed back in `box` (margins of `margin` all round).
+[[nodiscard]] QFrame* card(QVBoxLayout*& box, int margin = 12);
+
 // Saves the text as UTF-8 (no byte-order mark) under the file name through the save dialog, replacing
 // a file of that name; a failure shows "Could not save: <reason>" over the screen.
 void shareText(QWidget* screen, const AppContext& ctx, const QString& text, const QString& fileName);

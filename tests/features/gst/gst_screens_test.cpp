@@ -4,7 +4,7 @@
 #include "features/gst/gst_reports.h"
 #include "features/gst/report_view.h"
 
-#include "../appfixture.h"
+#include "gst_app.h"
 #include "core/business.h"
 #include "core/i18n.h"
 #include "core/party.h"
@@ -29,57 +29,9 @@
 
 namespace {
 
-const QString homeGstin = QStringLiteral("27AAPFU0939F1ZV");
-const QString buyerGstin = QStringLiteral("27AAACB2230M1ZW");
-
-// The application on a GST business, with the clock on a fixed day.
-struct GstApp {
-    explicit GstApp(const QDateTime& now, const QString& gstType = QStringLiteral("regular"))
-    {
-        app.state->setClock([now] { return now; });
-        bizId = app.repo->createBusiness(Business{.name = QStringLiteral("Sahyadri Traders"), .gstin = homeGstin,
-                                                  .gstType = gstType, .stateCode = QStringLiteral("27")});
-        app.state->businessId().select(bizId);
-        AppFixture::settle();
-    }
-
-    AppContext ctx() { return AppContext{*app.state, app.services, *app.files, *app.router}; }
-    GstPeriodNotifier& holder() { return gst_period::gstPeriodProvider(*app.state); }
-
-    QString sale(const QDate& date, const std::optional<QString>& partyId, QList<DocLine> lines)
-    {
-        Doc d(bizId, DocType::sale);
-        d.date = date.startOfDay();
-        d.partyId = partyId;
-        if (partyId) {
-            d.partyName = QStringLiteral("Bharat Retail");
-            d.partyGstin = buyerGstin;
-        }
-        d.lines = std::move(lines);
-        return app.repo->saveDoc(d);
-    }
-    static DocLine line(double rate, double taxRate)
-    {
-        return DocLine{.name = QStringLiteral("Tea"), .hsn = QStringLiteral("0902"), .qty = 1, .unit = QStringLiteral("KGS"),
-                       .rate = rate, .taxRate = taxRate};
-    }
-
-    // Waits until the GST page has put figures on screen.
-    static bool computed(GstPage* page)
-    {
-        return QTest::qWaitFor([page] { return !page->busy() && !page->view().panel.tables.isEmpty(); }, 10000);
-    }
-
-    AppFixture app;
-    QString bizId;
-};
-
-bool hasTool(const QString& program, const QStringList& args)
-{
-    QProcess p;
-    p.start(program, args);
-    return p.waitForFinished(30000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
+using gstapp::GstApp;
+using gstapp::hasTool;
+using gstapp::buyerGstin;
 
 TEST(GstPeriodBarTest, NextStopsAtTodaysPeriodAndTheRangeStartsWithGst)
 {

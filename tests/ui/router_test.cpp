@@ -81,7 +81,7 @@ TEST_F(RouterTest, RedirectsOfEveryNavigation)
         {"item detail", false, {"B"}, "/items/p1", "/items/p1", "ItemDetailScreen"},
         {"item edit", false, {"B"}, "/items/p1/edit", "/items/p1/edit", "ItemFormScreen"},
         {"item labels", false, {"B"}, "/items/labels?ids=a,,b", "/items/labels?ids=a,,b", "LabelsScreen"},
-        {"gst report", false, {"B"}, "/gst/gstr1", "/gst/gstr1", "GstReportScreen"},
+        {"gst report", false, {"B"}, "/gst/gstr1", "/gst/gstr1", "gstr1_screen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

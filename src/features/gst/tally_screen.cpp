@@ -19,11 +19,11 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QResizeEvent>
 
 namespace {
 
@@ -154,6 +154,7 @@ TallyScreen::TallyScreen(const AppContext& ctx, QWidget* parent) : QWidget(paren
         fieldBoxes_.append(fieldBox);
     }
     column->addWidget(fieldsCard_);
+    fieldsCard_->installEventFilter(this);
     auto* reset = ui::textButton(say("Reset to default names"), Icon::history);
     reset->setObjectName(QStringLiteral("tally_reset"));
     connect(reset, &QPushButton::clicked, this, &TallyScreen::resetNames);
@@ -235,8 +236,9 @@ void TallyScreen::placeFields()
         fieldGrid_->addWidget(fieldBoxes_[i], i / columns, i % columns);
 }
 
-void TallyScreen::resizeEvent(QResizeEvent* event)
+bool TallyScreen::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    placeFields();
+    if (watched == fieldsCard_ && event->type() == QEvent::Resize)
+        placeFields();
+    return QWidget::eventFilter(watched, event);
 }

@@ -42,7 +42,7 @@ public:
     [[nodiscard]] QPushButton* chip(const QString& key) const;
 
 protected:
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showResult();

@@ -8,6 +8,8 @@
 #include "core/party.h"
 #include "data/demo.h"
 #include "features/gst/gst_period.h"
+#include "features/gst/gst_files.h"
+#include "features/gst/gst_hub.h"
 #include "features/gst/gst_reports.h"
 
 #include <QDir>
@@ -111,6 +113,60 @@ TEST(GstPictures, ReportScreens)
                     gst_period::gstPeriodProvider(*app.state).set(GstPeriod::month(now.date()));
                     app.open(width, QStringLiteral("/gst/gstr1"), 860);
                     shootScreens(app, demoBiz ? QStringLiteral("demo") : QStringLiteral("interstate"), suffix);
+                }
+            }
+        }
+    }
+}
+
+// The hub of a regular, a composition and an unregistered business, the file screens, a generated
+// e-way bill file and the IRN dialog.
+TEST(GstPictures, HubAndFileScreens)
+{
+    for (const char* code : {"en", "hi"}) {
+        const QString lang = QString::fromLatin1(code);
+        for (int mode : {1, 2}) {
+            const QString look = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
+            for (int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                const QString suffix = QStringLiteral("%1-%2-%3").arg(lang).arg(width).arg(look);
+                for (const char* type : {"regular", "composition", "none"}) {
+                    AppFixture app({.themeMode = mode, .lang = lang});
+                    app.state->setClock([] { return now; });
+                    const QString id = interStateShop(app);
+                    Business b = *app.repo->business(id);
+                    b.gstType = QString::fromLatin1(type);
+                    app.repo->saveBusiness(b);
+                    gst_period::gstPeriodProvider(*app.state).set(GstPeriod::month(now.date()));
+                    app.open(width, QStringLiteral("/gst"), 860);
+                    auto* hub = app.find<GstHubScreen>(QStringLiteral("gst_hub"));
+                    ASSERT_NE(hub, nullptr);
+                    EXPECT_TRUE(QTest::qWaitFor([hub] { return !hub->busy(); }, 20000));
+                    AppFixture::settle();
+                    EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("gst-hub-%1-%2").arg(QString::fromLatin1(type), suffix)));
+                    if (QString::fromLatin1(type) != u"regular")
+                        continue;
+                    for (const char* key : {"gstr1_json", "eway_json", "einvoice_json", "tally_xml"}) {
+                        app.router->go(QStringLiteral("/gst/") + QString::fromLatin1(key));
+                        AppFixture::settle();
+                        if (auto* page = dynamic_cast<GstFilePage*>(app.page())) {
+                            EXPECT_TRUE(QTest::qWaitFor([page] { return !page->busy(); }, 20000));
+                        }
+                        AppFixture::settle();
+                        const QString name = QStringLiteral("gst-%1-%2").arg(QString::fromLatin1(key).replace(u'_', u'-'), suffix);
+                        EXPECT_TRUE(testenv::screenshot(app.window.get(), name));
+                        auto* bills = dynamic_cast<PortalBillsScreen*>(app.page());
+                        if (bills && QString::fromLatin1(key) == u"eway_json") {
+                            bills->create();
+                            AppFixture::settle();
+                            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("gst-eway-result-") + suffix));
+                        }
+                        if (bills && QString::fromLatin1(key) == u"einvoice_json" && !bills->selection().candidates().isEmpty()) {
+                            bills->openIrn(bills->selection().candidates().front().id);
+                            AppFixture::settle();
+                            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("gst-irn-dialog-") + suffix));
+                        }
+                    }
                 }
             }
         }

@@ -190,7 +190,7 @@ IrnPaste pasteIrn(const QString& clipboard, const Doc& doc)
 // The candidates with their ticks, read from the selection.
 class DocPickerModel : public QAbstractListModel {
 public:
-    DocPickerModel(gst_files::DocSelection& selection, std::function<QString(const Doc&)> trailing, QObject* parent)
+    DocPickerModel(gst_files::DocSelection& selection, std::function<RowTrailing(const Doc&)> trailing, QObject* parent)
         : QAbstractListModel(parent), selection_(selection), trailing_(std::move(trailing))
     {
     }
@@ -204,7 +204,7 @@ public:
         return parent.isValid() ? 0 : int(selection_.candidates().size());
     }
     [[nodiscard]] const Doc& doc(int row) const { return selection_.candidates().at(row); }
-    [[nodiscard]] QString trailing(int row) const { return trailing_(doc(row)); }
+    [[nodiscard]] RowTrailing trailing(int row) const { return trailing_(doc(row)); }
     [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid())
@@ -224,7 +224,7 @@ public:
 
 private:
     gst_files::DocSelection& selection_;
-    std::function<QString(const Doc&)> trailing_;
+    std::function<RowTrailing(const Doc&)> trailing_;
 };
 
 namespace {
@@ -282,18 +282,23 @@ public:
         p->drawText(QRect(left, top, firstWidth, lineH), Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(semi).elidedText(index.data().toString(), Qt::ElideRight, firstWidth));
 
-        const QString trailing = model_->trailing(index.row());
+        const RowTrailing trailing = model_->trailing(index.row());
         const QRect tr = trailingRect(r, trailing, small);
         QStringList parts{i18n::tr(d.type.shortLabel()), d.date.date().toString(QStringLiteral("dd MMM yyyy"))};
         if (!d.partyGstin.value_or(QString()).trimmed().isEmpty())
             parts.append(d.partyGstin->trimmed());
         p->setFont(small);
         p->setPen(t.textMuted);
+        const int secondTop = top + lineH + 4;
         const int secondWidth = std::max(0, tr.left() - 10 - left);
-        p->drawText(QRect(left, top + lineH + 4, secondWidth, smallH), Qt::AlignLeft | Qt::AlignVCenter,
+        p->drawText(QRect(left, secondTop, secondWidth, smallH), Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(small).elidedText(parts.join(QStringLiteral(" · ")), Qt::ElideRight, secondWidth));
-        p->setPen(trailingColor(d, trailing));
-        p->drawText(tr.translated(0, top + lineH + 4 - tr.top()), Qt::AlignRight | Qt::AlignVCenter, trailing);
+        if (trailing.icon)
+            p->drawPixmap(tr.left(), secondTop + (smallH - iconSize) / 2,
+                          icons::pixmap(*trailing.icon, trailing.color, iconSize, false, p->device()->devicePixelRatioF()));
+        p->setPen(trailing.color);
+        p->drawText(QRect(tr.left() + (trailing.icon ? iconSize + 4 : 0), secondTop, tr.width(), smallH),
+                    Qt::AlignLeft | Qt::AlignVCenter, trailing.text);
         p->restore();
     }
 
@@ -309,19 +314,15 @@ public:
     }
 
     [[nodiscard]] static QRect boxRect(const QRect& r) { return {r.left() + 14, r.center().y() - 9, 18, 18}; }
-    [[nodiscard]] static QRect trailingRect(const QRect& r, const QString& text, const QFont& font)
+    // Where the trailing part (icon and text) sits: at the right end of the second line.
+    [[nodiscard]] static QRect trailingRect(const QRect& r, const RowTrailing& trailing, const QFont& font)
     {
-        const int w = QFontMetrics(font).horizontalAdvance(text);
+        const int w = QFontMetrics(font).horizontalAdvance(trailing.text) + (trailing.icon ? iconSize + 4 : 0);
         return {r.right() - 14 - w, r.center().y(), w, QFontMetrics(font).height()};
     }
 
 private:
-    [[nodiscard]] static QColor trailingColor(const Doc& d, const QString& trailing)
-    {
-        if (hasIrn(d) && !trailing.isEmpty())
-            return QColor::fromRgba(green);
-        return gst_export::extraText(d, u"vehicle_no").trimmed().isEmpty() ? QColor::fromRgba(amber) : theme::current().text;
-    }
+    static constexpr int iconSize = 14;
     DocPickerModel* model_;
     DocPicker* picker_;
 };
@@ -339,7 +340,7 @@ public:
 
 } // namespace
 
-DocPicker::DocPicker(gst_files::DocSelection& selection, std::function<QString(const Doc&)> trailing, QWidget* parent)
+DocPicker::DocPicker(gst_files::DocSelection& selection, std::function<RowTrailing(const Doc&)> trailing, QWidget* parent)
     : QWidget(parent), selection_(selection)
 {
     setObjectName(QStringLiteral("gst_doc_picker"));
@@ -677,12 +678,14 @@ PortalBillsScreen::PortalBillsScreen(const AppContext& ctx, Kind kind, QWidget* 
     note_->setObjectName(QStringLiteral("gst_bills_note"));
     note_->setWordWrap(true);
     column()->addWidget(note_);
-    auto trailing = kind == Kind::eway ? std::function<QString(const Doc&)>([](const Doc& d) {
+    auto trailing = kind == Kind::eway ? std::function<RowTrailing(const Doc&)>([](const Doc& d) {
         const QString vehicle = gst_export::extraText(d, u"vehicle_no").trimmed();
-        return vehicle.isEmpty() ? say("No vehicle") : vehicle;
+        return vehicle.isEmpty() ? RowTrailing{say("No vehicle"), QColor::fromRgba(amber)}
+                                 : RowTrailing{vehicle, theme::current().text};
     })
-                                       : std::function<QString(const Doc&)>([](const Doc& d) {
-                                             return hasIrn(d) ? say("IRN saved") : say("Enter IRN");
+                                       : std::function<RowTrailing(const Doc&)>([](const Doc& d) {
+                                             return hasIrn(d) ? RowTrailing{say("IRN saved"), QColor::fromRgba(green), Icon::verified}
+                                                              : RowTrailing{say("Enter IRN"), theme::current().scheme.primary, Icon::edit};
                                          });
     picker_ = new DocPicker(selection_, trailing);
     connect(picker_, &DocPicker::changed, this, &PortalBillsScreen::showCount);

@@ -4,6 +4,9 @@
 #include "features/gst/gst_period.h"
 #include "services/gst_export/portaljson.h"
 
+#include "ui/controls/icons.h"
+
+#include <QColor>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -84,12 +87,19 @@ struct IrnPaste {
 
 } // namespace gst_files
 
+// What closes a bill's row: a text, its colour and an optional icon before it.
+struct RowTrailing {
+    QString text;
+    QColor color;
+    std::optional<Icon> icon{};
+};
+
 // The ticked list of bills: "Select all (N)" with a three-state box, then one row per bill with its
 // box, number, party, amount, type, date, GSTIN and a trailing text that can be tapped.
 class DocPicker : public QWidget {
     Q_OBJECT
 public:
-    DocPicker(gst_files::DocSelection& selection, std::function<QString(const Doc&)> trailing,
+    DocPicker(gst_files::DocSelection& selection, std::function<RowTrailing(const Doc&)> trailing,
               QWidget* parent = nullptr);
     // Shows the selection's candidates and ticks again.
     void refresh();

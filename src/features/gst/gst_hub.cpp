@@ -29,6 +29,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -80,6 +81,47 @@ const QList<LinkGroup>& regularLinks()
     return groups;
 }
 
+// A text cut to at most two lines at its width, the second ending in an ellipsis when it runs on.
+class TwoLines : public QLabel {
+public:
+    explicit TwoLines(const QString& text) : full_(text)
+    {
+        ui::setKind(this, "muted");
+        setMinimumWidth(40);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setToolTip(text);
+        fit(200);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit(width());
+    }
+
+private:
+    void fit(int width)
+    {
+        QTextLayout layout(full_, font());
+        layout.beginLayout();
+        QStringList lines;
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            if (lines.size() == 1) {
+                lines.append(fontMetrics().elidedText(full_.mid(line.textStart()), Qt::ElideRight, width));
+                break;
+            }
+            lines.append(full_.mid(line.textStart(), line.textLength()).trimmed());
+        }
+        layout.endLayout();
+        const QString text = lines.join(QLatin1Char('\n'));
+        if (text != this->text())
+            setText(text);
+    }
+    QString full_;
+};
+
 // A tappable list row: an indigo badge with the icon, the title in bold over the subtitle (two lines
 // at most), a chevron at the right. Space and Enter tap it too.
 class LinkRow : public QAbstractButton {
@@ -104,13 +146,11 @@ public:
         texts->setSpacing(2);
         auto* heading = ui::textLabel(title, theme::Text::titleSmall, QFont::Bold);
         heading->setWordWrap(true);
+        // Wrapped texts ask for a wide minimum of their own; the tile's share of the row decides.
+        heading->setMinimumWidth(40);
         texts->addWidget(heading);
-        if (!subtitle.isEmpty()) {
-            auto* sub = ui::label(subtitle, "muted");
-            sub->setWordWrap(true);
-            sub->setMaximumHeight(sub->fontMetrics().lineSpacing() * 2 + 2);
-            texts->addWidget(sub);
-        }
+        if (!subtitle.isEmpty())
+            texts->addWidget(new TwoLines(subtitle));
         row->addLayout(texts, 1);
         row->addWidget(new ui::IconView(Icon::chevronRight, 20, theme::Role::muted), 0, Qt::AlignVCenter);
         for (QWidget* child : findChildren<QWidget*>())

@@ -11,6 +11,7 @@
 #include "ui/appcontext.h"
 #include "ui/controls/apppage.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/helpers.h"
 #include "ui/controls/sectiontitle.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
@@ -85,8 +86,11 @@ TallyScreen::TallyScreen(const AppContext& ctx, QWidget* parent) : QWidget(paren
     QVBoxLayout* box = nullptr;
     column->addWidget(report_view::card(box));
     box->addWidget(ui::textLabel(say("Include"), theme::Text::titleSmall, QFont::Bold));
-    auto* chips = new QHBoxLayout;
+    auto* chipRow = new QWidget;
+    auto* chips = new QGridLayout(chipRow);
+    chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
+    QList<QPushButton*> chipList;
     const std::pair<const char*, bool tally_export::Include::*> kinds[] = {
         {"Sales", &tally_export::Include::sales},
         {"Purchases", &tally_export::Include::purchases},
@@ -103,11 +107,20 @@ TallyScreen::TallyScreen(const AppContext& ctx, QWidget* parent) : QWidget(paren
             include_.*member = !(include_.*member);
             ui::setFlag(chip, "selected", include_.*member);
         });
-        chips->addWidget(chip);
+        chipList.append(chip);
     }
-    chips->addStretch(1);
-    auto* chipRow = new QWidget;
-    chipRow->setLayout(chips);
+    // Four in a row where they fit, else two by two.
+    const auto placeChips = [chips, chipList](int windowWidth) {
+        const int columns = ui::isTabletWidth(windowWidth) ? 4 : 2;
+        for (QPushButton* c : chipList)
+            chips->removeWidget(c);
+        for (int i = 0; i < chipList.size(); ++i)
+            chips->addWidget(chipList[i], i / columns, i % columns);
+        for (int c = 0; c < 5; ++c)
+            chips->setColumnStretch(c, c == columns ? 1 : 0);
+    };
+    placeChips(0);
+    new ui::WindowWidthWatch(chipRow, placeChips);
     box->addWidget(chipRow);
     split_ = new QCheckBox(say("Separate sales / purchase ledger per GST rate"));
     split_->setObjectName(QStringLiteral("tally_split"));

@@ -134,8 +134,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 1981);
-    EXPECT_EQ(distinct.size(), 1748);
+    EXPECT_EQ(entryCount, 1986);
+    EXPECT_EQ(distinct.size(), 1753);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

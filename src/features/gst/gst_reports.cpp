@@ -678,6 +678,9 @@ void Cmp08Screen::markChips()
 void Cmp08Screen::setRate(double rate)
 {
     ui::guard(this, say("Could not save"), [this, rate] {
+        // Composition tax is always charged at a positive rate; said here in the shop's language.
+        if (!(rate > 0))
+            throw ValidationError(say("Enter a composition rate above 0"));
         gst_export::saveCompositionRate(ctx_.state.repo(), ctx_.state.bizId(), rate);
         rateField_->setText(calc::qtyStr(rate));
         markChips();

@@ -190,6 +190,8 @@ IrnPaste pasteIrn(const QString& clipboard, const Doc& doc)
 // The candidates with their ticks, read from the selection.
 class DocPickerModel : public QAbstractListModel {
 public:
+    // The text that closes the bill's row ("Enter IRN", a vehicle number, …).
+    static constexpr int TrailingRole = Qt::UserRole + 1;
     DocPickerModel(gst_files::DocSelection& selection, std::function<RowTrailing(const Doc&)> trailing, QObject* parent)
         : QAbstractListModel(parent), selection_(selection), trailing_(std::move(trailing))
     {
@@ -214,6 +216,7 @@ public:
         case Qt::DisplayRole: return QString(d.number + QStringLiteral(" · ") + partyOf(d));
         case Qt::CheckStateRole: return selection_.isTicked(d.id) ? Qt::Checked : Qt::Unchecked;
         case Qt::UserRole: return d.id;
+        case TrailingRole: return trailing_(d).text;
         default: return {};
         }
     }

@@ -20,7 +20,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -298,17 +300,45 @@ TEST(IrnDialogTest, TheRowFlipsBetweenEnterAndSaved)
     EinvoiceShop s;
     auto* page = opened<EinvoiceScreen>(s, QStringLiteral("/gst/einvoice_json"));
     ASSERT_NE(page, nullptr);
+    auto* list = s.app.find<QListView>(QStringLiteral("gst_doc_picker_list"));
+    ASSERT_NE(list, nullptr);
     const auto trailingOf = [&](const QString& id) {
-        // The row draws the same text the picker reports for the bill.
-        for (const Doc& d : page->selection().candidates())
-            if (d.id == id)
-                return d.extra.contains(u"irn") ? QStringLiteral("IRN saved") : QStringLiteral("Enter IRN");
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            if (index.data(Qt::UserRole).toString() == id)
+                return index.data(Qt::UserRole + 1).toString();
+        }
         return QString();
     };
     EXPECT_EQ(trailingOf(s.second), QStringLiteral("Enter IRN"));
     gst_export::saveIrn(*s.app.repo, s.second, irn64, QStringLiteral("1"), QString());
     AppFixture::settle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && trailingOf(s.second) == u"IRN saved"; }, 10000));
+    gst_export::saveIrn(*s.app.repo, s.second, QString(), QString(), QString());
+    AppFixture::settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && trailingOf(s.second) == u"Enter IRN"; }, 10000));
+}
+
+TEST(Gstr1JsonScreenTest, AFileThatCannotBeReplacedIsSavedElsewhereAndSaysWhere)
+{
+    GstApp s(QDateTime(QDate(2025, 4, 25), QTime(10, 0)));
+    s.holder().set(GstPeriod::month(QDate(2025, 3, 1)));
+    s.sale(QDate(2025, 3, 10), s.addBuyer(), {GstApp::line(1000, 18)});
+    auto* page = opened<Gstr1JsonScreen>(s, QStringLiteral("/gst/gstr1_json"));
+    ASSERT_NE(page, nullptr);
+    // The chosen name is taken by a folder: nothing can replace it.
+    const QString taken = s.app.dir.file(QStringLiteral("taken.json"));
+    ASSERT_TRUE(QDir().mkpath(taken));
+    panels(s).nextSavePath = taken;
+    page->save();
+    const QString elsewhere = s.app.dir.file(QStringLiteral("documents/GSTR1_27AAPFU0939F1ZV_032025.json"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(elsewhere); }, 10000));
+    EXPECT_EQ(QString::fromUtf8(readFile(elsewhere)), page->compact());
+    EXPECT_TRUE(QFileInfo(taken).isDir());
+    bool said = false;
+    for (QLabel* l : s.app.window->findChildren<QLabel*>())
+        said = said || (l->text().startsWith(QStringLiteral("Saved to ")) && l->text().contains(QStringLiteral("documents")));
+    EXPECT_TRUE(said) << "the message names where the file went";
 }
 
 TEST(TallyScreenTest, StoresNamesOnEveryExportAndSavesOnlyVouchers)

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QClipboard>
 #include <QKeyEvent>
 #include <QLabel>
@@ -493,9 +494,19 @@ Gstr1JsonScreen::Gstr1JsonScreen(const AppContext& ctx, QWidget* parent) : GstFi
     fp_->setObjectName(QStringLiteral("gstr1_json_fp"));
     gstin_ = ui::label(QString());
     gstin_->setObjectName(QStringLiteral("gstr1_json_gstin"));
-    counts_ = ui::label(QString());
+    counts_ = new QWidget;
     counts_->setObjectName(QStringLiteral("gstr1_json_counts"));
-    counts_->setWordWrap(true);
+    auto* countGrid = new QGridLayout(counts_);
+    countGrid->setContentsMargins(0, 0, 0, 0);
+    countGrid->setSpacing(8);
+    for (int i = 0; i < 6; ++i) {
+        // Figures shown as chips; they are not choices, so they take no focus.
+        auto* chip = new QPushButton;
+        ui::setKind(chip, "chip");
+        chip->setFocusPolicy(Qt::NoFocus);
+        countGrid->addWidget(chip, i / 3, i % 3);
+    }
+    countGrid->setColumnStretch(3, 1);
     box->addWidget(fp_);
     box->addWidget(gstin_);
     box->addWidget(counts_);
@@ -579,10 +590,9 @@ void Gstr1JsonScreen::present(const Result& r)
     warnings_->setWarnings(r.warnings);
     fp_->setText(say("Return period (fp)") + QStringLiteral(": ") + r.fp);
     gstin_->setText(QStringLiteral("GSTIN: ") + (r.gstin.isEmpty() ? QStringLiteral("—") : r.gstin));
-    QStringList chips;
-    for (const auto& [name, n] : r.counts)
-        chips.append(name + QStringLiteral(": ") + QString::number(n));
-    counts_->setText(chips.join(QStringLiteral("   ")));
+    const QList<QPushButton*> chips = counts_->findChildren<QPushButton*>();
+    for (qsizetype i = 0; i < chips.size() && i < r.counts.size(); ++i)
+        chips[i]->setText(r.counts[i].first + QStringLiteral(": ") + QString::number(r.counts[i].second));
     save_->setEnabled(!r.empty);
     empty_->setVisible(r.empty);
     previewBox_->setVisible(!r.empty);

@@ -175,7 +175,7 @@ private:
     WarningsCard* warnings_;
     QLabel* fp_;
     QLabel* gstin_;
-    QLabel* counts_;
+    QWidget* counts_;
     QCheckBox* split_;
     QPushButton* save_;
     QWidget* empty_;

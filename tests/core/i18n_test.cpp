@@ -133,9 +133,9 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(missing, QStringList());
         EXPECT_EQ(extra, QStringList());
     }
-    // Every table as listed; the two upload hints of the e-way bill and e-invoice screens are not among them.
-    EXPECT_EQ(entryCount, 1982);
-    EXPECT_EQ(distinct.size(), 1749);
+    // Every table as listed.
+    EXPECT_EQ(entryCount, 1990);
+    EXPECT_EQ(distinct.size(), 1757);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

@@ -79,7 +79,7 @@ TEST_F(RouterTest, RedirectsOfEveryNavigation)
         {"fixed path before parameter", false, {"B"}, "/items/labels?ids=a,,b", "/items/labels?ids=a,,b",
          "labels_screen"},
         {"item detail", false, {"B"}, "/items/p1", "/items/p1", "item_detail_screen"},
-        {"gst report", false, {"B"}, "/gst/gstr1", "/gst/gstr1", "GstReportScreen"},
+        {"gst report", false, {"B"}, "/gst/gstr1", "/gst/gstr1", "gstr1_screen"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -77,6 +77,7 @@ KpiCard::KpiCard(const QString& label, const QString& value, const Options& opti
     column->addWidget(value_);
     caption_ = ui::label(options.caption, "caption");
     caption_->setObjectName(QStringLiteral("kpi_caption"));
+    caption_->setWordWrap(true); // a long caption wraps rather than widening the card
     caption_->setVisible(!options.caption.isEmpty());
     column->addWidget(caption_);
     if (options.onTap)

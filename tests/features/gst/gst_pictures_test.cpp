@@ -1,0 +1,176 @@
+// Pictures of the GST report screens (GSTR-1, GSTR-2, GSTR-3B, rate summary, HSN, CMP-08) at 500, 900
+// and 1200 px, light and dark, English and Hindi, for the demo business and for a registered business
+// that sells across state lines. With KESTRUNE_SCREENSHOTS set to a folder they are written there as
+// PNG files; otherwise only drawn.
+#include "features/appfixture.h"
+
+#include "core/business.h"
+#include "core/party.h"
+#include "data/demo.h"
+#include "features/gst/gst_period.h"
+#include "features/gst/gst_files.h"
+#include "features/gst/gst_hub.h"
+#include "features/gst/gst_reports.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QDateTime now(QDate(2025, 5, 10), QTime(11, 0));
+
+QString demoShop(AppFixture& app)
+{
+    const QString id = demo::createDemoBusiness(*app.repo, now);
+    app.state->businessId().select(id);
+    gst_period::gstPeriodProvider(*app.state).set(GstPeriod::month(now.date()));
+    return id;
+}
+
+// A Maharashtra dealer with a registered buyer in Karnataka, an unregistered one, a supplier without a
+// GSTIN and a debit note: every table of the returns has rows.
+QString interStateShop(AppFixture& app)
+{
+    Repo& repo = *app.repo;
+    const QString id = repo.createBusiness(Business{.name = QStringLiteral("Konkan Spices & Traders"),
+                                                    .gstin = QStringLiteral("27AAPFU0939F1ZV"),
+                                                    .gstType = QStringLiteral("regular"), .stateCode = QStringLiteral("27")});
+    app.state->businessId().select(id);
+    const QString buyer = repo.saveParty(Party{.businessId = id, .name = QStringLiteral("Bengaluru Fresh Mart Pvt Ltd"),
+                                               .gstin = QStringLiteral("29AABCT1332L1ZA"), .stateCode = QStringLiteral("29")});
+    const QString walkIn = repo.saveParty(Party{.businessId = id, .name = QStringLiteral("Kiran Stores"),
+                                                .stateCode = QStringLiteral("29")});
+    const QString supplier = repo.saveParty(Party{.businessId = id, .name = QStringLiteral("Lane Wholesale"),
+                                                  .type = QStringLiteral("supplier"), .stateCode = QStringLiteral("27")});
+    const auto line = [](const char* name, double qty, double rate, double tax, const char* hsn) {
+        return DocLine{.name = QString::fromUtf8(name), .hsn = QString::fromUtf8(hsn), .qty = qty,
+                       .unit = QStringLiteral("KGS"), .rate = rate, .taxRate = tax};
+    };
+    const auto save = [&](DocType type, const std::optional<QString>& party, const QString& name,
+                          const std::optional<QString>& gstin, int day, bool igst, QList<DocLine> lines) {
+        Doc d(id, type);
+        d.date = QDate(2025, 5, day).startOfDay();
+        d.partyId = party;
+        d.partyName = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
+        d.partyGstin = gstin;
+        d.isIgst = igst;
+        d.lines = std::move(lines);
+        return repo.saveDoc(d);
+    };
+    for (int i = 0; i < 6; ++i)
+        save(DocType::sale, buyer, QStringLiteral("Bengaluru Fresh Mart Pvt Ltd"), QStringLiteral("29AABCT1332L1ZA"),
+             2 + i, true, {line("Turmeric powder", 20 + i, 180, 5, "0910"), line("Steel masala box", 2, 650, 18, "7323")});
+    save(DocType::sale, walkIn, QStringLiteral("Kiran Stores"), std::nullopt, 9, true,
+         {line("Saffron (Kashmiri)", 1, 160000, 5, "0910")});
+    for (int i = 0; i < 4; ++i)
+        save(DocType::sale, std::nullopt, QString(), std::nullopt, 10 + i, false, {line("Garam masala", 3, 120, 5, "")});
+    save(DocType::purchase, supplier, QStringLiteral("Lane Wholesale"), std::nullopt, 4, false,
+         {line("Turmeric whole", 100, 90, 5, "0910")});
+    return id;
+}
+
+void shootScreens(AppFixture& app, const QString& shop, const QString& suffix)
+{
+    for (const char* key : {"gstr1", "gstr2", "gstr3b", "tax_rate_summary", "hsn_summary", "cmp08"}) {
+        app.router->go(QStringLiteral("/gst/") + QString::fromLatin1(key));
+        AppFixture::settle();
+        auto* page = dynamic_cast<GstPage*>(app.page());
+        ASSERT_NE(page, nullptr) << key;
+        EXPECT_TRUE(QTest::qWaitFor([page] { return !page->busy() && !page->view().panel.tables.isEmpty(); }, 20000));
+        AppFixture::settle();
+        const QString name = QStringLiteral("gst-%1-%2-%3").arg(QString::fromLatin1(key).replace(QLatin1Char('_'), QLatin1Char('-')), shop, suffix);
+        EXPECT_TRUE(testenv::screenshot(app.window.get(), name)) << name.toStdString();
+        // The PDF of each screen once, beside the pictures, to be looked at as well.
+        const QString folder = qEnvironmentVariable("KESTRUNE_SCREENSHOTS");
+        if (!folder.isEmpty() && suffix == u"en-900-light") {
+            QFile pdf(QDir(folder).filePath(name + QStringLiteral(".pdf")));
+            ASSERT_TRUE(pdf.open(QIODevice::WriteOnly));
+            pdf.write(TablesPanel::buildPdf(page->view().panel, page->panel()->selected(), *app.state->biz(),
+                                            page->period()));
+        }
+    }
+}
+
+TEST(GstPictures, ReportScreens)
+{
+    for (const char* code : {"en", "hi"}) {
+        const QString lang = QString::fromLatin1(code);
+        for (int mode : {1, 2}) {
+            const QString look = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
+            for (int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                const QString suffix = QStringLiteral("%1-%2-%3").arg(lang).arg(width).arg(look);
+                for (const bool demoBiz : {true, false}) {
+                    AppFixture app({.themeMode = mode, .lang = lang});
+                    app.state->setClock([] { return now; });
+                    if (demoBiz)
+                        demoShop(app);
+                    else
+                        interStateShop(app);
+                    gst_period::gstPeriodProvider(*app.state).set(GstPeriod::month(now.date()));
+                    app.open(width, QStringLiteral("/gst/gstr1"), 860);
+                    shootScreens(app, demoBiz ? QStringLiteral("demo") : QStringLiteral("interstate"), suffix);
+                }
+            }
+        }
+    }
+}
+
+// The hub of a regular, a composition and an unregistered business, the file screens, a generated
+// e-way bill file and the IRN dialog.
+TEST(GstPictures, HubAndFileScreens)
+{
+    for (const char* code : {"en", "hi"}) {
+        const QString lang = QString::fromLatin1(code);
+        for (int mode : {1, 2}) {
+            const QString look = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
+            for (int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                const QString suffix = QStringLiteral("%1-%2-%3").arg(lang).arg(width).arg(look);
+                for (const char* type : {"regular", "composition", "none"}) {
+                    AppFixture app({.themeMode = mode, .lang = lang});
+                    app.state->setClock([] { return now; });
+                    const QString id = interStateShop(app);
+                    Business b = *app.repo->business(id);
+                    b.gstType = QString::fromLatin1(type);
+                    app.repo->saveBusiness(b);
+                    gst_period::gstPeriodProvider(*app.state).set(GstPeriod::month(now.date()));
+                    app.open(width, QStringLiteral("/gst"), 860);
+                    auto* hub = app.find<GstHubScreen>(QStringLiteral("gst_hub"));
+                    ASSERT_NE(hub, nullptr);
+                    EXPECT_TRUE(QTest::qWaitFor([hub] { return !hub->busy(); }, 20000));
+                    AppFixture::settle();
+                    EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("gst-hub-%1-%2").arg(QString::fromLatin1(type), suffix)));
+                    if (QString::fromLatin1(type) != u"regular")
+                        continue;
+                    for (const char* key : {"gstr1_json", "eway_json", "einvoice_json", "tally_xml"}) {
+                        app.router->go(QStringLiteral("/gst/") + QString::fromLatin1(key));
+                        AppFixture::settle();
+                        if (auto* page = dynamic_cast<GstFilePage*>(app.page())) {
+                            EXPECT_TRUE(QTest::qWaitFor([page] { return !page->busy(); }, 20000));
+                        }
+                        AppFixture::settle();
+                        const QString name = QStringLiteral("gst-%1-%2").arg(QString::fromLatin1(key).replace(u'_', u'-'), suffix);
+                        EXPECT_TRUE(testenv::screenshot(app.window.get(), name));
+                        auto* bills = dynamic_cast<PortalBillsScreen*>(app.page());
+                        if (bills && QString::fromLatin1(key) == u"eway_json") {
+                            bills->create();
+                            AppFixture::settle();
+                            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("gst-eway-result-") + suffix));
+                        }
+                        if (bills && QString::fromLatin1(key) == u"einvoice_json" && !bills->selection().candidates().isEmpty()) {
+                            bills->openIrn(bills->selection().candidates().front().id);
+                            AppFixture::settle();
+                            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("gst-irn-dialog-") + suffix));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,331 @@
+// The GST report screens inside the whole application: the period bar, the table panel's limit,
+// total and exports, and the GSTR-1, GSTR-3B and CMP-08 screens over a real database.
+#include "features/gst/gst_period_bar.h"
+#include "features/gst/gst_reports.h"
+#include "features/gst/report_view.h"
+
+#include "gst_app.h"
+#include "core/business.h"
+#include "core/i18n.h"
+#include "core/party.h"
+#include "services/gst_export/gstsummary.h"
+#include "state/backgroundreader.h"
+#include "ui/appcontext.h"
+#include "ui/controls/segmentedbutton.h"
+#include "ui/controls/simpletable.h"
+#include "ui/dialogs.h"
+
+#include <QCalendarWidget>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using gstapp::GstApp;
+using gstapp::hasTool;
+using gstapp::buyerGstin;
+
+TEST(GstPeriodBarTest, NextStopsAtTodaysPeriodAndTheRangeStartsWithGst)
+{
+    GstApp s(QDateTime(QDate(2025, 3, 25), QTime(10, 0)));
+    s.app.open(900, QStringLiteral("/gst/gstr3b"));
+    auto* bar = s.app.find<GstPeriodBar>(QStringLiteral("gst_period_bar"));
+    ASSERT_NE(bar, nullptr);
+    s.holder().set(GstPeriod::month(QDate(2025, 3, 1)));
+    EXPECT_FALSE(bar->next()->isEnabled());
+    EXPECT_EQ(bar->label()->toolTip(), QStringLiteral("March 2025"));
+    s.holder().set(GstPeriod::month(QDate(2025, 2, 1)));
+    EXPECT_TRUE(bar->next()->isEnabled());
+    QTest::mouseClick(bar->next(), Qt::LeftButton);
+    EXPECT_EQ(s.holder().value().from, QDate(2025, 3, 1));
+    QTest::mouseClick(bar->next(), Qt::LeftButton);
+    EXPECT_EQ(s.holder().value().from, QDate(2025, 3, 1)) << "a period starting after today is out of reach";
+
+    // The range picker: nothing before GST began, a month past today at most; dismissing changes nothing.
+    bar->pickRange();
+    ui::Overlay* picker = ui::topOverlay(bar);
+    ASSERT_NE(picker, nullptr);
+    auto* cal = picker->findChild<QCalendarWidget*>();
+    ASSERT_NE(cal, nullptr);
+    EXPECT_EQ(cal->minimumDate(), QDate(2017, 7, 1));
+    EXPECT_EQ(cal->maximumDate(), QDate(2025, 4, 25));
+    cal->setSelectedDate(QDate(2017, 6, 30));
+    EXPECT_NE(cal->selectedDate(), QDate(2017, 6, 30)) << "30 June 2017 cannot be picked";
+    picker->dismiss();
+    AppFixture::settle();
+    EXPECT_EQ(s.holder().value().kind, PeriodKind::month);
+
+    // Custom: no arrows.
+    s.holder().set(GstPeriod::custom(QDate(2025, 1, 1), QDate(2025, 1, 15)));
+    EXPECT_TRUE(bar->previous()->isHidden());
+    EXPECT_TRUE(bar->next()->isHidden());
+    EXPECT_EQ(bar->kinds()->value(), QStringLiteral("custom"));
+}
+
+TEST(GstPeriodBarTest, QuarterOnlyShowsAHeldMonthAsItsQuarterWithoutStoringIt)
+{
+    GstApp s(QDateTime(QDate(2025, 8, 25), QTime(10, 0)), QStringLiteral("composition"));
+    s.holder().set(GstPeriod::month(QDate(2025, 5, 1)));
+    s.app.open(900, QStringLiteral("/gst/cmp08"));
+    auto* bar = s.app.find<GstPeriodBar>(QStringLiteral("gst_period_bar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->kinds()->segment(QStringLiteral("month")), nullptr);
+    EXPECT_EQ(bar->kinds()->value(), QStringLiteral("quarter"));
+    EXPECT_EQ(bar->label()->toolTip(), QStringLiteral("Apr–Jun 2025 (FY 2025-26)"));
+    EXPECT_EQ(s.holder().value().kind, PeriodKind::month);
+    EXPECT_EQ(s.holder().value().from, QDate(2025, 5, 1));
+    // Using a control of the bar stores a quarter.
+    QTest::mouseClick(bar->previous(), Qt::LeftButton);
+    EXPECT_EQ(s.holder().value().kind, PeriodKind::quarter);
+    EXPECT_EQ(s.holder().value().from, QDate(2025, 1, 1));
+}
+
+TEST(TablesPanelTest, DrawsFourHundredRowsTotalsAllAndExportsAll)
+{
+    GstApp s(QDateTime(QDate(2025, 5, 10), QTime(10, 0)));
+    s.app.open(900, QStringLiteral("/gst/tax_rate_summary"));
+    auto* page = dynamic_cast<GstPage*>(s.app.page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(GstApp::computed(page));
+    TablesPanel* panel = page->panel();
+
+    GTable t{QStringLiteral("Rows"),
+             {{QStringLiteral("Name"), ColKind::text}, {QStringLiteral("Amount"), ColKind::money},
+              {QStringLiteral("GST rate"), ColKind::rate, false}}};
+    for (int i = 0; i < 401; ++i)
+        t.rows.append({QStringLiteral("r%1").arg(i), 1234567.891, 18.0});
+    panel->setContent(PanelContent{QStringLiteral("Big"), {t}});
+    auto* view = panel->findChild<SimpleTable*>(QStringLiteral("gst_table"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->dataRowCount(), 400);
+    EXPECT_TRUE(view->model()->isTotalsRow(400));
+    const QModelIndex first = view->model()->index(0, 1);
+    EXPECT_EQ(first.data().toString(), QStringLiteral("12,34,567.89"));
+    EXPECT_EQ(view->model()->index(0, 2).data().toString(), QStringLiteral("18%"));
+    // 401 × 12,34,567.891 = 49,50,61,724.291, rounded once.
+    EXPECT_EQ(view->model()->index(400, 1).data().toString(), QStringLiteral("49,50,61,724.29"));
+    auto* limit = panel->findChild<QLabel*>(QStringLiteral("gst_table_limit"));
+    ASSERT_NE(limit, nullptr);
+    EXPECT_EQ(limit->text(), QStringLiteral("Showing first 400 of 401. Export to see all rows."));
+
+    t.rows.removeLast();
+    panel->setContent(PanelContent{QStringLiteral("Big"), {t}});
+    EXPECT_EQ(panel->findChild<SimpleTable*>(QStringLiteral("gst_table"))->model()->dataRowCount(), 400);
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("gst_table_limit")), nullptr) << "400 rows all drawn";
+    t.rows.append({QStringLiteral("r400"), 1234567.891, 18.0});
+    panel->setContent(PanelContent{QStringLiteral("Big"), {t}});
+
+    if (!hasTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import openpyxl")}))
+        GTEST_SKIP() << "openpyxl is not installed";
+    auto& panels = static_cast<platform::fakes::FakeFilePanels&>(*s.app.services.files);
+    const QString path = s.app.dir.file(QStringLiteral("big.xlsx"));
+    panels.nextSavePath = path;
+    panel->exportSheet();
+    ui::Overlay* sheet = ui::topOverlay(panel);
+    ASSERT_NE(sheet, nullptr);
+    sheet->finish(int(files::TableFormat::excel));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 10000));
+    EXPECT_EQ(panels.lastSuggestedName, QStringLiteral("Big_042025.xlsx"));
+    QProcess read;
+    read.start(QStringLiteral("/usr/bin/python3"),
+               {QStringLiteral("-c"),
+                QStringLiteral("import sys, openpyxl\n"
+                               "ws = openpyxl.load_workbook(sys.argv[1]).active\n"
+                               "rows = [r for r in ws.iter_rows(values_only=True) if r and r[0] is not None]\n"
+                               "h = [i for i, r in enumerate(rows) if r[0] == 'Name'][0]\n"
+                               "data = rows[h + 1:]\n"
+                               "print(len(data) - 1, data[-1][0], data[-1][1], data[0][1], data[0][2])\n"),
+                path});
+    ASSERT_TRUE(read.waitForFinished(60000));
+    EXPECT_EQ(QString::fromUtf8(read.readAllStandardOutput()).trimmed(),
+              QStringLiteral("401 Total 495061724.29 1234567.89 18"))
+        << read.readAllStandardError().toStdString();
+}
+
+TEST(Gstr1ScreenTest, AnInvoiceAtTwoRatesShowsTwoB2bRows)
+{
+    GstApp s(QDateTime(QDate(2025, 5, 10), QTime(10, 0)));
+    const QString buyer = s.app.repo->saveParty(Party{.businessId = s.bizId, .name = QStringLiteral("Bharat Retail"),
+                                                      .gstin = buyerGstin, .stateCode = QStringLiteral("27")});
+    s.sale(QDate(2025, 4, 12), buyer, {GstApp::line(1000, 18), GstApp::line(1000, 5)});
+    s.app.open(900, QStringLiteral("/gst/gstr1"));
+    auto* page = dynamic_cast<GstPage*>(s.app.page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(GstApp::computed(page));
+    auto* chip = s.app.find<QPushButton>(QStringLiteral("gst_chip_0"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->text(), QStringLiteral("B2B (2)"));
+    auto* view = s.app.find<SimpleTable>(QStringLiteral("gst_table"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->index(0, 5).data().toString(), QStringLiteral("5%"));
+    EXPECT_EQ(view->model()->index(0, 11).data().toString(), QStringLiteral("2,230.00"));
+    EXPECT_EQ(view->model()->index(1, 11).data().toString(), QString());
+    EXPECT_EQ(view->model()->index(2, 11).data().toString(), QStringLiteral("2,230.00")) << "the total counts it once";
+
+    // Another chip, then new data: the choice stays.
+    QTest::mouseClick(s.app.find<QPushButton>(QStringLiteral("gst_chip_6")), Qt::LeftButton);
+    s.sale(QDate(2025, 4, 13), std::nullopt, {GstApp::line(100, 5)});
+    AppFixture::settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && page->view().panel.summary[0].second == u"2"; }, 10000));
+    EXPECT_EQ(page->panel()->selected(), 6);
+}
+
+TEST(Gstr1ScreenTest, ComputesOnceForABurstAndNeverForAResizeOrWhileHidden)
+{
+    GstApp s(QDateTime(QDate(2025, 5, 10), QTime(10, 0)));
+    s.app.open(900, QStringLiteral("/gst/gstr1"));
+    auto* page = dynamic_cast<GstPage*>(s.app.page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(GstApp::computed(page));
+    QSignalSpy shown(page, &GstPage::shown);
+
+    const int before = BackgroundReader::jobsStarted();
+    s.app.resize(500);
+    s.app.resize(1200);
+    AppFixture::settle();
+    EXPECT_EQ(BackgroundReader::jobsStarted(), before);
+
+    for (int i = 0; i < 5; ++i)
+        s.sale(QDate(2025, 4, 10 + i), std::nullopt, {GstApp::line(100, 5)});
+    AppFixture::settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && shown.size() >= 1; }, 10000));
+    EXPECT_EQ(BackgroundReader::jobsStarted(), before + 1);
+    EXPECT_EQ(page->view().panel.summary[0].second, QStringLiteral("5"));
+
+    // Covered by another page: writes are remembered, computed once when it shows again.
+    s.app.router->push(QStringLiteral("/gst/gstr2"));
+    AppFixture::settle();
+    auto* top = dynamic_cast<GstPage*>(s.app.page());
+    ASSERT_TRUE(GstApp::computed(top));
+    const int covered = BackgroundReader::jobsStarted();
+    s.sale(QDate(2025, 4, 20), std::nullopt, {GstApp::line(100, 5)});
+    s.sale(QDate(2025, 4, 21), std::nullopt, {GstApp::line(100, 5)});
+    AppFixture::settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !top->busy(); }, 10000));
+    EXPECT_EQ(BackgroundReader::jobsStarted(), covered + 1) << "only the page on top computed";
+    s.app.router->pop();
+    AppFixture::settle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && page->view().panel.summary[0].second == u"7"; }, 10000));
+    EXPECT_EQ(BackgroundReader::jobsStarted(), covered + 2);
+}
+
+TEST(Gstr3bScreenTest, PdfIsPortraitA4NamedForTheMonth)
+{
+    GstApp s(QDateTime(QDate(2025, 5, 10), QTime(10, 0)));
+    s.sale(QDate(2025, 4, 12), std::nullopt, {GstApp::line(1000, 18)});
+    s.app.open(900, QStringLiteral("/gst/gstr3b"));
+    auto* page = dynamic_cast<GstPage*>(s.app.page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(GstApp::computed(page));
+    EXPECT_EQ(s.app.find<QLabel>(QStringLiteral("gst_table_title"))->text(), QString()) << "stacked: no header title";
+    EXPECT_EQ(page->findChildren<SimpleTable*>(QStringLiteral("gst_table")).size(), 4) << "3.2 is empty";
+
+    auto& panels = static_cast<platform::fakes::FakeFilePanels&>(*s.app.services.files);
+    const QString path = s.app.dir.file(QStringLiteral("3b.pdf"));
+    panels.nextSavePath = path;
+    page->panel()->pdfAction(QStringLiteral("share"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 20000));
+    EXPECT_EQ(panels.lastSuggestedName, QStringLiteral("GSTR-3B_042025.pdf"));
+    if (!hasTool(QStringLiteral("pdfinfo"), {QStringLiteral("-v")}))
+        GTEST_SKIP() << "pdfinfo is not installed";
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    ASSERT_TRUE(info.waitForFinished(30000));
+    const QString out = QString::fromUtf8(info.readAllStandardOutput());
+    EXPECT_TRUE(out.contains(QStringLiteral("595.276 x 841.89")) || out.contains(QStringLiteral("595.28 x 841.89")))
+        << out.toStdString();
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(30000));
+    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(body.contains(QStringLiteral("Period: April 2025"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("Paid in cash")));
+}
+
+TEST(Cmp08ScreenTest, HeldMayCoversTheQuarterAndTheRateIsStoredOnlyOnSubmit)
+{
+    GstApp s(QDateTime(QDate(2025, 8, 25), QTime(10, 0)), QStringLiteral("composition"));
+    s.sale(QDate(2025, 6, 30), std::nullopt, {GstApp::line(12345, 0)});
+    s.sale(QDate(2025, 7, 1), std::nullopt, {GstApp::line(999, 0)});
+    s.holder().set(GstPeriod::month(QDate(2025, 5, 1)));
+    s.app.open(900, QStringLiteral("/gst/cmp08"));
+    auto* page = dynamic_cast<Cmp08Screen*>(s.app.page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(GstApp::computed(page));
+    EXPECT_EQ(page->period().from, QDate(2025, 4, 1));
+    EXPECT_EQ(page->period().to, QDate(2025, 6, 30));
+    EXPECT_EQ(page->view().panel.summary[0].second, QStringLiteral("₹12,345.00"));
+    EXPECT_EQ(page->view().panel.summary[1].second, QStringLiteral("₹123.45"));
+    EXPECT_TRUE(s.app.find<QWidget>(QStringLiteral("gst_warnings"))->isHidden()) << "a composition dealer gets no note";
+
+    const auto storedRate = [&] { return s.app.repo->business(s.bizId)->settings.value(u"composition_rate"); };
+    auto* field = s.app.find<QLineEdit>(QStringLiteral("cmp08_rate"));
+    auto* five = s.app.find<QPushButton>(QStringLiteral("cmp08_chip_5"));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->text(), QStringLiteral("1"));
+    EXPECT_TRUE(s.app.find<QPushButton>(QStringLiteral("cmp08_chip_1"))->property("selected").toBool());
+
+    const int rev = s.app.state->rev().value();
+    field->clear();
+    QTest::keyClicks(field, QStringLiteral("5"));
+    EXPECT_TRUE(five->property("selected").toBool());
+    EXPECT_EQ(s.app.state->rev().value(), rev) << "typing writes nothing";
+    EXPECT_FALSE(storedRate().isValid());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && page->view().rate == 5.0; }, 10000));
+    EXPECT_EQ(page->view().panel.summary[1].first, QStringLiteral("Tax @ 5%"));
+
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(storedRate().toDouble(), 5.0);
+
+    for (const char* refused : {"0", "-1"}) {
+        SCOPED_TRACE(refused);
+        s.app.messages.clear();
+        field->clear();
+        QTest::keyClicks(field, QString::fromLatin1(refused));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(storedRate().toDouble(), 5.0);
+        EXPECT_EQ(s.app.messages.size(), 1);
+        if (!s.app.messages.isEmpty()) {
+            EXPECT_TRUE(s.app.messages.front().startsWith(QStringLiteral("Could not save: ")));
+        }
+    }
+}
+
+TEST(Cmp08ScreenTest, ARegularBusinessGetsTheNoteAndTheStatement)
+{
+    GstApp s(QDateTime(QDate(2025, 8, 25), QTime(10, 0)));
+    s.app.open(900, QStringLiteral("/gst/cmp08"));
+    auto* page = dynamic_cast<Cmp08Screen*>(s.app.page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(GstApp::computed(page));
+    auto* note = s.app.find<QWidget>(QStringLiteral("gst_warnings"));
+    EXPECT_FALSE(note->isHidden());
+    EXPECT_TRUE(note->findChild<QLabel*>(QStringLiteral("gst_warnings_lines"))->text().contains(QStringLiteral("not set as a composition dealer")));
+    EXPECT_EQ(page->view().panel.tables.size(), 1);
+}
+
+TEST(WarningsCardTest, ShowsThreeUntilAskedForAll)
+{
+    WarningsCard card;
+    card.setWarnings({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    auto* toggle = card.findChild<QPushButton*>(QStringLiteral("gst_warnings_toggle"));
+    auto* lines = card.findChild<QLabel*>(QStringLiteral("gst_warnings_lines"));
+    EXPECT_TRUE(toggle->isHidden());
+    card.setWarnings({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")});
+    EXPECT_FALSE(toggle->isHidden());
+    EXPECT_EQ(toggle->text(), QStringLiteral("Show all (4)"));
+    EXPECT_EQ(lines->text().count(QStringLiteral("• ")), 3);
+    toggle->click();
+    EXPECT_EQ(lines->text().count(QStringLiteral("• ")), 4);
+    EXPECT_EQ(toggle->text(), QStringLiteral("Show less (4)"));
+}
+
+} // namespace

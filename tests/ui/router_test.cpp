@@ -221,13 +221,13 @@ TEST_F(RouterTest, ChangingTheLanguageBuildsEveryPageAgain)
     start(false, {"B"});
     KestruneApp root(*state, *router);
     router->go("/sales");
-    router->push("/money/payment/p1");
+    router->push("/items/p1");
     QPointer<QWidget> before = router->currentPage();
     state->prefs().update(state->prefs().value().copyWith({.lang = QStringLiteral("hi")}));
     EXPECT_EQ(i18n::currentLang(), QStringLiteral("hi"));
     EXPECT_NE(router->currentPage(), before.data());
-    EXPECT_EQ(router->locations(), QStringList({"/sales", "/money/payment/p1"}));
-    EXPECT_EQ(page()->field("id"), QStringLiteral("p1"));
+    EXPECT_EQ(router->locations(), QStringList({"/sales", "/items/p1"}));
+    EXPECT_EQ(router->currentPage()->property("itemId").toString(), QStringLiteral("p1"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(before.isNull());
     i18n::setCurrentLang(QStringLiteral("en"));

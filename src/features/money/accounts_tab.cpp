@@ -21,6 +21,7 @@
 #include "ui/watch.h"
 
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -210,13 +211,23 @@ AccountsTab::AccountsTab(const AppContext& ctx, QWidget* parent)
     reload();
 }
 
+void AccountsTab::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(widthWatch_->width());
+}
+
 void AccountsTab::arrange(int width)
 {
-    const bool wide = ui::isWideWidth(width);
+    // Side by side only in a wide window and when the account beside the list has room of its own:
+    // the navigation rail takes part of a window just 900 wide, which squeezed the account's buttons.
+    constexpr int listWidth = 420;
+    constexpr int detailMinWidth = 380;
+    const bool wide = ui::isWideWidth(width) && this->width() >= listWidth + detailMinWidth;
     const bool changed = wide != wide_;
     wide_ = wide;
-    listPane_->setMaximumWidth(wide_ ? 420 : 800);
-    listPane_->setMinimumWidth(wide_ ? 420 : 0);
+    listPane_->setMaximumWidth(wide_ ? listWidth : 800);
+    listPane_->setMinimumWidth(wide_ ? listWidth : 0);
     if (auto* box = qobject_cast<QHBoxLayout*>(layout()))
         box->setStretchFactor(listPane_, wide_ ? 0 : 1);
     split_->setVisible(wide_);

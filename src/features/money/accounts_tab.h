@@ -57,6 +57,9 @@ public:
     [[nodiscard]] AccountDetailBody* detail() const { return detail_; }
     void tap(const QString& accountId);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void reload();
     void arrange(int width);

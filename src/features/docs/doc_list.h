@@ -13,6 +13,7 @@
 #include <optional>
 
 class AppPage;
+class BackgroundReader;
 class DateRangeButton;
 class QLabel;
 class QListView;
@@ -89,7 +90,10 @@ private:
     QWidget* buildSummary();
     void reload();
     void requery();
-    void fillSummary();
+    // The first page of the filters of this moment; false without a business.
+    bool requeryRows();
+    void readTiles();
+    void fillSummary(QList<SumTile> tiles);
     void showEmptyOrList();
     void arrange(int width);
     void fillStatusChip();
@@ -111,6 +115,7 @@ private:
     SearchBox* search_ = nullptr;
     QTimer* searchTimer_ = nullptr;
     QTimer* tilesTimer_ = nullptr;
+    BackgroundReader* tilesReader_ = nullptr;
     DateRangeButton* rangeButton_ = nullptr;
     QPushButton* statusChip_ = nullptr;
     QToolButton* statusClear_ = nullptr;

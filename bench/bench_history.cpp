@@ -5,7 +5,7 @@
 // Each read is measured as a screen makes it (the first page of 50 with the count and the figures the
 // list shows) beside its floor: the same rows and figures by hand in plain SQL (handsql.h and each
 // benchmark's own statements: a page chosen first and summed for its rows alone, a whole list or a
-// summary summed in one grouped pass per table), prepared once and stepped on the same connection (so
+// summary with each row's sums looked up through the covering indexes), prepared once and stepped on the same connection (so
 // the same page cache, memory map and indexes), reading every column of every row with
 // sqlite3_column_* and turning nothing into records.
 //
@@ -355,7 +355,7 @@ void PartiesFirstPage(benchmark::State& state)
 
 void PartiesSummary(benchmark::State& state)
 {
-    // Who owes and whom the shop owes, with how much: every balance in one grouped pass per table.
+    // Who owes and whom the shop owes, with how much.
     readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->partiesSummary(s.bizId)); },
               {{handsql::partySummary(), biz()}});
 }
@@ -393,14 +393,14 @@ void ItemsFirstPage(benchmark::State& state)
 void ItemsSummary(benchmark::State& state)
 {
     // The active items, the value of what is in stock at each item's unit cost (its average cost, else
-    // its purchase price without tax) and the items at or under their low mark, in one grouped pass.
+    // its purchase price without tax) and the items at or under their low mark, in one pass.
     readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->itemsSummary(s.bizId)); },
               {{"SELECT COUNT(*), TOTAL(CASE WHEN tracked AND stock > 0 THEN stock * CASE WHEN avg_cost > 0 THEN avg_cost "
                 "WHEN purchase_incl_tax THEN purchase_price / (1 + (tax_rate + cess_rate) / 100.0) ELSE purchase_price END END), "
                 "SUM(tracked AND stock <= low_stock) FROM (SELECT i.avg_cost, i.purchase_price, i.purchase_incl_tax, "
                 "i.tax_rate, i.cess_rate, i.low_stock, i.track_stock = 1 AND i.type != 'service' AS tracked, "
-                "COALESCE(s.stock, 0) AS stock " + handsql::itemStocks()
-                    + "WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.is_active = 1)",
+                "CASE WHEN i.track_stock = 1 AND i.type != 'service' THEN " + handsql::itemStock("i") + " ELSE 0 END AS stock "
+                "FROM items i WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.is_active = 1)",
                 biz()}});
 }
 

@@ -11,8 +11,8 @@
 //   Summary/s          the two cards (Repo::partiesSummary), read once per database change, not per keystroke.
 // The argument picks the floor: 0 runs the call, 1 its floor, the same rows and figures by hand in plain
 // SQL (handsql.h and the statements beside each benchmark: a page chosen first and summed for its rows
-// alone, or every balance or last day summed in one grouped pass per table where the order needs them
-// all), prepared once, stepped with plain sqlite3, every column of every row read.
+// alone, or every balance or last day looked up through the covering indexes where the order needs
+// them all), prepared once, stepped with plain sqlite3, every column of every row read.
 // The shop is set up as the application runs it: the lookup indexes and page cache of Db::tune.
 #include "bigshop.h"
 #include "features/parties/party_list.h"
@@ -111,32 +111,30 @@ void SearchKeystroke(benchmark::State& state)
 
 void BalanceSortPage(benchmark::State& state)
 {
-    // Every customer's balance in one grouped pass per table, the page of the largest either way, then
-    // the points of those 50.
+    // Every customer's balance (looked up through the covering indexes), the page of the largest either
+    // way, then the points of those 50.
     const std::string order = "ABS(balance) DESC, name COLLATE NOCASE, rid";
     listBench(state, [](bigshop::BigShop& shop, int) { firstPage(shop, listQuery({}, QStringLiteral("balance"))); },
               {{{"SELECT x.*, (SELECT TOTAL(points) FROM loyalty_txns WHERE business_id = ?1 AND party_id = x.id "
-                 "AND deleted_at IS NULL) AS points FROM (SELECT p.*, p.rowid AS rid, p.opening_balance + COALESCE(d.s, 0) "
-                 "+ COALESCE(y.s, 0) AS balance " + handsql::partySums(false)
-                     + "WHERE p.business_id = ?1 AND p.deleted_at IS NULL AND p.type IN ('customer', 'both') ORDER BY "
-                     + order + " LIMIT " + std::to_string(pageSize) + ") x ORDER BY " + order,
+                 "AND deleted_at IS NULL) AS points FROM (SELECT p.*, p.rowid AS rid, " + handsql::partyBalance("p")
+                     + " AS balance FROM parties p WHERE p.business_id = ?1 AND p.deleted_at IS NULL "
+                       "AND p.type IN ('customer', 'both') ORDER BY " + order + " LIMIT " + std::to_string(pageSize)
+                     + ") x ORDER BY " + order,
                  {bizId()}},
                 customerCount({}, {bizId()})}});
 }
 
 void RecentSortPage(benchmark::State& state)
 {
-    // Each customer's last day of activity (created, or its latest document or payment) in one grouped
-    // pass per table, the page of the latest, then the balances and points of those 50.
+    // Each customer's last day of activity (created, or its latest document or payment, each one seek
+    // into the (party, deleted, date) indexes), the page of the latest, then the balances and points of
+    // those 50.
     const std::string order = "k DESC, name COLLATE NOCASE, rid";
     const std::string rows =
-        "SELECT p.*, p.rowid AS rid, MAX(COALESCE(substr(p.created_at, 1, 10), ''), COALESCE(dd.last, ''), "
-        "COALESCE(pp.last, '')) AS k FROM parties p "
-        "LEFT JOIN (SELECT party_id, substr(MAX(date), 1, 10) AS last FROM documents WHERE business_id = ?1 "
-        "AND deleted_at IS NULL GROUP BY party_id) dd ON dd.party_id = p.id "
-        "LEFT JOIN (SELECT party_id, substr(MAX(date), 1, 10) AS last FROM payments WHERE business_id = ?1 "
-        "AND deleted_at IS NULL GROUP BY party_id) pp ON pp.party_id = p.id "
-        "WHERE p.business_id = ?1 AND p.deleted_at IS NULL AND p.type IN ('customer', 'both') ORDER BY "
+        "SELECT p.*, p.rowid AS rid, MAX(COALESCE(substr(p.created_at, 1, 10), ''), "
+        "COALESCE((SELECT substr(MAX(date), 1, 10) FROM documents WHERE party_id = p.id AND deleted_at IS NULL), ''), "
+        "COALESCE((SELECT substr(MAX(date), 1, 10) FROM payments WHERE party_id = p.id AND deleted_at IS NULL), '')) AS k "
+        "FROM parties p WHERE p.business_id = ?1 AND p.deleted_at IS NULL AND p.type IN ('customer', 'both') ORDER BY "
         + order + " LIMIT " + std::to_string(pageSize);
     listBench(state, [](bigshop::BigShop& shop, int) { firstPage(shop, listQuery({}, QStringLiteral("recent"))); },
               {{{handsql::partyPageOf(rows, order), {bizId()}}, customerCount({}, {bizId()})}});

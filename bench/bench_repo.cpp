@@ -2,8 +2,8 @@
 //   PartyList   every party with balance and points: 5,000 parties, 100,000 documents, 20,000 payments
 //               and 50,000 loyalty lines.
 //   ItemSearch  a typed search over 10,000 items with 500,000 stock moves (about 110 items match).
-//   PartyListFloor  the same records with the same balances and points, by hand in plain SQL (one
-//               grouped pass per summed table, joined to the parties).
+//   PartyListFloor  the same records with the same balances and points, by hand in plain SQL (each
+//               party's sums looked up through the covering indexes).
 // The others show the neighbouring reads on the same data. Each runs with the application's own indexes
 // (argument 0) and with covering indexes besides (argument 1), to show what those indexes would buy.
 #include "bigshop.h"
@@ -35,9 +35,8 @@ void PartyList(benchmark::State& state)
 }
 BENCHMARK(PartyList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The floor of PartyList: the same 5,000 records with their balances and points, by hand in plain SQL.
-// Each sum is one grouped pass over its table (ledger documents, payments, loyalty lines) joined to the
-// parties by id, instead of a look-up per party; the records are built as the call builds them.
+// The floor of PartyList: the same 5,000 records with their balances and points, by hand in plain SQL
+// (handsql.h); the records are built as the call builds them.
 void PartyListFloor(benchmark::State& state)
 {
     BigShop& s = shop(state);

@@ -39,59 +39,44 @@ inline std::string partyPage(const std::string& where, int limit, int offset = 0
                        order);
 }
 
-// Every party's balance and points, each sum one grouped pass over its table: "FROM parties p" joined
-// to d.s (documents), y.s (payments) and, with points, l.s (points).
-inline std::string partySums(bool points = true)
+// Every party of the business with its balance and points, by name. Each party's sums are looked up
+// through the (party, ...) indexes, which hold every summed column: cheaper than a grouped pass over
+// each whole table, which has to sort it or read its rows.
+inline std::string partyList(const std::string& where = {})
 {
-    const std::string balances = "FROM parties p "
-           "LEFT JOIN (SELECT party_id, SUM(CASE WHEN type IN ('sale', 'purchase_return') THEN total ELSE -total END) AS s "
-           "FROM documents WHERE business_id = ?1 AND deleted_at IS NULL AND status != 'cancelled' "
-           "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return') GROUP BY party_id) d ON d.party_id = p.id "
-           "LEFT JOIN (SELECT party_id, SUM(CASE WHEN direction = 'in' THEN -amount ELSE amount END) AS s FROM payments "
-           "WHERE business_id = ?1 AND deleted_at IS NULL GROUP BY party_id) y ON y.party_id = p.id ";
-    if (!points)
-        return balances;
-    return balances + "LEFT JOIN (SELECT party_id, SUM(points) AS s FROM loyalty_txns WHERE business_id = ?1 "
-                      "AND deleted_at IS NULL GROUP BY party_id) l ON l.party_id = p.id ";
+    return "SELECT p.*, p.rowid AS rid, " + partyBalance("p") + " AS balance, (SELECT TOTAL(points) FROM loyalty_txns "
+           "WHERE business_id = ?1 AND party_id = p.id AND deleted_at IS NULL) AS points FROM parties p "
+           "WHERE p.business_id = ?1 AND p.deleted_at IS NULL" + where + " ORDER BY p.name COLLATE NOCASE, p.rowid";
 }
 
 // The two cards of the party list: how many owe and how much, how many are owed and how much.
 inline std::string partySummary()
 {
     return "SELECT SUM(b > 0.009), TOTAL(CASE WHEN b > 0.009 THEN b END), SUM(b < -0.009), "
-           "TOTAL(CASE WHEN b < -0.009 THEN -b END) FROM (SELECT p.opening_balance + COALESCE(d.s, 0) "
-           "+ COALESCE(y.s, 0) AS b " + partySums(false) + "WHERE p.business_id = ?1 AND p.deleted_at IS NULL)";
+           "TOTAL(CASE WHEN b < -0.009 THEN -b END) FROM (SELECT " + partyBalance("p") + " AS b FROM parties p "
+           "WHERE p.business_id = ?1 AND p.deleted_at IS NULL)";
 }
 
-// Every party of the business with its balance and points, by name.
-inline std::string partyList(const std::string& where = {})
+// An item's stock, looked up through the (item, ...) index that holds the quantities; over the row i.
+inline std::string itemStock(const std::string& i)
 {
-    return "SELECT p.*, p.rowid AS rid, p.opening_balance + COALESCE(d.s, 0) + COALESCE(y.s, 0) AS balance, "
-           "COALESCE(l.s, 0) AS points " + partySums() + "WHERE p.business_id = ?1 AND p.deleted_at IS NULL" + where
-           + " ORDER BY p.name COLLATE NOCASE, p.rowid";
+    return "(SELECT TOTAL(qty) FROM stock_moves WHERE item_id = " + i + ".id AND deleted_at IS NULL)";
 }
 
 // A page of active items by name, then the stock of those rows alone.
 inline std::string itemPage(const std::string& where, int limit, int offset = 0)
 {
-    return "SELECT i.*, (SELECT TOTAL(qty) FROM stock_moves WHERE item_id = i.id AND deleted_at IS NULL) AS stock "
+    return "SELECT i.*, " + itemStock("i") + " AS stock "
            "FROM (SELECT rowid AS rid, * FROM items WHERE business_id = ?1 AND deleted_at IS NULL AND is_active = 1"
            + where + " ORDER BY name COLLATE NOCASE, rid LIMIT " + std::to_string(limit) + " OFFSET "
            + std::to_string(offset) + ") i ORDER BY name COLLATE NOCASE, rid";
 }
 
-// The stock of every item, one grouped pass over the moves: "FROM items i" joined to s.stock.
-inline std::string itemStocks()
-{
-    return "FROM items i LEFT JOIN (SELECT item_id, SUM(qty) AS stock FROM stock_moves WHERE business_id = ?1 "
-           "AND deleted_at IS NULL GROUP BY item_id) s ON s.item_id = i.id ";
-}
-
 // Every active item of the business with its stock, by name.
 inline std::string itemList()
 {
-    return "SELECT i.*, i.rowid AS rid, COALESCE(s.stock, 0) AS stock " + itemStocks()
-           + "WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.is_active = 1 ORDER BY i.name COLLATE NOCASE, i.rowid";
+    return "SELECT i.*, i.rowid AS rid, " + itemStock("i") + " AS stock FROM items i WHERE i.business_id = ?1 "
+           "AND i.deleted_at IS NULL AND i.is_active = 1 ORDER BY i.name COLLATE NOCASE, i.rowid";
 }
 
 // The search conditions of the two lists on their own columns, the pattern ?2 and (items) the text ?3.

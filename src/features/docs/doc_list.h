@@ -44,8 +44,9 @@ private:
 
 // The "Sales" or "Purchases" tab: the side's documents narrowed by a type group, a search text (applied
 // after a short pause in typing), a status and a period, with the summary tiles of what is listed (read
-// by aggregates), row actions, export and the buttons that start new documents. Re-reads after every
-// committed write and every change of business, keeping its filters.
+// by aggregates beside the window once the first page is shown; a newer keystroke or filter drops a
+// count still running), row actions, export and the buttons that start new documents. Re-reads after
+// every committed write and every change of business, keeping its filters.
 class DocListScreen : public QWidget, public PageStateKeeper {
     Q_OBJECT
 public:

@@ -8,7 +8,7 @@
 // These run inside this process, whose libraries, fonts and styles are warm after the first iteration.
 // The cold* cases start a fresh process for every iteration (this program again, as a child) and time
 // from the spawn to the child's word that its first frame is painted; the child then lets the daily
-// backup finish and ends, and peak_rss_mb is its peak resident size (wait4's ru_maxrss):
+// backup finish and ends, and peak_rss_mb is its peak resident size (its VmHWM, which it reports):
 // - coldEmptyWindow: the floor, QApplication and the window with one label;
 // - coldLaterStart/<documents>, coldFirstStart/<documents>: the application at those two starts.
 #include "core/business.h"
@@ -31,11 +31,11 @@
 #include <benchmark/benchmark.h>
 
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <chrono>
 #include <map>
 #include <string>
@@ -183,15 +183,30 @@ int runChild(const std::string& mode, const QString& dbPath, const QString& dir)
         const char c = paintedWord;
         return ::write(STDOUT_FILENO, &c, 1) == 1;
     };
+    // The peak resident size of this process image, in kB, after the word. It is read here, from the
+    // memory map's own high-water mark: the parent's wait4 would report the larger of the child's and
+    // what the spawning process held when it was copied.
+    auto peak = [] {
+        QFile status(QStringLiteral("/proc/self/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:")) {
+                const QByteArray kb = line.mid(6).trimmed().split(' ').front() + '\n';
+                return ::write(STDOUT_FILENO, kb.constData(), size_t(kb.size())) == kb.size();
+            }
+        return false;
+    };
     if (mode == "empty") {
         paintEmptyWindow();
-        return painted() ? 0 : 1;
+        return painted() && peak() ? 0 : 1;
     }
     const QString folder = QDir(dir).filePath(QStringLiteral("backups"));
     std::unique_ptr<Started> started = startAndPaint(dbPath, dir, folder, QDate::currentDate());
     if (!painted())
         return 1;
-    return waitForBackup(*started->session).isEmpty() ? 0 : 2;
+    const bool backedUp = waitForBackup(*started->session).isEmpty();
+    return backedUp && peak() ? 0 : 2;
 }
 
 // The databases of the cold cases, made once per size in a folder kept for the whole run.
@@ -244,12 +259,15 @@ ChildRun runChildOnce(const std::vector<std::string>& args)
     char c = 0;
     const bool painted = ::read(fds[0], &c, 1) == 1 && c == paintedWord;
     out.toFirstFrame = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string rest;
+    char buffer[64];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        rest.append(buffer, std::size_t(n));
     ::close(fds[0]);
     int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    out.peakMb = double(usage.ru_maxrss) / 1024.0;
-    out.ok = painted && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    ::waitpid(pid, &status, 0);
+    out.peakMb = std::atof(rest.c_str()) / 1024.0;
+    out.ok = painted && out.peakMb > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return out;
 }
 

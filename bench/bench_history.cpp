@@ -393,14 +393,16 @@ void ItemsFirstPage(benchmark::State& state)
 void ItemsSummary(benchmark::State& state)
 {
     // The active items, the value of what is in stock at each item's unit cost (its average cost, else
-    // its purchase price without tax) and the items at or under their low mark, in one pass.
+    // its purchase price without tax) and the items at or under their low mark, in one pass (materialized,
+    // so that each stock is summed once however often the figures name it).
     readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->itemsSummary(s.bizId)); },
-              {{"SELECT COUNT(*), TOTAL(CASE WHEN tracked AND stock > 0 THEN stock * CASE WHEN avg_cost > 0 THEN avg_cost "
-                "WHEN purchase_incl_tax THEN purchase_price / (1 + (tax_rate + cess_rate) / 100.0) ELSE purchase_price END END), "
-                "SUM(tracked AND stock <= low_stock) FROM (SELECT i.avg_cost, i.purchase_price, i.purchase_incl_tax, "
-                "i.tax_rate, i.cess_rate, i.low_stock, i.track_stock = 1 AND i.type != 'service' AS tracked, "
+              {{"WITH x AS MATERIALIZED (SELECT i.avg_cost, i.purchase_price, i.purchase_incl_tax, i.tax_rate, "
+                "i.cess_rate, i.low_stock, i.track_stock = 1 AND i.type != 'service' AS tracked, "
                 "CASE WHEN i.track_stock = 1 AND i.type != 'service' THEN " + handsql::itemStock("i") + " ELSE 0 END AS stock "
-                "FROM items i WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.is_active = 1)",
+                "FROM items i WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.is_active = 1) "
+                "SELECT COUNT(*), TOTAL(CASE WHEN tracked AND stock > 0 THEN stock * CASE WHEN avg_cost > 0 THEN avg_cost "
+                "WHEN purchase_incl_tax THEN purchase_price / (1 + (tax_rate + cess_rate) / 100.0) ELSE purchase_price END END), "
+                "SUM(tracked AND stock <= low_stock) FROM x",
                 biz()}});
 }
 
@@ -539,12 +541,11 @@ QString insertSql(const QString& table, const Row& shape)
            + QStringList(names.size(), QStringLiteral("?")).join(u',') + u')';
 }
 
-QVariantList withStamps(const Row& row, const QString& id)
+QVariantList withStamps(const Row& row, const QString& id, const QString& now)
 {
     QVariantList out;
     for (const auto& [key, value] : row.columns())
         out << value;
-    const QString now = db::nowIso();
     out << id << now << now;
     return out;
 }
@@ -601,6 +602,8 @@ void SaveFloor(benchmark::State& state, Shop& shop)
         state.ResumeTiming();
 
         check(raw, sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr));
+        // Every row of one save carries the one moment it was written.
+        const QString now = db::nowIso();
         // The weighting: each item's costs and stock in one read, the new average worked out here.
         struct Weighed {
             double cost, stock; // the unit cost before, and the stock before this receipt
@@ -619,28 +622,28 @@ void SaveFloor(benchmark::State& state, Shop& shop)
         }
         sqlite3_finalize(costs);
         const QString docId = db::newId();
-        docs.run(withStamps(docRow, docId));
+        docs.run(withStamps(docRow, docId, now));
         for (int i = 0; i < saveLines; ++i) {
             Row& line = lineRows[std::size_t(i)];
             line.set(QStringLiteral("document_id"), docId);
             const QString lineId = db::newId();
-            lines.run(withStamps(line, lineId));
+            lines.run(withStamps(line, lineId, now));
             Row move = moveShape;
             move.set(QStringLiteral("item_id"), *doc.lines[i].itemId);
             move.set(QStringLiteral("qty"), doc.lines[i].qty);
             move.set(QStringLiteral("rate"), doc.lines[i].taxable / doc.lines[i].qty);
             move.set(QStringLiteral("doc_id"), docId);
             move.set(QStringLiteral("line_id"), lineId);
-            moves.run(withStamps(move, db::newId()));
+            moves.run(withStamps(move, db::newId(), now));
             const double qty = doc.lines[i].qty;
             const double unit = doc.lines[i].taxable / qty;
             const Weighed w = weighed.value(*doc.lines[i].itemId);
             const double average = Repo::weightedAverage(w.stock, w.cost, qty, unit);
-            items.run({average, calc::round2(unit), db::nowIso(), *doc.lines[i].itemId});
+            items.run({average, calc::round2(unit), now, *doc.lines[i].itemId});
         }
         Row a = auditRow;
         a.set(QStringLiteral("entity_id"), docId);
-        audit.run(withStamps(a, db::newId()));
+        audit.run(withStamps(a, db::newId(), now));
         check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr));
     }
     state.counters["peak_rss_mb"] = peakRssMb();

@@ -52,9 +52,10 @@ inline std::string partyList(const std::string& where = {})
 // The two cards of the party list: how many owe and how much, how many are owed and how much.
 inline std::string partySummary()
 {
-    return "SELECT SUM(b > 0.009), TOTAL(CASE WHEN b > 0.009 THEN b END), SUM(b < -0.009), "
-           "TOTAL(CASE WHEN b < -0.009 THEN -b END) FROM (SELECT " + partyBalance("p") + " AS b FROM parties p "
-           "WHERE p.business_id = ?1 AND p.deleted_at IS NULL)";
+    // Materialized, so that each balance is summed once however often the figures name it.
+    return "WITH x AS MATERIALIZED (SELECT " + partyBalance("p") + " AS b FROM parties p "
+           "WHERE p.business_id = ?1 AND p.deleted_at IS NULL) SELECT SUM(b > 0.009), "
+           "TOTAL(CASE WHEN b > 0.009 THEN b END), SUM(b < -0.009), TOTAL(CASE WHEN b < -0.009 THEN -b END) FROM x";
 }
 
 // An item's stock, looked up through the (item, ...) index that holds the quantities; over the row i.

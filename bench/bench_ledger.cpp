@@ -7,10 +7,10 @@
 //   LedgerWholeRead     Repo::partyLedger, every line with its running balance, as the statement reads it.
 //   LedgerPageFloor     the floor: the same figures and newest 100 lines by hand in plain SQL (the
 //                       party's opening line; one pass over its entries up to the period's end for the
-//                       count, debits, credits, what came before and the end balance; the newest 100
-//                       entries merged from both tables with what the newer ones added, from which each
-//                       line's balance follows), stepped with plain sqlite3 on the same connection,
-//                       building no lines or records.
+//                       count, debits, credits, what came before and the end balance, from the indexes
+//                       alone; the newest 100 entries of each table along its index, merged, with what
+//                       the newer ones added, from which each line's balance follows), stepped with
+//                       plain sqlite3 on the same connection, building no lines or records.
 //   DetailListTabs      what the detail's Bills, Payments and Reminders tabs read as it opens: their first
 //                       pages, the unpaid figure and the payment totals (DetailListTabsFloor: the same
 //                       rows and figures by hand in plain SQL, stepped with plain sqlite3, as above).
@@ -106,16 +106,28 @@ std::vector<QVariant> periodValues(const Shop& s, const benchmark::State& state)
     return {s.partyId, QStringLiteral("2022-04-01"), QStringLiteral("2023-03-31")};
 }
 
-// A party's ledger entries up to the period's end: date, which table (0 documents, 1 payments, so that a
-// day's documents come before its payments), what it adds to the balance, and its debit and credit.
+// What a party's document or payment adds to its balance, and which table it is in (0 documents, 1
+// payments, so that a day's documents come before its payments).
+const std::string docEntry = "SELECT id, date, created_at, 0 AS side, type AS kind, number, total AS amount, "
+                             "CASE WHEN type IN ('sale', 'purchase_return') THEN total ELSE -total END AS delta "
+                             "FROM documents WHERE party_id = ?1 AND deleted_at IS NULL AND status != 'cancelled' "
+                             "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return') AND date <= ?3";
+const std::string paymentEntry = "SELECT id, date, created_at, 1 AS side, direction AS kind, number, amount, "
+                                 "CASE WHEN direction = 'in' THEN -amount ELSE amount END AS delta FROM payments "
+                                 "WHERE party_id = ?1 AND deleted_at IS NULL AND date <= ?3";
+// The date and what it adds of each of the party's entries up to the period's end: the columns the
+// (party, date) indexes hold, so that summing them reads no row.
 const std::string ledgerEntries =
-    "WITH e AS (SELECT id, date, created_at, 0 AS side, type AS kind, number, total AS amount, "
-    "CASE WHEN type IN ('sale', 'purchase_return') THEN total ELSE -total END AS delta FROM documents "
-    "WHERE party_id = ?1 AND deleted_at IS NULL AND status != 'cancelled' "
+    "WITH e AS (SELECT date, CASE WHEN type IN ('sale', 'purchase_return') THEN total ELSE -total END AS delta "
+    "FROM documents WHERE party_id = ?1 AND deleted_at IS NULL AND status != 'cancelled' "
     "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return') AND date <= ?3 "
-    "UNION ALL SELECT id, date, created_at, 1, direction, number, amount, "
-    "CASE WHEN direction = 'in' THEN -amount ELSE amount END FROM payments "
+    "UNION ALL SELECT date, CASE WHEN direction = 'in' THEN -amount ELSE amount END FROM payments "
     "WHERE party_id = ?1 AND deleted_at IS NULL AND date <= ?3) ";
+// The newest 100 entries of the period from each table, newest first along its (party, date) index.
+std::string newest(const std::string& entry)
+{
+    return "SELECT * FROM (" + entry + " AND date >= ?2 ORDER BY date DESC, created_at DESC LIMIT 100)";
+}
 
 void LedgerPageFloor(benchmark::State& state)
 {
@@ -131,9 +143,9 @@ void LedgerPageFloor(benchmark::State& state)
                           "TOTAL(CASE WHEN date >= ?2 AND delta < 0 THEN -delta END), SUM(date < ?2), "
                           "TOTAL(CASE WHEN date < ?2 THEN delta END), TOTAL(delta) FROM e",
           values},
-         {ledgerEntries + "SELECT *, TOTAL(delta) OVER (ORDER BY date DESC, side DESC, created_at DESC "
-                          "ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS newer FROM (SELECT * FROM e "
-                          "WHERE date >= ?2 ORDER BY date DESC, side DESC, created_at DESC LIMIT 100)",
+         {"SELECT *, TOTAL(delta) OVER (ORDER BY date DESC, side DESC, created_at DESC "
+          "ROWS BETWEEN UNBOUNDED PRECEDING AND 1 PRECEDING) AS newer FROM (" + newest(docEntry) + " UNION ALL "
+              + newest(paymentEntry) + " ORDER BY date DESC, side DESC, created_at DESC LIMIT 100)",
           values}});
 }
 BENCHMARK(LedgerPageFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -9,7 +9,7 @@
 //   LoadFloor     the same rows read with plain sqlite3 prepared statements (document, lines, each item
 //                 with its stock sum, the party), for comparison
 // The item search box on the large shop of bigshop.h (10,000 items, 500,000 stock moves), for the k-th
-// prefix of "Item 12" typed (ix 0: the schema as it is, ix 1: with bigshop's covering indexes):
+// prefix of "Item 12" typed (ix 0: the application's own indexes, ix 1: with bigshop's covering indexes besides):
 //   SuggestionRead/<k>/<ix>       what the box reads once per change of its text, after the pause in
 //                                 typing: the first six matching items with their stock
 //   SuggestionWholeList/<k>/<ix>  what it read before on every keystroke and redraw: every matching

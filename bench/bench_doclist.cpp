@@ -4,10 +4,13 @@
 // is one frame (16 ms).
 //   SalesListRows/<k>/<ix>    the first page for the k-th prefix of "D-123" (0 = the list as it opens)
 //   SalesListTiles/<k>/<ix>   the tiles for the same search
-//   *Floor                    the same reads with plain sqlite3 on the same database, without records:
-//                             the page of 50, and the per-type aggregate of the tiles, through the
-//                             search index as the repository reads them
-//   *ScanFloor                the same without the search index (every listed document tried)
+//   *Floor                    the same page of 50, and the same per-type count and sums, by hand in
+//                             plain SQL on the same database: for each text the faster of the two plans
+//                             a hand-writer would write (the list walked in its order with the text as
+//                             conditions, or, from three letters, the documents looked up in the search
+//                             index first), chosen before timing; counter "indexed" says which
+// The tiles are read beside the window, after the first page is shown: a keystroke waits only on the
+// first page (SalesListRows); the tiles' figure is how soon after it the figures follow.
 // With a status filter, on the same shop with eight in ten documents paid in full, one part paid and one
 // unpaid, a third of them due 15 days after their date, judged on 1 January 2025 (after the last one),
 // s = 0 "unpaid", 1 "partial", 2 "paid", 3 "overdue":
@@ -18,7 +21,7 @@
 //                             written by hand as the plain conditions it means on these columns (the
 //                             owed-balance ones as the schema's partial index states them, and that
 //                             index named for the owed statuses as the repository names it)
-// ix 0 runs on the schema as it is, ix 1 with the covering indexes of bigshop.h.
+// ix 0 runs with the application's own indexes, ix 1 with the covering indexes of bigshop.h besides.
 #include "bigshop.h"
 #include "rawsqlite.h"
 
@@ -29,7 +32,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,72 +92,74 @@ void SalesListTiles(benchmark::State& state)
 }
 BENCHMARK(SalesListTiles)->Apply(typed);
 
-// The sales types and search of the list in plain SQL, with the list's order. With the index, a search
-// of three letters or more first narrows the documents to those the search index finds, as the
-// repository does; without it every listed document is tried against the pattern.
-// A page narrows only where the index finds fewer than 4000 documents, as the repository decides with
-// the same capped look-up.
-struct FloorSql {
-    std::string columns;
-    std::string tail;
-    bool index;
-    bool page = false;
+// The floors of the search, by hand. The sales types and the text as plain conditions; a text of three
+// letters or more can also be looked up in the search index of three-letter pieces. Which plan is
+// better depends on how many documents hold the text (walking the list in its order until 50 match, or
+// looking the few up and sorting them), so each floor writes both and keeps the faster for its text,
+// tried before the clock starts: the best a hand-writer who knew the data would write.
+const std::string salesWhere =
+    " WHERE business_id = ?1 AND deleted_at IS NULL AND type IN ('sale', 'quotation', 'proforma', 'sale_order', "
+    "'delivery_challan', 'sale_return')";
+const std::string textWhere = " AND (number LIKE ?2 OR party_name LIKE ?2 OR party_phone LIKE ?2)";
+const std::string indexWhere = " AND rowid IN (SELECT rowid FROM doc_search WHERE doc_search MATCH ?3)";
 
-    std::string of(sqlite3* db, const QString& search) const
-    {
-        bool narrowed = index && search.size() >= 3;
-        if (narrowed && page)
-            narrowed = rawsqlite::readAll(db, "SELECT 1 FROM doc_search WHERE doc_search MATCH '\"' || ?1 || '\"' LIMIT 4000",
-                                          {search}) < 4000;
-        return "SELECT " + columns +
-               " FROM documents" + std::string(narrowed ? " NOT INDEXED" : "") + " WHERE business_id = ?1 AND deleted_at IS NULL AND type IN ('sale', 'quotation', "
-               "'proforma', 'sale_order', 'delivery_challan', 'sale_return') AND (?2 = '' OR number LIKE ?3 OR "
-               "party_name LIKE ?3 OR party_phone LIKE ?3)" +
-               (narrowed ? std::string(" AND rowid IN (SELECT rowid FROM doc_search WHERE doc_search MATCH "
-                                       "'\"' || ?2 || '\"')")
-                         : std::string()) +
-               tail;
+// Of the candidate statements with their values, the one that reads fastest.
+rawsqlite::Sql fasterOf(sqlite3* db, const std::vector<rawsqlite::Sql>& candidates)
+{
+    rawsqlite::Sql best;
+    auto bestTime = std::chrono::steady_clock::duration::max();
+    for (const rawsqlite::Sql& sql : candidates) {
+        auto fastest = std::chrono::steady_clock::duration::max();
+        for (int round = 0; round < 3; ++round) {
+            const auto start = std::chrono::steady_clock::now();
+            rawsqlite::readAll(db, sql.text, sql.values);
+            fastest = std::min(fastest, std::chrono::steady_clock::now() - start);
+        }
+        if (fastest < bestTime) {
+            bestTime = fastest;
+            best = sql;
+        }
     }
-};
+    return best;
+}
 
-void floorOf(benchmark::State& state, const FloorSql& floor)
+void floorOf(benchmark::State& state, const std::string& columns, const std::string& tail)
 {
     BigShop& s = shop(state.range(1) != 0);
     const QString search = prefix(state);
+    const QString pattern = u'%' + search + u'%';
+    std::vector<rawsqlite::Sql> candidates;
+    const std::string head = "SELECT " + columns + " FROM documents";
+    if (search.isEmpty()) {
+        candidates.push_back({head + salesWhere + tail, {s.bizId}});
+    } else {
+        candidates.push_back({head + salesWhere + textWhere + tail, {s.bizId, pattern}});
+        if (search.size() >= 3)
+            candidates.push_back({head + " NOT INDEXED" + salesWhere + textWhere + indexWhere + tail,
+                                  {s.bizId, pattern, QString(u'"' + search + u'"')}});
+    }
+    const rawsqlite::Sql sql = fasterOf(s.db->raw(), candidates);
     int rows = 0;
     for (auto _ : state)
-        rows = rawsqlite::readAll(s.db->raw(), floor.of(s.db->raw(), search), {s.bizId, search, QString(u'%' + search + u'%')});
+        rows = rawsqlite::readAll(s.db->raw(), sql.text, sql.values);
     state.counters["rows"] = rows;
+    state.counters["indexed"] = sql.text.find("MATCH") != std::string::npos ? 1 : 0;
 }
 
 const std::string pageTail = " ORDER BY date DESC, seq DESC, rowid DESC LIMIT 50";
-const std::string tilesColumns = "type, COUNT(*), SUM(total), SUM(paid), SUM(ROUND(total - paid, 2))";
-const std::string tilesTail = " AND status != 'cancelled' GROUP BY type";
 
 void SalesListRowsFloor(benchmark::State& state)
 {
-    floorOf(state, {"*", pageTail, true, true});
+    floorOf(state, "*", pageTail);
 }
 BENCHMARK(SalesListRowsFloor)->Apply(typed);
 
 void SalesListTilesFloor(benchmark::State& state)
 {
-    floorOf(state, {tilesColumns, tilesTail, true});
+    floorOf(state, "type, COUNT(*), TOTAL(total), TOTAL(paid), TOTAL(ROUND(total - paid, 2))",
+            " AND status != 'cancelled' GROUP BY type");
 }
 BENCHMARK(SalesListTilesFloor)->Apply(typed);
-
-// The same reads trying every listed document against the pattern, as the list searched before the index.
-void SalesListRowsScanFloor(benchmark::State& state)
-{
-    floorOf(state, {"*", pageTail, false});
-}
-BENCHMARK(SalesListRowsScanFloor)->Apply(typed);
-
-void SalesListTilesScanFloor(benchmark::State& state)
-{
-    floorOf(state, {tilesColumns, tilesTail, false});
-}
-BENCHMARK(SalesListTilesScanFloor)->Apply(typed);
 
 // ---- status filters ----
 
@@ -175,11 +183,11 @@ BigShop& mixedShop(bool withIndexes)
     return s;
 }
 
-// Only on the schema with its lookup indexes, as the repository opens every file: the owed statuses
-// read the schema's partial index by name.
+// Only with the application's own indexes, as the repository opens every file: the owed statuses read
+// the schema's partial index by name.
 void byStatus(benchmark::internal::Benchmark* b)
 {
-    for (int ix : {1})
+    for (int ix : {0})
         for (int st = 0; st < 4; ++st)
             b->Args({st, ix});
     b->Unit(benchmark::kMillisecond);

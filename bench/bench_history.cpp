@@ -3,10 +3,11 @@
 // moves, all in one file.
 //
 // Each read is measured as a screen makes it (the first page of 50 with the count and the figures the
-// list shows) beside its floor: the very statements the call ran, captured from the connection with
-// their parameters written in, prepared once and stepped on the same connection (so the same page
-// cache, memory map and indexes), reading every column of every row with sqlite3_column_* and
-// turning nothing into records.
+// list shows) beside its floor: the same rows and figures by hand in plain SQL (handsql.h and each
+// benchmark's own statements: a page chosen first and summed for its rows alone, a whole list or a
+// summary with each row's sums looked up through the covering indexes), prepared once and stepped on the same connection (so
+// the same page cache, memory map and indexes), reading every column of every row with
+// sqlite3_column_* and turning nothing into records.
 //
 // The argument picks the connection's set-up, so that each index and setting shows what it buys:
 //   0  as the application runs: every lookup index and the larger page cache (Db::tune)
@@ -18,9 +19,9 @@
 // Saving: SaveDoc saves a new purchase of 200 stock lines; its floor (SaveFloor) writes the same rows
 // with plain sqlite3 in one transaction: the document row, 200 lines, 200 stock moves, the audit row, and
 // the 200 items' average cost and purchase price, weighed from their costs and stock sums read in one
-// statement beforehand (what any save must know to weigh a receipt in). The NewShop pair does the same
-// on a shop holding only the 200 items. Both sides start each round with the WAL checkpointed (untimed),
-// so that neither pays the other's checkpoint.
+// statement beforehand (what any save must know to weigh a receipt in). The Small pair does the same on
+// a shop of 1,000 documents, the NewShop pair on a shop holding only the 200 items. Both sides start
+// each round with the WAL checkpointed (untimed), so that neither pays the other's checkpoint.
 //
 // Memory: every benchmark reports the process's peak resident size so far (peak_rss_mb); run with the
 // filter '/0/' (and KESTRUNE_BENCH_SHOP naming a kept file, so that seeding is not counted) for the
@@ -37,6 +38,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include "handsql.h"
 #include "rawsqlite.h"
 
 #include <sqlite3.h>
@@ -44,24 +46,25 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr int partyCount = 5000;
-constexpr int itemCount = 10000;
-constexpr int documentCount = 100000;
+// The sizes of the large shop; the small shop of 1,000 documents holds a hundredth of each (items and
+// parties a tenth, so that it still has its 200 items and a few hundred parties).
+struct Size {
+    int parties, items, documents, payments, loyalty, moves;
+};
+constexpr Size large{5000, 10000, 100000, 20000, 50000, 500000};
+constexpr Size small{500, 1000, 1000, 200, 500, 5000};
 constexpr int linesPerDoc = 3;
-constexpr int paymentCount = 20000;
-constexpr int loyaltyCount = 50000;
-constexpr int moveCount = 500000;
 constexpr int saveLines = 200;
 constexpr int pageSize = 50;
 
 using rawsqlite::check;
-using rawsqlite::Floor;
 
 double peakRssMb()
 {
@@ -87,10 +90,12 @@ struct Shop {
     QStringList partyIds;
     int variant = 0;
 
-    explicit Shop(bool withHistory)
+    // A shop of that size, or (without one) a new shop holding only the 200 items it buys.
+    explicit Shop(std::optional<Size> history)
     {
+        const bool withHistory = history.has_value();
         // KESTRUNE_BENCH_SHOP names a file that keeps the large shop between runs (seeded when missing).
-        const QString kept = withHistory ? qEnvironmentVariable("KESTRUNE_BENCH_SHOP") : QString();
+        const QString kept = withHistory && history->documents == large.documents ? qEnvironmentVariable("KESTRUNE_BENCH_SHOP") : QString();
         const bool reuse = !kept.isEmpty() && QFileInfo::exists(kept);
         db = Db::open(kept.isEmpty() ? dir.filePath(QStringLiteral("kestrune.db")) : kept);
         repo = std::make_unique<Repo>(*db);
@@ -106,7 +111,7 @@ struct Shop {
         bizId = repo->createBusiness(Business{.name = QStringLiteral("Old Traders"), .stateCode = QStringLiteral("27")});
         godownId = *repo->defaultGodownId(bizId);
         db->tx([&] {
-            const int items = withHistory ? itemCount : saveLines;
+            const int items = withHistory ? history->items : saveLines;
             for (int i = 0; i < items; ++i)
                 itemIds << db->insert(QStringLiteral("items"),
                                       {{QStringLiteral("business_id"), bizId},
@@ -128,14 +133,14 @@ struct Shop {
                                   {.godownId = godownId, .rate = 45});
                 return;
             }
-            seedHistory();
+            seedHistory(*history);
         });
         db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
     }
 
-    void seedHistory()
+    void seedHistory(const Size& size)
     {
-        for (int i = 0; i < partyCount; ++i)
+        for (int i = 0; i < size.parties; ++i)
             partyIds << db->insert(QStringLiteral("parties"),
                                    {{QStringLiteral("business_id"), bizId},
                                     {QStringLiteral("name"), QStringLiteral("Party %1 Traders").arg(i)},
@@ -151,9 +156,9 @@ struct Shop {
         QHash<QString, int> seqs;
         const QDate first(2022, 4, 1);
         QStringList docIds;
-        docIds.reserve(documentCount);
-        for (int i = 0; i < documentCount; ++i) {
-            const QDate date = first.addDays(qint64(i) * 1095 / documentCount);
+        docIds.reserve(size.documents);
+        for (int i = 0; i < size.documents; ++i) {
+            const QDate date = first.addDays(qint64(i) * 1095 / size.documents);
             const QString type = QString::fromLatin1(types[(i * 7) % 20]);
             const QString fy = calc::finYear(date);
             const int seq = ++seqs[type + fy];
@@ -169,9 +174,9 @@ struct Shop {
                  {QStringLiteral("fy"), fy},
                  {QStringLiteral("date"), calc::ymd(date)},
                  {QStringLiteral("due_date"), calc::ymd(date.addDays(15))},
-                 {QStringLiteral("party_id"), i % 10 ? QVariant(partyIds[(i * 7) % partyCount]) : QVariant()},
-                 {QStringLiteral("party_name"), QStringLiteral("Party %1 Traders").arg((i * 7) % partyCount)},
-                 {QStringLiteral("party_phone"), QStringLiteral("98%1").arg((i * 7) % partyCount, 8, 10, QLatin1Char('0'))},
+                 {QStringLiteral("party_id"), i % 10 ? QVariant(partyIds[(i * 7) % size.parties]) : QVariant()},
+                 {QStringLiteral("party_name"), QStringLiteral("Party %1 Traders").arg((i * 7) % size.parties)},
+                 {QStringLiteral("party_phone"), QStringLiteral("98%1").arg((i * 7) % size.parties, 8, 10, QLatin1Char('0'))},
                  {QStringLiteral("place_of_supply"), QStringLiteral("27")},
                  {QStringLiteral("subtotal"), total / 1.18},
                  {QStringLiteral("taxable"), total / 1.18},
@@ -185,7 +190,7 @@ struct Shop {
                 false);
             docIds << id;
             for (int k = 0; k < linesPerDoc; ++k) {
-                const int item = (i * 3 + k * 101) % itemCount;
+                const int item = (i * 3 + k * 101) % size.items;
                 db->insert(QStringLiteral("document_lines"),
                            {{QStringLiteral("document_id"), id},
                             {QStringLiteral("item_id"), itemIds[item]},
@@ -201,31 +206,31 @@ struct Shop {
                            false);
             }
         }
-        for (int i = 0; i < paymentCount; ++i)
+        for (int i = 0; i < size.payments; ++i)
             db->insert(QStringLiteral("payments"),
                        {{QStringLiteral("business_id"), bizId},
                         {QStringLiteral("direction"), i % 5 ? QStringLiteral("in") : QStringLiteral("out")},
                         {QStringLiteral("number"), QStringLiteral("RCPT-%1").arg(i)},
                         {QStringLiteral("date"), calc::ymd(first.addDays(i % 1095))},
-                        {QStringLiteral("party_id"), partyIds[(i * 13) % partyCount]},
+                        {QStringLiteral("party_id"), partyIds[(i * 13) % size.parties]},
                         {QStringLiteral("amount"), double(50 + i % 400)},
                         {QStringLiteral("mode"), QStringLiteral("cash")}},
                        false);
-        for (int i = 0; i < loyaltyCount; ++i)
+        for (int i = 0; i < size.loyalty; ++i)
             db->insert(QStringLiteral("loyalty_txns"),
                        {{QStringLiteral("business_id"), bizId},
-                        {QStringLiteral("party_id"), partyIds[(i * 11) % partyCount]},
+                        {QStringLiteral("party_id"), partyIds[(i * 11) % size.parties]},
                         {QStringLiteral("date"), calc::ymd(first.addDays(i % 1095))},
                         {QStringLiteral("points"), double(i % 20)},
-                        {QStringLiteral("doc_id"), docIds[(i * 2) % documentCount]}},
+                        {QStringLiteral("doc_id"), docIds[(i * 2) % size.documents]}},
                        false);
         // Fifty moves per item: receipts of 10 from purchases, sales of 2, now and then an adjustment.
-        for (int i = 0; i < moveCount; ++i) {
+        for (int i = 0; i < size.moves; ++i) {
             const int kind = i % 10;
-            const QString docId = docIds[(i * 7) % documentCount];
+            const QString docId = docIds[(i * 7) % size.documents];
             db->insert(QStringLiteral("stock_moves"),
                        {{QStringLiteral("business_id"), bizId},
-                        {QStringLiteral("item_id"), itemIds[(i * 17) % itemCount]},
+                        {QStringLiteral("item_id"), itemIds[(i * 17) % size.items]},
                         {QStringLiteral("godown_id"), godownId},
                         {QStringLiteral("qty"), kind < 3 ? 10.0 : kind == 9 ? -1.0 : -2.0},
                         {QStringLiteral("rate"), 45.0},
@@ -287,28 +292,36 @@ struct Shop {
 
 Shop& bigShop()
 {
-    static Shop shop(true);
+    static Shop shop(large);
+    return shop;
+}
+
+Shop& smallShop()
+{
+    static Shop shop(small);
     return shop;
 }
 
 Shop& newShop()
 {
-    static Shop shop(false);
+    static Shop shop(std::nullopt);
     return shop;
 }
 
-// ---- floors of reads -----------------------------------------------------------------------
+// ---- reads and their floors ------------------------------------------------------------------
 
-// Runs the call (arg 1 = 0) or its floor (arg 1 = 1) in the set-up of arg 0.
+using rawsqlite::Sql;
+
+// Runs the call (arg 1 = 0) or its hand-written floor (arg 1 = 1) in the set-up of arg 0.
 template <class Call>
-void readBench(benchmark::State& state, Call call)
+void readBench(benchmark::State& state, Call call, const std::vector<Sql>& floor = {})
 {
     Shop& shop = bigShop();
     shop.use(int(state.range(0)));
-    call(shop); // warms the cache and the statement cache alike
     if (state.range(1) == 1) {
-        rawsqlite::measureFloor(state, shop.db->raw(), [&] { call(shop); });
+        rawsqlite::measureFloor(state, shop.db->raw(), floor);
     } else {
+        call(shop); // warms the cache and the statement cache alike
         for (auto _ : state)
             call(shop);
     }
@@ -318,85 +331,147 @@ void readBench(benchmark::State& state, Call call)
 const QDate monthFrom(2024, 11, 1);
 const QDate monthTo(2024, 11, 30);
 
+std::vector<QVariant> biz()
+{
+    return {bigShop().bizId};
+}
+
+// The count of a list: its rows on the table's own columns.
+Sql countOf(const std::string& table, const std::string& where, std::vector<QVariant> values)
+{
+    return {"SELECT COUNT(*) FROM " + table + " WHERE business_id = ?1 AND deleted_at IS NULL" + where, std::move(values)};
+}
+
 void PartiesFirstPage(benchmark::State& state)
 {
-    readBench(state, [](Shop& s) {
-        benchmark::DoNotOptimize(s.repo->partiesPage(s.bizId, {}, 0, pageSize));
-        benchmark::DoNotOptimize(s.repo->partiesCount(s.bizId, {}));
-    });
+    readBench(
+        state,
+        [](Shop& s) {
+            benchmark::DoNotOptimize(s.repo->partiesPage(s.bizId, {}, 0, pageSize));
+            benchmark::DoNotOptimize(s.repo->partiesCount(s.bizId, {}));
+        },
+        {{handsql::partyPage({}, pageSize), biz()}, countOf("parties", {}, biz())});
 }
 
 void PartiesSummary(benchmark::State& state)
 {
-    readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->partiesSummary(s.bizId)); });
+    // Who owes and whom the shop owes, with how much.
+    readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->partiesSummary(s.bizId)); },
+              {{handsql::partySummary(), biz()}});
 }
 
 void PartySearchPage(benchmark::State& state)
 {
-    readBench(state, [](Shop& s) {
-        const PartyQuery query{.search = QStringLiteral("Party 12")};
-        benchmark::DoNotOptimize(s.repo->partiesPage(s.bizId, query, 0, pageSize));
-        benchmark::DoNotOptimize(s.repo->partiesCount(s.bizId, query));
-    });
+    const QString text = QStringLiteral("Party 12");
+    const std::vector<QVariant> values{bigShop().bizId, QString(u'%' + text + u'%')};
+    readBench(
+        state,
+        [&](Shop& s) {
+            const PartyQuery query{.search = text};
+            benchmark::DoNotOptimize(s.repo->partiesPage(s.bizId, query, 0, pageSize));
+            benchmark::DoNotOptimize(s.repo->partiesCount(s.bizId, query));
+        },
+        {{handsql::partyPage(handsql::partySearch, pageSize), values}, countOf("parties", handsql::partySearch, values)});
 }
 
 void PartyListWhole(benchmark::State& state)
 {
-    readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->parties(s.bizId)); });
+    readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->parties(s.bizId)); }, {{handsql::partyList(), biz()}});
 }
 
 void ItemsFirstPage(benchmark::State& state)
 {
-    readBench(state, [](Shop& s) {
-        benchmark::DoNotOptimize(s.repo->itemsPage(s.bizId, {}, 0, pageSize));
-        benchmark::DoNotOptimize(s.repo->itemsCount(s.bizId, {}));
-    });
+    readBench(
+        state,
+        [](Shop& s) {
+            benchmark::DoNotOptimize(s.repo->itemsPage(s.bizId, {}, 0, pageSize));
+            benchmark::DoNotOptimize(s.repo->itemsCount(s.bizId, {}));
+        },
+        {{handsql::itemPage({}, pageSize), biz()}, countOf("items", " AND is_active = 1", biz())});
 }
 
 void ItemsSummary(benchmark::State& state)
 {
-    readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->itemsSummary(s.bizId)); });
+    // The active items, the value of what is in stock at each item's unit cost (its average cost, else
+    // its purchase price without tax) and the items at or under their low mark, in one pass (materialized,
+    // so that each stock is summed once however often the figures name it).
+    readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->itemsSummary(s.bizId)); },
+              {{"WITH x AS MATERIALIZED (SELECT i.avg_cost, i.purchase_price, i.purchase_incl_tax, i.tax_rate, "
+                "i.cess_rate, i.low_stock, i.track_stock = 1 AND i.type != 'service' AS tracked, "
+                "CASE WHEN i.track_stock = 1 AND i.type != 'service' THEN " + handsql::itemStock("i") + " ELSE 0 END AS stock "
+                "FROM items i WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.is_active = 1) "
+                "SELECT COUNT(*), TOTAL(CASE WHEN tracked AND stock > 0 THEN stock * CASE WHEN avg_cost > 0 THEN avg_cost "
+                "WHEN purchase_incl_tax THEN purchase_price / (1 + (tax_rate + cess_rate) / 100.0) ELSE purchase_price END END), "
+                "SUM(tracked AND stock <= low_stock) FROM x",
+                biz()}});
 }
 
 void ItemSearchPage(benchmark::State& state)
 {
-    readBench(state, [](Shop& s) {
-        const ItemQuery query{.search = QStringLiteral("Item 012")};
-        benchmark::DoNotOptimize(s.repo->itemsPage(s.bizId, query, 0, pageSize));
-        benchmark::DoNotOptimize(s.repo->itemsCount(s.bizId, query));
-    });
+    const QString text = QStringLiteral("Item 012");
+    const std::vector<QVariant> values{bigShop().bizId, QString(u'%' + text + u'%'), text};
+    readBench(
+        state,
+        [&](Shop& s) {
+            const ItemQuery query{.search = text};
+            benchmark::DoNotOptimize(s.repo->itemsPage(s.bizId, query, 0, pageSize));
+            benchmark::DoNotOptimize(s.repo->itemsCount(s.bizId, query));
+        },
+        {{handsql::itemPage(handsql::itemSearch, pageSize), values},
+         countOf("items", " AND is_active = 1" + handsql::itemSearch, values)});
 }
 
 void ItemListWhole(benchmark::State& state)
 {
-    readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->items(s.bizId)); });
+    readBench(state, [](Shop& s) { benchmark::DoNotOptimize(s.repo->items(s.bizId)); }, {{handsql::itemList(), biz()}});
 }
 
 void DocsMonthPage(benchmark::State& state)
 {
-    readBench(state, [](Shop& s) {
-        const DocQuery query{.types = {DocType::sale, DocType::saleReturn}, .from = monthFrom, .to = monthTo};
-        benchmark::DoNotOptimize(s.repo->docsPage(s.bizId, query, 0, pageSize));
-        benchmark::DoNotOptimize(s.repo->docsCount(s.bizId, query));
-        benchmark::DoNotOptimize(s.repo->docsTotals(s.bizId, query));
-    });
+    // The page in list order; the count (cancelled ones too) and the per-type figures (without them)
+    // in one grouped pass over the month.
+    const std::string month = " AND type IN ('sale', 'sale_return') AND date BETWEEN ?2 AND ?3";
+    const std::vector<QVariant> values{bigShop().bizId, calc::ymd(monthFrom), calc::ymd(monthTo)};
+    readBench(
+        state,
+        [](Shop& s) {
+            const DocQuery query{.types = {DocType::sale, DocType::saleReturn}, .from = monthFrom, .to = monthTo};
+            benchmark::DoNotOptimize(s.repo->docsPage(s.bizId, query, 0, pageSize));
+            benchmark::DoNotOptimize(s.repo->docsCount(s.bizId, query));
+            benchmark::DoNotOptimize(s.repo->docsTotals(s.bizId, query));
+        },
+        {{"SELECT * FROM documents WHERE business_id = ?1 AND deleted_at IS NULL" + month
+              + " ORDER BY date DESC, seq DESC, rowid DESC LIMIT " + std::to_string(pageSize),
+          values},
+         {"SELECT type, COUNT(*), SUM(status != 'cancelled'), TOTAL(CASE WHEN status != 'cancelled' THEN total END), "
+          "TOTAL(CASE WHEN status != 'cancelled' THEN paid END), TOTAL(CASE WHEN status != 'cancelled' THEN "
+          "ROUND(total - paid, 2) END) FROM documents WHERE business_id = ?1 AND deleted_at IS NULL" + month + " GROUP BY type",
+          values}});
 }
 
 void DocsMonthWhole(benchmark::State& state)
 {
-    readBench(state, [](Shop& s) {
-        const QList<Doc> docs = s.repo->docs(s.bizId, {.from = monthFrom, .to = monthTo});
-        if (docs.size() < 2000)
-            throw std::runtime_error("the month holds too few documents");
-        benchmark::DoNotOptimize(docs);
-    });
+    readBench(
+        state,
+        [](Shop& s) {
+            const QList<Doc> docs = s.repo->docs(s.bizId, {.from = monthFrom, .to = monthTo});
+            if (docs.size() < 2000)
+                throw std::runtime_error("the month holds too few documents");
+            benchmark::DoNotOptimize(docs);
+        },
+        {{"SELECT * FROM documents WHERE business_id = ?1 AND deleted_at IS NULL AND date BETWEEN ?2 AND ?3 "
+          "ORDER BY date DESC, seq DESC, rowid DESC",
+          {bigShop().bizId, calc::ymd(monthFrom), calc::ymd(monthTo)}}});
 }
 
 void NextNumber(benchmark::State& state)
 {
-    readBench(state, [](Shop& s) {
-        benchmark::DoNotOptimize(s.repo->nextNumber(s.bizId, DocType::sale, QDate(2025, 3, 20)));
-    });
+    // The business's prefixes (in its settings) and the highest position of the year's sales series.
+    readBench(
+        state,
+        [](Shop& s) { benchmark::DoNotOptimize(s.repo->nextNumber(s.bizId, DocType::sale, QDate(2025, 3, 20))); },
+        {{"SELECT settings FROM businesses WHERE id = ?1", biz()},
+         {"SELECT MAX(seq) FROM documents WHERE business_id = ?1 AND type = 'sale' AND fy = '2024-25'", biz()}});
 }
 
 // ---- saving ----------------------------------------------------------------------------------
@@ -418,6 +493,11 @@ void SaveDoc(benchmark::State& state, Shop& shop)
 void SaveDocBig(benchmark::State& state)
 {
     SaveDoc(state, bigShop());
+}
+
+void SaveDocSmall(benchmark::State& state)
+{
+    SaveDoc(state, smallShop());
 }
 
 void SaveDocNewShop(benchmark::State& state)
@@ -461,12 +541,11 @@ QString insertSql(const QString& table, const Row& shape)
            + QStringList(names.size(), QStringLiteral("?")).join(u',') + u')';
 }
 
-QVariantList withStamps(const Row& row, const QString& id)
+QVariantList withStamps(const Row& row, const QString& id, const QString& now)
 {
     QVariantList out;
     for (const auto& [key, value] : row.columns())
         out << value;
-    const QString now = db::nowIso();
     out << id << now << now;
     return out;
 }
@@ -523,6 +602,8 @@ void SaveFloor(benchmark::State& state, Shop& shop)
         state.ResumeTiming();
 
         check(raw, sqlite3_exec(raw, "BEGIN", nullptr, nullptr, nullptr));
+        // Every row of one save carries the one moment it was written.
+        const QString now = db::nowIso();
         // The weighting: each item's costs and stock in one read, the new average worked out here.
         struct Weighed {
             double cost, stock; // the unit cost before, and the stock before this receipt
@@ -541,28 +622,28 @@ void SaveFloor(benchmark::State& state, Shop& shop)
         }
         sqlite3_finalize(costs);
         const QString docId = db::newId();
-        docs.run(withStamps(docRow, docId));
+        docs.run(withStamps(docRow, docId, now));
         for (int i = 0; i < saveLines; ++i) {
             Row& line = lineRows[std::size_t(i)];
             line.set(QStringLiteral("document_id"), docId);
             const QString lineId = db::newId();
-            lines.run(withStamps(line, lineId));
+            lines.run(withStamps(line, lineId, now));
             Row move = moveShape;
             move.set(QStringLiteral("item_id"), *doc.lines[i].itemId);
             move.set(QStringLiteral("qty"), doc.lines[i].qty);
             move.set(QStringLiteral("rate"), doc.lines[i].taxable / doc.lines[i].qty);
             move.set(QStringLiteral("doc_id"), docId);
             move.set(QStringLiteral("line_id"), lineId);
-            moves.run(withStamps(move, db::newId()));
+            moves.run(withStamps(move, db::newId(), now));
             const double qty = doc.lines[i].qty;
             const double unit = doc.lines[i].taxable / qty;
             const Weighed w = weighed.value(*doc.lines[i].itemId);
             const double average = Repo::weightedAverage(w.stock, w.cost, qty, unit);
-            items.run({average, calc::round2(unit), db::nowIso(), *doc.lines[i].itemId});
+            items.run({average, calc::round2(unit), now, *doc.lines[i].itemId});
         }
         Row a = auditRow;
         a.set(QStringLiteral("entity_id"), docId);
-        audit.run(withStamps(a, db::newId()));
+        audit.run(withStamps(a, db::newId(), now));
         check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr));
     }
     state.counters["peak_rss_mb"] = peakRssMb();
@@ -571,6 +652,11 @@ void SaveFloor(benchmark::State& state, Shop& shop)
 void SaveFloorBig(benchmark::State& state)
 {
     SaveFloor(state, bigShop());
+}
+
+void SaveFloorSmall(benchmark::State& state)
+{
+    SaveFloor(state, smallShop());
 }
 
 void SaveFloorNewShop(benchmark::State& state)
@@ -610,6 +696,8 @@ BENCHMARK(DocsMonthWhole)->Apply([](auto* b) { reads(b, {5, 6, 7, 8, 9}); });
 BENCHMARK(NextNumber)->Apply([](auto* b) { reads(b, {6, 8}); });
 BENCHMARK(SaveDocBig)->Arg(0)->Arg(1)->Arg(6)->Arg(7)->Arg(8)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(SaveFloorBig)->Arg(0)->Arg(8)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(SaveDocSmall)->Arg(0)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+BENCHMARK(SaveFloorSmall)->Arg(0)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(SaveDocNewShop)->Arg(0)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(SaveFloorNewShop)->Arg(0)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 

@@ -4,11 +4,14 @@
 //   ItemKeystroke/<k>/<ix>   10,000 items, 500,000 stock moves; the k-th prefix of "Item 12"
 //                            (0 = the list as it opens, empty search).
 //   PartyKeystroke/<k>/<ix>  5,000 parties, 100,000 documents; the k-th prefix of "Party 12".
-//   *Floor                   every matching row with its sums, read with plain sqlite3 without records:
-//                            what a chooser reading the whole list would cost SQLite alone (the paged
-//                            reads' own floors are in bench_history).
-// ix 0 runs on the schema as it is, ix 1 with the covering indexes of bigshop.h.
+//   *Floor                   the same first page of 50 by hand in plain sqlite3, without records: the
+//                            page of matching rows chosen by name first (the search condition written
+//                            in only when there is a text), then the stock, or the balance and points,
+//                            summed for those 50 alone; every column of every row read.
+// ix 0 runs with the application's own indexes, ix 1 with the covering indexes of bigshop.h besides
+// (on both sides).
 #include "bigshop.h"
+#include "handsql.h"
 
 #include "ui/pickers/pickerlists.h"
 
@@ -68,16 +71,18 @@ void PartyKeystroke(benchmark::State& state)
 }
 BENCHMARK(PartyKeystroke)->Apply(partyWord);
 
-// Steps through every row of the query, touching each column.
-int stepAll(sqlite3* db, const char* sql, const std::string& bizId, const std::string& search)
+// Steps through every row of the query, touching each column; returns the rows read.
+int stepAll(sqlite3* db, const std::string& sql, const std::string& bizId, const std::string& search)
 {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db));
     const std::string like = "%" + search + "%";
     sqlite3_bind_text(st, 1, bizId.data(), static_cast<int>(bizId.size()), SQLITE_STATIC);
-    sqlite3_bind_text(st, 2, like.data(), static_cast<int>(like.size()), SQLITE_STATIC);
-    sqlite3_bind_text(st, 3, search.data(), static_cast<int>(search.size()), SQLITE_STATIC);
+    if (!search.empty()) {
+        sqlite3_bind_text(st, 2, like.data(), static_cast<int>(like.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, search.data(), static_cast<int>(search.size()), SQLITE_STATIC);
+    }
     int rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
         for (int c = 0; c < sqlite3_column_count(st); ++c)
@@ -88,31 +93,27 @@ int stepAll(sqlite3* db, const char* sql, const std::string& bizId, const std::s
     return rows;
 }
 
-const char* const itemSql =
-    "SELECT i.*, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = i.id AND m.deleted_at IS NULL) "
-    "AS stock FROM items i WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.is_active = 1 "
-    "AND (?3 = '' OR i.name LIKE ?2 OR i.code LIKE ?2 OR i.hsn LIKE ?2 OR i.brand LIKE ?2 OR i.barcode = ?3) "
-    "ORDER BY i.name COLLATE NOCASE";
+constexpr int page = ui::pickers::RecordListModel<Item>::pageSize;
 
-const char* const partySql =
-    "SELECT p.*, p.opening_balance + (SELECT COALESCE(SUM(CASE type WHEN 'sale' THEN total WHEN 'purchase_return' "
-    "THEN total WHEN 'sale_return' THEN -total WHEN 'purchase' THEN -total ELSE 0 END), 0) FROM documents "
-    "WHERE party_id = p.id AND deleted_at IS NULL AND status != 'cancelled' AND type IN ('sale', 'sale_return', "
-    "'purchase', 'purchase_return')) + (SELECT COALESCE(SUM(CASE direction WHEN 'in' THEN -amount ELSE amount END), 0) "
-    "FROM payments WHERE party_id = p.id AND deleted_at IS NULL) AS balance, COALESCE(l.s, 0) AS points "
-    "FROM parties p LEFT JOIN (SELECT party_id, SUM(points) AS s FROM loyalty_txns WHERE business_id = ?1 "
-    "AND deleted_at IS NULL GROUP BY party_id) l ON l.party_id = p.id WHERE p.business_id = ?1 "
-    "AND p.deleted_at IS NULL AND (?3 = '' OR p.name LIKE ?2 OR p.phone LIKE ?2 OR p.gstin LIKE ?2) "
-    "ORDER BY p.name COLLATE NOCASE";
+std::string itemSql(bool searched)
+{
+    return handsql::itemPage(searched ? handsql::itemSearch : std::string(), page);
+}
 
-void floorOf(benchmark::State& state, const char* sql, const char* word)
+std::string partySql(bool searched)
+{
+    return handsql::partyPage(searched ? handsql::partySearch : std::string(), page);
+}
+
+void floorOf(benchmark::State& state, std::string (*sql)(bool), const char* word)
 {
     BigShop& s = shop(state.range(1) != 0);
     const std::string search = prefix(word, state).toStdString();
     const std::string bizId = s.bizId.toStdString();
+    const std::string statement = sql(!search.empty());
     int rows = 0;
     for (auto _ : state)
-        rows = stepAll(s.db->raw(), sql, bizId, search);
+        rows = stepAll(s.db->raw(), statement, bizId, search);
     state.counters["rows"] = rows;
 }
 

@@ -2,9 +2,12 @@
 //   PartyList   every party with balance and points: 5,000 parties, 100,000 documents, 20,000 payments
 //               and 50,000 loyalty lines.
 //   ItemSearch  a typed search over 10,000 items with 500,000 stock moves (about 110 items match).
-// The others show the neighbouring reads on the same data. Each runs on the schema as it is (argument 0)
-// and with covering indexes the schema lacks (argument 1), to show what those indexes would buy.
+//   PartyListFloor  the same records with the same balances and points, by hand in plain SQL (each
+//               party's sums looked up through the covering indexes).
+// The others show the neighbouring reads on the same data. Each runs with the application's own indexes
+// (argument 0) and with covering indexes besides (argument 1), to show what those indexes would buy.
 #include "bigshop.h"
+#include "handsql.h"
 
 #include "core/party.h"
 
@@ -32,20 +35,21 @@ void PartyList(benchmark::State& state)
 }
 BENCHMARK(PartyList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The floor of any party list: the same 5,000 rows and records without computing a sum.
-void PartyRowsOnly(benchmark::State& state)
+// The floor of PartyList: the same 5,000 records with their balances and points, by hand in plain SQL
+// (handsql.h); the records are built as the call builds them.
+void PartyListFloor(benchmark::State& state)
 {
     BigShop& s = shop(state);
+    const QString sql = QString::fromStdString(handsql::partyList());
     for (auto _ : state) {
         QList<Party> parties;
-        for (const Row& r : s.db->query(QStringLiteral("SELECT p.*, 0 AS balance, 0 AS points FROM parties p "
-                                                       "WHERE business_id = ? AND deleted_at IS NULL ORDER BY name COLLATE NOCASE"),
-                                        {s.bizId}))
-            parties.append(Party::fromRow(r));
+        s.db->each(sql, {s.bizId}, [&](const Row& r) { parties.append(Party::fromRow(r)); });
+        if (parties.size() != partyCount)
+            state.SkipWithError("wrong party count");
         benchmark::DoNotOptimize(parties);
     }
 }
-BENCHMARK(PartyRowsOnly)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(PartyListFloor)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void PartyListReceivable(benchmark::State& state)
 {

@@ -3,7 +3,6 @@
 #include "bigcatalogue.h"
 
 #include "core/business.h"
-#include "core/schema.h"
 
 #include <QStringList>
 
@@ -68,14 +67,11 @@ BigShop::BigShop(bool withIndexes)
                        false);
         bigcatalogue::addMoves(*db, bizId, godown, bigcatalogue::addItems(*db, bizId, itemCount), moveCount);
     });
-    if (withIndexes) {
+    // Both variants keep every index the application makes (the repository adds its lookup indexes when
+    // it starts); the second adds the candidates, for the call and its floor alike.
+    if (withIndexes)
         for (const char* sql : candidateIndexes)
             db->exec(QString::fromLatin1(sql));
-    } else {
-        // The repository adds its lookup indexes when it starts; this variant shows the schema without them.
-        for (const QString& sql : schema::lookupIndexes())
-            db->exec(QStringLiteral("DROP INDEX ") + sql.section(QLatin1Char(' '), 5, 5));
-    }
     // A shop's file is read mostly from the database itself, not from a long write-ahead log.
     db->query(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
 }

@@ -30,8 +30,8 @@ struct BigShop {
     QString partyId;
 };
 
-// The shop on the schema as it is, or with covering indexes for the balance, points and stock sums
-// that the schema lacks (to show what they would buy).
+// The shop with the application's own indexes, or with covering indexes for the balance, points and
+// stock sums besides (to show what they would buy; a floor runs on the same variant as its call).
 BigShop& shop(bool withIndexes);
 
 } // namespace bigshop

@@ -50,20 +50,6 @@ inline void bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v)
     }
 }
 
-// Collects each statement a connection runs, with its parameters written in.
-inline int traceStatement(unsigned, void* context, void* stmt, void* text)
-{
-    const char* sql = static_cast<const char*>(text);
-    if (sql && sql[0] == '-' && sql[1] == '-')
-        return 0; // a trigger or sub-program line
-    char* expanded = sqlite3_expanded_sql(static_cast<sqlite3_stmt*>(stmt));
-    if (expanded) {
-        static_cast<std::vector<std::string>*>(context)->emplace_back(expanded);
-        sqlite3_free(expanded);
-    }
-    return 0;
-}
-
 // Steps a prepared statement to its end, reading every column of every row by its type, and resets it
 // for the next run; returns the rows read.
 inline long stepAll(sqlite3* db, sqlite3_stmt* st)
@@ -90,30 +76,31 @@ inline long stepAll(sqlite3* db, sqlite3_stmt* st)
     return rows;
 }
 
-// The floor of a read: the statements that one run of the call makes, captured from the connection with
-// their parameters written in, prepared once, and stepped to their end reading every column.
-class Floor {
+// A hand-written floor of a read: its statements prepared once with their values bound, and stepped to
+// their end on every run, reading every column of every row.
+struct Sql {
+    std::string text;
+    std::vector<QVariant> values{};
+};
+class Statements {
 public:
-    template <class Call>
-    Floor(sqlite3* db, Call call) : db_(db)
+    Statements(sqlite3* db, const std::vector<Sql>& sqls) : db_(db)
     {
-        std::vector<std::string> sqls;
-        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, traceStatement, &sqls);
-        call();
-        sqlite3_trace_v2(db, 0, nullptr, nullptr);
-        for (const std::string& sql : sqls) {
+        for (const Sql& sql : sqls) {
             sqlite3_stmt* st = nullptr;
-            check(db, sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr));
+            check(db, sqlite3_prepare_v2(db, sql.text.c_str(), -1, &st, nullptr));
             statements_.push_back(st);
+            for (std::size_t i = 0; i < sql.values.size(); ++i)
+                bind(db, st, int(i + 1), sql.values[i]);
         }
     }
-    ~Floor()
+    ~Statements()
     {
         for (sqlite3_stmt* st : statements_)
             sqlite3_finalize(st);
     }
-    Floor(const Floor&) = delete;
-    Floor& operator=(const Floor&) = delete;
+    Statements(const Statements&) = delete;
+    Statements& operator=(const Statements&) = delete;
 
     // Steps every statement to its end, reading every column; returns the rows read.
     long run()
@@ -131,11 +118,11 @@ private:
     std::vector<sqlite3_stmt*> statements_;
 };
 
-// Measures the floor of call: every iteration replays its statements; reports the rows and statements.
-template <class Call>
-void measureFloor(benchmark::State& state, sqlite3* db, Call call)
+// Measures a hand-written floor; reports the rows and statements.
+inline void measureFloor(benchmark::State& state, sqlite3* db, const std::vector<Sql>& sqls)
 {
-    Floor floor(db, call);
+    Statements floor(db, sqls);
+    floor.run(); // warms the page cache as the call's warm-up run does
     long rows = 0;
     for (auto _ : state)
         rows = floor.run();

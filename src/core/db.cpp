@@ -807,6 +807,19 @@ void Db::interrupt()
     sqlite3_interrupt(db_);
 }
 
+void Db::stopWhile(const std::atomic<bool>* stop)
+{
+    // Checked every thousand virtual-machine steps: a few microseconds.
+    constexpr int steps = 1000;
+    if (!stop) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        db_, steps, [](void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0; },
+        const_cast<std::atomic<bool>*>(stop));
+}
+
 QString Db::defaultPath()
 {
     const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

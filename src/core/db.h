@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -89,6 +90,10 @@ public:
     // Stops the statement this connection is running, from any thread: it fails with DbError
     // SQLITE_INTERRUPT. Statements started afterwards run normally.
     void interrupt();
+    // Stops every statement of this connection (DbError SQLITE_INTERRUPT) for as long as *stop holds
+    // true, checked as the statement runs, so that a stop asked for before a statement starts is not
+    // lost as an interrupt() would be; stop must outlive the connection or be removed (null) first.
+    void stopWhile(const std::atomic<bool>* stop);
     // The code DbError carries for a statement stopped by interrupt().
     static constexpr int interruptedCode = 9;
 

@@ -35,7 +35,7 @@ Outcome attempt(const Job& job)
 } // namespace
 
 // The thread and its connection. The connection opens on the thread at the first job and lives until
-// the reader goes; the mutex guards the pending job and the pointer interrupt() is called through.
+// the reader goes; the mutex guards the pending job and the running flag.
 struct BackgroundReader::Worker {
     Worker(BackgroundReader& owner, QString path) : owner(owner), path(std::move(path)), thread([this] { loop(); }) {}
     ~Worker()
@@ -44,8 +44,7 @@ struct BackgroundReader::Worker {
             std::lock_guard lock(mutex);
             stop = true;
             pending = nullptr;
-            if (db)
-                db->interrupt();
+            abandon = true;
         }
         wake.notify_one();
         thread.join();
@@ -57,8 +56,8 @@ struct BackgroundReader::Worker {
             std::lock_guard lock(mutex);
             pending = std::move(job);
             pendingGeneration = generation;
-            if (db && running)
-                db->interrupt();
+            if (running)
+                abandon = true;
         }
         wake.notify_one();
     }
@@ -67,8 +66,8 @@ struct BackgroundReader::Worker {
     {
         std::lock_guard lock(mutex);
         pending = nullptr;
-        if (db && running)
-            db->interrupt();
+        if (running)
+            abandon = true;
     }
 
     void loop()
@@ -85,10 +84,12 @@ struct BackgroundReader::Worker {
                 pending = nullptr;
                 generation = pendingGeneration;
                 running = true;
+                abandon = false;
             }
             Outcome out = attempt([&]() -> Deliver {
                 if (!repo) {
                     auto opened = Db::openReader(path);
+                    opened->stopWhile(&abandon);
                     std::lock_guard lock(mutex);
                     db = std::move(opened);
                     repo = std::make_unique<Repo>(*db);
@@ -118,6 +119,10 @@ struct BackgroundReader::Worker {
     quint64 pendingGeneration = 0;
     bool running = false;
     bool stop = false;
+    // Set when the running job is superseded, cancelled or the reader goes: its statements stop at
+    // once, even one that had not started yet when the stop was asked for (an interrupt then is lost,
+    // and a job just opening its connection would have run to its end).
+    std::atomic<bool> abandon{false};
     std::unique_ptr<Db> db;
     std::unique_ptr<Repo> repo;
     std::thread thread; // last: starts once everything above exists

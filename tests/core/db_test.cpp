@@ -18,6 +18,7 @@
 #include <sys/file.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -1002,6 +1003,32 @@ TEST(DbIds, NowIsLocalTimeWithMillisecondsAndOptionalMicroseconds)
     EXPECT_TRUE(sawMicroseconds);
     const QDateTime parsed = QDateTime::fromString(previous.left(23), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
     EXPECT_LE(std::abs(parsed.msecsTo(before)), 2000);
+}
+
+} // namespace
+
+namespace {
+
+// A stop asked for before a statement starts holds for it (an interrupt then would be lost), and
+// statements run again once the stop is lifted or the check removed.
+TEST(DbStop, StopsStatementsWhileTheFlagHolds)
+{
+    auto db = Db::open(QStringLiteral(":memory:"));
+    const QString longCount = QStringLiteral(
+        "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 100000) SELECT count(*) FROM c");
+    std::atomic<bool> stop{true};
+    db->stopWhile(&stop);
+    try {
+        db->scalar(longCount);
+        ADD_FAILURE() << "the statement ran to its end";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.code(), Db::interruptedCode);
+    }
+    stop = false;
+    EXPECT_EQ(db->scalar(longCount).toLongLong(), 100000);
+    stop = true;
+    db->stopWhile(nullptr);
+    EXPECT_EQ(db->scalar(longCount).toLongLong(), 100000);
 }
 
 } // namespace

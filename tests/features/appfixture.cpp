@@ -2,10 +2,12 @@
 
 #include "core/i18n.h"
 #include "features/approutes.h"
+#include "state/backgroundreader.h"
 #include "ui/guard.h"
 #include "ui/theme.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 AppFixture::AppFixture(const Options& options)
 {
@@ -52,12 +54,35 @@ void AppFixture::resize(int width, int height)
     settle();
 }
 
+namespace {
+// Whether a screen still waits on a read running beside the window.
+bool readerBusy()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (const BackgroundReader* reader : top->findChildren<BackgroundReader*>())
+            if (reader->busy())
+                return true;
+    return false;
+}
+} // namespace
+
 void AppFixture::settle()
 {
     for (int i = 0; i < 3; ++i) {
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Then the answers of the reads started meanwhile (a generous limit: a hung read fails the test
+    // at its next check rather than hanging the run), and what they set in motion.
+    QElapsedTimer clock;
+    clock.start();
+    bool waited = false;
+    while (readerBusy() && clock.elapsed() < 20000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waited = true;
+    }
+    if (waited)
+        QCoreApplication::processEvents();
 }
 
 QString AppFixture::addBusiness(const QString& name, const std::optional<QString>& gstin,

@@ -8,6 +8,7 @@
 #include "features/docs/doc_text.h"
 #include "services/files.h"
 #include "state/appstate.h"
+#include "state/backgroundreader.h"
 #include "state/refreshscheduler.h"
 #include "ui/controls/apppage.h"
 #include "ui/controls/buttons.h"
@@ -444,27 +445,27 @@ QWidget* DocListScreen::buildFilters()
     clear->hide();
     search_ = new SearchBox(SearchBox::Options{.hint = tx("Search number, party or phone"), .trailing = clear});
     search_->setObjectName(QStringLiteral("doc_list_search"));
+    tilesReader_ = new BackgroundReader(ctx_.state, this);
     tilesTimer_ = new QTimer(this);
     tilesTimer_->setSingleShot(true);
     tilesTimer_->setInterval(0);
-    connect(tilesTimer_, &QTimer::timeout, this, [this] {
-        ui::guard(this, tx("Something went wrong"), [this] {
-            if (ctx_.state.businessId().value())
-                fillSummary();
-        });
-    });
+    connect(tilesTimer_, &QTimer::timeout, this, [this] { readTiles(); });
     searchTimer_ = new QTimer(this);
     searchTimer_->setSingleShot(true);
     searchTimer_->setInterval(searchDelayMs);
     connect(searchTimer_, &QTimer::timeout, this, [this] {
-        requery();
-        // A short search matches most documents, and adding them all up takes a while: the tiles wait
-        // for one more pause, so that typing on never waits for a count it would throw away.
-        tilesTimer_->start(searchDelayMs);
+        ui::guard(this, tx("Something went wrong"), [this] {
+            // A short search matches most documents, and adding them all up takes a while: the tiles
+            // wait for one more pause, so that typing on never starts a count it would throw away.
+            if (requeryRows())
+                tilesTimer_->start(searchDelayMs);
+        });
     });
     connect(search_, &SearchBox::changed, this, [this, clear](const QString& text) {
         clear->setVisible(!text.isEmpty());
-        tilesTimer_->stop(); // the tiles of the text being replaced are not wanted any more
+        // The tiles of the text being replaced are not wanted any more: neither waiting nor half read.
+        tilesTimer_->stop();
+        tilesReader_->cancel();
         searchTimer_->start();
     });
     connect(clear, &QToolButton::clicked, this, [this] {
@@ -711,12 +712,19 @@ void DocListScreen::fillGroupChips()
 
 void DocListScreen::requery()
 {
+    // The tiles add up every listed document: they follow the first rows, read beside the window.
+    if (requeryRows())
+        readTiles();
+}
+
+bool DocListScreen::requeryRows()
+{
     if (!ctx_.state.businessId().value())
-        return;
+        return false;
+    tilesTimer_->stop();
     model_->setQuery(search_->text());
     showEmptyOrList();
-    // The tiles add up every listed document: they follow once the first rows are on screen.
-    tilesTimer_->start(0);
+    return true;
 }
 
 void DocListScreen::reload()
@@ -725,12 +733,27 @@ void DocListScreen::reload()
         return;
     model_->reload();
     showEmptyOrList();
-    tilesTimer_->start(0);
+    tilesTimer_->stop();
+    readTiles();
 }
 
-void DocListScreen::fillSummary()
+void DocListScreen::readTiles()
 {
-    tiles_ = summaryTiles(sales_, group_, ctx_.state.repo().docsTotals(ctx_.state.bizId(), query(search_->text())));
+    if (!ctx_.state.businessId().value())
+        return;
+    // The figures belong to the filters of this moment; a later change submits its own read, which
+    // supersedes this one, so a stale figure never reaches the tiles.
+    const bool sales = sales_;
+    const DocGroup group = group_;
+    tilesReader_->run<QList<DocTypeTotals>>(
+        [bizId = ctx_.state.bizId(), q = query(search_->text())](Repo& repo) { return repo.docsTotals(bizId, q); },
+        [this, sales, group](const QList<DocTypeTotals>& totals) { fillSummary(summaryTiles(sales, group, totals)); },
+        [this](const QString& reason) { ui::showMessage(this, tx("Something went wrong") + QStringLiteral(": ") + reason); });
+}
+
+void DocListScreen::fillSummary(QList<SumTile> tiles)
+{
+    tiles_ = std::move(tiles);
     for (int i = 0; i < tileBoxes_.size(); ++i) {
         const bool shown = i < tiles_.size();
         tileBoxes_[i]->setVisible(shown);

@@ -13,6 +13,7 @@
 #include <optional>
 
 class AppPage;
+class BackgroundReader;
 class DateRangeButton;
 class QLabel;
 class QListView;
@@ -43,8 +44,9 @@ private:
 
 // The "Sales" or "Purchases" tab: the side's documents narrowed by a type group, a search text (applied
 // after a short pause in typing), a status and a period, with the summary tiles of what is listed (read
-// by aggregates), row actions, export and the buttons that start new documents. Re-reads after every
-// committed write and every change of business, keeping its filters.
+// by aggregates beside the window once the first page is shown; a newer keystroke or filter drops a
+// count still running), row actions, export and the buttons that start new documents. Re-reads after
+// every committed write and every change of business, keeping its filters.
 class DocListScreen : public QWidget, public PageStateKeeper {
     Q_OBJECT
 public:
@@ -89,7 +91,10 @@ private:
     QWidget* buildSummary();
     void reload();
     void requery();
-    void fillSummary();
+    // The first page of the filters of this moment; false without a business.
+    bool requeryRows();
+    void readTiles();
+    void fillSummary(QList<SumTile> tiles);
     void showEmptyOrList();
     void arrange(int width);
     void fillStatusChip();
@@ -111,6 +116,7 @@ private:
     SearchBox* search_ = nullptr;
     QTimer* searchTimer_ = nullptr;
     QTimer* tilesTimer_ = nullptr;
+    BackgroundReader* tilesReader_ = nullptr;
     DateRangeButton* rangeButton_ = nullptr;
     QPushButton* statusChip_ = nullptr;
     QToolButton* statusClear_ = nullptr;

@@ -14,6 +14,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -522,6 +523,38 @@ TEST(DocListScreen, WhileTypingGoesOnTheRowsFollowAndTheTilesWaitForAPause)
     list->applySearchNow();
     AppFixture::settle();
     EXPECT_EQ(list->tiles().front().amount, everything);
+}
+
+// The tiles are added up beside the window after the rows are out; a keystroke that comes before that
+// count has answered drops it, so the figure of a text already replaced never shows, not even briefly.
+TEST(DocListScreen, ACountSupersededByANewerKeystrokeNeverShowsItsFigure)
+{
+    DocShop shop;
+    const QString ravi = shop.app.repo->saveParty(Party{.businessId = shop.biz, .name = QStringLiteral("Ravi Mart")});
+    shop.save(DocType::sale, 1, 100, shop.customer); // "Asha Stores"
+    shop.save(DocType::sale, 3, 100, ravi);
+    shop.save(DocType::sale, 5, 100, std::nullopt);
+    shop.app.open(900, QStringLiteral("/sales"));
+    DocListScreen* list = shop.list();
+    ASSERT_EQ(list->tiles().front().amount, 900.0);
+    auto* field = shop.app.find<QWidget>(QStringLiteral("doc_list_search"))->findChild<QLineEdit*>();
+
+    QTest::keyClicks(field, QStringLiteral("a"));
+    list->applySearchNow(); // the rows of "a" at once; its count (400) starts beside the window
+    EXPECT_EQ(list->model()->rowCount(), 2);
+    QTest::keyClicks(field, QStringLiteral("s")); // before that count has answered
+
+    QList<double> shown;
+    QElapsedTimer clock;
+    clock.start();
+    // Until the figure of "as" arrives (after the pause in typing and one more).
+    while (clock.elapsed() < 5000 && list->tiles().front().amount != 100.0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        shown.append(list->tiles().front().amount);
+    }
+    EXPECT_FALSE(shown.contains(400.0)) << "the count of the replaced text reached the tiles";
+    EXPECT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(list->tiles().front().amount, 100.0);
 }
 
 TEST(DocListScreen, SideSwitchKeepsSearchAndPeriodButNotGroupOrStatus)

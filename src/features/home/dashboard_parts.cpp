@@ -59,8 +59,8 @@ QWidget* tintedIcon(Icon icon, const QColor& color, int box, int glyph, int radi
 // A one-line text that ends in an ellipsis when its room runs out.
 class OneLine : public QLabel {
 public:
-    OneLine(const QString& text, const char* kind)
-        : full_(text)
+    OneLine(const QString& text, const char* kind, Qt::TextElideMode mode = Qt::ElideRight)
+        : full_(text), mode_(mode)
     {
         if (kind)
             ui::setKind(this, kind);
@@ -74,11 +74,12 @@ protected:
     void resizeEvent(QResizeEvent* e) override
     {
         QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(full_, Qt::ElideRight, contentsRect().width()));
+        setText(fontMetrics().elidedText(full_, mode_, contentsRect().width()));
     }
 
 private:
     QString full_;
+    Qt::TextElideMode mode_;
 };
 
 QLabel* bold(const QString& text)
@@ -186,6 +187,9 @@ TapCard::TapCard(const KpiSpec& spec, Open open, QWidget* parent)
 {
     setObjectName(QStringLiteral("kpi_") + spec.key);
     setFocusPolicy(Qt::StrongFocus);
+    // A caption such as "Margin 17.2% · This month" wraps in a narrow card instead of being cut.
+    if (auto* caption = findChild<QLabel*>(QStringLiteral("kpi_caption")))
+        caption->setWordWrap(true);
     setAccessibleName(spec.label);
 }
 
@@ -284,7 +288,8 @@ SalesChart::SalesChart(QWidget* parent) : QFrame(parent)
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
     chart->setPlotAreaBackgroundVisible(false);
-    chart->setMargins(QMargins(0, 4, 0, 0));
+    // Room at the sides for the labels centred under the first and last bars.
+    chart->setMargins(QMargins(10, 4, 16, 0));
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setAnimationOptions(QChart::NoAnimation);
     series_ = new QBarSeries;
@@ -396,13 +401,15 @@ Tappable* alertRow(const AlertRow& row, const Open& open)
     line->addWidget(tintedIcon(row.icon, row.color, 38, 20, 10));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* title = new OneLine(row.title, nullptr);
+    // The narrow column of a wide window wraps these rather than cut the amount.
+    auto* title = ui::label(row.title);
     title->setObjectName(QStringLiteral("alert_title"));
-    title->setFont(theme::current().font(theme::Text::bodyLarge));
+    title->setWordWrap(true);
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(title);
-    auto* sub = new OneLine(row.subtitle, "muted");
+    auto* sub = ui::label(row.subtitle, "muted");
     sub->setObjectName(QStringLiteral("alert_subtitle"));
+    sub->setWordWrap(true);
     texts->addWidget(sub);
     line->addLayout(texts, 1);
     line->addWidget(chevron());
@@ -467,7 +474,8 @@ Tappable* recentRow(const home_queries::RecentTx& tx, const Open& open)
     title->setObjectName(QStringLiteral("recent_title"));
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(title);
-    auto* sub = new OneLine(tx.subtitle, "muted");
+    // Cut in the middle, so that a long party name never hides the date at the end.
+    auto* sub = new OneLine(tx.subtitle, "muted", Qt::ElideMiddle);
     sub->setObjectName(QStringLiteral("recent_subtitle"));
     texts->addWidget(sub);
     line->addLayout(texts, 1);

@@ -56,11 +56,13 @@ void shootWholePage(AppFixture& app, const QString& name)
 {
     AppFixture::settle();
     EXPECT_TRUE(testenv::screenshot(app.window.get(), name)) << name.toStdString();
-    // The rest of the page, scrolled to its end.
-    if (auto* page = app.page()->findChild<AppPage*>(); page && page->scrollArea()->verticalScrollBar()->maximum() > 0) {
-        page->scrollArea()->verticalScrollBar()->setValue(page->scrollArea()->verticalScrollBar()->maximum());
+    // The rest of the page, a window's height at a time.
+    auto* page = app.page()->findChild<AppPage*>();
+    QScrollBar* bar = page ? page->scrollArea()->verticalScrollBar() : nullptr;
+    for (int part = 1; bar && bar->value() < bar->maximum(); ++part) {
+        bar->setValue(bar->value() + bar->pageStep());
         AppFixture::settle();
-        EXPECT_TRUE(testenv::screenshot(app.window.get(), name + QStringLiteral("-end"))) << name.toStdString();
+        EXPECT_TRUE(testenv::screenshot(app.window.get(), name + QStringLiteral("-%1").arg(part))) << name.toStdString();
     }
 }
 

@@ -33,5 +33,8 @@ struct BigShop {
 // The shop on the schema as it is, or with covering indexes for the balance, points and stock sums
 // that the schema lacks (to show what they would buy).
 BigShop& shop(bool withIndexes);
+// The shop on the schema as it is, set up as the application runs it: the lookup indexes and page
+// cache of Db::tune.
+BigShop& tunedShop();
 
 } // namespace bigshop

@@ -71,8 +71,8 @@ QList<DaySales> Repo::dailySales(const QString& businessId, const QDate& today)
     for (const Row& r : db_.query(QStringLiteral("SELECT date, SUM(CASE type WHEN 'sale' THEN total ELSE -total END) AS amount "
                                                  "FROM documents WHERE business_id = ? AND deleted_at IS NULL "
                                                  "AND status != 'cancelled' AND type IN ('sale', 'sale_return') "
-                                                 "AND date >= ? GROUP BY date"),
-                                  {businessId, calc::ymd(start)}))
+                                                 "AND date BETWEEN ? AND ? GROUP BY date"),
+                                  {businessId, calc::ymd(start), calc::ymd(today)}))
         byDay.insert(r[u"date"].toString(), models::d(r[u"amount"]));
     QList<DaySales> out;
     out.reserve(30);

@@ -56,32 +56,6 @@ QWidget* tintedIcon(Icon icon, const QColor& color, int box, int glyph, int radi
     return w;
 }
 
-// A one-line text that ends in an ellipsis when its room runs out.
-class OneLine : public QLabel {
-public:
-    OneLine(const QString& text, const char* kind, Qt::TextElideMode mode = Qt::ElideRight)
-        : full_(text), mode_(mode)
-    {
-        if (kind)
-            ui::setKind(this, kind);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setToolTip(text);
-        setText(text);
-    }
-    [[nodiscard]] QString fullText() const { return full_; }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QLabel::resizeEvent(e);
-        setText(fontMetrics().elidedText(full_, mode_, contentsRect().width()));
-    }
-
-private:
-    QString full_;
-    Qt::TextElideMode mode_;
-};
-
 QLabel* bold(const QString& text)
 {
     return ui::textLabel(text, theme::Text::titleMedium, QFont::Bold);
@@ -102,6 +76,34 @@ QWidget* chevron()
 }
 
 } // namespace
+
+// ---- ElidedText
+
+ElidedText::ElidedText(const QString& text, const char* kind, Qt::TextElideMode mode) : mode_(mode)
+{
+    if (kind)
+        ui::setKind(this, kind);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    setFullText(text);
+}
+
+void ElidedText::setFullText(const QString& text)
+{
+    full_ = text;
+    setToolTip(text);
+    elide();
+}
+
+void ElidedText::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedText::elide()
+{
+    setText(fontMetrics().elidedText(full_, mode_, std::max(0, contentsRect().width())));
+}
 
 // ---- TileGrid
 
@@ -256,7 +258,7 @@ ActionTile::ActionTile(const QuickAction& action, Open open, QWidget* parent)
     column->setContentsMargins(6, 12, 6, 10);
     column->setSpacing(8);
     column->addWidget(tintedIcon(action.icon, action.color, 40, 22, 12), 0, Qt::AlignHCenter);
-    auto* label = new OneLine(action.label, nullptr);
+    auto* label = new ElidedText(action.label, nullptr);
     label->setAlignment(Qt::AlignHCenter);
     label->setFont(theme::current().font(13, QFont::DemiBold));
     column->addWidget(label);
@@ -470,12 +472,12 @@ Tappable* recentRow(const home_queries::RecentTx& tx, const Open& open)
     line->addWidget(tintedIcon(in ? Icon::paymentIn : out ? Icon::paymentOut : Icon::receipt, tint, 38, 20, 19));
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* title = new OneLine(tx.title, nullptr);
+    auto* title = new ElidedText(tx.title, nullptr);
     title->setObjectName(QStringLiteral("recent_title"));
     title->setStyleSheet(QStringLiteral("font-weight: 600;"));
     texts->addWidget(title);
     // Cut in the middle, so that a long party name never hides the date at the end.
-    auto* sub = new OneLine(tx.subtitle, "muted", Qt::ElideMiddle);
+    auto* sub = new ElidedText(tx.subtitle, "muted", Qt::ElideMiddle);
     sub->setObjectName(QStringLiteral("recent_subtitle"));
     texts->addWidget(sub);
     line->addLayout(texts, 1);
@@ -624,7 +626,7 @@ void TopItemsCard::setItems(const Rows& rows, const DashRange& range)
         line->addWidget(rank);
         auto* middle = new QVBoxLayout;
         middle->setSpacing(6);
-        auto* name = new OneLine(models::isNull(r[u"name"]) ? QString() : r[u"name"].toString(), nullptr);
+        auto* name = new ElidedText(models::isNull(r[u"name"]) ? QString() : r[u"name"].toString(), nullptr);
         name->setStyleSheet(QStringLiteral("font-weight: 600;"));
         middle->addWidget(name);
         middle->addWidget(new ShareBar(largest > 0 ? amount / largest : 0));

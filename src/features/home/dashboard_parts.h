@@ -5,12 +5,12 @@
 #include "ui/controls/kpicard.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QList>
 #include <QWidget>
 
 #include <functional>
 
-class QLabel;
 class QVBoxLayout;
 class MoneyText;
 
@@ -26,6 +26,24 @@ namespace home {
 
 // Opens a route: above the dashboard, or (go) by switching the shell to it.
 using Open = std::function<void(const QString& route, bool go)>;
+
+// One line of text that ends in an ellipsis (or is cut in the middle) when its room runs out; the
+// whole text is its tooltip.
+class ElidedText : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedText(const QString& text = {}, const char* kind = nullptr, Qt::TextElideMode mode = Qt::ElideRight);
+    void setFullText(const QString& text);
+    [[nodiscard]] QString fullText() const { return full_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void elide();
+    QString full_;
+    Qt::TextElideMode mode_;
+};
 
 // Tiles side by side in equal shares of the width, wrapping onto further rows.
 class TileGrid : public QWidget {

@@ -34,29 +34,6 @@ QString tx(const char* english)
 
 constexpr int gap = 12;
 
-// A label that ends in an ellipsis when the width runs out (the business name).
-class ElideName : public QLabel {
-public:
-    using QLabel::QLabel;
-    void setFull(const QString& text)
-    {
-        full_ = text;
-        setToolTip(text);
-        elide();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QLabel::resizeEvent(e);
-        elide();
-    }
-
-private:
-    void elide() { setText(fontMetrics().elidedText(full_, Qt::ElideRight, std::max(0, contentsRect().width()))); }
-    QString full_;
-};
-
 } // namespace
 
 DashboardScreen::DashboardScreen(const AppContext& ctx, QWidget* parent)
@@ -135,7 +112,7 @@ QWidget* DashboardScreen::buildHeader()
     greeting_ = ui::label(greeting(ctx_.state.now().time().hour()), "muted");
     greeting_->setObjectName(QStringLiteral("dash_greeting"));
     texts->addWidget(greeting_);
-    auto* name = new ElideName;
+    auto* name = new ElidedText;
     name->setObjectName(QStringLiteral("dash_business"));
     name->setFont(theme::current().font(theme::current().size(theme::Text::headlineSmall), QFont::ExtraBold));
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -208,7 +185,7 @@ void DashboardScreen::fill(const home_queries::DashFigures& figures)
     figures_ = figures;
     const DashRange range = dashRange(rangeKey_, today());
     if (const auto biz = ctx_.state.business().value())
-        static_cast<ElideName*>(name_)->setFull(biz->name);
+        name_->setFullText(biz->name);
     greeting_->setText(greeting(ctx_.state.now().time().hour()));
     date_->setText(calc::dateStr(today()));
     showCards(figures, false);

@@ -17,6 +17,7 @@ class SegmentedButton;
 
 namespace home {
 
+class ElidedText;
 class TileGrid;
 class SalesChart;
 class AlertsCard;
@@ -78,7 +79,7 @@ private:
     bool arranged_ = false;
 
     QLabel* greeting_ = nullptr;
-    QLabel* name_ = nullptr;
+    ElidedText* name_ = nullptr;
     QLabel* date_ = nullptr;
     SegmentedButton* range_ = nullptr;
     QBoxLayout* headerRow_ = nullptr;

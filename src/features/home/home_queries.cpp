@@ -97,14 +97,13 @@ DashAlerts dashAlerts(Repo& repo, const QString& businessId, const QDate& today)
 {
     Db& db = repo.db();
     DashAlerts out;
-    // The open-bills conditions are those of the index of bills still owed, word for word, so that
-    // only the open bills are read however many are settled.
+    // The conditions are those of the index of owed bills by due date, word for word, so that only
+    // the overdue bills are read however many others there are.
     const std::optional<Row> owed = db.one(
         QStringLiteral("SELECT SUM(type = 'sale'), SUM(CASE type WHEN 'sale' THEN total - paid END), "
                        "SUM(type = 'purchase'), SUM(CASE type WHEN 'purchase' THEN total - paid END) "
                        "FROM documents WHERE business_id = ? AND deleted_at IS NULL AND status != 'cancelled' "
-                       "AND total - paid > 0.009 AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return') "
-                       "AND type IN (?, ?) AND due_date IS NOT NULL AND due_date < ?"),
+                       "AND total - paid > 0.009 AND due_date IS NOT NULL AND type IN (?, ?) AND due_date < ?"),
         {businessId, QStringLiteral("sale"), QStringLiteral("purchase"), calc::ymd(today)});
     const auto& o = owed->columns();
     out.overdueCount = count(o[0].second);

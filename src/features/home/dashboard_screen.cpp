@@ -39,12 +39,14 @@ constexpr int gap = 12;
 DashboardScreen::DashboardScreen(const AppContext& ctx, QWidget* parent)
     : QWidget(parent), ctx_(ctx), reader_(new BackgroundReader(ctx.state, this))
 {
-    setObjectName(QStringLiteral("dashboard"));
+    setObjectName(QStringLiteral("dashboard_screen"));
     auto* body = new QWidget;
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
     column->addWidget(buildHeader());
+
+    showHeader();
 
     cards_ = new TileGrid(gap);
     cards_->setObjectName(QStringLiteral("dash_cards"));
@@ -109,7 +111,7 @@ QWidget* DashboardScreen::buildHeader()
     headerRow_->setSpacing(12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    greeting_ = ui::label(greeting(ctx_.state.now().time().hour()), "muted");
+    greeting_ = ui::label(QString(), "muted");
     greeting_->setObjectName(QStringLiteral("dash_greeting"));
     texts->addWidget(greeting_);
     auto* name = new ElidedText;
@@ -184,10 +186,7 @@ void DashboardScreen::fill(const home_queries::DashFigures& figures)
 {
     figures_ = figures;
     const DashRange range = dashRange(rangeKey_, today());
-    if (const auto biz = ctx_.state.business().value())
-        name_->setFullText(biz->name);
-    greeting_->setText(greeting(ctx_.state.now().time().hour()));
-    date_->setText(calc::dateStr(today()));
+    showHeader();
     showCards(figures, false);
     chart_->setDays(figures.days);
     alerts_->setAlerts(figures.alerts);
@@ -195,6 +194,14 @@ void DashboardScreen::fill(const home_queries::DashFigures& figures)
     top_->setItems(figures.topItems, range);
     ++fills_;
     Q_EMIT filled();
+}
+
+void DashboardScreen::showHeader()
+{
+    if (const auto biz = ctx_.state.business().value())
+        name_->setFullText(biz->name);
+    greeting_->setText(greeting(ctx_.state.now().time().hour()));
+    date_->setText(calc::dateStr(today()));
 }
 
 void DashboardScreen::showCards(const home_queries::DashFigures& figures, bool placeholders)

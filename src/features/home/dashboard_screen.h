@@ -63,6 +63,8 @@ private:
     QWidget* buildHeader();
     void reload();
     void fill(const home_queries::DashFigures& figures);
+    // The greeting, the business's name and today's date: at once, and again with every fill.
+    void showHeader();
     void showCards(const home_queries::DashFigures& figures, bool placeholders);
     void arrange(int windowWidth);
     void open(const QString& route, bool go);

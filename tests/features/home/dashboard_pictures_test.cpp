@@ -86,7 +86,7 @@ TEST(DashboardPictures, ShopsAtThreeWidths)
                 for (int width : {500, 900, 1200}) {
                     SCOPED_TRACE(tag.toStdString() + " " + std::to_string(width));
                     app.open(width, QStringLiteral("/"), 860);
-                    auto* screen = app.find<home::DashboardScreen>(QStringLiteral("dashboard"));
+                    auto* screen = app.find<home::DashboardScreen>(QStringLiteral("dashboard_screen"));
                     ASSERT_NE(screen, nullptr);
                     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 10000));
                     shootWholePage(app, QStringLiteral("dashboard-%1-%2").arg(width).arg(tag));

@@ -36,7 +36,7 @@ struct DashApp : AppFixture {
     DashboardScreen* open(int width)
     {
         AppFixture::open(width, QStringLiteral("/"));
-        auto* screen = find<DashboardScreen>(QStringLiteral("dashboard"));
+        auto* screen = find<DashboardScreen>(QStringLiteral("dashboard_screen"));
         if (screen)
             waitFilled(screen);
         return screen;
@@ -67,10 +67,11 @@ TEST(DashboardScreen, ShowsTheCardsBeforeTheFiguresAndReadsThemBesideTheWindow)
     const int before = BackgroundReader::jobsStarted();
     app.window->resize(1200, 800);
     app.router->go(QStringLiteral("/"));
-    auto* screen = app.find<DashboardScreen>(QStringLiteral("dashboard"));
+    auto* screen = app.find<DashboardScreen>(QStringLiteral("dashboard_screen"));
     ASSERT_NE(screen, nullptr);
     // Built, with every card in place, before any figure is there.
     EXPECT_EQ(app.find<TapCard>(QStringLiteral("kpi_sales"))->value(), QStringLiteral("—"));
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("dash_business"))->toolTip(), QStringLiteral("Sharma General Store"));
     waitFilled(screen);
     EXPECT_EQ(BackgroundReader::jobsStarted(), before + 1);
     for (const QString& sql : ui.statements())
@@ -81,7 +82,6 @@ TEST(DashboardScreen, ShowsTheCardsBeforeTheFiguresAndReadsThemBesideTheWindow)
               QStringLiteral("1 bill · Today"));
     EXPECT_EQ(app.find<TapCard>(QStringLiteral("kpi_gross_profit"))->findChild<QLabel*>(QStringLiteral("kpi_caption"))->text(),
               QStringLiteral("Margin 20.0% · Today"));
-    EXPECT_EQ(app.find<QLabel>(QStringLiteral("dash_business"))->toolTip(), QStringLiteral("Sharma General Store"));
     EXPECT_NE(app.find<QWidget>(QStringLiteral("recent_row")), nullptr);
 }
 

@@ -37,23 +37,44 @@ QString tx(const char* english)
     return i18n::tr(QString::fromUtf8(english));
 }
 
-QString hex(const QColor& c)
-{
-    return c.name(QColor::HexArgb);
-}
+// An icon on its colour at 12 %, in a rounded square (radius < half the box) or a circle; painted
+// rather than styled, as a page holds many of them.
+class TintBox : public QWidget {
+public:
+    TintBox(Icon icon, const QColor& color, int box, int glyph, int radius)
+        : icon_(icon), color_(color), glyph_(glyph), radius_(radius)
+    {
+        setFixedSize(box, box);
+    }
 
-// An icon on its colour at 12 %, in a rounded square (radius < half) or a circle.
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(theme::withAlpha(color_, 0.12));
+        p.drawRoundedRect(QRectF(rect()), radius_, radius_);
+        const int at = (width() - glyph_) / 2;
+        p.drawPixmap(at, at, icons::pixmap(icon_, color_, glyph_, false, devicePixelRatioF()));
+    }
+
+private:
+    Icon icon_;
+    QColor color_;
+    int glyph_;
+    int radius_;
+};
+
 QWidget* tintedIcon(Icon icon, const QColor& color, int box, int glyph, int radius)
 {
-    auto* w = new QWidget;
-    w->setObjectName(QStringLiteral("tint"));
-    w->setFixedSize(box, box);
-    w->setStyleSheet(QStringLiteral("QWidget#tint { background: %1; border-radius: %2px; }").arg(hex(theme::withAlpha(color, 0.12))).arg(radius));
-    auto* l = new QHBoxLayout(w);
-    const int m = (box - glyph) / 2;
-    l->setContentsMargins(m, m, m, m);
-    l->addWidget(new ui::IconView(icon, glyph, color));
-    return w;
+    return new TintBox(icon, color, box, glyph, radius);
+}
+
+QFont weighted(QFont font, int weight)
+{
+    font.setWeight(QFont::Weight(weight));
+    return font;
 }
 
 QLabel* bold(const QString& text)
@@ -102,7 +123,16 @@ void ElidedText::resizeEvent(QResizeEvent* event)
 
 void ElidedText::elide()
 {
-    setText(fontMetrics().elidedText(full_, mode_, std::max(0, contentsRect().width())));
+    const int room = std::max(0, contentsRect().width());
+    const QFontMetrics fm = fontMetrics();
+    // Mid-cut texts made of " · " parts keep their last part (a date) whole and cut the parts before it.
+    const qsizetype dot = mode_ == Qt::ElideMiddle ? full_.lastIndexOf(QStringLiteral(" · ")) : -1;
+    if (dot > 0 && fm.horizontalAdvance(full_) > room) {
+        const QString tail = full_.mid(dot);
+        setText(fm.elidedText(full_.left(dot), Qt::ElideRight, std::max(0, room - fm.horizontalAdvance(tail))) + tail);
+        return;
+    }
+    setText(fm.elidedText(full_, mode_, room));
 }
 
 // ---- TileGrid
@@ -286,6 +316,20 @@ SalesChart::SalesChart(QWidget* parent) : QFrame(parent)
     head->addWidget(sum_, 0, Qt::AlignTop);
     column->addLayout(head);
 
+    chartColumn_ = column;
+    empty_ = ui::label(tx("No sales in the last 30 days"), "muted");
+    empty_->setObjectName(QStringLiteral("chart_empty"));
+    empty_->setAlignment(Qt::AlignCenter);
+    empty_->setWordWrap(true);
+    empty_->setFixedHeight(190);
+    column->addWidget(empty_);
+    connect(&theme::Notifier::instance(), &theme::Notifier::changed, this, &SalesChart::recolour);
+}
+
+void SalesChart::ensureChart()
+{
+    if (view_)
+        return;
     auto* chart = new QChart;
     chart->legend()->hide();
     chart->setBackgroundVisible(false);
@@ -320,15 +364,7 @@ SalesChart::SalesChart(QWidget* parent) : QFrame(parent)
     view_->setStyleSheet(QStringLiteral("background: transparent;"));
     view_->setFixedHeight(190);
     view_->setFocusPolicy(Qt::NoFocus);
-    column->addWidget(view_);
-    empty_ = ui::label(tx("No sales in the last 30 days"), "muted");
-    empty_->setObjectName(QStringLiteral("chart_empty"));
-    empty_->setAlignment(Qt::AlignCenter);
-    empty_->setWordWrap(true);
-    empty_->setFixedHeight(190);
-    column->addWidget(empty_);
-    view_->hide();
-
+    chartColumn_->insertWidget(chartColumn_->indexOf(empty_), view_);
     connect(series_, &QBarSeries::hovered, this, [this](bool on, int index, QBarSet*) {
         if (!on || index < 0 || index >= days_.size()) {
             QToolTip::hideText();
@@ -338,12 +374,13 @@ SalesChart::SalesChart(QWidget* parent) : QFrame(parent)
         QToolTip::showText(QCursor::pos(), calc::dateStr(d.day) + QStringLiteral("\n") + calc::inr(d.amount), view_,
                            view_->rect());
     });
-    connect(&theme::Notifier::instance(), &theme::Notifier::changed, this, &SalesChart::recolour);
     recolour();
 }
 
 void SalesChart::recolour()
 {
+    if (!view_)
+        return;
     const theme::Theme& t = theme::current();
     bars_->setColor(theme::withAlpha(t.scheme.primary, t.isDark() ? 0.45 : 0.35));
     bars_->setBorderColor(Qt::transparent);
@@ -361,9 +398,16 @@ void SalesChart::setDays(const QList<DaySales>& days)
 {
     days_ = days;
     shape_ = chartShape(days);
+    // The chart is made when there is a bar to draw: a new shop, and the first frame of every start,
+    // never pay for it.
+    if (shape_.hasBars())
+        ensureChart();
     average_->setText(tx("Average") + QLatin1Char(' ') + calc::inr(shape_.average, false) + QStringLiteral(" / ") + tx("day"));
     sum_->setAmount(shape_.sum);
 
+    empty_->setVisible(!shape_.hasBars());
+    if (!view_)
+        return;
     QList<qreal> values;
     values.reserve(days.size());
     for (const DaySales& d : days)
@@ -385,7 +429,6 @@ void SalesChart::setDays(const QList<DaySales>& days)
         valueAxis_->setTickInterval(shape_.axisMax / 4);
     }
     view_->setVisible(shape_.hasBars());
-    empty_->setVisible(!shape_.hasBars());
 }
 
 // ---- needs attention
@@ -407,7 +450,7 @@ Tappable* alertRow(const AlertRow& row, const Open& open)
     auto* title = ui::label(row.title);
     title->setObjectName(QStringLiteral("alert_title"));
     title->setWordWrap(true);
-    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    title->setFont(weighted(title->font(), QFont::DemiBold));
     texts->addWidget(title);
     auto* sub = ui::label(row.subtitle, "muted");
     sub->setObjectName(QStringLiteral("alert_subtitle"));
@@ -474,18 +517,19 @@ Tappable* recentRow(const home_queries::RecentTx& tx, const Open& open)
     texts->setSpacing(1);
     auto* title = new ElidedText(tx.title, nullptr);
     title->setObjectName(QStringLiteral("recent_title"));
-    title->setStyleSheet(QStringLiteral("font-weight: 600;"));
+    title->setFont(weighted(title->font(), QFont::DemiBold));
     texts->addWidget(title);
-    // Cut in the middle, so that a long party name never hides the date at the end.
+    // A long party name is cut, never the date at the end.
     auto* sub = new ElidedText(tx.subtitle, "muted", Qt::ElideMiddle);
     sub->setObjectName(QStringLiteral("recent_subtitle"));
     texts->addWidget(sub);
     line->addLayout(texts, 1);
     auto* right = new QVBoxLayout;
     right->setSpacing(3);
-    auto* amount = new MoneyText(tx.amount, MoneyText::Options{.signColor = in || out, .bold = true});
-    if (out)
-        amount->setStyleSheet(QStringLiteral("color: %1;").arg(theme::argb(theme::fixed::red).name()));
+    // Money paid out is red whatever its sign; money received green; documents in the text colour.
+    auto* amount = new MoneyText(tx.amount, MoneyText::Options{.signColor = in || out,
+                                                                .positive = out ? theme::argb(theme::fixed::red) : QColor(),
+                                                                .bold = true});
     amount->setObjectName(QStringLiteral("recent_amount"));
     right->addWidget(amount, 0, Qt::AlignRight);
     if (tx.status)
@@ -621,13 +665,13 @@ void TopItemsCard::setItems(const Rows& rows, const DashRange& range)
         line->setContentsMargins(0, 8, 0, 8);
         line->setSpacing(12);
         auto* rank = ui::label(QString::number(position), "muted");
-        rank->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        rank->setFont(weighted(rank->font(), QFont::Bold));
         rank->setFixedWidth(14);
         line->addWidget(rank);
         auto* middle = new QVBoxLayout;
         middle->setSpacing(6);
         auto* name = new ElidedText(models::isNull(r[u"name"]) ? QString() : r[u"name"].toString(), nullptr);
-        name->setStyleSheet(QStringLiteral("font-weight: 600;"));
+        name->setFont(weighted(name->font(), QFont::DemiBold));
         middle->addWidget(name);
         middle->addWidget(new ShareBar(largest > 0 ? amount / largest : 0));
         line->addLayout(middle, 1);

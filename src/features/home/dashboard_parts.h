@@ -27,8 +27,8 @@ namespace home {
 // Opens a route: above the dashboard, or (go) by switching the shell to it.
 using Open = std::function<void(const QString& route, bool go)>;
 
-// One line of text that ends in an ellipsis (or is cut in the middle) when its room runs out; the
-// whole text is its tooltip.
+// One line of text that ends in an ellipsis when its room runs out; cut in the middle, a text of
+// " · " parts keeps its last part whole. The whole text is its tooltip.
 class ElidedText : public QLabel {
     Q_OBJECT
 public:
@@ -117,19 +117,23 @@ public:
     explicit SalesChart(QWidget* parent = nullptr);
     void setDays(const QList<DaySales>& days);
     [[nodiscard]] const ChartShape& shape() const { return shape_; }
+    // The chart's axes; null until there was a bar to draw.
     [[nodiscard]] QCategoryAxis* dayAxis() const { return dayAxis_; }
     [[nodiscard]] QValueAxis* valueAxis() const { return valueAxis_; }
 
 private:
     void recolour();
+    void ensureChart();
     QLabel* average_;
     MoneyText* sum_;
-    QChartView* view_;
+    QVBoxLayout* chartColumn_;
     QLabel* empty_;
-    QBarSeries* series_;
-    QBarSet* bars_;
-    QCategoryAxis* dayAxis_;
-    QValueAxis* valueAxis_;
+    // Made with the first bar to draw.
+    QChartView* view_ = nullptr;
+    QBarSeries* series_ = nullptr;
+    QBarSet* bars_ = nullptr;
+    QCategoryAxis* dayAxis_ = nullptr;
+    QValueAxis* valueAxis_ = nullptr;
     QList<DaySales> days_;
     ChartShape shape_;
 };

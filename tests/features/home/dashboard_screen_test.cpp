@@ -192,7 +192,8 @@ TEST(DashboardScreen, EmptyShopShowsThePlaceholders)
     DashboardScreen* screen = app.open(500);
     ASSERT_NE(screen, nullptr);
     EXPECT_TRUE(app.find<QWidget>(QStringLiteral("chart_empty"))->isVisible());
-    EXPECT_FALSE(app.find<QWidget>(QStringLiteral("chart_view"))->isVisible());
+    auto* view = app.find<QWidget>(QStringLiteral("chart_view"));
+    EXPECT_TRUE(view == nullptr || !view->isVisible());
     EXPECT_NE(app.find<QWidget>(QStringLiteral("alerts_clear")), nullptr);
     EXPECT_NE(app.find<QWidget>(QStringLiteral("recent_empty")), nullptr);
     EXPECT_NE(app.find<QWidget>(QStringLiteral("top_items_none")), nullptr);

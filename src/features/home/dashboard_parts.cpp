@@ -210,33 +210,33 @@ void TileGrid::resizeEvent(QResizeEvent*)
 
 // ---- cards and tiles that open something
 
-TapCard::TapCard(const KpiSpec& spec, Open open, QWidget* parent)
-    : KpiCard(spec.label, calc::inr(spec.value),
-              KpiCard::Options{.icon = spec.icon, .color = spec.color, .onTap = [this] { activate(); }, .caption = spec.caption},
+TapCard::TapCard(const KpiTile& tile, Open open, QWidget* parent)
+    : KpiCard(tile.label, calc::inr(tile.value),
+              KpiCard::Options{.icon = tile.icon, .color = tile.color, .onTap = [this] { activate(); }, .caption = tile.caption},
               parent),
-      spec_(spec),
+      tile_(tile),
       open_(std::move(open))
 {
-    setObjectName(QStringLiteral("kpi_") + spec.key);
+    setObjectName(QStringLiteral("kpi_") + tile.key);
     setFocusPolicy(Qt::StrongFocus);
     // A caption such as "Margin 17.2% · This month" wraps in a narrow card instead of being cut.
     if (auto* caption = findChild<QLabel*>(QStringLiteral("kpi_caption")))
         caption->setWordWrap(true);
-    setAccessibleName(spec.label);
+    setAccessibleName(tile.label);
 }
 
-void TapCard::setSpec(const KpiSpec& spec)
+void TapCard::setTile(const KpiTile& tile)
 {
-    spec_ = spec;
-    setValue(calc::inr(spec.value));
-    setCaption(spec.caption);
-    setColor(spec.color);
+    tile_ = tile;
+    setValue(calc::inr(tile.value));
+    setCaption(tile.caption);
+    setColor(tile.color);
 }
 
 void TapCard::activate()
 {
-    if (open_ && !spec_.route.isEmpty())
-        open_(spec_.route, spec_.go);
+    if (open_ && !tile_.route.isEmpty())
+        open_(tile_.route, tile_.go);
 }
 
 void TapCard::keyPressEvent(QKeyEvent* event)

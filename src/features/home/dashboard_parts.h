@@ -75,16 +75,16 @@ private:
 class TapCard : public KpiCard {
     Q_OBJECT
 public:
-    TapCard(const KpiSpec& spec, Open open, QWidget* parent = nullptr);
-    void setSpec(const KpiSpec& spec);
-    [[nodiscard]] const KpiSpec& spec() const { return spec_; }
+    TapCard(const KpiTile& tile, Open open, QWidget* parent = nullptr);
+    void setTile(const KpiTile& tile);
+    [[nodiscard]] const KpiTile& tile() const { return tile_; }
     void activate();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    KpiSpec spec_;
+    KpiTile tile_;
     Open open_;
 };
 

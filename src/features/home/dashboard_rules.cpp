@@ -68,10 +68,10 @@ QString profitCaption(const SalesProfit& profit, const QString& rangeLabel)
            + QStringLiteral("% · ") + rangeLabel;
 }
 
-QList<KpiSpec> kpiCards(const home_queries::DashFigures& f, const DashRange& range, bool hideProfit)
+QList<KpiTile> kpiCards(const home_queries::DashFigures& f, const DashRange& range, bool hideProfit)
 {
     const QString withRange = QStringLiteral("?range=") + range.key;
-    QList<KpiSpec> cards{
+    QList<KpiTile> cards{
         {QStringLiteral("sales"), tx("Sales"), f.sales, Icon::rupee, QColor(),
          counted(f.bills, "bill", "bills") + QStringLiteral(" · ") + range.label,
          QStringLiteral("/reports/sales_register") + withRange},

@@ -31,7 +31,7 @@ struct DashRange {
 [[nodiscard]] QString counted(int count, const char* one, const char* many);
 
 // One figure card and where tapping it leads.
-struct KpiSpec {
+struct KpiTile {
     QString key; // names the card: "sales", "received", ...
     QString label;
     double value = 0;
@@ -43,7 +43,7 @@ struct KpiSpec {
 };
 
 // The seven or eight figure cards: gross profit is left out while profit is hidden.
-[[nodiscard]] QList<KpiSpec> kpiCards(const home_queries::DashFigures& figures, const DashRange& range, bool hideProfit);
+[[nodiscard]] QList<KpiTile> kpiCards(const home_queries::DashFigures& figures, const DashRange& range, bool hideProfit);
 // The gross-profit caption: "Margin 20.0% · Today" with taxable sales of at least 0.01 either way,
 // else the range label alone. The margin is over the sales before tax, as in the profit reports.
 [[nodiscard]] QString profitCaption(const SalesProfit& profit, const QString& rangeLabel);

@@ -206,20 +206,20 @@ void DashboardScreen::showHeader()
 
 void DashboardScreen::showCards(const home_queries::DashFigures& figures, bool placeholders)
 {
-    const QList<KpiSpec> specs = kpiCards(figures, dashRange(rangeKey_, today()), hideProfit());
-    QList<QWidget*> tiles = cards_->tiles();
-    bool same = tiles.size() == specs.size();
-    for (qsizetype i = 0; same && i < specs.size(); ++i)
-        same = static_cast<TapCard*>(tiles[i])->spec().key == specs[i].key;
+    const QList<KpiTile> wanted = kpiCards(figures, dashRange(rangeKey_, today()), hideProfit());
+    QList<QWidget*> shown = cards_->tiles();
+    bool same = shown.size() == wanted.size();
+    for (qsizetype i = 0; same && i < wanted.size(); ++i)
+        same = static_cast<TapCard*>(shown[i])->tile().key == wanted[i].key;
     if (!same) {
-        tiles.clear();
-        for (const KpiSpec& spec : specs)
-            tiles << new TapCard(spec, [this](const QString& route, bool go) { open(route, go); });
-        cards_->setTiles(tiles);
+        shown.clear();
+        for (const KpiTile& tile : wanted)
+            shown << new TapCard(tile, [this](const QString& route, bool go) { open(route, go); });
+        cards_->setTiles(shown);
     }
-    for (qsizetype i = 0; i < specs.size(); ++i) {
-        auto* card = static_cast<TapCard*>(tiles[i]);
-        card->setSpec(specs[i]);
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        auto* card = static_cast<TapCard*>(shown[i]);
+        card->setTile(wanted[i]);
         if (placeholders)
             card->setValue(QStringLiteral("—"));
     }

@@ -11,17 +11,17 @@ using namespace home;
 
 const QDate thursday(2025, 5, 15);
 
-QStringList keys(const QList<KpiSpec>& cards)
+QStringList keys(const QList<KpiTile>& cards)
 {
     QStringList out;
-    for (const KpiSpec& c : cards)
+    for (const KpiTile& c : cards)
         out << c.key;
     return out;
 }
 
-const KpiSpec& card(const QList<KpiSpec>& cards, const char* key)
+const KpiTile& card(const QList<KpiTile>& cards, const char* key)
 {
-    for (const KpiSpec& c : cards)
+    for (const KpiTile& c : cards)
         if (c.key == QLatin1StringView(key))
             return c;
     throw std::logic_error(key);
@@ -62,9 +62,9 @@ TEST(DashboardRules, CardsFollowTheProfitPreferenceAndTheRange)
     f.profit = SalesProfit{1000, 800};
     const DashRange week = dashRange(QStringLiteral("week"), thursday);
 
-    const QList<KpiSpec> all = kpiCards(f, week, false);
+    const QList<KpiTile> all = kpiCards(f, week, false);
     EXPECT_EQ(keys(all), (QStringList{"sales", "received", "to_collect", "to_pay", "cash_bank", "expenses", "gross_profit", "purchases"}));
-    const QList<KpiSpec> hidden = kpiCards(f, week, true);
+    const QList<KpiTile> hidden = kpiCards(f, week, true);
     EXPECT_EQ(hidden.size(), 7);
     EXPECT_FALSE(keys(hidden).contains(QStringLiteral("gross_profit")));
 
@@ -79,7 +79,7 @@ TEST(DashboardRules, CardsFollowTheProfitPreferenceAndTheRange)
 
     f.bills = 0;
     f.profit = SalesProfit{100, 150};
-    const QList<KpiSpec> loss = kpiCards(f, dashRange(QStringLiteral("fy"), thursday), false);
+    const QList<KpiTile> loss = kpiCards(f, dashRange(QStringLiteral("fy"), thursday), false);
     EXPECT_EQ(card(loss, "sales").caption, QStringLiteral("0 bills · This FY"));
     EXPECT_EQ(card(loss, "gross_profit").color, theme::argb(theme::fixed::red));
     EXPECT_EQ(card(loss, "gross_profit").route, QStringLiteral("/reports/profit_loss?range=fy"));

@@ -53,7 +53,7 @@ struct DashApp : AppFixture {
     {
         QStringList out;
         for (QWidget* w : find<TileGrid>(QStringLiteral("dash_cards"))->tiles())
-            out << static_cast<TapCard*>(w)->spec().key;
+            out << static_cast<TapCard*>(w)->tile().key;
         return out;
     }
     QString biz;

@@ -29,16 +29,7 @@
 
 namespace {
 
-bigshop::BigShop& tunedShop()
-{
-    bigshop::BigShop& shop = bigshop::shop(false);
-    static const bool tuned = [&] {
-        shop.db->tune();
-        return true;
-    }();
-    benchmark::DoNotOptimize(tuned);
-    return shop;
-}
+using bigshop::tunedShop;
 
 const QDateTime now(QDate(2025, 1, 15), QTime(10, 0));
 

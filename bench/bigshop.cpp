@@ -86,4 +86,15 @@ BigShop& shop(bool withIndexes)
     return indexed;
 }
 
+BigShop& tunedShop()
+{
+    BigShop& plain = shop(false);
+    static const bool tuned = [&] {
+        plain.db->tune();
+        return true;
+    }();
+    (void)tuned;
+    return plain;
+}
+
 } // namespace bigshop

@@ -33,5 +33,8 @@ struct BigShop {
 // The shop with the application's own indexes, or with covering indexes for the balance, points and
 // stock sums besides (to show what they would buy; a floor runs on the same variant as its call).
 BigShop& shop(bool withIndexes);
+// The shop on the schema as it is, set up as the application runs it: the lookup indexes and page
+// cache of Db::tune.
+BigShop& tunedShop();
 
 } // namespace bigshop

@@ -251,6 +251,17 @@ const QStringList& lookupIndexes()
                        "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')"),
         // The expenses or other income of a period in their list order (newest first).
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_exp_biz_date ON expenses(business_id, is_income, date, created_at)"),
+        // The sums of a period by type (sales, returns, purchases, their count, taxable value and cost),
+        // and the sales of each day, from the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_type_sums ON documents(business_id, type, date, status, "
+                       "deleted_at, total, taxable, cost_total, id)"),
+        // The bills still owed by due date, so that the overdue ones are found without reading the
+        // others; the overdue sums repeat this WHERE clause word for word.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_due ON documents(business_id, type, due_date, total, paid) "
+                       "WHERE deleted_at IS NULL AND status != 'cancelled' AND total - paid > 0.009 AND due_date IS NOT NULL"),
+        // The newest documents and payments of a business, whatever their dates.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_created ON documents(business_id, created_at)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_created ON payments(business_id, created_at)"),
     };
     return all;
 }

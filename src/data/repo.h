@@ -8,6 +8,7 @@
 #include "core/money_records.h"
 #include "core/party.h"
 #include "data/repo_docs.h"
+#include "data/sales_profit.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -246,6 +247,8 @@ public:
     [[nodiscard]] QList<Batch> batches(const QString& itemId, bool inStockOnly = false);
     // Batches in stock that have expired or expire within 30 days of today, with item_name, unit and qty.
     [[nodiscard]] Rows expiringBatches(const QString& businessId, const QDate& today = QDate::currentDate());
+    // How many batches expiringBatches lists, counted without reading them.
+    [[nodiscard]] int expiringBatchCount(const QString& businessId, const QDate& today = QDate::currentDate());
     // The item's serial number rows, optionally of one status, by serial.
     [[nodiscard]] Rows serials(const QString& itemId, const std::optional<QString>& status = {});
     // The business's godowns, the default first, then by name.
@@ -319,6 +322,8 @@ public:
     [[nodiscard]] double collected(const QString& businessId, const QDate& from, const QDate& to);
     // Taxable value less cost of sales, net of sales returns, rounded to paise.
     [[nodiscard]] double grossProfit(const QString& businessId, const QDate& from, const QDate& to);
+    // The sales before tax, their cost and the profit between them, net of sales returns, in one read.
+    [[nodiscard]] SalesProfit salesProfit(const QString& businessId, const QDate& from, const QDate& to);
     // Net sales of each of the 30 days ending today, oldest first.
     [[nodiscard]] QList<DaySales> dailySales(const QString& businessId, const QDate& today = QDate::currentDate());
     // The five best-selling items of the period (item_id, name, qty, amount), largest amount first.

@@ -274,14 +274,30 @@ QList<Batch> Repo::batches(const QString& itemId, bool inStockOnly)
     return out;
 }
 
+namespace {
+// The batches of a business in stock that expire by a day (bound: business id, last day), with their
+// quantity, from the columns before it.
+QString expiringFrom()
+{
+    return batchQtySql() + QStringLiteral("FROM batches b JOIN items i ON i.id = b.item_id "
+                                          "WHERE b.business_id = ? AND b.deleted_at IS NULL AND i.deleted_at IS NULL "
+                                          "AND b.expiry_date IS NOT NULL AND b.expiry_date != '' AND b.expiry_date <= ?) "
+                                          "WHERE qty > 0 ");
+}
+} // namespace
+
 Rows Repo::expiringBatches(const QString& businessId, const QDate& today)
 {
-    return db_.query(QStringLiteral("SELECT * FROM (SELECT b.*, i.name AS item_name, i.unit AS unit, ") + batchQtySql() +
-                     QStringLiteral("FROM batches b JOIN items i ON i.id = b.item_id "
-                                    "WHERE b.business_id = ? AND b.deleted_at IS NULL AND i.deleted_at IS NULL "
-                                    "AND b.expiry_date IS NOT NULL AND b.expiry_date != '' AND b.expiry_date <= ?) "
-                                    "WHERE qty > 0 ORDER BY expiry_date"),
+    return db_.query(QStringLiteral("SELECT * FROM (SELECT b.*, i.name AS item_name, i.unit AS unit, ") + expiringFrom() +
+                         QStringLiteral("ORDER BY expiry_date"),
                      {businessId, calc::ymd(today.addDays(30))});
+}
+
+int Repo::expiringBatchCount(const QString& businessId, const QDate& today)
+{
+    return int(db_.scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT b.id, ") + expiringFrom(),
+                          {businessId, calc::ymd(today.addDays(30))})
+                   .toLongLong());
 }
 
 Rows Repo::serials(const QString& itemId, const std::optional<QString>& status)

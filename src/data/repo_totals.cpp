@@ -51,10 +51,17 @@ double Repo::collected(const QString& businessId, const QDate& from, const QDate
 
 double Repo::grossProfit(const QString& businessId, const QDate& from, const QDate& to)
 {
-    return calc::round2(
-        db_.sum(QStringLiteral("SELECT SUM(CASE type WHEN 'sale' THEN taxable - cost_total ELSE cost_total - taxable END) ") +
+    return salesProfit(businessId, from, to).profit();
+}
+
+SalesProfit Repo::salesProfit(const QString& businessId, const QDate& from, const QDate& to)
+{
+    const std::optional<Row> r =
+        db_.one(QStringLiteral("SELECT SUM(CASE type WHEN 'sale' THEN taxable ELSE -taxable END), "
+                               "SUM(CASE type WHEN 'sale' THEN cost_total ELSE -cost_total END) ") +
                     docsInPeriod() + QStringLiteral("AND type IN ('sale', 'sale_return')"),
-                periodArgs(businessId, from, to)));
+                periodArgs(businessId, from, to));
+    return {models::d(r->columns()[0].second), models::d(r->columns()[1].second)};
 }
 
 QList<DaySales> Repo::dailySales(const QString& businessId, const QDate& today)
@@ -64,8 +71,8 @@ QList<DaySales> Repo::dailySales(const QString& businessId, const QDate& today)
     for (const Row& r : db_.query(QStringLiteral("SELECT date, SUM(CASE type WHEN 'sale' THEN total ELSE -total END) AS amount "
                                                  "FROM documents WHERE business_id = ? AND deleted_at IS NULL "
                                                  "AND status != 'cancelled' AND type IN ('sale', 'sale_return') "
-                                                 "AND date >= ? GROUP BY date"),
-                                  {businessId, calc::ymd(start)}))
+                                                 "AND date BETWEEN ? AND ? GROUP BY date"),
+                                  {businessId, calc::ymd(start), calc::ymd(today)}))
         byDay.insert(r[u"date"].toString(), models::d(r[u"amount"]));
     QList<DaySales> out;
     out.reserve(30);

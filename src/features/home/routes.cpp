@@ -1,13 +1,13 @@
 #include "features/home/routes.h"
 
-#include "ui/placeholderpage.h"
+#include "features/home/dashboard_screen.h"
 
 namespace home {
 
 RouteList homeTabRoutes()
 {
     return {
-        {QStringLiteral("/"), placeholder(QStringLiteral("DashboardScreen"))},
+        {QStringLiteral("/"), [](const AppContext& ctx, const RouteMatch&) -> QWidget* { return new DashboardScreen(ctx); }},
     };
 }
 

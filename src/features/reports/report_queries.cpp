@@ -41,7 +41,7 @@ std::optional<Cells> totalsRow(const QList<RCol>& columns, const QList<bool>& su
 
 double n(const QVariant& value) { return models::isNumber(value) ? value.toDouble() : 0.0; }
 
-double pct(double part, double whole) { return std::abs(whole) < 0.0001 ? 0.0 : part / whole * 100; }
+double pct(double part, double whole) { return SalesProfit::percentOf(part, whole); }
 
 QString partyName(const std::optional<QString>& name)
 {

@@ -100,12 +100,13 @@ QVariant docDate(const Bill& b) { return b.date; }
 // The figures of the profit views: how many rows, sales before tax a, their cost c, profit and margin.
 QList<RStat> profitFigures(const char* countLabel, qsizetype count, double a, double c)
 {
+    const SalesProfit figures{a, c};
     return {
         stat(countLabel, double(count), ColKind::integer),
         stat("Sales (excl. tax)", a, ColKind::money),
         stat("Cost of goods", c, ColKind::money, 0, true),
         stat("Gross profit", a - c, ColKind::money, kit::profitTone(a - c), true),
-        stat("Margin", pct(a - c, a), ColKind::pct, 0, true),
+        stat("Margin", figures.margin(), ColKind::pct, 0, true),
     };
 }
 

@@ -1,0 +1,229 @@
+#include "features/appfixture.h"
+#include "features/home/dashboard_parts.h"
+#include "features/home/dashboard_screen.h"
+
+#include "core/calc.h"
+#include "state/backgroundreader.h"
+#include "support/statementcounter.h"
+#include "ui/controls/segmentedbutton.h"
+
+#include <QCategoryAxis>
+#include <QLabel>
+#include <QValueAxis>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using home::DashboardScreen;
+using home::TapCard;
+using home::TileGrid;
+
+// Waits until the dashboard has filled in what it was reading.
+void waitFilled(DashboardScreen* screen)
+{
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 5000));
+    AppFixture::settle();
+}
+
+struct DashApp : AppFixture {
+    explicit DashApp(const Options& options = {}) : AppFixture(options)
+    {
+        biz = addBusiness(QStringLiteral("Sharma General Store"));
+    }
+    DashboardScreen* open(int width)
+    {
+        AppFixture::open(width, QStringLiteral("/"));
+        auto* screen = find<DashboardScreen>(QStringLiteral("dashboard_screen"));
+        if (screen)
+            waitFilled(screen);
+        return screen;
+    }
+    void sale(double taxable, double total, double cost)
+    {
+        db->insert(QStringLiteral("documents"), {{QStringLiteral("business_id"), biz}, {QStringLiteral("type"), QStringLiteral("sale")},
+                                                 {QStringLiteral("number"), QStringLiteral("INV-1")},
+                                                 {QStringLiteral("date"), calc::ymd(QDate::currentDate())},
+                                                 {QStringLiteral("taxable"), taxable}, {QStringLiteral("total"), total},
+                                                 {QStringLiteral("cost_total"), cost}, {QStringLiteral("status"), QStringLiteral("open")}});
+    }
+    [[nodiscard]] QStringList cardKeys() const
+    {
+        QStringList out;
+        for (QWidget* w : find<TileGrid>(QStringLiteral("dash_cards"))->tiles())
+            out << static_cast<TapCard*>(w)->tile().key;
+        return out;
+    }
+    QString biz;
+};
+
+TEST(DashboardScreen, ShowsTheCardsBeforeTheFiguresAndReadsThemBesideTheWindow)
+{
+    DashApp app;
+    app.sale(1000, 1180, 800);
+    StatementCounter ui(*app.db);
+    const int before = BackgroundReader::jobsStarted();
+    app.window->resize(1200, 800);
+    app.router->go(QStringLiteral("/"));
+    auto* screen = app.find<DashboardScreen>(QStringLiteral("dashboard_screen"));
+    ASSERT_NE(screen, nullptr);
+    // Built, with every card in place, before any figure is there.
+    EXPECT_EQ(app.find<TapCard>(QStringLiteral("kpi_sales"))->value(), QStringLiteral("—"));
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("dash_business"))->toolTip(), QStringLiteral("Sharma General Store"));
+    waitFilled(screen);
+    EXPECT_EQ(BackgroundReader::jobsStarted(), before + 1);
+    for (const QString& sql : ui.statements())
+        EXPECT_FALSE(sql.contains(QStringLiteral("FROM documents"))) << "read on the window's connection: " << sql.toStdString();
+    EXPECT_EQ(app.find<TapCard>(QStringLiteral("kpi_sales"))->value(), QStringLiteral("₹1,180.00"));
+    EXPECT_EQ(app.find<TapCard>(QStringLiteral("kpi_gross_profit"))->value(), QStringLiteral("₹200.00"));
+    EXPECT_EQ(app.find<TapCard>(QStringLiteral("kpi_sales"))->findChild<QLabel*>(QStringLiteral("kpi_caption"))->text(),
+              QStringLiteral("1 bill · Today"));
+    EXPECT_EQ(app.find<TapCard>(QStringLiteral("kpi_gross_profit"))->findChild<QLabel*>(QStringLiteral("kpi_caption"))->text(),
+              QStringLiteral("Margin 20.0% · Today"));
+    EXPECT_NE(app.find<QWidget>(QStringLiteral("recent_row")), nullptr);
+}
+
+TEST(DashboardScreen, ProfitHiddenLeavesSevenCardsAndTheSalesCardOpensTheRangesRegister)
+{
+    DashApp app({.prefs = {{QStringLiteral("hide_profit"), true}}});
+    DashboardScreen* screen = app.open(1200);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(app.cardKeys(), (QStringList{"sales", "received", "to_collect", "to_pay", "cash_bank", "expenses", "purchases"}));
+    // Four columns: the second row holds three.
+    auto* grid = app.find<TileGrid>(QStringLiteral("dash_cards"));
+    EXPECT_EQ(grid->columns(), 4);
+    EXPECT_EQ(grid->tiles()[4]->y(), grid->tiles()[6]->y());
+    EXPECT_GT(grid->tiles()[4]->y(), grid->tiles()[3]->y());
+
+    app.find<SegmentedButton>(QStringLiteral("dash_range"))->segment(QStringLiteral("week"))->click();
+    waitFilled(screen);
+    EXPECT_EQ(screen->rangeKey(), QStringLiteral("week"));
+    QTest::mouseClick(app.find<TapCard>(QStringLiteral("kpi_sales")), Qt::LeftButton);
+    AppFixture::settle();
+    EXPECT_EQ(app.router->location(), QStringLiteral("/reports/sales_register?range=week"));
+}
+
+TEST(DashboardScreen, ResizingRearrangesWithoutReading)
+{
+    DashApp app;
+    DashboardScreen* screen = app.open(1200);
+    ASSERT_NE(screen, nullptr);
+    const int jobs = BackgroundReader::jobsStarted();
+    auto* cards = app.find<TileGrid>(QStringLiteral("dash_cards"));
+    auto* actions = app.find<TileGrid>(QStringLiteral("dash_actions"));
+    auto* range = app.find<QWidget>(QStringLiteral("dash_range"));
+    auto* greeting = app.find<QWidget>(QStringLiteral("dash_greeting"));
+    auto* chart = app.find<QWidget>(QStringLiteral("sales_chart"));
+    auto* alerts = app.find<QWidget>(QStringLiteral("alerts_card"));
+    const auto top = [](QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)); };
+
+    EXPECT_TRUE(screen->arrangement().twoColumns);
+    EXPECT_GT(top(alerts).x(), top(chart).x() + chart->width() / 2);
+    EXPECT_EQ(top(alerts).y(), top(chart).y());
+
+    app.resize(900);
+    EXPECT_TRUE(screen->arrangement().twoColumns);
+    EXPECT_GT(top(alerts).x(), top(chart).x());
+
+    app.resize(720);
+    EXPECT_EQ(cards->columns(), 4);
+    EXPECT_EQ(actions->columns(), 6);
+    EXPECT_GT(top(alerts).y(), top(chart).y());
+    EXPECT_EQ(top(alerts).x(), top(chart).x());
+
+    app.resize(650);
+    EXPECT_EQ(cards->columns(), 2);
+    EXPECT_EQ(actions->columns(), 3);
+    EXPECT_GT(top(range).x(), top(greeting).x() + greeting->width() / 2); // beside the texts
+    EXPECT_LT(top(range).y(), cards->mapTo(cards->window(), QPoint(0, 0)).y());
+
+    app.resize(560);
+    EXPECT_GT(top(range).y(), top(greeting).y() + greeting->height()); // under the texts
+    EXPECT_LE(top(range).x(), top(greeting).x() + 1);
+    EXPECT_LE(range->width() + 1, app.page()->width());
+
+    EXPECT_EQ(BackgroundReader::jobsStarted(), jobs);
+    EXPECT_FALSE(screen->loading());
+}
+
+TEST(DashboardScreen, ReadsAgainOnlyWhenShownAndSomethingChanged)
+{
+    DashApp app;
+    DashboardScreen* screen = app.open(1200);
+    ASSERT_NE(screen, nullptr);
+    const int fills = screen->fills();
+    const int jobs = BackgroundReader::jobsStarted();
+
+    // A change of preference the figures do not depend on reads nothing.
+    AppPrefs prefs = app.state->prefs().value();
+    prefs.textScale = prefs.textScale; // the same values, announced again
+    app.state->prefs().update(prefs);
+    AppFixture::settle();
+    EXPECT_EQ(BackgroundReader::jobsStarted(), jobs);
+
+    // Covered by another page, a write only marks it stale; shown again, it reads once.
+    app.router->push(QStringLiteral("/settings"));
+    AppFixture::settle();
+    app.sale(100, 118, 60);
+    app.sale(100, 118, 60);
+    AppFixture::settle();
+    EXPECT_EQ(BackgroundReader::jobsStarted(), jobs);
+    app.router->pop();
+    AppFixture::settle();
+    waitFilled(screen);
+    EXPECT_EQ(BackgroundReader::jobsStarted(), jobs + 1);
+    EXPECT_EQ(screen->fills(), fills + 1);
+    EXPECT_EQ(app.find<TapCard>(QStringLiteral("kpi_sales"))->value(), QStringLiteral("₹236.00"));
+
+    // Hiding profit reads again, and the card goes.
+    prefs.hideProfit = true;
+    app.state->prefs().update(prefs);
+    AppFixture::settle();
+    waitFilled(screen);
+    EXPECT_EQ(BackgroundReader::jobsStarted(), jobs + 2);
+    EXPECT_FALSE(app.cardKeys().contains(QStringLiteral("gross_profit")));
+}
+
+TEST(DashboardScreen, EmptyShopShowsThePlaceholders)
+{
+    DashApp app;
+    DashboardScreen* screen = app.open(500);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(app.find<QWidget>(QStringLiteral("chart_empty"))->isVisible());
+    auto* view = app.find<QWidget>(QStringLiteral("chart_view"));
+    EXPECT_TRUE(view == nullptr || !view->isVisible());
+    EXPECT_NE(app.find<QWidget>(QStringLiteral("alerts_clear")), nullptr);
+    EXPECT_NE(app.find<QWidget>(QStringLiteral("recent_empty")), nullptr);
+    EXPECT_NE(app.find<QWidget>(QStringLiteral("top_items_none")), nullptr);
+    // The quick actions open their entries.
+    auto* newInvoice = app.find<home::ActionTile>(QStringLiteral("action_new_invoice"));
+    newInvoice->setFocus();
+    QTest::keyClick(newInvoice, Qt::Key_Return);
+    AppFixture::settle();
+    EXPECT_EQ(app.router->location(), QStringLiteral("/doc/new?type=sale"));
+}
+
+TEST(DashboardScreen, ChartDrawsNegativeDaysBelowZero)
+{
+    DashApp app;
+    app.sale(500, 500, 0);
+    app.db->insert(QStringLiteral("documents"), {{QStringLiteral("business_id"), app.biz}, {QStringLiteral("type"), QStringLiteral("sale_return")},
+                                                 {QStringLiteral("number"), QStringLiteral("CN-1")},
+                                                 {QStringLiteral("date"), calc::ymd(QDate::currentDate().addDays(-3))},
+                                                 {QStringLiteral("total"), 200.0}, {QStringLiteral("status"), QStringLiteral("open")}});
+    DashboardScreen* screen = app.open(1200);
+    ASSERT_NE(screen, nullptr);
+    auto* chart = app.find<home::SalesChart>(QStringLiteral("sales_chart"));
+    EXPECT_TRUE(app.find<QWidget>(QStringLiteral("chart_view"))->isVisible());
+    EXPECT_DOUBLE_EQ(chart->valueAxis()->min(), -200);
+    EXPECT_DOUBLE_EQ(chart->valueAxis()->max(), 575);
+    const QStringList labels = chart->dayAxis()->categoriesLabels();
+    ASSERT_EQ(labels.size(), 5);
+    EXPECT_EQ(labels.last(), QStringLiteral("Today"));
+    EXPECT_DOUBLE_EQ(chart->dayAxis()->endValue(labels.last()), 29);
+    EXPECT_DOUBLE_EQ(chart->dayAxis()->endValue(labels.first()), 1);
+}
+
+} // namespace

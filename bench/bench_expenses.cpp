@@ -89,18 +89,7 @@ money::ExpenseFilter month(const QString& search = {})
 template <class Call, class Floor>
 void run(benchmark::State& state, Call call, Floor floor)
 {
-    ExpenseShop& s = shop();
-    call(s); // warms the page cache and the statement cache alike
-    long rows = 0;
-    if (state.range(0) == 1) {
-        rows = floor(s);
-        for (auto _ : state)
-            benchmark::DoNotOptimize(floor(s));
-    } else {
-        for (auto _ : state)
-            rows = call(s);
-    }
-    state.counters["rows"] = double(rows);
+    rawsqlite::callOrFloor(state, shop(), call, floor);
 }
 
 long sqlRows(ExpenseShop& s, const char* sql)

@@ -174,18 +174,7 @@ money::PaymentFilter monthFilter(const QString& search)
 template <class Call, class Floor>
 void run(benchmark::State& state, Call call, Floor floor)
 {
-    MoneyShop& s = shop();
-    call(s); // warms the page cache and the statement cache alike
-    long rows = 0;
-    if (state.range(0) == 1) {
-        rows = floor(s);
-        for (auto _ : state)
-            benchmark::DoNotOptimize(floor(s));
-    } else {
-        for (auto _ : state)
-            rows = call(s);
-    }
-    state.counters["rows"] = double(rows);
+    rawsqlite::callOrFloor(state, shop(), call, floor);
 }
 
 long sqlRows(MoneyShop& s, const std::string& sql, const std::vector<QVariant>& values)

@@ -130,6 +130,24 @@ inline void measureFloor(benchmark::State& state, sqlite3* db, const std::vector
     state.counters["statements"] = double(floor.size());
 }
 
+// One benchmark of a pair: argument 0 times the call, 1 its floor, each on the same warmed shop; both
+// report the rows they produced, so a floor that answers something else shows.
+template <class Shop, class Call, class Floor>
+void callOrFloor(benchmark::State& state, Shop& shop, Call call, Floor floor)
+{
+    call(shop); // warms the page cache and the statement cache alike
+    long rows = 0;
+    if (state.range(0) == 1) {
+        rows = floor(shop);
+        for (auto _ : state)
+            benchmark::DoNotOptimize(floor(shop));
+    } else {
+        for (auto _ : state)
+            rows = call(shop);
+    }
+    state.counters["rows"] = double(rows);
+}
+
 // Runs the query with its values bound in order and reads every column of every row as text, as a
 // reader that shows them would; returns the number of rows.
 inline int readAll(sqlite3* db, const std::string& sql, const std::vector<QVariant>& values)

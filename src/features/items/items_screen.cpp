@@ -682,13 +682,7 @@ void ItemsScreen::openItem(const QString& id)
 
 void ItemsScreen::dropDetail()
 {
-    // The view may be the one asking (its item was deleted from its actions): it goes on the next turn.
-    if (!detail_)
-        return;
-    detail_->hide();
-    detailPane_->removeWidget(detail_);
-    detail_->deleteLater();
-    detail_ = nullptr;
+    ui::retirePaneView(detailPane_, detail_);
 }
 
 void ItemsScreen::showDetail()

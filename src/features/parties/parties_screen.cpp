@@ -584,13 +584,7 @@ void PartiesScreen::select(const std::optional<QString>& id)
 
 void PartiesScreen::dropDetail()
 {
-    // The view may be the one asking (its party was deleted from its menu): it goes on the next turn.
-    if (!detail_)
-        return;
-    detail_->hide();
-    detailPane_->removeWidget(detail_);
-    detail_->deleteLater();
-    detail_ = nullptr;
+    ui::retirePaneView(detailPane_, detail_);
 }
 
 void PartiesScreen::showDetail()

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QLocale>
 #include <QScrollArea>
+#include <QStackedWidget>
 #include <QScrollBar>
 #include <QWidget>
 
@@ -51,6 +52,15 @@ void onScrolledNearEnd(QScrollArea* scroll, int margin, std::function<void()> re
         if (value >= bar->maximum() - margin)
             reachedEnd();
     });
+}
+
+void retirePaneView(QStackedWidget* pane, QWidget* view)
+{
+    if (!view)
+        return;
+    view->hide();
+    pane->removeWidget(view);
+    view->deleteLater();
 }
 
 bool isWideWidth(int width) { return width >= 900; }

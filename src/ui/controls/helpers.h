@@ -7,6 +7,7 @@
 #include <functional>
 
 class QScrollArea;
+class QStackedWidget;
 class QWidget;
 
 namespace ui {
@@ -21,6 +22,17 @@ namespace ui {
 // Calls `reachedEnd` whenever the scroll area is scrolled to within `margin` pixels of its end: a list
 // that reads a page at a time as its page scrolls asks for the next one there.
 void onScrolledNearEnd(QScrollArea* scroll, int margin, std::function<void()> reachedEnd);
+
+// Takes a detail view out of the pane beside a list and deletes it on the next turn (the view may be
+// the one asking: its record was deleted from its own actions); the pointer is cleared. Nothing when
+// there is no view.
+void retirePaneView(QStackedWidget* pane, QWidget* view);
+template <class View>
+void retirePaneView(QStackedWidget* pane, View*& view)
+{
+    retirePaneView(pane, static_cast<QWidget*>(view));
+    view = nullptr;
+}
 
 // Size classes of a window width: wide from 900, tablet from 600.
 [[nodiscard]] bool isWideWidth(int width);

@@ -5,7 +5,9 @@
 #include "ui/shell.h"
 
 #include <QFrame>
+#include <QApplication>
 #include <QLayout>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,67 @@ TEST(FitsFiveHundred, InvoiceSettingsShowBothRowsOfAccentSwatchesWhole)
                                                         << " h=" << w->height() << " swatch bottom=" << inAncestor.bottom();
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every screen takes the keyboard: Tab from the page's start reaches controls of the page itself
+// (not only the navigation around it) and focus never leaves the window. Building a screen shows no
+// window of its own on the way (a widget shown before it has a parent flashes up as a window of its
+// own and takes the keyboard from the application's window).
+TEST(Keyboard, TabReachesTheControlsOfEveryScreen)
+{
+    AppFixture app;
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    const QString bizId = app.state->bizId();
+    const QString itemId = app.repo->db().scalar("SELECT id FROM items WHERE business_id = ? LIMIT 1", {bizId}).toString();
+    const QString paymentId =
+        app.repo->db().scalar("SELECT id FROM payments WHERE business_id = ? LIMIT 1", {bizId}).toString();
+    QStringList locations{"/", "/money", "/money?tab=payments", "/money?tab=cheques", "/money/dayclose", "/reports",
+                          "/reports/sales_register", "/gst", "/gst/gstr1", "/gst/gstr3b", "/gst/cmp08", "/gst/eway",
+                          "/gst/tally", "/items/new", "/items/labels?ids=" + itemId, "/items/" + itemId,
+                          "/items/" + itemId + "/edit", "/parties/new", "/doc/new?type=sale", "/sales", "/purchases",
+                          "/pos", "/parties", "/items", "/settings", "/settings/business", "/settings/security",
+                          "/settings/invoice", "/more", "/gst/gstr2", "/gst/hsn", "/gst/gstr1-json", "/gst/einvoice",
+                          "/reports/profit_loss", "/reports/stock_summary", "/money/payment/new", "/money/expense/new"};
+    if (!paymentId.isEmpty())
+        locations << "/money/payment/" + paymentId;
+
+    struct WindowSpy : QObject {
+        QStringList shown;
+        bool eventFilter(QObject* o, QEvent* e) override
+        {
+            if (e->type() == QEvent::Show && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()
+                && !o->inherits("KestruneApp"))
+                shown << QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') + o->objectName();
+            return false;
+        }
+    } spy;
+    qApp->installEventFilter(&spy);
+    for (const QString& location : locations) {
+        SCOPED_TRACE(location.toStdString());
+        spy.shown.clear();
+        app.open(1200, location, 860);
+        EXPECT_EQ(spy.shown, QStringList());
+        QWidget* page = app.page();
+        ASSERT_NE(page, nullptr);
+        page->setFocus();
+        ASSERT_EQ(QApplication::activeWindow(), app.window.get());
+        int inPage = 0;
+        for (int i = 0; i < 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Tab);
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_EQ(focus->window(), app.window.get());
+            if (page->isAncestorOf(focus))
+                ++inPage;
+        }
+        EXPECT_GT(inPage, 0) << "Tab never reached the page's own controls";
+    }
+    qApp->removeEventFilter(&spy);
 }
 
 } // namespace

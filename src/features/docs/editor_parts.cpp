@@ -51,15 +51,15 @@ std::pair<QLabel*, QLabel*> addDetails(QVBoxLayout* column, const QString& detai
     auto* detail = ui::label(details, "caption");
     detail->setObjectName(QStringLiteral("line_details"));
     detail->setWordWrap(true);
-    detail->setVisible(!details.isEmpty());
     column->addWidget(detail);
+    detail->setVisible(!details.isEmpty());
     auto* warn = new QLabel(warning.value_or(QString()));
     warn->setObjectName(QStringLiteral("line_warning"));
     warn->setWordWrap(true);
     warn->setFont(theme::current().font(12, QFont::DemiBold));
     warn->setStyleSheet(QStringLiteral("color: %1;").arg(theme::argb(theme::fixed::amber).name()));
-    warn->setVisible(warning.has_value());
     column->addWidget(warn);
+    warn->setVisible(warning.has_value());
     return {detail, warn};
 }
 

@@ -336,7 +336,11 @@ void GstinBanner::refresh()
     const auto business = ctx_.state.business().value();
     const QString gstin = business && business->gstin ? business->gstin->trimmed() : QString();
     const bool valid = !gstin.isEmpty() && constants::isValidGstin(gstin);
-    setVisible(!valid);
+    // Shown only once placed: a banner shown before it has a parent would open as a window of its own.
+    if (valid)
+        hide();
+    else if (parentWidget())
+        show();
     title_->setText(gstin.isEmpty() ? say("Business GSTIN is missing") : say("Business GSTIN looks invalid"));
 }
 

@@ -355,6 +355,7 @@ QWidget* ItemDetailView::buildActions()
     for (const ActionSpec& spec : actionSpecs) {
         const QString key = QString::fromLatin1(spec.key);
         QPushButton* b = ui::outlinedButton(tx(spec.label), spec.icon);
+        b->setParent(bar); // placed in the grid later; without a parent, showing it would open a window
         if (key == u"delete") {
             ui::setFixedIcon(b, spec.icon, fixedColor(theme::fixed::red));
             b->setStyleSheet(QStringLiteral("color: %1;").arg(fixedColor(theme::fixed::red).name()));

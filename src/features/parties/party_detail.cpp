@@ -538,8 +538,8 @@ QWidget* PartyDetailView::buildHeader()
     names->setSpacing(2);
     name_ = ui::textLabel({}, theme::Text::titleMedium, QFont::Bold);
     name_->setObjectName(QStringLiteral("party_name"));
-    name_->setVisible(embedded_);
     names->addWidget(name_);
+    name_->setVisible(embedded_);
     tags_ = mutedLabel();
     tags_->setObjectName(QStringLiteral("party_tags"));
     names->addWidget(tags_);

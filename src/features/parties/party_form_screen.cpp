@@ -206,13 +206,13 @@ QWidget* PartyFormScreen::buildBody()
     column->addWidget(same);
     shipping_ = new AppField(say("Shipping address"), {.text = form_.shippingAddress, .lines = 2});
     shipping_->setObjectName(QStringLiteral("party_form_shipping"));
-    shipping_->setVisible(!form_.shippingSame);
     connect(shipping_, &AppField::changed, this, [this](const QString& t) { form_.shippingAddress = t; });
     connect(same, &QCheckBox::toggled, this, [this](bool on) {
         form_.shippingSame = on;
         shipping_->setVisible(!on);
     });
     column->addWidget(shipping_);
+    shipping_->setVisible(!form_.shippingSame);
 
     column->addWidget(new SectionTitle(say("Opening balance & credit")));
     auto* opening = new AppField(say("Opening balance"), {.text = form_.openingBalance, .number = true,

@@ -176,8 +176,8 @@ void ReportScreen::buildPage()
     optionBar_ = new QWidget;
     optionBar_->setObjectName(QStringLiteral("report_options"));
     new FlowLayout(optionBar_, 8);
-    optionBar_->setVisible(!def_->options.isEmpty());
     main->addWidget(optionBar_);
+    optionBar_->setVisible(!def_->options.isEmpty());
     contentColumn_ = new QVBoxLayout;
     contentColumn_->setContentsMargins(0, 4, 0, 0);
     main->addLayout(contentColumn_);

@@ -51,8 +51,8 @@ TileRow::TileRow(Icon icon, const QString& title, const QString& subtitle, bool 
     subtitle_->setFont(theme::current().font(12.5));
     subtitle_->setStyleSheet(QStringLiteral("color: %1;").arg(theme::argb(theme::fixed::grey).name()));
     subtitle_->setAttribute(Qt::WA_TransparentForMouseEvents);
-    subtitle_->setVisible(!subtitle.isEmpty());
     texts->addWidget(subtitle_);
+    subtitle_->setVisible(!subtitle.isEmpty());
     row->addLayout(texts, 1);
     if (chevron) {
         auto* arrow = new ui::IconView(Icon::chevronRight, 20, theme::Role::muted);

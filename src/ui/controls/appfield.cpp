@@ -20,8 +20,8 @@ AppField::AppField(const QString& label, const Options& options, QWidget* parent
     column->setSpacing(6);
     label_ = ui::label(label, "fieldLabel");
     label_->setObjectName(QStringLiteral("field_label"));
-    label_->setVisible(!label.isEmpty());
     column->addWidget(label_);
+    label_->setVisible(!label.isEmpty());
 
     auto* row = new QHBoxLayout;
     row->setSpacing(8);

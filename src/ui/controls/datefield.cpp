@@ -23,8 +23,8 @@ DateField::DateField(const QString& label, const QDate& date, bool clearable, QW
     column->setSpacing(6);
     auto* caption = ui::label(label, "fieldLabel");
     caption->setObjectName(QStringLiteral("field_label"));
-    caption->setVisible(!label.isEmpty());
     column->addWidget(caption);
+    caption->setVisible(!label.isEmpty());
 
     // The box is styled as an input so that it lines up with the text fields beside it.
     auto* box = box_ = new QFrame;

@@ -78,8 +78,8 @@ KpiCard::KpiCard(const QString& label, const QString& value, const Options& opti
     caption_ = ui::label(options.caption, "caption");
     caption_->setObjectName(QStringLiteral("kpi_caption"));
     caption_->setWordWrap(true); // a long caption wraps rather than widening the card
-    caption_->setVisible(!options.caption.isEmpty());
     column->addWidget(caption_);
+    caption_->setVisible(!options.caption.isEmpty());
     if (options.onTap)
         setCursor(Qt::PointingHandCursor);
     refresh();

@@ -8,11 +8,12 @@
 //   Figure/<name>      one figure of it, through the call the dashboard makes, over the financial year.
 //   Floor/<name>       the same figure from the best statement written by hand, prepared once and
 //                      stepped with plain sqlite3 on the same connection and indexes: the period sums as
-//                      one aggregate each; the party balances as one statement summing every party's
-//                      bills and payments through the party indexes; the account balances as one
-//                      statement; the 30 days as one grouped statement; the alerts as the overdue sums
-//                      from the open-bills index, one count of pending cheques, one count of low items
-//                      over their stock sums, one of expiring batches and one of held bills; the recent
+//                      one aggregate each; the party figures as one statement over the parties' opening
+//                      balances and the running totals of their bills and payments (party_totals); the
+//                      account balances as one statement; the 30 days as one grouped statement over the
+//                      index of sums by type; the alerts as the overdue sums from the open-bills index,
+//                      one count of pending cheques, one count of low items over their running stock
+//                      (item_stock), one of expiring batches and one of held bills; the recent
 //                      list as the 10 newest documents and the 10 newest payments with every column; the
 //                      top items as one grouped statement sorted and cut in SQL.
 //   FloorAll/fy        every floor statement above, once: the floor of Dashboard/fy.
@@ -102,13 +103,10 @@ const std::map<std::string, std::vector<const char*>>& floorSql()
                    "AND deleted_at IS NULL AND date BETWEEN ?2 AND ?3"}},
         {"collected", {"SELECT SUM(amount) FROM payments WHERE business_id = ?1 AND direction = 'in' AND deleted_at IS NULL "
                        "AND date BETWEEN ?2 AND ?3"}},
-        {"parties", {"WITH bal AS MATERIALIZED (SELECT p.opening_balance + (SELECT COALESCE(SUM(CASE type WHEN 'sale' "
-                     "THEN total WHEN 'purchase_return' THEN total WHEN 'sale_return' THEN -total WHEN 'purchase' THEN -total "
-                     "ELSE 0 END), 0) FROM documents WHERE party_id = p.id AND deleted_at IS NULL AND status != 'cancelled' "
-                     "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')) "
-                     "+ (SELECT COALESCE(SUM(CASE direction WHEN 'in' THEN -amount ELSE amount END), 0) FROM payments "
-                     "WHERE party_id = p.id AND deleted_at IS NULL) AS b FROM parties p WHERE p.business_id = ?1 "
-                     "AND p.deleted_at IS NULL) SELECT SUM(CASE WHEN b > 0.009 THEN b END), SUM(CASE WHEN b < -0.009 THEN -b END) FROM bal"}},
+        {"parties", {"SELECT COUNT(CASE WHEN b > 9000 THEN 1 END), SUM(CASE WHEN b > 9000 THEN b END), "
+                     "COUNT(CASE WHEN b < -9000 THEN 1 END), SUM(CASE WHEN b < -9000 THEN -b END) FROM (SELECT "
+                     "CAST(round(p.opening_balance * 1000000) AS INTEGER) + COALESCE(t.micros, 0) AS b FROM parties p "
+                     "LEFT JOIN party_totals t ON t.party_id = p.id WHERE p.business_id = ?1 AND p.deleted_at IS NULL)"}},
         {"accounts", {"SELECT SUM(x), SUM(CASE WHEN kind = 'cash' THEN x END) FROM (SELECT a.kind, a.opening_balance "
                       "+ (SELECT COALESCE(SUM(amount), 0) FROM account_txns t WHERE t.account_id = a.id AND t.deleted_at IS NULL) AS x "
                       "FROM accounts a WHERE a.business_id = ?1 AND a.deleted_at IS NULL)"}},
@@ -119,7 +117,8 @@ const std::map<std::string, std::vector<const char*>>& floorSql()
         {"profit", {"SELECT SUM(CASE type WHEN 'sale' THEN taxable ELSE -taxable END), "
                     "SUM(CASE type WHEN 'sale' THEN cost_total ELSE -cost_total END) FROM documents WHERE business_id = ?1 "
                     "AND deleted_at IS NULL AND status != 'cancelled' AND type IN ('sale', 'sale_return') AND date BETWEEN ?2 AND ?3"}},
-        {"daily", {"SELECT date, SUM(CASE type WHEN 'sale' THEN total ELSE -total END) FROM documents WHERE business_id = ?1 "
+        {"daily", {"SELECT date, SUM(CASE type WHEN 'sale' THEN total ELSE -total END) FROM documents "
+                   "INDEXED BY idx_docs_type_sums WHERE business_id = ?1 "
                    "AND deleted_at IS NULL AND status != 'cancelled' AND type IN ('sale', 'sale_return') AND date BETWEEN ?6 AND ?4 "
                    "GROUP BY date"}},
         {"alerts",
@@ -128,9 +127,9 @@ const std::map<std::string, std::vector<const char*>>& floorSql()
           "AND status != 'cancelled' AND total - paid > 0.009 AND due_date IS NOT NULL AND type IN ('sale', 'purchase') "
           "AND due_date < ?4",
           "SELECT COUNT(*), SUM(amount) FROM cheques WHERE business_id = ?1 AND deleted_at IS NULL AND status = 'pending'",
-          "SELECT COUNT(*) FROM items i WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.is_active = 1 AND i.track_stock = 1 "
-          "AND i.type = 'product' AND (SELECT COALESCE(SUM(qty), 0) FROM stock_moves m WHERE m.item_id = i.id "
-          "AND m.deleted_at IS NULL) <= i.low_stock",
+          "SELECT COUNT(*) FROM items i LEFT JOIN item_stock s ON s.item_id = i.id WHERE i.business_id = ?1 "
+          "AND i.deleted_at IS NULL AND i.is_active = 1 AND i.track_stock = 1 AND i.type = 'product' "
+          "AND COALESCE(s.micros, 0) / 1000000.0 <= i.low_stock",
           "SELECT COUNT(*) FROM batches b JOIN items i ON i.id = b.item_id WHERE b.business_id = ?1 AND b.deleted_at IS NULL "
           "AND i.deleted_at IS NULL AND b.expiry_date != '' AND b.expiry_date <= ?5 AND (SELECT SUM(qty) FROM stock_moves m "
           "WHERE m.item_id = b.item_id AND m.batch_id = b.id AND m.deleted_at IS NULL) > 0",

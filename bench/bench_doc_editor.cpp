@@ -159,8 +159,8 @@ void LoadFloor(benchmark::State& state)
     };
     sqlite3_stmt* docSt = prepare("SELECT * FROM documents WHERE id = ?");
     sqlite3_stmt* linesSt = prepare("SELECT * FROM document_lines WHERE document_id = ? AND deleted_at IS NULL ORDER BY sort");
-    sqlite3_stmt* itemSt = prepare("SELECT i.*, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = i.id "
-                                   "AND m.deleted_at IS NULL) AS stock FROM items i WHERE i.id = ?");
+    sqlite3_stmt* itemSt = prepare("SELECT i.*, COALESCE((SELECT micros FROM item_stock WHERE item_id = i.id), 0) / 1000000.0 "
+                                   "AS stock FROM items i WHERE i.id = ?");
     sqlite3_stmt* partySt = prepare("SELECT * FROM parties WHERE id = ?");
     QStringList itemIds;
     const Doc stored = *s.repo->doc(s.docId);
@@ -239,7 +239,7 @@ void SuggestionFloor(benchmark::State& state)
     bigshop::BigShop& s = bigshop::shop(state.range(1) != 0);
     const QString text = itemPrefix(state);
     const std::string sql =
-        "SELECT i.*, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = i.id AND m.deleted_at IS NULL) "
+        "SELECT i.*, COALESCE((SELECT micros FROM item_stock WHERE item_id = i.id), 0) / 1000000.0 "
         "FROM (SELECT * FROM items WHERE business_id = ?1 AND deleted_at IS NULL AND is_active = 1 AND (name LIKE ?2 "
         "OR code LIKE ?2 OR hsn LIKE ?2 OR brand LIKE ?2 OR barcode = ?3) ORDER BY name COLLATE NOCASE, rowid LIMIT 6) i "
         "ORDER BY name COLLATE NOCASE, i.rowid";

@@ -47,12 +47,7 @@ void DueBook(benchmark::State& state)
 
 const char* const floorSql =
     "WITH bal AS (SELECT p.id AS pid, p.opening_balance"
-    "  + (SELECT COALESCE(SUM(CASE type WHEN 'sale' THEN total WHEN 'purchase_return' THEN total"
-    "      WHEN 'sale_return' THEN -total WHEN 'purchase' THEN -total ELSE 0 END), 0) FROM documents"
-    "     WHERE party_id = p.id AND deleted_at IS NULL AND status != 'cancelled'"
-    "     AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return'))"
-    "  + (SELECT COALESCE(SUM(CASE direction WHEN 'in' THEN -amount ELSE amount END), 0) FROM payments"
-    "     WHERE party_id = p.id AND deleted_at IS NULL) AS balance"
+    "  + COALESCE((SELECT micros FROM party_totals WHERE party_id = p.id), 0) / 1000000.0 AS balance"
     "  FROM parties p WHERE p.business_id = ?1 AND p.deleted_at IS NULL),"
     " o AS (SELECT party_id AS pid, group_concat((type IN ('sale', 'purchase_return')) || date || '|'"
     "  || CAST(ROUND((total - paid) * 100) AS INTEGER), ';') AS bills FROM documents"

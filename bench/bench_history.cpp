@@ -589,10 +589,8 @@ void SaveFloor(benchmark::State& state, Shop& shop)
         sqlite3_stmt* costs = nullptr;
         check(raw, sqlite3_prepare_v2(raw,
                                       "SELECT i.id, i.avg_cost, i.purchase_price, i.purchase_incl_tax, i.tax_rate, "
-                                      "i.cess_rate, COALESCE(s.stock, 0) FROM items i LEFT JOIN (SELECT item_id, "
-                                      "SUM(qty) AS stock FROM stock_moves WHERE deleted_at IS NULL AND item_id IN "
-                                      "(SELECT value FROM json_each(?1)) GROUP BY item_id) s ON s.item_id = i.id "
-                                      "WHERE i.id IN (SELECT value FROM json_each(?1))",
+                                      "i.cess_rate, COALESCE(s.micros, 0) / 1000000.0 FROM items i LEFT JOIN item_stock s "
+                                      "ON s.item_id = i.id WHERE i.id IN (SELECT value FROM json_each(?1))",
                                       -1, &costs, nullptr));
         QStringList ids;
         for (int i = 0; i < saveLines; ++i)

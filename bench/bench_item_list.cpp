@@ -85,8 +85,7 @@ const QStringList chips{QStringLiteral("low"), QStringLiteral("product"), QStrin
 // The hand-written page and count for a set of extra conditions on "items i".
 void floorPage(BigCatalogue& s, const std::string& where, const std::vector<QVariant>& values)
 {
-    static const std::string stock = "(SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = i.id "
-                                     "AND m.deleted_at IS NULL)";
+    static const std::string stock = "(COALESCE((SELECT micros FROM item_stock WHERE item_id = i.id), 0) / 1000000.0)";
     const std::string base = "FROM items i WHERE i.business_id = ? AND i.deleted_at IS NULL " + where;
     std::vector<QVariant> args{s.bizId};
     args.insert(args.end(), values.begin(), values.end());
@@ -146,8 +145,8 @@ void Chip(benchmark::State& state)
         return;
     }
     static const std::vector<std::string> where{
-        "AND i.is_active = 1 AND i.track_stock = 1 AND i.type = 'product' AND (SELECT COALESCE(SUM(m.qty), 0) "
-        "FROM stock_moves m WHERE m.item_id = i.id AND m.deleted_at IS NULL) <= i.low_stock",
+        "AND i.is_active = 1 AND i.track_stock = 1 AND i.type = 'product' AND COALESCE((SELECT micros FROM item_stock "
+        "WHERE item_id = i.id), 0) / 1000000.0 <= i.low_stock",
         "AND i.is_active = 1 AND i.type = 'product'",
         "AND i.is_active = 1 AND i.type = 'service'",
         "AND i.is_active = 0",
@@ -171,8 +170,8 @@ void Summary(benchmark::State& state)
             "SELECT COUNT(*), SUM(CASE WHEN stock > 0 THEN stock * CASE WHEN avg_cost > 0 THEN avg_cost "
             "ELSE purchase_price END ELSE 0 END), SUM(CASE WHEN track_stock = 1 AND type = 'product' "
             "AND stock <= low_stock THEN 1 ELSE 0 END) FROM (SELECT i.*, CASE WHEN i.track_stock = 1 "
-            "AND i.type != 'service' THEN (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
-            "WHERE m.item_id = i.id AND m.deleted_at IS NULL) ELSE 0 END AS stock FROM items i "
+            "AND i.type != 'service' THEN COALESCE((SELECT micros FROM item_stock WHERE item_id = i.id), 0) "
+            "/ 1000000.0 ELSE 0 END AS stock FROM items i "
             "WHERE i.business_id = ? AND i.deleted_at IS NULL AND i.is_active = 1)",
             {s.bizId}));
         benchmark::DoNotOptimize(rawsqlite::readAll(

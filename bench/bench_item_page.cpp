@@ -131,8 +131,8 @@ void OpenPage(benchmark::State& state)
     }
     run(state, [](BigShop& s) {
         long rows = readAll(s,
-                            "SELECT i.*, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = i.id "
-                            "AND m.deleted_at IS NULL) AS stock FROM items i WHERE i.id = ? AND i.business_id = ?",
+                            "SELECT i.*, COALESCE((SELECT micros FROM item_stock WHERE item_id = i.id), 0) / 1000000.0 "
+                            "AS stock FROM items i WHERE i.id = ? AND i.business_id = ?",
                             {s.itemId, s.bizId});
         rows += readAll(s, "SELECT * FROM godowns WHERE business_id = ? AND deleted_at IS NULL ORDER BY is_default DESC, name",
                         {s.bizId});

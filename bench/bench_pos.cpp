@@ -153,8 +153,8 @@ void BarcodeFloor(benchmark::State& state)
     BigCounter& s = shop();
     sqlite3* raw = s.db->raw();
     sqlite3_stmt* st = nullptr;
-    const char* sql = "SELECT i.*, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = i.id "
-                      "AND m.deleted_at IS NULL) AS stock FROM items i WHERE i.business_id = ?1 "
+    const char* sql = "SELECT i.*, COALESCE((SELECT micros FROM item_stock WHERE item_id = i.id), 0) / 1000000.0 "
+                      "AS stock FROM items i WHERE i.business_id = ?1 "
                       "AND i.deleted_at IS NULL AND (i.barcode = ?2 OR i.code = ?2) LIMIT 1";
     if (sqlite3_prepare_v2(raw, sql, -1, &st, nullptr) != SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(raw));
@@ -228,8 +228,8 @@ void FilterFloor(benchmark::State& state)
                                        "ESCAPE '\\' OR i.brand LIKE ?2 ESCAPE '\\' OR i.barcode = ?3)"
                                      : "";
     const std::string sql =
-        "SELECT i.*, i.rowid AS rid, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = i.id "
-        "AND m.deleted_at IS NULL) AS stock FROM items i WHERE i.id IN (SELECT id FROM (SELECT i.id, i.name, i.rowid AS rid "
+        "SELECT i.*, i.rowid AS rid, COALESCE((SELECT micros FROM item_stock WHERE item_id = i.id), 0) / 1000000.0 "
+        "AS stock FROM items i WHERE i.id IN (SELECT id FROM (SELECT i.id, i.name, i.rowid AS rid "
         "FROM items i WHERE i.business_id = ?1 AND i.deleted_at IS NULL AND i.is_active = 1" + match
         + ") ORDER BY name COLLATE NOCASE, rid LIMIT 400 OFFSET 0) ORDER BY name COLLATE NOCASE, rid";
     sqlite3_stmt* st = nullptr;

@@ -340,14 +340,11 @@ void Money(benchmark::State& state)
 }
 BENCHMARK(Money)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
-// The party balances: opening balance plus the bill and payment sums of each live party, read through
-// their party indexes.
+// The party balances: opening balance plus the running total of the bills and payments of each live
+// party, which the database keeps in step.
 const char* const balances =
-    "SELECT p.id, p.name, p.phone, p.opening_balance + (SELECT COALESCE(SUM(CASE WHEN type IN ('sale', "
-    "'purchase_return') THEN total ELSE -total END), 0) FROM documents WHERE party_id = p.id AND deleted_at IS NULL "
-    "AND status != 'cancelled' AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')) - (SELECT "
-    "COALESCE(SUM(CASE WHEN direction = 'in' THEN amount ELSE -amount END), 0) FROM payments WHERE party_id = p.id "
-    "AND deleted_at IS NULL) AS bal FROM parties p WHERE p.business_id = ?1 AND p.deleted_at IS NULL";
+    "SELECT p.id, p.name, p.phone, p.opening_balance + COALESCE((SELECT micros FROM party_totals "
+    "WHERE party_id = p.id), 0) / 1000000.0 AS bal FROM parties p WHERE p.business_id = ?1 AND p.deleted_at IS NULL";
 
 // Sales and returns of a period: taxable value, cost and the rest of the total, per type.
 const char* const plSums =
@@ -384,8 +381,8 @@ std::vector<std::string> moneyFloor(int report)
                 "WHERE a.business_id = ?1 AND a.deleted_at IS NULL GROUP BY a.kind = 'cash'",
                 std::string("SELECT TOTAL(MAX(bal, 0)), TOTAL(MAX(-bal, 0)) FROM (") + balances + ")",
                 "SELECT TOTAL(s * CASE WHEN avg_cost > 0 THEN avg_cost ELSE purchase_price END), TOTAL(s * sale_price) "
-                "FROM (SELECT i.avg_cost, i.purchase_price, i.sale_price, (SELECT SUM(m.qty) FROM stock_moves m "
-                "WHERE m.item_id = i.id AND m.deleted_at IS NULL) AS s FROM items i WHERE i.business_id = ?1 "
+                "FROM (SELECT i.avg_cost, i.purchase_price, i.sale_price, (SELECT micros FROM item_stock "
+                "WHERE item_id = i.id) / 1000000.0 AS s FROM items i WHERE i.business_id = ?1 "
                 "AND i.deleted_at IS NULL AND i.type = 'product' AND i.track_stock = 1) WHERE s > 0",
                 plSums, plExpenses};
     }

@@ -9,15 +9,11 @@
 
 namespace handsql {
 
-// A party's balance: opening balance, plus sales and purchase returns, less sales returns and
-// purchases (cancelled ones left out), less money received and plus money paid; over the row p.
+// A party's balance: its opening balance and the running total of its live bills, returns and payments
+// that the database keeps in step (millionths of a rupee); over the row p.
 inline std::string partyBalance(const std::string& p)
 {
-    return p + ".opening_balance + (SELECT TOTAL(CASE WHEN type IN ('sale', 'purchase_return') THEN total ELSE -total END) "
-               "FROM documents WHERE party_id = " + p + ".id AND deleted_at IS NULL AND status != 'cancelled' "
-               "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')) "
-               "+ (SELECT TOTAL(CASE WHEN direction = 'in' THEN -amount ELSE amount END) FROM payments "
-               "WHERE party_id = " + p + ".id AND deleted_at IS NULL)";
+    return p + ".opening_balance + COALESCE((SELECT micros FROM party_totals WHERE party_id = " + p + ".id), 0) / 1000000.0";
 }
 
 // The balance and points of the parties a page of rows holds (every column of parties and rid, from a
@@ -39,9 +35,7 @@ inline std::string partyPage(const std::string& where, int limit, int offset = 0
                        order);
 }
 
-// Every party of the business with its balance and points, by name. Each party's sums are looked up
-// through the (party, ...) indexes, which hold every summed column: cheaper than a grouped pass over
-// each whole table, which has to sort it or read its rows.
+// Every party of the business with its balance and points, by name.
 inline std::string partyList(const std::string& where = {})
 {
     return "SELECT p.*, p.rowid AS rid, " + partyBalance("p") + " AS balance, (SELECT TOTAL(points) FROM loyalty_txns "
@@ -52,16 +46,16 @@ inline std::string partyList(const std::string& where = {})
 // The two cards of the party list: how many owe and how much, how many are owed and how much.
 inline std::string partySummary()
 {
-    // Materialized, so that each balance is summed once however often the figures name it.
+    // Materialized, so that each balance is looked up once however often the figures name it.
     return "WITH x AS MATERIALIZED (SELECT " + partyBalance("p") + " AS b FROM parties p "
            "WHERE p.business_id = ?1 AND p.deleted_at IS NULL) SELECT SUM(b > 0.009), "
            "TOTAL(CASE WHEN b > 0.009 THEN b END), SUM(b < -0.009), TOTAL(CASE WHEN b < -0.009 THEN -b END) FROM x";
 }
 
-// An item's stock, looked up through the (item, ...) index that holds the quantities; over the row i.
+// An item's stock: the running total of its live moves that the database keeps in step; over the row i.
 inline std::string itemStock(const std::string& i)
 {
-    return "(SELECT TOTAL(qty) FROM stock_moves WHERE item_id = " + i + ".id AND deleted_at IS NULL)";
+    return "(COALESCE((SELECT micros FROM item_stock WHERE item_id = " + i + ".id), 0) / 1000000.0)";
 }
 
 // A page of active items by name, then the stock of those rows alone.

@@ -1111,14 +1111,14 @@ void removeStaleCopies(const QString& folder)
 // large file count against the process's memory.
 constexpr int cacheKiB = 32 * 1024;
 
-// The document search index and its triggers, created where missing. A file that lacks any of the
-// triggers (new to the index, or restored into) may hold documents the index has not seen: it is filled
-// from the documents once, right after the triggers are in place.
-void addSearchIndex(Db& db, const std::function<void(const QString&)>& exec)
+// A derived table and its triggers, created where missing. A file that lacks any of the triggers (new to
+// the table, or restored into) may hold rows the table has not seen: it is filled from its sources
+// once, right after the triggers are in place.
+void addDerived(Db& db, const schema::Derived& derived, const std::function<void(const QString&)>& exec)
 {
     QStringList marks;
     QVariantList names;
-    for (const QString& name : schema::searchTriggers()) {
+    for (const QString& name : derived.triggers) {
         marks << QStringLiteral("?");
         names << name;
     }
@@ -1127,10 +1127,11 @@ void addSearchIndex(Db& db, const std::function<void(const QString&)>& exec)
                       + marks.join(u',') + u')',
                   names)
             .toLongLong();
-    for (const QString& statement : schema::searchIndex())
+    for (const QString& statement : derived.create)
         exec(statement);
     if (present < names.size())
-        exec(schema::searchFill());
+        for (const QString& statement : derived.fill)
+            exec(statement);
 }
 } // namespace
 
@@ -1146,7 +1147,8 @@ void Db::tune()
     try {
         for (const QString& statement : schema::lookupIndexes())
             cache_->execSql(statement, false);
-        addSearchIndex(*this, [this](const QString& sql) { cache_->execSql(sql, false); });
+        for (const schema::Derived& derived : schema::derived())
+            addDerived(*this, derived, [this](const QString& sql) { cache_->execSql(sql, false); });
         if (own)
             cache_->execSql(QStringLiteral("COMMIT"), true);
     } catch (...) {
@@ -1389,12 +1391,17 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
     QStringList missing;
     try {
         run(QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr);
-        // The search index's triggers cannot run while the file is attached untrusted: they are set
-        // aside for the copy, and put back with the index refilled from the restored documents.
-        const bool documents = tables.contains(QStringLiteral("documents"));
-        if (documents)
-            for (const QString& name : schema::searchTriggers())
-                run(QStringLiteral("DROP TRIGGER IF EXISTS main.") + name, {}, nullptr);
+        // The triggers of the derived tables are set aside for the copy (the search index's cannot run
+        // while the file is attached untrusted, and refilling once beats keeping step row by row); they
+        // are put back with the tables refilled from what was restored.
+        QList<const schema::Derived*> refill;
+        for (const schema::Derived& derived : schema::derived())
+            if (std::any_of(derived.sources.begin(), derived.sources.end(),
+                            [&](const QString& source) { return tables.contains(source); })) {
+                refill << &derived;
+                for (const QString& name : derived.triggers)
+                    run(QStringLiteral("DROP TRIGGER IF EXISTS main.") + name, {}, nullptr);
+            }
         for (const QString& table : tables) {
             Rows found;
             run(QStringLiteral("SELECT name FROM src.sqlite_master WHERE type = 'table' AND name = ?"), {table}, &found);
@@ -1415,8 +1422,8 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
                     + QLatin1StringView(") SELECT ") + cols + QLatin1StringView(" FROM src.") + table,
                 {}, nullptr);
         }
-        if (documents)
-            addSearchIndex(*this, [&](const QString& sql) { run(sql, {}, nullptr); });
+        for (const schema::Derived* derived : refill)
+            addDerived(*this, *derived, [&](const QString& sql) { run(sql, {}, nullptr); });
         run(QStringLiteral("COMMIT"), {}, nullptr);
     } catch (...) {
         rollbackOpen(db_);

@@ -262,6 +262,8 @@ const QStringList& lookupIndexes()
         // The newest documents and payments of a business, whatever their dates.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_created ON documents(business_id, created_at)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_created ON payments(business_id, created_at)"),
+        // The money received or paid over a period, from the index alone.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_sums ON payments(business_id, direction, date, deleted_at, amount)"),
     };
     return all;
 }
@@ -300,6 +302,144 @@ const QStringList& searchTriggers()
 QString searchFill()
 {
     return QStringLiteral("INSERT INTO doc_search(doc_search) VALUES ('rebuild')");
+}
+
+namespace {
+
+// Whole millionths of a stored real, nulls as 0.
+QString micros(const QString& column)
+{
+    return QStringLiteral("CAST(round(COALESCE(%1, 0) * 1000000) AS INTEGER)").arg(column);
+}
+
+// What a document (row r: "new.", "old." or "") adds to its party's balance, and whether it counts:
+// a live sale or purchase return raises it, a sales return or purchase lowers it.
+QString docCounts(const QString& r)
+{
+    return QStringLiteral("%1party_id IS NOT NULL AND %1deleted_at IS NULL AND %1status != 'cancelled' "
+                          "AND %1type IN ('sale', 'sale_return', 'purchase', 'purchase_return')")
+        .arg(r);
+}
+QString docEffect(const QString& r)
+{
+    return QStringLiteral("CASE %1type WHEN 'sale' THEN 1 WHEN 'purchase_return' THEN 1 ELSE -1 END * ").arg(r)
+           + micros(r + QStringLiteral("total"));
+}
+
+// A live payment received lowers its party's balance; one paid out raises it.
+QString payCounts(const QString& r)
+{
+    return QStringLiteral("%1party_id IS NOT NULL AND %1deleted_at IS NULL").arg(r);
+}
+QString payEffect(const QString& r)
+{
+    return QStringLiteral("CASE %1direction WHEN 'in' THEN -1 ELSE 1 END * ").arg(r) + micros(r + QStringLiteral("amount"));
+}
+
+QString moveCounts(const QString& r)
+{
+    return QStringLiteral("%1item_id IS NOT NULL AND %1deleted_at IS NULL").arg(r);
+}
+QString moveEffect(const QString& r)
+{
+    return micros(r + QStringLiteral("qty"));
+}
+
+using RowSql = QString (*)(const QString&);
+
+// The three triggers that keep table(key, micros) in step with the rows of source: a row that counts
+// adds its effect when it is inserted or comes to count, and takes it away when it is deleted or stops
+// counting (an update of the columns named takes the old row's effect away and adds the new one's).
+QStringList totalTriggers(const QString& name, const QString& table, const QString& key, const QString& source,
+                          const QString& columns, RowSql counts, RowSql effect)
+{
+    const auto add = [&](const QString& r) {
+        return QStringLiteral("INSERT INTO %1(%2, micros) SELECT %3%2, %4 WHERE %5 "
+                              "ON CONFLICT(%2) DO UPDATE SET micros = micros + excluded.micros; ")
+            .arg(table, key, r, effect(r), counts(r));
+    };
+    const auto takeAway = [&](const QString& r) {
+        return QStringLiteral("UPDATE %1 SET micros = micros - (%4) WHERE %2 = %3%2 AND %5; ")
+            .arg(table, key, r, effect(r), counts(r));
+    };
+    const QString n = QStringLiteral("new."), o = QStringLiteral("old.");
+    return {
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ai AFTER INSERT ON %2 BEGIN ").arg(name, source) + add(n)
+            + QStringLiteral("END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_ad AFTER DELETE ON %2 BEGIN ").arg(name, source) + takeAway(o)
+            + QStringLiteral("END"),
+        QStringLiteral("CREATE TRIGGER IF NOT EXISTS %1_au AFTER UPDATE OF %3 ON %2 BEGIN ").arg(name, source, columns)
+            + takeAway(o) + add(n) + QStringLiteral("END"),
+    };
+}
+
+QStringList triggerNames(std::initializer_list<const char*> names)
+{
+    QStringList out;
+    for (const char* name : names)
+        for (const char* when : {"_ai", "_ad", "_au"})
+            out << QLatin1StringView(name) + QLatin1StringView(when);
+    return out;
+}
+
+Derived partyTotals()
+{
+    const QString table = QStringLiteral("party_totals"), key = QStringLiteral("party_id");
+    Derived d;
+    d.sources = {QStringLiteral("documents"), QStringLiteral("payments")};
+    d.create << QStringLiteral("CREATE TABLE IF NOT EXISTS party_totals (party_id TEXT PRIMARY KEY, "
+                               "micros INTEGER NOT NULL) WITHOUT ROWID");
+    d.create << totalTriggers(QStringLiteral("party_totals_doc"), table, key, QStringLiteral("documents"),
+                              QStringLiteral("party_id, type, status, total, deleted_at"), docCounts, docEffect);
+    d.create << totalTriggers(QStringLiteral("party_totals_pay"), table, key, QStringLiteral("payments"),
+                              QStringLiteral("party_id, direction, amount, deleted_at"), payCounts, payEffect);
+    d.triggers = triggerNames({"party_totals_doc", "party_totals_pay"});
+    d.fill << QStringLiteral("DELETE FROM party_totals");
+    d.fill << QStringLiteral("INSERT INTO party_totals(party_id, micros) SELECT party_id, SUM(m) FROM ("
+                             "SELECT party_id, %1 AS m FROM documents WHERE %2 UNION ALL "
+                             "SELECT party_id, %3 FROM payments WHERE %4) GROUP BY party_id")
+                  .arg(docEffect({}), docCounts({}), payEffect({}), payCounts({}));
+    return d;
+}
+
+Derived itemStock()
+{
+    Derived d;
+    d.sources = {QStringLiteral("stock_moves")};
+    d.create << QStringLiteral("CREATE TABLE IF NOT EXISTS item_stock (item_id TEXT PRIMARY KEY, "
+                               "micros INTEGER NOT NULL) WITHOUT ROWID");
+    d.create << totalTriggers(QStringLiteral("item_stock"), QStringLiteral("item_stock"), QStringLiteral("item_id"),
+                              QStringLiteral("stock_moves"), QStringLiteral("item_id, qty, deleted_at"), moveCounts,
+                              moveEffect);
+    d.triggers = triggerNames({"item_stock"});
+    d.fill << QStringLiteral("DELETE FROM item_stock");
+    d.fill << QStringLiteral("INSERT INTO item_stock(item_id, micros) SELECT item_id, SUM(%1) FROM stock_moves "
+                             "WHERE %2 GROUP BY item_id")
+                  .arg(moveEffect({}), moveCounts({}));
+    return d;
+}
+
+} // namespace
+
+const QList<Derived>& derived()
+{
+    static const QList<Derived> all = {
+        Derived{.sources = {QStringLiteral("documents")}, .create = searchIndex(), .triggers = searchTriggers(),
+                .fill = {searchFill()}},
+        partyTotals(),
+        itemStock(),
+    };
+    return all;
+}
+
+QString partyTotalSql(const QString& partyId)
+{
+    return QStringLiteral("COALESCE((SELECT micros FROM party_totals WHERE party_id = %1), 0) / 1000000.0").arg(partyId);
+}
+
+QString itemStockSql(const QString& itemId)
+{
+    return QStringLiteral("COALESCE((SELECT micros FROM item_stock WHERE item_id = %1), 0) / 1000000.0").arg(itemId);
 }
 
 bool hasTable(QStringView table)

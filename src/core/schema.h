@@ -2,6 +2,7 @@
 
 // The schema of schema version 1, as the statements that create it, in their fixed order, and the
 // table and column names that the database layer accepts in the statements it builds.
+#include <QList>
 #include <QStringList>
 #include <QStringView>
 
@@ -20,6 +21,25 @@ inline constexpr int version = 1;
 // may miss changes, and searchFill() refills it from the documents.
 [[nodiscard]] const QStringList& searchTriggers();
 [[nodiscard]] QString searchFill();
+
+// A table derived from others and kept in step with them by triggers, so that a figure summed over a
+// long history is read from one row. Where any of its triggers is missing (a file new to it, or one
+// restored into) it may have missed changes, and fill empties and rebuilds it from its sources.
+struct Derived {
+    QStringList sources;  // the tables it is derived from
+    QStringList create;   // IF NOT EXISTS statements: the table and its triggers
+    QStringList triggers; // the names of those triggers
+    QStringList fill;
+};
+// The search index and the running totals below.
+[[nodiscard]] const QList<Derived>& derived();
+// party_totals(party_id, micros): what a party's live ledger documents and payments add to its opening
+// balance, in millionths of a rupee; item_stock(item_id, micros): the sum of an item's live stock moves,
+// in millionths of its unit. Whole millionths, so that adding and taking away never drifts; a party or
+// item without a row has 0. These read them as rupees and quantities, for the party id and item id
+// expressions given (such as "p.id").
+[[nodiscard]] QString partyTotalSql(const QString& partyId);
+[[nodiscard]] QString itemStockSql(const QString& itemId);
 // Whether table is one of the schema's 24 tables (exact, case-sensitive name).
 [[nodiscard]] bool hasTable(QStringView table);
 // Whether column is a column of that schema table (exact, case-sensitive names).

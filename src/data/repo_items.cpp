@@ -1,6 +1,7 @@
 #include "data/repo.h"
 
 #include "core/calc.h"
+#include "core/schema.h"
 #include "data/repo_checks.h"
 #include "data/repo_sql.h"
 
@@ -8,12 +9,11 @@
 
 namespace {
 
-// Item columns with the computed stock, for "FROM items i".
+// Item columns with the stock, for "FROM items i".
 const QString& itemSelect()
 {
-    static const QString sql = QStringLiteral(
-        "SELECT i.*, i.rowid AS rid, (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
-        "WHERE m.item_id = i.id AND m.deleted_at IS NULL) AS stock FROM items i ");
+    static const QString sql = QStringLiteral("SELECT i.*, i.rowid AS rid, ") + schema::itemStockSql(QStringLiteral("i.id"))
+                               + QStringLiteral(" AS stock FROM items i ");
     return sql;
 }
 
@@ -61,7 +61,7 @@ void itemConditions(const ItemQuery& query, QString& sql, QVariantList& args)
     }
 }
 
-// The ids (with the sort columns) of the items a query lists, unordered; stock is summed only when the
+// The ids (with the sort columns) of the items a query lists, unordered; stock is read only when the
 // low-stock filter or the order needs it.
 QString listedItems(const ItemQuery& query, QVariantList& args)
 {
@@ -187,12 +187,12 @@ int Repo::itemsCount(const QString& businessId, const ItemQuery& query)
 ItemSummary Repo::itemsSummary(const QString& businessId)
 {
     ItemSummary out;
-    // Only the columns the figures use; stock is summed for stock-tracked products alone.
+    // Only the columns the figures use; stock counts for stock-tracked products alone.
     db_.each(
              QStringLiteral("SELECT i.id, i.type, i.track_stock, i.low_stock, i.avg_cost, i.purchase_price, "
                             "i.purchase_incl_tax, i.tax_rate, i.cess_rate, CASE WHEN i.track_stock = 1 "
-                            "AND i.type != 'service' THEN (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m "
-                            "WHERE m.item_id = i.id AND m.deleted_at IS NULL) ELSE 0 END AS stock, i.name "
+                            "AND i.type != 'service' THEN ") + schema::itemStockSql(QStringLiteral("i.id"))
+                 + QStringLiteral(" ELSE 0 END AS stock, i.name "
                             "FROM items i WHERE i.business_id = ? AND i.deleted_at IS NULL AND i.is_active = 1"),
         {businessId}, [&](const Row& r) {
         const auto& c = r.columns();

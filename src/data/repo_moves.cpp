@@ -1,6 +1,7 @@
 #include "data/repo.h"
 
 #include "core/calc.h"
+#include "core/schema.h"
 
 #include <algorithm>
 
@@ -87,9 +88,9 @@ void Repo::updateAvgCost(const QString& itemId, double qty, double unitCostExTax
         return;
     // Only the columns the weighting uses.
     const auto row = db_.one(QStringLiteral("SELECT i.id, i.business_id, i.name, i.avg_cost, i.purchase_price, "
-                                            "i.purchase_incl_tax, i.tax_rate, i.cess_rate, (SELECT COALESCE(SUM(m.qty), 0) "
-                                            "FROM stock_moves m WHERE m.item_id = i.id AND m.deleted_at IS NULL) AS stock "
-                                            "FROM items i WHERE i.id = ?"),
+                                            "i.purchase_incl_tax, i.tax_rate, i.cess_rate, ")
+                                 + schema::itemStockSql(QStringLiteral("i.id"))
+                                 + QStringLiteral(" AS stock FROM items i WHERE i.id = ?"),
                              {itemId});
     if (!row)
         return;

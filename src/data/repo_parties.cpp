@@ -2,6 +2,7 @@
 
 #include "core/calc.h"
 #include "core/constants.h"
+#include "core/schema.h"
 #include "data/repo_checks.h"
 #include "data/repo_sql.h"
 
@@ -30,9 +31,12 @@ QString balanceExpr(const QString& bound)
                           "FROM payments WHERE party_id = p.id AND deleted_at IS NULL") + bound + QStringLiteral(")");
 }
 
+// The balance of the party p as it stands: its opening balance and the running total of its documents
+// and payments, kept in step with every change, so that a list of thousands of parties sums nothing.
 const QString& balanceSql()
 {
-    static const QString sql = balanceExpr({}) + QStringLiteral(" AS balance ");
+    static const QString sql = QStringLiteral("p.opening_balance + ") + schema::partyTotalSql(QStringLiteral("p.id"))
+                               + QStringLiteral(" AS balance ");
     return sql;
 }
 
@@ -243,22 +247,21 @@ int Repo::partiesCount(const QString& businessId, const PartyQuery& query)
 
 PartySummary Repo::partiesSummary(const QString& businessId)
 {
-    // Added up here in list order, as the cards have always been.
-    PartySummary out;
-    db_.each(QStringLiteral("SELECT ") + balanceSql()
-                 + QStringLiteral(", p.name, p.rowid AS rid FROM parties p WHERE p.business_id = ? AND p.deleted_at IS NULL ")
-                 + partyOrder,
-             {businessId}, [&](const Row& r) {
-        const double balance = models::d(r.columns().front().second);
-        if (balance > 0.009) {
-            ++out.receivableCount;
-            out.receivable += balance;
-        } else if (balance < -0.009) {
-            ++out.payableCount;
-            out.payable -= balance;
-        }
-    });
-    return out;
+    // Added up in whole millionths of a rupee, so that the figures do not depend on the order of the
+    // parties; a balance counts when it is more than 0.009 either way. The running totals are joined, not
+    // looked up in the balance's expression, which each of the four figures would repeat.
+    const std::optional<Row> r = db_.one(
+        QStringLiteral("SELECT COUNT(CASE WHEN b > 9000 THEN 1 END), SUM(CASE WHEN b > 9000 THEN b END), "
+                       "COUNT(CASE WHEN b < -9000 THEN 1 END), SUM(CASE WHEN b < -9000 THEN -b END) "
+                       "FROM (SELECT CAST(round(COALESCE(p.opening_balance, 0) * 1000000) AS INTEGER) "
+                       "+ COALESCE(t.micros, 0) AS b FROM parties p LEFT JOIN party_totals t ON t.party_id = p.id "
+                       "WHERE p.business_id = ? AND p.deleted_at IS NULL)"),
+        {businessId});
+    const auto& c = r->columns();
+    return PartySummary{.receivableCount = c[0].second.toInt(),
+                        .receivable = models::d(c[1].second) / 1e6,
+                        .payableCount = c[2].second.toInt(),
+                        .payable = models::d(c[3].second) / 1e6};
 }
 
 std::optional<Party> Repo::party(const QString& id)

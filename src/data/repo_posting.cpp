@@ -5,6 +5,7 @@
 
 #include "core/calc.h"
 #include "core/errors.h"
+#include "core/schema.h"
 
 #include <QJsonObject>
 #include <QSet>
@@ -63,8 +64,8 @@ public:
             if (Item* item = edit(id))
                 item->stock = 0;
         }
-        db_.each(QStringLiteral("SELECT item_id, SUM(qty) FROM stock_moves WHERE item_id IN (") + marks
-                     + QStringLiteral(") AND deleted_at IS NULL GROUP BY item_id"),
+        db_.each(QStringLiteral("SELECT i.id, ") + schema::itemStockSql(QStringLiteral("i.id"))
+                     + QStringLiteral(" FROM items i WHERE i.id IN (") + marks + QStringLiteral(")"),
                  args, [this](const Row& row) {
                      const auto& c = row.columns();
                      if (Item* item = edit(c[0].second.toString()))

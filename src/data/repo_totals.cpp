@@ -68,8 +68,11 @@ QList<DaySales> Repo::dailySales(const QString& businessId, const QDate& today)
 {
     const QDate start = today.addDays(-29);
     QHash<QString, double> byDay;
+    // Through the index of sums by type and date, which holds every column read: left to itself the
+    // planner takes the index by date for its order and reads every document of the days from the table.
     for (const Row& r : db_.query(QStringLiteral("SELECT date, SUM(CASE type WHEN 'sale' THEN total ELSE -total END) AS amount "
-                                                 "FROM documents WHERE business_id = ? AND deleted_at IS NULL "
+                                                 "FROM documents INDEXED BY idx_docs_type_sums "
+                                                 "WHERE business_id = ? AND deleted_at IS NULL "
                                                  "AND status != 'cancelled' AND type IN ('sale', 'sale_return') "
                                                  "AND date BETWEEN ? AND ? GROUP BY date"),
                                   {businessId, calc::ymd(start), calc::ymd(today)}))

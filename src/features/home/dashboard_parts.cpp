@@ -148,12 +148,16 @@ void TileGrid::setTiles(const QList<QWidget*>& tiles)
         if (!tiles.contains(old))
             old->deleteLater();
     tiles_ = tiles;
+    // A grid not on screen yet shows and places its tiles when it is shown: doing it now would polish
+    // them early, and every move of the page into its place would polish them again.
     for (QWidget* t : tiles_) {
         t->setParent(this);
-        t->show();
+        if (isVisible())
+            t->show();
     }
     updateGeometry();
-    place(width(), true);
+    if (isVisible())
+        place(width(), true);
 }
 
 void TileGrid::setColumns(int columns)
@@ -162,7 +166,8 @@ void TileGrid::setColumns(int columns)
         return;
     columns_ = std::max(1, columns);
     updateGeometry();
-    place(width(), true);
+    if (isVisible())
+        place(width(), true);
 }
 
 int TileGrid::place(int width, bool move) const
@@ -204,6 +209,11 @@ QSize TileGrid::minimumSizeHint() const
 }
 
 void TileGrid::resizeEvent(QResizeEvent*)
+{
+    place(width(), true);
+}
+
+void TileGrid::showEvent(QShowEvent*)
 {
     place(width(), true);
 }

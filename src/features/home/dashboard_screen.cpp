@@ -58,7 +58,8 @@ DashboardScreen::DashboardScreen(const AppContext& ctx, QWidget* parent)
     auto* reports = ui::iconButton(Icon::barChart, tx("Reports"));
     reports->setObjectName(QStringLiteral("dash_reports"));
     connect(reports, &QToolButton::clicked, this, [this] { open(QStringLiteral("/reports"), true); });
-    auto* page = new AppPage(tx("Dashboard"), body, AppPage::Options{.actions = {reports}, .maxWidth = 1280});
+    // Made in place, so that the page is not polished once more by moving into this screen.
+    auto* page = new AppPage(tx("Dashboard"), body, AppPage::Options{.actions = {reports}, .maxWidth = 1280}, this);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(page);

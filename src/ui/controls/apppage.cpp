@@ -67,10 +67,12 @@ AppPage::AppPage(const QString& title, QWidget* body, const Options& options, QW
     body->setMaximumWidth(options.maxWidth);
     canvasRow->addWidget(body, 1, Qt::AlignTop);
     canvasRow->addStretch(0);
+    // The scroll area goes into the page before it takes the body: taking it polishes the body under
+    // the style sheet, and each later move into a new parent would polish it all again.
+    column->addWidget(scroll_, 1);
     scroll_->setWidget(canvas);
     scroll_->viewport()->setAutoFillBackground(false);
     canvas->setAutoFillBackground(false);
-    column->addWidget(scroll_, 1);
     // The bar gets its hairline once content scrolls under it.
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { ui::setFlag(bar_, "scrolled", value > 0); });

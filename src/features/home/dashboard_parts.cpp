@@ -152,6 +152,7 @@ void TileGrid::setTiles(const QList<QWidget*>& tiles)
     // them early, and every move of the page into its place would polish them again.
     for (QWidget* t : tiles_) {
         t->setParent(this);
+        t->installEventFilter(this);
         if (isVisible())
             t->show();
     }
@@ -216,6 +217,16 @@ void TileGrid::resizeEvent(QResizeEvent*)
 void TileGrid::showEvent(QShowEvent*)
 {
     place(width(), true);
+}
+
+bool TileGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && tiles_.contains(static_cast<QWidget*>(watched))) {
+        updateGeometry();
+        if (isVisible())
+            place(width(), true);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- cards and tiles that open something

@@ -205,6 +205,22 @@ TEST(DashboardScreen, ResizingRearrangesWithoutReading)
     EXPECT_FALSE(screen->loading());
 }
 
+TEST(DashboardScreen, CardsGrowWithACaptionThatRunsOntoASecondLine)
+{
+    DashApp app;
+    app.sale(1000, 1180, 800); // "Margin 20.0% · Today" takes two lines in a card a quarter of 900 wide
+    DashboardScreen* screen = app.open(900);
+    ASSERT_NE(screen, nullptr);
+    auto* grid = app.find<TileGrid>(QStringLiteral("dash_cards"));
+    auto* profit = app.find<TapCard>(QStringLiteral("kpi_gross_profit"));
+    ASSERT_GT(profit->heightForWidth(profit->width()), app.find<TapCard>(QStringLiteral("kpi_sales"))->heightForWidth(profit->width()));
+    for (QWidget* tile : grid->tiles()) {
+        SCOPED_TRACE(tile->objectName().toStdString());
+        EXPECT_GE(tile->height(), tile->heightForWidth(tile->width())); // nothing cut inside the card
+        EXPECT_LE(tile->geometry().bottom(), grid->rect().bottom());  // nor the card by the grid
+    }
+}
+
 TEST(DashboardScreen, ReadsAgainOnlyWhenShownAndSomethingChanged)
 {
     DashApp app;

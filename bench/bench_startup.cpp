@@ -88,6 +88,7 @@ std::unique_ptr<Started> startAndPaint(const QString& path, const QString& dir, 
     auto started = std::make_unique<Started>(Started{platform::fakes::makeServices(dir), nullptr});
     StartOptions options;
     options.dbPath = path;
+    options.viewSize = QSize(1200, 800);
     options.autoBackup = [folder, today](const QString& dbFile, const std::function<bool(double)>& keepGoing) {
         backup::autoBackupFile(dbFile, folder, today, keepGoing);
     };

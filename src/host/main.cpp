@@ -28,6 +28,7 @@ int main(int argc, char* argv[])
                                                                        const std::function<bool(double)>& keepGoing) {
         backup::autoBackupFile(dbFile, backup::backupDir(appSupport), QDate::currentDate(), keepGoing);
     };
+    options.viewSize = frame.toRect().size();
     options.tidyBackups = [folders = services.folders.get()] {
         backup::removeStaleRestores(backup::backupDir(folders->appSupport()));
     };

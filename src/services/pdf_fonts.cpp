@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QImage>
+#include <QResource>
 #include <QUrl>
 
 // The asset set is compiled into this static library; make sure the linker keeps it.
@@ -14,6 +15,10 @@ namespace {
 
 QByteArray readResource(const QString& asset)
 {
+    // Stored uncompressed, an asset is read in place: the bytes stay in the program for its whole run.
+    if (const QResource resource(QStringLiteral(":/") + asset);
+        resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression && resource.size() > 0)
+        return QByteArray::fromRawData(reinterpret_cast<const char*>(resource.data()), qsizetype(resource.size()));
     QFile file(QStringLiteral(":/") + asset);
     if (!file.open(QIODevice::ReadOnly))
         return {};
@@ -41,26 +46,47 @@ QString requiredFace(const std::function<QByteArray(const QString&)>& readAsset,
     return family;
 }
 
-} // namespace
-
-PdfFonts PdfFonts::loadFrom(const std::function<QByteArray(const QString& asset)>& readAsset)
+PdfFonts facesFrom(const std::function<QByteArray(const QString& asset)>& readAsset)
 {
     PdfFonts fonts;
     fonts.regular = requiredFace(readAsset, QStringLiteral("assets/fonts/NotoSans-Regular.ttf"));
     fonts.bold = requiredFace(readAsset, QStringLiteral("assets/fonts/NotoSans-Bold.ttf"));
     fonts.devanagari = addFace(readAsset(QStringLiteral("assets/fonts/NotoSansDevanagari-Regular.ttf")));
+    return fonts;
+}
+
+// The mark when it is a picture; empty otherwise.
+QByteArray markFrom(const std::function<QByteArray(const QString& asset)>& readAsset)
+{
     const QByteArray mark = readAsset(QStringLiteral("assets/brand/ombrevale-mark.png"));
-    if (!QImage::fromData(mark).isNull())
-        fonts.mark = mark;
+    return QImage::fromData(mark).isNull() ? QByteArray() : mark;
+}
+
+} // namespace
+
+PdfFonts PdfFonts::loadFrom(const std::function<QByteArray(const QString& asset)>& readAsset)
+{
+    PdfFonts fonts = facesFrom(readAsset);
+    fonts.mark = markFrom(readAsset);
+    return fonts;
+}
+
+const PdfFonts& PdfFonts::faces()
+{
+    // A failed first load throws out of the initialiser, so the next call tries again.
+    static const PdfFonts fonts = [] {
+        initPdfAssets();
+        return facesFrom(readResource);
+    }();
     return fonts;
 }
 
 const PdfFonts& PdfFonts::load()
 {
-    // A failed first load throws out of the initialiser, so the next call tries again.
     static const PdfFonts fonts = [] {
-        initPdfAssets();
-        return loadFrom(readResource);
+        PdfFonts all = faces();
+        all.mark = markFrom(readResource);
+        return all;
     }();
     return fonts;
 }

@@ -19,6 +19,9 @@ struct PdfFonts {
     // The process-wide set, loaded on the first call and shared by every PDF after it. Throws AppError
     // when the regular or bold face cannot be loaded; a missing Devanagari face or mark is left empty.
     [[nodiscard]] static const PdfFonts& load();
+    // The same faces, registered once with load(), without the mark (which takes a picture decoding
+    // to check): what the application's own type needs at start-up. Throws as load() does.
+    [[nodiscard]] static const PdfFonts& faces();
     // Loads a set through readAsset (asset path to bytes, empty when missing); nothing is cached.
     [[nodiscard]] static PdfFonts loadFrom(const std::function<QByteArray(const QString& asset)>& readAsset);
     // The theme every PDF document is created with: the regular and bold faces, and the Devanagari

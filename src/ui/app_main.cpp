@@ -218,6 +218,8 @@ std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable ro
     i18n::setCurrentLang(s->state_->prefs().value().lang);
     s->router_ = std::make_unique<Router>(*s->state_, services, *s->files_, std::move(routes));
     s->rootView_ = new KestruneApp(*s->state_, *s->router_);
+    if (options.viewSize.isValid())
+        s->rootView_->resize(options.viewSize);
     if (backUp) {
         s->rootView_->installEventFilter(s.get());
         QTimer::singleShot(unpaintedBackupDelayMs, s.get(), &AppSession::startBackup_);

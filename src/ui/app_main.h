@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 
 #include <functional>
 #include <memory>
@@ -45,6 +46,9 @@ struct StartOptions {
     // Clears away what restores killed on the way left in the backups folder. Called at every
     // start-up, whatever auto_backup says; whatever it throws is dropped.
     std::function<void()> tidyBackups;
+    // The size the host will give the root view. When valid the view takes it before the first screen
+    // is built, so that the screen and the navigation are laid out once, for that width.
+    QSize viewSize;
 };
 
 // One run of the application: the open database, the state container, the router and the root view,

@@ -452,7 +452,9 @@ AppShell::AppShell(const AppContext& ctx, QWidget* parent) : ShellFrame(parent),
     connect(&ctx_.state.businessId(), &BusinessIdNotifier::changed, this, &AppShell::refreshBusiness);
 
     auto* watch = new ui::WindowWidthWatch(this, [this](int width) { arrange(width); });
-    arrange(watch->width());
+    // Built before it is placed: the window it is going into has the width to lay out for.
+    QWidget* host = ctx_.router.view()->window();
+    arrange(host != ctx_.router.view() ? host->width() : watch->width());
 }
 
 void AppShell::arrange(int windowWidth)

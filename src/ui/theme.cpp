@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include <cmath>
+#include <optional>
 
 namespace theme {
 
@@ -308,8 +309,10 @@ QString buildStyleSheet(const Theme& t)
     return q;
 }
 
+// The theme in use; the light one is built only when asked for before any was applied (building one
+// takes a few milliseconds, which start-up would spend twice).
 struct Current {
-    Theme theme = buildTheme(Brightness::light);
+    std::optional<Theme> theme;
 };
 
 Current& state()
@@ -421,7 +424,7 @@ void installFonts()
     QStringList families;
     brand::initAssets();
     try {
-        const PdfFonts& fonts = PdfFonts::load();
+        const PdfFonts& fonts = PdfFonts::faces();
         families << fonts.regular;
         if (!fonts.devanagari.isEmpty())
             families << fonts.devanagari;
@@ -461,7 +464,13 @@ void applyMode(Mode mode, double textScale)
     apply(buildTheme(resolve(mode), textScale));
 }
 
-const Theme& current() { return state().theme; }
+const Theme& current()
+{
+    Current& c = state();
+    if (!c.theme)
+        c.theme = buildTheme(Brightness::light);
+    return *c.theme;
+}
 
 Notifier& Notifier::instance()
 {

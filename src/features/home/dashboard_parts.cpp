@@ -148,12 +148,17 @@ void TileGrid::setTiles(const QList<QWidget*>& tiles)
         if (!tiles.contains(old))
             old->deleteLater();
     tiles_ = tiles;
+    // A grid not on screen yet shows and places its tiles when it is shown: doing it now would polish
+    // them early, and every move of the page into its place would polish them again.
     for (QWidget* t : tiles_) {
         t->setParent(this);
-        t->show();
+        t->installEventFilter(this);
+        if (isVisible())
+            t->show();
     }
     updateGeometry();
-    place(width(), true);
+    if (isVisible())
+        place(width(), true);
 }
 
 void TileGrid::setColumns(int columns)
@@ -162,7 +167,8 @@ void TileGrid::setColumns(int columns)
         return;
     columns_ = std::max(1, columns);
     updateGeometry();
-    place(width(), true);
+    if (isVisible())
+        place(width(), true);
 }
 
 int TileGrid::place(int width, bool move) const
@@ -206,6 +212,21 @@ QSize TileGrid::minimumSizeHint() const
 void TileGrid::resizeEvent(QResizeEvent*)
 {
     place(width(), true);
+}
+
+void TileGrid::showEvent(QShowEvent*)
+{
+    place(width(), true);
+}
+
+bool TileGrid::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && tiles_.contains(static_cast<QWidget*>(watched))) {
+        updateGeometry();
+        if (isVisible())
+            place(width(), true);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // ---- cards and tiles that open something

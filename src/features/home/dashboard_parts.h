@@ -63,6 +63,9 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    // A tile whose content changed (a caption running onto a second line) asks for its row again.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int place(int width, bool move) const;

@@ -19,6 +19,7 @@
 #include "platform/platform.h"
 
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -41,17 +42,63 @@ DashboardScreen::DashboardScreen(const AppContext& ctx, QWidget* parent)
 {
     setObjectName(QStringLiteral("dashboard_screen"));
     auto* body = new QWidget;
-    auto* column = new QVBoxLayout(body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    column->addWidget(buildHeader());
+    column_ = new QVBoxLayout(body);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(16);
+    column_->addWidget(buildHeader());
 
     showHeader();
 
     cards_ = new TileGrid(gap);
     cards_->setObjectName(QStringLiteral("dash_cards"));
-    column->addWidget(cards_);
+    column_->addWidget(cards_);
     showCards({}, true);
+    column_->addStretch(1);
+
+    auto* reports = ui::iconButton(Icon::barChart, tx("Reports"));
+    reports->setObjectName(QStringLiteral("dash_reports"));
+    connect(reports, &QToolButton::clicked, this, [this] { open(QStringLiteral("/reports"), true); });
+    // Made in place, so that the page is not polished once more by moving into this screen.
+    auto* page = new AppPage(tx("Dashboard"), body, AppPage::Options{.actions = {reports}, .maxWidth = 1280}, this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(page);
+
+    setTabOrder(range_, cards_->tiles().value(0));
+
+    auto* watch = new ui::WindowWidthWatch(this, [this](int width) { arrange(width); });
+    QWidget* window = ctx_.router.view()->window();
+    arrange(window && window->isVisible() ? window->width() : std::max(watch->width(), ctx_.router.view()->width()));
+
+    RefreshScheduler* scheduler = ui::watchRev(this, ctx_.state, [this] { reload(); });
+    scheduler->watch(&ctx_.state.businessId(), &BusinessIdNotifier::changed);
+    scheduler->watch(&ctx_.state.prefs(), &AppPrefsNotifier::changed);
+    reload();
+
+    // The rest of the page waits for the first frame: that frame shows the header and the cards, and is
+    // not held back by widgets that are mostly below the fold anyway.
+    greeting_->installEventFilter(this);
+}
+
+bool DashboardScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == greeting_ && event->type() == QEvent::Paint) {
+        greeting_->removeEventFilter(this);
+        QMetaObject::invokeMethod(this, &DashboardScreen::ensureBuilt, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DashboardScreen::ensureBuilt()
+{
+    if (lower_)
+        return;
+    greeting_->removeEventFilter(this);
+    // Built apart and then put in place whole, so that the page lays itself out once.
+    auto* lower = new QWidget;
+    auto* column = new QVBoxLayout(lower);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(16);
 
     actions_ = new TileGrid(gap);
     actions_->setObjectName(QStringLiteral("dash_actions"));
@@ -59,6 +106,7 @@ DashboardScreen::DashboardScreen(const AppContext& ctx, QWidget* parent)
     for (const QuickAction& a : quickActions())
         tiles << new ActionTile(a, [this](const QString& route, bool go) { open(route, go); });
     actions_->setTiles(tiles);
+    actions_->setColumns(layout_.actionColumns);
     column->addWidget(actions_);
 
     const Open opener = [this](const QString& route, bool go) { open(route, go); };
@@ -77,27 +125,32 @@ DashboardScreen::DashboardScreen(const AppContext& ctx, QWidget* parent)
     right_->setSpacing(16);
     columns->addWidget(rightColumn_, 2, Qt::AlignTop);
     column->addLayout(columns);
-    column->addWidget(new OmbrevaleFooter(ctx.services.urls.get()));
-    column->addStretch(1);
+    placeColumns(layout_.twoColumns);
+    column->addWidget(new OmbrevaleFooter(ctx_.services.urls.get()));
 
-    auto* reports = ui::iconButton(Icon::barChart, tx("Reports"));
-    reports->setObjectName(QStringLiteral("dash_reports"));
-    connect(reports, &QToolButton::clicked, this, [this] { open(QStringLiteral("/reports"), true); });
-    auto* page = new AppPage(tx("Dashboard"), body, AppPage::Options{.actions = {reports}, .maxWidth = 1280});
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(page);
+    column_->insertWidget(column_->count() - 1, lower);
+    lower->show();
+    lower_ = lower;
+    followCardsInTabOrder(lower);
+    if (figures_)
+        showLower(*figures_);
+    Q_EMIT built();
+}
 
-    setTabOrder(range_, cards_->tiles().value(0));
-
-    auto* watch = new ui::WindowWidthWatch(this, [this](int width) { arrange(width); });
-    QWidget* window = ctx_.router.view()->window();
-    arrange(window && window->isVisible() ? window->width() : std::max(watch->width(), ctx_.router.view()->width()));
-
-    RefreshScheduler* scheduler = ui::watchRev(this, ctx_.state, [this] { reload(); });
-    scheduler->watch(&ctx_.state.businessId(), &BusinessIdNotifier::changed);
-    scheduler->watch(&ctx_.state.prefs(), &AppPrefsNotifier::changed);
-    reload();
+void DashboardScreen::followCardsInTabOrder(QWidget* part)
+{
+    // Added last, the part's widgets stand at the end of the window's tab chain; Tab should reach them
+    // right after the cards, in the order they were built.
+    QList<QWidget*> focusable;
+    QWidget* start = part->window();
+    for (QWidget* w = start->nextInFocusChain(); w != start; w = w->nextInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && part->isAncestorOf(w))
+            focusable << w;
+    QWidget* previous = cards_->tiles().isEmpty() ? range_ : cards_->tiles().last();
+    for (QWidget* w : std::as_const(focusable)) {
+        setTabOrder(previous, w);
+        previous = w;
+    }
 }
 
 DashboardScreen::~DashboardScreen() = default;
@@ -185,15 +238,21 @@ void DashboardScreen::reload()
 void DashboardScreen::fill(const home_queries::DashFigures& figures)
 {
     figures_ = figures;
-    const DashRange range = dashRange(rangeKey_, today());
     showHeader();
     showCards(figures, false);
+    showLower(figures);
+    ++fills_;
+    Q_EMIT filled();
+}
+
+void DashboardScreen::showLower(const home_queries::DashFigures& figures)
+{
+    if (!lower_)
+        return; // kept in figures_ until the lower half is built
     chart_->setDays(figures.days);
     alerts_->setAlerts(figures.alerts);
     recent_->setLines(figures.recent);
-    top_->setItems(figures.topItems, range);
-    ++fills_;
-    Q_EMIT filled();
+    top_->setItems(figures.topItems, dashRange(rangeKey_, today()));
 }
 
 void DashboardScreen::showHeader()
@@ -231,28 +290,33 @@ void DashboardScreen::arrange(int windowWidth)
     headerRow_->setDirection(next.controlBeside ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     headerRow_->setAlignment(range_, next.controlBeside ? Qt::AlignBottom | Qt::AlignRight : Qt::Alignment());
     cards_->setColumns(next.kpiColumns);
-    actions_->setColumns(next.actionColumns);
-    if (!arranged_ || next.twoColumns != layout_.twoColumns) {
-        for (QWidget* w : {static_cast<QWidget*>(chart_), static_cast<QWidget*>(alerts_), static_cast<QWidget*>(recent_),
-                           static_cast<QWidget*>(top_)}) {
-            left_->removeWidget(w);
-            right_->removeWidget(w);
-        }
-        if (next.twoColumns) {
-            left_->addWidget(chart_);
-            left_->addWidget(recent_);
-            right_->addWidget(alerts_);
-            right_->addWidget(top_);
-        } else {
-            left_->addWidget(chart_);
-            left_->addWidget(alerts_);
-            left_->addWidget(recent_);
-            left_->addWidget(top_);
-        }
-        rightColumn_->setVisible(next.twoColumns);
+    if (lower_) {
+        actions_->setColumns(next.actionColumns);
+        if (next.twoColumns != layout_.twoColumns)
+            placeColumns(next.twoColumns);
     }
     layout_ = next;
-    arranged_ = true;
+}
+
+void DashboardScreen::placeColumns(bool twoColumns)
+{
+    for (QWidget* w : {static_cast<QWidget*>(chart_), static_cast<QWidget*>(alerts_), static_cast<QWidget*>(recent_),
+                       static_cast<QWidget*>(top_)}) {
+        left_->removeWidget(w);
+        right_->removeWidget(w);
+    }
+    if (twoColumns) {
+        left_->addWidget(chart_);
+        left_->addWidget(recent_);
+        right_->addWidget(alerts_);
+        right_->addWidget(top_);
+    } else {
+        left_->addWidget(chart_);
+        left_->addWidget(alerts_);
+        left_->addWidget(recent_);
+        left_->addWidget(top_);
+    }
+    rightColumn_->setVisible(twoColumns);
 }
 
 void DashboardScreen::open(const QString& route, bool go)

@@ -9,5 +9,6 @@ foreach(_face NotoSans-Regular NotoSans-Bold NotoSansDevanagari-Regular)
   configure_file(${KESTRUNE_FONT_${_face}} ${CMAKE_CURRENT_BINARY_DIR}/assets/fonts/${_face}.ttf COPYONLY)
 endforeach()
 configure_file(${CMAKE_CURRENT_LIST_DIR}/pdf_fonts.qrc.in ${CMAKE_CURRENT_BINARY_DIR}/pdf_fonts.qrc COPYONLY)
-qt_add_resources(_pdf_font_sources ${CMAKE_CURRENT_BINARY_DIR}/pdf_fonts.qrc)
+# Stored as they are, so that start-up reads them in place instead of inflating a copy of each.
+qt_add_resources(_pdf_font_sources ${CMAKE_CURRENT_BINARY_DIR}/pdf_fonts.qrc OPTIONS --no-compress)
 target_sources(services PRIVATE ${_pdf_font_sources})

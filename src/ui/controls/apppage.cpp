@@ -3,12 +3,15 @@
 #include "core/i18n.h"
 #include "ui/controls/buttons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 AppPage::AppPage(const QString& title, QWidget* body, const Options& options, QWidget* parent)
     : QWidget(parent), body_(body), fab_(options.fab), bottomBar_(options.bottomBar)
@@ -67,10 +70,14 @@ AppPage::AppPage(const QString& title, QWidget* body, const Options& options, QW
     body->setMaximumWidth(options.maxWidth);
     canvasRow->addWidget(body, 1, Qt::AlignTop);
     canvasRow->addStretch(0);
-    scroll_->setWidget(canvas);
-    scroll_->viewport()->setAutoFillBackground(false);
-    canvas->setAutoFillBackground(false);
     column->addWidget(scroll_, 1);
+    // The scroll area takes the body when the page is first polished: taking it polishes the whole body
+    // under the style sheet, and every move of a polished page into a new parent (the screen, the
+    // navigation's stack) would polish all of it again. Until then the body waits as a hidden child.
+    canvas_ = canvas;
+    canvas->setParent(this);
+    canvas->hide();
+    scroll_->viewport()->setAutoFillBackground(false);
     // The bar gets its hairline once content scrolls under it.
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { ui::setFlag(bar_, "scrolled", value > 0); });
@@ -81,6 +88,16 @@ AppPage::AppPage(const QString& title, QWidget* body, const Options& options, QW
         fab_->setParent(this);
         fab_->raise();
     }
+}
+
+bool AppPage::event(QEvent* event)
+{
+    if (event->type() == QEvent::Polish && canvas_) {
+        QWidget* canvas = std::exchange(canvas_, nullptr);
+        scroll_->setWidget(canvas);
+        canvas->setAutoFillBackground(false);
+    }
+    return QWidget::event(event);
 }
 
 void AppPage::setTitle(const QString& title) { title_->setText(title); }

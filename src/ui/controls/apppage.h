@@ -32,6 +32,7 @@ public:
     [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -40,6 +41,8 @@ private:
     QLabel* title_;
     QWidget* body_;
     QScrollArea* scroll_;
+    // The scrolled content until the scroll area takes it.
+    QWidget* canvas_ = nullptr;
     QWidget* fab_;
     QWidget* bottomBar_;
 };

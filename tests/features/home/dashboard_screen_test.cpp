@@ -7,10 +7,12 @@
 #include "support/statementcounter.h"
 #include "ui/controls/segmentedbutton.h"
 
+#include <QApplication>
 #include <QCategoryAxis>
 #include <QLabel>
 #include <QValueAxis>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -82,7 +84,62 @@ TEST(DashboardScreen, ShowsTheCardsBeforeTheFiguresAndReadsThemBesideTheWindow)
               QStringLiteral("1 bill · Today"));
     EXPECT_EQ(app.find<TapCard>(QStringLiteral("kpi_gross_profit"))->findChild<QLabel*>(QStringLiteral("kpi_caption"))->text(),
               QStringLiteral("Margin 20.0% · Today"));
+    // Never painted, the page has not built what lies below the cards; asked to, it shows the figures
+    // it kept.
+    EXPECT_FALSE(screen->isBuilt());
+    screen->ensureBuilt();
     EXPECT_NE(app.find<QWidget>(QStringLiteral("recent_row")), nullptr);
+}
+
+TEST(DashboardScreen, FirstFrameHoldsTheHeaderAndTheCardsTheRestFollowsFilled)
+{
+    DashApp app;
+    app.sale(1000, 1180, 800);
+    // As at start-up: the first page is built before the window takes its size.
+    app.router->go(QStringLiteral("/"));
+    auto* screen = app.find<DashboardScreen>(QStringLiteral("dashboard_screen"));
+    ASSERT_NE(screen, nullptr);
+    QSignalSpy built(screen, &DashboardScreen::built);
+    app.window->resize(1200, 800);
+    app.window->show();
+    QApplication::setActiveWindow(app.window.get());
+    // The first frame: the header and every card, the cards still without figures, nothing below them.
+    const QImage first = app.window->grab().toImage();
+    EXPECT_FALSE(first.isNull());
+    EXPECT_FALSE(screen->isBuilt());
+    EXPECT_EQ(app.find<TapCard>(QStringLiteral("kpi_sales"))->value(), QStringLiteral("—"));
+    EXPECT_EQ(app.cardKeys().size(), 8);
+    EXPECT_TRUE(app.find<QWidget>(QStringLiteral("dash_range"))->isVisible());
+    for (const char* below : {"dash_actions", "sales_chart", "alerts_card", "recent_card", "top_items_card"})
+        EXPECT_EQ(app.find<QWidget>(QString::fromLatin1(below)), nullptr) << below;
+
+    // Right after it, the rest of the page, once, and then the figures everywhere.
+    ASSERT_TRUE(built.wait(5000));
+    waitFilled(screen);
+    EXPECT_EQ(built.count(), 1);
+    for (const char* below : {"dash_actions", "sales_chart", "alerts_card", "recent_card", "top_items_card"})
+        EXPECT_TRUE(app.find<QWidget>(QString::fromLatin1(below))->isVisible()) << below;
+    EXPECT_EQ(app.find<TapCard>(QStringLiteral("kpi_sales"))->value(), QStringLiteral("₹1,180.00"));
+    EXPECT_EQ(app.find<QLabel>(QStringLiteral("recent_title"))->text(), QStringLiteral("Invoice INV-1"));
+    // Laid out as the width wants it, below the cards.
+    EXPECT_TRUE(screen->arrangement().twoColumns);
+    auto* chart = app.find<QWidget>(QStringLiteral("sales_chart"));
+    auto* alerts = app.find<QWidget>(QStringLiteral("alerts_card"));
+    const auto top = [](QWidget* w) { return w->mapTo(w->window(), QPoint(0, 0)); };
+    EXPECT_EQ(top(alerts).y(), top(chart).y());
+    auto* cards = app.find<TileGrid>(QStringLiteral("dash_cards"));
+    EXPECT_GT(top(app.find<QWidget>(QStringLiteral("dash_actions"))).y(), top(cards).y() + cards->height() - 1);
+
+    // Tab goes from the last card on to the shortcuts, in their order, and then below them.
+    cards->tiles().last()->setFocus();
+    QStringList order;
+    for (int i = 0; i < 7; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(order.mid(0, 6), (QStringList{"action_quick_bill", "action_new_invoice", "action_purchase", "action_payment_in",
+                                            "action_expense", "action_add_item"}));
+    EXPECT_TRUE(app.find<QWidget>(QStringLiteral("dash_actions"))->parentWidget()->isAncestorOf(QApplication::focusWidget()));
 }
 
 TEST(DashboardScreen, ProfitHiddenLeavesSevenCardsAndTheSalesCardOpensTheRangesRegister)
@@ -146,6 +203,22 @@ TEST(DashboardScreen, ResizingRearrangesWithoutReading)
 
     EXPECT_EQ(BackgroundReader::jobsStarted(), jobs);
     EXPECT_FALSE(screen->loading());
+}
+
+TEST(DashboardScreen, CardsGrowWithACaptionThatRunsOntoASecondLine)
+{
+    DashApp app;
+    app.sale(1000, 1180, 800); // "Margin 20.0% · Today" takes two lines in a card a quarter of 900 wide
+    DashboardScreen* screen = app.open(900);
+    ASSERT_NE(screen, nullptr);
+    auto* grid = app.find<TileGrid>(QStringLiteral("dash_cards"));
+    auto* profit = app.find<TapCard>(QStringLiteral("kpi_gross_profit"));
+    ASSERT_GT(profit->heightForWidth(profit->width()), app.find<TapCard>(QStringLiteral("kpi_sales"))->heightForWidth(profit->width()));
+    for (QWidget* tile : grid->tiles()) {
+        SCOPED_TRACE(tile->objectName().toStdString());
+        EXPECT_GE(tile->height(), tile->heightForWidth(tile->width())); // nothing cut inside the card
+        EXPECT_LE(tile->geometry().bottom(), grid->rect().bottom());  // nor the card by the grid
+    }
 }
 
 TEST(DashboardScreen, ReadsAgainOnlyWhenShownAndSomethingChanged)

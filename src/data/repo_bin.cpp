@@ -51,6 +51,77 @@ void forgetDocs(Db& db, const QString& where, const QVariantList& args)
     db.exec(QStringLiteral("DELETE FROM payment_allocations WHERE document_id IN ") + ids, args);
 }
 
+// Why a deleted payment cannot come back, from its cheque's status and whether the cheque was deleted
+// with it; empty when it can. A cheque that bounced or was cancelled took its payment away for good:
+// bringing the payment back would settle the bills again with money that never arrived.
+QString chequeRefusal(const QString& status, bool chequeDeleted)
+{
+    if (chequeDeleted)
+        return {};
+    if (status == u"bounced")
+        return QStringLiteral("This payment's cheque bounced. Record a new payment if it is presented again.");
+    if (status == u"cancelled")
+        return QStringLiteral("This payment's cheque was cancelled. Record a new payment if it is presented again.");
+    return {};
+}
+
+// A cheque deleted together with its payment is stored "cancelled"; the status it had before is the
+// last one a status change gave it (every change writes the cheque's audit line with the new status
+// as its action), and "pending" when it never changed. Returns that status and the line's time.
+std::pair<QString, QString> statusBeforeDelete(Db& db, const QString& chequeId)
+{
+    const std::optional<Row> last =
+        db.one(QStringLiteral("SELECT action, created_at FROM audit_log WHERE entity = 'cheque' AND entity_id = ? "
+                              "ORDER BY created_at DESC, rowid DESC LIMIT 1"),
+               {chequeId});
+    if (!last)
+        return {QStringLiteral("pending"), QString()};
+    return {last->value(u"action").toString(), last->value(u"created_at").toString()};
+}
+
+// Brings back the cheque that was deleted with its payment, as it was: its status, and for a cleared
+// cheque the clearing entry that put its money into the account. Throws ValidationError, before
+// anything is written, when that earlier status was closed.
+void restoreCheque(Repo& repo, const Row& cheque)
+{
+    Db& db = repo.db();
+    const QString id = cheque.value(u"id").toString();
+    const auto [status, changedAt] = statusBeforeDelete(db, id);
+    if (const QString why = chequeRefusal(status, false); !why.isEmpty())
+        throw ValidationError(why);
+    db.update(QStringLiteral("cheques"), id,
+              Row{{QStringLiteral("status"), status}, {QStringLiteral("deleted_at"), QVariant()}}, false);
+    if (status != u"cleared")
+        return;
+    const std::optional<Row> entry =
+        db.one(QStringLiteral("SELECT id FROM account_txns WHERE ref_id = ? AND kind = 'cheque_clear' "
+                              "AND deleted_at IS NOT NULL ORDER BY deleted_at DESC, rowid DESC LIMIT 1"),
+               {id});
+    if (entry) {
+        db.update(QStringLiteral("account_txns"), entry->value(u"id").toString(),
+                  Row{{QStringLiteral("deleted_at"), QVariant()}}, false);
+        return;
+    }
+    // Deleted before clearing entries were kept: clear it again into its account on the day it cleared.
+    const QVariant account = cheque.value(u"account_id");
+    if (models::isNull(account) || account.toString().isEmpty())
+        return;
+    const bool in = cheque.value(u"direction").toString() == u"in";
+    const double amount = models::d(cheque.value(u"amount"));
+    const QDate day = changedAt.isEmpty() ? QDate::currentDate() : calc::parseDate(changedAt).date();
+    db.insert(QStringLiteral("account_txns"),
+              Row{{QStringLiteral("business_id"), cheque.value(u"business_id")},
+                  {QStringLiteral("account_id"), account},
+                  {QStringLiteral("date"), calc::ymd(day)},
+                  {QStringLiteral("amount"), in ? amount : -amount},
+                  {QStringLiteral("kind"), QStringLiteral("cheque_clear")},
+                  {QStringLiteral("ref_id"), id},
+                  {QStringLiteral("note"), QString(QStringLiteral("Cheque ") + cheque.value(u"number").toString() + u' ' +
+                                                   cheque.value(u"party_name").toString())
+                                               .trimmed()}},
+              false);
+}
+
 } // namespace
 
 Rows Repo::recycleBin(const QString& businessId)
@@ -71,9 +142,17 @@ Rows Repo::recycleBin(const QString& businessId)
         out.append(binEntry(QStringLiteral("parties"), row, text(row, u"name"), u"Party " + text(row, u"phone")));
     for (const Row& row : deleted("id, name, deleted_at", u"items"))
         out.append(binEntry(QStringLiteral("items"), row, text(row, u"name"), QStringLiteral("Item")));
-    for (const Row& row : deleted("id, number, amount, party_name, deleted_at", u"payments")) {
-        out.append(binEntry(QStringLiteral("payments"), row, u"Payment " + text(row, u"number"),
-                            text(row, u"party_name") + u" · " + amount(row, u"amount")));
+    for (const Row& row : db_.query(QStringLiteral("SELECT p.id, p.number, p.amount, p.party_name, p.deleted_at, "
+                                                   "c.status AS cheque_status, c.deleted_at IS NOT NULL AS cheque_deleted "
+                                                   "FROM payments p LEFT JOIN cheques c ON c.id = p.cheque_id "
+                                                   "WHERE p.business_id = ? AND p.deleted_at IS NOT NULL"),
+                                    {businessId})) {
+        Row entry = binEntry(QStringLiteral("payments"), row, u"Payment " + text(row, u"number"),
+                             text(row, u"party_name") + u" · " + amount(row, u"amount"));
+        const QString why = chequeRefusal(text(row, u"cheque_status"), row.value(u"cheque_deleted").toBool());
+        if (!why.isEmpty())
+            entry.set(QStringLiteral("blocked"), why);
+        out.append(entry);
     }
     for (const Row& row : deleted("id, number, amount, category, deleted_at", u"expenses")) {
         out.append(binEntry(QStringLiteral("expenses"), row, u"Expense " + text(row, u"number"),
@@ -95,6 +174,17 @@ void Repo::restoreFromBin(const QString& table, const QString& id)
         if (!payment)
             throw ValidationError(QStringLiteral("No payment with id %1").arg(id));
         db_.tx([&] {
+            // The cheque comes first: a refusal leaves the payment in the bin untouched.
+            if (payment->chequeId) {
+                if (const std::optional<Row> cheque =
+                        db_.one(QStringLiteral("SELECT * FROM cheques WHERE id = ?"), {*payment->chequeId})) {
+                    const bool chequeDeleted = !models::isNull(cheque->value(u"deleted_at"));
+                    if (const QString why = chequeRefusal(cheque->value(u"status").toString(), chequeDeleted); !why.isEmpty())
+                        throw ValidationError(why);
+                    if (chequeDeleted)
+                        restoreCheque(*this, *cheque);
+                }
+            }
             db_.update(QStringLiteral("payments"), id, Row{{QStringLiteral("deleted_at"), QVariant()}}, false);
             recordPayment(*payment);
         });

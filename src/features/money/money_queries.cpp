@@ -310,9 +310,15 @@ void MoneyQueries::deletePayment(const Payment& payment)
         if (!stored)
             return;
         if (const QVariant chequeId = stored->value(u"cheque_id"); !models::isNull(chequeId)) {
-            db_.exec(QStringLiteral("DELETE FROM account_txns WHERE ref_id = ?"), {chequeId});
+            // The clearing entry is only marked deleted, like the payment: restoring the payment from
+            // the recycle bin puts the cheque's money back into the account it cleared into.
+            const QString now = db::nowIso();
+            db_.exec(QStringLiteral("UPDATE account_txns SET deleted_at = ?, updated_at = ? WHERE ref_id = ? "
+                                    "AND kind = 'cheque_clear' AND deleted_at IS NULL"),
+                     {now, now, chequeId});
+            db_.exec(QStringLiteral("DELETE FROM account_txns WHERE ref_id = ? AND kind != 'cheque_clear'"), {chequeId});
             db_.update(QStringLiteral("cheques"), chequeId.toString(),
-                       Row{{QStringLiteral("status"), QStringLiteral("cancelled")}, {QStringLiteral("deleted_at"), db::nowIso()}},
+                       Row{{QStringLiteral("status"), QStringLiteral("cancelled")}, {QStringLiteral("deleted_at"), now}},
                        false);
         }
         repo_.deletePayment(payment.id);

@@ -152,7 +152,8 @@ public:
     QString savePayment(Payment& payment, const std::optional<Allocations>& allocations,
                         const std::optional<ChequeInfo>& info = std::nullopt);
     // Deletes the payment with its allocations and account entries; its cheque becomes "cancelled"
-    // and deleted, without its clearing entry. Nothing for an unknown id or another business's.
+    // and deleted, its clearing entry marked deleted with it (so that restoring the payment from the
+    // recycle bin can bring the cheque back as it was). Nothing for an unknown id or another business's.
     void deletePayment(const Payment& payment);
     // Moves the cheque to a status. Any earlier clearing entry goes; "cleared" writes one new
     // "cheque_clear" entry dated `date` into the account (given, else the cheque's own, else the one

@@ -2,6 +2,9 @@
 // cheque and other modes.
 #include "money_fixture.h"
 
+#include "core/calc.h"
+#include "core/errors.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,7 +25,8 @@ struct ChequeShop : MoneyShop {
     [[nodiscard]] Cheque cheque() { return *q.cheque(p.chequeId); }
     [[nodiscard]] Rows clearings() const
     {
-        return db->query(QStringLiteral("SELECT account_id, date, amount, note FROM account_txns WHERE kind = 'cheque_clear'"));
+        return db->query(QStringLiteral("SELECT account_id, date, amount, note FROM account_txns WHERE kind = 'cheque_clear' "
+                                        "AND deleted_at IS NULL"));
     }
     [[nodiscard]] QString lastAudit(const QString& entity) const
     {
@@ -204,6 +208,92 @@ TEST(ChequePayments, ChequesOfADirectionNewestDateFirstThenNewestCreated)
     EXPECT_EQ(in, (QStringList{ids[2], ids[1], ids[0]}));
     ASSERT_EQ(s.q.cheques(QStringLiteral("out")).size(), 1);
     EXPECT_EQ(s.q.cheques(QStringLiteral("out"))[0].id, ids[3]);
+}
+
+// A bounced (or cancelled) cheque took its payment away for good: the recycle bin says why and will
+// not bring the payment back to settle A 600 and B 400 with money that never arrived.
+TEST(ChequePayments, APaymentWhoseChequeBouncedStaysInTheBin)
+{
+    struct Case {
+        const char* status;
+        const char* why;
+    };
+    for (const Case& c : {Case{"bounced", "This payment's cheque bounced. Record a new payment if it is presented again."},
+                          Case{"cancelled", "This payment's cheque was cancelled. Record a new payment if it is presented again."}}) {
+        SCOPED_TRACE(c.status);
+        ChequeShop s;
+        s.q.setChequeStatus(s.cheque(), QString::fromLatin1(c.status), std::nullopt, clearedOn);
+        const Rows bin = s.repo.recycleBin(s.bizId);
+        ASSERT_EQ(bin.size(), 1);
+        EXPECT_EQ(bin[0].value(u"blocked").toString(), QString::fromUtf8(c.why));
+        try {
+            s.repo.restoreFromBin(QStringLiteral("payments"), s.p.id);
+            ADD_FAILURE() << "restored a payment whose cheque never paid";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.why));
+        }
+        EXPECT_FALSE(s.q.payment(s.p.id));
+        EXPECT_EQ(s.paid(s.billA), 0);
+        EXPECT_EQ(s.paid(s.billB), 0);
+        EXPECT_EQ(s.cheque().status, QString::fromLatin1(c.status));
+        EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM account_txns WHERE deleted_at IS NULL")), 0);
+    }
+}
+
+// Restoring a deleted cheque payment brings its cheque back as it was before the delete: its status,
+// and for a cleared cheque the clearing entry (same account, same day), so the money is where it was.
+TEST(ChequePayments, ARestoredChequePaymentBringsBackItsChequeAsItWas)
+{
+    for (const char* status : {"pending", "deposited", "cleared"}) {
+        SCOPED_TRACE(status);
+        ChequeShop s;
+        const bool cleared = QLatin1StringView(status) == u"cleared";
+        if (QLatin1StringView(status) != u"pending")
+            s.q.setChequeStatus(s.cheque(), QString::fromLatin1(status), s.bank, clearedOn);
+        const double bank = s.balance(s.bank);
+        s.q.deletePayment(s.p);
+        EXPECT_EQ(s.balance(s.bank), bank - (cleared ? 1000 : 0));
+        ASSERT_EQ(s.repo.recycleBin(s.bizId).size(), 1);
+        EXPECT_FALSE(s.repo.recycleBin(s.bizId)[0].contains(u"blocked"));
+
+        s.repo.restoreFromBin(QStringLiteral("payments"), s.p.id);
+        const Cheque c = s.cheque();
+        EXPECT_EQ(c.status, QString::fromLatin1(status));
+        ASSERT_EQ(s.q.cheques(QStringLiteral("in")).size(), 1);
+        EXPECT_EQ(s.paid(s.billA), 600);
+        EXPECT_EQ(s.paid(s.billB), 400);
+        EXPECT_EQ(s.balance(s.bank), bank);
+        // Still no receipt entry of its own: a cheque's money comes in only by clearing.
+        EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM account_txns WHERE kind != 'cheque_clear'")), 0);
+        const Rows clearing = s.clearings();
+        ASSERT_EQ(clearing.size(), cleared ? 1 : 0);
+        if (cleared) {
+            EXPECT_EQ(clearing[0][u"account_id"].toString(), s.bank);
+            EXPECT_EQ(clearing[0][u"date"].toString(), QStringLiteral("2025-03-05"));
+        } else {
+            // What was left to do can still be done: it clears into the bank.
+            s.q.setChequeStatus(c, QStringLiteral("cleared"), s.bank, clearedOn);
+            EXPECT_EQ(s.balance(s.bank), bank + 1000);
+        }
+    }
+}
+
+// A cleared cheque deleted with its payment before clearing entries were kept: restoring clears it
+// again into its account, on the day it was marked cleared.
+TEST(ChequePayments, ARestoredClearedChequeWithoutItsOldEntryClearsAgain)
+{
+    ChequeShop s;
+    s.q.setChequeStatus(s.cheque(), QStringLiteral("cleared"), s.bank, clearedOn);
+    const double bank = s.balance(s.bank);
+    s.q.deletePayment(s.p);
+    s.db->exec(QStringLiteral("DELETE FROM account_txns WHERE kind = 'cheque_clear'"));
+    s.repo.restoreFromBin(QStringLiteral("payments"), s.p.id);
+    EXPECT_EQ(s.cheque().status, QStringLiteral("cleared"));
+    EXPECT_EQ(s.balance(s.bank), bank);
+    const Rows clearing = s.clearings();
+    ASSERT_EQ(clearing.size(), 1);
+    EXPECT_EQ(clearing[0][u"amount"].toDouble(), 1000);
+    EXPECT_EQ(clearing[0][u"date"].toString(), calc::ymd(QDate::currentDate()));
 }
 
 } // namespace

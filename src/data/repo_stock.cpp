@@ -8,6 +8,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 struct Component {
@@ -44,6 +47,74 @@ QList<Component> decodeComponents(const QString& kitName, const QString& text)
 QString stockSummary(double qty, const QString& unit, const QString& note)
 {
     return (qty > 0 ? QStringLiteral("+") : QString()) + calc::qtyStr(qty) + u' ' + unit + QStringLiteral(" · ") + note;
+}
+
+// One part of a reduction: what it takes from one batch, or, without a batch, what the batches could
+// not cover.
+struct Portion {
+    std::optional<QString> batchId;
+    QString batchNo;
+    double qty = 0;
+};
+
+// Splits a reduction of `qty` (above 0) over the item's batches that hold stock in the godown, the
+// earliest expiry first and undated ones last, as a sale picks them: goods that leave the shop
+// without a named batch still leave some batch, or batch lists and expiry warnings would keep
+// counting them. What the batches do not hold stays one portion without a batch.
+QList<Portion> firstExpiring(Db& db, const QString& itemId, const std::optional<QString>& godownId, double qty)
+{
+    QString sql = QStringLiteral("SELECT id, batch_no, qty FROM (SELECT b.id, b.batch_no, b.expiry_date, "
+                                 "(SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.batch_id = b.id "
+                                 "AND m.item_id = b.item_id AND m.deleted_at IS NULL");
+    QVariantList args;
+    if (godownId) {
+        sql += QStringLiteral(" AND m.godown_id = ?");
+        args << *godownId;
+    }
+    sql += QStringLiteral(") AS qty FROM batches b WHERE b.item_id = ? AND b.deleted_at IS NULL) WHERE qty > 0.0005 "
+                          "ORDER BY (expiry_date IS NULL OR expiry_date = ''), expiry_date, batch_no");
+    args << itemId;
+    QList<Portion> out;
+    double left = qty;
+    for (const Row& r : db.query(sql, args)) {
+        if (left <= 0.0005)
+            break;
+        const double take = std::min(left, models::d(r.value(u"qty")));
+        out.append({r.value(u"id").toString(), r.value(u"batch_no").toString(), calc::round2(take, 3)});
+        left = calc::round2(left - take, 3);
+    }
+    if (left > 0.0005)
+        out.append({std::nullopt, QString(), left});
+    return out;
+}
+
+// "B1 8, B2 2": the batches a reduction took from; empty when it took from none.
+QString batchesTaken(const QList<Portion>& portions)
+{
+    QStringList parts;
+    for (const Portion& p : portions)
+        if (p.batchId)
+            parts << p.batchNo + u' ' + calc::qtyStr(p.qty);
+    return parts.join(QStringLiteral(", "));
+}
+
+// Marks the oldest serial numbers of the item in stock as used, as many as the whole units taken;
+// returns them, oldest first.
+QStringList useOldestSerials(Db& db, const QString& itemId, double qty)
+{
+    const auto count = qint64(std::ceil(qty - 0.0005));
+    if (count <= 0)
+        return {};
+    const Rows rows = db.query(QStringLiteral("SELECT id, serial FROM serials WHERE item_id = ? AND status = 'in_stock' "
+                                              "AND deleted_at IS NULL ORDER BY created_at, rowid LIMIT ?"),
+                               {itemId, count});
+    QStringList out;
+    for (const Row& r : rows) {
+        db.update(QStringLiteral("serials"), r.value(u"id").toString(), Row{{QStringLiteral("status"), QStringLiteral("used")}},
+                  false);
+        out << r.value(u"serial").toString();
+    }
+    return out;
 }
 
 } // namespace
@@ -87,11 +158,21 @@ void Repo::adjustStock(const QString& businessId, const QString& itemId, const s
 {
     checks::figure(qty, u"Quantity");
     db_.tx([&] {
-        addMove(businessId, itemId, date, QStringLiteral("adjust"), note, qty,
-                {.batchId = batchId, .godownId = godownId});
         const std::optional<Item> it = item(itemId);
-        const QString unit = it ? it->unit : QString();
-        audit(businessId, QStringLiteral("item"), itemId, QStringLiteral("stock"), stockSummary(qty, unit, note));
+        QString summary = stockSummary(qty, it ? it->unit : QString(), note);
+        if (qty < 0 && !batchId && it && it->trackBatch) {
+            const std::optional<QString> godown = godownId ? godownId : defaultGodownId(businessId);
+            const QList<Portion> portions = firstExpiring(db_, itemId, godown, -qty);
+            for (const Portion& p : portions)
+                addMove(businessId, itemId, date, QStringLiteral("adjust"), note, -p.qty,
+                        {.batchId = p.batchId, .godownId = godown});
+            if (const QString taken = batchesTaken(portions); !taken.isEmpty())
+                summary += QStringLiteral(" · ") + taken;
+        } else {
+            addMove(businessId, itemId, date, QStringLiteral("adjust"), note, qty,
+                    {.batchId = batchId, .godownId = godownId});
+        }
+        audit(businessId, QStringLiteral("item"), itemId, QStringLiteral("stock"), summary);
     });
 }
 
@@ -150,18 +231,36 @@ void Repo::assemble(const QString& businessId, const QString& kitItemId, const Q
                                                .arg(kit->name));
     db_.tx([&] {
         const std::optional<QString> godown = defaultGodownId(businessId);
+        const QString usedIn = QStringLiteral("Used in ") + kit->name;
         double total = 0;
+        // What went into the kits, batch by batch and serial by serial, so that the audit line can say.
+        QStringList taken;
         for (const KitPart& p : parts) {
             const double used = p.qty * qty;
-            addMove(businessId, p.itemId, date, QStringLiteral("assembly"), QStringLiteral("Used in ") + kit->name, -used,
-                    {.godownId = godown});
+            QString from;
+            if (used > 0 && p.item->trackBatch) {
+                const QList<Portion> portions = firstExpiring(db_, p.itemId, godown, used);
+                for (const Portion& portion : portions)
+                    addMove(businessId, p.itemId, date, QStringLiteral("assembly"), usedIn, -portion.qty,
+                            {.batchId = portion.batchId, .godownId = godown});
+                from = batchesTaken(portions);
+            } else {
+                addMove(businessId, p.itemId, date, QStringLiteral("assembly"), usedIn, -used, {.godownId = godown});
+            }
+            if (used > 0 && p.item->trackSerial) {
+                const QString serials = useOldestSerials(db_, p.itemId, used).join(QStringLiteral(", "));
+                from = from.isEmpty() ? serials : serials.isEmpty() ? from : from + QStringLiteral("; ") + serials;
+            }
+            if (!from.isEmpty())
+                taken << p.item->name + QStringLiteral(": ") + from;
             total += unitCost(*p.item) * used;
         }
         const double cost = qty != 0 ? total / qty : 0;
         addMove(businessId, kitItemId, date, QStringLiteral("assembly"), QStringLiteral("Assembled"), qty,
                 {.godownId = godown, .rate = cost});
         updateAvgCost(kitItemId, qty, cost);
+        taken.prepend(QStringLiteral("Assembled"));
         audit(businessId, QStringLiteral("item"), kitItemId, QStringLiteral("stock"),
-              stockSummary(qty, kit->unit, QStringLiteral("Assembled")));
+              stockSummary(qty, kit->unit, taken.join(QStringLiteral(" · "))));
     });
 }

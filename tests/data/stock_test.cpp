@@ -360,4 +360,102 @@ TEST(StockOperations, FailedAssembleLeavesNoMove)
     EXPECT_EQ(s.changes, 0);
 }
 
+// Syrup tracks batches: B1 holds 10 (expiring in December), B2 holds 5 (expiring in August, so it
+// goes first); the kit "Cough pack" takes 2 Syrup each.
+struct BatchKitShop : fixtures::Shop {
+    BatchKitShop()
+    {
+        syrup = repo.saveItem(Item{.businessId = bizId, .name = "Syrup", .trackBatch = true, .avgCost = 40},
+                              {.openingStock = 10, .openingDate = day.addDays(-30), .batchNo = QString("B1"),
+                               .expiry = QString("2024-12-31")});
+        kit = repo.saveItem(Item{.businessId = bizId, .name = "Cough pack",
+                                 .components = QStringLiteral(R"([{"item_id":"%1","qty":2}])").arg(syrup)});
+    }
+    void addB2()
+    {
+        db->tx([&] {
+            const QString b2 = repo.ensureBatch(bizId, syrup, "B2", QString("2024-08-31"), 0, 0, 0);
+            repo.addMove(bizId, syrup, day.addDays(-20), "purchase", "PUR-2", 5, {.batchId = b2, .rate = 40});
+        });
+    }
+    // Each batch number with what it holds now, in the order the item's batches list them.
+    [[nodiscard]] QList<std::pair<QString, double>> held()
+    {
+        QList<std::pair<QString, double>> out;
+        for (const Batch& b : repo.batches(syrup))
+            out.append({b.batchNo, b.qty});
+        return out;
+    }
+    QString syrup, kit;
+};
+
+TEST(StockOperations, KitsTakeTheirComponentsFromTheBatchesThatExpireFirst)
+{
+    using Held = QList<std::pair<QString, double>>;
+    {
+        SCOPED_TRACE("4 kits of 2 Syrup out of B1 (10)");
+        BatchKitShop s;
+        s.repo.assemble(s.bizId, s.kit, day, 4);
+        EXPECT_EQ(s.repo.item(s.syrup)->stock, 2);
+        EXPECT_EQ(s.held(), (Held{{"B1", 2}}));
+        EXPECT_EQ(lastAudit(*s.db, s.kit), QStringLiteral("+4 PCS · Assembled · Syrup: B1 8"));
+    }
+    {
+        SCOPED_TRACE("B2 expires first; 9 kits need 18, 3 more than both batches hold");
+        BatchKitShop s;
+        s.addB2();
+        s.repo.assemble(s.bizId, s.kit, day, 4);
+        EXPECT_EQ(s.held(), (Held{{"B2", 0}, {"B1", 7}}));
+        EXPECT_EQ(lastAudit(*s.db, s.kit), QStringLiteral("+4 PCS · Assembled · Syrup: B2 5, B1 3"));
+        s.repo.assemble(s.bizId, s.kit, day, 5);
+        EXPECT_EQ(s.held(), (Held{{"B2", 0}, {"B1", 0}}));
+        EXPECT_EQ(s.repo.item(s.syrup)->stock, -3);
+        // The batches are never taken below zero; what they did not hold is one move without a batch.
+        EXPECT_EQ(s.db->scalar("SELECT SUM(qty) FROM stock_moves WHERE item_id = ? AND batch_id IS NULL", {s.syrup}).toDouble(), -3);
+        EXPECT_EQ(s.repo.expiringBatchCount(s.bizId, QDate(2024, 12, 20)), 0);
+    }
+}
+
+TEST(StockOperations, AReductionWithoutABatchTakesFromTheBatchesThatExpireFirst)
+{
+    using Held = QList<std::pair<QString, double>>;
+    BatchKitShop s;
+    s.addB2();
+    s.repo.adjustStock(s.bizId, s.syrup, std::nullopt, day, std::nullopt, -6, "Damaged");
+    EXPECT_EQ(s.held(), (Held{{"B2", 0}, {"B1", 9}}));
+    EXPECT_EQ(lastAudit(*s.db, s.syrup), QStringLiteral("-6 PCS · Damaged · B2 5, B1 1"));
+    // A chosen batch is the one reduced; an addition never picks a batch.
+    const QString b1 = s.repo.batches(s.syrup)[1].id;
+    s.repo.adjustStock(s.bizId, s.syrup, b1, day, std::nullopt, -2, "Expired");
+    s.repo.adjustStock(s.bizId, s.syrup, std::nullopt, day, std::nullopt, 4, "Found extra");
+    EXPECT_EQ(s.held(), (Held{{"B2", 0}, {"B1", 7}}));
+    EXPECT_EQ(s.repo.item(s.syrup)->stock, 11);
+    EXPECT_EQ(lastAudit(*s.db, s.syrup), QStringLiteral("+4 PCS · Found extra"));
+}
+
+TEST(StockOperations, SerialTrackedComponentsGiveUpTheirOldestSerials)
+{
+    fixtures::Shop s;
+    const QString phone = s.repo.saveItem(Item{.businessId = s.bizId, .name = "Phone", .trackSerial = true, .avgCost = 5000});
+    const QString kit = s.repo.saveItem(Item{.businessId = s.bizId, .name = "Phone combo",
+                                             .components = QStringLiteral(R"([{"item_id":"%1","qty":1}])").arg(phone)});
+    // Brought in one by one: SN-3 first.
+    for (const char* serial : {"SN-3", "SN-1", "SN-2"}) {
+        s.db->tx([&] {
+            s.repo.addSerials(s.bizId, phone, {QString::fromLatin1(serial)}, "PUR-1");
+            s.repo.addMove(s.bizId, phone, day, "purchase", "PUR-1", 1, {.rate = 5000});
+        });
+    }
+    s.repo.assemble(s.bizId, kit, day, 2);
+    QStringList inStock, used;
+    for (const Row& r : s.repo.serials(phone, QStringLiteral("in_stock")))
+        inStock << r.value(u"serial").toString();
+    for (const Row& r : s.repo.serials(phone, QStringLiteral("used")))
+        used << r.value(u"serial").toString();
+    EXPECT_EQ(inStock, QStringList{"SN-2"});
+    EXPECT_EQ(used, (QStringList{"SN-1", "SN-3"}));
+    EXPECT_EQ(lastAudit(*s.db, kit), QStringLiteral("+2 PCS · Assembled · Phone: SN-3, SN-1"));
+    EXPECT_FALSE(s.repo.itemByCode(s.bizId, "SN-3"));
+}
+
 } // namespace

@@ -37,13 +37,19 @@ struct LedgerSummary {
     int kept = 0;            // lines of the history inside the period (without the carried line)
     bool carried = false;    // whether a carried "Opening balance" line starts the period
     double carriedBalance = 0;
-    double opening = 0;      // the balance of the "Opening balance" line; 0 without one
-    double debit = 0;        // over the other lines
+    double opening = 0;      // the balance of the "Opening balance" line the period opens with; 0 without one
+    double debit = 0;        // over the other lines (an opening entry dated inside the period among them)
     double credit = 0;
     double closing = 0;      // the balance after the newest line; 0 without lines
     int entries = 0;         // documents and payments inside the period
     double endBalance = 0;   // the balance after the newest of them, before rounding
 };
+
+// The opening, debit, credit and closing of ledger lines as partyLedger gives them: the first line,
+// when labelled "Opening balance", is what the period opens with; every other line, an opening
+// entry dated inside the period included, adds to the debit or the credit; the closing is the last
+// line's balance. Only those four figures and the count are filled.
+[[nodiscard]] LedgerSummary ledgerFigures(const QList<LedgerEntry>& lines);
 
 // One stock_moves row as the item's move list shows it; readers take the columns by name.
 struct StockMove {
@@ -201,8 +207,11 @@ public:
     void deleteParty(const QString& id);
     // The distinct non-empty group names of the business's parties, in text order.
     [[nodiscard]] QStringList partyGroups(const QString& businessId);
-    // The party's opening line, ledger documents and payments with running balances; with a from
-    // bound, a carried "Opening balance" line starts the window. Empty for an unknown party.
+    // The party's ledger documents and payments with running balances, and its opening balance as an
+    // "Opening balance" entry on its opening date (before that moment's documents), counted from that
+    // date on. With a from bound, a carried "Opening balance" line holding the balance before the start
+    // opens the window, unless the party's own opening entry comes first with nothing before it.
+    // Empty for an unknown party.
     [[nodiscard]] QList<LedgerEntry> partyLedger(const QString& partyId, const std::optional<QDateTime>& from = {},
                                                  const std::optional<QDateTime>& to = {});
     // The figures of partyLedger over the same period, read with aggregates (no line is built).

@@ -343,9 +343,11 @@ QList<LedgerEntry> Repo::partyLedger(const QString& partyId, const std::optional
     if (!p)
         return {};
 
+    // The opening balance is an entry on its own date, before the documents and payments of that
+    // moment: so each period opens where the one before it closed, on either side of that date.
     const QDateTime openingDate = p->openingDate ? calc::parseDate(*p->openingDate)
                                                  : QDateTime(QDate(2000, 1, 1), QTime(0, 0));
-    QList<LedgerEntry> lines;
+    QList<LedgerEntry> lines{openingLine(openingDate, p->openingBalance)};
     db_.each(QStringLiteral("SELECT id, type AS kind, number, date, total AS amount FROM documents WHERE ") +
                  ledgerDocFilter + QStringLiteral(" ORDER BY ") + ledgerDocOrder,
              {partyId}, [&](const Row& r) { lines.append(docLine(r)); });
@@ -355,11 +357,8 @@ QList<LedgerEntry> Repo::partyLedger(const QString& partyId, const std::optional
     std::stable_sort(lines.begin(), lines.end(),
                      [](const LedgerEntry& a, const LedgerEntry& b) { return a.date < b.date; });
 
-    // The opening balance heads the history, so it is part of every balance from the first entry on,
-    // except in a window that ends before the day it was set: there it counts nowhere.
-    const bool openingCounts = !to || openingDate <= *to;
-    double running = openingCounts ? calc::round2(p->openingBalance) : 0;
-    double carried = running;
+    double running = 0;
+    double carried = 0;
     int before = 0;
     QList<LedgerEntry> kept;
     for (LedgerEntry& line : lines) {
@@ -374,19 +373,34 @@ QList<LedgerEntry> Repo::partyLedger(const QString& partyId, const std::optional
             continue;
         kept.append(std::move(line));
     }
-    // The party's own opening line opens the window only when nothing older comes before it; otherwise
-    // the window opens on one line carrying everything before its start, the opening balance included.
-    const bool openingKept = (!from || openingDate >= *from) && openingCounts && before == 0;
-    if (openingKept) {
-        LedgerEntry opening = openingLine(openingDate, p->openingBalance);
-        opening.balance = calc::round2(p->openingBalance);
-        kept.prepend(opening);
-    } else if (from) {
+    // A period opens on one line carrying everything before its start, unless the party's own
+    // opening line comes first with nothing before it: then that line is the period's opening.
+    const bool ownHeads = before == 0 && !kept.isEmpty() && !kept.first().id;
+    if (from && !ownHeads) {
         LedgerEntry carriedLine = openingLine(*from, calc::round2(carried));
         carriedLine.balance = calc::round2(carried);
         kept.prepend(carriedLine);
     }
     return kept;
+}
+
+LedgerSummary ledgerFigures(const QList<LedgerEntry>& lines)
+{
+    LedgerSummary s;
+    s.count = int(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const LedgerEntry& e = lines[i];
+        if (i == 0 && e.label == u"Opening balance" && !e.id) {
+            s.opening = e.balance;
+            continue;
+        }
+        s.debit += e.debit;
+        s.credit += e.credit;
+    }
+    s.debit = calc::round2(s.debit);
+    s.credit = calc::round2(s.credit);
+    s.closing = lines.isEmpty() ? 0 : lines.last().balance;
+    return s;
 }
 
 double Repo::totalReceivable(const QString& businessId)
@@ -448,31 +462,52 @@ struct LedgerPeriod {
     [[nodiscard]] bool holds(const QDateTime& t) const { return (!from || t >= *from) && (!to || t <= *to); }
 };
 
-// What the period's figures and pages are worked out from: the party's opening line, and aggregates of
-// its documents and payments read from the (party, date) indexes without building a line.
+// An expression, true for entries dated before the moment (the `date` column compared as text for
+// whole days, as date and time only on the moment's own day).
+void earlierThan(QString& sql, QVariantList& args, const QDateTime& moment)
+{
+    sql += QStringLiteral("(date < ? OR (date < ? AND datetime(date) < datetime(?)))");
+    args << LedgerPeriod::day(moment.date()) << LedgerPeriod::day(moment.date().addDays(1)) << LedgerPeriod::moment(moment);
+}
+
+// What the period's figures and pages are worked out from: the party's opening entry, and aggregates
+// of its documents and payments read from the (party, date) indexes without building a line. The
+// opening balance is an entry on its date: it counts from that date on, nowhere before.
 struct LedgerTotals {
     QDateTime openingDate;
     double openingBalance = 0;
-    bool openingKept = false;  // the party's own opening line is dated inside the period, nothing before it
-    bool openingCounts = true; // the opening balance is dated no later than the period's end
-    int inside = 0;            // documents and payments inside the period
-    double debit = 0;          // their debits and credits
+    bool openingInside = false; // the opening entry is dated inside the period
+    bool openingHeads = false;  // ... and nothing comes before it: it is the period's opening line
+    bool openingBefore = false; // the opening entry is dated before the period's start
+    bool openingCounts = true;  // the opening entry is dated no later than the period's end
+    bool carried = false;       // a carried "Opening balance" line starts the period
+    int inside = 0;             // documents and payments inside the period
+    int olderInside = 0;        // ... of them dated before the opening entry
+    double debit = 0;           // their debits and credits
     double credit = 0;
-    int before = 0;            // documents and payments dated before the start
-    double beforeNet = 0;      // what those add to the balance
-    double upToEnd = 0;        // what every entry up to the end adds to the balance
+    int before = 0;             // documents and payments dated before the start
+    double beforeNet = 0;       // what those add to the balance
+    double upToEnd = 0;         // what every document and payment up to the end adds to the balance
 
-    // What the opening balance adds to the period: it heads the ledger whatever its date, so every
-    // entry lies under it, except in a period that ends before the day it was set.
     [[nodiscard]] double openingShare() const { return openingCounts ? openingBalance : 0; }
-    // The balance after the newest document or payment of the period.
+    // The balance after the newest line of the period.
     [[nodiscard]] double endBalance() const { return openingShare() + upToEnd; }
-    [[nodiscard]] bool carried(const LedgerPeriod& period) const { return period.from && !openingKept; }
-    // The balance reached before the start: the opening balance and everything dated before it.
-    [[nodiscard]] double carriedBalance(const LedgerPeriod&) const { return calc::round2(openingShare() + beforeNet); }
+    // The balance reached before the start: everything dated before it, the opening entry included.
+    [[nodiscard]] double carriedBalance() const
+    {
+        return calc::round2((openingBefore ? openingBalance : 0) + beforeNet);
+    }
+    // Lines of the history inside the period (without the carried line).
+    [[nodiscard]] int kept() const { return inside + (openingInside ? 1 : 0); }
+    // Settles which line opens the period once the entries before the start and before the opening are counted.
+    void settle(const LedgerPeriod& period)
+    {
+        openingHeads = openingInside && before == 0 && olderInside == 0;
+        carried = period.from.has_value() && !openingHeads;
+    }
 };
 
-// The party's opening line as the period sees it, without the aggregates; none for an unknown party.
+// The party's opening entry as the period sees it, without the aggregates; none for an unknown party.
 std::optional<LedgerTotals> ledgerOpening(Db& db, const QString& partyId, const LedgerPeriod& period)
 {
     const std::optional<Row> p =
@@ -483,8 +518,8 @@ std::optional<LedgerTotals> ledgerOpening(Db& db, const QString& partyId, const 
     t.openingDate = (*p)[u"opening_date"].isNull() ? QDateTime(QDate(2000, 1, 1), QTime(0, 0))
                                                    : calc::parseDate((*p)[u"opening_date"].toString());
     t.openingBalance = models::d((*p)[u"opening_balance"]);
-    // Kept only while nothing is dated before the start; ledgerTotals checks that once it has counted.
-    t.openingKept = period.holds(t.openingDate);
+    t.openingInside = period.holds(t.openingDate);
+    t.openingBefore = period.from && t.openingDate < *period.from;
     t.openingCounts = !period.to || t.openingDate <= *period.to;
     return t;
 }
@@ -510,19 +545,22 @@ std::optional<LedgerTotals> ledgerTotals(Db& db, const QString& partyId, const L
         {"payments", ledgerPaymentFilter, "CASE WHEN direction = 'in' THEN 0 ELSE COALESCE(amount, 0) END",
          "CASE WHEN direction = 'in' THEN COALESCE(amount, 0) ELSE 0 END"},
     };
-    QString sql = QStringLiteral("WITH e(b, debit, credit) AS (");
+    QString sql = QStringLiteral("WITH e(b, o, debit, credit) AS (");
     QVariantList args;
     for (const Side& side : sides) {
         if (&side != sides)
             sql += QStringLiteral(" UNION ALL ");
         sql += QStringLiteral("SELECT ");
         period.before(sql, args);
+        sql += QStringLiteral(", ");
+        earlierThan(sql, args, t.openingDate);
         sql += QStringLiteral(", %1, %2 FROM %3 WHERE ").arg(QLatin1StringView(side.debit), QLatin1StringView(side.credit),
                                                            QLatin1StringView(side.table)) + side.filter;
         args << partyId;
         period.upToEnd(sql, args);
     }
     sql += QStringLiteral(") SELECT COALESCE(SUM(b = 0), 0) AS inside, "
+                          "COALESCE(SUM(b = 0 AND o != 0), 0) AS older, "
                           "COALESCE(SUM(CASE WHEN b THEN 0 ELSE debit END), 0) AS debit, "
                           "COALESCE(SUM(CASE WHEN b THEN 0 ELSE credit END), 0) AS credit, "
                           "COALESCE(SUM(b != 0), 0) AS before, "
@@ -530,25 +568,28 @@ std::optional<LedgerTotals> ledgerTotals(Db& db, const QString& partyId, const L
                           "COALESCE(SUM(debit - credit), 0) AS net FROM e");
     const Row r = *db.one(sql, args);
     t.inside = int(r[u"inside"].toLongLong());
+    t.olderInside = int(r[u"older"].toLongLong());
     t.debit = models::d(r[u"debit"]);
     t.credit = models::d(r[u"credit"]);
     t.before = int(r[u"before"].toLongLong());
     t.beforeNet = models::d(r[u"before_net"]);
     t.upToEnd = models::d(r[u"net"]);
-    t.openingKept = t.openingKept && t.before == 0;
+    t.settle(period);
     return opening;
 }
 
-LedgerSummary toSummary(const LedgerTotals& t, const LedgerPeriod& period)
+LedgerSummary toSummary(const LedgerTotals& t)
 {
     LedgerSummary s;
-    s.kept = t.inside + (t.openingKept ? 1 : 0);
-    s.carried = t.carried(period);
-    s.carriedBalance = s.carried ? t.carriedBalance(period) : 0;
+    s.kept = t.kept();
+    s.carried = t.carried;
+    s.carriedBalance = s.carried ? t.carriedBalance() : 0;
     s.count = s.kept + (s.carried ? 1 : 0);
-    s.debit = calc::round2(t.debit);
-    s.credit = calc::round2(t.credit);
-    s.opening = s.carried ? s.carriedBalance : t.openingKept ? calc::round2(t.openingBalance) : 0;
+    // An opening entry in the middle of the period is one of its movements.
+    const bool openingMoves = t.openingInside && !t.openingHeads;
+    s.debit = calc::round2(t.debit + (openingMoves && t.openingBalance > 0 ? t.openingBalance : 0));
+    s.credit = calc::round2(t.credit + (openingMoves && t.openingBalance < 0 ? -t.openingBalance : 0));
+    s.opening = s.carried ? s.carriedBalance : t.openingHeads ? calc::round2(t.openingBalance) : 0;
     s.closing = s.count > 0 ? calc::round2(t.endBalance()) : 0;
     s.entries = t.inside;
     s.endBalance = t.endBalance();
@@ -562,7 +603,7 @@ LedgerSummary Repo::partyLedgerSummary(const QString& partyId, const std::option
 {
     const LedgerPeriod period{from, to};
     const std::optional<LedgerTotals> t = ledgerTotals(db_, partyId, period);
-    return t ? toSummary(*t, period) : LedgerSummary{};
+    return t ? toSummary(*t) : LedgerSummary{};
 }
 
 QList<LedgerEntry> Repo::partyLedgerPage(const QString& partyId, const std::optional<QDateTime>& from,
@@ -574,12 +615,13 @@ QList<LedgerEntry> Repo::partyLedgerPage(const QString& partyId, const std::opti
     const LedgerPeriod period{from, to};
     std::optional<LedgerTotals> t;
     if (figures) {
-        // Only what the page needs: how many entries the period holds and where their balances end.
+        // Only what the page needs: how many lines the period holds and where their balances end.
         t = ledgerOpening(db_, partyId, period);
         if (!t)
             return {};
         t->inside = figures->entries;
-        t->openingKept = figures->kept > figures->entries;
+        t->openingInside = figures->kept > figures->entries;
+        t->carried = figures->carried;
         t->upToEnd = figures->endBalance - t->openingShare();
     } else {
         t = ledgerTotals(db_, partyId, period);
@@ -588,62 +630,65 @@ QList<LedgerEntry> Repo::partyLedgerPage(const QString& partyId, const std::opti
         return {};
 
     // The newest documents and payments of the period down to the end of the page, each read newest
-    // first straight along its (party, date) index, then merged: the ledger puts a day's documents
-    // before its payments, so newest first a day's payments come first.
-    const int wanted = std::min(offset + limit, t->inside);
+    // first straight along its (party, date) index, then merged with the opening entry: the ledger
+    // puts a moment's opening entry before its documents and a day's documents before its payments,
+    // so newest first a day's payments come first and the opening entry last.
+    const int kept = t->kept();
+    const int wanted = std::min(offset + limit, kept);
     QList<LedgerEntry> out;
     if (offset < wanted) {
+        const int rows = std::min(wanted, t->inside);
         QString docSql = QStringLiteral("SELECT id, type AS kind, number, date, total AS amount FROM documents WHERE ") +
                          ledgerDocFilter;
         QVariantList docArgs{partyId};
         period.fromStart(docSql, docArgs);
         period.upToEnd(docSql, docArgs);
         docSql += QStringLiteral(" ORDER BY ") + descending(ledgerDocOrder) + QStringLiteral(" LIMIT ?");
-        docArgs << wanted;
+        docArgs << rows;
         QString paySql = QStringLiteral("SELECT id, direction AS kind, number, date, amount, mode, reference "
                                         "FROM payments WHERE ") + ledgerPaymentFilter;
         QVariantList payArgs{partyId};
         period.fromStart(paySql, payArgs);
         period.upToEnd(paySql, payArgs);
         paySql += QStringLiteral(" ORDER BY ") + descending(ledgerPaymentOrder) + QStringLiteral(" LIMIT ?");
-        payArgs << wanted;
+        payArgs << rows;
         const Rows docs = db_.query(docSql, docArgs);
         const Rows payments = db_.query(paySql, payArgs);
 
-        // Running balances go backwards from the balance after the newest entry of the period.
+        // Running balances go backwards from the balance after the newest line of the period.
         double after = 0; // what the newer lines added
+        bool openingLeft = t->openingInside;
         out.reserve(std::min(limit, wanted - offset));
         qsizetype d = 0, p = 0;
-        for (int position = 0; position < wanted && (d < docs.size() || p < payments.size()); ++position) {
+        for (int position = 0; position < wanted && (d < docs.size() || p < payments.size() || openingLeft); ++position) {
             const bool payment = d == docs.size() ||
                                  (p < payments.size() && payments[p][u"date"].toString() >= docs[d][u"date"].toString());
-            const Row& r = payment ? payments[p++] : docs[d++];
-            if (position < offset) {
-                // A newer line above the page: only what it added counts.
-                const double amount = models::d(r[u"amount"]);
-                const QString kind = r[u"kind"].toString();
-                const bool raises = payment ? kind != u"in" : (kind == u"sale" || kind == u"purchase_return");
-                after += raises ? amount : -amount;
-                continue;
+            const Row* next = payment ? (p < payments.size() ? &payments[p] : nullptr) : &docs[d];
+            LedgerEntry line;
+            if (openingLeft && (!next || calc::parseDate((*next)[u"date"].toString()) < t->openingDate)) {
+                openingLeft = false;
+                line = openingLine(t->openingDate, t->openingBalance);
+            } else {
+                line = payment ? paymentLine(*next) : docLine(*next);
+                if (payment)
+                    ++p;
+                else
+                    ++d;
             }
-            LedgerEntry line = payment ? paymentLine(r) : docLine(r);
-            line.balance = calc::round2(t->endBalance() - after);
+            if (position >= offset) {
+                line.balance = calc::round2(t->endBalance() - after);
+                out.append(line);
+            }
+            // A newer line above the page: only what it added counts.
             after += line.debit - line.credit;
-            out.append(std::move(line));
         }
     }
-    // The opening line, the party's own or the one carried into the period, is the oldest of all.
-    if (offset + limit > t->inside && offset <= t->inside) {
-        if (t->openingKept) {
-            LedgerEntry opening = openingLine(t->openingDate, t->openingBalance);
-            opening.balance = calc::round2(t->openingBalance);
-            out.append(opening);
-        } else if (t->carried(period)) {
-            const double carried = figures ? figures->carriedBalance : t->carriedBalance(period);
-            LedgerEntry line = openingLine(*from, carried);
-            line.balance = carried;
-            out.append(line);
-        }
+    // The carried line is the oldest of all.
+    if (t->carried && offset + limit > kept && offset <= kept) {
+        const double carried = figures ? figures->carriedBalance : t->carriedBalance();
+        LedgerEntry line = openingLine(*from, carried);
+        line.balance = carried;
+        out.append(line);
     }
     return out;
 }

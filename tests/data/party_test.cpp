@@ -215,9 +215,11 @@ static void expectPagesMatch(Repo& repo, const QString& partyId, const std::opti
 
     const LedgerSummary sum = repo.partyLedgerSummary(partyId, from, to);
     EXPECT_EQ(sum.count, whole.size());
+    // The first line opens the period when it is an opening line; every other line moves the balance.
     double opening = 0, debit = 0, credit = 0;
-    for (const LedgerEntry& l : whole) {
-        if (l.label == u"Opening balance") {
+    for (qsizetype i = 0; i < whole.size(); ++i) {
+        const LedgerEntry& l = whole[i];
+        if (i == 0 && l.label == u"Opening balance") {
             opening = l.balance;
         } else {
             debit += l.debit;
@@ -313,11 +315,14 @@ std::pair<std::optional<QDateTime>, std::optional<QDateTime>> days(const QDate& 
 struct Figures {
     double opening = 0, debit = 0, credit = 0, closing = 0;
 };
+// The first line opens the period when it is an opening line; an opening entry further down is one
+// of the period's movements.
 Figures figuresOf(const QList<LedgerEntry>& lines)
 {
     Figures f;
-    for (const LedgerEntry& l : lines) {
-        if (l.label == u"Opening balance") {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const LedgerEntry& l = lines[i];
+        if (i == 0 && l.label == u"Opening balance") {
             f.opening = l.balance;
         } else {
             f.debit += l.debit;
@@ -347,17 +352,19 @@ TEST(Parties, OlderEntriesThanTheOpeningDateStayInTheirPeriods)
     const auto [dec1, dec31] = days(QDate(2024, 12, 1), QDate(2024, 12, 31));
     const auto [nov1, nov30] = days(QDate(2024, 11, 1), QDate(2024, 11, 30));
     const std::vector<Case> cases = {
-        // The November bill opens December together with the opening balance.
-        {"December", dec1, dec31, {"Opening balance", "Payment received"}, {1500, 1300}, 1500, 0, 200, 1300},
-        {"from the opening day", QDate(2024, 12, 10).startOfDay(), dec31, {"Opening balance", "Payment received"},
+        // December opens where November closed, and the opening balance is listed on its day.
+        {"December", dec1, dec31, {"Opening balance", "Opening balance", "Payment received"}, {1000, 1500, 1300},
+         1000, 500, 200, 1300},
+        {"from the opening day", QDate(2024, 12, 10).startOfDay(), dec31,
+         {"Opening balance", "Opening balance", "Payment received"}, {1000, 1500, 1300}, 1000, 500, 200, 1300},
+        {"after the opening day", QDate(2024, 12, 11).startOfDay(), dec31, {"Opening balance", "Payment received"},
          {1500, 1300}, 1500, 0, 200, 1300},
         // A balance set in December counts nowhere in November.
         {"November", nov1, nov30, {"Opening balance", "Sales Invoice"}, {0, 1000}, 0, 1000, 0, 1000},
         {"up to November", {}, nov30, {"Sales Invoice"}, {1000}, 0, 1000, 0, 1000},
-        {"whole history", {}, {}, {"Opening balance", "Sales Invoice", "Payment received"}, {500, 1500, 1300}, 500, 1000, 200, 1300},
-        // Nothing before the start: the opening line is listed on its day and still heads the period.
-        {"November to December", nov1, dec31, {"Opening balance", "Sales Invoice", "Payment received"}, {500, 1500, 1300},
-         500, 1000, 200, 1300},
+        {"whole history", {}, {}, {"Sales Invoice", "Opening balance", "Payment received"}, {1000, 1500, 1300}, 0, 1500, 200, 1300},
+        {"November to December", nov1, dec31, {"Opening balance", "Sales Invoice", "Opening balance", "Payment received"},
+         {0, 1000, 1500, 1300}, 0, 1500, 200, 1300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -374,14 +381,62 @@ TEST(Parties, OlderEntriesThanTheOpeningDateStayInTheirPeriods)
         EXPECT_EQ(sum.closing, c.closing);
         expectPagesMatch(s.repo, id, c.from, c.to);
     }
-    // The carried line of December is dated its first day, not the day the balance was set.
-    EXPECT_EQ(s.repo.partyLedger(id, dec1, dec31).front().date, *dec1);
+    // The carried line of December is dated its first day; the opening entry the day the balance was set.
+    const QList<LedgerEntry> december = s.repo.partyLedger(id, dec1, dec31);
+    EXPECT_EQ(december[0].date, *dec1);
+    EXPECT_EQ(december[1].date, QDate(2024, 12, 10).startOfDay());
+}
+
+TEST(Parties, StatementsChainAcrossTheOpeningBalanceDate)
+{
+    // A sale of 500 in August; the opening balance of 1,000 was set on 10 September; a payment of 300
+    // in October.
+    fixtures::Shop s;
+    const QString id = s.repo.saveParty(Party{.businessId = s.bizId, .name = QStringLiteral("Farah"), .openingBalance = 1000,
+                                              .openingDate = QStringLiteral("2024-09-10")});
+    fixtures::insertDoc(*s.db, s.bizId, DocRow{.date = "2024-08-05", .partyId = id, .number = "INV-8", .total = 500});
+    fixtures::insertPayment(*s.db, s.bizId, PaymentRow{.date = "2024-10-15", .partyId = id, .amount = 300});
+    struct Case {
+        const char* name;
+        QDate from, to;
+        QStringList labels;
+        double opening, debit, credit, closing;
+    };
+    const std::vector<Case> months = {
+        {"July", {2024, 7, 1}, {2024, 7, 31}, {"Opening balance"}, 0, 0, 0, 0},
+        {"August", {2024, 8, 1}, {2024, 8, 31}, {"Opening balance", "Sales Invoice"}, 0, 500, 0, 500},
+        {"September", {2024, 9, 1}, {2024, 9, 30}, {"Opening balance", "Opening balance"}, 500, 1000, 0, 1500},
+        {"October", {2024, 10, 1}, {2024, 10, 31}, {"Opening balance", "Payment received"}, 1500, 0, 300, 1200},
+    };
+    double closed = 0;
+    for (const Case& c : months) {
+        SCOPED_TRACE(c.name);
+        const auto [from, to] = days(c.from, c.to);
+        const QList<LedgerEntry> lines = s.repo.partyLedger(id, from, to);
+        QStringList labels;
+        for (const LedgerEntry& l : lines)
+            labels << l.label;
+        EXPECT_EQ(labels, c.labels);
+        const LedgerSummary sum = s.repo.partyLedgerSummary(id, from, to);
+        EXPECT_EQ(sum.opening, c.opening);
+        EXPECT_EQ(sum.debit, c.debit);
+        EXPECT_EQ(sum.credit, c.credit);
+        EXPECT_EQ(sum.closing, c.closing);
+        EXPECT_EQ(sum.opening, closed);
+        closed = sum.closing;
+        const LedgerSummary shown = ledgerFigures(lines);
+        EXPECT_EQ(shown.opening, c.opening);
+        EXPECT_EQ(shown.debit, c.debit);
+        EXPECT_EQ(shown.closing, c.closing);
+        expectPagesMatch(s.repo, id, from, to);
+    }
 }
 
 // Random histories (every document type, cancelled and deleted entries, opening balances set before,
-// among and after the entries) read over random periods: each period adds up, its lines run from its
-// opening to its closing, and the period after it opens where it closed. An opening balance set inside
-// that next period joins it there, having counted nowhere before.
+// among and after the entries) read over random periods, a third of them ending just before, on or
+// just after the opening date: each period adds up, its lines run from its opening to its closing,
+// and the period after it opens where it closed, on either side of the opening date. The only period
+// that opens on anything else is one headed by the opening entry itself, with nothing before it.
 TEST(Parties, EveryPeriodAddsUpAndTheNextOpensWhereItClosed)
 {
     std::mt19937 rng(20241214);
@@ -398,6 +453,7 @@ TEST(Parties, EveryPeriodAddsUpAndTheNextOpensWhereItClosed)
 
     fixtures::Shop s;
     int periods = 0;
+    int sides[3] = {0, 0, 0};
     for (int h = 0; h < 60; ++h) {
         Party party{.businessId = s.bizId, .name = QStringLiteral("History %1").arg(h),
                     .openingBalance = pick(0, 4) ? pick(-50000, 50000) / 100.0 : 0};
@@ -428,8 +484,12 @@ TEST(Parties, EveryPeriodAddsUpAndTheNextOpensWhereItClosed)
         EXPECT_NEAR(figuresOf(s.repo.partyLedger(id)).closing, s.repo.party(id)->balance, 0.005);
 
         for (int k = 0; k < 12; ++k, ++periods) {
-            const QDate start = first.addDays(pick(-30, 380));
-            const QDate end = start.addDays(pick(0, 120));
+            QDate start = first.addDays(pick(-30, 380));
+            QDate end = start.addDays(pick(0, 120));
+            if (k % 3 == 1) {
+                end = openingDay.addDays(pick(-2, 1));
+                start = end.addDays(-pick(0, 60));
+            }
             auto [from, to] = days(start, end);
             if (k == 0 && h % 3 == 0)
                 from.reset();
@@ -450,17 +510,33 @@ TEST(Parties, EveryPeriodAddsUpAndTheNextOpensWhereItClosed)
             EXPECT_NEAR(sum.debit, f.debit, 0.005);
             EXPECT_NEAR(sum.credit, f.credit, 0.005);
             EXPECT_NEAR(sum.closing, f.closing, 0.005);
+            const LedgerSummary shown = ledgerFigures(lines);
+            EXPECT_NEAR(shown.opening, f.opening, 0.005);
+            EXPECT_NEAR(shown.debit, f.debit, 0.005);
+            EXPECT_NEAR(shown.credit, f.credit, 0.005);
+            EXPECT_NEAR(shown.closing, f.closing, 0.005);
             if (k % 4 == 0)
                 expectPagesMatch(s.repo, id, from, to);
 
             const QDate nextEnd = end.addDays(1 + pick(0, 120));
             const auto [nextFrom, nextTo] = days(end.addDays(1), nextEnd);
-            const bool joins = openingDay > end && openingDay <= nextEnd;
-            EXPECT_NEAR(s.repo.partyLedgerSummary(id, nextFrom, nextTo).opening,
-                        sum.closing + (joins ? party.openingBalance : 0), 0.005);
+            const LedgerSummary next = s.repo.partyLedgerSummary(id, nextFrom, nextTo);
+            if (next.carried) {
+                EXPECT_NEAR(next.opening, sum.closing, 0.005);
+            } else {
+                // Headed by the opening entry: nothing came before, so this period held nothing.
+                EXPECT_EQ(sum.entries, 0);
+                EXPECT_NEAR(sum.closing, 0, 0.005);
+                EXPECT_NEAR(next.opening, party.openingBalance, 0.005);
+            }
+            if (party.openingDate && from)
+                ++sides[openingDay < start ? 0 : openingDay <= end ? 1 : 2];
         }
     }
     EXPECT_EQ(periods, 720);
+    // Periods after, around and before the opening date all came up.
+    for (int side : sides)
+        EXPECT_GT(side, 60);
 }
 
 TEST(Parties, ListFiltersAndSearch)

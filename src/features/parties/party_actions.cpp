@@ -107,13 +107,12 @@ Statement partyStatement(Repo& repo, const Party& party, const DateRange& period
     const QString rupee = QStringLiteral(" (\u20B9)");
     s.headers = {tx("Date"), tx("Particulars"), tx("Debit") + rupee, tx("Credit") + rupee, tx("Balance")};
     const QList<LedgerEntry> ledger = repo.partyLedger(party.id, periodStart(period), periodEnd(period));
+    const LedgerSummary figures = ledgerFigures(ledger);
+    s.opening = figures.opening;
+    s.debit = figures.debit;
+    s.credit = figures.credit;
+    s.closing = figures.closing;
     for (const LedgerEntry& e : ledger) {
-        if (e.label == u"Opening balance")
-            s.opening = e.balance;
-        else {
-            s.debit += e.debit;
-            s.credit += e.credit;
-        }
         QString particulars = i18n::tr(e.label);
         if (!e.number.isEmpty())
             particulars += QStringLiteral(" · ") + e.number;
@@ -122,7 +121,6 @@ Statement partyStatement(Repo& repo, const Party& party, const DateRange& period
         s.rows.append({calc::dateShort(e.date.date()), particulars, e.debit > 0 ? calc::num2(e.debit) : QString(),
                        e.credit > 0 ? calc::num2(e.credit) : QString(), drCr(e.balance)});
     }
-    s.closing = ledger.isEmpty() ? 0 : ledger.last().balance;
     s.footer = {QString(), tx("Total"), calc::num2(s.debit), calc::num2(s.credit), drCr(s.closing)};
     s.summary = {{tx("Opening balance"), drCr(s.opening)},
                  {tx("Total debit"), calc::inr(s.debit)},

@@ -136,14 +136,10 @@ ReportData statement(Repo& repo, const ReportParams& params)
     const std::optional<QDateTime> from = params.from ? std::optional(params.from->startOfDay()) : std::nullopt;
     const std::optional<QDateTime> to = params.to ? std::optional(params.to->endOfDay()) : std::nullopt;
     const QList<LedgerEntry> entries = repo.partyLedger(*params.partyId, from, to);
-    double debits = 0, credits = 0;
-    for (const LedgerEntry& e : entries)
-        if (!isOpening(e)) {
-            debits += e.debit;
-            credits += e.credit;
-        }
-    const double opening = !entries.isEmpty() && isOpening(entries.first()) ? entries.first().balance : 0;
-    const double closing = entries.isEmpty() ? 0 : entries.last().balance;
+    const LedgerSummary figures = ledgerFigures(entries);
+    const double debits = figures.debit, credits = figures.credit;
+    const double opening = figures.opening;
+    const double closing = figures.closing;
 
     const auto money = [](double v) { return v == 0 ? QVariant() : QVariant(v); };
     const QList<C<LedgerEntry>> cols = {

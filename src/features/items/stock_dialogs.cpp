@@ -234,7 +234,11 @@ ui::Overlay* showAdjustStockDialog(QWidget* context, AppState& state, const Item
         reason->setValue(draft->reason);
         sync();
     });
-    QObject::connect(reason, &ChoiceField::chosen, owner, [draft](const QString& value) { draft->reason = value; });
+    QObject::connect(reason, &ChoiceField::chosen, owner, [=](const QString& value) {
+        draft->setReason(value);
+        direction->setValue(draft->add ? QStringLiteral("add") : QStringLiteral("reduce"));
+        sync();
+    });
     QObject::connect(note, &AppField::changed, owner, [draft](const QString& text) { draft->noteText = text; });
     return openWith(f, draft, state, qty, date, sync, {note});
 }

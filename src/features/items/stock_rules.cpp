@@ -56,6 +56,17 @@ void AdjustDraft::setAdd(bool adding)
     reason = adding ? QStringLiteral("Found extra") : QStringLiteral("Damaged");
 }
 
+void AdjustDraft::setReason(const QString& chosen)
+{
+    static const QStringList reducing = {QStringLiteral("Damaged"), QStringLiteral("Expired"), QStringLiteral("Lost / Theft"),
+                                         QStringLiteral("Free sample"), QStringLiteral("Own use")};
+    reason = chosen;
+    if (chosen == u"Found extra")
+        add = true;
+    else if (reducing.contains(chosen))
+        add = false;
+}
+
 QString AdjustDraft::note() const
 {
     const QString extra = noteText.trimmed();

@@ -42,6 +42,9 @@ struct AdjustDraft {
 
     // Switching direction puts the usual reason for it: "Found extra" when adding, "Damaged" when reducing.
     void setAdd(bool adding);
+    // A reason that says which way the stock goes sets the direction: "Found extra" adds; "Damaged",
+    // "Expired", "Lost / Theft", "Free sample" and "Own use" reduce; "Correction" and "Other" keep it.
+    void setReason(const QString& chosen);
     [[nodiscard]] double qty() const { return typedQty(qtyText); }
     [[nodiscard]] bool canSave() const { return qty() > 0; }
     [[nodiscard]] double signedQty() const { return add ? qty() : -qty(); }

@@ -4,12 +4,16 @@
 #include "features/items/stock_dialogs.h"
 #include "ui/controls/appfield.h"
 #include "ui/controls/choicefield.h"
+#include "ui/controls/datefield.h"
 #include "ui/controls/kv.h"
+#include "ui/controls/segmentedbutton.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -338,6 +342,65 @@ TEST(AssembleDialog, AKitWithARemovedComponentIsRefused)
     EXPECT_EQ(app.count("stock_moves"), moves);
     app.click(d, "dialog_cancel");
     EXPECT_EQ(answer.value, false);
+}
+
+// The dialog opens on "Add stock": a reason that says which way stock goes turns the switch, so that
+// "Damaged" for 2 takes 20 to 18, never to 22. "Correction" and "Other" leave the switch as it is.
+TEST(AdjustStockDialog, TheReasonSetsTheDirection)
+{
+    struct Case {
+        const char* reason;
+        bool startReduced;
+        const char* direction;
+        const char* after;
+    };
+    const std::vector<Case> cases = {
+        {"Damaged", false, "reduce", "18 PCS"},     {"Expired", false, "reduce", "18 PCS"},
+        {"Lost / Theft", false, "reduce", "18 PCS"}, {"Free sample", false, "reduce", "18 PCS"},
+        {"Own use", false, "reduce", "18 PCS"},     {"Found extra", true, "add", "22 PCS"},
+        {"Correction", false, "add", "22 PCS"},     {"Correction", true, "reduce", "18 PCS"},
+        {"Other", false, "add", "22 PCS"},          {"Other", true, "reduce", "18 PCS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.reason << (c.startReduced ? " after Reduce stock" : ""));
+        ItemsApp app;
+        const QString id = app.addItem("Soap bar", 20);
+        ui::Overlay* d = showAdjustStockDialog(app.window.get(), *app.state, app.itemNow(id), {});
+        if (c.startReduced)
+            app.click(d, "segment_reduce");
+        app.choose(d, "adjust_reason", QString::fromUtf8(c.reason));
+        app.type(d, "adjust_qty", "2");
+        EXPECT_EQ(d->findChild<SegmentedButton*>("adjust_direction")->value(), QString::fromLatin1(c.direction));
+        EXPECT_EQ(d->findChild<ChoiceField*>("adjust_reason")->value(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(kvValue(d, "adjust_after"), QString::fromUtf8(c.after));
+        app.click(d, "adjust_save");
+        EXPECT_EQ(app.itemNow(id).stock, QString::fromUtf8(c.after).startsWith(u"18") ? 18 : 22);
+        EXPECT_EQ(app.movesOf(id, "adjust")[0][u"note"].toString(), QString::fromUtf8(c.reason));
+    }
+}
+
+// Assemble's quantity opens holding "1", selected: typing 2 makes 2 kits (not 12) and uses 2 of
+// each part. The payment and other number fields share the same field, so they behave alike.
+TEST(AssembleDialog, TypingIntoTheQuantityReplacesTheOneItOpensWith)
+{
+    ItemsApp app;
+    const QString part = app.addItem("Syrup", 30, 40);
+    const QString kit = app.repo.saveItem(Item{.businessId = app.bizId, .name = "Cough pack",
+                                               .components = QStringLiteral(R"([{"item_id":"%1","qty":1}])").arg(part)});
+    ui::Overlay* d = showAssembleDialog(app.window.get(), *app.state, app.itemNow(kit), {});
+    QLineEdit* qty = d->findChild<AppField*>("assemble_qty")->lineEdit();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qty->hasFocus() && !qty->selectedText().isEmpty(); }, 2000));
+    EXPECT_EQ(qty->selectedText(), QStringLiteral("1"));
+    QTest::keyClicks(qty, "2");
+    EXPECT_EQ(qty->text(), QStringLiteral("2"));
+    EXPECT_EQ(kvValue(d, "assemble_part"), QStringLiteral("2 PCS"));
+    // Coming back to the field selects what it holds again.
+    d->findChild<DateField*>("assemble_date")->setFocus();
+    qty->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return qty->selectedText() == u"2"; }, 2000));
+    app.click(d, "assemble_save");
+    EXPECT_EQ(app.itemNow(kit).stock, 2);
+    EXPECT_EQ(app.itemNow(part).stock, 28);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "ui/theme.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
@@ -147,6 +148,48 @@ TEST(AppFieldTest, NumberAndIntegerFieldsFilterWhatIsTyped)
         AppField field("Amount", c.options);
         QTest::keyClicks(field.lineEdit(), QString::fromLatin1(c.typed));
         EXPECT_EQ(field.text(), QString::fromLatin1(c.kept));
+    }
+}
+
+// A number field that holds a value selects it when it takes the focus (a dialog giving it the focus
+// as it opens, or a click), so that typing replaces it ("150" then 2 gives 2, not 1502). A text field
+// keeps its text and cursor.
+TEST(AppFieldTest, NumberFieldsSelectTheirValueOnFocus)
+{
+    struct Case {
+        const char* name;
+        AppField::Options options;
+        bool byMouse;
+        const char* after;
+    };
+    const std::vector<Case> cases{
+        {"number given the focus", {.text = "150", .number = true}, false, "2"},
+        {"integer given the focus", {.text = "150", .integer = true}, false, "2"},
+        {"number by a click", {.text = "150", .number = true}, true, "2"},
+        {"text given the focus", {.text = "150"}, false, "1502"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* before = new QLineEdit;
+        auto* field = new AppField("Amount", c.options);
+        column->addWidget(before);
+        column->addWidget(field);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        before->setFocus();
+        QLineEdit* edit = field->lineEdit();
+        edit->setCursorPosition(edit->text().size());
+        if (c.byMouse)
+            QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+        else
+            edit->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return edit->hasFocus(); }, 1000));
+        QTest::qWait(10);
+        QTest::keyClicks(edit, QStringLiteral("2"));
+        EXPECT_EQ(field->text(), QString::fromLatin1(c.after));
     }
 }
 

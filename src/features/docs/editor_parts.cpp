@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -131,6 +130,7 @@ NumCell::NumCell(double value, std::function<void(double)> onChanged, const Opti
         row->addWidget(ui::label(options.suffix, "muted"));
     column->addWidget(box);
     edit_->installEventFilter(this);
+    ui::selectAllOnFocus(edit_);
     connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (onChanged_)
             onChanged_(ui::parseNum(text));
@@ -165,9 +165,7 @@ void NumCell::setValue(double value)
 bool NumCell::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == edit_) {
-        if (event->type() == QEvent::FocusIn)
-            QTimer::singleShot(0, edit_, [e = edit_] { e->selectAll(); });
-        else if (event->type() == QEvent::FocusOut)
+        if (event->type() == QEvent::FocusOut)
             showValueIfDifferent();
     }
     return QWidget::eventFilter(watched, event);

@@ -254,6 +254,7 @@ QWidget* DayCloseScreen::countPanel()
         field->setPlaceholderText(QStringLiteral("0"));
         field->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,6}")), field));
         field->setInputMethodHints(Qt::ImhDigitsOnly);
+        ui::selectAllOnFocus(field);
         field->setFixedWidth(QFontMetrics(t.font(t.size(theme::Text::bodyLarge))).horizontalAdvance(QStringLiteral("000000")) + 24);
         auto* plus = ui::iconButton(Icon::add, tx("Increase"));
         plus->setObjectName(QStringLiteral("day_close_plus_%1").arg(value));

@@ -1,5 +1,7 @@
 #include "ui/controls/appfield.h"
 
+#include "ui/controls/helpers.h"
+
 #include "ui/controls/buttons.h"
 
 #include <QEvent>
@@ -45,6 +47,7 @@ AppField::AppField(const QString& label, const Options& options, QWidget* parent
             line_->setInputMethodHints(options.number && !options.integer
                                            ? Qt::ImhFormattedNumbersOnly | Qt::ImhNoAutoUppercase
                                            : Qt::ImhDigitsOnly | Qt::ImhNoAutoUppercase);
+            ui::selectAllOnFocus(line_);
         } else if (options.capitals == Capitals::characters) {
             line_->setInputMethodHints(Qt::ImhUppercaseOnly);
         } else if (options.capitals == Capitals::none) {

@@ -1,6 +1,9 @@
 #include "ui/controls/helpers.h"
 
 #include <QEvent>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTimer>
 #include <QLocale>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -117,6 +120,34 @@ bool WindowWidthWatch::eventFilter(QObject* watched, QEvent* event)
     default: break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+namespace {
+
+// Selects the text of the line edit it watches once the focus has settled there: a mouse press that
+// gave the focus would otherwise place the cursor over a selection made at once.
+class SelectOnFocus : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            QTimer::singleShot(0, this, [edit = QPointer<QLineEdit>(qobject_cast<QLineEdit*>(watched))] {
+                if (edit && edit->hasFocus())
+                    edit->selectAll();
+            });
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+void selectAllOnFocus(QLineEdit* edit)
+{
+    edit->installEventFilter(new SelectOnFocus(edit));
 }
 
 } // namespace ui

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
 class QWidget;
@@ -33,6 +34,11 @@ void retirePaneView(QStackedWidget* pane, View*& view)
     retirePaneView(pane, static_cast<QWidget*>(view));
     view = nullptr;
 }
+
+// Makes the line edit select its whole text whenever it takes the focus, so that typing into a
+// number field that opens holding a value (a quantity of 1, an amount) replaces the value instead of
+// running into it.
+void selectAllOnFocus(QLineEdit* edit);
 
 // Size classes of a window width: wide from 900, tablet from 600.
 [[nodiscard]] bool isWideWidth(int width);

@@ -443,7 +443,8 @@ ReportData godownStock(Repo& repo, const Business& business, const ReportParams&
         sql += QStringLiteral("AND m.godown_id = ? ");
         args << *params.godownId;
     }
-    sql += QStringLiteral("GROUP BY place, gkey, i.id HAVING abs(qty) > 0.0001");
+    // The group's total, spelt out: a bare qty here would name the column of one of the group's moves.
+    sql += QStringLiteral("GROUP BY place, gkey, i.id HAVING abs(TOTAL(m.qty)) > 0.0001");
 
     const QString unassigned = tr("Unassigned");
     const QString deleted = tr("Deleted godowns");

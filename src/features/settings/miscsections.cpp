@@ -195,12 +195,24 @@ void RecycleBinSection::reload()
         ui::setFixedIcon(forever, Icon::trash, QColor(theme::fixed::red));
         forever->setObjectName(QStringLiteral("bin_delete_%1").arg(i));
         connect(forever, &QToolButton::clicked, this, [this, entry] { deleteForever(entry); });
+        QStringList lines{entry.value(u"subtitle").toString(),
+                          tx("Deleted") + u' ' + whenText(deletedAt) + QStringLiteral(" · ") + daysLeftText(deletedAt, now)};
+        // A row that cannot come back says why, instead of offering a restore that would only be refused.
+        const QString blocked = i18n::tr(entry.value(u"blocked").toString());
+        if (!blocked.isEmpty()) {
+            lines << blocked;
+            restore->setEnabled(false);
+            restore->setToolTip(blocked);
+        }
         QWidget* row = cardRow(new ui::IconView(binIcon(entry.value(u"table").toString()), 22, QColor(theme::fixed::grey)),
-                               entry.value(u"title").toString(),
-                               {entry.value(u"subtitle").toString(),
-                                tx("Deleted") + u' ' + whenText(deletedAt) + QStringLiteral(" · ") + daysLeftText(deletedAt, now)},
-                               {restore, forever}, true);
+                               entry.value(u"title").toString(), lines, {restore, forever}, true);
         row->setObjectName(QStringLiteral("bin_row_%1").arg(i));
+        if (!blocked.isEmpty()) {
+            const QList<QLabel*> labels = row->findChildren<QLabel*>();
+            QLabel* why = labels.last();
+            why->setObjectName(QStringLiteral("bin_blocked_%1").arg(i));
+            why->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::fixed::red).name()));
+        }
         rows.append(row);
     }
     column->addWidget(new SettingsCard(divided(rows)));
@@ -219,7 +231,7 @@ void RecycleBinSection::restoreEntry(const Row& entry)
         ctx_.state.repo().restoreFromBin(entry.value(u"table").toString(), entry.value(u"id").toString());
         ui::toast(this, entry.value(u"title").toString() + u' ' + tx("restored"));
     } catch (...) {
-        ui::toast(this, tx("Could not restore") + QStringLiteral(": ") + ui::reasonOf(std::current_exception()), true);
+        ui::toast(this, tx("Could not restore") + QStringLiteral(": ") + i18n::tr(ui::reasonOf(std::current_exception())), true);
     }
 }
 

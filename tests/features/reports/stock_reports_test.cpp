@@ -11,6 +11,11 @@
 #include "core/models.h"
 #include "data/repo.h"
 
+#include <QHash>
+
+#include <cmath>
+#include <random>
+
 #include <gtest/gtest.h>
 
 using namespace reports;
@@ -59,6 +64,16 @@ QStringList firstColumn(const ReportData& data)
     for (const Cells& row : data.rows)
         out << row.value(0).toString();
     return out;
+}
+
+// The report's rows as "godown/item/qty".
+QStringList godownRows(const ReportData& data)
+{
+    QStringList got;
+    for (int i = 0; i < data.rows.size(); ++i)
+        got << cell(data, i, QStringLiteral("Godown")).toString() + u'/' + cell(data, i, QStringLiteral("Item")).toString()
+                   + u'/' + QString::number(cell(data, i, QStringLiteral("Qty")).toDouble());
+    return got;
 }
 
 } // namespace
@@ -313,4 +328,77 @@ TEST(GodownStock, MovesOutsideALiveGodownStillAddUp)
     const ReportData inMain = shop.run(QStringLiteral("godown_stock"), ReportParams{.godownId = main});
     EXPECT_EQ(inMain.rows.size(), 2);
     EXPECT_TRUE(shop.run(QStringLiteral("godown_stock"), ReportParams{.godownId = empty}).isEmpty());
+}
+
+TEST(GodownStock, AGodownWhoseMovesIncludeAZeroAdjustmentStillLists)
+{
+    ReportsShop shop;
+    const QString main = *shop.repo.defaultGodownId(shop.bizId);
+    const QString back = shop.repo.saveGodown(Godown{.businessId = shop.bizId, .name = QStringLiteral("Back room")});
+    // Every order of the zero move among the others: the group's total decides, never one move.
+    for (int zeroAt = 0; zeroAt < 3; ++zeroAt) {
+        SCOPED_TRACE(zeroAt);
+        shop.db->exec(QStringLiteral("DELETE FROM stock_moves"));
+        const QList<double> backMoves = [&] {
+            QList<double> q{5, 3};
+            q.insert(zeroAt, 0);
+            return q;
+        }();
+        for (double qty : backMoves)
+            move(shop, {shop.riceId, qty, "2025-05-01", "adjust", back});
+        move(shop, {shop.riceId, 4, "2025-05-01", "adjust", main});
+        move(shop, {shop.riceId, 0, "2025-05-02", "adjust", main});
+        const ReportData data = shop.run(QStringLiteral("godown_stock"), pointInTime());
+        EXPECT_EQ(godownRows(data), (QStringList{"Back room/Rice 5kg/8", "Main store/Rice 5kg/4"}));
+        EXPECT_DOUBLE_EQ(cell(data, 0, QStringLiteral("Qty")).toDouble() + cell(data, 1, QStringLiteral("Qty")).toDouble(),
+                         shop.repo.item(shop.riceId)->stock);
+    }
+}
+
+// Random shops: moves of every kind (zero adjustments, transfers, moves without a godown, into a
+// godown deleted later) in random order. Each item's rows add up to its stock, each row is the sum of
+// its godown's moves, and no godown holding stock of an item is left out.
+TEST(GodownStock, RowsAddUpToTheStockOfEveryItemInRandomShops)
+{
+    std::mt19937 rng(20241215);
+    const auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        ReportsShop shop;
+        QStringList godowns{*shop.repo.defaultGodownId(shop.bizId)};
+        for (int g = 0; g < 3; ++g)
+            godowns << shop.repo.saveGodown(Godown{.businessId = shop.bizId, .name = QStringLiteral("Godown %1").arg(g)});
+        QStringList items{shop.riceId, shop.soapId};
+        for (int i = 0; i < 3; ++i)
+            items << product(shop, QStringLiteral("Item %1").arg(i), 10, 10, 20);
+        for (int m = pick(20, 120); m > 0; --m) {
+            const QString item = items[pick(0, int(items.size()) - 1)];
+            const double qty = pick(0, 3) == 0 ? 0 : pick(-500, 1000) / 100.0;
+            std::optional<QString> godown = godowns[pick(0, int(godowns.size()) - 1)];
+            if (pick(0, 9) == 0)
+                godown.reset();
+            move(shop, {item, qty, calc::ymd(QDate(2025, 1, 1).addDays(pick(0, 300))),
+                        pick(0, 4) == 0 ? QStringLiteral("transfer") : QStringLiteral("adjust"), godown});
+        }
+        if (pick(0, 1))
+            shop.db->softDelete(QStringLiteral("godowns"), godowns[3]);
+
+        const ReportData data = shop.run(QStringLiteral("godown_stock"), pointInTime());
+        QHash<QString, double> perItem;
+        for (int i = 0; i < data.rows.size(); ++i) {
+            const double qty = cell(data, i, QStringLiteral("Qty")).toDouble();
+            EXPECT_GT(std::abs(qty), 0.0001) << i;
+            perItem[data.links->at(i).value_or(QString())] += qty;
+        }
+        for (const QString& item : items)
+            EXPECT_NEAR(perItem.value(QStringLiteral("/items/") + item), shop.repo.item(item)->stock, 0.0005);
+        // As many rows as there are live godowns (or none) with a non-zero total of an item, the
+        // deleted godowns' moves gathered per item.
+        const qint64 groups = shop.db->scalar(
+            "SELECT COUNT(*) FROM (SELECT i.id FROM stock_moves m JOIN items i ON i.id = m.item_id "
+            "LEFT JOIN godowns g ON g.id = m.godown_id AND g.deleted_at IS NULL "
+            "GROUP BY i.id, CASE WHEN m.godown_id IS NULL THEN 'none' WHEN g.id IS NULL THEN 'gone' ELSE g.id END "
+            "HAVING abs(SUM(m.qty)) > 0.0001)").toLongLong();
+        EXPECT_EQ(data.rows.size(), groups);
+    }
 }

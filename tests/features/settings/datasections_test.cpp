@@ -1,5 +1,6 @@
 // The backup, recycle bin, audit log, shortcuts and about sections, driven through their widgets.
 #include "core/i18n.h"
+#include "bin_rows.h"
 #include "features/appfixture.h"
 #include "features/settings/backupsection.h"
 #include "features/settings/miscsections.h"
@@ -152,6 +153,33 @@ TEST_F(DataSectionsTest, RestoringFromTheBinPutsTheEntryBack)
     EXPECT_EQ(toast(), QStringLiteral("Old item restored"));
     EXPECT_EQ(app.repo->items(bizId).size(), 1);
     EXPECT_NE(app.find(QStringLiteral("bin_empty_state")), nullptr);
+}
+
+// A payment whose cheque bounced stays in the bin: its row says why, in the language shown, and
+// offers no restore.
+TEST_F(DataSectionsTest, ABouncedChequesPaymentSaysWhyItCannotBeRestored)
+{
+    for (const char* language : {"en", "hi"}) {
+        SCOPED_TRACE(language);
+        i18n::setCurrentLang(QString::fromLatin1(language));
+        app.db->exec(QStringLiteral("DELETE FROM payments"));
+        app.db->exec(QStringLiteral("DELETE FROM cheques"));
+        const QString payment = binnedChequePayment(*app.db, bizId, QStringLiteral("bounced"));
+        open(QStringLiteral("bin"));
+        const QString why = i18n::tr(
+            QStringLiteral("This payment's cheque bounced. Record a new payment if it is presented again."));
+        auto* label = app.find<QLabel>(QStringLiteral("bin_blocked_0"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), why);
+        if (QLatin1StringView(language) == u"hi")
+            EXPECT_NE(why.left(4), QStringLiteral("This"));
+        auto* restore = app.find<QAbstractButton>(QStringLiteral("bin_restore_0"));
+        ASSERT_NE(restore, nullptr);
+        EXPECT_FALSE(restore->isEnabled());
+        EXPECT_EQ(restore->toolTip(), why);
+        EXPECT_FALSE(app.db->scalar(QStringLiteral("SELECT deleted_at FROM payments WHERE id = ?"), {payment}).isNull());
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
 }
 
 TEST_F(DataSectionsTest, AuditChipsAndSearch)

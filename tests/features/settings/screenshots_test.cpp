@@ -1,4 +1,5 @@
 #include "core/business.h"
+#include "bin_rows.h"
 #include "features/appfixture.h"
 
 #include <QAbstractButton>
@@ -98,6 +99,26 @@ TEST(SettingsScreenshots, LockSecurityProfileAndBusinessesAtTwoWidthsInBothTheme
             app.open(width, QStringLiteral("/"), 860);
             shoot(app.window.get(), QStringLiteral("lock-%1-%2").arg(width).arg(tag));
             app.state->unlocked().set(true);
+        }
+    }
+}
+
+// The recycle bin holding a payment whose cheque bounced: its row says why it cannot come back.
+TEST(SettingsScreenshots, RecycleBinWithARefusedPaymentAtThreeWidthsInBothThemesAndLanguages)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int mode : {1, 2}) {
+            const QString tag = QStringLiteral("%1-%2").arg(mode == 1 ? "light" : "dark", lang);
+            AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            const QString biz = app.addBusiness(QStringLiteral("Sharma General Store"), QStringLiteral("27AAPFU0939F1ZV"));
+            binnedChequePayment(*app.db, biz, QStringLiteral("bounced"), QStringLiteral("Ramesh Kirana"));
+            app.repo->deleteItem(app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Basmati Rice 5kg")}));
+            for (int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                app.open(width, (width < 900 ? QStringLiteral("/settings/") : QStringLiteral("/settings?s=")) + QStringLiteral("bin"),
+                         900);
+                shoot(app.window.get(), QStringLiteral("section-bin-refused-%1-%2").arg(width).arg(tag));
+            }
         }
     }
 }

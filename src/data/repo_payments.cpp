@@ -70,9 +70,9 @@ void refuseUnsettleable(Db& db, const Payment& payment, const QString& docId, do
     // Within 0.009 counts as settled, as a bill's status does.
     if (amount <= left + 0.009)
         return;
-    // Less than the whole bill but more than is left, from a form that read the bill earlier: another
-    // payment came in between. A payment taken with the bill itself is simply too large.
-    const bool paidMeanwhile = paid > 0.009 && amount <= total + 0.009 && payment.docId != docId;
+    // No more than the whole bill but more than is left: the forms offer at most what was due when they
+    // read the bill, so another payment came in between.
+    const bool paidMeanwhile = paid > 0.009 && amount <= total + 0.009;
     throw ValidationError(
         i18n::tr(paidMeanwhile ? QStringLiteral("{bill} was paid meanwhile: {left} left")
                                : QStringLiteral("The amount allocated to {bill} is more than its balance: {left} left"))

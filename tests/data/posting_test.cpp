@@ -280,7 +280,7 @@ TEST_F(PostingTest, PaymentsTakenWithADocument)
         repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("upi"), .amount = 900}});
         ADD_FAILURE() << "paid beyond the total";
     } catch (const ValidationError& e) {
-        EXPECT_EQ(e.message(), "The amount allocated to " + sale.number + " is more than its balance: ₹500.00 left");
+        EXPECT_EQ(e.message(), sale.number + " was paid meanwhile: ₹500.00 left");
     }
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payments")), 1);
     EXPECT_EQ(paid(sale.id), 500);

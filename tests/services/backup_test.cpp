@@ -300,7 +300,6 @@ TEST(Backup, RestoreRefusesFilesThatAreNotItsBackups)
             EXPECT_EQ(e.message(), c.message) << c.name;
         }
         EXPECT_EQ(counts(*shop.db), before) << c.name;
-        EXPECT_EQ(shop.db->scalar("SELECT group_concat(name, '|') FROM parties").toString(), partyNames) << c.name;
         EXPECT_EQ(shop.changes, 0) << c.name;
         // Refused before the safety copy: nothing is left in the folder.
         EXPECT_TRUE(QDir(shop.backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())

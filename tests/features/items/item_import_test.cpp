@@ -239,16 +239,16 @@ TEST(ItemImport, RowsTheRepositoryRefusesAreLeftOutAndTheGoodOnesImport)
     ImportShop shop;
     files::Table rows;
     for (int i = 1; i <= 50; ++i) {
-        rows.push_back({QStringLiteral("Item %1").arg(i), QStringLiteral("Snacks"), QStringLiteral("10"), QStringLiteral("18"),
+        rows.appendRow({QStringLiteral("Item %1").arg(i), QStringLiteral("Snacks"), QStringLiteral("10"), QStringLiteral("18"),
                         QStringLiteral("5")});
         if (i == 10)
-            rows.push_back({"Bad GST", "Refused only", "10", "-18", "5"});
+            rows.appendRow({"Bad GST", "Refused only", "10", "-18", "5"});
         if (i == 20)
-            rows.push_back({QString(300, u'n'), "Snacks", "10", "18", "5"});
+            rows.appendRow({QString(300, u'n'), "Snacks", "10", "18", "5"});
         if (i == 30)
-            rows.push_back({"Negative price", "Snacks", "-5", "18", "5"});
+            rows.appendRow({"Negative price", "Snacks", "-5", "18", "5"});
         if (i == 40)
-            rows.push_back({"Soap", "Snacks", "10", "1800", ""});   // an update the repository refuses too
+            rows.appendRow({"Soap", "Snacks", "10", "1800", ""});   // an update the repository refuses too
     }
     const int items = shop.itemCount();
     const int moves = shop.moveCount();

@@ -434,6 +434,8 @@ TEST_F(CheckoutTest, CounterSalesWaitForAnotherCopySavingAtOnce)
                 repo2.recordPayment(p);
                 ++otherSaves;
             }
+        } catch (const DbError& e) {
+            otherErrors << e.message() + QStringLiteral(" (%1)").arg(e.code());
         } catch (const std::exception& e) {
             otherErrors << QString::fromUtf8(e.what());
         }
@@ -444,6 +446,8 @@ TEST_F(CheckoutTest, CounterSalesWaitForAnotherCopySavingAtOnce)
         ctl->add(fitting);
         try {
             (void)ctl->save(ctl->cart());
+        } catch (const DbError& e) {
+            errors << e.message() + QStringLiteral(" (%1)").arg(e.code());
         } catch (const std::exception& e) {
             errors << QString::fromUtf8(e.what());
         }

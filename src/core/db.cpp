@@ -696,6 +696,28 @@ namespace {
 // How long a write waits for another copy of the program to finish its own before giving up.
 constexpr int busyTimeoutMs = 5000;
 
+// Waits for a lock another connection holds, trying again every millisecond until busyTimeoutMs have
+// passed since the first try. SQLite's own timeout sleeps ever longer between tries, a tenth of a
+// second at last: against a copy of the program saving sale after sale (a busy counter), its tries
+// kept landing while that copy held the lock, and a save gave up "database is locked" though the lock
+// had been free many times in between.
+int waitTurn(void*, int tries)
+{
+    thread_local std::chrono::steady_clock::time_point firstTry;
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        firstTry = now;
+    else if (now - firstTry >= std::chrono::milliseconds(busyTimeoutMs))
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+void waitForLocks(sqlite3* db)
+{
+    sqlite3_busy_handler(db, waitTurn, nullptr);
+}
+
 // Whether the existing file opens for writing: the test SQLite makes only at the first save.
 bool opensForWriting(const QString& path)
 {
@@ -745,7 +767,7 @@ std::unique_ptr<Db> Db::open(const QString& path)
         throw DbError(message, code);
     }
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, busyTimeoutMs);
+    waitForLocks(raw);
     std::unique_ptr<Db> db(new Db(raw));
     db->init_(); // on failure the connection closes, discarding an unfinished schema
     return db;
@@ -794,7 +816,7 @@ std::unique_ptr<Db> Db::openReader(const QString& path)
     if (rc != SQLITE_OK)
         fail(rc);
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, busyTimeoutMs);
+    waitForLocks(raw);
     if (sqlite3_exec(raw, "PRAGMA query_only = 1", nullptr, nullptr, nullptr) != SQLITE_OK)
         fail(SQLITE_ERROR);
     return std::unique_ptr<Db>(new Db(raw));
@@ -1247,7 +1269,7 @@ struct RawConnection {
         if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
             fail();
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, busyTimeoutMs);
+        waitForLocks(db);
     }
     void exec(const char* sql) const
     {

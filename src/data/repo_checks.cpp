@@ -2,11 +2,14 @@
 
 #include "core/business.h"
 #include "core/doc.h"
+#include "core/constants.h"
 #include "core/errors.h"
+#include "core/i18n.h"
 #include "core/item.h"
 #include "core/money_records.h"
 #include "core/party.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace checks {
@@ -31,6 +34,33 @@ void notNegative(double value, QStringView field)
     figure(value, field);
     if (value < 0)
         throw ValidationError(field + QStringLiteral(" cannot be negative"));
+}
+
+void percent(double value, QStringView field)
+{
+    notNegative(value, field);
+    if (value > 100)
+        throw ValidationError(i18n::tr(QStringLiteral("{field} must be between 0 and 100"))
+                                  .replace(QStringLiteral("{field}"), field.toString()));
+}
+
+void code(QStringView value, QStringView field, std::initializer_list<QStringView> known)
+{
+    for (QStringView k : known)
+        if (value == k)
+            return;
+    // Only the start of the text is shown: the code may be anything a file held.
+    constexpr qsizetype shown = 40;
+    const QString what = value.size() > shown ? value.left(shown).toString() + QChar(0x2026) : value.toString();
+    throw ValidationError(i18n::tr(QStringLiteral("Unknown {field}: {value}"))
+                              .replace(QStringLiteral("{field}"), field.toString())
+                              .replace(QStringLiteral("{value}"), what.isEmpty() ? QStringLiteral("\"\"") : what));
+}
+
+void payMode(QStringView mode)
+{
+    if (std::none_of(constants::paymentModes.begin(), constants::paymentModes.end(), [&](QStringView m) { return m == mode; }))
+        code(mode, u"pay mode", {});
 }
 
 void text(QStringView value, QStringView field, int maxLength)
@@ -67,19 +97,19 @@ void doc(const Doc& doc)
         // A negative quantity would turn a sale into stock coming in; returns have their own types.
         notNegative(line.qty, QString(u"Quantity" + on));
         notNegative(line.freeQty, QString(u"Free quantity" + on));
-        figure(line.rate, QString(u"Rate" + on));
-        figure(line.mrp, QString(u"MRP" + on));
+        notNegative(line.rate, QString(u"Rate" + on));
+        notNegative(line.mrp, QString(u"MRP" + on));
         figure(line.discountPct, QString(u"Discount %" + on));
         figure(line.discountAmt, QString(u"Discount" + on));
-        notNegative(line.taxRate, QString(u"Tax rate" + on));
-        notNegative(line.cessRate, QString(u"Cess rate" + on));
-        figure(line.cost, QString(u"Cost" + on));
+        percent(line.taxRate, QString(u"Tax rate" + on));
+        percent(line.cessRate, QString(u"Cess rate" + on));
+        notNegative(line.cost, QString(u"Cost" + on));
     }
     for (qsizetype i = 0; i < doc.charges.size(); ++i) {
         const QString of = QStringLiteral(" of charge %1").arg(i + 1);
         text(QStringView(doc.charges[i].name), QString(u"Name" + of), maxNameLength);
         figure(doc.charges[i].amount, QString(u"Amount" + of));
-        notNegative(doc.charges[i].taxRate, QString(u"Tax rate" + of));
+        percent(doc.charges[i].taxRate, QString(u"Tax rate" + of));
     }
     figure(doc.billDiscountPct, u"Bill discount %");
     figure(doc.billDiscount, u"Bill discount");
@@ -102,19 +132,22 @@ void docTotals(const Doc& doc)
 void payment(const Payment& payment)
 {
     positive(payment.amount, u"Amount");
+    code(payment.direction, u"payment direction", {u"in", u"out"});
+    payMode(payment.mode);
 }
 
 void item(const Item& item, double openingStock)
 {
     text(QStringView(item.name), u"Name", maxNameLength);
     text(item.description, u"Description", maxNotesLength);
-    figure(item.salePrice, u"Sale price");
-    figure(item.purchasePrice, u"Purchase price");
-    figure(item.mrp, u"MRP");
-    figure(item.wholesalePrice, u"Wholesale price");
+    code(item.type, u"item type", {u"product", u"service"});
+    notNegative(item.salePrice, u"Sale price");
+    notNegative(item.purchasePrice, u"Purchase price");
+    notNegative(item.mrp, u"MRP");
+    notNegative(item.wholesalePrice, u"Wholesale price");
     figure(item.wholesaleMinQty, u"Wholesale minimum quantity");
-    notNegative(item.taxRate, u"Tax rate");
-    notNegative(item.cessRate, u"Cess rate");
+    percent(item.taxRate, u"Tax rate");
+    percent(item.cessRate, u"Cess rate");
     figure(item.lowStock, u"Low stock level");
     figure(item.avgCost, u"Average cost");
     figure(item.altFactor, u"Units in the second unit");
@@ -124,6 +157,8 @@ void item(const Item& item, double openingStock)
 void party(const Party& party)
 {
     text(QStringView(party.name), u"Name", maxNameLength);
+    code(party.type, u"party type", {u"customer", u"supplier", u"both"});
+    code(party.priceTier, u"price tier", {u"sale", u"wholesale", u"mrp"});
     text(party.phone, u"Phone", maxPhoneLength);
     text(party.billingAddress, u"Billing address", maxAddressLength);
     text(party.shippingAddress, u"Shipping address", maxAddressLength);
@@ -134,9 +169,17 @@ void party(const Party& party)
 
 void expense(const Expense& expense)
 {
-    figure(expense.amount, u"Amount");
-    figure(expense.taxRate, u"Tax rate");
-    figure(expense.taxAmount, u"Tax");
+    positive(expense.amount, u"Amount");
+    percent(expense.taxRate, u"Tax rate");
+    notNegative(expense.taxAmount, u"Tax");
+    payMode(expense.mode);
+}
+
+void account(const Account& account)
+{
+    text(QStringView(account.name), u"Name", maxNameLength);
+    code(account.kind, u"account kind", {u"cash", u"bank", u"upi", u"wallet"});
+    figure(account.openingBalance, u"Opening balance");
 }
 
 } // namespace checks

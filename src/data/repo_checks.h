@@ -3,8 +3,10 @@
 #include <QString>
 #include <QStringView>
 
+#include <initializer_list>
 #include <optional>
 
+struct Account;
 struct Business;
 struct Doc;
 struct Expense;
@@ -33,24 +35,34 @@ void figure(double value, QStringView field);
 void positive(double value, QStringView field);
 // A figure as above that is 0 or more.
 void notNegative(double value, QStringView field);
+// A figure as above between 0 and 100: a GST or cess rate.
+void percent(double value, QStringView field);
+// One of the known codes of a field (a pay mode, a direction, a kind): "Unknown <field>: <value>".
+void code(QStringView value, QStringView field, std::initializer_list<QStringView> known);
+// One of the payment mode codes. A payment stored as "credit" by an earlier version keeps it when edited.
+void payMode(QStringView mode);
 // A text of at most maxLength characters: "<field> is too long (at most <n> characters)".
 void text(QStringView value, QStringView field, int maxLength);
 void text(const std::optional<QString>& value, QStringView field, int maxLength);
 
-// The entered figures of a document, its lines and charges (quantities and tax rates never negative),
+// The entered figures of a document, its lines and charges (quantities, rates and prices never
+// negative, GST and cess rates 0 to 100),
 // and its party's name, phone and addresses, its notes and its lines' names.
 void doc(const Doc& doc);
 // The totals recalculation gave the document; figures within bounds can still multiply past them.
 void docTotals(const Doc& doc);
-// A payment's amount: a positive figure.
+// A payment's amount (a positive figure), direction ("in" or "out") and pay mode.
 void payment(const Payment& payment);
-// An item's name and description, prices, rates (never negative), levels and opening stock.
+// An item's name and description, type, prices (never negative), GST and cess rates (0 to 100),
+// levels and opening stock.
 void item(const Item& item, double openingStock);
 // A business's name, phone and address.
 void business(const Business& business);
-// A party's name, phone, addresses and notes, opening balance and credit limit.
+// A party's name, phone, addresses and notes, type and price tier, opening balance and credit limit.
 void party(const Party& party);
-// An expense's amount, tax rate and tax.
+// An expense's amount (more than 0), tax rate, tax and pay mode.
 void expense(const Expense& expense);
+// An account's kind and opening balance.
+void account(const Account& account);
 
 } // namespace checks

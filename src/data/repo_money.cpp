@@ -1,6 +1,8 @@
 #include "data/repo.h"
 
 #include "core/calc.h"
+#include "core/errors.h"
+#include "core/i18n.h"
 #include "data/repo_checks.h"
 #include "data/repo_sql.h"
 
@@ -36,6 +38,7 @@ QList<Account> Repo::accounts(const QString& businessId)
 
 QString Repo::saveAccount(const Account& account)
 {
+    checks::account(account);
     return repo_sql::save(db_, QStringLiteral("accounts"), account.id, account.toMap());
 }
 
@@ -62,7 +65,10 @@ void Repo::accountAdjust(const QString& businessId, const QString& accountId, co
 void Repo::accountTransfer(const QString& businessId, const QString& fromAccountId, const QString& toAccountId,
                            const QDate& date, const QString& note, double amount)
 {
-    checks::figure(amount, u"Amount");
+    // The other direction is a transfer between the accounts swapped.
+    checks::positive(amount, u"Amount");
+    if (fromAccountId == toAccountId)
+        throw ValidationError(i18n::tr(QStringLiteral("A transfer needs two different accounts")));
     db_.tx([&] {
         const QString ref = db::newId();
         for (const auto& [account, signedAmount] : {std::pair{fromAccountId, -amount}, std::pair{toAccountId, amount}})

@@ -3,10 +3,13 @@
 
 #include "core/calc.h"
 #include "core/errors.h"
+#include "core/i18n.h"
 #include "data/repo_checks.h"
 #include "data/repo_filter.h"
 #include "data/repo_sql.h"
 #include "data/repo_posting.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -42,14 +45,55 @@ Allocations allocateOldestFirst(Repo& repo, const Payment& payment)
     return out;
 }
 
+// Refuses an allocation that the bill cannot take as it stands now, read inside the payment's write
+// transaction: a bill of another business or party, a cancelled one, or more than is left on it (a
+// second window may have settled it since this payment's form read it).
+void refuseUnsettleable(Db& db, const Payment& payment, const QString& docId, double amount)
+{
+    posting::refuseInBin(db, docId);
+    const auto row = db.one(QStringLiteral("SELECT business_id, party_id, number, status, total, paid "
+                                           "FROM documents WHERE id = ?"),
+                            {docId});
+    if (!row || row->value(u"business_id").toString() != payment.businessId)
+        throw ValidationError(QStringLiteral("No document with id %1").arg(docId));
+    const QString number = row->value(u"number").toString();
+    const QVariant party = row->value(u"party_id");
+    const std::optional<QString> partyId = models::isNull(party) ? std::nullopt : std::optional<QString>(party.toString());
+    if (partyId != payment.partyId)
+        throw ValidationError(i18n::tr(QStringLiteral("{bill} is not a bill of this party"))
+                                  .replace(QStringLiteral("{bill}"), number));
+    if (row->value(u"status").toString() == u"cancelled")
+        throw ValidationError(i18n::tr(QStringLiteral("{bill} is cancelled")).replace(QStringLiteral("{bill}"), number));
+    const double total = models::d(row->value(u"total"));
+    const double paid = models::d(row->value(u"paid"));
+    const double left = calc::round2(total - paid);
+    // Within 0.009 counts as settled, as a bill's status does.
+    if (amount <= left + 0.009)
+        return;
+    // No more than the whole bill but more than is left: the forms offer at most what was due when they
+    // read the bill, so another payment came in between.
+    const bool paidMeanwhile = paid > 0.009 && amount <= total + 0.009;
+    throw ValidationError(
+        i18n::tr(paidMeanwhile ? QStringLiteral("{bill} was paid meanwhile: {left} left")
+                               : QStringLiteral("The amount allocated to {bill} is more than its balance: {left} left"))
+            .replace(QStringLiteral("{bill}"), number)
+            .replace(QStringLiteral("{left}"), calc::inr(std::max(left, 0.0))));
+}
+
 } // namespace
 
 QString Repo::recordPayment(Payment& payment, const std::optional<Allocations>& allocations)
 {
     checks::payment(payment);
-    if (allocations)
-        for (const auto& [docId, amount] : *allocations)
-            checks::figure(amount, u"Amount allocated");
+    if (allocations) {
+        double allocated = 0;
+        for (const auto& [docId, amount] : *allocations) {
+            checks::notNegative(amount, u"Amount allocated");
+            allocated += amount;
+        }
+        if (allocated > payment.amount + 0.009)
+            throw ValidationError(i18n::tr(QStringLiteral("The amounts allocated come to more than the payment")));
+    }
     Payment work = payment;
     db_.tx([&] {
         if (!work.number || work.number->isEmpty())
@@ -84,7 +128,8 @@ QString Repo::recordPayment(Payment& payment, const std::optional<Allocations>& 
         for (const auto& [docId, amount] : parts) {
             if (amount <= 0)
                 continue;
-            posting::refuseInBin(db_, docId);
+            if (allocations)
+                refuseUnsettleable(db_, work, docId, amount);
             db_.insert(QStringLiteral("payment_allocations"),
                        Row{{QStringLiteral("payment_id"), work.id},
                            {QStringLiteral("document_id"), docId},

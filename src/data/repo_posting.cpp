@@ -518,8 +518,10 @@ void markSource(Db& db, const Doc& doc)
 QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
 {
     checks::doc(doc);
-    for (const PaySplit& split : payNow)
+    for (const PaySplit& split : payNow) {
         checks::figure(split.amount, u"Amount paid");
+        checks::payMode(split.mode);
+    }
     const std::optional<Business> business = this->business(doc.businessId);
     if (!business)
         throw ValidationError(QStringLiteral("No business with id %1").arg(doc.businessId));

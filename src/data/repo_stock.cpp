@@ -217,7 +217,8 @@ QList<KitPart> Repo::kitParts(const Item& kit)
 
 void Repo::assemble(const QString& businessId, const QString& kitItemId, const QDate& date, double qty)
 {
-    checks::figure(qty, u"Quantity");
+    // Taking kits apart is not assembling fewer than none: it would make parts out of nothing.
+    checks::positive(qty, u"Quantity");
     const std::optional<Item> kit = item(kitItemId);
     if (!kit || !kit->components)
         return;

@@ -102,4 +102,9 @@ std::optional<double> readNumber(QStringView cell)
     return value;
 }
 
+QString shortName(const QString& name)
+{
+    return name.size() > 40 ? name.left(40) + QChar(0x2026) : name;
+}
+
 } // namespace files

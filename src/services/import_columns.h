@@ -51,6 +51,9 @@ struct ImportTable {
 // is passed over; the data rows follow it. None when fewer than a header row and one data row are left.
 [[nodiscard]] std::optional<ImportTable> splitHeader(Table file, const std::function<int(const QStringList&)>& score);
 
+// A row's name as a summary quotes it: at most 40 characters, then "…".
+[[nodiscard]] QString shortName(const QString& name);
+
 // A number as people write it in a cell: blanks, grouping commas, "%", "/-" and the rupee marks ("₹",
 // "Rs", "Rs.", "INR") are passed over, and what is left must be one plain decimal number. None for an
 // empty cell and for one that holds anything else.

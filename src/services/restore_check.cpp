@@ -3,6 +3,7 @@
 #include "core/constants.h"
 #include "core/db.h"
 #include "core/schema.h"
+#include "data/repo_checks.h"
 #include "services/backup.h"
 
 namespace backup {
@@ -59,6 +60,34 @@ const QList<CodeColumn>& codeColumns()
     return all;
 }
 
+// The texts the repository bounds, with their longest length in characters: a restored text past it
+// could never have been saved by the app, and a list that shows it would crawl.
+struct TextColumn {
+    const char* table;
+    const char* column;
+    int maxLength;
+};
+constexpr TextColumn textColumns[] = {
+    {"businesses", "name", checks::maxNameLength},
+    {"businesses", "phone", checks::maxPhoneLength},
+    {"businesses", "address", checks::maxAddressLength},
+    {"parties", "name", checks::maxNameLength},
+    {"parties", "phone", checks::maxPhoneLength},
+    {"parties", "billing_address", checks::maxAddressLength},
+    {"parties", "shipping_address", checks::maxAddressLength},
+    {"parties", "notes", checks::maxNotesLength},
+    {"items", "name", checks::maxNameLength},
+    {"items", "description", checks::maxNotesLength},
+    {"accounts", "name", checks::maxNameLength},
+    {"documents", "party_name", checks::maxNameLength},
+    {"documents", "party_phone", checks::maxPhoneLength},
+    {"documents", "billing_address", checks::maxAddressLength},
+    {"documents", "shipping_address", checks::maxAddressLength},
+    {"documents", "notes", checks::maxNotesLength},
+    {"document_lines", "name", checks::maxNameLength},
+    {"document_lines", "description", checks::maxNotesLength},
+};
+
 // The condition a value of the column breaks, as SQL on the quoted column c; empty when none.
 QString misfit(const QString& table, const QString& column)
 {
@@ -85,6 +114,9 @@ QString misfit(const QString& table, const QString& column)
             broken.append(QLatin1Char('(') + c + QLatin1StringView(" != '' AND (NOT json_valid(") + c
                           + QLatin1StringView(") OR json_type(") + c + QLatin1StringView(") != '")
                           + QLatin1StringView(j.type) + QLatin1StringView("'))"));
+    for (const TextColumn& t : textColumns)
+        if (table == QLatin1StringView(t.table) && column == QLatin1StringView(t.column))
+            broken.append(QLatin1StringView("length(") + c + QLatin1StringView(") > ") + QString::number(t.maxLength));
     for (const CodeColumn& k : codeColumns())
         if (table == QLatin1StringView(k.table) && column == QLatin1StringView(k.column))
             broken.append(c + QLatin1StringView(" NOT IN (") + literals(k.codes) + QLatin1Char(')'));

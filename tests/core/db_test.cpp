@@ -24,6 +24,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -1029,6 +1030,50 @@ TEST(DbStop, StopsStatementsWhileTheFlagHolds)
     stop = true;
     db->stopWhile(nullptr);
     EXPECT_EQ(db->scalar(longCount).toLongLong(), 100000);
+}
+
+} // namespace
+
+namespace {
+
+// Another copy of the program saving one sale after another leaves the write lock free only for a
+// moment between its saves; a save here waits for such a moment instead of giving up "database is
+// locked".
+TEST(DbLocks, ASaveCatchesTheMomentsBetweenAnotherCopysSaves)
+{
+    testenv::TempDir dir;
+    const QString path = dir.file(QStringLiteral("shop.db"));
+    auto here = Db::open(path);
+    std::atomic<bool> running = true;
+    std::atomic<int> otherSaves = 0;
+    std::thread other([&] {
+        auto there = Db::open(path);
+        while (running) {
+            there->tx([&] {
+                there->insert(QStringLiteral("units"), {{QStringLiteral("business_id"), QStringLiteral("B")},
+                                                        {QStringLiteral("name"), QStringLiteral("there")}});
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            });
+            ++otherSaves;
+        }
+    });
+    while (otherSaves == 0)
+        std::this_thread::yield();
+    QStringList failures;
+    for (int i = 0; i < 3; ++i) {
+        try {
+            here->tx([&] {
+                here->insert(QStringLiteral("units"), {{QStringLiteral("business_id"), QStringLiteral("B")},
+                                                       {QStringLiteral("name"), QStringLiteral("here")}});
+            });
+        } catch (const DbError& e) {
+            failures << e.message();
+        }
+    }
+    running = false;
+    other.join();
+    EXPECT_EQ(failures, QStringList());
+    EXPECT_EQ(here->scalar(QStringLiteral("SELECT COUNT(*) FROM units WHERE name = 'here'")).toInt(), 3 - failures.size());
 }
 
 } // namespace

@@ -25,9 +25,34 @@ std::map<QString, qint64> rowCounts(Db& db)
 {
     std::map<QString, qint64> out;
     for (const char* table : {"documents", "document_lines", "stock_moves", "payments", "payment_allocations",
-                              "account_txns", "audit_log", "items", "parties", "expenses", "batches", "loyalty_txns"})
+                              "account_txns", "audit_log", "items", "parties", "expenses", "batches", "loyalty_txns",
+                              "accounts", "businesses", "item_categories"})
         out[QString::fromLatin1(table)] = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
     return out;
+}
+
+// A write the repository must refuse, with its message.
+struct Refusal {
+    const char* name;
+    std::function<void()> write;
+    QString message;
+};
+
+// Each write is refused with its message, leaving every table as it was and no transaction open.
+void expectEachRefused(Db& db, const std::vector<Refusal>& cases)
+{
+    for (const Refusal& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto before = rowCounts(db);
+        try {
+            c.write();
+            ADD_FAILURE() << "accepted";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), c.message);
+        }
+        EXPECT_EQ(rowCounts(db), before);
+        EXPECT_EQ(db.depth(), 0);
+    }
 }
 
 Doc saleOf(fixtures::Shop& s, const DocLine& line)
@@ -77,12 +102,7 @@ TEST(BadFigures, AreRefusedBeforeAnythingIsWritten)
     DocLine stocked = rice(1, 300);
     stocked.itemId = s.riceId;
 
-    struct Case {
-        const char* name;
-        std::function<void()> write;
-        QString message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<Refusal> cases{
         {"sale at a rate of NaN", sale(rice(1, nan)), "Rate on line 1 is not a number"},
         {"sale of an infinite quantity", sale([&] { DocLine l = stocked; l.qty = inf; return l; }()),
          "Quantity on line 1 is not a number"},
@@ -170,18 +190,7 @@ TEST(BadFigures, AreRefusedBeforeAnythingIsWritten)
         {"item with a negative cess rate",
          [&] { s.repo.saveItem(Item{.businessId = s.bizId, .name = "Dal", .cessRate = -1}); }, "Cess rate cannot be negative"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto before = rowCounts(*s.db);
-        try {
-            c.write();
-            ADD_FAILURE() << "accepted";
-        } catch (const ValidationError& e) {
-            EXPECT_EQ(e.message(), c.message);
-        }
-        EXPECT_EQ(rowCounts(*s.db), before);
-        EXPECT_EQ(s.db->depth(), 0);
-    }
+    expectEachRefused(*s.db, cases);
     // Nothing stored is anything but a finite number.
     EXPECT_EQ(s.db->scalar("SELECT COUNT(*) FROM documents WHERE total IS NULL").toLongLong(), 0);
 }
@@ -199,12 +208,7 @@ TEST(BadTexts, AreRefusedNamingTheField)
             s.repo.saveParty(p);
         };
     };
-    struct Case {
-        const char* name;
-        std::function<void()> write;
-        QString message;
-    };
-    const std::vector<Case> cases{
+    const std::vector<Refusal> cases{
         {"a party name of 201 characters", party([&](Party& p) { p.name = name201; }),
          "Name is too long (at most 200 characters)"},
         {"a party name of 5 MB", party([&](Party& p) { p.name = huge; }), "Name is too long (at most 200 characters)"},
@@ -234,22 +238,133 @@ TEST(BadTexts, AreRefusedNamingTheField)
         {"a business name of 5 MB", [&] { s.repo.createBusiness(Business{.name = huge}); },
          "Name is too long (at most 200 characters)"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto before = rowCounts(*s.db);
-        const qint64 businesses = s.db->scalar("SELECT COUNT(*) FROM businesses").toLongLong();
-        try {
-            c.write();
-            ADD_FAILURE() << "accepted";
-        } catch (const ValidationError& e) {
-            EXPECT_EQ(e.message(), c.message);
-        }
-        EXPECT_EQ(rowCounts(*s.db), before);
-        EXPECT_EQ(s.db->scalar("SELECT COUNT(*) FROM businesses").toLongLong(), businesses);
-    }
+    expectEachRefused(*s.db, cases);
     // At the bound itself the text is stored whole.
     const QString id = s.repo.saveParty(Party{.businessId = s.bizId, .name = QString(200, u'n')});
     EXPECT_EQ(s.repo.party(id)->name.size(), 200);
+}
+
+// Figures that are numbers but mean nothing a shop does, codes outside their lists, and allocations a
+// payment or a bill cannot hold: each is refused naming the field, and nothing is written.
+TEST(ImpossibleValues, AreRefusedNamingTheField)
+{
+    fixtures::Shop s;
+    // A bill of exactly ₹1,000 to settle, and one of another party.
+    Doc bill = saleOf(s, DocLine{.name = QStringLiteral("Repair"), .qty = 1, .rate = 1000});
+    s.repo.saveDoc(bill);
+    ASSERT_EQ(bill.total, 1000);
+    Doc purchase = s.repo.newDoc(s.bizId, DocType::purchase, QDateTime(day, QTime(11, 0)));
+    purchase.partyId = s.supplierId;
+    purchase.lines.append(DocLine{.name = QStringLiteral("Sacks"), .qty = 1, .rate = 400});
+    s.repo.saveDoc(purchase);
+    Doc cancelled = saleOf(s, DocLine{.name = QStringLiteral("Repair"), .qty = 1, .rate = 200});
+    s.repo.saveDoc(cancelled);
+    s.repo.cancelDoc(cancelled.id);
+    const QString cash = s.repo.accounts(s.bizId).front().id;
+    const QString bank = s.repo.saveAccount(Account{.businessId = s.bizId, .name = QStringLiteral("SBI"), .kind = QStringLiteral("bank")});
+
+    const auto sale = [&](const std::function<void(DocLine&)>& change) {
+        return [&s, change] {
+            DocLine line = rice(1, 300);
+            change(line);
+            Doc doc = saleOf(s, line);
+            s.repo.saveDoc(doc);
+        };
+    };
+    const auto item = [&](const std::function<void(Item&)>& change) {
+        return [&s, change] {
+            Item it{.businessId = s.bizId, .name = QStringLiteral("Dal")};
+            change(it);
+            s.repo.saveItem(it);
+        };
+    };
+    const auto pay = [&](const std::function<void(Payment&)>& change, std::optional<Allocations> allocations = {}) {
+        return [&s, change, allocations] {
+            Payment p = paymentOf(s, 1000);
+            change(p);
+            s.repo.recordPayment(p, allocations);
+        };
+    };
+    const auto expense = [&](const std::function<void(Expense&)>& change) {
+        return [&s, change] {
+            Expense e{.businessId = s.bizId, .category = QStringLiteral("Rent"), .amount = 250};
+            change(e);
+            s.repo.saveExpense(e);
+        };
+    };
+    const auto none = [](auto&) {};
+
+    const std::vector<Refusal> cases{
+        {"an invoice line at a rate of -100", sale([](DocLine& l) { l.rate = -100; }), "Rate on line 1 cannot be negative"},
+        {"a line with an MRP of -1", sale([](DocLine& l) { l.mrp = -1; }), "MRP on line 1 cannot be negative"},
+        {"a line taxed at 1800 %", sale([](DocLine& l) { l.taxRate = 1800; }),
+         "Tax rate on line 1 must be between 0 and 100"},
+        {"a line with 101 % cess", sale([](DocLine& l) { l.cessRate = 101; }),
+         "Cess rate on line 1 must be between 0 and 100"},
+        {"a charge taxed at 1800 %", [&] {
+             Doc doc = saleOf(s, rice(1, 300));
+             doc.charges.append(Charge{.name = "Freight", .amount = 50, .taxRate = 1800});
+             s.repo.saveDoc(doc);
+         },
+         "Tax rate of charge 1 must be between 0 and 100"},
+        {"a bill paid now by a bogus mode", [&] {
+             Doc doc = saleOf(s, rice(1, 300));
+             s.repo.saveDoc(doc, {PaySplit{.mode = QStringLiteral("bogus"), .amount = 100}});
+         },
+         "Unknown pay mode: bogus"},
+        {"an item sold at -5", item([](Item& i) { i.salePrice = -5; }), "Sale price cannot be negative"},
+        {"an item bought at -5", item([](Item& i) { i.purchasePrice = -5; }), "Purchase price cannot be negative"},
+        {"an item with an MRP of -5", item([](Item& i) { i.mrp = -5; }), "MRP cannot be negative"},
+        {"an item at a wholesale price of -5", item([](Item& i) { i.wholesalePrice = -5; }),
+         "Wholesale price cannot be negative"},
+        {"an item taxed at 1800 %", item([](Item& i) { i.taxRate = 1800; }), "Tax rate must be between 0 and 100"},
+        {"an item with 150 % cess", item([](Item& i) { i.cessRate = 150; }), "Cess rate must be between 0 and 100"},
+        {"an item of an unknown type", item([](Item& i) { i.type = "gadget"; }), "Unknown item type: gadget"},
+        {"a party of an unknown type", [&] { s.repo.saveParty(Party{.businessId = s.bizId, .name = "Ravi", .type = "friend"}); },
+         "Unknown party type: friend"},
+        {"a payment by mode \"bogus\"", pay([](Payment& p) { p.mode = "bogus"; }), "Unknown pay mode: bogus"},
+        {"a payment going sideways", pay([](Payment& p) { p.direction = "sideways"; }),
+         "Unknown payment direction: sideways"},
+        {"₹1,000 of allocations from a ₹10 payment", pay([](Payment& p) { p.amount = 10; }, Allocations{{bill.id, 1000}}),
+         "The amounts allocated come to more than the payment"},
+        {"two allocations adding up past the payment", pay(none, Allocations{{bill.id, 600}, {cancelled.id, 600}}),
+         "The amounts allocated come to more than the payment"},
+        {"₹5,000 on a ₹1,000 bill", pay([](Payment& p) { p.amount = 5000; }, Allocations{{bill.id, 5000}}),
+         "The amount allocated to " + bill.number + " is more than its balance: ₹1,000.00 left"},
+        {"an allocation of -200", pay(none, Allocations{{bill.id, 500}, {bill.id, -200}}),
+         "Amount allocated cannot be negative"},
+        {"an allocation to an unknown document", pay(none, Allocations{{"no-such-bill", 100}}),
+         "No document with id no-such-bill"},
+        {"an allocation to another party's bill", pay(none, Allocations{{purchase.id, 100}}),
+         purchase.number + " is not a bill of this party"},
+        {"an allocation to a cancelled bill", pay(none, Allocations{{cancelled.id, 100}}),
+         cancelled.number + " is cancelled"},
+        {"an expense of -250", expense([](Expense& e) { e.amount = -250; }), "Amount must be more than 0"},
+        {"an expense of 0", expense([](Expense& e) { e.amount = 0; }), "Amount must be more than 0"},
+        {"an expense taxed at 1800 %", expense([](Expense& e) { e.taxRate = 1800; }), "Tax rate must be between 0 and 100"},
+        {"an expense with negative tax", expense([](Expense& e) { e.taxAmount = -10; }), "Tax cannot be negative"},
+        {"an expense paid by a bogus mode", expense([](Expense& e) { e.mode = "bogus"; }), "Unknown pay mode: bogus"},
+        {"a transfer of -500", [&] { s.repo.accountTransfer(s.bizId, cash, bank, day, "x", -500); },
+         "Amount must be more than 0"},
+        {"a transfer of 0", [&] { s.repo.accountTransfer(s.bizId, cash, bank, day, "x", 0); }, "Amount must be more than 0"},
+        {"a transfer to the same account", [&] { s.repo.accountTransfer(s.bizId, cash, cash, day, "x", 500); },
+         "A transfer needs two different accounts"},
+        {"an account of an unknown kind",
+         [&] { s.repo.saveAccount(Account{.businessId = s.bizId, .name = "Locker", .kind = "locker"}); },
+         "Unknown account kind: locker"},
+        {"assembling -3 kits", [&] { s.repo.assemble(s.bizId, s.riceId, day, -3); }, "Quantity must be more than 0"},
+        {"assembling 0 kits", [&] { s.repo.assemble(s.bizId, s.riceId, day, 0); }, "Quantity must be more than 0"},
+    };
+    expectEachRefused(*s.db, cases);
+    EXPECT_EQ(s.repo.doc(bill.id)->paid, 0);
+
+    // At the bounds the write goes through: a bill settled exactly, a 100 % rate, a free line.
+    Payment exact = paymentOf(s, 1000);
+    s.repo.recordPayment(exact, Allocations{{bill.id, 600}, {bill.id, 400}});
+    EXPECT_EQ(s.repo.doc(bill.id)->paid, 1000);
+    EXPECT_NO_THROW(s.repo.saveItem(Item{.businessId = s.bizId, .name = "Levy", .taxRate = 100}));
+    Doc free = saleOf(s, rice(1, 0));
+    EXPECT_NO_THROW(s.repo.saveDoc(free));
 }
 
 TEST(BadFigures, NegativeAdjustmentsAndLargeButPossibleFiguresStay)

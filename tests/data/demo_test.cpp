@@ -1,6 +1,7 @@
 #include "data/demo.h"
 
 #include "core/calc.h"
+#include "core/constants.h"
 #include "core/errors.h"
 #include "support/fixtures.h"
 
@@ -78,7 +79,13 @@ TEST_F(DemoBusiness, ProfileSettingsAndAccounts)
     ASSERT_TRUE(biz);
     EXPECT_EQ(biz->name, "Sample Kirana & General Store");
     EXPECT_EQ(biz->stateCode, "09");
-    EXPECT_EQ(biz->gstin, "09AAACS1234A1Z5");
+    EXPECT_EQ(biz->gstin, "09AAACS1234A1Z0");
+    // Every GSTIN of the sample shop passes the check character, so its bills file as B2B.
+    EXPECT_TRUE(constants::isValidGstin(*biz->gstin));
+    for (const Party& p : repo().parties(bizId))
+        if (p.gstin)
+            EXPECT_TRUE(constants::isValidGstin(*p.gstin)) << p.name.toStdString() << " " << p.gstin->toStdString();
+    EXPECT_EQ(shop->db->scalar("SELECT COUNT(*) FROM parties WHERE gstin IS NOT NULL").toLongLong(), 4);
     EXPECT_EQ(biz->accountHolder, "Sample Kirana & General Store");
     EXPECT_TRUE(biz->enableBatch());
     EXPECT_TRUE(biz->showMrp());
@@ -400,7 +407,7 @@ TEST_F(DemoBusiness, QuotationPaymentAndExpenses)
     EXPECT_EQ(q.number, "QT-1");
     EXPECT_EQ(day(q.date), "2024-06-13");
     EXPECT_EQ(q.partyName, "Hotel Moonlight");
-    EXPECT_EQ(q.partyGstin, "09AABCM5678B1Z2");
+    EXPECT_EQ(q.partyGstin, "09AABCM5678B1ZF");
     EXPECT_EQ(q.status, "open");
     EXPECT_EQ(q.total, 8160); // 20 × 148 + 50 × 104, GST included
     ASSERT_EQ(q.lines.size(), 2);

@@ -274,10 +274,19 @@ TEST_F(PostingTest, PaymentsTakenWithADocument)
     EXPECT_EQ(paid(sale.id), 500);
     EXPECT_EQ(changes, 1);
 
-    // Saving again keeps the payment and its allocation; new splits add to them, uncapped.
-    repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("upi"), .amount = 900}});
+    // Saving again keeps the payment and its allocation; new splits add to them up to what is left: a
+    // bill is never paid beyond its total, and a refused save leaves the bill as it was.
+    try {
+        repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("upi"), .amount = 900}});
+        ADD_FAILURE() << "paid beyond the total";
+    } catch (const ValidationError& e) {
+        EXPECT_EQ(e.message(), sale.number + " was paid meanwhile: ₹500.00 left");
+    }
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payments")), 1);
+    EXPECT_EQ(paid(sale.id), 500);
+    repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("upi"), .amount = 500}});
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payments")), 2);
-    EXPECT_EQ(sale.paid, 1400);
+    EXPECT_EQ(sale.paid, 1000);
 }
 
 TEST_F(PostingTest, DirectionOfPaymentsTakenWithEachType)

@@ -380,8 +380,16 @@ TEST(Backup, RefusesRowsThatDoNotFitTheirColumns)
         {"an unknown document type", "UPDATE documents SET type = 'gift'"},
         {"an unknown payment direction", "UPDATE payments SET direction = 'sideways'"},
         {"an unknown party type", "UPDATE parties SET type = 'friend'"},
+        // Texts longer than the app saves: a list showing them would take minutes to open.
+        {"a party name of 10 MiB", "UPDATE parties SET name = printf('%.*c', 10485760, 'x')"},
+        {"a party name of 201 characters", "UPDATE parties SET name = printf('%.*c', 201, 'x')"},
+        {"a phone of 31 digits", "UPDATE parties SET phone = printf('%.*c', 31, '9')"},
+        {"an address of 1,001 characters", "UPDATE documents SET billing_address = printf('%.*c', 1001, 'a')"},
+        {"a note of 5,001 characters", "UPDATE documents SET notes = printf('%.*c', 5001, 'n')"},
+        {"an item name of 201 Hindi letters", "UPDATE items SET name = replace(printf('%.*c', 201, 'x'), 'x', char(2325))"},
     };
     const Counts before = counts(*shop.db);
+    const QString partyNames = shop.db->scalar("SELECT group_concat(name, '|') FROM parties").toString();
     for (const auto& c : cases) {
         const QString path = tmp.file(QString::fromLatin1(c.name) + QStringLiteral(".ksx"));
         shop.db->backupTo(path);
@@ -396,6 +404,7 @@ TEST(Backup, RefusesRowsThatDoNotFitTheirColumns)
             EXPECT_EQ(e.message(), backup::damagedText()) << c.name;
         }
         EXPECT_EQ(counts(*shop.db), before) << c.name;
+        EXPECT_EQ(shop.db->scalar("SELECT group_concat(name, '|') FROM parties").toString(), partyNames) << c.name;
         EXPECT_EQ(shop.changes, 0) << c.name;
         EXPECT_TRUE(backup::listBackups(shop.backups).isEmpty()) << c.name; // refused before the safety copy
     }

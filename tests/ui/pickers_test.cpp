@@ -1,5 +1,6 @@
 #include "core/business.h"
 #include "core/calc.h"
+#include "core/errors.h"
 #include "core/i18n.h"
 #include "platform/fakes.h"
 #include "shellfixture.h"
@@ -467,6 +468,55 @@ TEST_F(PickerTest, QuickAddPartySavesGstinInCapitalsAndNothingForABlankName)
     ASSERT_TRUE(answer.has_value());
     EXPECT_FALSE(answer->has_value());
     EXPECT_EQ(shop.repo.parties(shop.bizId).size(), before);
+}
+
+// A GSTIN is checked for its form and check character before the party is saved: a wrong one would be
+// printed on the bill and the bill filed as B2C.
+TEST_F(PickerTest, QuickAddPartyRefusesAWrongGstinBesideTheField)
+{
+    struct Case {
+        const char* name;
+        QString gstin;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"valid, typed in small letters", QStringLiteral("27aapfu0939f1zv"), true},
+        {"wrong check character", QStringLiteral("27AAPFU0939F1ZW"), false},
+        {"wrong format: too short", QStringLiteral("27AAPFU0939"), false},
+        {"wrong format: digits where the PAN has letters", QStringLiteral("2712345093901ZV"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ui::quickadd::gstinError(c.gstin).isEmpty(), c.saved);
+        const qsizetype before = shop.repo.parties(shop.bizId).size();
+        std::optional<std::optional<Party>> answer;
+        ui::Overlay* d = ui::quickAddParty(&window, *state, QStringLiteral("Ravi Traders"), QStringLiteral("customer"),
+                                           [&](std::optional<Party> p) { answer = p; });
+        auto* field = in<AppField>(d, "quick_gstin");
+        QTest::keyClicks(field->lineEdit(), c.gstin);
+        in<QPushButton>(d, "dialog_ok")->click();
+        if (c.saved) {
+            ASSERT_TRUE(answer && *answer);
+            EXPECT_EQ((*answer)->gstin, c.gstin.toUpper());
+            EXPECT_EQ(shop.repo.parties(shop.bizId).size(), before + 1);
+            continue;
+        }
+        EXPECT_FALSE(answer.has_value());
+        EXPECT_FALSE(d->isFinished());
+        EXPECT_EQ(field->error(), QStringLiteral("Invalid GSTIN"));
+        EXPECT_EQ(field->text(), c.gstin);
+        EXPECT_EQ(shop.repo.parties(shop.bizId).size(), before);
+        // The rule holds without the dialog too.
+        EXPECT_THROW((void)ui::quickadd::saveParty(shop.repo, *shop.repo.business(shop.bizId),
+                                                   {.name = QStringLiteral("Ravi"), .gstin = c.gstin}),
+                     ValidationError);
+        // Mended, it saves.
+        field->lineEdit()->clear();
+        QTest::keyClicks(field->lineEdit(), QStringLiteral("27AAPFU0939F1ZV"));
+        in<QPushButton>(d, "dialog_ok")->click();
+        ASSERT_TRUE(answer && *answer);
+        EXPECT_EQ((*answer)->gstin, QStringLiteral("27AAPFU0939F1ZV"));
+    }
 }
 
 TEST_F(PickerTest, QuickAddItemWithoutGstAndAsAService)

@@ -2,6 +2,7 @@
 
 #include "core/calc.h"
 #include "core/constants.h"
+#include "core/errors.h"
 #include "core/i18n.h"
 #include "data/repo.h"
 #include "data/repo_checks.h"
@@ -299,13 +300,9 @@ ImportCounts importItems(Repo& repo, const Business& business, const files::Tabl
                 item.barcode = withoutNumberTail(barcode);
             if (const QString hsn = cell("hsn"); !hsn.isEmpty())
                 item.hsn = withoutNumberTail(hsn);
-            if (const QString category = cell("category"); !category.isEmpty()) {
+            const QString category = cell("category");
+            if (!category.isEmpty())
                 item.category = category;
-                if (!categories.contains(category)) {
-                    repo.addCategory(business.id, category);
-                    categories.insert(category);
-                }
-            }
             if (const QString unit = cell("unit"); !unit.isEmpty() || !found)
                 item.unit = normUnit(unit);
 
@@ -330,8 +327,22 @@ ImportCounts importItems(Repo& repo, const Business& business, const files::Tabl
             number("low", item.lowStock);
             double opening = 0;
             number("opening", opening);
+            // A row the repository would refuse (a negative price, a rate past 100 %, a name too long) is
+            // left out on its own, before anything of it is written, and the good rows still import.
+            try {
+                checks::item(item, found ? 0 : opening);
+            } catch (const ValidationError& e) {
+                ++counts.refused;
+                if (counts.firstRefusal.isEmpty())
+                    counts.firstRefusal = files::shortName(name) + QStringLiteral(": ") + e.message();
+                continue;
+            }
             if (rowError)
                 ++counts.numberErrors;
+            if (!category.isEmpty() && !categories.contains(category)) {
+                repo.addCategory(business.id, category);
+                categories.insert(category);
+            }
 
             if (found) {
                 repo.saveItem(item);
@@ -361,6 +372,9 @@ QString importSummary(const ImportCounts& counts)
         parts << tx("{n} without a name").replace(QStringLiteral("{n}"), QString::number(counts.noName));
     if (counts.existing > 0)
         parts << tx("{n} already exist").replace(QStringLiteral("{n}"), QString::number(counts.existing));
+    if (counts.refused > 0)
+        parts << i18n::tr(QStringLiteral("{r} rows not imported")).replace(QStringLiteral("{r}"), QString::number(counts.refused))
+                     + QStringLiteral(" (") + counts.firstRefusal + QLatin1Char(')');
     if (counts.numberErrors > 0) {
         QStringList fields;
         for (const QString& key : counts.unreadFields)

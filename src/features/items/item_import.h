@@ -66,6 +66,8 @@ struct ImportCounts {
     int noName = 0;
     int existing = 0;       // matched an item while updating was off
     int numberErrors = 0;   // rows with a number cell that could not be read
+    int refused = 0;        // rows the repository would refuse (a negative price, a name too long): not imported
+    QString firstRefusal{}; // the first such row's name and why, as the repository words it
     QStringList unreadFields; // the keys of those cells' fields, in field order
 };
 
@@ -79,12 +81,13 @@ struct ImportCounts {
 // Writes the data rows into the business in one transaction (one change notification). Rows match an
 // existing item by code (any letter case), else by name; new items get their opening stock; new category
 // names are added. A number cell that cannot be read leaves its field as it was and counts the row in
-// numberErrors. Any failure while writing rolls the whole import back and is rethrown.
+// numberErrors. A row whose item the repository would refuse is left out and counted in refused; any
+// other failure while writing rolls the whole import back and is rethrown.
 ImportCounts importItems(Repo& repo, const Business& business, const files::Table& rows, const ColumnMatch& match,
                          const QDate& today = QDate::currentDate());
 
-// "Imported: 3 new, 1 updated, 2 skipped", then why rows were skipped and which numbers could not be
-// read (translated).
+// "Imported: 3 new, 1 updated, 2 skipped", then why rows were skipped, which rows were not imported
+// (naming the first) and which numbers could not be read (translated).
 [[nodiscard]] QString importSummary(const ImportCounts& counts);
 
 } // namespace items

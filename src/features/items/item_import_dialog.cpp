@@ -165,7 +165,7 @@ void matchAndImport(QPointer<QWidget> shown, AppState& state, const files::Files
             return;
         ui::guard(shown, tx("Could not save"), [&] {
             const ImportCounts counts = importItems(state.repo(), *state.biz(), *rows, *chosen);
-            ui::toast(shown, importSummary(counts), counts.numberErrors > 0);
+            ui::toast(shown, importSummary(counts), counts.numberErrors > 0 || counts.refused > 0);
         });
     });
 }

@@ -499,6 +499,29 @@ void PaymentFormScreen::loadBills(const Allocations& existing, bool keep, bool a
     table_->reload();
 }
 
+void PaymentFormScreen::rereadBills()
+{
+    if (!party_)
+        return;
+    // Another window may have settled a bill since the form read it: the bills show what is left on
+    // them now, beside the amounts as typed, so the one that no longer fits stands out.
+    QList<std::pair<QString, QString>> typed;
+    for (const BillRow& row : alloc_.rows())
+        if (!row.text.isEmpty())
+            typed.append({row.doc.id, row.text});
+    if (auto fresh = ctx_.state.repo().party(party_->id))
+        party_ = std::move(fresh);
+    alloc_.setAuto(false);
+    loadBills(existing_ ? stored_ : Allocations{}, false, existing_.has_value());
+    for (int i = 0; i < alloc_.rows().size(); ++i)
+        for (const auto& [id, text] : typed)
+            if (alloc_.rows()[i].doc.id == id)
+                alloc_.typeRow(i, text);
+    table_->amountsChanged();
+    showParty();
+    showTotals();
+}
+
 double PaymentFormScreen::partyDue() const
 {
     return BillAllocation::partyDue(party_ ? std::optional<double>(party_->balance) : std::nullopt, dir_);
@@ -988,6 +1011,7 @@ void PaymentFormScreen::save()
     if (!stored) {
         saving_ = false;
         saveButton_->setEnabled(true);
+        rereadBills();
         return;
     }
     ui::toast(this, existing_ ? say("Payment updated") : say("Payment saved"));

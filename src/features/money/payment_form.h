@@ -100,6 +100,8 @@ private:
     void openExisting(const Payment& payment);
     void openNew(const Params& params);
     void loadBills(const Allocations& existing, bool keep, bool addSettled);
+    // Reads the party and its bills again after a refused save, keeping the amounts typed.
+    void rereadBills();
     void build();
     [[nodiscard]] QWidget* buildFormColumn();
     [[nodiscard]] QWidget* buildSettleColumn();

@@ -35,11 +35,6 @@ QString phoneKey(const QString& phone)
 }
 
 // A name as a summary quotes it: a long one cut short.
-QString shortName(const QString& name)
-{
-    return name.size() > 40 ? name.left(40) + QChar(0x2026) : name;
-}
-
 std::optional<QString> noneWhenEmpty(const QString& text)
 {
     return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
@@ -279,7 +274,7 @@ ImportResult importParties(Repo& repo, const Business& business, const files::Ta
             } catch (const ValidationError& e) {
                 ++result.refused;
                 if (result.firstRefusal.isEmpty())
-                    result.firstRefusal = shortName(name) + QStringLiteral(": ") + e.message();
+                    result.firstRefusal = files::shortName(name) + QStringLiteral(": ") + e.message();
                 continue;
             }
             repo.saveParty(party);

@@ -2,6 +2,8 @@
 
 #include "core/business.h"
 #include "core/constants.h"
+#include "core/errors.h"
+#include "core/i18n.h"
 #include "data/repo.h"
 #include "ui/controls/helpers.h"
 
@@ -59,6 +61,12 @@ PartyForm partyStart(const QString& name, const QString& type)
     return {.name = name, .type = type == u"supplier" ? QStringLiteral("supplier") : QStringLiteral("customer")};
 }
 
+QString gstinError(const QString& gstin)
+{
+    const QString t = gstin.trimmed();
+    return t.isEmpty() || constants::isValidGstin(t.toUpper()) ? QString() : i18n::tr(QStringLiteral("Invalid GSTIN"));
+}
+
 std::optional<Party> buildParty(const Business& business, const PartyForm& form)
 {
     const QString name = form.name.trimmed();
@@ -82,6 +90,8 @@ std::optional<Party> saveParty(Repo& repo, const Business& business, const Party
     auto party = buildParty(business, form);
     if (!party)
         return std::nullopt;
+    if (const QString error = gstinError(form.gstin); !error.isEmpty())
+        throw ValidationError(error);
     party->id = repo.saveParty(*party);
     return party;
 }

@@ -43,12 +43,14 @@ struct PartyForm {
 
 // The start: the proposed name and type; "both" (or anything but "supplier") starts as "customer".
 [[nodiscard]] PartyForm partyStart(const QString& name, const QString& type);
+// "Invalid GSTIN" (translated) for a GSTIN whose form or check character is wrong; empty for a valid
+// one and for none (blank). A wrong GSTIN would be printed on the bill and the bill filed as B2C.
+[[nodiscard]] QString gstinError(const QString& gstin);
 // The new party of the business (empty id), or nothing when the trimmed name is empty. The GSTIN is
-// kept in capitals without checking its form; the state comes from its first two digits, else from
-// the business.
+// kept in capitals; the state comes from its first two digits, else from the business.
 [[nodiscard]] std::optional<Party> buildParty(const Business& business, const PartyForm& form);
-// Saves buildParty's party and returns it with its new id; nothing when the name is blank.
-// Database errors propagate.
+// Saves buildParty's party and returns it with its new id; nothing when the name is blank. Throws
+// ValidationError with gstinError's message for a wrong GSTIN; database errors propagate.
 [[nodiscard]] std::optional<Party> saveParty(Repo& repo, const Business& business, const PartyForm& form);
 
 } // namespace ui::quickadd

@@ -241,12 +241,18 @@ Overlay* quickAddParty(QWidget* context, AppState& state, const QString& name, c
     if (phone->lineEdit())
         phone->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     d.form->addWidget(phone);
-    auto* gstin = new AppField(QStringLiteral("GSTIN (optional)"), {.capitals = AppField::Capitals::characters});
+    auto* gstin = new AppField(QStringLiteral("GSTIN (optional)"),
+                               {.validator = quickadd::gstinError, .capitals = AppField::Capitals::characters});
     gstin->setObjectName(QStringLiteral("quick_gstin"));
     d.form->addWidget(gstin);
 
     Overlay* overlay = d.overlay;
     QObject::connect(d.save, &QPushButton::clicked, overlay, [=, &state] {
+        // A wrong GSTIN is shown under its field and the dialog stays open to mend it.
+        if (!gstin->validate()) {
+            gstin->input()->setFocus();
+            return;
+        }
         guard(overlay, i18n::tr(QStringLiteral("Could not save")), [&] {
             const quickadd::PartyForm form{.name = nameField->text(),
                                            .type = kind->secondChosen() ? QStringLiteral("supplier") : QStringLiteral("customer"),

@@ -234,6 +234,48 @@ TEST(ItemImport, AFailureWhileWritingLeavesNothingBehind)
     EXPECT_EQ(shop.changes, 0);
 }
 
+TEST(ItemImport, RowsTheRepositoryRefusesAreLeftOutAndTheGoodOnesImport)
+{
+    ImportShop shop;
+    files::Table rows;
+    for (int i = 1; i <= 50; ++i) {
+        rows.appendRow({QStringLiteral("Item %1").arg(i), QStringLiteral("Snacks"), QStringLiteral("10"), QStringLiteral("18"),
+                        QStringLiteral("5")});
+        if (i == 10)
+            rows.appendRow({"Bad GST", "Refused only", "10", "-18", "5"});
+        if (i == 20)
+            rows.appendRow({QString(300, u'n'), "Snacks", "10", "18", "5"});
+        if (i == 30)
+            rows.appendRow({"Negative price", "Snacks", "-5", "18", "5"});
+        if (i == 40)
+            rows.appendRow({"Soap", "Snacks", "10", "1800", ""});   // an update the repository refuses too
+    }
+    const int items = shop.itemCount();
+    const int moves = shop.moveCount();
+    const items::ImportCounts counts = items::importItems(
+        shop.repo, *shop.repo.business(shop.bizId), rows,
+        {columns({{"name", 0}, {"category", 1}, {"sale", 2}, {"gst", 3}, {"opening", 4}}), true});
+
+    EXPECT_EQ(counts.added, 50);
+    EXPECT_EQ(counts.updated, 0);
+    EXPECT_EQ(counts.refused, 4);
+    EXPECT_EQ(items::importSummary(counts),
+              QStringLiteral("Imported: 50 new, 0 updated · 4 rows not imported (Bad GST: Tax rate cannot be negative)"));
+    EXPECT_EQ(shop.itemCount() - items, 50);
+    EXPECT_EQ(shop.moveCount() - moves, 50) << "the refused rows leave no opening stock";
+    EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM items WHERE sale_price < 0 OR tax_rate < 0 OR tax_rate > 100")), 0);
+    EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM item_categories WHERE name = 'Refused only'")), 0);
+    EXPECT_EQ(shop.repo.item(shop.soapId)->taxRate, 18) << "the refused update leaves the item as it was";
+
+    // A long name is quoted short, with why.
+    files::Table longFirst = {{QString(300, u'n'), "", "10", "18", "1"}};
+    const items::ImportCounts longCounts = items::importItems(
+        shop.repo, *shop.repo.business(shop.bizId), longFirst,
+        {columns({{"name", 0}, {"category", 1}, {"sale", 2}, {"gst", 3}, {"opening", 4}}), true});
+    EXPECT_EQ(longCounts.firstRefusal,
+              QString(40, u'n') + QChar(0x2026) + QStringLiteral(": Name is too long (at most 200 characters)"));
+}
+
 TEST(ItemImport, ExportsEveryColumnOrHidesTheProfitOnes)
 {
     fixtures::Shop shop;

@@ -353,6 +353,41 @@ TEST(PaymentForm, AFailedSaveSaysWhyAndCanBeTriedAgain)
     EXPECT_TRUE(s.app.find<QAbstractButton>(QStringLiteral("pay_save"))->isEnabled());
 }
 
+// Another window pays INV-3 while this form holds it: the save is refused with what is left, the form
+// keeps what was typed and shows the bill's balance as it is now.
+TEST(PaymentForm, ABillPaidMeanwhileKeepsWhatWasTypedAndShowsItsNewBalance)
+{
+    PayShop s;
+    auto* form = s.open(QStringLiteral("/money/payment/new?doc=") + s.ids[2]);
+    ASSERT_NE(form, nullptr);
+    ASSERT_EQ(s.billAmounts(), (std::vector<double>{0, 0, 500}));
+    s.app.find<AppField>(QStringLiteral("pay_note"))->setText(QStringLiteral("Paid at the shop"));
+    s.store(350, {{s.ids[2], 350}});
+
+    form->save();
+    AppFixture::settle();
+    ASSERT_EQ(s.form(), form) << "the form stays open";
+    ASSERT_FALSE(s.app.messages.isEmpty());
+    EXPECT_EQ(s.app.messages.last(), QStringLiteral("Could not save: INV-3 was paid meanwhile: ₹150.00 left"));
+    EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM payments")), 1);
+    EXPECT_EQ(s.amountText(), QStringLiteral("500"));
+    EXPECT_EQ(s.app.find<AppField>(QStringLiteral("pay_note"))->text(), QStringLiteral("Paid at the shop"));
+    const auto& rows = form->allocation().rows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[2].doc.number, QStringLiteral("INV-3"));
+    EXPECT_DOUBLE_EQ(rows[2].balance, 150);
+    EXPECT_EQ(rows[2].text, QStringLiteral("500"));
+    EXPECT_TRUE(s.bills()->index(2, BillTable::amountColumn).data(BillTable::tooMuchRole).toBool());
+
+    // Mended to what is left, it saves; the rest stays an advance.
+    s.bills()->setData(s.bills()->index(2, BillTable::amountColumn), QStringLiteral("150"), Qt::EditRole);
+    form->save();
+    AppFixture::settle();
+    EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM payments")), 2);
+    EXPECT_EQ(s.count(QStringLiteral("SELECT CAST(ROUND(paid * 100) AS INTEGER) FROM documents WHERE id = ?"), {s.ids[2]}),
+              50000);
+}
+
 TEST(PaymentForm, ADeletedOrUnknownPaymentIsNotFound)
 {
     PayShop s;

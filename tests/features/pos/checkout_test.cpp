@@ -3,6 +3,9 @@
 #include "core/errors.h"
 
 #include <QDate>
+#include <QThread>
+
+#include <atomic>
 
 using pos::PayEntry;
 
@@ -401,6 +404,63 @@ TEST_F(CheckoutTest, CreditLimitUsesTheBalanceAsItIsNow)
     EXPECT_FALSE(ctl->creditCheck(ctl->cart(), 5000).crossed);
     ctl->setParty(std::nullopt);
     EXPECT_FALSE(ctl->creditCheck(ctl->cart(), 5000).crossed);
+}
+
+} // namespace
+
+namespace {
+
+// A second copy of the program saving bills and payments on its own connection while the counter
+// sells: every counter sale waits its turn instead of failing with "database is locked".
+TEST_F(CheckoutTest, CounterSalesWaitForAnotherCopySavingAtOnce)
+{
+    const QString path = dir.file(QStringLiteral("test.db"));
+    const int sales = qEnvironmentVariableIsSet("KESTRUNE_COUNTER_SALES") ? qEnvironmentVariableIntValue("KESTRUNE_COUNTER_SALES")
+                                                                          : 150;
+    std::atomic<bool> selling = true;
+    std::atomic<int> otherSaves = 0;
+    QStringList otherErrors;
+    QThread* other = QThread::create([&] {
+        try {
+            auto db2 = Db::open(path);
+            Repo repo2(*db2);
+            while (selling) {
+                Doc bill = repo2.newDoc(bizId, DocType::sale);
+                bill.number.clear();
+                bill.partyId = customerId;
+                bill.lines.append(DocLine{.itemId = fitting.id, .name = QStringLiteral("Fitting"), .qty = 1, .rate = 100});
+                repo2.saveDoc(bill);
+                Payment p{.businessId = bizId, .direction = QStringLiteral("in"), .partyId = customerId, .amount = 1};
+                repo2.recordPayment(p);
+                ++otherSaves;
+            }
+        } catch (const DbError& e) {
+            otherErrors << e.message() + QStringLiteral(" (%1)").arg(e.code());
+        } catch (const std::exception& e) {
+            otherErrors << QString::fromUtf8(e.what());
+        }
+    });
+    other->start();
+    QStringList errors;
+    for (int i = 0; i < sales; ++i) {
+        ctl->add(fitting);
+        try {
+            (void)ctl->save(ctl->cart());
+        } catch (const DbError& e) {
+            errors << e.message() + QStringLiteral(" (%1)").arg(e.code());
+        } catch (const std::exception& e) {
+            errors << QString::fromUtf8(e.what());
+        }
+        ctl->closeCart(0, true);
+    }
+    selling = false;
+    other->wait();
+    delete other;
+
+    EXPECT_EQ(errors, QStringList());
+    EXPECT_EQ(otherErrors, QStringList());
+    EXPECT_GT(otherSaves.load(), 0);
+    EXPECT_EQ(rows("documents", QStringLiteral("json_extract(extra, '$.source') = 'pos'")), sales);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace money {
 
@@ -16,6 +17,24 @@ namespace {
 constexpr double paisa = 0.009;
 
 } // namespace
+
+OpenBill::OpenBill(const Doc& doc)
+    : OpenBill(doc.id, doc.type, doc.number, doc.seq, doc.date.date(),
+               doc.dueDate ? std::optional(doc.dueDate->date()) : std::nullopt, doc.total, doc.paid)
+{
+}
+
+OpenBill::OpenBill(QString id_, DocType type_, QString number_, qint64 seq_, QDate date_, std::optional<QDate> dueDate_,
+                   double total_, double paid_)
+    : id(std::move(id_)), type(type_), number(std::move(number_)), seq(seq_), date(date_), dueDate(dueDate_),
+      total(total_), paid(paid_)
+{
+}
+
+bool OpenBill::isOverdue(const QDate& today) const
+{
+    return Doc::isOverdueOf(Doc::PayFacts{type, {}, total, paid, dueDate}, today);
+}
 
 QString BillAllocation::numText(double amount)
 {
@@ -33,7 +52,7 @@ double BillAllocation::partyDue(std::optional<double> balance, const QString& di
     return due > 0 ? calc::round2(due) : 0;
 }
 
-void BillAllocation::load(const QList<Doc>& open, const Allocations& existing,
+void BillAllocation::load(const QList<OpenBill>& open, const Allocations& existing,
                           const std::function<std::optional<Doc>(const QString&)>& readDoc, bool keep)
 {
     rows_.clear();
@@ -43,7 +62,7 @@ void BillAllocation::load(const QList<Doc>& open, const Allocations& existing,
 
     rows_.reserve(open.size() + qsizetype(existing.size()));
     QSet<QString> offered;
-    for (const Doc& doc : open) {
+    for (const OpenBill& doc : open) {
         offered.insert(doc.id);
         BillRow row{.doc = doc};
         row.balance = calc::round2(calc::round2(doc.total - doc.paid) + stored.value(doc.id, 0));
@@ -62,8 +81,8 @@ void BillAllocation::load(const QList<Doc>& open, const Allocations& existing,
         rows_.append(std::move(row));
     }
     std::stable_sort(rows_.begin(), rows_.end(), [](const BillRow& a, const BillRow& b) {
-        if (a.doc.date.date() != b.doc.date.date())
-            return a.doc.date.date() < b.doc.date.date();
+        if (a.doc.date != b.doc.date)
+            return a.doc.date < b.doc.date;
         return a.doc.seq < b.doc.seq;
     });
     for (BillRow& row : rows_) {

@@ -51,8 +51,8 @@
 //   retype: that one pass alone over an array of 2,000 balances, rounding each remainder to paise.
 //   record payment: the same rows written by statements prepared once, in one transaction: the highest
 //         receipt number of the series read from the index of series numbers (the last entry of the
-//         series, not a scan), the payment and its account entry, the 50 allocations, one UPDATE summing
-//         the live allocations of each settled bill anew, and the audit line.
+//         series, not a scan), the payment and its account entry, each of the 50 allocations with an
+//         UPDATE summing the live allocations of its bill anew, and the audit line.
 //   account figures: one SELECT summing the year's live rows (in, out, all) and counting them along
 //         the date index, with the opening balance plus the rows before the year as a sub-select;
 //   account page: one SELECT of the year's 100 newest rows, newest first, along the date index (the
@@ -447,9 +447,8 @@ struct PaymentWriter {
         allocation = prepare("INSERT INTO payment_allocations (payment_id, document_id, amount, id, created_at, "
                              "updated_at) VALUES (?, ?, ?, ?, ?, ?)");
         paid = prepare("UPDATE documents SET paid = (SELECT ROUND(TOTAL(a.amount), 2) FROM payment_allocations a "
-                       "JOIN payments p ON p.id = a.payment_id WHERE a.document_id = documents.id "
-                       "AND a.deleted_at IS NULL AND p.deleted_at IS NULL) "
-                       "WHERE id IN (SELECT document_id FROM payment_allocations WHERE payment_id = ?)");
+                       "JOIN payments p ON p.id = a.payment_id WHERE a.document_id = ?1 "
+                       "AND a.deleted_at IS NULL AND p.deleted_at IS NULL) WHERE id = ?1");
         audit = prepare("INSERT INTO audit_log (business_id, entity, entity_id, action, summary, id, created_at, "
                         "updated_at) VALUES (?, 'payment', ?, 'create', ?, ?, ?, ?)");
     }
@@ -479,9 +478,10 @@ struct PaymentWriter {
         run(payment, {p.businessId, QStringLiteral("RCPT-%1").arg(n), day, *p.partyId, *p.partyName, p.amount,
                       *p.accountId, id, now, now});
         run(txn, {p.businessId, *p.accountId, day, p.amount, id, *p.partyName, db::newId(), now, now});
-        for (const auto& [docId, amount] : parts)
+        for (const auto& [docId, amount] : parts) {
             run(allocation, {id, docId, amount, db::newId(), now, now});
-        run(paid, {id});
+            run(paid, {docId});
+        }
         const QString summary = QStringLiteral("Received ") + calc::inr(p.amount) + u' ' + *p.partyName;
         run(audit, {p.businessId, id, summary, db::newId(), now, now});
         run(commit);

@@ -78,7 +78,9 @@ QList<Bill> selectBills(Repo& repo, const Q& q)
                                        "d.cost_total, d.status FROM documents d WHERE ")
                             + q.where() + QStringLiteral(" ORDER BY d.date, d.seq"),
                         q.args(), [&](const TypedRow& r) {
-                            Bill b{r.text(0), DocType::of(QLatin1StringView(r.utf8(1))), r.text(2), r.text(3).left(10),
+                            const QByteArrayView date = r.utf8(3);
+                            Bill b{r.text(0), DocType::of(QLatin1StringView(r.utf8(1))), r.text(2),
+                                   QString::fromUtf8(date.first(std::min<qsizetype>(date.size(), 10))),
                                    r.optText(5), r.real(6), r.real(7), r.real(8), r.real(9), r.real(10), r.real(11),
                                    r.real(12), r.real(13), {}};
                             // Nearly every status is "open": only another one is made a text.

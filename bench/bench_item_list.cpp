@@ -13,23 +13,28 @@
 //                      database change, not per keystroke.
 // The last argument 1 runs the floor instead: what a developer would write by hand in plain sqlite3 for
 // the same rows on the same database and indexes: one SELECT of the page (item columns with a
-// correlated stock sum, LIMIT 50) and one SELECT COUNT(*) with the same conditions; for the summary a
-// single aggregate over the active items with their stock. Each is prepared per run and every column
-// of every row is read.
+// stock the database keeps in step, item_stock, LIMIT 50) and one SELECT COUNT(*) with the same
+// conditions; for the summary a single aggregate over the active items with that stock. Each is prepared
+// once, as the application's statement cache keeps its statements, bound on every run, and every
+// column of every row is read.
 // The shop is set up as the application runs it: the lookup indexes and page cache of Db::tune.
 #include "bigcatalogue.h"
 #include "core/business.h"
 #include "core/db.h"
 #include "data/repo.h"
 #include "features/items/item_list.h"
+#include "handsql.h"
 #include "rawsqlite.h"
 
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -82,16 +87,25 @@ ItemQuery listQuery(const QString& search = {}, const QString& chip = {})
 const QStringList chips{QStringLiteral("low"), QStringLiteral("product"), QStringLiteral("service"),
                         QStringLiteral("inactive")};
 
-// The hand-written page and count for a set of extra conditions on "items i".
+// The hand-written page and count for a set of extra conditions on "items i", each statement prepared
+// once and bound afresh on every run, as the application's statement cache does.
 void floorPage(BigCatalogue& s, const std::string& where, const std::vector<QVariant>& values)
 {
-    static const std::string stock = "(COALESCE((SELECT micros FROM item_stock WHERE item_id = i.id), 0) / 1000000.0)";
-    const std::string base = "FROM items i WHERE i.business_id = ? AND i.deleted_at IS NULL " + where;
+    struct Pair {
+        rawsqlite::Prepared page, count;
+    };
+    static std::map<std::string, std::unique_ptr<Pair>> prepared;
+    std::unique_ptr<Pair>& p = prepared[where];
+    if (!p) {
+        const std::string base = "FROM items i WHERE i.business_id = ? AND i.deleted_at IS NULL " + where;
+        p.reset(new Pair{{s.db->raw(), "SELECT i.*, " + handsql::itemStock("i") + " AS stock " + base
+                                           + " ORDER BY i.name COLLATE NOCASE LIMIT 50"},
+                         {s.db->raw(), "SELECT COUNT(*) " + base}});
+    }
     std::vector<QVariant> args{s.bizId};
     args.insert(args.end(), values.begin(), values.end());
-    benchmark::DoNotOptimize(rawsqlite::readAll(s.db->raw(), "SELECT i.*, " + stock + " AS stock " + base
-                                                    + " ORDER BY i.name COLLATE NOCASE LIMIT 50", args));
-    benchmark::DoNotOptimize(rawsqlite::readAll(s.db->raw(), "SELECT COUNT(*) " + base, args));
+    benchmark::DoNotOptimize(p->page.run(args));
+    benchmark::DoNotOptimize(p->count.run(args));
 }
 
 void callPage(BigCatalogue& s, const ItemQuery& q)
@@ -164,23 +178,22 @@ void Summary(benchmark::State& state)
         });
         return;
     }
+    static rawsqlite::Prepared figures(
+        shop().db->raw(),
+        "SELECT COUNT(*), SUM(CASE WHEN stock > 0 THEN stock * CASE WHEN avg_cost > 0 THEN avg_cost "
+        "ELSE purchase_price END ELSE 0 END), SUM(CASE WHEN track_stock = 1 AND type = 'product' "
+        "AND stock <= low_stock THEN 1 ELSE 0 END) FROM (SELECT i.*, CASE WHEN i.track_stock = 1 "
+        "AND i.type != 'service' THEN " + handsql::itemStock("i") + " ELSE 0 END AS stock FROM items i "
+        "WHERE i.business_id = ? AND i.deleted_at IS NULL AND i.is_active = 1)");
+    static rawsqlite::Prepared expiring(
+        shop().db->raw(),
+        "SELECT COUNT(*) FROM batches b JOIN items i ON i.id = b.item_id WHERE b.business_id = ? "
+        "AND b.deleted_at IS NULL AND i.deleted_at IS NULL AND b.expiry_date <= date('now', '+30 days') "
+        "AND (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = b.item_id "
+        "AND m.batch_id = b.id AND m.deleted_at IS NULL) > 0");
     run(state, [](BigCatalogue& s, int) {
-        benchmark::DoNotOptimize(rawsqlite::readAll(
-            s.db->raw(),
-            "SELECT COUNT(*), SUM(CASE WHEN stock > 0 THEN stock * CASE WHEN avg_cost > 0 THEN avg_cost "
-            "ELSE purchase_price END ELSE 0 END), SUM(CASE WHEN track_stock = 1 AND type = 'product' "
-            "AND stock <= low_stock THEN 1 ELSE 0 END) FROM (SELECT i.*, CASE WHEN i.track_stock = 1 "
-            "AND i.type != 'service' THEN COALESCE((SELECT micros FROM item_stock WHERE item_id = i.id), 0) "
-            "/ 1000000.0 ELSE 0 END AS stock FROM items i "
-            "WHERE i.business_id = ? AND i.deleted_at IS NULL AND i.is_active = 1)",
-            {s.bizId}));
-        benchmark::DoNotOptimize(rawsqlite::readAll(
-            s.db->raw(),
-            "SELECT COUNT(*) FROM batches b JOIN items i ON i.id = b.item_id WHERE b.business_id = ? "
-            "AND b.deleted_at IS NULL AND i.deleted_at IS NULL AND b.expiry_date <= date('now', '+30 days') "
-            "AND (SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.item_id = b.item_id "
-            "AND m.batch_id = b.id AND m.deleted_at IS NULL) > 0",
-            {s.bizId}));
+        benchmark::DoNotOptimize(figures.run({s.bizId}));
+        benchmark::DoNotOptimize(expiring.run({s.bizId}));
     });
 }
 

@@ -24,6 +24,10 @@
 //   PaymentsTabOpen/0   what the payments tab reads when it opens on January: the count, total and
 //                       per-mode totals and the first page of 50 (paymentsTotals + paymentsPage).
 //   PaymentsTabKeystroke/0  the same after a search keystroke, "party 12". Target: 16 ms.
+//   RecordPayment/0     a payment in from the party with 2,000 open bills, settling 50 of them, stored with
+//                       Repo::recordPayment among the 60,000 payments: its receipt number, the payment, its
+//                       account entry, the 50 allocations with each bill's paid amount summed anew, and the
+//                       audit line, in one transaction. Target: 2x the floor.
 //   DayClose/0          one day's cash-drawer figures (MoneyQueries::dayClose): the cash accounts' book
 //                       balance before the day, the day's movements by kind, the previous day's close,
 //                       the day's sales and their split by payment mode, the receipts by mode.
@@ -35,7 +39,8 @@
 //         groups the figures with printf's own thousands flag below a lakh, by hand above: this shop's
 //         amounts stay below a crore);
 //   totals: one GROUP BY mode over the month's matching payments;
-//   open bills: the shown columns of the party's live, uncancelled sales with a balance, oldest first.
+//   open bills: the shown columns (id, type, number, sequence, date, due date, total, paid) of the
+//         party's live, uncancelled sales with a balance, oldest first.
 //   form open: the open-bills floor's statement stepped into an array of balances (total - paid read
 //         as reals), then one pass spreading the amount over that array;
 //   payments tab: the page floor and the totals floor, one after the other;
@@ -44,6 +49,10 @@
 //         the day's cash entries by kind, and one UNION ALL of the day's sales paid that day and the
 //         day's receipts, each grouped by mode;
 //   retype: that one pass alone over an array of 2,000 balances, rounding each remainder to paise.
+//   record payment: the same rows written by statements prepared once, in one transaction: the highest
+//         receipt number of the series read from the index of series numbers (the last entry of the
+//         series, not a scan), the payment and its account entry, each of the 50 allocations with an
+//         UPDATE summing the live allocations of its bill anew, and the audit line.
 //   account figures: one SELECT summing the year's live rows (in, out, all) and counting them along
 //         the date index, with the opening balance plus the rows before the year as a sub-select;
 //   account page: one SELECT of the year's 100 newest rows, newest first, along the date index (the
@@ -57,8 +66,10 @@
 #include "core/business.h"
 #include "core/calc.h"
 #include "core/db.h"
+#include "core/money_records.h"
 #include "data/repo.h"
 
+#include <QDateTime>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -66,6 +77,7 @@
 
 #include <cmath>
 #include <memory>
+#include <string>
 #include <stdexcept>
 #include <vector>
 
@@ -259,7 +271,7 @@ void OpenBills(benchmark::State& state)
         },
         [](MoneyShop& s) {
             return sqlRows(s,
-                           "SELECT id, type, number, seq, date, due_date, total, paid, status FROM documents "
+                           "SELECT id, type, number, seq, date, due_date, total, paid FROM documents "
                            "WHERE party_id = ? AND deleted_at IS NULL AND status <> 'cancelled' "
                            "AND type IN ('sale', 'purchase_return') AND total - paid > 0.009 ORDER BY date, seq",
                            {s.partyId});
@@ -298,7 +310,7 @@ void PaymentFormOpen(benchmark::State& state)
             sqlite3* db = s.db->raw();
             sqlite3_stmt* st = nullptr;
             rawsqlite::check(db, sqlite3_prepare_v2(db,
-                                                    "SELECT id, type, number, seq, date, due_date, total, paid, status "
+                                                    "SELECT id, type, number, seq, date, due_date, total, paid "
                                                     "FROM documents WHERE party_id = ? AND deleted_at IS NULL "
                                                     "AND status <> 'cancelled' AND type IN ('sale', 'purchase_return') "
                                                     "AND total - paid > 0.009 ORDER BY date, seq",
@@ -379,6 +391,124 @@ void PaymentsTabKeystroke(benchmark::State& state)
 {
     run(state, [](MoneyShop& s) { return tabRead(s, QStringLiteral("party 12")); },
         [](MoneyShop& s) { return tabTotalsFloor(s, "party 12") + tabPageFloor(s, "party 12"); });
+}
+
+// The receipt series' numbers as the index of series numbers holds them: the part up to the first
+// hyphen, and the digits after it as an integer (none for a number of another form).
+const char* const seriesKey = "substr(number, 1, instr(number, '-'))";
+const char* const seriesNumber =
+    "CASE WHEN substr(number, instr(number, '-') + 1) GLOB '[0-9]*' AND substr(number, instr(number, '-') + 1) "
+    "NOT GLOB '*[^0-9]*' AND length(number) - instr(number, '-') < 16 "
+    "THEN CAST(substr(number, instr(number, '-') + 1) AS INTEGER) END";
+
+constexpr int settledBills = 50;
+
+// The 50 oldest open bills of the party, each settled by one paisa so that they stay open.
+Allocations fiftyBills(MoneyShop& s)
+{
+    static const Allocations parts = [&] {
+        Allocations out;
+        for (const Row& r : s.db->query(QStringLiteral("SELECT id FROM documents WHERE party_id = ? AND type = 'sale' "
+                                                       "AND deleted_at IS NULL AND status != 'cancelled' "
+                                                       "ORDER BY date, seq LIMIT %1").arg(settledBills),
+                                        {s.partyId}))
+            out.emplace_back(r.value(u"id").toString(), 0.01);
+        return out;
+    }();
+    return parts;
+}
+
+Payment receipt(MoneyShop& s)
+{
+    static const QString account = s.repo->accountForMode(s.bizId, QStringLiteral("cash")).value_or(QString());
+    return Payment{.businessId = s.bizId, .direction = QStringLiteral("in"), .date = QDateTime(QDate(2025, 1, 16), QTime(10, 0)),
+                   .partyId = s.partyId, .partyName = QStringLiteral("Party 1234 Traders"), .amount = 0.5,
+                   .mode = QStringLiteral("cash"), .accountId = account};
+}
+
+// The floor's statements, prepared once on the shop's connection.
+struct PaymentWriter {
+    explicit PaymentWriter(sqlite3* raw) : db(raw)
+    {
+        const auto prepare = [&](const std::string& sql) {
+            sqlite3_stmt* st = nullptr;
+            rawsqlite::check(db, sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr));
+            return st;
+        };
+        begin = prepare("BEGIN IMMEDIATE");
+        commit = prepare("COMMIT");
+        highest = prepare(std::string("SELECT MAX(") + seriesNumber + ") FROM payments WHERE business_id = ? AND "
+                          + seriesKey + " = 'RCPT-'");
+        payment = prepare("INSERT INTO payments (business_id, direction, number, date, party_id, party_name, amount, "
+                          "mode, account_id, reference, note, doc_id, cheque_id, id, created_at, updated_at) "
+                          "VALUES (?, 'in', ?, ?, ?, ?, ?, 'cash', ?, NULL, NULL, NULL, NULL, ?, ?, ?)");
+        txn = prepare("INSERT INTO account_txns (business_id, account_id, date, amount, kind, ref_id, note, id, "
+                      "created_at, updated_at) VALUES (?, ?, ?, ?, 'payment_in', ?, ?, ?, ?, ?)");
+        allocation = prepare("INSERT INTO payment_allocations (payment_id, document_id, amount, id, created_at, "
+                             "updated_at) VALUES (?, ?, ?, ?, ?, ?)");
+        paid = prepare("UPDATE documents SET paid = (SELECT ROUND(TOTAL(a.amount), 2) FROM payment_allocations a "
+                       "JOIN payments p ON p.id = a.payment_id WHERE a.document_id = ?1 "
+                       "AND a.deleted_at IS NULL AND p.deleted_at IS NULL) WHERE id = ?1");
+        audit = prepare("INSERT INTO audit_log (business_id, entity, entity_id, action, summary, id, created_at, "
+                        "updated_at) VALUES (?, 'payment', ?, 'create', ?, ?, ?, ?)");
+    }
+    ~PaymentWriter()
+    {
+        for (sqlite3_stmt* st : {begin, commit, highest, payment, txn, allocation, paid, audit})
+            sqlite3_finalize(st);
+    }
+
+    void run(sqlite3_stmt* st, const std::vector<QVariant>& values = {})
+    {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            rawsqlite::bind(db, st, int(i + 1), values[i]);
+        while (sqlite3_step(st) == SQLITE_ROW) {
+        }
+        rawsqlite::check(db, sqlite3_reset(st));
+    }
+
+    long write(const Payment& p, const Allocations& parts)
+    {
+        run(begin);
+        rawsqlite::bind(db, highest, 1, p.businessId);
+        rawsqlite::check(db, sqlite3_step(highest), SQLITE_ROW);
+        const qint64 n = sqlite3_column_int64(highest, 0) + 1;
+        sqlite3_reset(highest);
+        const QString id = db::newId(), now = db::nowIso(), day = calc::ymd(p.date.date());
+        run(payment, {p.businessId, QStringLiteral("RCPT-%1").arg(n), day, *p.partyId, *p.partyName, p.amount,
+                      *p.accountId, id, now, now});
+        run(txn, {p.businessId, *p.accountId, day, p.amount, id, *p.partyName, db::newId(), now, now});
+        for (const auto& [docId, amount] : parts) {
+            run(allocation, {id, docId, amount, db::newId(), now, now});
+            run(paid, {docId});
+        }
+        const QString summary = QStringLiteral("Received ") + calc::inr(p.amount) + u' ' + *p.partyName;
+        run(audit, {p.businessId, id, summary, db::newId(), now, now});
+        run(commit);
+        return long(n);
+    }
+
+    sqlite3* db;
+    sqlite3_stmt *begin, *commit, *highest, *payment, *txn, *allocation, *paid, *audit;
+};
+
+void RecordPayment(benchmark::State& state)
+{
+    MoneyShop& m = shop();
+    // The index the floor reads its number from; the application makes its own when it has one.
+    m.db->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_series ON payments(business_id, %1, %2)")
+                   .arg(QString::fromLatin1(seriesKey), QString::fromLatin1(seriesNumber)));
+    const Allocations parts = fiftyBills(m);
+    static PaymentWriter writer(m.db->raw());
+    run(
+        state,
+        [&](MoneyShop& s) {
+            Payment p = receipt(s);
+            s.repo->recordPayment(p, parts);
+            return long(p.number->mid(5).toLong());
+        },
+        [&](MoneyShop& s) { return writer.write(receipt(s), parts); });
+    state.counters["allocations"] = double(parts.size());
 }
 
 // A day in the middle of the shop's year: about 180 payments, their account entries and 300 documents.
@@ -529,6 +659,7 @@ BENCHMARK(PaymentFormOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaymentsTabOpen)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaymentsTabKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(DayClose)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordPayment)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaymentFormRetype)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(AccountFigures)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(AccountFirstPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -9,7 +9,8 @@
 //   Floor/<key>    the floor: the same result rows from one hand-written statement in plain sqlite3 on
 //                  the same connection and indexes, every column of every row read, nothing else built:
 //                  stock_summary  the listed items (active, stock-tracked products by name) with their
-//                                 stock summed per item, and the columns their value needs;
+//                                 stock from the running total the database keeps (item_stock), and
+//                                 the columns their value needs;
 //                  stock_movement every product grouped with its moves into opening, in, out and closing
 //                                 for the year, sorted by name;
 //                  batch_expiry   every live batch of a live item with its item's name and costs and its
@@ -104,8 +105,8 @@ const Case& caseOf(int i)
     static const Case cases[] = {
         {"stock_summary", reports::ReportParams{.option = QStringLiteral("item")},
          "SELECT i.id, i.name, i.category, i.unit, i.sale_price, i.purchase_price, i.purchase_incl_tax, i.tax_rate, "
-         "i.cess_rate, i.avg_cost, i.low_stock, (SELECT TOTAL(m.qty) FROM stock_moves m WHERE m.item_id = i.id "
-         "AND m.deleted_at IS NULL) AS stock FROM items i WHERE i.business_id = ?1 AND i.deleted_at IS NULL "
+         "i.cess_rate, i.avg_cost, i.low_stock, COALESCE((SELECT micros FROM item_stock WHERE item_id = i.id), 0) "
+         "/ 1000000.0 AS stock FROM items i WHERE i.business_id = ?1 AND i.deleted_at IS NULL "
          "AND i.is_active = 1 AND i.type = 'product' AND i.track_stock = 1 ORDER BY i.name COLLATE NOCASE"},
         {"stock_movement", reports::ReportParams{.from = fyFirst, .to = fyLast},
          "SELECT i.id, i.name, i.unit, TOTAL(CASE WHEN m.date < ?2 THEN m.qty END) AS o, "

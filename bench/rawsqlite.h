@@ -118,6 +118,31 @@ private:
     std::vector<sqlite3_stmt*> statements_;
 };
 
+// One hand-written statement prepared once, for a floor whose values change from run to run (a search
+// typed one character at a time): each run binds the values and steps it to its end, reading every
+// column of every row.
+class Prepared {
+public:
+    Prepared(sqlite3* db, const std::string& sql) : db_(db)
+    {
+        check(db, sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr));
+    }
+    ~Prepared() { sqlite3_finalize(st_); }
+    Prepared(const Prepared&) = delete;
+    Prepared& operator=(const Prepared&) = delete;
+
+    long run(const std::vector<QVariant>& values)
+    {
+        for (std::size_t i = 0; i < values.size(); ++i)
+            bind(db_, st_, int(i + 1), values[i]);
+        return stepAll(db_, st_);
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
+
 // Measures a hand-written floor; reports the rows and statements.
 inline void measureFloor(benchmark::State& state, sqlite3* db, const std::vector<Sql>& sqls)
 {

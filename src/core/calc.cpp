@@ -1,5 +1,7 @@
 #include "core/calc.h"
 
+#include "core/daytext.h"
+
 #include <QByteArray>
 #include <QStringList>
 #include <QUrl>
@@ -309,19 +311,7 @@ QString dateShort(const QDate& date)
 
 QDateTime parseDay(QStringView text)
 {
-    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-')
-        return {};
-    int parts[3] = {0, 0, 0};
-    const int starts[3] = {0, 5, 8};
-    const int lengths[3] = {4, 2, 2};
-    for (int p = 0; p < 3; ++p)
-        for (int k = starts[p]; k < starts[p] + lengths[p]; ++k) {
-            const char16_t c = text[k].unicode();
-            if (c < u'0' || c > u'9')
-                return {};
-            parts[p] = parts[p] * 10 + (c - u'0');
-        }
-    const QDate date(parts[0], parts[1], parts[2]);
+    const QDate date = daytext::parse(text);
     if (!date.isValid())
         return {};
     // Finding local midnight asks the system for the time zone every time, and a list reads the same

@@ -62,6 +62,15 @@ DocType DocType::of(QStringView code)
     throw TypeError(QStringLiteral("Unknown document type: %1").arg(code));
 }
 
+DocType DocType::of(QLatin1StringView code)
+{
+    for (const DocType t : values()) {
+        if (info(t).code == code)
+            return t;
+    }
+    throw TypeError(QStringLiteral("Unknown document type: %1").arg(code));
+}
+
 namespace constants {
 
 std::optional<QString> uqcFor(QStringView unit)

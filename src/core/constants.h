@@ -52,6 +52,8 @@ public:
     // The type whose code equals the text exactly (case-sensitive, untrimmed); throws TypeError
     // for any other text.
     [[nodiscard]] static DocType of(QStringView code);
+    // The same for a code read as bytes (every code is ASCII), without making a text of it.
+    [[nodiscard]] static DocType of(QLatin1StringView code);
     // All nine types in index order.
     [[nodiscard]] static constexpr std::array<DocType, count> values()
     {

@@ -1,5 +1,6 @@
 #include "core/db.h"
 
+#include "core/daytext.h"
 #include "core/errors.h"
 #include "core/schema.h"
 
@@ -338,6 +339,62 @@ bool isBlank(const char* p)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+// TypedRow
+
+int TypedRow::size() const
+{
+    return sqlite3_column_count(st_);
+}
+
+bool TypedRow::isNull(int column) const
+{
+    return sqlite3_column_type(st_, column) == SQLITE_NULL;
+}
+
+qint64 TypedRow::integer(int column) const
+{
+    return sqlite3_column_int64(st_, column);
+}
+
+double TypedRow::real(int column) const
+{
+    return sqlite3_column_double(st_, column);
+}
+
+QByteArrayView TypedRow::utf8(int column) const
+{
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, column));
+    if (!p) {
+        if (sqlite3_column_type(st_, column) != SQLITE_NULL)
+            throwLast(sqlite3_db_handle(st_)); // only when out of memory
+        return {};
+    }
+    return QByteArrayView(p, sqlite3_column_bytes(st_, column));
+}
+
+QDate TypedRow::day(int column) const
+{
+    const QByteArrayView t = utf8(column);
+    if (t.size() > 10 && t[10] == 'T')
+        return daytext::parse(t.first(10));
+    return daytext::parse(t);
+}
+
+QString TypedRow::text(int column) const
+{
+    if (sqlite3_column_type(st_, column) == SQLITE_NULL)
+        return {};
+    return QString::fromUtf8(utf8(column));
+}
+
+std::optional<QString> TypedRow::optText(int column) const
+{
+    if (sqlite3_column_type(st_, column) == SQLITE_NULL)
+        return std::nullopt;
+    return QString::fromUtf8(utf8(column));
+}
+
+// ---------------------------------------------------------------------------------------------
 // Prepared statements
 
 // The connection's prepared statements: an LRU of statements keyed by SQL text for query, one, scalar,
@@ -536,6 +593,24 @@ struct Db::Cache {
             }
             for (int c = 0; c < n; ++c)
                 row.cols_[std::size_t(slot[std::size_t(c)])].second = columnValue(db, st, c);
+            f(row);
+        }
+    }
+
+    // Steps to the end, handing each row to f to read by position.
+    void eachTyped(sqlite3_stmt* st, const std::function<void(const TypedRow&)>& f, const TypedRow& row)
+    {
+        struct Iterating {
+            bool& flag;
+            explicit Iterating(bool& f) : flag(f) { flag = true; }
+            ~Iterating() { flag = false; }
+        } iterating_(iterating);
+        for (;;) {
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_DONE)
+                return;
+            if (rc != SQLITE_ROW)
+                throwLast(db);
             f(row);
         }
     }
@@ -894,6 +969,16 @@ void Db::each(const QString& sql, const QVariantList& args, const std::function<
     Cache::Use use(*cache_, st, Cache::After::Clear);
     cache_->bindArgs(st, args);
     cache_->each(st, f);
+}
+
+void Db::eachTyped(const QString& sql, const QVariantList& args, const std::function<void(const TypedRow&)>& f)
+{
+    sqlite3_stmt* st = cache_->prepare(sql);
+    if (!st)
+        return;
+    Cache::Use use(*cache_, st, Cache::After::Clear);
+    cache_->bindArgs(st, args);
+    cache_->eachTyped(st, f, TypedRow(st));
 }
 
 std::optional<Row> Db::one(const QString& sql, const QVariantList& args)

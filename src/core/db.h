@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArrayView>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -47,6 +49,34 @@ private:
 };
 
 using Rows = QList<Row>;
+
+struct sqlite3_stmt;
+
+// The current row of a statement read column by column as the caller's C++ types, without a QVariant
+// per cell: for reads of many rows whose columns the statement names in a known order. Columns are
+// numbered from 0 in the order of the SELECT list. Valid only inside the callback of Db::eachTyped,
+// which refills it for every row. A null reads as 0, or as a null QString.
+class TypedRow {
+public:
+    [[nodiscard]] int size() const;
+    [[nodiscard]] bool isNull(int column) const;
+    [[nodiscard]] qint64 integer(int column) const;
+    [[nodiscard]] double real(int column) const;
+    [[nodiscard]] QString text(int column) const;
+    // The text, or nothing for a null.
+    [[nodiscard]] std::optional<QString> optText(int column) const;
+    // The stored UTF-8 bytes, valid until the next column is read: for comparing codes without
+    // decoding them.
+    [[nodiscard]] QByteArrayView utf8(int column) const;
+    // The day of a stored "yyyy-MM-dd" text (a date-time text gives its date); an invalid QDate for a
+    // null or any other text.
+    [[nodiscard]] QDate day(int column) const;
+
+private:
+    friend class Db;
+    explicit TypedRow(sqlite3_stmt* st) : st_(st) {}
+    sqlite3_stmt* st_;
+};
 
 // What keeps a database file from taking writes, in terms its owner can act on.
 enum class StorageFault { none, readOnlyFile, readOnlyFolder, diskFull };
@@ -108,6 +138,9 @@ public:
     // refilled for the next row, so f copies what it keeps. f must not use the database: any statement
     // it runs fails with DbError SQLITE_MISUSE.
     void each(const QString& sql, const QVariantList& args, const std::function<void(const Row&)>& f);
+    // each() for reads of many rows: f reads the columns of each row by position and type. The same
+    // rules hold: f keeps copies, and runs no statement.
+    void eachTyped(const QString& sql, const QVariantList& args, const std::function<void(const TypedRow&)>& f);
     std::optional<Row> one(const QString& sql, const QVariantList& args = {});
     // First column of the first row; a null QVariant when there is no row.
     QVariant scalar(const QString& sql, const QVariantList& args = {});

@@ -211,6 +211,21 @@ const QStringList& statements()
     return all;
 }
 
+QString seriesKeyOf(QStringView column)
+{
+    return QStringLiteral("substr(%1, 1, instr(%1, '-'))").arg(column);
+}
+
+QString seriesPlaceOf(QStringView column)
+{
+    // The same test as "digits only, fewer than 16 of them" after the series' hyphen.
+    return QStringLiteral("CASE WHEN substr(%1, instr(%1, '-') + 1) GLOB '[0-9]*' "
+                          "AND substr(%1, instr(%1, '-') + 1) NOT GLOB '*[^0-9]*' "
+                          "AND length(%1) - instr(%1, '-') < 16 "
+                          "THEN CAST(substr(%1, instr(%1, '-') + 1) AS INTEGER) END")
+        .arg(column);
+}
+
 const QStringList& lookupIndexes()
 {
     static const QStringList all = {
@@ -264,6 +279,12 @@ const QStringList& lookupIndexes()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_created ON payments(business_id, created_at)"),
         // The money received or paid over a period, from the index alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_sums ON payments(business_id, direction, date, deleted_at, amount)"),
+        // The highest receipt, voucher, expense and income number of a series, from the index's last
+        // entry, so that numbering a new one costs the same however many there are.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_series ON payments(business_id, %1, %2)")
+            .arg(seriesKeyOf(u"number"), seriesPlaceOf(u"number")),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_exp_series ON expenses(business_id, %1, %2)")
+            .arg(seriesKeyOf(u"number"), seriesPlaceOf(u"number")),
     };
     return all;
 }

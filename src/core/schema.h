@@ -14,6 +14,12 @@ inline constexpr int version = 1;
 // Indexes beyond those of the schema's creation, for reads that must stay quick as a shop's history
 // grows: CREATE INDEX IF NOT EXISTS statements, so that they can run on every file, new or old.
 [[nodiscard]] const QStringList& lookupIndexes();
+// A "PREFIX-n" number as the series indexes of payments and expenses hold it: the series is the text up
+// to and with its first hyphen, and its place the digits after that hyphen as an integer (null when
+// anything else follows, or more digits than an integer holds). A query over number that writes these
+// expressions word for word reads the highest place of a series from the index's last entry.
+[[nodiscard]] QString seriesKeyOf(QStringView column);
+[[nodiscard]] QString seriesPlaceOf(QStringView column);
 // The search index of the document lists (doc_search, three-letter pieces of each document's number,
 // party name and phone) and the triggers that keep it in step: IF NOT EXISTS statements like those above.
 [[nodiscard]] const QStringList& searchIndex();

@@ -1,6 +1,7 @@
 #include "data/repo.h"
 
 #include "core/errors.h"
+#include "core/schema.h"
 #include "data/repo_checks.h"
 #include "data/repo_sql.h"
 
@@ -65,13 +66,13 @@ QString save(Db& db, const QString& table, const QString& id, const Row& values)
 
 QString nextInSeries(Db& db, const QString& table, const QString& businessId, const QString& prefix)
 {
-    // Only digits after the hyphen, and few enough of them to count without overflow.
-    const int digitsFrom = int(prefix.size()) + 2;
+    // Written as the series indexes hold the number, so that the highest comes from the index's last
+    // entry instead of a look at every row of the business.
+    static const QString key = schema::seriesKeyOf(u"number");
+    static const QString place = schema::seriesPlaceOf(u"number");
     const qint64 highest =
-        db.scalar(QStringLiteral("SELECT MAX(CAST(substr(number, ?) AS INTEGER)) FROM ") + table
-                      + QStringLiteral(" WHERE business_id = ? AND number GLOB ? AND substr(number, ?) NOT GLOB '*[^0-9]*' "
-                                       "AND length(number) - ? < 16"),
-                  QVariantList{digitsFrom, businessId, QString(prefix + QStringLiteral("-[0-9]*")), digitsFrom, digitsFrom - 1})
+        db.scalar(QStringLiteral("SELECT MAX(%1) FROM %2 WHERE business_id = ? AND %3 = ?").arg(place, table, key),
+                  QVariantList{businessId, QString(prefix + u'-')})
             .toLongLong();
     return prefix + u'-' + QString::number(highest + 1);
 }

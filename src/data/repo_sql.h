@@ -37,7 +37,8 @@ QString save(Db& db, const QString& table, const QString& id, const Row& values)
 // The next number of a "PREFIX-n" series in a table's number column: prefix + "-" + one past the
 // highest n stored for the business, rows marked deleted included (1 when none is), so that a number
 // never repeats while an older row still carries it. Numbers typed in another form are not part of
-// the series.
+// the series. The prefix holds no hyphen. One index look-up on a table with a series index
+// (payments, expenses: schema::lookupIndexes), whatever the number of rows.
 [[nodiscard]] QString nextInSeries(Db& db, const QString& table, const QString& businessId, const QString& prefix);
 
 } // namespace repo_sql

@@ -64,6 +64,7 @@ TEST(DocTypeTest, EveryTypeCarriesItsCodesLabelsAndEffects)
         EXPECT_EQ(c.type.isReturn(), c.isReturn);
         EXPECT_EQ(c.type.toString(), QString::fromUtf16(c.text));
         EXPECT_EQ(DocType::of(c.type.code()), c.type);
+        EXPECT_EQ(DocType::of(QLatin1StringView(c.type.code().toLatin1())), c.type);
     }
 }
 
@@ -73,6 +74,7 @@ TEST(DocTypeTest, OfMatchesTheCodeExactly)
     for (const char16_t* bad : {u"challan", u"Sale", u" sale", u"sale ", u"", u"saleReturn"}) {
         SCOPED_TRACE(QString::fromUtf16(bad).toStdString());
         EXPECT_THROW((void)DocType::of(bad), TypeError);
+        EXPECT_THROW((void)DocType::of(QLatin1StringView(QString::fromUtf16(bad).toLatin1())), TypeError);
     }
 }
 

@@ -1,5 +1,5 @@
-// Reading result rows: one at a time through Db::each, by name through a row's column index, and
-// the stored day form read without Qt's general date reader.
+// Reading result rows: one at a time through Db::each, by position and type through Db::eachTyped, by
+// name through a row's column index, and the stored day form read without Qt's general date reader.
 #include "core/calc.h"
 #include "core/db.h"
 #include "core/errors.h"
@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -73,6 +74,61 @@ TEST_F(DbRows, EachRefusesStatementsWhileItReadsAndRecovers)
     EXPECT_TRUE(sqlite3_get_autocommit(db->raw()));
     db->tx([&] { db->exec(QStringLiteral("UPDATE parties SET notes = 'x'")); });
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT count(*) FROM parties WHERE notes = 'x'")).toLongLong(), 5);
+}
+
+TEST_F(DbRows, TypedRowsReadEachColumnAsTheTypeAsked)
+{
+    // Every storage class by position: texts (and an empty one), nulls, reals, integers, bytes, and a
+    // text of more than one byte a character.
+    const QString sql = QStringLiteral("SELECT p.name, p.phone, p.opening_balance, p.credit_days, CAST(p.name AS BLOB), "
+                                       "'', 'नमक ₹', NULL FROM parties p WHERE p.credit_days >= ? ORDER BY p.rowid");
+    const Rows expected = db->query(sql, {qlonglong(1)});
+    int i = 0;
+    db->eachTyped(sql, {qlonglong(1)}, [&](const TypedRow& r) {
+        ASSERT_LT(i, expected.size());
+        const auto& cols = expected[i++].columns();
+        EXPECT_EQ(r.size(), 8);
+        EXPECT_EQ(r.text(0), cols[0].second.toString());
+        EXPECT_EQ(r.optText(1), cols[1].second.isNull() ? std::nullopt : std::optional(cols[1].second.toString()));
+        EXPECT_EQ(r.isNull(1), cols[1].second.isNull());
+        EXPECT_EQ(r.real(2), cols[2].second.toDouble());
+        EXPECT_EQ(r.integer(3), cols[3].second.toLongLong());
+        EXPECT_EQ(r.real(3), double(cols[3].second.toLongLong())); // an integer asked for as a real
+        EXPECT_EQ(r.utf8(4), cols[4].second.toByteArray());
+        EXPECT_EQ(r.optText(5), QString());
+        EXPECT_FALSE(r.isNull(5));
+        EXPECT_EQ(r.text(6), QStringLiteral("नमक ₹"));
+        EXPECT_TRUE(r.isNull(7));
+        EXPECT_TRUE(r.text(7).isNull());
+        EXPECT_EQ(r.optText(7), std::nullopt);
+        EXPECT_EQ(r.integer(7), 0);
+        EXPECT_EQ(r.real(7), 0.0);
+    });
+    EXPECT_EQ(i, 4);
+
+    // Stored days, and the texts that are not one.
+    const std::pair<const char*, QDate> days[] = {
+        {"2024-02-29", QDate(2024, 2, 29)}, {"2025-03-31T23:59:59.999", QDate(2025, 3, 31)},
+        {"2023-02-29", QDate()}, {"2024-4-01", QDate()}, {"2024-04-01 ", QDate()}, {"2024/04/01", QDate()},
+        {"", QDate()}, {"abcd-ef-gh", QDate()}};
+    for (const auto& [text, expected] : days) {
+        int rows = 0;
+        db->eachTyped(QStringLiteral("SELECT ?, NULL"), {QString::fromLatin1(text)}, [&](const TypedRow& r) {
+            ++rows;
+            EXPECT_EQ(r.day(0), expected) << text;
+            EXPECT_FALSE(r.day(1).isValid());
+        });
+        EXPECT_EQ(rows, 1);
+    }
+
+    // Like each(), it runs no other statement while it reads, and leaves nothing open when f throws.
+    EXPECT_THROW(db->eachTyped(sql, {qlonglong(0)},
+                               [&](const TypedRow&) { (void)db->scalar(QStringLiteral("SELECT 1")); }),
+                 DbError);
+    EXPECT_THROW(db->eachTyped(sql, {qlonglong(0)}, [](const TypedRow&) { throw std::runtime_error("stop"); }),
+                 std::runtime_error);
+    EXPECT_TRUE(sqlite3_get_autocommit(db->raw()));
+    EXPECT_EQ(db->query(sql, {qlonglong(0)}).size(), 5);
 }
 
 TEST_F(DbRows, NamesFindTheirColumnsAfterTheRowChanges)

@@ -3,6 +3,8 @@
 
 #include "core/calc.h"
 #include "core/errors.h"
+#include "core/business.h"
+#include "core/schema.h"
 
 #include <QRegularExpression>
 
@@ -65,6 +67,62 @@ TEST_F(PaymentsTest, NumbersCountEveryPaymentOfTheDirection)
     typed.number = QStringLiteral("R/77");
     repo.recordPayment(typed);
     EXPECT_EQ(typed.number, QStringLiteral("R/77"));
+}
+
+// The series is what follows "RCPT-" when that is nothing but digits, fewer than 16 of them; the
+// highest is read from the series index.
+TEST_F(PaymentsTest, OnlyNumbersOfTheSeriesFormMoveItOn)
+{
+    struct Case {
+        const char* stored;
+        const char* next; // the next receipt number with this one stored beside RCPT-4
+    };
+    const Case cases[] = {
+        {"RCPT-9", "RCPT-10"},
+        {"RCPT-0012", "RCPT-13"},                          // leading zeros
+        {"RCPT-999999999999999", "RCPT-1000000000000000"}, // 15 digits
+        {"RCPT-1234567890123456", "RCPT-5"},               // 16 digits are no number of the series
+        {"RCPT-12a", "RCPT-5"},
+        {"RCPT-", "RCPT-5"},
+        {"RCPT--12", "RCPT-5"},
+        {"RCPT-1-20", "RCPT-5"},
+        {"rcpt-50", "RCPT-5"}, // another series: letter case counts
+        {"XRCPT-50", "RCPT-5"},
+        {"R-CPT-50", "RCPT-5"},
+        {"RCPT 50", "RCPT-5"},
+        {"PAY-50", "RCPT-5"}, // the other direction's series
+        {"RCPT-\u0661\u0662", "RCPT-5"}, // digits of another script
+    };
+    const QString fourth = db->insert(QStringLiteral("payments"), {{QStringLiteral("business_id"), bizId},
+                                                                  {QStringLiteral("direction"), QStringLiteral("in")},
+                                                                  {QStringLiteral("number"), QStringLiteral("RCPT-4")},
+                                                                  {QStringLiteral("date"), QStringLiteral("2024-06-20")},
+                                                                  {QStringLiteral("amount"), 10.0}});
+    for (const Case& c : cases) {
+        const QString stored = QString::fromUtf8(c.stored);
+        const QString id = db->insert(QStringLiteral("payments"), {{QStringLiteral("business_id"), bizId},
+                                                                  {QStringLiteral("direction"), QStringLiteral("in")},
+                                                                  {QStringLiteral("number"), stored},
+                                                                  {QStringLiteral("date"), QStringLiteral("2024-06-20")},
+                                                                  {QStringLiteral("amount"), 10.0},
+                                                                  {QStringLiteral("deleted_at"), QStringLiteral("2024-06-21")}});
+        EXPECT_EQ(repo.nextPaymentNumber(bizId, QStringLiteral("in")), QString::fromLatin1(c.next)) << c.stored;
+        db->exec(QStringLiteral("DELETE FROM payments WHERE id = ?"), {id});
+    }
+    // Another business's receipts are its own series.
+    const QString other = repo.createBusiness(Business{.name = QStringLiteral("Other Shop")});
+    EXPECT_EQ(repo.nextPaymentNumber(other, QStringLiteral("in")), QStringLiteral("RCPT-1"));
+    db->exec(QStringLiteral("DELETE FROM payments WHERE id = ?"), {fourth});
+    EXPECT_EQ(repo.nextPaymentNumber(bizId, QStringLiteral("in")), QStringLiteral("RCPT-1"));
+
+    // The highest number comes from the series index, not from a look at every payment.
+    QString plan;
+    for (const Row& r : db->query(QStringLiteral("EXPLAIN QUERY PLAN SELECT MAX(%1) FROM payments WHERE business_id = ? "
+                                                 "AND %2 = ?")
+                                      .arg(schema::seriesPlaceOf(u"number"), schema::seriesKeyOf(u"number")),
+                                  {bizId, QStringLiteral("RCPT-")}))
+        plan += r.value(u"detail").toString();
+    EXPECT_TRUE(plan.contains(QStringLiteral("idx_pay_series"))) << plan.toStdString();
 }
 
 TEST_F(PaymentsTest, APaymentInSettlesTheOldestBillsFirstAndDeletingItReopensThem)

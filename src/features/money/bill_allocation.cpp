@@ -7,6 +7,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace money {
 
@@ -17,12 +19,44 @@ constexpr double paisa = 0.009;
 
 } // namespace
 
+OpenBill::OpenBill(const Doc& doc)
+    : OpenBill(doc.id, doc.type, doc.number, doc.seq, doc.date.date(),
+               doc.dueDate ? std::optional(doc.dueDate->date()) : std::nullopt, doc.total, doc.paid)
+{
+}
+
+OpenBill::OpenBill(QString id_, DocType type_, QString number_, qint64 seq_, QDate date_, std::optional<QDate> dueDate_,
+                   double total_, double paid_)
+    : id(std::move(id_)), type(type_), number(std::move(number_)), seq(seq_), date(date_), dueDate(dueDate_),
+      total(total_), paid(paid_)
+{
+}
+
+bool OpenBill::isOverdue(const QDate& today) const
+{
+    return Doc::isOverdueOf(Doc::PayFacts{type, {}, total, paid, dueDate}, today);
+}
+
 QString BillAllocation::numText(double amount)
 {
-    QString text = QString::number(calc::round2(amount), 'f', 2);
+    const double rounded = calc::round2(amount);
+    // Written from whole paise: the spread writes a text for each of thousands of bills, and a general
+    // decimal writer costs several times more. Amounts past what paise count exactly take that writer.
+    if (std::abs(rounded) < 1e12) {
+        const qint64 paise = std::llround(rounded * 100);
+        const qint64 whole = std::abs(paise) / 100;
+        const int cents = int(std::abs(paise) % 100);
+        QString text = QString::number(paise < 0 ? -whole : whole);
+        if (paise < 0 && whole == 0)
+            text.prepend(u'-');
+        if (cents != 0)
+            text += u'.' + QChar(u'0' + cents / 10) + QChar(u'0' + cents % 10);
+        return text;
+    }
+    QString text = QString::number(rounded, 'f', 2);
     if (text.endsWith(QStringLiteral(".00")))
         text.chop(3);
-    return text == QStringLiteral("-0") ? QStringLiteral("0") : text;
+    return text;
 }
 
 double BillAllocation::partyDue(std::optional<double> balance, const QString& direction)
@@ -33,7 +67,7 @@ double BillAllocation::partyDue(std::optional<double> balance, const QString& di
     return due > 0 ? calc::round2(due) : 0;
 }
 
-void BillAllocation::load(const QList<Doc>& open, const Allocations& existing,
+void BillAllocation::load(const QList<OpenBill>& open, const Allocations& existing,
                           const std::function<std::optional<Doc>(const QString&)>& readDoc, bool keep)
 {
     rows_.clear();
@@ -43,8 +77,9 @@ void BillAllocation::load(const QList<Doc>& open, const Allocations& existing,
 
     rows_.reserve(open.size() + qsizetype(existing.size()));
     QSet<QString> offered;
-    for (const Doc& doc : open) {
-        offered.insert(doc.id);
+    for (const OpenBill& doc : open) {
+        if (!existing.empty())
+            offered.insert(doc.id);
         BillRow row{.doc = doc};
         row.balance = calc::round2(calc::round2(doc.total - doc.paid) + stored.value(doc.id, 0));
         rows_.append(std::move(row));
@@ -61,11 +96,14 @@ void BillAllocation::load(const QList<Doc>& open, const Allocations& existing,
         row.balance = calc::round2(calc::round2(doc->total - doc->paid) + stored.value(docId, 0));
         rows_.append(std::move(row));
     }
-    std::stable_sort(rows_.begin(), rows_.end(), [](const BillRow& a, const BillRow& b) {
-        if (a.doc.date.date() != b.doc.date.date())
-            return a.doc.date.date() < b.doc.date.date();
+    const auto older = [](const BillRow& a, const BillRow& b) {
+        if (a.doc.date != b.doc.date)
+            return a.doc.date < b.doc.date;
         return a.doc.seq < b.doc.seq;
-    });
+    };
+    // The open bills come in this order already; only bills read besides them need a place.
+    if (!std::is_sorted(rows_.cbegin(), rows_.cend(), older))
+        std::stable_sort(rows_.begin(), rows_.end(), older);
     for (BillRow& row : rows_) {
         row.amount = keep ? calc::round2(stored.value(row.doc.id, 0)) : 0;
         row.selected = row.amount > paisa;

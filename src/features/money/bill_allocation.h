@@ -12,9 +12,32 @@
 
 namespace money {
 
+// An open bill as the payment form offers it: what it shows and settles by, not a whole document (a
+// party may have thousands of open bills).
+struct OpenBill {
+    QString id{};
+    DocType type = DocType::sale;
+    QString number{};
+    qint64 seq = 0;
+    QDate date{};
+    std::optional<QDate> dueDate{};
+    double total = 0;
+    double paid = 0;
+
+    OpenBill() = default;
+    // A whole document offers itself as its bill (one read by id, that an edited payment settles in
+    // full), hence not explicit.
+    OpenBill(const Doc& doc); // NOLINT(google-explicit-constructor)
+    OpenBill(QString id, DocType type, QString number, qint64 seq, QDate date, std::optional<QDate> dueDate,
+             double total, double paid);
+
+    // A balance left and a due date before today.
+    [[nodiscard]] bool isOverdue(const QDate& today) const;
+};
+
 // One bill offered for settlement by a payment.
 struct BillRow {
-    Doc doc;              // without its lines
+    OpenBill doc;
     double balance = 0;   // the most this payment may settle: unpaid, plus what an edited payment settles
     bool selected = false;
     double amount = 0;    // what this payment settles on the bill
@@ -35,7 +58,7 @@ public:
     // Offers the bills: each open bill with its balance raised by the amount `existing` gives it, then
     // each bill of `existing` not among them read with `readDoc` (dropped when unknown), all sorted by
     // date then sequence. When `keep` holds the rows start with their `existing` amounts, else at 0.
-    void load(const QList<Doc>& open, const Allocations& existing,
+    void load(const QList<OpenBill>& open, const Allocations& existing,
               const std::function<std::optional<Doc>(const QString&)>& readDoc, bool keep = true);
     void clear() { rows_.clear(); }
 

@@ -218,19 +218,22 @@ PaymentTotals MoneyQueries::paymentsTotals(const PaymentFilter& filter)
     return out;
 }
 
-QList<Doc> MoneyQueries::openBills(const QString& partyId, const QString& direction)
+QList<OpenBill> MoneyQueries::openBills(const QString& partyId, const QString& direction)
 {
     // The unary plus keeps the business test off the index: the party's own index finds its few
     // bills, where the business's index would walk every bill of the type.
     const bool in = direction == u"in";
     const DocType first = in ? DocType::sale : DocType::purchase;
     const DocType second = in ? DocType::purchaseReturn : DocType::saleReturn;
-    QList<Doc> out;
-    db_.each(QStringLiteral("SELECT id, business_id, type, prefix, seq, number, fy, date, due_date, party_id, party_name, "
-                            "total, paid, status FROM documents WHERE party_id = ? AND +business_id = ? "
-                            "AND deleted_at IS NULL AND status != 'cancelled' AND total - paid > 0.009 AND type IN (?, ?) "
-                            "ORDER BY date, seq"),
-             {partyId, biz_, first.code(), second.code()}, [&](const Row& row) { out.append(Doc::fromRow(row)); });
+    QList<OpenBill> out;
+    db_.eachTyped(QStringLiteral("SELECT id, type = ?, number, seq, date, due_date, total, paid FROM documents "
+                                 "WHERE party_id = ? AND +business_id = ? AND deleted_at IS NULL AND status != 'cancelled' "
+                                 "AND total - paid > 0.009 AND type IN (?, ?) ORDER BY date, seq"),
+                  {first.code(), partyId, biz_, first.code(), second.code()}, [&](const TypedRow& r) {
+                      const QDate due = r.day(5);
+                      out.append(OpenBill(r.text(0), r.integer(1) ? first : second, r.text(2), r.integer(3), r.day(4),
+                                          due.isValid() ? std::optional(due) : std::nullopt, r.real(6), r.real(7)));
+                  });
     return out;
 }
 

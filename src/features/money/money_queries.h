@@ -4,6 +4,7 @@
 #include "core/doc.h"
 #include "core/money_records.h"
 #include "data/repo_docs.h"
+#include "features/money/bill_allocation.h"
 
 #include <QDate>
 #include <QHash>
@@ -134,9 +135,8 @@ public:
     // The count, total and per-mode totals of the payments paymentsPage lists.
     [[nodiscard]] PaymentTotals paymentsTotals(const PaymentFilter& filter);
     // The party's bills with a balance left that a payment of the direction settles, oldest first
-    // (by date, then sequence): as Repo::openDocs lists them, read with only the columns a bill list
-    // shows (id, type, number, sequence, date, due date, party, total, paid, status) and no lines.
-    [[nodiscard]] QList<Doc> openBills(const QString& partyId, const QString& direction);
+    // (by date, then sequence): as Repo::openDocs lists them, as the light rows a bill list shows.
+    [[nodiscard]] QList<OpenBill> openBills(const QString& partyId, const QString& direction);
     // How many live transactions the account has; an account with any cannot be deleted.
     [[nodiscard]] int accountTxnCount(const QString& accountId);
 

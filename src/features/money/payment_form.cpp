@@ -323,7 +323,7 @@ QVariant BillTable::data(const QModelIndex& index, int role) const
         case Qt::CheckStateRole:
             return row.selected ? Qt::Checked : Qt::Unchecked;
         case subtitleRole:
-            return QString(calc::dateShort(row.doc.date.date()) + QStringLiteral(" · ") + say("Due") + QLatin1Char(' ')
+            return QString(calc::dateShort(row.doc.date) + QStringLiteral(" · ") + say("Due") + QLatin1Char(' ')
                            + calc::inr(row.balance));
         case overdueRole:
             return row.doc.isOverdue(today_);

@@ -67,29 +67,32 @@ struct Bill {
     [[nodiscard]] double sign() const { return type == DocType::saleReturn ? -1.0 : 1.0; }
 };
 
-// The selected documents by date and then number.
+// The selected documents by date and then number, each column read as its type: a year's bills are
+// tens of thousands of rows.
 QList<Bill> selectBills(Repo& repo, const Q& q)
 {
     const QDate today = QDate::currentDate();
     QList<Bill> bills;
-    repo.db().each(QStringLiteral("SELECT d.id, d.type, d.number, d.date, d.due_date, d.party_name, d.subtotal, "
-                                  "d.item_discount, d.bill_discount, d.taxable, d.tax_total, d.total, d.paid, "
-                                  "d.cost_total, d.status FROM documents d WHERE ")
-                       + q.where() + QStringLiteral(" ORDER BY d.date, d.seq"),
-                   q.args(), [&](const Row& r) {
-                       Bill b{text(r[u"id"]), DocType::of(text(r[u"type"])), text(r[u"number"]),
-                              text(r[u"date"]).left(10), optText(r[u"party_name"]), n(r[u"subtotal"]),
-                              n(r[u"item_discount"]), n(r[u"bill_discount"]), n(r[u"taxable"]), n(r[u"tax_total"]),
-                              n(r[u"total"]), n(r[u"paid"]), n(r[u"cost_total"]), {}};
-                       const QString status = text(r[u"status"]);
-                       const QString due = text(r[u"due_date"]);
-                       std::optional<QDate> dueDay;
-                       if (!due.isEmpty())
-                           if (const QDate d = QDate::fromString(due.left(10), Qt::ISODate); d.isValid())
-                               dueDay = d;
-                       b.payStatus = Doc::payStatusOf({b.type, status, b.total, b.paid, dueDay}, today);
-                       bills << std::move(b);
-                   });
+    repo.db().eachTyped(QStringLiteral("SELECT d.id, d.type, d.number, d.date, d.due_date, d.party_name, d.subtotal, "
+                                       "d.item_discount, d.bill_discount, d.taxable, d.tax_total, d.total, d.paid, "
+                                       "d.cost_total, d.status FROM documents d WHERE ")
+                            + q.where() + QStringLiteral(" ORDER BY d.date, d.seq"),
+                        q.args(), [&](const TypedRow& r) {
+                            const QByteArrayView date = r.utf8(3);
+                            Bill b{r.text(0), DocType::of(QLatin1StringView(r.utf8(1))), r.text(2),
+                                   QString::fromUtf8(date.first(std::min<qsizetype>(date.size(), 10))),
+                                   r.optText(5), r.real(6), r.real(7), r.real(8), r.real(9), r.real(10), r.real(11),
+                                   r.real(12), r.real(13), {}};
+                            // Nearly every status is "open": only another one is made a text.
+                            const QByteArrayView stored = r.utf8(14);
+                            const QString other = stored == "open" ? QString() : QString::fromUtf8(stored);
+                            const QDate due = r.day(4);
+                            b.payStatus = Doc::payStatusOf({b.type, other.isNull() ? QStringView(u"open") : QStringView(other),
+                                                            b.total, b.paid,
+                                                            due.isValid() ? std::optional(due) : std::nullopt},
+                                                           today);
+                            bills << std::move(b);
+                        });
     return bills;
 }
 
@@ -294,9 +297,8 @@ ReportData partyWise(Repo& repo, const Business& business, const ReportParams& p
 
     QList<PartyRow> rows;
     double net = 0, due = 0;
-    repo.db().each(sql, args, [&](const Row& r) {
-        PartyRow row{optText(r[u"pid"]), text(r[u"name"]), r[u"bills"].toLongLong(), n(r[u"gross"]),
-                     n(r[u"returns"]), n(r[u"due"]), n(r[u"profit"])};
+    repo.db().eachTyped(sql, args, [&](const TypedRow& r) {
+        PartyRow row{r.optText(0), r.text(1), r.integer(2), r.real(3), r.real(4), r.real(5), r.real(6)};
         net += row.net();
         due += row.due;
         rows << std::move(row);

@@ -10,6 +10,7 @@
 #include "core/item.h"
 #include "core/money_records.h"
 #include "core/party.h"
+#include "core/schema.h"
 #include "data/repo.h"
 
 #include <cmath>
@@ -154,26 +155,50 @@ ReportData profitLoss(Repo& repo, const Business& business, const ReportParams& 
                          tr("Amounts exclude GST. Cost of goods sold uses the average cost of each item at the time of sale."));
 }
 
+// What the business is owed and owes: every positive party balance however small, and every negative
+// one as a positive amount (Repo::totalReceivable and Repo::totalPayable), summed in whole millionths
+// from the running totals in one statement.
+std::pair<double, double> receivablesAndPayables(Repo& repo, const Business& business)
+{
+    std::pair<double, double> out;
+    repo.db().eachTyped(QStringLiteral("SELECT TOTAL(CASE WHEN b > 0 THEN b END), TOTAL(CASE WHEN b < 0 THEN -b END) "
+                                       "FROM (SELECT CAST(round(COALESCE(p.opening_balance, 0) * 1000000) AS INTEGER) "
+                                       "+ COALESCE(t.micros, 0) AS b FROM parties p LEFT JOIN party_totals t "
+                                       "ON t.party_id = p.id WHERE p.business_id = ? AND p.deleted_at IS NULL)"),
+                        {business.id}, [&](const TypedRow& r) { out = {r.real(0) / 1e6, r.real(1) / 1e6}; });
+    return out;
+}
+
+// The stock of the business's products (inactive ones too) that track it and have some, at cost (the
+// item list's rule, Repo::unitCost) and at sale price.
+std::pair<double, double> stockValues(Repo& repo, const Business& business)
+{
+    std::pair<double, double> out;
+    repo.db().eachTyped(QStringLiteral("SELECT avg_cost, purchase_price, purchase_incl_tax, tax_rate, cess_rate, "
+                                       "sale_price, s FROM (SELECT i.*, ")
+                            + schema::itemStockSql(QStringLiteral("i.id"))
+                            + QStringLiteral(" AS s FROM items i WHERE i.business_id = ? AND i.deleted_at IS NULL "
+                                             "AND i.type = 'product' AND i.track_stock = 1) WHERE s > 0"),
+                        {business.id}, [&](const TypedRow& r) {
+                            const Item item{.purchasePrice = r.real(1),
+                                            .taxRate = r.real(3),
+                                            .cessRate = r.real(4),
+                                            .purchaseInclTax = r.integer(2) != 0,
+                                            .avgCost = r.real(0)};
+                            const double stock = r.real(6);
+                            out.first += stock * Repo::unitCost(item);
+                            out.second += stock * r.real(5);
+                        });
+    return out;
+}
+
 ReportData balanceSheet(Repo& repo, const Business& business)
 {
     double cash = 0, bank = 0;
     for (const Account& a : repo.accounts(business.id))
         (a.kind == u"cash" ? cash : bank) += a.balance;
-    // What Repo::totalReceivable and Repo::totalPayable give (every balance however small, either way),
-    // from one pass over the party balances instead of one each.
-    double receivables = 0, payables = 0;
-    for (const Party& p : repo.parties(business.id)) {
-        if (p.balance > 0)
-            receivables += p.balance;
-        else if (p.balance < 0)
-            payables -= p.balance;
-    }
-    double stockAtCost = 0, stockAtSale = 0;
-    for (const Item& i : repo.items(business.id, ItemQuery{.type = QStringLiteral("product"), .includeInactive = true}))
-        if (i.trackStock && i.stock > 0) {
-            stockAtCost += i.stock * Repo::unitCost(i);
-            stockAtSale += i.stock * i.salePrice;
-        }
+    const auto [receivables, payables] = receivablesAndPayables(repo, business);
+    const auto [stockAtCost, stockAtSale] = stockValues(repo, business);
     const QDate today = QDate::currentDate();
     const double fyProfit =
         plNumbers(repo, business, ReportParams{.from = calc::fyStart(today).date(), .to = today}).net;

@@ -156,7 +156,9 @@ TEST(BillAllocation, AnEditedPaymentKeepsItsAllocationsAndCountsThemInTheBalance
 TEST(BillAllocation, AmountTextsAndDue)
 {
     const std::pair<double, const char*> texts[] = {
-        {1500, "1500"}, {1500.5, "1500.50"}, {0.25, "0.25"}, {1234.567, "1234.57"}, {0, "0"}};
+        {1500, "1500"}, {1500.5, "1500.50"}, {0.25, "0.25"}, {1234.567, "1234.57"}, {0, "0"},
+        {0.07, "0.07"}, {1.005, "1.01"}, {-0.5, "-0.50"}, {-1500.05, "-1500.05"}, {-0.001, "0"},
+        {99999999999.99, "99999999999.99"}, {123456789012345.0, "123456789012345"}};
     for (const auto& [value, text] : texts)
         EXPECT_EQ(BillAllocation::numText(value), QString::fromLatin1(text)) << value;
     EXPECT_DOUBLE_EQ(BillAllocation::partyDue(1200.456, QStringLiteral("in")), 1200.46);

@@ -273,15 +273,23 @@ TEST(MoneyBills, OpenBillsAreThePartysUnsettledBillsOfTheDirectionOldestFirst)
     s.db->exec(QStringLiteral("UPDATE documents SET due_date = '2025-02-01' WHERE id = ?"), {s.billB});
 
     QStringList in;
-    for (const Doc& d : s.q.openBills(s.customerId, QStringLiteral("in")))
+    for (const money::OpenBill& d : s.q.openBills(s.customerId, QStringLiteral("in")))
         in << d.id;
     EXPECT_EQ(in, (QStringList{early, s.billA, debit, s.billB}));
-    const QList<Doc> bills = s.q.openBills(s.customerId, QStringLiteral("in"));
+    const QList<money::OpenBill> bills = s.q.openBills(s.customerId, QStringLiteral("in"));
     EXPECT_EQ(bills[1].number, QStringLiteral("INV-1"));
     EXPECT_EQ(bills[1].total - bills[1].paid, 300);
     EXPECT_TRUE(bills[3].isOverdue(QDate(2025, 3, 1)));
+    // The light rows carry what the bill list shows: type, date and due date.
+    EXPECT_EQ(bills[0].type, DocType::sale);
+    EXPECT_EQ(bills[2].type, DocType::purchaseReturn);
+    EXPECT_EQ(bills[0].date, QDate(2024, 12, 1));
+    EXPECT_EQ(bills[3].dueDate, QDate(2025, 2, 1));
+    EXPECT_EQ(bills[0].dueDate, std::nullopt);
+    EXPECT_FALSE(bills[3].isOverdue(QDate(2025, 2, 1)));
     ASSERT_EQ(s.q.openBills(s.customerId, QStringLiteral("out")).size(), 1);
     EXPECT_EQ(s.q.openBills(s.customerId, QStringLiteral("out"))[0].id, credit);
+    EXPECT_EQ(s.q.openBills(s.customerId, QStringLiteral("out"))[0].type, DocType::saleReturn);
 
     // Seen from another business the party has no bills.
     const QString other = s.repo.createBusiness(Business{.name = QStringLiteral("Other Shop")});

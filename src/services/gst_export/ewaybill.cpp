@@ -143,7 +143,8 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
         const auto hsn = intOf(l.hsn);
         if (!hsn)
             problems << QStringLiteral("HSN missing for \"%1\".").arg(nicText(l.name, 100));
-        else if (*hsn < 100 || *hsn > 99999999)
+        else if (const auto digits = std::count_if(l.hsn.begin(), l.hsn.end(), [](QChar c) { return c.isDigit(); });
+                 digits < 4 || digits > 8)
             problems << QStringLiteral("HSN \"%1\" of \"%2\" must have 4 to 8 digits.").arg(l.hsn, nicText(l.name, 100));
         PortalJson it = PortalJson::object();
         it.add(QStringLiteral("itemNo"), ++no);

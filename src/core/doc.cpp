@@ -73,10 +73,19 @@ Charge Charge::fromJson(const JsonMap& object)
     const QVariant name = object.value(u"name");
     if (!models::isNull(name) && name.typeId() != QMetaType::QString)
         throw TypeError(QStringLiteral("Charge field name must be a text"));
+    const QVariant hsn = object.value(u"hsn");
+    QString code;
+    if (models::isNumber(hsn))
+        code = QString::number(hsn.toLongLong());
+    else if (!models::isNull(hsn) && hsn.typeId() != QMetaType::QString)
+        throw TypeError(QStringLiteral("Charge field hsn must be a text"));
+    else if (!models::isNull(hsn))
+        code = hsn.toString().trimmed();
     return Charge{
         .name = models::isNull(name) ? QStringLiteral("Charge") : name.toString(),
         .amount = chargeNumber(object, u"amount"),
         .taxRate = chargeNumber(object, u"tax_rate"),
+        .hsn = code,
     };
 }
 
@@ -86,6 +95,8 @@ JsonMap Charge::toJson() const
     out.insert(QStringLiteral("name"), name);
     out.insert(QStringLiteral("amount"), amount);
     out.insert(QStringLiteral("tax_rate"), taxRate);
+    if (const QString code = hsn.trimmed(); !code.isEmpty())
+        out.insert(QStringLiteral("hsn"), code);
     return out;
 }
 

@@ -19,11 +19,14 @@ struct Charge {
     QString name{};
     double amount = 0;  // rupees before tax
     double taxRate = 0; // GST percent
+    QString hsn{};      // HSN/SAC code the HSN summary files the charge under; empty when not given
 
     // One object of the charges list: a missing or null name reads as "Charge", a missing or null
-    // amount or rate as 0. Throws TypeError when a field has another JSON type.
+    // amount or rate as 0, a missing or null HSN/SAC as empty (a number is taken as its digits).
+    // Throws TypeError when a field has another JSON type.
     [[nodiscard]] static Charge fromJson(const JsonMap& object);
-    // {"name", "amount", "tax_rate"} in that order, the numbers written as reals.
+    // {"name", "amount", "tax_rate"} in that order, the numbers written as reals, then "hsn" only when
+    // a code is given, so charges without one are stored as they always were.
     [[nodiscard]] JsonMap toJson() const;
 };
 

@@ -392,6 +392,9 @@ public:
     // that number. Numbering restarts every April, so last year's INV-1 does not clash with this year's.
     [[nodiscard]] bool numberExists(const QString& businessId, DocType type, const QString& number, const QString& fy,
                                     const QString& editingId);
+    // The HSN/SAC code of the business's latest live document charge of that name (trimmed, compared
+    // without regard to case) that has one; empty when none has.
+    [[nodiscard]] QString lastChargeHsn(const QString& businessId, const QString& chargeName);
     // An unsaved document made from a stored one: "convert" (to `target`, else to a sale or purchase
     // by the source's side), "return" (a sale or purchase return) or any other mode, a duplicate (of
     // `target` type, else the source's). Throws ValidationError for an unknown source.

@@ -251,6 +251,23 @@ bool Repo::numberExists(const QString& businessId, DocType type, const QString& 
         .has_value();
 }
 
+QString Repo::lastChargeHsn(const QString& businessId, const QString& chargeName)
+{
+    const QString name = chargeName.trimmed();
+    if (name.isEmpty())
+        return {};
+    // Only rows whose charges carry a code are opened; most documents have no charges at all.
+    const QVariant code = db_.scalar(
+        QStringLiteral("SELECT TRIM(json_extract(c.value, '$.hsn')) FROM documents d, "
+                       "json_each(CASE WHEN json_valid(d.charges) THEN d.charges ELSE '[]' END) c "
+                       "WHERE d.business_id = ? AND d.deleted_at IS NULL AND d.charges LIKE '%\"hsn\"%' "
+                       "AND LOWER(TRIM(json_extract(c.value, '$.name'))) = LOWER(?) "
+                       "AND TRIM(IFNULL(json_extract(c.value, '$.hsn'), '')) <> '' "
+                       "ORDER BY d.date DESC, d.updated_at DESC LIMIT 1"),
+        {businessId, name});
+    return models::isNull(code) ? QString() : code.toString();
+}
+
 Doc Repo::deriveDoc(const QString& sourceId, const QString& mode, std::optional<DocType> target)
 {
     const std::optional<Doc> source = doc(sourceId);

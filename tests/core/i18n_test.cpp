@@ -134,8 +134,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 1998);
-    EXPECT_EQ(distinct.size(), 1765);
+    EXPECT_EQ(entryCount, 2002);
+    EXPECT_EQ(distinct.size(), 1769);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

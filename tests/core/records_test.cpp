@@ -821,6 +821,28 @@ TEST(DocTest, DamagedChargesKeepWhatWasReadSoFar)
     EXPECT_EQ(doc.charges[1].taxRate, 0.0);
 }
 
+TEST(DocTest, ChargeKeepsItsHsnCodeAndOldChargesReadAsBefore)
+{
+    // Stored before charges had a code: reads with none and is written back unchanged.
+    const QString old = QStringLiteral(R"([{"name":"Freight","amount":100.0,"tax_rate":18.0}])");
+    const Doc before = Doc::fromRow(docRow(old));
+    ASSERT_EQ(before.charges.size(), 1);
+    EXPECT_EQ(before.charges[0].hsn, QString());
+    EXPECT_EQ(before.toMap().value(u"charges").toString(), old);
+
+    Doc doc = before;
+    doc.charges[0].hsn = QStringLiteral(" 996511 ");
+    const QString stored = doc.toMap().value(u"charges").toString();
+    EXPECT_EQ(stored, QStringLiteral(R"([{"name":"Freight","amount":100.0,"tax_rate":18.0,"hsn":"996511"}])"));
+    EXPECT_EQ(Doc::fromRow(docRow(stored)).charges[0].hsn, QStringLiteral("996511"));
+
+    // A code typed into the file as a number is its digits; a null code is none.
+    const Doc typed = Doc::fromRow(docRow(QStringLiteral(R"([{"name":"Packing","hsn":4819},{"name":"Loading","hsn":null}])")));
+    ASSERT_EQ(typed.charges.size(), 2);
+    EXPECT_EQ(typed.charges[0].hsn, QStringLiteral("4819"));
+    EXPECT_EQ(typed.charges[1].hsn, QString());
+}
+
 namespace {
 
 struct StatusCase {

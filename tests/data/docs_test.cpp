@@ -121,6 +121,37 @@ TEST_F(DocsTest, TypedNumberWithHugeTrailingDigitsFailsAndStoresNothing)
     EXPECT_EQ(zeros.seq, 12);
 }
 
+TEST_F(DocsTest, TheLastCodeGivenToAChargeOfTheName)
+{
+    const auto withCharges = [&](const QList<Charge>& charges, const QDate& date) {
+        Doc d = repo.newDoc(bizId, DocType::sale, date.startOfDay());
+        d.partyId = customerId;
+        d.lines = {line(soapId, 1, 40)};
+        d.charges = charges;
+        return repo.saveDoc(d);
+    };
+    EXPECT_EQ(repo.lastChargeHsn(bizId, QStringLiteral("Freight")), QString());
+    withCharges({Charge{.name = QStringLiteral("Freight"), .amount = 50, .taxRate = 18, .hsn = QStringLiteral("996511")}},
+                QDate(2024, 6, 1));
+    withCharges({Charge{.name = QStringLiteral("Packing"), .amount = 10, .taxRate = 18, .hsn = QStringLiteral("998540")},
+                 Charge{QStringLiteral("Freight"), 20, 18}},
+                QDate(2024, 6, 5)); // a later Freight without a code does not hide the earlier one
+    const QString latest = withCharges(
+        {Charge{.name = QStringLiteral(" freight "), .amount = 30, .taxRate = 18, .hsn = QStringLiteral("996791")}},
+        QDate(2024, 6, 3));
+    EXPECT_EQ(repo.lastChargeHsn(bizId, QStringLiteral("Freight")), QStringLiteral("996791"));
+    EXPECT_EQ(repo.lastChargeHsn(bizId, QStringLiteral("  FREIGHT")), QStringLiteral("996791"));
+    EXPECT_EQ(repo.lastChargeHsn(bizId, QStringLiteral("Packing")), QStringLiteral("998540"));
+    EXPECT_EQ(repo.lastChargeHsn(bizId, QStringLiteral("Installation")), QString());
+    EXPECT_EQ(repo.lastChargeHsn(bizId, QString()), QString());
+    // Deleted bills and other businesses do not count; a damaged charges column is passed over.
+    repo.deleteDoc(latest);
+    EXPECT_EQ(repo.lastChargeHsn(bizId, QStringLiteral("Freight")), QStringLiteral("996511"));
+    EXPECT_EQ(repo.lastChargeHsn(QStringLiteral("another"), QStringLiteral("Freight")), QString());
+    db->exec(QStringLiteral("UPDATE documents SET charges = '[{\"hsn\": broken' WHERE deleted_at IS NOT NULL"));
+    EXPECT_EQ(repo.lastChargeHsn(bizId, QStringLiteral("Freight")), QStringLiteral("996511"));
+}
+
 TEST_F(DocsTest, NumberExistsLooksAtLiveDocumentsOfTheTypeOtherThanTheOneEdited)
 {
     const QString id = save(DocType::sale, customerId, {line(soapId, 1, 40)});

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using gstfix::GstShop;
@@ -197,6 +199,63 @@ TEST(Gstr1Json, AMonthWithEverySectionPassesThePortalSchema)
     }
 }
 
+TEST(Gstr1Json, AFreightChargeWithItsSacPassesAndOneWithoutIsListed)
+{
+    GstShop s;
+    Doc inv = s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Cement"), 10, 390, 28, QStringLiteral("2523"))});
+    inv.charges = {Charge{.name = QStringLiteral("Freight"), .amount = 500, .taxRate = 18, .hsn = QStringLiteral("996511")}};
+    s.save(numbered(inv, QStringLiteral("INV-7")));
+
+    const auto file = [&] {
+        return parsed(gst_export::gstr1ToJson(gstr1Of(s, QDate(2024, 12, 1), QDate(2024, 12, 31)), QStringLiteral("122024"), false)
+                          .compact())
+            .toObject();
+    };
+    const QJsonObject o = file();
+    EXPECT_EQ(schemaErrors(o, QStringLiteral("gstr1-offline.schema.json")), QStringList());
+    const QJsonArray rows = o[u"hsn"][u"data"].toArray();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1][u"hsn_sc"], QJsonValue(QStringLiteral("996511")));
+    EXPECT_EQ(rows[1][u"desc"], QJsonValue(QStringLiteral("Freight")));
+    EXPECT_EQ(rows[1][u"uqc"], QJsonValue(QStringLiteral("NA")));
+    EXPECT_EQ(rows[1][u"txval"], QJsonValue(500));
+    EXPECT_EQ(rows[1][u"camt"], QJsonValue(45));
+    EXPECT_TRUE(gstr1Of(s, QDate(2024, 12, 1), QDate(2024, 12, 31)).warnings.isEmpty());
+
+    // The same charge without a code: the file would be refused, and the return says which bill and charge.
+    s.db->exec(QStringLiteral("UPDATE documents SET charges = ? WHERE number = 'INV-7'"),
+               {QStringLiteral(R"([{"name":"Freight","amount":500.0,"tax_rate":18.0}])")});
+    EXPECT_NE(schemaErrors(file(), QStringLiteral("gstr1-offline.schema.json")), QStringList());
+    EXPECT_EQ(gstr1Of(s, QDate(2024, 12, 1), QDate(2024, 12, 31)).warnings,
+              QStringList{QStringLiteral("INV-7: Freight has no HSN/SAC code; the portal refuses the file")});
+}
+
+TEST(Gstr1Json, LongNumbersAreCutAlikeInEverySectionAndRepeatsAreNamed)
+{
+    GstShop s;
+    for (int n = 101; n <= 103; ++n)
+        s.save(numbered(s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Rice"), 1, 100, 5)}),
+                        QStringLiteral("SAHYADRI/24-25/000%1").arg(n)));
+    Doc dc = s.doc(DocType::challan, s.registeredId, {GstShop::line(QStringLiteral("Rice"), 1, 100, 5)});
+    dc.prefix = QStringLiteral("SAHYADRI/DC/24-25");
+    s.save(numbered(dc, QStringLiteral("SAHYADRI/DC/24-25/000007")));
+
+    const Gstr1 r = gstr1Of(s, QDate(2024, 12, 1), QDate(2024, 12, 31));
+    const QJsonObject o = parsed(gst_export::gstr1ToJson(r, QStringLiteral("122024"), false).compact()).toObject();
+    EXPECT_EQ(schemaErrors(o, QStringLiteral("gstr1-offline.schema.json")), QStringList());
+    for (const QJsonValue& inv : o[u"b2b"][0][u"inv"].toArray())
+        EXPECT_EQ(inv[u"inum"], QJsonValue(QStringLiteral("SAHYADRI/24-25/0")));
+    const QJsonArray natures = o[u"doc_issue"][u"doc_det"].toArray();
+    ASSERT_EQ(natures.size(), 2);
+    EXPECT_EQ(natures[0][u"docs"][0][u"from"], QJsonValue(QStringLiteral("SAHYADRI/24-25/0")));
+    EXPECT_EQ(natures[0][u"docs"][0][u"to"], QJsonValue(QStringLiteral("SAHYADRI/24-25/0")));
+    EXPECT_EQ(natures[1][u"docs"][0][u"from"], QJsonValue(QStringLiteral("SAHYADRI/DC/24-2")));
+    // The repeats are named with the first; nothing is silently merged.
+    EXPECT_EQ(std::count_if(r.warnings.begin(), r.warnings.end(),
+                            [](const QString& w) { return w.contains(QStringLiteral("the same as SAHYADRI/24-25/000101")); }),
+              2);
+}
+
 // --- e-way bills --------------------------------------------------------------------------------
 
 TEST(EwayJson, EmptyListIsVersionAndNoBills)
@@ -284,6 +343,101 @@ TEST(EwayJson, GapsBecomeProblemsUnderEachDocument)
     EXPECT_EQ(bills[3][u"docNo"], QJsonValue(QStringLiteral("SAHYADRI-2024-00")));
     EXPECT_EQ(r.problemsOf(longNo).first(), gst_export::longNumberProblem(QStringLiteral("SAHYADRI-2024-00017")));
     EXPECT_TRUE(r.problemsOf(longNo).first().contains(QStringLiteral("SAHYADRI-2024-00017")));
+}
+
+TEST(EwayJson, ADistanceOutsideWhatThePortalTakesIsSentAsZeroAndNamed)
+{
+    PortalShop s;
+    const QList<DocLine> lines{GstShop::line(QStringLiteral("Steel sheet"), 2, 25000, 18, QStringLiteral("7208"))};
+    const auto bill = [&](const QVariant& km, const QString& number) {
+        return s.saveDoc(DocType::sale, s.unregisteredId, lines, number,
+                         extraOf({{"vehicle_no", "MH12AB1234"}, {"distance_km", km}}), true);
+    };
+    const QString negative = bill(-5, QStringLiteral("INV-21"));
+    const QString far = bill(QStringLiteral("4500"), QStringLiteral("INV-22"));
+    const QString edge = bill(4000, QStringLiteral("INV-23"));
+
+    const ExportResult r = gst_export::buildEwayJson(s.repo, s.bizId, {negative, far, edge});
+    const QJsonObject o = parsed(r.compact()).toObject();
+    EXPECT_EQ(schemaErrors(o, QStringLiteral("ewaybill-bulk.schema.json")), QStringList());
+    const QJsonArray bills = o[u"billLists"].toArray();
+    EXPECT_EQ(bills[0][u"transDistance"], QJsonValue(0));
+    EXPECT_EQ(bills[1][u"transDistance"], QJsonValue(0));
+    EXPECT_EQ(bills[2][u"transDistance"], QJsonValue(4000));
+    EXPECT_EQ(r.problemsOf(negative), QStringList{QStringLiteral("Distance -5 km is below zero: sent as 0, so the portal "
+                                                                 "will calculate it from the pincodes. Correct it on the bill.")});
+    EXPECT_EQ(r.problemsOf(far), QStringList{QStringLiteral("Distance 4500 km is over the portal's limit of 4,000 km: sent as "
+                                                            "0, so the portal will calculate it from the pincodes. Correct it on the bill.")});
+    EXPECT_EQ(r.problemsOf(edge), QStringList());
+    ASSERT_EQ(r.problems.size(), 2u);
+    EXPECT_EQ(r.problems[0].number, QStringLiteral("INV-21"));
+}
+
+TEST(PortalFiles, QuotesAndOddCharactersAreMadeToFitThePortalPatterns)
+{
+    PortalShop s;
+    Party p = *s.repo.party(s.registeredId);
+    p.name = QStringLiteral("\"Best\" 'Deals' Mart");
+    p.city = QStringLiteral("\"Navi\" Mumbai");
+    p.email = QStringLiteral("orders (at) bestdeals");
+    p.phone = QStringLiteral("+91 022 2345 6789 ext 12");
+    s.repo.saveParty(p);
+    Business b = *s.repo.business(s.bizId);
+    b.name = QStringLiteral("Sahyadri \"Steel\" Traders");
+    b.address = QStringLiteral("12 \"MG\" Road");
+    s.repo.saveBusiness(b);
+    Doc d = numbered(s.doc(DocType::sale, s.registeredId,
+                           {GstShop::line(QStringLiteral("12\" pipe"), 20, 3000, 18, QStringLiteral("7306"))}),
+                     QStringLiteral("INV 31"));
+    d.partyName = p.name;
+    d.billingAddress = QStringLiteral("4 \"Station\" Road");
+    d.extra = extraOf({{"vehicle_no", "MH.12/AB 1234"}, {"distance_km", 30}, {"trans_doc_no", "LR #55/A"},
+                       {"trans_doc_date", "2024-12-09"}, {"transporter_name", "\"Fast\" Movers"}});
+    const QString id = s.save(d);
+
+    const ExportResult einv = gst_export::buildEinvoiceJson(s.repo, s.bizId, {id});
+    const QJsonObject e = parsed(einv.compact())[0].toObject();
+    EXPECT_EQ(schemaErrors(e, QStringLiteral("einvoice-1.1.schema.json")), QStringList());
+    EXPECT_EQ(e[u"BuyerDtls"][u"LglNm"], QJsonValue(QStringLiteral("'Best' 'Deals' Mart")));
+    EXPECT_EQ(e[u"BuyerDtls"][u"TrdNm"], QJsonValue(QStringLiteral("'Best' 'Deals' Mart")));
+    EXPECT_EQ(e[u"BuyerDtls"][u"Loc"], QJsonValue(QStringLiteral("'Navi' Mumbai")));
+    EXPECT_FALSE(e[u"BuyerDtls"].toObject().contains(u"Em"));
+    EXPECT_FALSE(e[u"BuyerDtls"].toObject().contains(u"Ph")); // 15 digits: more than the portal takes
+    EXPECT_EQ(e[u"SellerDtls"][u"LglNm"], QJsonValue(QStringLiteral("Sahyadri 'Steel' Traders")));
+    EXPECT_EQ(e[u"ItemList"][0][u"PrdDesc"], QJsonValue(QStringLiteral("12' pipe")));
+    EXPECT_EQ(e[u"DocDtls"][u"No"], QJsonValue(QStringLiteral("INV31")));
+    EXPECT_EQ(einv.problemsOf(id).first(),
+              QStringLiteral("Number \"INV 31\" has characters the portal refuses (only letters, digits, / and - are "
+                             "taken): it is written as \"INV31\"."));
+
+    const ExportResult eway = gst_export::buildEwayJson(s.repo, s.bizId, {id});
+    const QJsonObject w = parsed(eway.compact())[u"billLists"][0].toObject();
+    EXPECT_EQ(schemaErrors(parsed(eway.compact()), QStringLiteral("ewaybill-bulk.schema.json")), QStringList());
+    EXPECT_EQ(w[u"toTrdName"], QJsonValue(QStringLiteral("'Best' 'Deals' Mart")));
+    EXPECT_EQ(w[u"docNo"], QJsonValue(QStringLiteral("INV31")));
+    EXPECT_EQ(w[u"vehicleNo"], QJsonValue(QStringLiteral("MH12AB1234")));
+    EXPECT_EQ(w[u"transDocNo"], QJsonValue(QStringLiteral("LR55/A")));
+    EXPECT_EQ(w[u"transDocDate"], QJsonValue(QStringLiteral("09/12/2024")));
+    EXPECT_EQ(w[u"transporterName"], QJsonValue(QStringLiteral("'Fast' Movers")));
+}
+
+TEST(PortalFiles, TwoBillsThatReadAsOneNumberAreNamedInEachFile)
+{
+    PortalShop s;
+    QStringList ids;
+    for (int n = 101; n <= 103; ++n)
+        ids << s.saveDoc(DocType::sale, s.registeredId,
+                         {GstShop::line(QStringLiteral("Steel sheet"), 2, 25000, 18, QStringLiteral("7208"))},
+                         QStringLiteral("SAHYADRI/24-25/000%1").arg(n), extraOf({{"vehicle_no", "MH12AB1234"}, {"distance_km", 30}}));
+    const QString first = QStringLiteral("SAHYADRI/24-25/000101");
+    for (const ExportResult& r : {gst_export::buildEwayJson(s.repo, s.bizId, ids), gst_export::buildEinvoiceJson(s.repo, s.bizId, ids)}) {
+        EXPECT_FALSE(r.problemsOf(ids[0]).contains(gst_export::repeatedNumberProblem(first, first)));
+        EXPECT_TRUE(r.problemsOf(ids[1]).contains(gst_export::repeatedNumberProblem(QStringLiteral("SAHYADRI/24-25/000102"), first)));
+        EXPECT_TRUE(r.problemsOf(ids[2]).contains(gst_export::repeatedNumberProblem(QStringLiteral("SAHYADRI/24-25/000103"), first)));
+    }
+    const QJsonArray docs = parsed(gst_export::buildEinvoiceJson(s.repo, s.bizId, ids).compact()).toArray();
+    for (const QJsonValue& d : docs)
+        EXPECT_EQ(schemaErrors(d, QStringLiteral("einvoice-1.1.schema.json")), QStringList());
 }
 
 TEST(PortalFiles, CandidatesAreTheLiveDocumentsOfTheirKindsOldestFirst)
@@ -430,6 +584,27 @@ QString replyObject(const QString& docNo = {})
     return o + u'}';
 }
 
+// A reply whose "SignedInvoice" is a JWT over the invoice the portal registered, as the IRP signs it:
+// the payload's "data" holds the invoice as JSON text.
+QString signedReply(const QString& docNo, const QString& type)
+{
+    const QByteArray invoice = QStringLiteral("{\"AckNo\":112410023456789,\"Irn\":\"%1\",\"Version\":\"1.1\","
+                                              "\"DocDtls\":{\"Typ\":\"%2\",\"No\":\"%3\",\"Dt\":\"10/12/2024\"}}")
+                                   .arg(irn, type, docNo)
+                                   .toUtf8();
+    QJsonObject payload;
+    payload.insert(QStringLiteral("data"), QString::fromUtf8(invoice));
+    payload.insert(QStringLiteral("iss"), QStringLiteral("NIC"));
+    const auto part = [](const QByteArray& b) {
+        return QString::fromLatin1(b.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    };
+    const QString jwt = part(R"({"alg":"RS256","typ":"JWT"})") + u'.' + part(QJsonDocument(payload).toJson(QJsonDocument::Compact))
+                        + u'.' + part("signature");
+    return QStringLiteral("{\"AckNo\":112410023456789,\"AckDt\":\"2024-12-10 14:05:00\",\"Irn\":\"%1\","
+                          "\"SignedInvoice\":\"%2\",\"SignedQRCode\":\"d.e.f\",\"Status\":\"ACT\"}")
+        .arg(irn, jwt);
+}
+
 TEST(IrpReply, FindsThisDocumentsReplyInEveryWrapping)
 {
     GstShop s;
@@ -445,6 +620,12 @@ TEST(IrpReply, FindsThisDocumentsReplyInEveryWrapping)
         QStringLiteral("{\"Status\":1,\"Data\":\"%1\"}").arg(asText),
         QStringLiteral("{\"status\":1,\"data\":%1}").arg(plain),
         QStringLiteral("[%1,%2]").arg(replyObject(QStringLiteral("INV-6")), replyObject(QStringLiteral("INV-7"))),
+        // A list holding only this document's reply, as the portal's bulk tool gives it back.
+        QStringLiteral("[%1]").arg(plain),
+        // The decrypted reply names its document only inside the invoice it signed.
+        signedReply(QStringLiteral("INV-7"), QStringLiteral("INV")),
+        QStringLiteral("[%1,%2]").arg(signedReply(QStringLiteral("INV-6"), QStringLiteral("INV")),
+                                      signedReply(QStringLiteral("INV-7"), QStringLiteral("INV"))),
     };
     const gst_export::IrnReply want{irn, QStringLiteral("112410023456789"), QStringLiteral("2024-12-10 14:05:00")};
     for (const QString& text : cases) {
@@ -468,7 +649,10 @@ TEST(IrpReply, RefusesOtherDocumentsAndMalformedValues)
         {QStringLiteral("{\"Status\":0,\"ErrorDetails\":[]}"), {}},
         {QStringLiteral("[%1]").arg(replyObject(QStringLiteral("INV-6"))), other},
         {replyObject(QStringLiteral("INV-70")), other},
-        {QStringLiteral("[%1]").arg(replyObject()), other}, // a list must say which document each reply is for
+        {QStringLiteral("[%1,%2]").arg(replyObject(), replyObject()), other}, // several replies must say whose they are
+        {signedReply(QStringLiteral("INV-6"), QStringLiteral("INV")), other},
+        {signedReply(QStringLiteral("INV-7"), QStringLiteral("CRN")), other},
+        {QStringLiteral("[%1]").arg(signedReply(QStringLiteral("INV-6"), QStringLiteral("INV"))), other},
         {QStringLiteral("{\"Irn\":\"abc\",\"AckNo\":1,\"AckDt\":\"2024-12-10 14:05:00\"}"),
          QStringLiteral("The IRN in this response is not 64 hexadecimal characters.")},
         {QStringLiteral("{\"Irn\":\"%1\",\"AckNo\":\"12A\",\"AckDt\":\"2024-12-10 14:05:00\"}").arg(irn),
@@ -481,6 +665,31 @@ TEST(IrpReply, RefusesOtherDocumentsAndMalformedValues)
         EXPECT_FALSE(p.reply.has_value()) << c.text.toStdString();
         EXPECT_EQ(p.error, c.error) << c.text.toStdString();
     }
+}
+
+TEST(IrpReply, ADuplicateIrnRefusalGivesTheRegisteredIrn)
+{
+    GstShop s;
+    const Doc doc = numbered(s.doc(DocType::sale, s.registeredId, {}), QStringLiteral("INV-7"));
+    const QString desc = QStringLiteral("{\"AckNo\":112410023456789,\"AckDt\":\"2024-12-10 14:05:00\",\"Irn\":\"%1\"}").arg(irn);
+    QString descText = desc;
+    descText.replace(u'"', QStringLiteral("\\\""));
+    const QString refusal = QStringLiteral("{\"Status\":0,\"ErrorDetails\":[{\"ErrorCode\":\"2150\",\"ErrorMessage\":"
+                                           "\"Duplicate IRN\"}],\"InfoDtls\":[{\"InfCd\":\"DUPIRN\",\"Desc\":%1}]}");
+    EXPECT_EQ(schemaErrors(parsed(refusal.arg(desc)), QStringLiteral("einvoice-irn-reply.schema.json")), QStringList());
+    const gst_export::IrnReply want{irn, QStringLiteral("112410023456789"), QStringLiteral("2024-12-10 14:05:00")};
+    for (const QString& text : {refusal.arg(desc), refusal.arg(u'"' + descText + u'"')}) {
+        const gst_export::IrnParse p = gst_export::parseIrpResponse(text, doc);
+        EXPECT_EQ(p.error, QString()) << text.toStdString();
+        EXPECT_EQ(p.reply, want) << text.toStdString();
+        EXPECT_TRUE(p.duplicate);
+    }
+    EXPECT_FALSE(gst_export::parseIrpResponse(replyObject(), doc).duplicate);
+    // A refusal for another reason names no IRN and is no reply.
+    const gst_export::IrnParse other = gst_export::parseIrpResponse(
+        QStringLiteral("{\"Status\":0,\"ErrorDetails\":[{\"ErrorCode\":\"2172\",\"ErrorMessage\":\"Invalid GSTIN\"}],\"InfoDtls\":null}"), doc);
+    EXPECT_FALSE(other.reply.has_value());
+    EXPECT_EQ(other.error, QString());
 }
 
 TEST(IrpReply, SaveIrnReplacesOnlyItsOwnKeys)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using gstfix::GstShop;
@@ -187,6 +189,94 @@ TEST(Gstr1, WarnsAboutMissingPlaceHsnAndLongNumbers)
                               QStringLiteral("CREDITNOTE-000000042: number is longer than 16 characters; the portal "
                                              "files keep only the first 16."),
                           }));
+}
+
+TEST(Gstr1, TheB2clLimitIsTheOneInForceOnTheInvoiceDate)
+{
+    // Up to 31 July 2024 an unregistered inter-state invoice was reported on its own above 2,50,000;
+    // from 1 August 2024 above 1,00,000. A credit note follows the date of the invoice it reverses.
+    GstShop s;
+    const auto sale = [&](double value, const QDate& date, const QString& number) {
+        return s.save(numbered(s.doc(DocType::sale, s.unregisteredId, {GstShop::line(QStringLiteral("Sofa"), 1, value, 0)},
+                                     date, true),
+                               number));
+    };
+    const QString july = sale(150000, QDate(2024, 7, 31), QStringLiteral("JUL-150K"));
+    sale(250000, QDate(2024, 7, 30), QStringLiteral("JUL-250K"));
+    sale(250000.01, QDate(2024, 7, 29), QStringLiteral("JUL-OVER"));
+    const QString august = sale(150000, QDate(2024, 8, 1), QStringLiteral("AUG-150K"));
+    sale(100000, QDate(2024, 8, 2), QStringLiteral("AUG-100K"));
+    const auto note = [&](const QString& invoice, const QString& number) {
+        Doc d = s.doc(DocType::saleReturn, s.unregisteredId, {GstShop::line(QStringLiteral("Sofa"), 1, 5000, 0)},
+                      QDate(2024, 8, 20), true);
+        d.refDocId = invoice;
+        s.save(numbered(d, number));
+    };
+    note(july, QStringLiteral("CN-JUL"));
+    note(august, QStringLiteral("CN-AUG"));
+
+    const Gstr1 r = gstr1Of(s, QDate(2024, 7, 1), QDate(2024, 9, 30));
+    EXPECT_EQ(numbersOf(r.b2cl), (QStringList{QStringLiteral("JUL-OVER"), QStringLiteral("AUG-150K")}));
+    EXPECT_EQ(numbersOf(r.cdnur), QStringList{QStringLiteral("CN-AUG")});
+    EXPECT_EQ(numbersOf(r.cdnB2cs), QStringList{QStringLiteral("CN-JUL")});
+    ASSERT_EQ(r.b2cs.size(), 1);
+    EXPECT_DOUBLE_EQ(r.b2cs[0].amt.txval, 150000 + 250000 + 100000 - 5000);
+    EXPECT_EQ(gst_export::b2clLimit(QDate(2024, 7, 31)), 250000);
+    EXPECT_EQ(gst_export::b2clLimit(QDate(2024, 8, 1)), 100000);
+}
+
+TEST(Gstr1, AChargeFilesUnderItsOwnCodeAndOneWithoutIsNamed)
+{
+    GstShop s;
+    Doc coded = s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Cement"), 10, 390, 28, QStringLiteral("2523"))});
+    coded.charges = {Charge{.name = QStringLiteral("Freight"), .amount = 500, .taxRate = 18, .hsn = QStringLiteral("996511")}};
+    s.save(numbered(coded, QStringLiteral("INV-6")));
+    Doc bare = s.doc(DocType::sale, s.unregisteredId, {GstShop::line(QStringLiteral("Cement"), 1, 390, 28, QStringLiteral("2523"))});
+    bare.charges = {Charge{QStringLiteral("Freight"), 100, 18}, Charge{QStringLiteral("Packing"), 20, 18}};
+    s.save(numbered(bare, QStringLiteral("INV-7")));
+    Doc note = s.doc(DocType::saleReturn, s.registeredId, {GstShop::line(QStringLiteral("Cement"), 1, 390, 28, QStringLiteral("2523"))});
+    note.charges = {Charge{QStringLiteral("Loading / unloading"), 50, 0}};
+    s.save(numbered(note, QStringLiteral("CN-2")));
+
+    const Gstr1 r = gstr1Of(s);
+    EXPECT_EQ(r.warnings, (QStringList{
+                              QStringLiteral("INV-7: Freight has no HSN/SAC code; the portal refuses the file"),
+                              QStringLiteral("INV-7: Packing has no HSN/SAC code; the portal refuses the file"),
+                              QStringLiteral("CN-2: Loading / unloading has no HSN/SAC code; the portal refuses the file"),
+                          }));
+    const QList<HsnRow> rows = r.hsnAll();
+    const auto freight = std::find_if(rows.begin(), rows.end(), [](const HsnRow& h) { return h.hsn == u"996511"; });
+    ASSERT_NE(freight, rows.end());
+    EXPECT_EQ(freight->uqc, QStringLiteral("NA"));
+    EXPECT_EQ(freight->desc, QStringLiteral("Freight"));
+    EXPECT_DOUBLE_EQ(freight->amt.txval, 500);
+    EXPECT_DOUBLE_EQ(freight->amt.qty, 0);
+}
+
+TEST(Gstr1, NumbersThatCutToOneAreNamedTogether)
+{
+    // SAHYADRI/24-25/000101 to 000103 are 21 characters: cut to 16, all three read SAHYADRI/24-25/0.
+    GstShop s;
+    for (int n = 101; n <= 103; ++n)
+        s.save(numbered(s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Rice"), 1, 100, 5)}),
+                        QStringLiteral("SAHYADRI/24-25/000%1").arg(n)));
+    const Gstr1 r = gstr1Of(s);
+    const QString first = QStringLiteral("SAHYADRI/24-25/000101");
+    for (const QString& later : {QStringLiteral("SAHYADRI/24-25/000102"), QStringLiteral("SAHYADRI/24-25/000103")})
+        EXPECT_TRUE(r.warnings.contains(gst_export::repeatedNumberProblem(later, first))) << later.toStdString();
+    EXPECT_EQ(gst_export::repeatedNumberProblem(QStringLiteral("SAHYADRI/24-25/000102"), first),
+              QStringLiteral("SAHYADRI/24-25/000102 is written as \"SAHYADRI/24-25/0\", the same as "
+                             "SAHYADRI/24-25/000101: the portal refuses a repeated number."));
+    EXPECT_FALSE(std::any_of(r.warnings.begin(), r.warnings.end(),
+                             [&](const QString& w) { return w.startsWith(first + QStringLiteral(" is written")); }));
+
+    // Only what the portals take is kept of a number, in every file alike.
+    const std::pair<const char*, const char*> cases[] = {
+        {"INV-7", "INV-7"}, {"SAHYADRI/24-25/000101", "SAHYADRI/24-25/0"}, {"INV  7", "INV7"}, {"/A_1#2", "A12"},
+        {"-7", "7"},
+    };
+    for (const auto& [number, written] : cases)
+        EXPECT_EQ(gst_export::portalNumber(QString::fromLatin1(number)), QString::fromLatin1(written)) << number;
 }
 
 TEST(Gstr1, AnEmptyPeriodGivesEmptyTables)

@@ -209,6 +209,22 @@ TEST(InvoiceState, TaxRowsGroupByRateAndCode)
     EXPECT_DOUBLE_EQ(byRate[2].sgst, 9);
 }
 
+TEST(InvoiceState, AChargesCodeIsPrintedBesideItsNameInHsnMode)
+{
+    Doc d(QStringLiteral("biz"), DocType::sale);
+    d.lines << line(QStringLiteral("A"), 1, 100, 18);
+    d.charges << Charge{.name = QStringLiteral("Freight"), .amount = 100, .taxRate = 18, .hsn = QStringLiteral("996511")}
+              << Charge{QStringLiteral("Packing"), 20, 18};
+    d.recalc(true);
+    const QList<invoice_pdf::TaxRow> byHsn = inv(shop(), d).taxRows(true);
+    ASSERT_EQ(byHsn.size(), 3);
+    EXPECT_EQ(byHsn[1].hsn, QStringLiteral("Freight (996511)"));
+    EXPECT_DOUBLE_EQ(byHsn[1].sgst, 9);
+    EXPECT_EQ(byHsn[2].hsn, QStringLiteral("Packing"));
+    // Rate mode is not grouped by code: the charge joins its rate's row as before.
+    EXPECT_EQ(inv(shop(), d).taxRows(false).size(), 1);
+}
+
 // Picture paths come from the database, which a restored backup can fill with anything.
 TEST(InvoiceState, PicturesOnlyFromSmallRegularFiles)
 {

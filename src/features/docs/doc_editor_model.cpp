@@ -815,7 +815,15 @@ void DocEditorScreenState::setDiscountInRupees(bool rupees)
 
 void DocEditorScreenState::addCharge(const QString& name)
 {
-    update([&] { doc_->charges << Charge{name, 0, gstOn() ? 18.0 : 0.0}; });
+    const QString hsn = chargeHsnFor(name);
+    update([&] { doc_->charges << Charge{.name = name, .amount = 0, .taxRate = gstOn() ? 18.0 : 0.0, .hsn = hsn}; });
+}
+
+QString DocEditorScreenState::chargeHsnFor(const QString& name) const
+{
+    if (!business_.isGst())
+        return {};
+    return repo_.lastChargeHsn(business_.id, name);
 }
 
 void DocEditorScreenState::setCharge(int index, const Charge& charge)

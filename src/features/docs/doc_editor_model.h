@@ -247,8 +247,11 @@ public:
     void setBillDiscount(double value);
     // The %/₹ toggle: to rupees keeps the amount the percentage gave, to percent clears the discount.
     void setDiscountInRupees(bool rupees);
-    // Appends a charge with the name, amount 0 and 18 % GST when gstOn, else 0.
+    // Appends a charge with the name, amount 0 and 18 % GST when gstOn, else 0, and the HSN/SAC code
+    // of the last charge of that name (chargeHsnFor).
     void addCharge(const QString& name);
+    // The HSN/SAC code the business last gave a charge of that name; empty outside GST or when none.
+    [[nodiscard]] QString chargeHsnFor(const QString& name) const;
     void setCharge(int index, const Charge& charge);
     void removeCharge(int index);
 

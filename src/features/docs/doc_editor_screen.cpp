@@ -1474,7 +1474,8 @@ void DocEditorScreen::refreshAdjust()
                     if (i < int(cards_->chargeCopies.size()))
                         model_->setCharge(i, cards_->chargeCopies[i]);
                 },
-                [this, i] { model_->removeCharge(i); });
+                [this, i] { model_->removeCharge(i); }, ctx_.state.biz()->isGst(),
+                [this](const QString& name) { return model_->chargeHsnFor(name); });
             c.chargesLayout->addWidget(row);
         }
     }

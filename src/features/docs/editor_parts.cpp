@@ -474,13 +474,20 @@ void PhoneLineCard::mouseReleaseEvent(QMouseEvent* event)
 // ---- ChargeRow ----
 
 ChargeRow::ChargeRow(Charge& charge, bool showGst, std::function<void()> onChanged, std::function<void()> onRemove,
-                     QWidget* parent)
+                     bool showHsn, std::function<QString(const QString&)> suggestHsn, QWidget* parent)
     : QWidget(parent), charge_(charge)
 {
     setObjectName(QStringLiteral("charge_row"));
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    auto* row = new QHBoxLayout;
     row->setSpacing(8);
+    rows->addLayout(row);
+    row_ = row;
+    below_ = new QHBoxLayout;
+    below_->setSpacing(8);
+    rows->addLayout(below_);
     auto* nameColumn = new QVBoxLayout;
     nameColumn->setSpacing(4);
     nameColumn->addWidget(ui::label(tx("Charge"), "fieldLabel"));
@@ -524,6 +531,37 @@ ChargeRow::ChargeRow(Charge& charge, bool showGst, std::function<void()> onChang
         gstColumn->addWidget(rate);
         row->addLayout(gstColumn);
     }
+    if (showHsn) {
+        // The HSN summary files a charge under this code; without one the portal refuses the return.
+        hsnBox_ = new QWidget;
+        auto* hsnColumn = new QVBoxLayout(hsnBox_);
+        hsnColumn->setContentsMargins(0, 0, 0, 0);
+        hsnColumn->setSpacing(4);
+        hsnColumn->addWidget(ui::label(QStringLiteral("HSN/SAC"), "fieldLabel"));
+        auto* hsn = new QLineEdit(charge.hsn);
+        hsn->setObjectName(QStringLiteral("charge_hsn"));
+        hsn->setFixedWidth(84);
+        hsn->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,8}")), hsn));
+        hsnColumn->addWidget(hsn);
+        row->addWidget(hsnBox_);
+        connect(hsn, &QLineEdit::textEdited, this, [this, onChanged](const QString& text) {
+            charge_.hsn = text.trimmed();
+            if (onChanged)
+                onChanged();
+        });
+        if (suggestHsn)
+            connect(name, &QLineEdit::editingFinished, this, [this, name, hsn, suggestHsn, onChanged] {
+                if (!hsn->text().trimmed().isEmpty())
+                    return;
+                const QString code = suggestHsn(name->text());
+                if (code.isEmpty())
+                    return;
+                hsn->setText(code);
+                charge_.hsn = code;
+                if (onChanged)
+                    onChanged();
+            });
+    }
     auto* remove = ui::iconButton(Icon::close, tx("Remove"));
     remove->setObjectName(QStringLiteral("charge_remove"));
     connect(remove, &QToolButton::clicked, this, [onRemove] {
@@ -531,6 +569,25 @@ ChargeRow::ChargeRow(Charge& charge, bool showGst, std::function<void()> onChang
             onRemove();
     });
     row->addWidget(remove, 0, Qt::AlignBottom);
+}
+
+void ChargeRow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // On a narrow window the code goes under the name, so that the name keeps room to be read.
+    const bool narrow = width() < 560;
+    if (!hsnBox_ || narrow == narrowHsn_)
+        return;
+    narrowHsn_ = narrow;
+    if (narrow) {
+        row_->removeWidget(hsnBox_);
+        below_->addWidget(hsnBox_);
+        below_->addStretch(1);
+    } else {
+        while (QLayoutItem* item = below_->takeAt(0))
+            delete item; // the layout's handle only: the box itself moves back
+        row_->insertWidget(row_->count() - 1, hsnBox_);
+    }
 }
 
 } // namespace docs

@@ -13,6 +13,7 @@
 class QLabel;
 class QLineEdit;
 class QComboBox;
+class QHBoxLayout;
 class QToolButton;
 class QVBoxLayout;
 
@@ -164,15 +165,24 @@ private:
     std::function<void()> onEdit_;
 };
 
-// One extra charge: its name, amount and (with GST) rate, edited in place; a button removes it.
+// One extra charge: its name, amount, (with GST) rate and (with `showHsn`) HSN/SAC code, edited in
+// place; a button removes it. When a name is typed in and no code is given, `suggestHsn` of the name
+// (the code the shop last gave a charge of that name) fills the code.
 class ChargeRow : public QWidget {
     Q_OBJECT
 public:
     ChargeRow(Charge& charge, bool showGst, std::function<void()> onChanged, std::function<void()> onRemove,
-              QWidget* parent = nullptr);
+              bool showHsn = false, std::function<QString(const QString&)> suggestHsn = {}, QWidget* parent = nullptr);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     Charge& charge_;
+    QHBoxLayout* row_ = nullptr;
+    QHBoxLayout* below_ = nullptr;
+    QWidget* hsnBox_ = nullptr;
+    bool narrowHsn_ = false;
 };
 
 // The 13 GST rates as "0%", "0.1%", … "40%", each with its rate as the stored value.

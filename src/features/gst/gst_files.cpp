@@ -165,7 +165,9 @@ IrnPaste pasteIrn(const QString& clipboard, const Doc& doc)
         out.irn = take(parsed.reply->irn);
         out.ackNo = take(parsed.reply->ackNo);
         out.ackDate = take(parsed.reply->ackDate);
-        out.message = say("Filled from the IRP response");
+        out.duplicate = parsed.duplicate;
+        out.message = parsed.duplicate ? say("IRN was already generated; saved from the portal's reply")
+                                       : say("Filled from the IRP response");
         return out;
     }
     if (!parsed.error.isEmpty()) {
@@ -860,11 +862,22 @@ void IrnDialog::paste()
         ackNo_->setText(*filled.ackNo);
     if (filled.ackDate)
         ackDate_->setText(*filled.ackDate);
+    // The portal refused a second IRN because this bill already has one: that one is the bill's, so it
+    // is stored at once rather than left for the owner to confirm.
+    if (filled.duplicate) {
+        store(filled.message);
+        return;
+    }
     if (!filled.message.isEmpty())
         ui::toast(this, filled.message, filled.error);
 }
 
 void IrnDialog::save()
+{
+    store(irn_->text().trimmed().isEmpty() ? say("IRN removed") : say("IRN saved"));
+}
+
+void IrnDialog::store(const QString& message)
 {
     const bool ok = ui::guard(this, say("Could not save"), [this] {
         gst_export::saveIrn(ctx_.state.repo(), doc_.id, irn_->text(), ackNo_->text(), ackDate_->text());
@@ -872,7 +885,6 @@ void IrnDialog::save()
     if (!ok)
         return;
     QWidget* screen = overlay_->parentWidget();
-    const QString message = irn_->text().trimmed().isEmpty() ? say("IRN removed") : say("IRN saved");
     overlay_->finish(true);
     ui::toast(screen, message);
 }

@@ -77,6 +77,7 @@ struct IrnPaste {
     std::optional<QString> ackDate{};
     QString message{}; // the toast: what was filled, or why nothing was
     bool error = false;
+    bool duplicate = false; // the portal had already registered this IRN: it is stored at once
 };
 // Reads the clipboard's text for the document: a reply for it fills its non-empty values; a bare
 // 64-hex text fills the IRN alone; a reply for another document, a malformed reply or anything else
@@ -253,12 +254,14 @@ public:
     [[nodiscard]] QLineEdit* ackNo() const { return ackNo_; }
     [[nodiscard]] QLineEdit* ackDate() const { return ackDate_; }
     [[nodiscard]] ui::Overlay* overlay() const { return overlay_; }
-    // Fills the fields from the clipboard's text.
+    // Fills the fields from the clipboard's text; a duplicate-IRN refusal is stored at once.
     void paste();
     void save();
 
 private:
     IrnDialog(const AppContext& ctx, const Doc& doc);
+    // Stores the three fields, closes the dialog and says `message` on the screen beneath.
+    void store(const QString& message);
     const AppContext& ctx_;
     Doc doc_;
     QLineEdit* irn_;

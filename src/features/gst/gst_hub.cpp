@@ -378,6 +378,7 @@ void GstHubScreen::recompute()
                 const Cmp08 c = gst_export::cmp08(repo, bizId, period.from, period.to, rate);
                 f.turnover = c.turnover;
                 f.rate = rate;
+                f.tax = c.tax();
                 f.cgst = c.cgst();
                 f.sgst = c.sgst();
                 return f;
@@ -407,7 +408,7 @@ void GstHubScreen::present()
     if (view_ == u"composition" && tiles_) {
         tiles_->setTiles({{say("Turnover"), calc::inr(f.turnover)},
                           {say("Tax") + QStringLiteral(" @ ") + calc::qtyStr(f.rate) + QLatin1Char('%'),
-                           calc::inr(calc::round2(f.turnover * f.rate / 100))},
+                           calc::inr(f.tax)},
                           {QStringLiteral("CGST"), calc::inr(f.cgst)},
                           {QStringLiteral("SGST"), calc::inr(f.sgst)}});
         return;

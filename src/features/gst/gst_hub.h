@@ -26,6 +26,7 @@ struct HubFigures {
     // Composition dealers: the CMP-08 figures of the quarter.
     double turnover = 0;
     double rate = 1;
+    double tax = 0; // never below 0: returns beyond sales leave no tax to pay, as CMP-08 shows
     double cgst = 0;
     double sgst = 0;
 };

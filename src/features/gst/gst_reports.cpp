@@ -382,8 +382,22 @@ GstReportView hsnView(const GstBook& book, bool inward)
         if (r.hsn.isEmpty())
             ++v.missingHsn;
     }
-    if (v.missingHsn > 0)
-        v.warnings = {say("Some items have no HSN/SAC code. Add it on the item so the HSN summary is accepted.")};
+    // Items and bill charges are fixed in different places: an item on the item, a charge on its bill.
+    bool itemWithoutHsn = false;
+    QStringList charges;
+    for (const auto* side : {inward ? &book.purchases : &book.sales, inward ? &book.purchaseReturns : &book.saleReturns}) {
+        for (const GstDoc& d : *side) {
+            itemWithoutHsn = itemWithoutHsn || std::any_of(d.lines.begin(), d.lines.end(), [](const GstLine& l) {
+                                 return !l.isCharge && l.hsn.isEmpty();
+                             });
+            for (const QString& charge : gst_export::chargesWithoutHsn(d))
+                charges << d.doc.number + QStringLiteral(": ") + charge.trimmed() + QLatin1Char(' ')
+                               + say("has no HSN/SAC code; the portal refuses the file");
+        }
+    }
+    if (itemWithoutHsn)
+        v.warnings << say("Some items have no HSN/SAC code. Add it on the item so the HSN summary is accepted.");
+    v.warnings << charges;
     v.panel.title = inward ? say("HSN summary (inward)") : say("HSN summary (outward)");
     v.panel.tables = {hsnTable(rows, inward ? say("Purchases") : say("Sales"))};
     v.panel.summary = {{say("HSN codes"), QString::number(rows.size())},

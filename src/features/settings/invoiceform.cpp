@@ -2,6 +2,7 @@
 
 #include "core/calc.h"
 #include "core/db.h"
+#include "core/i18n.h"
 
 namespace settings {
 namespace {
@@ -143,6 +144,26 @@ bool fitsEinvoiceNumber(const QString& number)
             return false;
     }
     return true;
+}
+
+QString numberLengthNote(const QString& prefix, int nextSeq)
+{
+    constexpr int limit = 16;
+    const QString next = numberWith(prefix, nextSeq);
+    if (next.size() > limit)
+        return i18n::tr(QStringLiteral("Numbers like %1 are longer than 16 characters, the GST limit for an invoice number: "
+                                       "the GST files keep only the first 16."))
+            .arg(next);
+    // The first sequence number with one digit more than fits.
+    const qsizetype digits = limit + 1 - (numberWith(prefix, 1).size() - 1);
+    if (digits > 5)
+        return {};
+    qint64 first = 1;
+    for (qsizetype i = 1; i < digits; ++i)
+        first *= 10;
+    return i18n::tr(QStringLiteral("From %1 on, numbers from this prefix are longer than 16 characters, the GST limit for "
+                                   "an invoice number."))
+        .arg(numberWith(prefix, int(first)));
 }
 
 Business previewBusiness(const Business& stored, const InvoiceForm& form)

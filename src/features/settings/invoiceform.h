@@ -61,6 +61,11 @@ struct InvoiceForm {
 // digits, "/" and "-", not starting with "0", "/" or "-".
 [[nodiscard]] bool fitsEinvoiceNumber(const QString& number);
 
+// What the number-prefix settings say about the length of the numbers a prefix gives, from the next
+// sequence number on: the GST limit for an invoice number is 16 characters. English; empty when the
+// numbers stay within it up to 99,999.
+[[nodiscard]] QString numberLengthNote(const QString& prefix, int nextSeq);
+
 // The business as it would print with the form's values: a separate copy with the form merged in.
 [[nodiscard]] Business previewBusiness(const Business& stored, const InvoiceForm& form);
 

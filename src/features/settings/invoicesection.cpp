@@ -318,6 +318,11 @@ void InvoiceSection::showForm()
         warn->setObjectName(QStringLiteral("invoice_prefix_warning_") + t.code());
         warn->hide();
         rl->addWidget(warn);
+        auto* length = new HelpText(QString(), Icon::warning);
+        length->setObjectName(QStringLiteral("invoice_prefix_length_") + t.code());
+        length->hide();
+        rl->addWidget(length);
+        lengthWarnings_[t.index()] = length;
         prefixFields_[t.index()] = prefix;
         nextLabels_[t.index()] = next;
         prefixWarnings_[t.index()] = warn;
@@ -417,7 +422,12 @@ void InvoiceSection::refreshNumbers()
             seqs_[i] = ctx_.state.repo().nextNumber(businessId_, t, today).seq;
             const QString number = numberWith(form_.prefixes[i], seqs_[i]);
             nextLabels_[i]->setText(number);
-            prefixWarnings_[i]->setVisible(!fitsEinvoiceNumber(number));
+            // A number that is only too long is the length note's to explain.
+            const bool tooLongOnly = number.size() > 16 && fitsEinvoiceNumber(number.left(16));
+            prefixWarnings_[i]->setVisible(!fitsEinvoiceNumber(number) && !tooLongOnly);
+            const QString note = numberLengthNote(form_.prefixes[i], seqs_[i]);
+            lengthWarnings_[i]->setText(note);
+            lengthWarnings_[i]->setVisible(!note.isEmpty());
         }
     });
     // The chips and swatches follow the form.

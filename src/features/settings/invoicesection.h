@@ -94,6 +94,7 @@ private:
     std::array<AppField*, DocType::count> prefixFields_{};
     std::array<QLabel*, DocType::count> nextLabels_{};
     std::array<HelpText*, DocType::count> prefixWarnings_{};
+    std::array<HelpText*, DocType::count> lengthWarnings_{};
     AppField* copyLabel_;
     AppField* terms_;
     AppField* footer_;

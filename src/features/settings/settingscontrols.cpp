@@ -31,17 +31,24 @@ SettingsCard::SettingsCard(const QList<QWidget*>& rows, int padding, QWidget* pa
     outer->addWidget(frame_);
 }
 
-HelpText::HelpText(const QString& text, Icon icon, QWidget* parent) : QWidget(parent), text_(text)
+HelpText::HelpText(const QString& text, Icon icon, QWidget* parent) : QWidget(parent)
 {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 6, 4, 6);
     row->setSpacing(8);
     row->addWidget(new ui::IconView(icon, 18, theme::Role::muted), 0, Qt::AlignTop);
-    label_ = ui::label(QStringLiteral("<p style=\"line-height:135%\">") + text.toHtmlEscaped() + QStringLiteral("</p>"), "muted");
+    label_ = ui::label(QString(), "muted");
     label_->setObjectName(QStringLiteral("help_text"));
     label_->setTextFormat(Qt::RichText);
     label_->setWordWrap(true);
     row->addWidget(label_, 1);
+    setText(text);
+}
+
+void HelpText::setText(const QString& text)
+{
+    text_ = text;
+    label_->setText(QStringLiteral("<p style=\"line-height:135%\">") + text.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 
 QString HelpText::text() const

@@ -34,6 +34,7 @@ class HelpText : public QWidget {
 public:
     explicit HelpText(const QString& text, Icon icon = Icon::info, QWidget* parent = nullptr);
     [[nodiscard]] QString text() const;
+    void setText(const QString& text);
 
 private:
     QString text_;

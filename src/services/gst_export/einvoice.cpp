@@ -43,14 +43,20 @@ QString stateNameOf(const QString& code)
     return code.isEmpty() ? QString() : constants::stateName(QStringView(code));
 }
 
-// "Ph" and "Em" when the phone has 6 or more digits and the e-mail an at sign.
+// "Ph" and "Em" when the phone has 6 to 12 digits and the e-mail is one the portal's pattern takes;
+// both are optional, so a value the portal would refuse is left out rather than sink the file.
 void addContact(PortalJson& o, const std::optional<QString>& phone, const std::optional<QString>& email)
 {
-    if (const QString digits = digitsOf(phone.value_or(QString())); digits.size() >= 6)
+    static const QRegularExpression mailForm(QStringLiteral("^[a-zA-Z0-9+_.-]+@[a-zA-Z0-9.-]+$"));
+    if (const QString digits = digitsOf(phone.value_or(QString())); digits.size() >= 6 && digits.size() <= 12)
         o.add(QStringLiteral("Ph"), digits);
-    if (const QString mail = email.value_or(QString()).trimmed(); mail.contains(QLatin1Char('@')))
+    if (const QString mail = email.value_or(QString()).trimmed(); mail.size() >= 6 && mail.size() <= 100
+                                                                  && mailForm.match(mail).hasMatch())
         o.add(QStringLiteral("Em"), mail);
 }
+
+// The shortest name, place and item text the portal takes.
+constexpr int minNicText = 3;
 
 PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerGstin, const Doc& doc,
                        const std::optional<Party>& party, ServiceItems& services, QStringList& problems)
@@ -67,8 +73,8 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
     else if (party && party->billingAddress)
         buyerAddr = *party->billingAddress;
 
-    if (doc.number.size() > maxDocNumber)
-        problems << longNumberProblem(doc.number);
+    if (const QString p = numberProblem(doc.number); !p.isEmpty())
+        problems << p;
     if (!constants::isValidGstin(sellerGstin))
         problems << QStringLiteral("Business GSTIN missing or invalid.");
     if (!constants::isValidGstin(buyerGstin))
@@ -83,14 +89,38 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
         problems << QStringLiteral("Buyer address missing.");
     if (!extraText(doc, u"irn").isEmpty())
         problems << QStringLiteral("IRN already saved for this document.");
+    // The portal takes names and places of at least three characters.
+    const QString sellerName = nicText(biz.name, 100);
+    const QString partyName = doc.partyName.value_or(QString());
+    const QString legalName = nicText(partyName.trimmed().isEmpty() ? QStringLiteral("Cash sale") : partyName, 100);
+    QString sellerLoc = nicText(biz.city.value_or(QString()), 50);
+    if (sellerLoc.isEmpty())
+        sellerLoc = nicText(stateNameOf(stateCode(biz.stateCode)), 50);
+    const std::optional<QString> gstinState = constants::stateFromGstin(QStringView(buyerGstin));
+    QString buyerLoc = party ? nicText(party->city.value_or(QString()), 50) : QString();
+    if (buyerLoc.isEmpty() && gstinState)
+        buyerLoc = nicText(stateNameOf(*gstinState), 50);
+    if (sellerName.size() < minNicText)
+        problems << QStringLiteral("Business name must have at least 3 characters.");
+    if (legalName.size() < minNicText)
+        problems << QStringLiteral("Buyer name must have at least 3 characters.");
+    if (sellerLoc.size() < minNicText)
+        problems << QStringLiteral("Business city missing.");
+    if (buyerLoc.size() < minNicText)
+        problems << QStringLiteral("Buyer city missing.");
 
     TaxAmt sum;
     PortalJson items = PortalJson::array();
     int no = 0;
     for (const DocLine& dl : doc.lines) {
         const GstLine l = lineFrom(dl, regular, services.isService(dl.itemId));
+        static const QRegularExpression hsnForm(QStringLiteral("^(?!0+$)([0-9]{4}|[0-9]{6}|[0-9]{8})$"));
         if (l.hsn.isEmpty())
-            problems << QStringLiteral("HSN missing for \"%1\".").arg(l.name);
+            problems << QStringLiteral("HSN missing for \"%1\".").arg(nicText(l.name, 300));
+        else if (!hsnForm.match(l.hsn).hasMatch())
+            problems << QStringLiteral("HSN \"%1\" of \"%2\" must have 4, 6 or 8 digits.").arg(l.hsn, nicText(l.name, 300));
+        if (nicText(l.name, 300).size() < minNicText)
+            problems << QStringLiteral("Item name \"%1\" must have at least 3 characters.").arg(nicText(l.name, 300));
         // The billed quantity prices the line; free units travel apart, so that
         // TotAmt = UnitPrice x Qty holds for the portal's check.
         const double unitPrice = calc::round2(l.qty != 0 ? l.gross / l.qty : l.gross, 3);
@@ -98,7 +128,7 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
         const double discount = calc::round2(totAmt - l.taxable);
         PortalJson it = PortalJson::object();
         it.add(QStringLiteral("SlNo"), QString::number(++no));
-        it.add(QStringLiteral("PrdDesc"), clip(l.name, 300));
+        it.add(QStringLiteral("PrdDesc"), nicText(l.name, 300));
         it.add(QStringLiteral("IsServc"), l.isService ? "Y" : "N");
         it.add(QStringLiteral("HsnCd"), l.hsn);
         it.add(QStringLiteral("Qty"), jn(l.qty, 3));
@@ -131,7 +161,7 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
         if (gst > 0)
             problems << QStringLiteral("GST on charge \"%1\" is sent inside Other charges; add it as a service line "
                                        "with a SAC code if the IRP rejects it.")
-                            .arg(c.name);
+                            .arg(nicText(c.name, 100));
         otherCharges += c.amount + gst;
     }
     const double invDiscount = calc::round2(doc.loyaltyRedeemed);
@@ -149,37 +179,28 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
     o.add(QStringLiteral("TranDtls"), std::move(tran));
     PortalJson docDtls = PortalJson::object();
     docDtls.add(QStringLiteral("Typ"), creditNote ? "CRN" : "INV");
-    docDtls.add(QStringLiteral("No"), clip(doc.number, maxDocNumber));
+    docDtls.add(QStringLiteral("No"), portalNumber(doc.number));
     docDtls.add(QStringLiteral("Dt"), nicDate(doc.date.date()));
     o.add(QStringLiteral("DocDtls"), std::move(docDtls));
 
     PortalJson seller = PortalJson::object();
     seller.add(QStringLiteral("Gstin"), sellerGstin);
-    seller.add(QStringLiteral("LglNm"), clip(biz.name, 100));
-    seller.add(QStringLiteral("TrdNm"), clip(biz.name, 100));
-    seller.add(QStringLiteral("Addr1"), clip(biz.address.value_or(QString()), 100));
-    QString sellerLoc = biz.city.value_or(QString());
-    if (sellerLoc.isEmpty())
-        sellerLoc = stateNameOf(stateCode(biz.stateCode));
-    seller.add(QStringLiteral("Loc"), clip(sellerLoc, 50));
+    seller.add(QStringLiteral("LglNm"), sellerName);
+    seller.add(QStringLiteral("TrdNm"), sellerName);
+    seller.add(QStringLiteral("Addr1"), nicText(biz.address.value_or(QString()), 100));
+    seller.add(QStringLiteral("Loc"), sellerLoc);
     seller.add(QStringLiteral("Pin"), sellerPin.value_or(0));
     seller.add(QStringLiteral("Stcd"), stateCode(biz.stateCode));
     addContact(seller, biz.phone, biz.email);
     o.add(QStringLiteral("SellerDtls"), std::move(seller));
 
-    const std::optional<QString> gstinState = constants::stateFromGstin(QStringView(buyerGstin));
-    const QString partyName = doc.partyName.value_or(QString());
-    const QString legalName = clip(partyName.isEmpty() ? QStringLiteral("Cash sale") : partyName, 100);
     PortalJson buyer = PortalJson::object();
     buyer.add(QStringLiteral("Gstin"), buyerGstin);
     buyer.add(QStringLiteral("LglNm"), legalName);
     buyer.add(QStringLiteral("TrdNm"), legalName);
     buyer.add(QStringLiteral("Pos"), pos);
-    buyer.add(QStringLiteral("Addr1"), clip(buyerAddr, 100));
-    QString buyerLoc = party ? party->city.value_or(QString()) : QString();
-    if (buyerLoc.isEmpty() && gstinState)
-        buyerLoc = stateNameOf(*gstinState);
-    buyer.add(QStringLiteral("Loc"), clip(buyerLoc, 50));
+    buyer.add(QStringLiteral("Addr1"), nicText(buyerAddr, 100));
+    buyer.add(QStringLiteral("Loc"), buyerLoc);
     buyer.add(QStringLiteral("Pin"), buyerPin.value_or(0));
     buyer.add(QStringLiteral("Stcd"), gstinState ? *gstinState : party ? stateCode(party->stateCode) : QString());
     if (party)
@@ -191,7 +212,7 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
         if (!origDate.isValid())
             origDate = doc.date.date();
         PortalJson prec = PortalJson::object();
-        prec.add(QStringLiteral("InvNo"), clip(orig, maxDocNumber));
+        prec.add(QStringLiteral("InvNo"), portalNumber(orig));
         prec.add(QStringLiteral("InvDt"), nicDate(origDate));
         PortalJson ref = PortalJson::object();
         ref.add(QStringLiteral("PrecDocDtls"), PortalJson::array().push(std::move(prec)));
@@ -297,11 +318,41 @@ struct ReplyDoc {
     QString number, type, date;
 };
 
+// The invoice the portal signed, read from the payload of a reply's "SignedInvoice" when that is a
+// JWT: its "DocDtls" at the top or inside "data" (an object or JSON text). The signature is not
+// checked; the payload only tells which document the reply belongs to.
+QJsonObject signedDocDtls(const QJsonObject& reply)
+{
+    const QStringList parts = reply.value(QLatin1String("SignedInvoice")).toString().trimmed().split(u'.');
+    if (parts.size() != 3)
+        return {};
+    const auto decoded = QByteArray::fromBase64Encoding(parts[1].toLatin1(), QByteArray::Base64UrlEncoding
+                                                                                 | QByteArray::OmitTrailingEquals
+                                                                                 | QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return {};
+    const auto payload = tryJson(QString::fromUtf8(*decoded));
+    if (!payload || !payload->isObject())
+        return {};
+    QJsonObject o = payload->toObject();
+    if (!o.contains(QLatin1String("DocDtls"))) {
+        QJsonValue data = o.value(QLatin1String("data"));
+        if (data.isString()) {
+            const auto inner = tryJson(data.toString());
+            data = inner ? *inner : QJsonValue();
+        }
+        o = data.toObject();
+    }
+    return o.value(QLatin1String("DocDtls")).toObject();
+}
+
 ReplyDoc replyDoc(const QJsonObject& o)
 {
     ReplyDoc r{firstOf(o, {"DocNo", "docNo", "doc_no"}), firstOf(o, {"DocTyp", "DocType", "docType", "doc_type"}),
                firstOf(o, {"DocDt", "DocDate", "docDate", "doc_date"})};
-    const QJsonObject dtls = o.value(QLatin1String("DocDtls")).toObject();
+    QJsonObject dtls = o.value(QLatin1String("DocDtls")).toObject();
+    if (dtls.isEmpty())
+        dtls = signedDocDtls(o);
     if (r.number.isEmpty())
         r.number = textOf(dtls.value(QLatin1String("No")));
     if (r.type.isEmpty())
@@ -311,9 +362,47 @@ ReplyDoc replyDoc(const QJsonObject& o)
     return r;
 }
 
+// The registered IRN of a duplicate-IRN refusal (error 2150): the portal names it, with its
+// acknowledgement, under "InfoDtls" as "DUPIRN" (its "Desc" an object or JSON text).
+std::optional<QJsonObject> duplicateIrn(const QJsonValue& v, int depth = 0)
+{
+    if (depth > 8)
+        return std::nullopt;
+    if (v.isArray()) {
+        const QJsonArray a = v.toArray();
+        return a.isEmpty() ? std::nullopt : duplicateIrn(a.first(), depth + 1);
+    }
+    const QJsonObject o = v.toObject();
+    for (const QJsonValue& info : o.value(QLatin1String("InfoDtls")).toArray()) {
+        const QJsonObject i = info.toObject();
+        if (i.value(QLatin1String("InfCd")).toString().trimmed().compare(QLatin1String("DUPIRN"), Qt::CaseInsensitive) != 0)
+            continue;
+        QJsonValue desc = i.value(QLatin1String("Desc"));
+        if (desc.isString()) {
+            const auto inner = tryJson(desc.toString());
+            desc = inner ? *inner : QJsonValue();
+        }
+        if (desc.isArray() && !desc.toArray().isEmpty())
+            desc = desc.toArray().first();
+        if (desc.isObject() && hasIrn(desc.toObject()))
+            return desc.toObject();
+    }
+    for (const char* key : {"Data", "data", "result", "Result"}) {
+        QJsonValue inner = o.value(QLatin1String(key));
+        if (inner.isString()) {
+            const auto decoded = tryJson(inner.toString());
+            inner = decoded ? *decoded : QJsonValue();
+        }
+        if (inner.isObject() || inner.isArray())
+            if (auto found = duplicateIrn(inner, depth + 1))
+                return found;
+    }
+    return std::nullopt;
+}
+
 bool matches(const ReplyDoc& r, const Doc& doc)
 {
-    if (r.number.trimmed().compare(clip(doc.number, maxDocNumber), Qt::CaseInsensitive) != 0)
+    if (r.number.trimmed().compare(portalNumber(doc.number), Qt::CaseInsensitive) != 0)
         return false;
     const QString type = doc.type == DocType::saleReturn ? QStringLiteral("CRN") : QStringLiteral("INV");
     if (!r.type.isEmpty() && r.type.trimmed().compare(type, Qt::CaseInsensitive) != 0)
@@ -354,15 +443,23 @@ IrnParse parseIrpResponse(const QString& text, const Doc& doc)
         return {};
     QList<QJsonObject> replies;
     collect(*value, replies);
+    bool duplicate = false;
+    if (replies.isEmpty()) {
+        if (const auto registered = duplicateIrn(*value)) {
+            replies << *registered;
+            duplicate = true;
+        }
+    }
     if (replies.isEmpty())
         return {};
 
-    // A lone reply that does not name its document is taken as this document's; a reply that names
-    // another document, or a list without this document's reply, is never taken.
+    // A reply that names its document (itself or in the invoice it signed) is taken only for that
+    // document; a lone reply that names none is taken as this document's; among several replies
+    // only the one naming this document is.
     const QJsonObject* chosen = nullptr;
     for (const QJsonObject& r : replies) {
         const ReplyDoc named = replyDoc(r);
-        if (named.number.isEmpty() ? (replies.size() == 1 && !value->isArray()) : matches(named, doc)) {
+        if (named.number.isEmpty() ? replies.size() == 1 : matches(named, doc)) {
             chosen = &r;
             break;
         }
@@ -380,7 +477,7 @@ IrnParse parseIrpResponse(const QString& text, const Doc& doc)
         return {std::nullopt, QStringLiteral("The Ack no in this response is not a number.")};
     if (!isAckDate(reply.ackDate))
         return {std::nullopt, QStringLiteral("The Ack date in this response is not a date.")};
-    return {reply, {}};
+    return {reply, {}, duplicate};
 }
 
 void saveIrn(Repo& repo, const QString& docId, const QString& irn, const QString& ackNo, const QString& ackDate)

@@ -11,6 +11,7 @@
 #include "services/gst_export/gstr1.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -69,13 +70,19 @@ QString transMode(const QString& mode)
 
 QString longNumberProblem(const QString& number)
 {
-    return QStringLiteral("Number \"%1\" is longer than %2 characters: the portal takes only \"%3\".")
-        .arg(number)
-        .arg(maxDocNumber)
-        .arg(clip(number, maxDocNumber));
+    return numberProblem(number);
 }
 
 namespace {
+
+bool isAsciiAlnum(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+}
+
+// The longest distance an e-way bill takes.
+constexpr qint64 maxDistanceKm = 4000;
 
 bool sixDigits(const std::optional<qint64>& pin)
 {
@@ -118,8 +125,8 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
     const bool buyerValid = constants::isValidGstin(buyerGstin);
     const bool inter = doc.isIgst;
 
-    if (doc.number.size() > maxDocNumber)
-        problems << longNumberProblem(doc.number);
+    if (const QString p = numberProblem(doc.number); !p.isEmpty())
+        problems << p;
 
     QList<const DocLine*> goods;
     for (const DocLine& l : doc.lines)
@@ -135,11 +142,14 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
         const GstLine l = lineFrom(*dl, regular, false);
         const auto hsn = intOf(l.hsn);
         if (!hsn)
-            problems << QStringLiteral("HSN missing for \"%1\".").arg(l.name);
+            problems << QStringLiteral("HSN missing for \"%1\".").arg(nicText(l.name, 100));
+        else if (const auto digits = std::count_if(l.hsn.begin(), l.hsn.end(), [](QChar c) { return c.isDigit(); });
+                 digits < 4 || digits > 8)
+            problems << QStringLiteral("HSN \"%1\" of \"%2\" must have 4 to 8 digits.").arg(l.hsn, nicText(l.name, 100));
         PortalJson it = PortalJson::object();
         it.add(QStringLiteral("itemNo"), ++no);
-        it.add(QStringLiteral("productName"), clip(l.name, 100));
-        it.add(QStringLiteral("productDesc"), clip(l.name, 100));
+        it.add(QStringLiteral("productName"), nicText(l.name, 100));
+        it.add(QStringLiteral("productDesc"), nicText(l.name, 100));
         it.add(QStringLiteral("hsnCode"), hsn.value_or(0));
         it.add(QStringLiteral("quantity"), jn(l.qty + l.freeQty, 3));
         it.add(QStringLiteral("qtyUnit"), uqcFor(l.unit));
@@ -154,15 +164,35 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
     }
     const double other = calc::round2(doc.total - (sum.txval + sum.camt + sum.samt + sum.iamt + sum.csamt));
 
+    // The portal takes letters and digits only in a vehicle number, at most 20 of them.
     QString vehicle = extraText(doc, u"vehicle_no");
-    vehicle.remove(QLatin1Char('-'));
-    vehicle.removeIf([](QChar c) { return c.isSpace(); });
-    vehicle = vehicle.toUpper();
+    vehicle.removeIf([](QChar c) { return !isAsciiAlnum(c); });
+    vehicle = vehicle.toUpper().left(20);
     // The editor stores the name as "transporter"; documents written under the longer key still count.
     QString transporterName = extraText(doc, u"transporter").trimmed();
     if (transporterName.isEmpty())
         transporterName = extraText(doc, u"transporter_name").trimmed();
-    const QString transporterId = extraText(doc, u"transporter_id").trimmed().toUpper();
+    QString transporterId = extraText(doc, u"transporter_id").trimmed().toUpper();
+    static const QRegularExpression idForm(QStringLiteral("^[0-9]{2}[0-9A-Z]{13}$"));
+    if (!transporterId.isEmpty() && !idForm.match(transporterId).hasMatch()) {
+        problems << QStringLiteral("Transporter ID \"%1\" is not a GSTIN or enrolment number: left out.").arg(nicText(transporterId, 30));
+        transporterId.clear();
+    }
+    // The transport document number takes letters, digits, "/" and "-"; its date is sent only when
+    // it reads as a date.
+    QString transDocNo = extraText(doc, u"trans_doc_no");
+    transDocNo.removeIf([](QChar c) { return !isAsciiAlnum(c) && c != u'/' && c != u'-'; });
+    transDocNo = transDocNo.left(15);
+    QString transDocDate;
+    if (const QString stored = extraText(doc, u"trans_doc_date").trimmed(); !stored.isEmpty()) {
+        QDate d = QDate::fromString(stored.left(10), Qt::ISODate);
+        if (!d.isValid())
+            d = QDate::fromString(stored, QStringLiteral("dd/MM/yyyy"));
+        if (d.isValid())
+            transDocDate = nicDate(d);
+        else
+            problems << QStringLiteral("Transport document date \"%1\" is not a date: left out.").arg(nicText(stored, 30));
+    }
     QString mode;
     if (const QString stored = extraText(doc, u"transport_mode"); !vehicle.isEmpty() || !stored.isEmpty())
         mode = transMode(stored.isEmpty() ? QStringLiteral("road") : stored);
@@ -213,8 +243,18 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
         problems << QStringLiteral("Party state missing.");
     if (vehicle.isEmpty() && transporterId.isEmpty())
         problems << QStringLiteral("Vehicle no. and transporter ID missing (Part-B must be filled on the portal).");
-    if (distance < 1)
+    // The portal takes 0 to 4,000 km; anything else would have the whole file refused, so it is sent as
+    // 0 (the portal works it out from the pincodes) and named for the owner to correct on the bill.
+    if (distance < 0 || distance > maxDistanceKm) {
+        problems << (distance < 0 ? QStringLiteral("Distance %1 km is below zero: sent as 0, so the portal will calculate "
+                                                   "it from the pincodes. Correct it on the bill.")
+                                  : QStringLiteral("Distance %1 km is over the portal's limit of 4,000 km: sent as 0, so the "
+                                                   "portal will calculate it from the pincodes. Correct it on the bill."))
+                        .arg(distance);
+        distance = 0;
+    } else if (distance < 1) {
         problems << QStringLiteral("Distance not set: the portal will calculate it from the pincodes.");
+    }
     if (doc.total < 50000)
         problems << QStringLiteral("Value is below ₹50,000: an e-way bill is optional.");
     if (!buyerGstin.isEmpty() && !buyerValid)
@@ -233,26 +273,26 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
     b.add(QStringLiteral("subSupplyType"), subType);
     if (subType == 8) {
         const QString desc = extraText(doc, u"sub_supply_desc");
-        b.add(QStringLiteral("subSupplyDesc"), clip(doc.extra.contains(u"sub_supply_desc") ? desc : QStringLiteral("Delivery challan"), 20));
+        b.add(QStringLiteral("subSupplyDesc"), nicText(doc.extra.contains(u"sub_supply_desc") ? desc : QStringLiteral("Delivery challan"), 20));
     }
     b.add(QStringLiteral("docType"), docType);
-    b.add(QStringLiteral("docNo"), clip(doc.number, maxDocNumber));
+    b.add(QStringLiteral("docNo"), portalNumber(doc.number));
     b.add(QStringLiteral("docDate"), nicDate(doc.date.date()));
     b.add(QStringLiteral("transType"), 1);
     b.add(QStringLiteral("fromGstin"), bizGstin);
-    b.add(QStringLiteral("fromTrdName"), clip(biz.name, 100));
-    b.add(QStringLiteral("fromAddr1"), clip(biz.address.value_or(QString()), 120));
+    b.add(QStringLiteral("fromTrdName"), nicText(biz.name, 100));
+    b.add(QStringLiteral("fromAddr1"), nicText(biz.address.value_or(QString()), 120));
     b.add(QStringLiteral("fromAddr2"), "");
-    b.add(QStringLiteral("fromPlace"), clip(biz.city.value_or(QString()), 50));
+    b.add(QStringLiteral("fromPlace"), nicText(biz.city.value_or(QString()), 50));
     b.add(QStringLiteral("fromPincode"), fromPin.value_or(0));
     b.add(QStringLiteral("fromStateCode"), fromState.value_or(0));
     b.add(QStringLiteral("actualFromStateCode"), fromState.value_or(0));
     b.add(QStringLiteral("toGstin"), buyerValid ? buyerGstin : QStringLiteral("URP"));
     const QString partyName = doc.partyName.value_or(QString());
-    b.add(QStringLiteral("toTrdName"), clip(partyName.isEmpty() ? QStringLiteral("Cash sale") : partyName, 100));
-    b.add(QStringLiteral("toAddr1"), clip(toAddr, 120));
+    b.add(QStringLiteral("toTrdName"), nicText(partyName.trimmed().isEmpty() ? QStringLiteral("Cash sale") : partyName, 100));
+    b.add(QStringLiteral("toAddr1"), nicText(toAddr, 120));
     b.add(QStringLiteral("toAddr2"), "");
-    b.add(QStringLiteral("toPlace"), clip(party ? party->city.value_or(QString()) : QString(), 50));
+    b.add(QStringLiteral("toPlace"), nicText(party ? party->city.value_or(QString()) : QString(), 50));
     b.add(QStringLiteral("toPincode"), toPin.value_or(0));
     b.add(QStringLiteral("toStateCode"), toState.value_or(0));
     const auto actualTo = intOf(pos);
@@ -269,10 +309,10 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
     if (!mode.isEmpty())
         b.add(QStringLiteral("transMode"), mode.toInt());
     b.add(QStringLiteral("transDistance"), distance);
-    b.add(QStringLiteral("transporterName"), clip(transporterName, 100));
+    b.add(QStringLiteral("transporterName"), nicText(transporterName, 100));
     b.add(QStringLiteral("transporterId"), transporterId);
-    b.add(QStringLiteral("transDocNo"), clip(extraText(doc, u"trans_doc_no"), 15));
-    b.add(QStringLiteral("transDocDate"), extraText(doc, u"trans_doc_date"));
+    b.add(QStringLiteral("transDocNo"), transDocNo);
+    b.add(QStringLiteral("transDocDate"), transDocDate);
     b.add(QStringLiteral("vehicleNo"), vehicle);
     b.add(QStringLiteral("vehicleType"), "R");
     b.add(QStringLiteral("itemList"), std::move(items));

@@ -232,7 +232,7 @@ QList<GstLine> chargeLines(const Doc& doc, bool regular)
         const double tax = regular ? calc::round2(c.amount * c.taxRate / 100) : 0;
         const TaxSplit split = calc::splitTax(doc.isIgst, tax);
         const double value = calc::round2(c.amount);
-        out.append(GstLine{.name = c.name, .rate = rate, .taxable = value, .igst = split.igst, .cgst = split.cgst,
+        out.append(GstLine{.name = c.name, .hsn = c.hsn.trimmed(), .rate = rate, .taxable = value, .igst = split.igst, .cgst = split.cgst,
                            .sgst = split.sgst, .gross = value, .isService = true, .isCharge = true});
     }
     return out;
@@ -334,12 +334,14 @@ GstBook loadGstBook(Repo& repo, const QString& businessId, const QDate& first, c
 
     // The totals of the invoices the period's credit notes were made from, in one read whatever their
     // number; the invoice itself may lie in another period, be cancelled or deleted.
-    db.each(QStringLiteral("SELECT id, total FROM documents WHERE id IN (SELECT d.ref_doc_id FROM documents d "
+    db.each(QStringLiteral("SELECT id, total, date FROM documents WHERE id IN (SELECT d.ref_doc_id FROM documents d "
                            "WHERE ") + kDocFilter + QStringLiteral(" AND d.type = ? AND d.ref_doc_id IS NOT NULL)"),
             args + QVariantList{kSaleReturn}, [&](const Row& row) {
                 const QVariant total = row.value(u"total");
                 if (total.typeId() == QMetaType::Double || total.typeId() == QMetaType::LongLong)
                     book.origTotals.insert(row.value(u"id").toString(), total.toDouble());
+                if (const QDate date = QDate::fromString(row.value(u"date").toString().left(10), Qt::ISODate); date.isValid())
+                    book.origDates.insert(row.value(u"id").toString(), date);
             });
 
     book.expenses = repo.expenses(businessId, ExpenseQuery{.from = first, .to = last, .income = false});

@@ -45,7 +45,7 @@ struct TaxAmt {
 // is a regular GST dealer.
 struct GstLine {
     QString name{};       // the item's or the charge's name
-    QString hsn{};        // trimmed; empty when none and for charges
+    QString hsn{};        // trimmed; empty when none (a charge has the code given on it, if any)
     QString unit{};       // trimmed; empty when none and for charges
     double qty = 0;       // 0 for charges
     double freeQty = 0;   // 0 for charges
@@ -90,6 +90,8 @@ struct GstBook {
     // The stored total of every invoice a sale return of the period refers to, whatever the invoice's
     // date, status or deletion; an id without a row has no entry.
     QHash<QString, double> origTotals{};
+    // The date of each of those invoices, which sets the B2CL limit a credit note is judged by.
+    QHash<QString, QDate> origDates{};
 
     // The business GSTIN trimmed and upper-cased; empty when it has none.
     [[nodiscard]] QString gstin() const;
@@ -123,8 +125,8 @@ namespace gst_export {
 // One stored line as a GST line. `regular`: the business is a regular GST dealer; `serviceItem`: the
 // line's item is a service.
 [[nodiscard]] GstLine lineFrom(const DocLine& line, bool regular, bool serviceItem);
-// The document's charges beyond 0.004 either way as GST lines, with their tax split on the document's
-// inter-state flag.
+// The document's charges beyond 0.004 either way as GST lines, with their HSN/SAC code and their tax
+// split on the document's inter-state flag.
 [[nodiscard]] QList<GstLine> chargeLines(const Doc& doc, bool regular);
 // An expense's tax as GST heads (all IGST when inter-state, else halves with the odd paisa in CGST)
 // and its taxable value (amount less tax).

@@ -54,24 +54,48 @@ private:
     QHash<B2csKey, qsizetype> index_;
 };
 
-// The value a credit note to an unregistered buyer is judged by: the invoice it was made from when
-// known, else its own total.
-double cdnurValue(const GstBook& book, const GstDoc& note)
+// The value a credit note to an unregistered buyer is judged by, and the limit in force for it: the
+// invoice it was made from when known, else its own total and date.
+bool isCdnur(const GstBook& book, const GstDoc& note)
 {
+    double value = note.doc.total;
+    QDate date = note.doc.date.date();
     if (note.doc.refDocId) {
-        const auto it = book.origTotals.constFind(*note.doc.refDocId);
-        if (it != book.origTotals.constEnd())
-            return *it;
+        if (const auto it = book.origTotals.constFind(*note.doc.refDocId); it != book.origTotals.constEnd())
+            value = *it;
+        if (const auto it = book.origDates.constFind(*note.doc.refDocId); it != book.origDates.constEnd())
+            date = *it;
     }
-    return note.doc.total;
+    return value > gst_export::b2clLimit(date);
 }
 
 void warnLongNumber(QStringList& warnings, const GstDoc& d)
 {
-    if (d.doc.number.size() > gst_export::maxDocNumber)
-        warnings << d.doc.number
+    const QString& number = d.doc.number;
+    if (gst_export::portalNumber(number) == number)
+        return;
+    if (number.size() > gst_export::maxDocNumber && gst_export::portalNumber(number) == number.left(gst_export::maxDocNumber))
+        warnings << number
                         + QStringLiteral(": number is longer than %1 characters; the portal files keep only the first %1.")
                               .arg(gst_export::maxDocNumber);
+    else
+        warnings << number + QStringLiteral(": ") + gst_export::numberProblem(number);
+}
+
+// Documents whose numbers the portal reads as one (cut to the same 16 characters, or typed twice): the
+// portal refuses the file, so each later one is named with the first.
+void warnRepeatedNumbers(QStringList& warnings, const std::vector<GstDoc>& docs)
+{
+    QHash<QString, QString> first;
+    for (const GstDoc& d : docs) {
+        const QString key = gst_export::portalNumberKey(d.doc.number);
+        if (key.isEmpty())
+            continue;
+        if (const auto it = first.constFind(key); it != first.constEnd())
+            warnings << gst_export::repeatedNumberProblem(d.doc.number, *it);
+        else
+            first.insert(key, d.doc.number);
+    }
 }
 
 struct Nature {
@@ -131,6 +155,25 @@ TaxAmt Gstr1::netOutward() const
 
 namespace gst_export {
 
+double b2clLimit(const QDate& invoiceDate)
+{
+    return invoiceDate.isValid() && invoiceDate < QDate(2024, 8, 1) ? 250000 : 100000;
+}
+
+QString chargeHsnProblem(const QString& number, const QString& charge)
+{
+    return number + QStringLiteral(": ") + charge.trimmed() + QStringLiteral(" has no HSN/SAC code; the portal refuses the file");
+}
+
+QStringList chargesWithoutHsn(const GstDoc& doc)
+{
+    QStringList out;
+    for (const GstLine& l : doc.lines)
+        if (l.isCharge && l.hsn.isEmpty())
+            out << l.name;
+    return out;
+}
+
 QString uqcFor(QStringView unit)
 {
     const QString u = unit.trimmed().toString().toUpper();
@@ -186,6 +229,8 @@ Gstr1 buildGstr1(GstBookPtr bookPtr, QList<DocSeries> series)
         if (std::any_of(d.lines.begin(), d.lines.end(), [](const GstLine& l) { return !l.isCharge && l.hsn.isEmpty(); }))
             r.warnings << d.doc.number + QStringLiteral(": HSN/SAC missing on some items.");
         warnLongNumber(r.warnings, d);
+        for (const QString& charge : chargesWithoutHsn(d))
+            r.warnings << chargeHsnProblem(d.doc.number, charge);
 
         if (registered) {
             r.b2b.push_back(&d);
@@ -193,7 +238,7 @@ Gstr1 buildGstr1(GstBookPtr bookPtr, QList<DocSeries> series)
             continue;
         }
         const bool inter = d.doc.isIgst || (!d.pos.isEmpty() && !home.isEmpty() && d.pos != home);
-        if (inter && d.doc.total > b2clLimit)
+        if (inter && d.doc.total > b2clLimit(d.doc.date.date()))
             r.b2cl.push_back(&d);
         else
             b2cs.add(d, 1);
@@ -202,13 +247,15 @@ Gstr1 buildGstr1(GstBookPtr bookPtr, QList<DocSeries> series)
 
     for (const GstDoc& d : book.saleReturns) {
         warnLongNumber(r.warnings, d);
+        for (const QString& charge : chargesWithoutHsn(d))
+            r.warnings << chargeHsnProblem(d.doc.number, charge);
         if (constants::isValidGstin(d.ctin())) {
             r.cdnr.push_back(&d);
             addHsn(r.hsnB2b, d, -1);
             continue;
         }
         // Only the note's own inter-state flag counts here: a note follows the invoice it reverses.
-        if (d.doc.isIgst && cdnurValue(book, d) > b2clLimit) {
+        if (d.doc.isIgst && isCdnur(book, d)) {
             r.cdnur.push_back(&d);
         } else {
             r.cdnB2cs.push_back(&d);
@@ -216,6 +263,9 @@ Gstr1 buildGstr1(GstBookPtr bookPtr, QList<DocSeries> series)
         }
         addHsn(r.hsnB2c, d, -1);
     }
+
+    warnRepeatedNumbers(r.warnings, book.sales);
+    warnRepeatedNumbers(r.warnings, book.saleReturns);
 
     r.b2cs.removeIf([](const B2csRow& row) {
         return std::abs(row.amt.txval) < 0.005 && std::abs(row.amt.tax()) < 0.005;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/gst_export/gstbook.h"
+#include "services/gst_export/portaljson.h"
 
 #include <QDate>
 #include <QHash>
@@ -74,10 +75,10 @@ size_t qHash(const HsnTable::Key& key, size_t seed = 0) noexcept;
 struct Gstr1 {
     GstBookPtr book{};
     std::vector<const GstDoc*> b2b{};     // sales to buyers with a valid GSTIN
-    std::vector<const GstDoc*> b2cl{};    // inter-state sales over 1,00,000 to unregistered buyers
+    std::vector<const GstDoc*> b2cl{};    // inter-state sales to unregistered buyers over the B2CL limit of their date
     QList<B2csRow> b2cs{};                // the other unregistered sales, net of cdnB2cs, first-met order
     std::vector<const GstDoc*> cdnr{};    // credit notes to buyers with a valid GSTIN
-    std::vector<const GstDoc*> cdnur{};   // inter-state credit notes against unregistered invoices over 1,00,000
+    std::vector<const GstDoc*> cdnur{};   // inter-state credit notes against unregistered invoices over the B2CL limit
     std::vector<const GstDoc*> cdnB2cs{}; // the other unregistered credit notes, subtracted from B2CS
     HsnTable hsnB2b{};                    // HSN rows of B2B invoices and CDNR notes
     HsnTable hsnB2c{};                    // HSN rows of every other sale and sale return
@@ -92,10 +93,14 @@ struct Gstr1 {
 
 namespace gst_export {
 
-// The longest document number the portal takes; longer ones are cut in the portal files, with a warning.
-inline constexpr int maxDocNumber = 16;
-// Invoice value above which an inter-state sale to an unregistered buyer is reported on its own.
-inline constexpr double b2clLimit = 100000;
+// The invoice value above which an inter-state sale to an unregistered buyer is reported on its own
+// (B2CL), as in force on the invoice date: 2,50,000 up to 31 July 2024, 1,00,000 from 1 August 2024.
+[[nodiscard]] double b2clLimit(const QDate& invoiceDate);
+// The problem of a bill charge that has no HSN/SAC code (in English): the HSN table files the charge
+// under an empty code, which the portal refuses.
+[[nodiscard]] QString chargeHsnProblem(const QString& number, const QString& charge);
+// The names of the document's charges that have no HSN/SAC code, in order.
+[[nodiscard]] QStringList chargesWithoutHsn(const GstDoc& doc);
 
 // Sorts the book's sales and sale returns into the GSTR-1 tables; `series` (from docSeries for the
 // same business and days) becomes the documents-issued table. Never fails on data: a document the

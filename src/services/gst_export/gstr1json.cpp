@@ -14,7 +14,7 @@ const QString rt = QStringLiteral("rt");
 PortalJson invoiceHead(const GstDoc& d)
 {
     PortalJson inv = PortalJson::object();
-    inv.add(QStringLiteral("inum"), clip(d.doc.number, maxDocNumber));
+    inv.add(QStringLiteral("inum"), portalNumber(d.doc.number));
     inv.add(QStringLiteral("idt"), gstnDate(d.doc.date.date()));
     inv.add(QStringLiteral("val"), jn(d.doc.total));
     return inv;
@@ -24,7 +24,7 @@ PortalJson noteHead(const GstDoc& d)
 {
     PortalJson nt = PortalJson::object();
     nt.add(QStringLiteral("ntty"), "C");
-    nt.add(QStringLiteral("nt_num"), clip(d.doc.number, maxDocNumber));
+    nt.add(QStringLiteral("nt_num"), portalNumber(d.doc.number));
     nt.add(QStringLiteral("nt_dt"), gstnDate(d.doc.date.date()));
     return nt;
 }
@@ -91,8 +91,8 @@ PortalJson docIssue(const QList<DocSeries>& docs)
         }
         PortalJson o = PortalJson::object();
         o.add(QStringLiteral("num"), int(it->second.size()) + 1);
-        o.add(QStringLiteral("from"), s.from);
-        o.add(QStringLiteral("to"), s.to);
+        o.add(QStringLiteral("from"), portalNumber(s.from));
+        o.add(QStringLiteral("to"), portalNumber(s.to));
         o.add(QStringLiteral("totnum"), s.total);
         o.add(QStringLiteral("cancel"), s.cancelled);
         o.add(QStringLiteral("net_issue"), s.total - s.cancelled);

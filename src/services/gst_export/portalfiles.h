@@ -52,20 +52,23 @@ struct IrnReply {
 // Why a pasted reply was not taken; empty `error` with a reply means it can be saved.
 struct IrnParse {
     std::optional<IrnReply> reply{};
-    QString error{}; // in English; screens translate it
+    QString error{};        // in English; screens translate it
+    bool duplicate = false; // the portal refused a second IRN and named the one it had registered
 };
 
 // Reads the IRN, acknowledgement number and date for `doc` out of a reply pasted from the portal: a
 // reply object, one wrapped under "Data"/"data"/"result"/"Result" (as an object or as JSON text), or a
 // list of replies, of which only the one for this document (its number, and its type and date where
-// the reply carries them) is taken. A text that is not a reply gives neither a reply nor an error; a
-// reply for another document, or a malformed IRN, acknowledgement number or date, gives an error.
+// the reply carries them, itself or in the payload of its signed invoice) is taken; a lone reply that
+// names no document is taken. A duplicate-IRN refusal gives the IRN it names, marked `duplicate`. A
+// text that is not a reply gives neither a reply nor an error; a reply for another document, or a
+// malformed IRN, acknowledgement number or date, gives an error.
 [[nodiscard]] IrnParse parseIrpResponse(const QString& text, const Doc& doc);
 // Stores the three values in the document's extra data (trimmed; an empty value removes its key),
 // keeping every other key. Nothing happens for an unknown document. Database errors reach the caller.
 void saveIrn(Repo& repo, const QString& docId, const QString& irn, const QString& ackNo, const QString& ackDate);
 
-// The problem raised for a document number the portals cannot take whole.
+// The problem raised for a document number the portals cannot take whole (numberProblem).
 [[nodiscard]] QString longNumberProblem(const QString& number);
 
 } // namespace gst_export

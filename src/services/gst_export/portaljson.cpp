@@ -144,6 +144,54 @@ QString clip(QStringView text, int maxLength)
     return s;
 }
 
+QString nicText(QStringView text, int maxLength)
+{
+    QString s = clip(text, maxLength);
+    s.replace(QLatin1Char('"'), QLatin1Char('\''));
+    return s;
+}
+
+QString portalNumber(QStringView number)
+{
+    QString out;
+    out.reserve(number.size());
+    for (const QChar c : number) {
+        const char16_t u = c.unicode();
+        const bool alnum = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
+        if (alnum || ((u == u'/' || u == u'-') && !out.isEmpty()))
+            out += c;
+        if (out.size() == maxDocNumber)
+            break;
+    }
+    return out;
+}
+
+QString numberProblem(const QString& number)
+{
+    const QString written = portalNumber(number);
+    if (written == number)
+        return {};
+    if (portalNumber(number.left(maxDocNumber)) == number.left(maxDocNumber))
+        return QStringLiteral("Number \"%1\" is longer than %2 characters: the portal takes only \"%3\".")
+            .arg(number)
+            .arg(maxDocNumber)
+            .arg(written);
+    return QStringLiteral("Number \"%1\" has characters the portal refuses (only letters, digits, / and - are taken): "
+                          "it is written as \"%2\".")
+        .arg(number, written);
+}
+
+QString portalNumberKey(QStringView number)
+{
+    return portalNumber(number).toUpper();
+}
+
+QString repeatedNumberProblem(const QString& number, const QString& earlier)
+{
+    return QStringLiteral("%1 is written as \"%2\", the same as %3: the portal refuses a repeated number.")
+        .arg(number, portalNumber(number), earlier);
+}
+
 void appendJsonString(QString& out, QStringView text)
 {
     out += QLatin1Char('"');

@@ -59,11 +59,27 @@ private:
 
 namespace gst_export {
 
+// The longest document number the GST portals take (the GST limit for an invoice number).
+inline constexpr int maxDocNumber = 16;
+
 // The number rounded to `places` decimals, written as an integer when the rounded value is whole
 // (1180, 0, -50), else as the shortest real that reads back the same (1180.5, 0.25).
 [[nodiscard]] PortalJson jn(double value, int places = 2);
 // Every run of whitespace made one blank, the ends trimmed, and cut to `maxLength` characters.
 [[nodiscard]] QString clip(QStringView text, int maxLength);
+// A free text of the e-invoice and e-way bill files: clipped, with every double quotation mark (which
+// the portals' text pattern refuses) made a single one.
+[[nodiscard]] QString nicText(QStringView text, int maxLength);
+// A document number as every portal file writes it (GSTR-1, e-way bill, e-invoice, documents issued):
+// only the letters, digits, "/" and "-" the portals take, not starting with "/" or "-", cut to
+// maxDocNumber, so that one number reads the same in all of them.
+[[nodiscard]] QString portalNumber(QStringView number);
+// Why the portal number of a document differs from its own (in English); empty when they are equal.
+[[nodiscard]] QString numberProblem(const QString& number);
+// The key under which the portals compare numbers: the portal number, upper-cased.
+[[nodiscard]] QString portalNumberKey(QStringView number);
+// The problem of a document whose portal number repeats an earlier document's (in English).
+[[nodiscard]] QString repeatedNumberProblem(const QString& number, const QString& earlier);
 // The text appended to `out` as a JSON string: quotation mark, backslash and control characters
 // escaped, everything else as it is.
 void appendJsonString(QString& out, QStringView text);

@@ -57,6 +57,9 @@ inline PortalJson portalEntries(Repo& repo, const QString& businessId, const QLi
     const QString gstin = biz->gstin.value_or(QString()).trimmed().toUpper();
     ServiceItems services(repo);
     PortalJson entries = PortalJson::array();
+    // The first number of each kind of document the file holds: the portals refuse a file in which two
+    // documents of one kind read as one number, so a repeat is named with the first.
+    QHash<QString, QString> firstNumber;
     for (const QString& id : docIds) {
         const auto doc = repo.doc(id);
         if (!doc)
@@ -66,6 +69,11 @@ inline PortalJson portalEntries(Repo& repo, const QString& businessId, const QLi
             party = repo.party(*doc->partyId);
         QStringList problems;
         entries.push(entry(*biz, regular, gstin, *doc, party, services, problems));
+        const QString key = doc->type.code() + u'|' + portalNumberKey(doc->number);
+        if (const auto it = firstNumber.constFind(key); it != firstNumber.constEnd())
+            problems << repeatedNumberProblem(doc->number, *it);
+        else
+            firstNumber.insert(key, doc->number);
         if (!problems.isEmpty())
             result.problems.push_back(DocProblems{doc->id, doc->number, problems});
     }

@@ -598,9 +598,12 @@ QList<TaxRow> Inv::taxRows(bool byHsn) const
         for (const Charge& c : doc.charges) {
             if (!(c.taxRate > 0) || std::abs(c.amount) < 0.0001)
                 continue;
-            const QString key = byHsn ? QString(QStringLiteral("chg|") + c.name + QLatin1Char('|') + num(c.taxRate))
+            // In HSN mode a charge keeps a row of its own, its code (when given) beside its name.
+            const QString code = c.hsn.trimmed();
+            const QString label = code.isEmpty() ? c.name : c.name + QStringLiteral(" (") + code + QLatin1Char(')');
+            const QString key = byHsn ? QString(QStringLiteral("chg|") + label + QLatin1Char('|') + num(c.taxRate))
                                       : QString(QLatin1Char('|') + num(c.taxRate));
-            TaxRow& row = rowFor(key, byHsn ? c.name : QString(), c.taxRate);
+            TaxRow& row = rowFor(key, byHsn ? label : QString(), c.taxRate);
             const double tax = calc::round2(c.amount * c.taxRate / 100);
             row.taxable += c.amount;
             if (doc.isIgst) {

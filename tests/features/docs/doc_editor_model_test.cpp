@@ -644,6 +644,35 @@ TEST(DocEditorModel, BillDiscountInPercentAndRupees)
     EXPECT_EQ(comp->doc().charges[0].taxRate, 0);
 }
 
+TEST(DocEditorModel, AChargeTakesTheCodeLastGivenToItsName)
+{
+    EditorShop s;
+    auto first = s.openWithLine({.type = QStringLiteral("sale")}, 1000);
+    first->addCharge(QStringLiteral("Freight"));
+    EXPECT_EQ(first->doc().charges[0].hsn, QString());
+    Charge freight = first->doc().charges[0];
+    freight.amount = 100;
+    freight.hsn = QStringLiteral("996511");
+    first->setCharge(0, freight);
+    Doc saved = first->doc();
+    s.repo.saveDoc(saved);
+
+    auto next = s.openWithLine({.type = QStringLiteral("sale")}, 500);
+    next->addCharge(QStringLiteral("Freight"));
+    next->addCharge(QStringLiteral("Packing charges"));
+    EXPECT_EQ(next->doc().charges[0].hsn, QStringLiteral("996511"));
+    EXPECT_EQ(next->doc().charges[1].hsn, QString());
+    EXPECT_EQ(next->chargeHsnFor(QStringLiteral("freight")), QStringLiteral("996511"));
+
+    // Outside GST a charge has no code to carry.
+    Business b = *s.repo.business(s.bizId);
+    b.gstType = QStringLiteral("none");
+    s.repo.saveBusiness(b);
+    auto plain = s.open({.type = QStringLiteral("sale")});
+    plain->addCharge(QStringLiteral("Freight"));
+    EXPECT_EQ(plain->doc().charges[0].hsn, QString());
+}
+
 // Loyalty
 
 TEST(DocEditorModel, RedemptionIsCappedByThePointsAndTheBill)

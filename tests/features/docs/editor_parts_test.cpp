@@ -246,6 +246,35 @@ TEST(ChargeRowTest, EditsTheChargeInPlaceAndShowsAnUnknownRateAsZero)
     EXPECT_EQ(odd.taxRate, 13);
     ChargeRow noGst(odd, false, {}, {});
     EXPECT_EQ(noGst.findChild<QComboBox*>(QStringLiteral("charge_gst")), nullptr);
+    EXPECT_EQ(noGst.findChild<QLineEdit*>(QStringLiteral("charge_hsn")), nullptr);
+}
+
+TEST(ChargeRowTest, TheCodeIsTypedOrTakenFromTheLastChargeOfTheName)
+{
+    Charge charge{.name = QString(), .amount = 0, .taxRate = 18};
+    int changes = 0;
+    QStringList asked;
+    ChargeRow row(charge, true, [&] { ++changes; }, {}, true, [&](const QString& name) {
+        asked << name;
+        return name.trimmed() == u"Freight" ? QStringLiteral("996511") : QString();
+    });
+    row.show();
+    auto* hsn = row.findChild<QLineEdit*>(QStringLiteral("charge_hsn"));
+    ASSERT_NE(hsn, nullptr);
+    auto* name = row.findChild<QLineEdit*>(QStringLiteral("charge_name"));
+    QTest::keyClicks(name, QStringLiteral("Freight"));
+    Q_EMIT name->editingFinished();
+    EXPECT_EQ(hsn->text(), QStringLiteral("996511"));
+    EXPECT_EQ(charge.hsn, QStringLiteral("996511"));
+
+    // A code typed by hand is kept: no letters, at most eight digits.
+    hsn->selectAll();
+    QTest::keyClicks(hsn, QStringLiteral("99A6791234"));
+    EXPECT_EQ(charge.hsn, QStringLiteral("99679123"));
+    Q_EMIT name->editingFinished();
+    EXPECT_EQ(charge.hsn, QStringLiteral("99679123"));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Freight")});
+    EXPECT_GT(changes, 8);
 }
 
 } // namespace

@@ -123,4 +123,37 @@ TEST(DocsScreenshots, LineEditorAndLineRows)
     theme::applyMode(theme::Mode::light);
 }
 
+TEST(DocsScreenshots, ChargeRowsWithTheirCodes)
+{
+    for (const QString& lang : {QStringLiteral("en"), QStringLiteral("hi")}) {
+        i18n::setCurrentLang(lang);
+        for (theme::Mode mode : {theme::Mode::light, theme::Mode::dark}) {
+            const QString look = mode == theme::Mode::light ? QStringLiteral("light") : QStringLiteral("dark");
+            theme::applyMode(mode);
+            for (int width : {500, 900, 1200}) {
+                DocsApp app(width, 400);
+                app.window->setAutoFillBackground(true);
+                Charge freight{.name = i18n::tr(QStringLiteral("Freight")), .amount = 500, .taxRate = 18, .hsn = QStringLiteral("996511")};
+                Charge packing{.name = i18n::tr(QStringLiteral("Packing charges")), .amount = 20, .taxRate = 12};
+                auto* body = new QWidget;
+                auto* rows = new QVBoxLayout(body);
+                rows->setContentsMargins(0, 0, 0, 0);
+                rows->addWidget(new ChargeRow(freight, true, {}, {}, true));
+                rows->addWidget(new ChargeRow(packing, true, {}, {}, true));
+                auto* page = new QWidget(app.window.get());
+                page->setProperty("kind", QStringLiteral("page"));
+                auto* column = new QVBoxLayout(page);
+                column->addWidget(new EditorCard(i18n::tr(QStringLiteral("Discount & charges")), body));
+                column->addStretch(1);
+                page->setGeometry(0, 0, width, 400);
+                page->show();
+                shoot(app.window.get(), QStringLiteral("charge-rows-%1-%2-%3").arg(width).arg(look, lang));
+                delete page;
+            }
+        }
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
+    theme::applyMode(theme::Mode::light);
+}
+
 } // namespace

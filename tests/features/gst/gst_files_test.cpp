@@ -295,6 +295,33 @@ TEST(IrnDialogTest, FillsOnlyFromThisBillsReplyAndSavesOrRemoves)
                   QStringList());
 }
 
+TEST(IrnDialogTest, ADuplicateIrnReplyIsStoredAtOnce)
+{
+    // The portal refused a second IRN (2150) and named the one it had registered for this bill.
+    EinvoiceShop s;
+    auto* page = opened<EinvoiceScreen>(s, QStringLiteral("/gst/einvoice_json"));
+    ASSERT_NE(page, nullptr);
+    page->openIrn(s.first);
+    auto* dialog = s.app.window->findChild<IrnDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QApplication::clipboard()->setText(
+        QStringLiteral("{\"Status\":0,\"ErrorDetails\":[{\"ErrorCode\":\"2150\",\"ErrorMessage\":\"Duplicate IRN\"}],"
+                       "\"InfoDtls\":[{\"InfCd\":\"DUPIRN\",\"Desc\":{\"AckNo\":112410023456789,"
+                       "\"AckDt\":\"2025-03-03 14:05:00\",\"Irn\":\"%1\"}}]}")
+            .arg(irn64));
+    dialog->paste();
+    AppFixture::settle();
+    const Doc stored = s.doc(s.first);
+    EXPECT_EQ(stored.extra.value(u"irn").toString(), irn64);
+    EXPECT_EQ(stored.extra.value(u"ack_no").toString(), QStringLiteral("112410023456789"));
+    EXPECT_EQ(stored.extra.value(u"ack_date").toString(), QStringLiteral("2025-03-03 14:05:00"));
+    bool said = false;
+    for (QLabel* l : s.app.window->findChildren<QLabel*>())
+        said = said || l->text() == u"IRN was already generated; saved from the portal's reply";
+    EXPECT_TRUE(said);
+    EXPECT_EQ(s.app.window->findChild<IrnDialog*>(), nullptr);
+}
+
 TEST(IrnDialogTest, TheRowFlipsBetweenEnterAndSaved)
 {
     EinvoiceShop s;
@@ -429,6 +456,27 @@ TEST(GstHubTest, CompositionShowsTheQuarterOfAHeldMonth)
     EXPECT_DOUBLE_EQ(hub->figures().turnover, 12345.0);
     EXPECT_EQ(hub->findChild<GstPeriodBar*>()->label()->toolTip(), QStringLiteral("Apr–Jun 2025 (FY 2025-26)"));
     EXPECT_EQ(s.app.find<KpiCard>(QStringLiteral("gst_tile_1"))->value(), QStringLiteral("₹123.45")) << "1 % without a stored rate";
+}
+
+TEST(GstHubTest, CompositionTaxTileNeverGoesBelowZero)
+{
+    // Returns of 1,500 against sales of 1,000: turnover -500, and at 1 % no tax is due (not -5.00).
+    GstApp s(QDateTime(QDate(2025, 8, 25), QTime(10, 0)), QStringLiteral("composition"));
+    s.sale(QDate(2025, 4, 2), std::nullopt, {GstApp::line(1000, 0)});
+    Doc ret(s.bizId, DocType::saleReturn);
+    ret.date = QDate(2025, 5, 3).startOfDay();
+    ret.lines = {GstApp::line(1500, 0)};
+    s.app.repo->saveDoc(ret);
+    s.holder().set(GstPeriod::quarter(QDate(2025, 4, 1)));
+    s.app.open(900, QStringLiteral("/gst"));
+    auto* hub = s.app.find<GstHubScreen>(QStringLiteral("gst_hub"));
+    ASSERT_NE(hub, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !hub->busy() && hub->figures().turnover < 0; }, 10000));
+    AppFixture::settle();
+    EXPECT_DOUBLE_EQ(hub->figures().turnover, -500.0);
+    EXPECT_EQ(s.app.find<KpiCard>(QStringLiteral("gst_tile_1"))->value(), QStringLiteral("₹0.00"));
+    EXPECT_EQ(s.app.find<KpiCard>(QStringLiteral("gst_tile_2"))->value(), QStringLiteral("₹0.00"));
+    EXPECT_EQ(s.app.find<KpiCard>(QStringLiteral("gst_tile_3"))->value(), QStringLiteral("₹0.00"));
 }
 
 TEST(GstHubTest, RegularCardsLinksAndRoutes)

@@ -225,6 +225,28 @@ TEST(Gstr3bTables, StackedWithASevenColumnExportTable)
     EXPECT_EQ(v.panel.summary[3].second, QStringLiteral("₹180.00"));
 }
 
+TEST(HsnView, ABillChargeWithoutACodeIsNamedNotBlamedOnItems)
+{
+    i18n::setCurrentLang(QStringLiteral("en"));
+    GstShop s;
+    Doc inv = s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Cement"), 1, 390, 28, QStringLiteral("2523"))});
+    inv.charges = {Charge{QStringLiteral("Freight"), 100, 18},
+                   Charge{.name = QStringLiteral("Packing"), .amount = 20, .taxRate = 18, .hsn = QStringLiteral("998540")}};
+    s.save(gstfix::numbered(inv, QStringLiteral("INV-7")));
+
+    GstReportView v = gst_reports::hsnView(s.book(), false);
+    EXPECT_EQ(v.warnings, QStringList{QStringLiteral("INV-7: Freight has no HSN/SAC code; the portal refuses the file")});
+    EXPECT_EQ(v.missingHsn, 1);
+
+    // An item without a code is still the item's to fix; the purchase side has nothing to say.
+    s.save(gstfix::numbered(s.doc(DocType::sale, s.registeredId, {GstShop::line(QStringLiteral("Misc"), 1, 10, 5, QString())}),
+                            QStringLiteral("INV-8")));
+    v = gst_reports::hsnView(s.book(), false);
+    EXPECT_EQ(v.warnings.size(), 2);
+    EXPECT_EQ(v.warnings.first(), QStringLiteral("Some items have no HSN/SAC code. Add it on the item so the HSN summary is accepted."));
+    EXPECT_TRUE(gst_reports::hsnView(s.book(), true).warnings.isEmpty());
+}
+
 TEST(Cmp08Table, RoundsTheHalvesAndNamesTheRate)
 {
     i18n::setCurrentLang(QStringLiteral("en"));

@@ -1,7 +1,9 @@
 #include "core/business.h"
 #include "core/calc.h"
+#include "core/i18n.h"
 #include "features/appfixture.h"
 #include "features/settings/invoicesection.h"
+#include "features/settings/settingscontrols.h"
 #include "ui/controls/appfield.h"
 
 #include <QAbstractButton>
@@ -117,6 +119,31 @@ TEST(InvoiceForm, NumbersAndTheEinvoiceRule)
     }
 }
 
+TEST(InvoiceForm, APrefixThatMakesNumbersLongerThanTheGstLimitIsNamed)
+{
+    i18n::setCurrentLang(QStringLiteral("en"));
+    const QString from = QStringLiteral("From %1 on, numbers from this prefix are longer than 16 characters, the GST limit "
+                                        "for an invoice number.");
+    const QString now = QStringLiteral("Numbers like %1 are longer than 16 characters, the GST limit for an invoice "
+                                       "number: the GST files keep only the first 16.");
+    struct Case {
+        const char* prefix;
+        int seq;
+        QString note;
+    };
+    const Case cases[] = {
+        {"INV", 1, QString()},
+        {"ABCDEFGHIJ", 1, QString()}, // room up to 99,999
+        {"ABCDEFGHIJK", 1, from.arg(QStringLiteral("ABCDEFGHIJK-10000"))},
+        {"SAHYADRI/24-25", 1, from.arg(QStringLiteral("SAHYADRI/24-25-10"))},
+        {"SAHYADRI/24-25", 10, now.arg(QStringLiteral("SAHYADRI/24-25-10"))},
+        {"SAHYADRI/24-25/0001", 1, now.arg(QStringLiteral("SAHYADRI/24-25/0001-1"))},
+        {"", 1, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(settings::numberLengthNote(QString::fromLatin1(c.prefix), c.seq), c.note) << c.prefix << " " << c.seq;
+}
+
 TEST(InvoiceForm, SampleIsTaxedLikeARealBill)
 {
     struct Case {
@@ -221,6 +248,19 @@ TEST_F(InvoiceSectionTest, APrefixBreakingTheEinvoiceRuleWarnsButSaves)
     prefix->lineEdit()->setText(QStringLiteral("SB"));
     AppFixture::settle();
     EXPECT_FALSE(warn->isVisible());
+
+    // A prefix whose numbers outgrow the 16 characters of a GST invoice number says so, and from when.
+    auto* length = app.find<HelpText>(QStringLiteral("invoice_prefix_length_sale"));
+    EXPECT_FALSE(length->isVisible());
+    prefix->lineEdit()->setText(QStringLiteral("SAHYADRI/24-25"));
+    AppFixture::settle();
+    EXPECT_FALSE(warn->isVisible());
+    EXPECT_TRUE(length->isVisible());
+    EXPECT_TRUE(length->text().startsWith(QStringLiteral("From SAHYADRI/24-25-10 on"))) << length->text().toStdString();
+    prefix->lineEdit()->setText(QStringLiteral("SAHYADRI/2024-25/"));
+    AppFixture::settle();
+    EXPECT_FALSE(warn->isVisible()) << "only too long: the length note says why";
+    EXPECT_TRUE(length->text().startsWith(QStringLiteral("Numbers like SAHYADRI/2024-25/-1 are longer")));
 }
 
 TEST_F(InvoiceSectionTest, TypingWaitsForTheTimerWhileOtherControlsRebuildAtOnce)

@@ -29,6 +29,10 @@ TEST(ShopSettingsScreenshots, InvoiceFeaturesGodownsAndCategories)
             shopsetup::addCategory(app.repo->db(), biz, shopsetup::CategoryKind::items, QStringLiteral("Dairy"));
             shopsetup::addCategory(app.repo->db(), biz, shopsetup::CategoryKind::items, QStringLiteral("Biscuits"));
             app.repo->saveItem(Item{.businessId = biz, .name = "Milk", .category = QStringLiteral("Dairy")});
+            // A sales prefix whose numbers outgrow the 16 characters of a GST invoice number, so the note shows.
+            JsonMap prefix;
+            prefix.insert(QStringLiteral("prefix_sale"), QStringLiteral("SHARMA/24-25"));
+            app.repo->updateSettings(biz, prefix);
             for (int width : {500, 900, 1200}) {
                 SCOPED_TRACE(width);
                 app.open(width, QStringLiteral("/settings/invoice"), 1400);

@@ -7,13 +7,14 @@
 //                the documents issued (docSeries) and the return's tables (buildGstr1).
 //   Gstr3bYear   what the GSTR-3B screen computes: the GST book, buildGstr3b and its set-off.
 //   Gstr1JsonYear  Gstr1Year plus the return's portal file (gstr1ToJson) written out as compact text.
-//   TallyXmlYear   the voucher file of the year for the accounting package (buildTallyXml, every switch
-//                  on): the GST book, then one balanced voucher per invoice, written out as XML text.
+//   TallyXmlYear   the voucher file of the year for the accounting package as the export screen makes
+//                  it (writeTallyXml, every switch on, into a file as it is made): the GST book a month
+//                  at a time, one balanced voucher per invoice, the text written out as it grows.
 //   VoucherXmlFloor the floor of TallyXmlYear: the period's live invoices with their lines in one
 //                  hand-written join (plain sqlite3, prepared once), and for each invoice a voucher of
-//                  the same tags written straight into a std::string with snprintf: the party entry
-//                  with its bill allocation, one value entry per line and its tax entries; no merging,
-//                  balancing or escaping.
+//                  the same tags formatted with snprintf into a buffer written to a file as it fills:
+//                  the party entry with its bill allocation, one value entry per line and its tax
+//                  entries; no merging, balancing or escaping.
 //   BookFloor    the floor of both returns: the same rows read with plain sqlite3 on the same connection and
 //                indexes, by hand-written statements prepared once: the period's documents (the columns
 //                the returns use), their lines joined to them, and the expenses; every column of every
@@ -33,6 +34,7 @@
 #include "services/tally_export/tally_export.h"
 
 #include <QDate>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -130,11 +132,18 @@ void TallyXmlYear(benchmark::State& state)
 {
     Shop& s = shop();
     int count = 0;
-    qsizetype bytes = 0;
+    qint64 bytes = 0;
+    const QString path = s.dir.filePath(QStringLiteral("vouchers.xml"));
     for (auto _ : state) {
-        const TallyExport t = tally_export::buildTallyXml(*s.repo, s.bizId, fyFirst, fyLast, {}, {});
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            state.SkipWithError("cannot write the voucher file");
+            return;
+        }
+        const TallyExport t = tally_export::writeTallyXml(*s.repo, s.bizId, fyFirst, fyLast, {}, {}, file, 20001);
+        file.close();
         count = t.count;
-        bytes = t.xml.toUtf8().size();
+        bytes = QFileInfo(path).size();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["vouchers"] = count;
@@ -159,8 +168,20 @@ void VoucherXmlFloor(benchmark::State& state)
     rawsqlite::bind(db, st, 2, calc::ymd(fyFirst));
     rawsqlite::bind(db, st, 3, calc::ymd(fyLast));
     size_t bytes = 0;
+    const std::string path = s.dir.filePath(QStringLiteral("floor.xml")).toStdString();
     for (auto _ : state) {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        if (!file) {
+            state.SkipWithError("cannot write the floor's file");
+            break;
+        }
+        bytes = 0;
         std::string out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ENVELOPE>\n";
+        const auto flush = [&] {
+            std::fwrite(out.data(), 1, out.size(), file);
+            bytes += out.size();
+            out.clear();
+        };
         std::string current;
         char buf[512];
         const auto entry = [&](const char* ledger, double amount) {
@@ -176,6 +197,8 @@ void VoucherXmlFloor(benchmark::State& state)
             if (current != id) {
                 if (!current.empty())
                     out += "     </VOUCHER>\n    </TALLYMESSAGE>\n";
+                if (out.size() >= 256 * 1024)
+                    flush();
                 current = id;
                 const char* number = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
                 const char* party = reinterpret_cast<const char*>(sqlite3_column_text(st, 3));
@@ -203,7 +226,8 @@ void VoucherXmlFloor(benchmark::State& state)
         }
         rawsqlite::check(db, sqlite3_reset(st));
         out += "     </VOUCHER>\n    </TALLYMESSAGE>\n</ENVELOPE>\n";
-        bytes = out.size();
+        flush();
+        std::fclose(file);
         benchmark::DoNotOptimize(bytes);
     }
     sqlite3_finalize(st);

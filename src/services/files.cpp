@@ -64,17 +64,56 @@ QStringList extensionOf(const QString& name)
     return suffix.isEmpty() ? QStringList() : QStringList{suffix};
 }
 
-// Writes the bytes to the path, replacing what was there only once everything is written.
-void writeReplacing(const QString& path, const QByteArray& bytes)
+// What goes into a file being saved: the bytes in hand, or the contents of a file already written (a
+// large export built on a worker). Throws AppError when the device or the source fails.
+using Fill = std::function<void(QIODevice& out)>;
+
+Fill bytesFill(const QByteArray& bytes)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(QStringLiteral("Could not save the file to %1: %2").arg(path, file.errorString()));
+    return [bytes](QIODevice& out) {
+        if (out.write(bytes) != bytes.size())
+            throw AppError(out.errorString());
+    };
 }
 
-// Writes the bytes to a new file in the folder: the name itself when it is free, else "name (2).ext",
-// "name (3).ext" and so on. Never replaces an existing file.
-QString writeNew(const QString& folder, QString name, const QByteArray& bytes)
+Fill fileFill(const QString& source)
+{
+    return [source](QIODevice& out) {
+        QFile in(source);
+        if (!in.open(QIODevice::ReadOnly))
+            throw AppError(in.errorString());
+        while (!in.atEnd()) {
+            const QByteArray chunk = in.read(1024 * 1024);
+            if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+                throw AppError(in.errorString());
+            if (out.write(chunk) != chunk.size())
+                throw AppError(out.errorString());
+        }
+    };
+}
+
+// Writes the file at the path, replacing what was there only once everything is written.
+void writeReplacing(const QString& path, const Fill& fill)
+{
+    QSaveFile file(path);
+    QString reason;
+    if (file.open(QIODevice::WriteOnly)) {
+        try {
+            fill(file);
+            if (file.commit())
+                return;
+        } catch (const AppError& e) {
+            reason = QString::fromUtf8(e.what());
+        }
+    }
+    if (reason.isEmpty())
+        reason = file.errorString();
+    throw AppError(QStringLiteral("Could not save the file to %1: %2").arg(path, reason));
+}
+
+// Writes a new file in the folder: the name itself when it is free, else "name (2).ext", "name (3).ext"
+// and so on. Never replaces an existing file.
+QString writeNew(const QString& folder, QString name, const Fill& fill)
 {
     if (name.isEmpty() || name == u"." || name == u"..")
         name = QStringLiteral("file");
@@ -98,8 +137,15 @@ QString writeNew(const QString& folder, QString name, const QByteArray& bytes)
                 continue;
             throw AppError(QStringLiteral("Could not save the file to %1: %2").arg(path, file.errorString()));
         }
-        if (file.write(bytes) != bytes.size() || !file.flush()) {
-            const QString reason = file.errorString();
+        QString reason;
+        try {
+            fill(file);
+            if (!file.flush())
+                reason = file.errorString();
+        } catch (const AppError& e) {
+            reason = QString::fromUtf8(e.what());
+        }
+        if (!reason.isEmpty()) {
             file.close();
             file.remove();
             throw AppError(QStringLiteral("Could not save the file to %1: %2").arg(path, reason));
@@ -258,7 +304,7 @@ void Files::finishSave(const Context& context, const QByteArray& bytes, const QS
     const QString path = chosen.startsWith(QLatin1String("file:")) ? QUrl(chosen).toLocalFile() : chosen;
     bool written = false;
     try {
-        writeReplacing(path, bytes);
+        writeReplacing(path, bytesFill(bytes));
         written = true;
     } catch (const AppError&) {
         // The documents folder takes the bytes instead, below.
@@ -276,7 +322,7 @@ void Files::saveToDocuments(const Context& context, const QByteArray& bytes, con
 {
     QString path;
     try {
-        path = writeNew(folders_.documents(), name, bytes);
+        path = writeNew(folders_.documents(), name, bytesFill(bytes));
     } catch (...) {
         done(Outcome<std::optional<QString>>::failure(std::current_exception()));
         return;
@@ -291,6 +337,68 @@ void Files::shareBytes(const Context& context, const QByteArray& bytes, const QS
     saveBytes(context, bytes, fileName, [done](const Outcome<std::optional<QString>>& saved) {
         done(saved.failed() ? Outcome<void>::failure(saved.error()) : Outcome<void>::success());
     });
+}
+
+void Files::saveFile(const Context& context, const QString& source, const QString& fileName,
+                     std::function<void(Outcome<std::optional<QString>>)> done)
+{
+    const QString name = safeFileName(fileName);
+    const QString documents = folders_.documents();
+    // chosen: the path picked, empty when the dialog was cancelled; none when there is no dialog, so the
+    // documents folder takes the file.
+    const auto finish = [context, source, name, documents, done](std::optional<QString> chosen) {
+        if (chosen && chosen->isEmpty()) {
+            QFile::remove(source);
+            done(Outcome<std::optional<QString>>::success(std::nullopt));
+            return;
+        }
+        const QString path = !chosen ? QString()
+                             : chosen->startsWith(QLatin1String("file:")) ? QUrl(*chosen).toLocalFile()
+                                                                           : *chosen;
+        QObject* home = QCoreApplication::instance();
+        // A year's file runs to a hundred megabytes: it is copied beside the window.
+        QThreadPool::globalInstance()->start([context, source, name, documents, done, path, home] {
+            std::optional<QString> saved;
+            std::exception_ptr error;
+            try {
+                if (!path.isEmpty()) {
+                    try {
+                        writeReplacing(path, fileFill(source));
+                        saved = path;
+                    } catch (const AppError&) {
+                        // The documents folder takes it instead, below.
+                    }
+                }
+                if (!saved)
+                    saved = writeNew(documents, name, fileFill(source));
+            } catch (...) {
+                error = std::current_exception();
+            }
+            QFile::remove(source);
+            QMetaObject::invokeMethod(
+                home,
+                [context, saved, error, done] {
+                    if (error) {
+                        done(Outcome<std::optional<QString>>::failure(error));
+                        return;
+                    }
+                    announce(context, *saved);
+                    done(Outcome<std::optional<QString>>::success(saved));
+                },
+                Qt::QueuedConnection);
+        });
+    };
+    const auto answered = std::make_shared<bool>(false);
+    try {
+        panels_.saveFile(QStringLiteral("Save file"), name, extensionOf(name), [finish, answered](const QString& chosen) {
+            *answered = true;
+            finish(chosen);
+        });
+    } catch (...) {
+        if (*answered)
+            throw;
+        finish(std::nullopt);
+    }
 }
 
 void Files::sharePdf(const Context& context, const QByteArray& pdf, const QString& name,

@@ -125,6 +125,13 @@ public:
     void shareBytes(const Context& context, const QByteArray& bytes, const QString& fileName,
                     std::function<void(Outcome<void>)> done);
 
+    // saveBytes for a file already written (a large export built on a worker into a temporary file): its
+    // contents are copied to the chosen place off the window's thread, replacing a file there only once
+    // complete, else to a free name in the documents folder. The source is removed in every case,
+    // also when the user cancels.
+    void saveFile(const Context& context, const QString& source, const QString& fileName,
+                  std::function<void(Outcome<std::optional<QString>>)> done);
+
     // Saves a PDF, adding ".pdf" to the name unless it already ends with it.
     void sharePdf(const Context& context, const QByteArray& pdf, const QString& name,
                   std::function<void(Outcome<void>)> done);

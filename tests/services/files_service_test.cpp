@@ -167,6 +167,53 @@ TEST_F(FilesSave, WriteFailureFallsBackToDocumentsKeepingSameNamedFiles)
                                      QStringLiteral("Saved to ") + documents(QStringLiteral("report (3).csv"))}));
 }
 
+// A file built on a worker (a year's vouchers) is copied into place off this thread; the scratch file goes
+// whatever the user chose, and a place that cannot take it sends it to the documents folder.
+TEST_F(FilesSave, ABuiltFileIsCopiedIntoPlaceAndItsScratchRemoved)
+{
+    struct Case {
+        const char* name;
+        QString chosen;         // "" cancels
+        QString expected;       // where it lands; "" when nothing is saved
+    };
+    writeFile(tmp.file(QStringLiteral("blocked")), "a file where a folder would be");
+    const QList<Case> cases{
+        {"replaces at the chosen place", tmp.file(QStringLiteral("out/Tally.xml")), tmp.file(QStringLiteral("out/Tally.xml"))},
+        {"cancelled", QString(), QString()},
+        {"falls back to documents", tmp.file(QStringLiteral("blocked/Tally.xml")), documents(QStringLiteral("Tally.xml"))},
+    };
+    writeFile(tmp.file(QStringLiteral("out/Tally.xml")), "an older export, longer than the new one");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        const QString scratch = tmp.file(QStringLiteral("scratch.xml"));
+        const QByteArray body = QByteArray("<ENVELOPE>") + QByteArray(3 * 1024 * 1024, 'x') + QByteArray("</ENVELOPE>\n");
+        writeFile(scratch, body);
+        panels.nextSavePath = c.chosen;
+        std::optional<files::Outcome<std::optional<QString>>> result;
+        const QThread* asking = QThread::currentThread();
+        const QThread* answering = nullptr;
+        service.saveFile(context(), scratch, QStringLiteral("Tally.xml"), [&](auto outcome) {
+            answering = QThread::currentThread();
+            result = outcome;
+        });
+        QDeadlineTimer patience(60000);
+        while (!result && !patience.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(answering, asking);
+        EXPECT_FALSE(QFileInfo::exists(scratch));
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(result->get(), std::nullopt);
+            EXPECT_TRUE(messages.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(result->get(), c.expected);
+        EXPECT_EQ(contents(c.expected), body);
+        EXPECT_EQ(messages, QStringList{QStringLiteral("Saved to ") + c.expected});
+    }
+}
+
 TEST_F(FilesSave, NoMessageOnceTheScreenIsGone)
 {
     panels.nextSavePath = tmp.file(QStringLiteral("a.pdf"));

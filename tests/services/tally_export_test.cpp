@@ -5,6 +5,7 @@
 #include "core/money_records.h"
 #include "services/tally_export/tally_export.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace {
@@ -246,6 +248,42 @@ TEST(TallyXml, NothingChosenGivesAnEmptyEnvelope)
     EXPECT_TRUE(t.byType.empty());
     EXPECT_TRUE(t.xml.contains(QStringLiteral("   <REQUESTDATA>\n   </REQUESTDATA>\n")));
     expectXmllintAccepts(t.xml);
+}
+
+// A range over several months is written a month at a time; the file still holds every sale first,
+// then every credit note, purchase and debit note, then the payments, each oldest first; the preview
+// keeps the file's beginning and the progress ends at one.
+TEST(TallyXml, AQuarterKeepsEachGroupInOrderAcrossItsMonths)
+{
+    GstShop s;
+    const auto rice = [](double rate) { return QList<DocLine>{GstShop::line(QStringLiteral("Rice"), 1, rate, 5)}; };
+    s.save(numbered(s.doc(DocType::saleReturn, s.registeredId, rice(100), QDate(2024, 11, 20)), QStringLiteral("CN-1")));
+    s.save(numbered(s.doc(DocType::sale, s.registeredId, rice(300), QDate(2024, 12, 2)), QStringLiteral("INV-3")));
+    s.save(numbered(s.doc(DocType::sale, s.registeredId, rice(100), QDate(2024, 10, 5)), QStringLiteral("INV-1")));
+    s.save(numbered(s.doc(DocType::purchase, s.supplierId, rice(50), QDate(2024, 10, 9), true), QStringLiteral("P-1")));
+    s.save(numbered(s.doc(DocType::sale, s.registeredId, rice(200), QDate(2024, 11, 30)), QStringLiteral("INV-2")));
+    s.save(numbered(s.doc(DocType::saleReturn, s.registeredId, rice(100), QDate(2024, 12, 24)), QStringLiteral("CN-2")));
+    for (const QDate& day : {QDate(2024, 12, 1), QDate(2024, 10, 31)}) {
+        Payment p{.businessId = s.bizId, .direction = QStringLiteral("in"), .date = day.startOfDay(), .partyId = s.registeredId,
+                  .partyName = QStringLiteral("Bharat Retail"), .amount = 50, .mode = QStringLiteral("cash")};
+        s.repo.recordPayment(p);
+    }
+
+    QBuffer file;
+    file.open(QIODevice::WriteOnly);
+    std::atomic<double> progress{0};
+    const TallyExport t = tally_export::writeTallyXml(s.repo, s.bizId, QDate(2024, 10, 1), QDate(2024, 12, 31), {}, {},
+                                                      file, 300, &progress);
+    const QString xml = QString::fromUtf8(file.data());
+    QStringList order;
+    for (const WrittenVoucher& v : readVouchers(xml))
+        order << (v.type == u"Receipt" ? v.fields.value(QStringLiteral("DATE")) : v.number);
+    EXPECT_EQ(order, (QStringList{"INV-1", "INV-2", "INV-3", "CN-1", "CN-2", "P-1", "20241031", "20241201"}));
+    EXPECT_EQ(t.count, 8);
+    EXPECT_EQ(t.xml, xml.left(300)) << "the preview is the file's beginning";
+    EXPECT_EQ(progress.load(), 1.0);
+    EXPECT_EQ(tally_export::buildTallyXml(s.repo, s.bizId, QDate(2024, 10, 1), QDate(2024, 12, 31), {}, {}).xml, xml)
+        << "the whole file in memory is the same file";
 }
 
 TEST(TallyLedgers, StoredNamesFallBackOneByOne)

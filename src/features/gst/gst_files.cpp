@@ -12,6 +12,7 @@
 #include "state/appstate.h"
 #include "state/backgroundreader.h"
 #include "state/refreshscheduler.h"
+#include "ui/freshness.h"
 #include "ui/appcontext.h"
 #include "ui/controls/apppage.h"
 #include "ui/controls/buttons.h"
@@ -420,8 +421,9 @@ void DocPicker::refresh()
 // ---- GstFilePage ----
 
 GstFilePage::GstFilePage(const AppContext& ctx, const QString& title, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), reader_(new BackgroundReader(ctx.state, this))
+    : QWidget(parent), ctx_(ctx), reader_(new BackgroundReader(ctx.state, this)), freshness_(new ui::Freshness(this))
 {
+    connect(freshness_, &ui::Freshness::changed, this, [this] { updateActions(); });
     auto* body = new QWidget;
     auto* box = new QVBoxLayout(body);
     box->setContentsMargins(0, 0, 0, 0);
@@ -450,6 +452,11 @@ GstPeriod GstFilePage::period() const
     return gst_period::gstPeriodProvider(ctx_.state).value();
 }
 
+bool GstFilePage::fresh() const
+{
+    return freshness_->fresh();
+}
+
 void GstFilePage::start()
 {
     RefreshScheduler* scheduler = ui::watchRev(this, ctx_.state, [this] { reload(); });
@@ -457,14 +464,30 @@ void GstFilePage::start()
     auto& holder = gst_period::gstPeriodProvider(ctx_.state);
     connect(&holder, &GstPeriodNotifier::changed, this, [this] { ++generation_; });
     scheduler->watch(&holder, &GstPeriodNotifier::changed);
+    freshness_->follow(&ctx_.state.rev(), &RevNotifier::changed);
+    freshness_->follow(&ctx_.state.businessId(), &BusinessIdNotifier::changed);
+    freshness_->follow(&holder, &GstPeriodNotifier::changed);
     scheduler->schedule();
 }
 
 void GstFilePage::reload()
 {
+    freshness_->invalidate();
     const QString bizId = ctx_.state.bizId();
-    if (!bizId.isEmpty())
-        load(*reader_, bizId, period());
+    if (bizId.isEmpty())
+        return;
+    // Only the newest load answers (the reader drops superseded ones), so its ticket and period are
+    // those of the answer that comes.
+    ticket_ = freshness_->ticket();
+    loadPeriod_ = period();
+    load(*reader_, bizId, loadPeriod_);
+}
+
+void GstFilePage::answered()
+{
+    shownPeriod_ = loadPeriod_;
+    freshness_->arrived(ticket_);
+    updateActions();
 }
 
 void GstFilePage::setBottom(QWidget* bottom)
@@ -526,11 +549,11 @@ Gstr1JsonScreen::Gstr1JsonScreen(const AppContext& ctx, QWidget* parent) : GstFi
     save_ = ui::filledButton(say("Save / share JSON"), Icon::download);
     save_->setObjectName(QStringLiteral("gstr1_json_save"));
     connect(save_, &QPushButton::clicked, this, &Gstr1JsonScreen::save);
-    auto* copyButton = ui::outlinedButton(say("Copy"), Icon::clipboard);
-    copyButton->setObjectName(QStringLiteral("gstr1_json_copy"));
-    connect(copyButton, &QPushButton::clicked, this, &Gstr1JsonScreen::copy);
+    copy_ = ui::outlinedButton(say("Copy"), Icon::clipboard);
+    copy_->setObjectName(QStringLiteral("gstr1_json_copy"));
+    connect(copy_, &QPushButton::clicked, this, &Gstr1JsonScreen::copy);
     buttons->addWidget(save_);
-    buttons->addWidget(copyButton);
+    buttons->addWidget(copy_);
     buttons->addStretch(1);
     box->addLayout(buttons);
     auto* hint = ui::label(say("Upload: GST portal → Returns → GSTR-1 → Prepare offline → Upload, or open it in the GST offline tool."),
@@ -538,9 +561,9 @@ Gstr1JsonScreen::Gstr1JsonScreen(const AppContext& ctx, QWidget* parent) : GstFi
     hint->setWordWrap(true);
     box->addWidget(hint);
 
-    empty_ = new EmptyState(Icon::receipt, say("No sales in this period"), {.message = say("Pick another month or quarter.")});
-    empty_->setObjectName(QStringLiteral("gstr1_json_empty"));
-    column()->addWidget(empty_);
+    emptyView_ = new EmptyState(Icon::receipt, say("No sales in this period"), {.message = say("Pick another month or quarter.")});
+    emptyView_->setObjectName(QStringLiteral("gstr1_json_empty"));
+    column()->addWidget(emptyView_);
     previewBox_ = new QWidget;
     auto* previewColumn = new QVBoxLayout(previewBox_);
     previewColumn->setContentsMargins(0, 0, 0, 0);
@@ -548,16 +571,22 @@ Gstr1JsonScreen::Gstr1JsonScreen(const AppContext& ctx, QWidget* parent) : GstFi
     preview_ = new CodePreview(20000);
     previewColumn->addWidget(preview_);
     column()->addWidget(previewBox_);
-    empty_->hide();
+    emptyView_->hide();
     previewBox_->hide();
-    save_->setEnabled(false);
+    updateActions();
     start();
 }
 
 QString Gstr1JsonScreen::fileName() const
 {
     const auto business = ctx_.state.biz();
-    return gst_files::portalFileName(QStringLiteral("GSTR1_"), business.get(), period());
+    return gst_files::portalFileName(QStringLiteral("GSTR1_"), business.get(), shownPeriod());
+}
+
+void Gstr1JsonScreen::updateActions()
+{
+    save_->setEnabled(fresh() && !empty_);
+    copy_->setEnabled(fresh());
 }
 
 void Gstr1JsonScreen::load(BackgroundReader& reader, const QString& bizId, const GstPeriod& period)
@@ -581,6 +610,7 @@ void Gstr1JsonScreen::load(BackgroundReader& reader, const QString& bizId, const
         },
         [this](Result r) {
             present(r);
+            answered();
             Q_EMIT loaded();
         },
         [this](const QString& error) { ui::showMessage(this, say("Something went wrong") + QStringLiteral(": ") + error); });
@@ -595,19 +625,23 @@ void Gstr1JsonScreen::present(const Result& r)
     const QList<QPushButton*> chips = counts_->findChildren<QPushButton*>();
     for (qsizetype i = 0; i < chips.size() && i < r.counts.size(); ++i)
         chips[i]->setText(r.counts[i].first + QStringLiteral(": ") + QString::number(r.counts[i].second));
-    save_->setEnabled(!r.empty);
-    empty_->setVisible(r.empty);
+    empty_ = r.empty;
+    emptyView_->setVisible(r.empty);
     previewBox_->setVisible(!r.empty);
     preview_->setText(r.empty ? QString() : r.pretty);
 }
 
 void Gstr1JsonScreen::save()
 {
+    if (!fresh() || empty_)
+        return;
     report_view::shareText(this, ctx_, compact_, fileName());
 }
 
 void Gstr1JsonScreen::copy()
 {
+    if (!fresh())
+        return;
     QApplication::clipboard()->setText(compact_);
     ui::toast(this, say("Copied"));
 }
@@ -689,6 +723,7 @@ PortalBillsScreen::PortalBillsScreen(const AppContext& ctx, Kind kind, QWidget* 
                                     : gst_files::DocSelection::Preselect([](const Doc& d) { return !hasIrn(d); }))
 {
     setObjectName(kind == Kind::eway ? QStringLiteral("eway_screen") : QStringLiteral("einvoice_screen"));
+    maker_ = new BackgroundReader(ctx.state, this);
     note_ = ui::label(QString(), "muted");
     note_->setObjectName(QStringLiteral("gst_bills_note"));
     note_->setWordWrap(true);
@@ -738,6 +773,7 @@ void PortalBillsScreen::load(BackgroundReader& reader, const QString& bizId, con
         },
         [this](QList<Doc> docs) {
             present(std::move(docs));
+            answered();
             Q_EMIT loaded();
         },
         [this](const QString& error) { ui::showMessage(this, say("Something went wrong") + QStringLiteral(": ") + error); });
@@ -768,27 +804,56 @@ void PortalBillsScreen::showCount()
 {
     const qsizetype n = selection_.chosen().size();
     create_->setText(say("Create JSON") + QStringLiteral(" (%1)").arg(n));
-    create_->setEnabled(n > 0);
+    updateActions();
+}
+
+void PortalBillsScreen::updateActions()
+{
+    create_->setEnabled(fresh() && !creating() && !selection_.chosen().isEmpty());
+}
+
+bool PortalBillsScreen::creating() const
+{
+    return maker_->busy();
 }
 
 void PortalBillsScreen::create()
 {
-    ui::guard(this, say("Something went wrong"), [this] {
-        const QStringList ids = selection_.chosen();
-        if (ids.isEmpty())
-            return;
-        const auto business = ctx_.state.biz();
-        const bool eway = kind_ == Kind::eway;
-        const ExportResult result = eway ? gst_export::buildEwayJson(ctx_.state.repo(), ctx_.state.bizId(), ids)
-                                         : gst_export::buildEinvoiceJson(ctx_.state.repo(), ctx_.state.bizId(), ids);
-        const QString name = gst_files::portalFileName(eway ? QStringLiteral("EWB_") : QStringLiteral("EINV_"), business.get(), period());
-        const QString hint =
-            eway ? say("Upload on https://ewaybillgst.gov.in → e-Way Bill → Generate Bulk.")
-                 : say("Upload on https://einvoice1.gst.gov.in (or the IRP bulk tool). Then enter the IRN, Ack no and Ack date for each bill here.");
-        auto* page = new JsonResultPage(ctx_, eway ? say("E-way bill JSON") : say("E-invoice JSON"), result, name, hint);
-        auto* overlay = new ui::Overlay(this, page, ui::Overlay::Options{.placement = ui::Overlay::Placement::page});
-        overlay->open();
-    });
+    if (!fresh() || creating())
+        return;
+    const QStringList ids = selection_.chosen();
+    const QString bizId = ctx_.state.bizId();
+    if (ids.isEmpty() || bizId.isEmpty())
+        return;
+    const bool eway = kind_ == Kind::eway;
+    const GstPeriod period = shownPeriod();
+    // A thousand bills take a moment to turn into a file: built beside the window, which keeps painting.
+    maker_->run<ExportResult>(
+        [bizId, ids, eway](Repo& repo) {
+            return eway ? gst_export::buildEwayJson(repo, bizId, ids) : gst_export::buildEinvoiceJson(repo, bizId, ids);
+        },
+        [this, period](ExportResult result) {
+            updateActions();
+            ui::guard(this, say("Something went wrong"), [&] { opened(result, period); });
+        },
+        [this](const QString& error) {
+            updateActions();
+            ui::showMessage(this, say("Something went wrong") + QStringLiteral(": ") + error);
+        });
+    updateActions();
+}
+
+void PortalBillsScreen::opened(const ExportResult& result, const GstPeriod& period)
+{
+    const auto business = ctx_.state.biz();
+    const bool eway = kind_ == Kind::eway;
+    const QString name = gst_files::portalFileName(eway ? QStringLiteral("EWB_") : QStringLiteral("EINV_"), business.get(), period);
+    const QString hint =
+        eway ? say("Upload on https://ewaybillgst.gov.in → e-Way Bill → Generate Bulk.")
+             : say("Upload on https://einvoice1.gst.gov.in (or the IRP bulk tool). Then enter the IRN, Ack no and Ack date for each bill here.");
+    auto* page = new JsonResultPage(ctx_, eway ? say("E-way bill JSON") : say("E-invoice JSON"), result, name, hint);
+    auto* overlay = new ui::Overlay(this, page, ui::Overlay::Options{.placement = ui::Overlay::Placement::page});
+    overlay->open();
 }
 
 void PortalBillsScreen::openIrn(const QString& docId)

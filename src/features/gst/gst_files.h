@@ -18,6 +18,9 @@
 
 class AppState;
 class BackgroundReader;
+namespace ui {
+class Freshness;
+}
 class CodePreview;
 class QCheckBox;
 class QLabel;
@@ -124,13 +127,19 @@ private:
 };
 
 // The common frame of the three portal file screens: a page with the period bar and the GSTIN banner,
-// reloading on a background reader when shown and its business, period or data changed.
+// reloading on a background reader when shown and its business, period or data changed. From the moment
+// one of them changes until the new answer is on screen the page is not fresh, and its file actions wait.
 class GstFilePage : public QWidget {
     Q_OBJECT
 public:
     GstFilePage(const AppContext& ctx, const QString& title, QWidget* parent = nullptr);
     [[nodiscard]] bool busy() const;
+    // The period held now (what the bar shows).
     [[nodiscard]] GstPeriod period() const;
+    // The period of what is on screen: the one its files are named for.
+    [[nodiscard]] GstPeriod shownPeriod() const { return shownPeriod_; }
+    // Whether what is on screen is that of the current period, business and data.
+    [[nodiscard]] bool fresh() const;
 
 Q_SIGNALS:
     void loaded();
@@ -140,8 +149,13 @@ protected:
     // Starts following the business, the period and the data; the first load follows at once.
     void start();
     void reload();
-    // Reads what the screen shows, on the reader's thread; the answer goes to present.
+    // Reads what the screen shows, on the reader's thread; the answer goes to present, which then
+    // calls answered().
     virtual void load(BackgroundReader& reader, const QString& bizId, const GstPeriod& period) = 0;
+    // The answer of the last load is on screen.
+    void answered();
+    // The file actions follow freshness (and whatever else the screen needs).
+    virtual void updateActions() {}
     [[nodiscard]] int periodGeneration() const { return generation_; }
     void setBottom(QWidget* bottom);
 
@@ -152,6 +166,10 @@ private:
     QVBoxLayout* column_;
     int generation_ = 0;
     class AppPage* page_;
+    ui::Freshness* freshness_;
+    quint64 ticket_ = 0;
+    GstPeriod loadPeriod_;
+    GstPeriod shownPeriod_;
 };
 
 // The GSTR-1 file for the portal's offline tool: the return's counts, the HSN split switch, save and
@@ -167,11 +185,13 @@ public:
 
 protected:
     void load(BackgroundReader& reader, const QString& bizId, const GstPeriod& period) override;
+    void updateActions() override;
 
 private:
     struct Result;
     void present(const Result& result);
     bool splitHsn_ = false;
+    bool empty_ = true;
     QString compact_;
     WarningsCard* warnings_;
     QLabel* fp_;
@@ -179,7 +199,8 @@ private:
     QWidget* counts_;
     QCheckBox* split_;
     QPushButton* save_;
-    QWidget* empty_;
+    QPushButton* copy_;
+    QWidget* emptyView_;
     QWidget* previewBox_;
     CodePreview* preview_;
 };
@@ -207,23 +228,29 @@ public:
     PortalBillsScreen(const AppContext& ctx, Kind kind, QWidget* parent = nullptr);
     [[nodiscard]] gst_files::DocSelection& selection() { return selection_; }
     [[nodiscard]] QPushButton* createButton() const { return create_; }
-    // Builds the file of the chosen bills and opens it on a page above this screen.
+    // Builds the file of the chosen bills on a worker and opens it on a page above this screen; waits
+    // until the list on screen is that of the current period and data.
     void create();
+    // A file is being built.
+    [[nodiscard]] bool creating() const;
     // Opens the IRN dialog of a candidate (e-invoices).
     void openIrn(const QString& docId);
 
 protected:
     void load(BackgroundReader& reader, const QString& bizId, const GstPeriod& period) override;
+    void updateActions() override;
 
 private:
     void present(QList<Doc> candidates);
     void showCount();
+    void opened(const ExportResult& result, const GstPeriod& period);
     Kind kind_;
     gst_files::DocSelection selection_;
     QLabel* note_;
     DocPicker* picker_;
     QWidget* empty_;
     QPushButton* create_;
+    BackgroundReader* maker_; // builds the files, beside the reader of the list
 };
 
 class EwayScreen : public PortalBillsScreen {

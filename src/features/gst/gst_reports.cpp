@@ -11,6 +11,7 @@
 #include "state/appstate.h"
 #include "state/backgroundreader.h"
 #include "state/refreshscheduler.h"
+#include "ui/freshness.h"
 #include "ui/appcontext.h"
 #include "ui/controls/apppage.h"
 #include "ui/controls/buttons.h"
@@ -434,7 +435,8 @@ GstReportView cmp08View(const Cmp08& c)
 // ---- GstPage ----
 
 GstPage::GstPage(const AppContext& ctx, const QString& title, bool quarterOnly, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), quarterOnly_(quarterOnly), reader_(new BackgroundReader(ctx.state, this))
+    : QWidget(parent), ctx_(ctx), quarterOnly_(quarterOnly), reader_(new BackgroundReader(ctx.state, this)),
+      freshness_(new ui::Freshness(this))
 {
     auto* body = new QWidget;
     auto* box = new QVBoxLayout(body);
@@ -446,6 +448,8 @@ GstPage::GstPage(const AppContext& ctx, const QString& title, bool quarterOnly, 
     column_->setSpacing(12);
     box->addLayout(column_);
     panel_ = new TablesPanel(ctx, quarterOnly);
+    panel_->setFresh(false);
+    connect(freshness_, &ui::Freshness::changed, panel_, &TablesPanel::setFresh);
     box->addWidget(panel_);
     box->addStretch(1);
 
@@ -460,6 +464,11 @@ bool GstPage::busy() const
     return reader_->busy();
 }
 
+bool GstPage::fresh() const
+{
+    return freshness_->fresh();
+}
+
 GstPeriod GstPage::period() const
 {
     const GstPeriod held = gst_period::gstPeriodProvider(ctx_.state).value();
@@ -471,6 +480,9 @@ void GstPage::start()
     RefreshScheduler* scheduler = ui::watchRev(this, ctx_.state, [this] { recompute(); });
     scheduler->watch(&ctx_.state.businessId(), &BusinessIdNotifier::changed);
     scheduler->watch(&gst_period::gstPeriodProvider(ctx_.state), &GstPeriodNotifier::changed);
+    freshness_->follow(&ctx_.state.rev(), &RevNotifier::changed);
+    freshness_->follow(&ctx_.state.businessId(), &BusinessIdNotifier::changed);
+    freshness_->follow(&gst_period::gstPeriodProvider(ctx_.state), &GstPeriodNotifier::changed);
     scheduler->schedule();
 }
 
@@ -480,9 +492,18 @@ void GstPage::recompute()
     if (bizId.isEmpty())
         return;
     const GstPeriod period = this->period();
+    freshness_->invalidate();
+    const quint64 ticket = freshness_->ticket();
     reader_->run<GstReportView>(
-        [compute = job(), bizId, period](Repo& repo) { return compute(repo, bizId, period); },
-        [this](GstReportView view) { show_(std::move(view)); },
+        [compute = job(), bizId, period](Repo& repo) {
+            GstReportView view = compute(repo, bizId, period);
+            view.panel.period = period;
+            return view;
+        },
+        [this, ticket](GstReportView view) {
+            show_(std::move(view));
+            freshness_->arrived(ticket);
+        },
         [this](const QString& error) { ui::showMessage(this, say("Something went wrong") + QStringLiteral(": ") + error); });
 }
 

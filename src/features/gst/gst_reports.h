@@ -12,6 +12,9 @@
 
 class AppState;
 class BackgroundReader;
+namespace ui {
+class Freshness;
+}
 class QVBoxLayout;
 class Repo;
 class TablesPanel;
@@ -67,6 +70,9 @@ public:
     [[nodiscard]] const GstReportView& view() const { return view_; }
     // Whether a computation is on its way.
     [[nodiscard]] bool busy() const;
+    // Whether the figures shown are those of the current period, business and data (the exports wait
+    // for this).
+    [[nodiscard]] bool fresh() const;
     // The period the page computes for (a month as its quarter on a quarter-only page).
     [[nodiscard]] GstPeriod period() const;
 
@@ -95,6 +101,7 @@ private:
     QVBoxLayout* column_;
     TablesPanel* panel_;
     BackgroundReader* reader_;
+    ui::Freshness* freshness_;
     GstReportView view_;
 };
 

@@ -363,7 +363,7 @@ CodePreview::CodePreview(int maxChars, QWidget* parent) : QFrame(parent), maxCha
     view_->setMinimumHeight(160);
     view_->setMaximumHeight(320);
     grid->addWidget(view_, 0, 0);
-    QToolButton* copy = ui::iconButton(Icon::clipboard, say("Copy"));
+    QToolButton* copy = copy_ = ui::iconButton(Icon::clipboard, say("Copy"));
     copy->setObjectName(QStringLiteral("gst_code_copy"));
     grid->addWidget(copy, 0, 0, Qt::AlignTop | Qt::AlignRight);
     connect(copy, &QToolButton::clicked, this, [this] {
@@ -372,9 +372,10 @@ CodePreview::CodePreview(int maxChars, QWidget* parent) : QFrame(parent), maxCha
     });
 }
 
-void CodePreview::setText(const QString& text)
+void CodePreview::setText(const QString& text, bool complete)
 {
     text_ = text;
+    copy_->setVisible(complete);
     view_->setPlainText(shownText());
 }
 
@@ -420,7 +421,7 @@ TablesPanel::TablesPanel(const AppContext& ctx, bool quarterOnly, QWidget* paren
     current_ = ui::textLabel(QString(), theme::Text::titleMedium, QFont::Bold);
     current_->setObjectName(QStringLiteral("gst_table_title"));
     headerRow->addWidget(current_, 1);
-    auto* pdf = ui::outlinedButton(QStringLiteral("PDF"), Icon::print);
+    auto* pdf = pdf_ = ui::outlinedButton(QStringLiteral("PDF"), Icon::print);
     pdf->setObjectName(QStringLiteral("gst_export_pdf"));
     pdf->setToolTip(QStringLiteral("PDF"));
     auto* menu = new QMenu(pdf);
@@ -430,7 +431,7 @@ TablesPanel::TablesPanel(const AppContext& ctx, bool quarterOnly, QWidget* paren
     QAction* share = menu->addAction(icons::icon(Icon::share, theme::current().text), say("Share / save PDF"));
     connect(share, &QAction::triggered, this, [this] { pdfAction(QStringLiteral("share")); });
     connect(pdf, &QPushButton::clicked, this, [pdf, menu] { menu->popup(pdf->mapToGlobal(QPoint(0, pdf->height()))); });
-    auto* sheet = ui::outlinedButton(say("Excel / CSV"), Icon::grid);
+    auto* sheet = sheet_ = ui::outlinedButton(say("Excel / CSV"), Icon::grid);
     sheet->setObjectName(QStringLiteral("gst_export_sheet"));
     connect(sheet, &QPushButton::clicked, this, [this] { exportSheet(); });
     headerRow->addWidget(pdf);
@@ -461,8 +462,15 @@ void TablesPanel::setContent(PanelContent content)
 
 GstPeriod TablesPanel::period() const
 {
-    const GstPeriod held = gst_period::gstPeriodProvider(ctx_.state).value();
-    return quarterOnly_ ? held.forQuarterOnly() : held;
+    const GstPeriod shown = content_.period.value_or(gst_period::gstPeriodProvider(ctx_.state).value());
+    return quarterOnly_ ? shown.forQuarterOnly() : shown;
+}
+
+void TablesPanel::setFresh(bool fresh)
+{
+    fresh_ = fresh;
+    pdf_->setEnabled(fresh);
+    sheet_->setEnabled(fresh);
 }
 
 void TablesPanel::redraw()
@@ -563,7 +571,7 @@ QWidget* TablesPanel::tableBlock(const GTable& table)
 
 void TablesPanel::exportSheet()
 {
-    if (content_.tables.isEmpty())
+    if (content_.tables.isEmpty() || !fresh_)
         return;
     const GTable& table = report_view::currentTable(content_, selected());
     ui::exportTable(this, ctx_.files, table.labels(), table.exportRows(),
@@ -585,7 +593,7 @@ QByteArray TablesPanel::buildPdf(const PanelContent& content, int selected, cons
 
 void TablesPanel::pdfAction(const QString& action)
 {
-    if (content_.tables.isEmpty())
+    if (content_.tables.isEmpty() || !fresh_)
         return;
     const QString failure = say("Could not create PDF");
     const auto business = ctx_.state.biz();

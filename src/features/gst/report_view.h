@@ -64,6 +64,7 @@ struct PanelContent {
     bool stacked = false;
     std::optional<GTable> exportTable{}; // exported instead of the shown tables when stacked
     QString emptyText{};
+    std::optional<GstPeriod> period{}; // the period the figures are for; the held one when not given
 };
 
 namespace report_view {
@@ -139,7 +140,9 @@ class CodePreview : public QFrame {
     Q_OBJECT
 public:
     explicit CodePreview(int maxChars = 20000, QWidget* parent = nullptr);
-    void setText(const QString& text);
+    // complete: the text is the whole file. A text that is only the file's beginning draws the same but
+    // offers no copy, which would hand over part of a file.
+    void setText(const QString& text, bool complete = true);
     [[nodiscard]] QString text() const { return text_; }
     [[nodiscard]] QString shownText() const;
 
@@ -147,6 +150,7 @@ private:
     QString text_;
     int maxChars_;
     class QPlainTextEdit* view_;
+    class QToolButton* copy_;
 };
 
 // One or several GST tables with their tiles: chips to switch between them (or all stacked), at most
@@ -163,8 +167,13 @@ public:
     [[nodiscard]] int selected() const;
     void select(int index);
 
-    // The period the exports name: the held one, seen as a quarter on a quarter-only page.
+    // The period the exports name: the one the figures are for, else the held one, seen as a quarter on
+    // a quarter-only page.
     [[nodiscard]] GstPeriod period() const;
+    // Whether the figures shown are those of the page's current period and data: PDF and spreadsheet
+    // are offered only then, so a file never names one period and holds another's figures.
+    void setFresh(bool fresh);
+    [[nodiscard]] bool fresh() const { return fresh_; }
     // The PDF of the current table; throws when there is no business or the PDF cannot be made.
     [[nodiscard]] static QByteArray buildPdf(const PanelContent& content, int selected, const Business& business,
                                              const GstPeriod& period);
@@ -185,4 +194,7 @@ private:
     QLabel* current_;
     QVBoxLayout* body_;
     QWidget* tablesHost_ = nullptr;
+    QPushButton* pdf_;
+    QPushButton* sheet_;
+    bool fresh_ = true;
 };

@@ -7,18 +7,27 @@
 #include "features/gst/gst_period.h"
 #include "features/gst/gst_period_bar.h"
 #include "features/gst/report_view.h"
+#include "core/errors.h"
+#include "services/files.h"
 #include "state/appstate.h"
+#include "state/backgroundreader.h"
 #include "ui/appcontext.h"
 #include "ui/controls/apppage.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/helpers.h"
 #include "ui/controls/sectiontitle.h"
 #include "ui/dialogs.h"
+#include "ui/filesheet.h"
 #include "ui/guard.h"
 #include "ui/router.h"
 #include "ui/watch.h"
 
 #include <QBoxLayout>
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QTemporaryFile>
+#include <QTimer>
 #include <QCheckBox>
 #include <QEvent>
 #include <QGridLayout>
@@ -27,6 +36,9 @@
 #include <QPushButton>
 
 namespace {
+
+// The characters of the file the preview draws.
+constexpr qsizetype previewChars = 20000;
 
 QString say(const char* text)
 {
@@ -128,10 +140,25 @@ TallyScreen::TallyScreen(const AppContext& ctx, QWidget* parent) : QWidget(paren
     connect(split_, &QCheckBox::toggled, this, [this](bool on) { ledgers_.splitByRate = on; });
     box->addWidget(split_);
     box->addWidget(ui::label(say("e.g. \"Sales @ 18%\""), "caption"));
-    auto* create = ui::filledButton(say("Create Tally XML"), Icon::download);
-    create->setObjectName(QStringLiteral("tally_create"));
-    connect(create, &QPushButton::clicked, this, &TallyScreen::exportXml);
-    box->addWidget(create, 0, Qt::AlignLeft);
+    create_ = ui::filledButton(say("Create Tally XML"), Icon::download);
+    create_->setObjectName(QStringLiteral("tally_create"));
+    connect(create_, &QPushButton::clicked, this, &TallyScreen::exportXml);
+    box->addWidget(create_, 0, Qt::AlignLeft);
+    // A year's vouchers take a few seconds: the bar shows how far the months have got.
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("tally_progress"));
+    progress_->setRange(0, 100);
+    progress_->setTextVisible(false);
+    progress_->setFixedHeight(4);
+    progress_->hide();
+    box->addWidget(progress_);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(100);
+    connect(progressTimer_, &QTimer::timeout, this, [this] {
+        if (done_)
+            progress_->setValue(int(done_->load() * 100));
+    });
+    maker_ = new BackgroundReader(ctx.state, this);
     auto* note = ui::label(say("In Tally: Gateway → Import → Vouchers, pick this file. Create the party and ledger names below in Tally first, or import masters."),
                            "caption");
     note->setWordWrap(true);
@@ -201,12 +228,20 @@ void TallyScreen::resetNames()
         fields_.value(key.toString())->setText(defaults.get(key));
 }
 
+bool TallyScreen::building() const
+{
+    return maker_->busy();
+}
+
 void TallyScreen::exportXml()
 {
+    if (building())
+        return;
     ui::guard(this, say("Could not save"), [this] {
         const QString bizId = ctx_.state.bizId();
         if (bizId.isEmpty())
             return;
+        // The file is named for the period it is made of, whatever the bar shows by the time it is saved.
         const GstPeriod period = gst_period::gstPeriodProvider(ctx_.state).value();
         QHash<QString, QString> typed;
         for (auto it = fields_.begin(); it != fields_.end(); ++it)
@@ -214,14 +249,68 @@ void TallyScreen::exportXml()
         const TallyLedgers names = tally_form::read(typed, ledgers_.splitByRate);
         const auto business = ctx_.state.biz();
         tally_form::store(ctx_.state.repo(), bizId, names);
-        result_ = tally_export::buildTallyXml(ctx_.state.repo(), bizId, period.from, period.to, names, include_);
-        showResult();
-        if (result_->count == 0) {
-            ui::toast(this, say("No vouchers in this period"), true);
-            return;
-        }
-        report_view::shareText(this, ctx_, result_->xml, gst_files::tallyFileName(business.get(), period));
+        const QString fileName = gst_files::tallyFileName(business.get(), period);
+        const QString scratch = QDir::temp().filePath(QStringLiteral("kestrune-XXXXXX.xml"));
+        auto done = std::make_shared<std::atomic<double>>(0.0);
+        done_ = done;
+        struct Built {
+            TallyExport result;
+            QString path;
+        };
+        maker_->run<Built>(
+            [bizId, period, names, include = include_, scratch, done](Repo& repo) {
+                QTemporaryFile file(scratch);
+                file.setAutoRemove(false);
+                if (!file.open())
+                    throw AppError(QStringLiteral("Could not write the voucher file: %1").arg(file.errorString()));
+                try {
+                    Built out{tally_export::writeTallyXml(repo, bizId, period.from, period.to, names, include, file,
+                                                          previewChars + 1, done.get()),
+                              file.fileName()};
+                    if (!file.flush())
+                        throw AppError(QStringLiteral("Could not write the voucher file: %1").arg(file.errorString()));
+                    return out;
+                } catch (...) {
+                    file.remove();
+                    throw;
+                }
+            },
+            [this, fileName](Built b) {
+                showBusy(false);
+                built(std::move(b.result), b.path, fileName);
+            },
+            [this](const QString& error) {
+                showBusy(false);
+                ui::showMessage(this, say("Could not save") + QStringLiteral(": ") + error);
+            });
+        showBusy(true);
     });
+}
+
+void TallyScreen::built(TallyExport result, const QString& path, const QString& fileName)
+{
+    result_ = std::move(result);
+    showResult();
+    if (result_->count == 0) {
+        QFile::remove(path);
+        ui::toast(this, say("No vouchers in this period"), true);
+        return;
+    }
+    const auto report = ui::reportFailure(this, say("Could not save"));
+    ctx_.files.saveFile(ui::fileContext(this), path, fileName, [report](const files::Outcome<std::optional<QString>>& saved) {
+        report(saved.failed() ? files::Outcome<void>::failure(saved.error()) : files::Outcome<void>::success());
+    });
+}
+
+void TallyScreen::showBusy(bool busy)
+{
+    create_->setEnabled(!busy);
+    progress_->setValue(0);
+    progress_->setVisible(busy);
+    if (busy)
+        progressTimer_->start();
+    else
+        progressTimer_->stop();
 }
 
 void TallyScreen::showResult()
@@ -234,7 +323,8 @@ void TallyScreen::showResult()
         lines.append(type.toHtmlEscaped() + QStringLiteral(": ") + QString::number(n));
     resultLines_->setText(lines.join(QStringLiteral("<br>")));
     previewBox_->setVisible(result_->count > 0);
-    preview_->setText(result_->count > 0 ? result_->xml : QString());
+    // The result holds the file's beginning only: copying it would hand over part of a file.
+    preview_->setText(result_->count > 0 ? result_->xml : QString(), result_->xml.size() <= previewChars);
 }
 
 void TallyScreen::placeFields()

@@ -5,6 +5,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 class CodePreview;
@@ -34,8 +36,11 @@ class TallyScreen : public QWidget {
 public:
     explicit TallyScreen(const AppContext& ctx, QWidget* parent = nullptr);
 
-    // Stores the names, builds the file and saves it; "No vouchers in this period" when it is empty.
+    // Stores the names, builds the file on a worker (written to a temporary file as it is made, with
+    // progress shown) and then saves it; "No vouchers in this period" when it is empty.
     void exportXml();
+    // A file is being built.
+    [[nodiscard]] bool building() const;
     void resetNames();
     [[nodiscard]] const std::optional<TallyExport>& result() const { return result_; }
     [[nodiscard]] QLineEdit* field(const QString& key) const { return fields_.value(key); }
@@ -45,6 +50,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void built(TallyExport result, const QString& path, const QString& fileName);
+    void showBusy(bool busy);
     void showResult();
     void placeFields();
     const AppContext& ctx_;
@@ -54,6 +61,11 @@ private:
     tally_export::Include include_;
     std::optional<TallyExport> result_;
     QCheckBox* split_;
+    QPushButton* create_;
+    class QProgressBar* progress_;
+    class QTimer* progressTimer_;
+    std::shared_ptr<std::atomic<double>> done_;
+    class BackgroundReader* maker_;
     QWidget* resultCard_;
     QLabel* resultLines_;
     QWidget* previewBox_;

@@ -1,5 +1,6 @@
 #include "features/reports/report_queries.h"
 
+#include "features/reports/report_defs.h"
 #include "features/reports/report_families.h"
 #include "features/reports/report_kit.h"
 
@@ -142,6 +143,38 @@ const ReportData& ReportCache::get(Repo& repo, const Business& business, qint64 
         key_ = key;
     }
     return data_;
+}
+
+PickLists readPickLists(Repo& repo, const ReportDef& def, const QString& businessId)
+{
+    PickLists out;
+    if (def.filters.contains(RF::category))
+        out.categories = repo.itemCategories(businessId);
+    if (def.filters.contains(RF::account)) {
+        const bool cash = def.accountKind == u"cash";
+        repo.db().each(QStringLiteral("SELECT * FROM accounts WHERE business_id = ? AND deleted_at IS NULL "
+                                      "ORDER BY is_default DESC, kind, name"),
+                       {businessId}, [&](const Row& row) {
+                           Account a = Account::fromRow(row);
+                           if ((a.kind == u"cash") == cash)
+                               out.accounts << a;
+                       });
+    }
+    if (def.filters.contains(RF::godown))
+        out.godowns = repo.godowns(businessId);
+    return out;
+}
+
+QStringList pickListSources(const ReportDef& def)
+{
+    QStringList out;
+    if (def.filters.contains(RF::category))
+        out << QStringLiteral("item_categories") << QStringLiteral("items");
+    if (def.filters.contains(RF::account))
+        out << QStringLiteral("accounts");
+    if (def.filters.contains(RF::godown))
+        out << QStringLiteral("godowns");
+    return out;
 }
 
 } // namespace reports

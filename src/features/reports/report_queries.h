@@ -7,7 +7,12 @@
 
 #include <functional>
 
+#include "core/money_records.h"
+
+#include <QStringList>
+
 struct Business;
+struct ReportDef;
 class Repo;
 
 // Runs the business reports of the catalogue over the database. Reports only read; a failing query
@@ -28,6 +33,17 @@ struct ReportRoutine {
 // computes gives an empty result: no columns, rows or figures.
 [[nodiscard]] ReportData runReport(Repo& repo, const Business& business, const QString& key,
                                    const ReportParams& params);
+// What the report screen's filter chips offer: the item categories, the accounts of the report's kind
+// (names only: no balance is summed) and the godowns, each read only when the report filters by it.
+struct PickLists {
+    QStringList categories;
+    QList<Account> accounts;
+    QList<Godown> godowns;
+};
+[[nodiscard]] PickLists readPickLists(Repo& repo, const ReportDef& def, const QString& businessId);
+// The tables the report's pick lists are read from (none: the report has no list chips).
+[[nodiscard]] QStringList pickListSources(const ReportDef& def);
+
 // Whether a routine computes the key.
 [[nodiscard]] bool hasReport(const QString& key);
 // The keys the runner computes, in no particular order.

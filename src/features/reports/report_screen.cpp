@@ -96,6 +96,13 @@ QList<QPair<QString, QString>> entriesOf(const QList<R>& records)
     return out;
 }
 
+// Whether two lists of accounts or godowns offer the same entries.
+template <class R>
+bool sameRecords(const QList<R>& a, const QList<R>& b)
+{
+    return entriesOf(a) == entriesOf(b);
+}
+
 // The name of the record with that id among them; none when no id is chosen or it is not there.
 template <class R>
 std::optional<QString> nameOf(const QList<R>& records, const std::optional<QString>& id)
@@ -128,10 +135,14 @@ ReportScreen::ReportScreen(const AppContext& ctx, const Address& address, QWidge
         return;
     }
     reader_ = new BackgroundReader(ctx_.state, this);
+    listsReader_ = new BackgroundReader(ctx_.state, this);
     buildPage();
     RefreshScheduler* scheduler = ui::watchRev(this, ctx_.state, [this] { refresh(); });
     scheduler->watch(&ctx_.state.businessId(), &BusinessIdNotifier::changed);
     scheduler->watch(&ctx_.state.prefs(), &AppPrefsNotifier::changed);
+    // A write or another business makes the rows on screen old at once, before the run it causes.
+    connect(&ctx_.state.rev(), &RevNotifier::changed, this, &ReportScreen::updateActions);
+    connect(&ctx_.state.businessId(), &BusinessIdNotifier::changed, this, &ReportScreen::updateActions);
     ui::guard(this, tx("Something went wrong"), [this] { refresh(); });
 }
 
@@ -249,25 +260,41 @@ ReportData ReportScreen::shownResult() const
     return cache_ ? cache_->visible(ctx_.state.prefs().value().hideProfit) : ReportData{};
 }
 
+bool ReportScreen::listsLoading() const
+{
+    return listsReader_ && listsReader_->busy();
+}
+
 void ReportScreen::loadLists()
 {
-    const int rev = ctx_.state.rev().value();
-    if (listsRev_ == rev)
-        return;
-    listsRev_ = rev;
-    Repo& repo = ctx_.state.repo();
     const QString biz = ctx_.state.bizId();
-    const QList<RF>& filters = def_->filters;
-    categories_ = filters.contains(RF::category) ? repo.itemCategories(biz) : QStringList();
-    accounts_.clear();
-    if (filters.contains(RF::account)) {
-        const bool cash = def_->accountKind == u"cash";
-        for (const Account& a : repo.accounts(biz))
-            if ((a.kind == u"cash") == cash)
-                accounts_ << a;
-    }
-    godowns_ = filters.contains(RF::godown) ? repo.godowns(biz) : QList<Godown>();
-    buildFilters();
+    const int rev = ctx_.state.rev().value();
+    if (listsRev_ == rev && listsBusiness_ == biz)
+        return;
+    const bool first = !listsRev_ || listsBusiness_ != biz;
+    listsRev_ = rev;
+    listsBusiness_ = biz;
+    if (first)
+        buildFilters(); // the chips that need no list, at once
+    if (pickListSources(*def_).isEmpty())
+        return;
+    ++listReads_;
+    listsReader_->run<PickLists>([def = def_, biz](Repo& repo) { return readPickLists(repo, *def, biz); },
+                                 [this](PickLists lists) {
+                                     // The chips are made again only when a list changed, so an open
+                                     // menu and the focus stay through a write elsewhere.
+                                     if (lists.categories == categories_ && sameRecords(lists.accounts, accounts_)
+                                         && sameRecords(lists.godowns, godowns_))
+                                         return;
+                                     categories_ = std::move(lists.categories);
+                                     accounts_ = std::move(lists.accounts);
+                                     godowns_ = std::move(lists.godowns);
+                                     buildFilters();
+                                 },
+                                 [this](const QString& error) {
+                                     listsRev_.reset(); // read again at the next chance
+                                     ui::showMessage(this, tx("Something went wrong") + QStringLiteral(": ") + error);
+                                 });
 }
 
 void ReportScreen::buildFilters()
@@ -450,6 +477,7 @@ void ReportScreen::run()
     pendingKey_ = key;
     if (!cache_)
         setContent(centredNote(tx("Loading…"), "report_loading", false));
+    updateActions();
     const QString id = def_->id;
     reader_->run<ReportData>(
         [b = *business, id, params](Repo& repo) { return runReport(repo, b, id, params); },
@@ -567,6 +595,19 @@ void ReportScreen::render()
     Q_EMIT shown();
 }
 
+std::optional<QString> ReportScreen::currentKey() const
+{
+    const std::shared_ptr<const Business> business = ctx_.state.business().value();
+    if (!business)
+        return std::nullopt;
+    return ReportCache::cacheKey(business->id, ctx_.state.rev().value(), i18n::currentLang(), paramsFor(*def_, choice_));
+}
+
+bool ReportScreen::upToDate() const
+{
+    return cache_ && !pendingKey_ && !failure_ && !locked() && cacheKey_ == currentKey();
+}
+
 void ReportScreen::updateActions()
 {
     if (!printButton_)
@@ -576,8 +617,11 @@ void ReportScreen::updateActions()
     for (QToolButton* b : {printButton_, pdfButton_, excelButton_})
         b->setVisible(has && tablet);
     exportMenu_->setVisible(has && !tablet);
-    printButton_->setEnabled(!busy_);
-    pdfButton_->setEnabled(!busy_);
+    const bool current = upToDate();
+    printButton_->setEnabled(current && !busy_);
+    pdfButton_->setEnabled(current && !busy_);
+    excelButton_->setEnabled(current);
+    exportMenu_->setEnabled(current);
 }
 
 QString ReportScreen::fileName() const
@@ -593,7 +637,7 @@ QString ReportScreen::subtitle() const
 
 void ReportScreen::makePdf(bool print)
 {
-    if (busy_ || !cache_ || locked())
+    if (busy_ || !upToDate())
         return;
     const std::shared_ptr<const Business> business = ctx_.state.business().value();
     if (!business)
@@ -663,7 +707,7 @@ void ReportScreen::pdfMade(bool print, const QString& name, const QByteArray& by
 
 void ReportScreen::exportTable()
 {
-    if (!cache_ || locked())
+    if (!upToDate())
         return;
     const ReportData data = shownResult();
     const QString name = fileName();

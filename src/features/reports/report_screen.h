@@ -47,6 +47,13 @@ public:
     [[nodiscard]] bool loading() const;
     // A PDF is being made, printed or saved.
     [[nodiscard]] bool busy() const { return busy_; }
+    // Whether the result on screen is that of the current filters, business, language and data: print,
+    // PDF and export are offered only then, so a file never holds other rows than its name says.
+    [[nodiscard]] bool upToDate() const;
+    // The pick lists of the filter chips are being read.
+    [[nodiscard]] bool listsLoading() const;
+    // How many times the pick lists were read for this screen (reports without list chips read none).
+    [[nodiscard]] int listReads() const { return listReads_; }
 
     void setRange(const DateRange& range);
     void setParty(const std::optional<Party>& party);
@@ -74,7 +81,10 @@ private:
     // Applies a filter change, shows it on the chips and runs the report for it.
     void choose(const std::function<void(ReportChoice&)>& change);
     void refresh();
+    // Reads the pick lists off the window's thread when first shown and after a write, for a report
+    // that has list chips; the chips are made again only when a list changed.
     void loadLists();
+    [[nodiscard]] std::optional<QString> currentKey() const;
     void run();
     void render();
     void showFailure(const QString& error);
@@ -99,7 +109,10 @@ private:
     std::optional<QString> failure_;
     int runs_ = 0;
     bool busy_ = false;
+    BackgroundReader* listsReader_ = nullptr;
     std::optional<int> listsRev_;
+    QString listsBusiness_;
+    int listReads_ = 0;
     QStringList categories_;
     QList<Account> accounts_;
     QList<Godown> godowns_;

@@ -2,14 +2,20 @@
 
 #include "core/calc.h"
 #include "core/constants.h"
+#include "core/errors.h"
 #include "core/money_records.h"
 #include "data/repo.h"
 #include "services/gst_export/gstbook.h"
 
+#include <QBuffer>
 #include <QJsonObject>
+#include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 
 const std::array<std::pair<QStringView, QStringView>, 14> TallyLedgers::labels{{
     {u"sales", u"Sales ledger"},
@@ -347,43 +353,187 @@ private:
 
 } // namespace
 
+namespace {
+
+// Text reaches its file in pieces of about this many characters, so a year's vouchers are never held
+// whole.
+constexpr qsizetype flushChars = 256 * 1024;
+
+// The file being written: bytes go straight to the device, and the first characters are kept for a
+// preview.
+class Output {
+public:
+    Output(QIODevice& device, qsizetype keepChars) : device_(device), keep_(keepChars) {}
+
+    void write(const QByteArray& bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        if (device_.write(bytes) != bytes.size())
+            throw AppError(QStringLiteral("Could not write the voucher file: %1").arg(device_.errorString()));
+        if (head_.size() < keep_) {
+            head_ += QString(decoder_(QByteArrayView(bytes).first(std::min<qsizetype>(bytes.size(), (keep_ - head_.size()) * 4))));
+            if (head_.size() > keep_)
+                head_.truncate(keep_);
+        }
+    }
+    [[nodiscard]] QString head() const { return head_; }
+
+private:
+    QIODevice& device_;
+    qsizetype keep_;
+    QString head_;
+    QStringDecoder decoder_{QStringDecoder::Utf8};
+};
+
+// A group of vouchers that comes later in the file than it is made (the credit notes are made month by
+// month beside the sales): held in memory while small, then in a temporary file.
+class Spill {
+public:
+    void write(const QByteArray& bytes)
+    {
+        if (!file_ && memory_.size() + bytes.size() <= memoryBytes) {
+            memory_ += bytes;
+            return;
+        }
+        if (!file_) {
+            file_ = std::make_unique<QTemporaryFile>();
+            if (!file_->open())
+                throw AppError(QStringLiteral("Could not write the voucher file: %1").arg(file_->errorString()));
+            put_(memory_);
+            memory_.clear();
+        }
+        put_(bytes);
+    }
+
+    void copyTo(Output& out)
+    {
+        if (!file_) {
+            out.write(memory_);
+            return;
+        }
+        file_->seek(0);
+        while (!file_->atEnd())
+            out.write(file_->read(1024 * 1024));
+    }
+
+private:
+    static constexpr qsizetype memoryBytes = 4 * 1024 * 1024;
+    void put_(const QByteArray& bytes)
+    {
+        if (file_->write(bytes) != bytes.size())
+            throw AppError(QStringLiteral("Could not write the voucher file: %1").arg(file_->errorString()));
+    }
+    QByteArray memory_;
+    std::unique_ptr<QTemporaryFile> file_;
+};
+
+// The range cut into calendar months (the first and last cut to the range): a month of documents is
+// what is held at a time.
+std::vector<std::pair<QDate, QDate>> months(const QDate& from, const QDate& to)
+{
+    std::vector<std::pair<QDate, QDate>> out;
+    if (!from.isValid() || !to.isValid() || from > to) {
+        out.emplace_back(from, to);
+        return out;
+    }
+    for (QDate first = from; first <= to;) {
+        const QDate monthEnd = QDate(first.year(), first.month(), 1).addMonths(1).addDays(-1);
+        const QDate last = std::min(monthEnd, to);
+        out.emplace_back(first, last);
+        first = last.addDays(1);
+    }
+    return out;
+}
+
+} // namespace
+
+TallyExport writeTallyXml(Repo& repo, const QString& businessId, const QDate& from, const QDate& to,
+                          const TallyLedgers& ledgers, const Include& include, QIODevice& device, qsizetype keepChars,
+                          std::atomic<double>* progress)
+{
+    Output out(device, keepChars);
+    Writer w(ledgers);
+    const auto flushTo = [&w](auto& sink) {
+        sink.write(w.body.toUtf8());
+        w.body.clear();
+    };
+    const auto report = [progress](double done) {
+        if (progress)
+            progress->store(done);
+    };
+
+    const std::vector<std::pair<QDate, QDate>> chunks = months(from, to);
+    const double steps = double(chunks.size()) * (include.payments ? 2 : 1);
+    Spill credit, purchase, debit;
+    for (size_t i = 0; i < chunks.size(); ++i) {
+        const GstBook book = gst_export::loadGstBook(repo, businessId, chunks[i].first, chunks[i].second);
+        if (i == 0) {
+            w.body += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ENVELOPE>\n <HEADER>\n"
+                                    "  <TALLYREQUEST>Import Data</TALLYREQUEST>\n </HEADER>\n <BODY>\n  <IMPORTDATA>\n"
+                                    "   <REQUESTDESC>\n    <REPORTNAME>Vouchers</REPORTNAME>\n    <STATICVARIABLES>\n");
+            w.body += QLatin1String("     <SVCURRENTCOMPANY>") + xmlEscape(book.business.name)
+                      + QLatin1String("</SVCURRENTCOMPANY>\n");
+            w.body += QLatin1String("    </STATICVARIABLES>\n   </REQUESTDESC>\n   <REQUESTDATA>\n");
+        }
+        // Each group keeps the book's order across the months: the sales go to the file as they are
+        // made, the later groups wait in their spills.
+        const auto group = [&](const std::vector<GstDoc>& docs, const QString& type, const QString& ledger, int sign,
+                               auto& sink) {
+            for (const GstDoc& d : docs) {
+                w.docVoucher(d, type, ledger, sign);
+                if (w.body.size() >= flushChars)
+                    flushTo(sink);
+            }
+            flushTo(sink);
+        };
+        if (include.sales)
+            group(book.sales, QStringLiteral("Sales"), ledgers.sales, +1, out);
+        else
+            flushTo(out);
+        if (include.notes)
+            group(book.saleReturns, QStringLiteral("Credit Note"), ledgers.salesReturn, -1, credit);
+        if (include.purchases)
+            group(book.purchases, QStringLiteral("Purchase"), ledgers.purchase, -1, purchase);
+        if (include.notes)
+            group(book.purchaseReturns, QStringLiteral("Debit Note"), ledgers.purchaseReturn, +1, debit);
+        report(double(i + 1) / steps);
+    }
+    credit.copyTo(out);
+    purchase.copyTo(out);
+    debit.copyTo(out);
+    if (include.payments) {
+        for (size_t i = 0; i < chunks.size(); ++i) {
+            // Newest first from the repository: walked backwards, oldest first.
+            const QList<Payment> payments =
+                repo.payments(businessId, PaymentQuery{.from = chunks[i].first, .to = chunks[i].second});
+            for (auto it = payments.crbegin(); it != payments.crend(); ++it) {
+                w.paymentVoucher(*it);
+                if (w.body.size() >= flushChars)
+                    flushTo(out);
+            }
+            report(double(chunks.size() + i + 1) / steps);
+        }
+    }
+    w.body += QLatin1String("   </REQUESTDATA>\n  </IMPORTDATA>\n </BODY>\n</ENVELOPE>\n");
+    flushTo(out);
+    report(1.0);
+
+    TallyExport result;
+    result.xml = out.head();
+    result.count = w.count;
+    result.byType = std::move(w.byType);
+    return result;
+}
+
 TallyExport buildTallyXml(Repo& repo, const QString& businessId, const QDate& from, const QDate& to,
                           const TallyLedgers& ledgers, const Include& include)
 {
-    const GstBook book = gst_export::loadGstBook(repo, businessId, from, to);
-    Writer w(ledgers);
-    QString& x = w.body;
-    x.reserve(qsizetype(book.sales.size() + book.saleReturns.size() + book.purchases.size()
-                        + book.purchaseReturns.size()) * 1800 + 1024);
-    x += QLatin1String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<ENVELOPE>\n <HEADER>\n"
-                       "  <TALLYREQUEST>Import Data</TALLYREQUEST>\n </HEADER>\n <BODY>\n  <IMPORTDATA>\n"
-                       "   <REQUESTDESC>\n    <REPORTNAME>Vouchers</REPORTNAME>\n    <STATICVARIABLES>\n");
-    x += QLatin1String("     <SVCURRENTCOMPANY>") + xmlEscape(book.business.name) + QLatin1String("</SVCURRENTCOMPANY>\n");
-    x += QLatin1String("    </STATICVARIABLES>\n   </REQUESTDESC>\n   <REQUESTDATA>\n");
-    if (include.sales)
-        for (const GstDoc& d : book.sales)
-            w.docVoucher(d, QStringLiteral("Sales"), ledgers.sales, +1);
-    if (include.notes)
-        for (const GstDoc& d : book.saleReturns)
-            w.docVoucher(d, QStringLiteral("Credit Note"), ledgers.salesReturn, -1);
-    if (include.purchases)
-        for (const GstDoc& d : book.purchases)
-            w.docVoucher(d, QStringLiteral("Purchase"), ledgers.purchase, -1);
-    if (include.notes)
-        for (const GstDoc& d : book.purchaseReturns)
-            w.docVoucher(d, QStringLiteral("Debit Note"), ledgers.purchaseReturn, +1);
-    if (include.payments) {
-        const QList<Payment> payments = repo.payments(businessId, PaymentQuery{.from = from, .to = to});
-        for (auto it = payments.crbegin(); it != payments.crend(); ++it)
-            w.paymentVoucher(*it);
-    }
-
-    x += QLatin1String("   </REQUESTDATA>\n  </IMPORTDATA>\n </BODY>\n</ENVELOPE>\n");
-    TallyExport out;
-    out.xml = std::move(x);
-    out.count = w.count;
-    out.byType = std::move(w.byType);
-    return out;
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    TallyExport result = writeTallyXml(repo, businessId, from, to, ledgers, include, buffer, 0);
+    result.xml = QString::fromUtf8(buffer.data());
+    return result;
 }
 
 } // namespace tally_export

@@ -8,9 +8,11 @@
 #include <QStringView>
 
 #include <array>
+#include <atomic>
 #include <utility>
 #include <vector>
 
+class QIODevice;
 class Repo;
 
 // The ledger names the vouchers post to, kept in the business setting "tally_ledgers".
@@ -49,7 +51,7 @@ private:
 
 // The voucher file of a range and how many vouchers it holds.
 struct TallyExport {
-    QString xml{};
+    QString xml{}; // the file (or its first characters, when written to a device)
     int count = 0;
     std::vector<std::pair<QString, int>> byType{}; // voucher type -> count, in order of first use
 };
@@ -67,8 +69,17 @@ struct Include {
 // The vouchers of the business's sales invoices, credit notes, purchase bills, debit notes and
 // payments dated from `from` to `to` (both included), in the accounting package's import envelope.
 // Every voucher balances to the paisa. The business must exist; database errors reach the caller.
+// The whole file is returned in TallyExport::xml.
 [[nodiscard]] TallyExport buildTallyXml(Repo& repo, const QString& businessId, const QDate& from, const QDate& to,
                                         const TallyLedgers& ledgers, const Include& include);
+// The same file written to the device as it is made, a month of documents at a time, so that a year's
+// export holds neither the year's documents nor its text in memory. TallyExport::xml holds only the
+// first keepChars characters (for a preview). progress, when given, is set to the share done (0 to 1)
+// as the months go by; it may be read from another thread. A failed write throws AppError; what was
+// written before stays in the device (write to a temporary file and keep it only on success).
+[[nodiscard]] TallyExport writeTallyXml(Repo& repo, const QString& businessId, const QDate& from, const QDate& to,
+                                        const TallyLedgers& ledgers, const Include& include, QIODevice& device,
+                                        qsizetype keepChars, std::atomic<double>* progress = nullptr);
 // The five XML special characters as entities, and every character XML 1.0 does not allow (control
 // characters other than tab, line feed and carriage return, lone surrogates, U+FFFE and U+FFFF) dropped,
 // so that a stray character in a name or note never makes a file the package cannot read.

@@ -139,6 +139,51 @@ TEST(Gstr1JsonScreenTest, SavesTheCompactPreviewAndReplacesAnEarlierFile)
     EXPECT_EQ(schemaErrors(readFile(path), QStringLiteral("gstr1-offline.schema.json")), QStringList());
 }
 
+// March holds an invoice of the 12th, April one of the 12th. Changing the period to April and pressing
+// Save at once once saved GSTR1_…_042025.json holding "fp":"032025" and March's invoice: now Save waits
+// for April's figures, and the file then holds April.
+TEST(Gstr1JsonScreenTest, SaveRightAfterAPeriodChangeWaitsForThatPeriod)
+{
+    GstApp s(QDateTime(QDate(2025, 5, 10), QTime(10, 0)));
+    s.holder().set(GstPeriod::month(QDate(2025, 3, 1)));
+    const QString buyer = s.addBuyer();
+    s.sale(QDate(2025, 3, 12), buyer, {GstApp::line(1000, 18)});
+    s.sale(QDate(2025, 4, 12), buyer, {GstApp::line(2000, 18)});
+    auto* page = opened<Gstr1JsonScreen>(s, QStringLiteral("/gst/gstr1_json"));
+    ASSERT_NE(page, nullptr);
+    auto* save = s.app.find<QPushButton>(QStringLiteral("gstr1_json_save"));
+    ASSERT_TRUE(page->fresh());
+    ASSERT_TRUE(save->isEnabled());
+
+    const QString path = s.app.dir.file(QStringLiteral("GSTR1.json"));
+    panels(s).nextSavePath = path;
+    s.holder().set(GstPeriod::month(QDate(2025, 4, 1)));
+    EXPECT_FALSE(page->fresh());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(s.app.find<QPushButton>(QStringLiteral("gstr1_json_copy"))->isEnabled());
+    QTest::mouseClick(save, Qt::LeftButton);
+    page->save();
+    AppFixture::settle();
+    EXPECT_EQ(panels(s).saveCalls, 0) << "nothing saved from March's figures";
+
+    ASSERT_TRUE(page->fresh());
+    QTest::mouseClick(save, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 10000));
+    EXPECT_EQ(panels(s).lastSuggestedName, QStringLiteral("GSTR1_27AAPFU0939F1ZV_042025.json"));
+    const QByteArray json = readFile(path);
+    EXPECT_EQ(QJsonDocument::fromJson(json).object().value(QStringLiteral("fp")).toString(), QStringLiteral("042025"));
+    EXPECT_TRUE(json.contains("12-04-2025"));
+    EXPECT_FALSE(json.contains("12-03-2025")) << "March's invoice";
+    EXPECT_EQ(schemaErrors(json, QStringLiteral("gstr1-offline.schema.json")), QStringList());
+
+    // A bill saved while the screen is shown does the same from the moment it is saved.
+    s.sale(QDate(2025, 4, 13), buyer, {GstApp::line(500, 5)});
+    EXPECT_FALSE(save->isEnabled());
+    AppFixture::settle();
+    EXPECT_TRUE(save->isEnabled());
+    EXPECT_TRUE(page->compact().contains(QStringLiteral("13-04-2025")));
+}
+
 struct EwayShop : GstApp {
     EwayShop() : GstApp(QDateTime(QDate(2025, 4, 25), QTime(10, 0)))
     {
@@ -183,6 +228,7 @@ TEST(EwayScreenTest, PreselectsFromFiftyThousandAndKeepsOnlyLiveBills)
     AppFixture::settle();
     EXPECT_EQ(create->text(), QStringLiteral("Create JSON (1)"));
     page->create();
+    AppFixture::settle();
     auto* result = s.app.window->findChild<JsonResultPage*>();
     ASSERT_NE(result, nullptr);
     const QByteArray json = result->compact().toUtf8();
@@ -215,6 +261,58 @@ struct EinvoiceShop : GstApp {
     Doc doc(const QString& id) { return *app.repo->doc(id); }
     QString buyer, first, second;
 };
+
+// The e-way bill and e-invoice files: Create JSON pressed right after the period changed makes nothing;
+// once April's bills are listed it builds April's file beside the window, named for April.
+TEST(PortalBillsScreenTest, CreateRightAfterAPeriodChangeWaitsAndBuildsThatPeriod)
+{
+    struct Case {
+        const char* route;
+        const char* name;
+        const char* schema;
+    };
+    const QList<Case> cases{{"/gst/eway_json", "EWB_27AAPFU0939F1ZV_042025.json", "ewaybill-bulk.schema.json"},
+                            {"/gst/einvoice_json", "EINV_27AAPFU0939F1ZV_042025.json", "einvoice-1.1.schema.json"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.route);
+        GstApp s(QDateTime(QDate(2025, 5, 10), QTime(10, 0)));
+        s.holder().set(GstPeriod::month(QDate(2025, 3, 1)));
+        const QString buyer = s.addBuyer();
+        s.sale(QDate(2025, 3, 12), buyer, {GstApp::line(60000, 18)});
+        s.sale(QDate(2025, 4, 12), buyer, {GstApp::line(70000, 18)});
+        auto* page = opened<PortalBillsScreen>(s, QString::fromLatin1(c.route));
+        ASSERT_NE(page, nullptr);
+        QPushButton* create = page->createButton();
+        ASSERT_TRUE(create->isEnabled());
+
+        s.holder().set(GstPeriod::month(QDate(2025, 4, 1)));
+        EXPECT_FALSE(create->isEnabled());
+        QTest::mouseClick(create, Qt::LeftButton);
+        page->create();
+        AppFixture::settle();
+        EXPECT_EQ(s.app.window->findChild<JsonResultPage*>(), nullptr) << "nothing built from March's list";
+
+        ASSERT_TRUE(create->isEnabled());
+        QTest::mouseClick(create, Qt::LeftButton);
+        EXPECT_TRUE(page->creating()) << "built beside the window";
+        EXPECT_FALSE(create->isEnabled());
+        AppFixture::settle();
+        auto* result = s.app.window->findChild<JsonResultPage*>();
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->findChild<QLabel*>(QStringLiteral("gst_json_file_name"))->text(), QString::fromLatin1(c.name));
+        const QByteArray json = result->compact().toUtf8();
+        EXPECT_TRUE(json.contains("12/04/2025"));
+        EXPECT_FALSE(json.contains("12/03/2025")) << "March's bill";
+        const QJsonDocument doc = QJsonDocument::fromJson(json);
+        if (doc.isArray()) {
+            for (const QJsonValue& d : doc.array())
+                EXPECT_EQ(testjson::validate(d, testjson::loadSchema(QStringLiteral(PORTAL_SCHEMAS "/") + QString::fromLatin1(c.schema))),
+                          QStringList());
+        } else {
+            EXPECT_EQ(schemaErrors(json, QString::fromLatin1(c.schema)), QStringList());
+        }
+    }
+}
 
 TEST(IrnDialogTest, FillsOnlyFromThisBillsReplyAndSavesOrRemoves)
 {
@@ -286,6 +384,7 @@ TEST(IrnDialogTest, FillsOnlyFromThisBillsReplyAndSavesOrRemoves)
 
     // The e-invoice file of the ticked bills passes the portal's schema.
     page->create();
+    AppFixture::settle();
     auto* result = s.app.window->findChild<JsonResultPage*>();
     ASSERT_NE(result, nullptr);
     const QJsonArray docs = QJsonDocument::fromJson(result->compact().toUtf8()).array();
@@ -402,7 +501,15 @@ TEST(TallyScreenTest, StoresNamesOnEveryExportAndSavesOnlyVouchers)
     const QString path = s.app.dir.file(QStringLiteral("tally.xml"));
     panels(s).nextSavePath = path;
     page->exportXml();
+    // Built beside the window, with the bar showing how far it has got; a second press waits for it.
+    EXPECT_TRUE(page->building());
+    EXPECT_FALSE(s.app.find<QWidget>(QStringLiteral("tally_progress"))->isHidden());
+    EXPECT_FALSE(s.app.find<QPushButton>(QStringLiteral("tally_create"))->isEnabled());
+    page->exportXml();
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 10000));
+    EXPECT_EQ(panels(s).saveCalls, 1);
+    EXPECT_TRUE(s.app.find<QWidget>(QStringLiteral("tally_progress"))->isHidden());
+    EXPECT_TRUE(s.app.find<QPushButton>(QStringLiteral("tally_create"))->isEnabled());
     EXPECT_EQ(panels(s).lastSuggestedName, QStringLiteral("Tally_Green_Leaf_Co_2024-04-01_2024-04-30.xml"));
     EXPECT_EQ(stored().sales, QStringLiteral("Sales"));
     EXPECT_TRUE(stored().splitByRate);

@@ -9,6 +9,7 @@
 #include "data/demo.h"
 #include "features/gst/gst_period.h"
 #include "features/gst/gst_files.h"
+#include "features/gst/tally_screen.h"
 #include "features/gst/gst_hub.h"
 #include "features/gst/gst_reports.h"
 
@@ -160,6 +161,13 @@ TEST(GstPictures, HubAndFileScreens)
                             bills->create();
                             AppFixture::settle();
                             EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("gst-eway-result-") + suffix));
+                        }
+                        if (auto* tally = dynamic_cast<TallyScreen*>(app.page())) {
+                            // While the file is built, with its bar; then the result and its preview.
+                            tally->exportXml();
+                            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("gst-tally-building-") + suffix));
+                            AppFixture::settle();
+                            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("gst-tally-result-") + suffix));
                         }
                         if (bills && QString::fromLatin1(key) == u"einvoice_json" && !bills->selection().candidates().isEmpty()) {
                             bills->openIrn(bills->selection().candidates().front().id);

@@ -33,6 +33,15 @@ using gstapp::GstApp;
 using gstapp::hasTool;
 using gstapp::buyerGstin;
 
+// The PDF's text as pdftotext lays it out.
+QString pdfText(const QString& path)
+{
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    text.waitForFinished(30000);
+    return QString::fromUtf8(text.readAllStandardOutput());
+}
+
 TEST(GstPeriodBarTest, NextStopsAtTodaysPeriodAndTheRangeStartsWithGst)
 {
     GstApp s(QDateTime(QDate(2025, 3, 25), QTime(10, 0)));
@@ -242,12 +251,56 @@ TEST(Gstr3bScreenTest, PdfIsPortraitA4NamedForTheMonth)
     const QString out = QString::fromUtf8(info.readAllStandardOutput());
     EXPECT_TRUE(out.contains(QStringLiteral("595.276 x 841.89")) || out.contains(QStringLiteral("595.28 x 841.89")))
         << out.toStdString();
-    QProcess text;
-    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
-    ASSERT_TRUE(text.waitForFinished(30000));
-    const QString body = QString::fromUtf8(text.readAllStandardOutput());
+    const QString body = pdfText(path);
     EXPECT_TRUE(body.contains(QStringLiteral("Period: April 2025"))) << body.toStdString();
     EXPECT_TRUE(body.contains(QStringLiteral("Paid in cash")));
+}
+
+// PDF and Excel pressed right after the period changed make nothing from the figures still shown; once
+// April's are on screen the PDF is April's, named for April.
+TEST(Gstr3bScreenTest, ExportsRightAfterAPeriodChangeWaitForThatPeriod)
+{
+    GstApp s(QDateTime(QDate(2025, 5, 10), QTime(10, 0)));
+    s.holder().set(GstPeriod::month(QDate(2025, 3, 1)));
+    s.sale(QDate(2025, 3, 12), std::nullopt, {GstApp::line(1000, 18)});
+    s.sale(QDate(2025, 4, 12), std::nullopt, {GstApp::line(2000, 5)});
+    s.app.open(900, QStringLiteral("/gst/gstr3b"));
+    auto* page = dynamic_cast<GstPage*>(s.app.page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(GstApp::computed(page));
+    auto* pdf = s.app.find<QPushButton>(QStringLiteral("gst_export_pdf"));
+    auto* sheet = s.app.find<QPushButton>(QStringLiteral("gst_export_sheet"));
+    ASSERT_TRUE(page->fresh());
+    EXPECT_TRUE(pdf->isEnabled());
+
+    auto& panels = static_cast<platform::fakes::FakeFilePanels&>(*s.app.services.files);
+    const QString path = s.app.dir.file(QStringLiteral("3b.pdf"));
+    panels.nextSavePath = path;
+    s.holder().set(GstPeriod::month(QDate(2025, 4, 1)));
+    EXPECT_FALSE(page->fresh());
+    EXPECT_FALSE(pdf->isEnabled());
+    EXPECT_FALSE(sheet->isEnabled());
+    QTest::mouseClick(sheet, Qt::LeftButton);
+    page->panel()->exportSheet();
+    page->panel()->pdfAction(QStringLiteral("share"));
+    EXPECT_EQ(ui::topOverlay(page->panel()), nullptr) << "no format sheet for March's figures";
+    ASSERT_TRUE(GstApp::computed(page));
+    AppFixture::settle();
+    QTest::qWait(100);
+    AppFixture::settle();
+    EXPECT_EQ(panels.saveCalls, 0);
+
+    ASSERT_TRUE(page->fresh());
+    EXPECT_EQ(page->panel()->period().from, QDate(2025, 4, 1));
+    page->panel()->pdfAction(QStringLiteral("share"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 20000));
+    EXPECT_EQ(panels.lastSuggestedName, QStringLiteral("GSTR-3B_042025.pdf"));
+    if (!hasTool(QStringLiteral("pdftotext"), {QStringLiteral("-v")}))
+        GTEST_SKIP() << "pdftotext is not installed";
+    const QString body = pdfText(path);
+    EXPECT_TRUE(body.contains(QStringLiteral("Period: April 2025"))) << body.toStdString();
+    EXPECT_TRUE(body.contains(QStringLiteral("2,000.00")));
+    EXPECT_FALSE(body.contains(QStringLiteral("1,000.00"))) << "March's sale";
 }
 
 TEST(Cmp08ScreenTest, HeldMayCoversTheQuarterAndTheRateIsStoredOnlyOnSubmit)

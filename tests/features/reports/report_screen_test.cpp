@@ -403,6 +403,100 @@ TEST(ReportScreen, AccountAndGodownChipsNeedTwoToChooseFrom)
     }
 }
 
+// Another range or a write makes the rows on screen old at once: print, PDF and export wait for the new
+// rows, and the file then holds them under the new range's name.
+TEST(ReportScreen, FilesWaitForTheRowsOfANewRangeOrAWrite)
+{
+    ReportsApp s;
+    const QDate today = QDate::currentDate();
+    fixtures::insertDoc(*s.app.db, s.biz, {.date = calc::ymd(today.addDays(-40)), .number = QStringLiteral("OLD-1"),
+                                           .total = 100, .taxable = 100});
+    s.bills(3);
+    ReportScreen* screen = s.open(QStringLiteral("/reports/sales_register?range=all"));
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(screen->result()->rows.size(), 4);
+    auto* excel = s.app.find<QToolButton>(QStringLiteral("report_excel"));
+    auto* pdf = s.app.find<QToolButton>(QStringLiteral("report_pdf"));
+    EXPECT_TRUE(screen->upToDate());
+    EXPECT_TRUE(excel->isEnabled());
+
+    // Today only, and Export and PDF pressed at once: nothing is made from the four rows still shown.
+    auto& panels = static_cast<platform::fakes::FakeFilePanels&>(*s.app.services.files);
+    screen->setRange(DateRange::presets(QStringLiteral("today")));
+    EXPECT_FALSE(screen->upToDate());
+    EXPECT_FALSE(excel->isEnabled());
+    EXPECT_FALSE(pdf->isEnabled());
+    QTest::mouseClick(excel, Qt::LeftButton);
+    screen->exportTable();
+    screen->makePdf(false);
+    EXPECT_FALSE(screen->busy());
+    ReportsApp::drawn(screen);
+    EXPECT_TRUE(ui::openOverlays(s.app.window.get()).isEmpty()) << "no format sheet for the old rows";
+    EXPECT_EQ(panels.saveCalls, 0);
+    EXPECT_EQ(screen->result()->rows.size(), 3);
+    EXPECT_TRUE(screen->upToDate());
+    EXPECT_TRUE(excel->isEnabled());
+
+    // A write does the same, from the moment it commits.
+    s.bills(1);
+    EXPECT_FALSE(screen->upToDate());
+    EXPECT_FALSE(excel->isEnabled());
+    ReportsApp::drawn(screen);
+    ASSERT_TRUE(screen->upToDate());
+
+    const QString path = QDir(s.app.dir.path()).filePath(QStringLiteral("today.xlsx"));
+    ASSERT_TRUE(exportWorkbook(s, screen, path));
+    EXPECT_EQ(panels.lastSuggestedName,
+              QStringLiteral("Sales register %1_%1.xlsx").arg(calc::ymd(today)));
+    if (!hasOpenpyxl())
+        GTEST_SKIP() << "openpyxl not installed";
+    const QJsonArray rows = workbookRows(path);
+    // The title, an empty row, the headers, today's four bills and the totals.
+    ASSERT_EQ(rows.size(), 3 + 4 + 1);
+    for (int r = 3; r < 7; ++r)
+        EXPECT_TRUE(rows[r].toArray()[1].toString().startsWith(QStringLiteral("INV-"))) << r;
+}
+
+// The account, category and godown chips read their lists beside the window (names only, no balance
+// summed), and a write that leaves them as they were does not make the chips again.
+TEST(ReportScreen, PickListsAreReadBesideTheWindowAndChipsStayThroughOtherWrites)
+{
+    ReportsApp s;
+    s.app.repo->saveAccount(Account{.businessId = s.biz, .name = QStringLiteral("Counter 2"), .kind = QStringLiteral("cash")});
+    StatementCounter window(*s.app.db);
+    ReportScreen* screen = s.open(QStringLiteral("/reports/cash_book"));
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->listReads(), 1);
+    auto* chip = s.app.find<reports::MenuChip>(QStringLiteral("report_account"));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_EQ(chip->menu()->actions().size(), 3);
+
+    // Bills and a godown leave the cash accounts as they were: the report runs again, the chip stays.
+    s.bills(2);
+    s.app.repo->saveGodown(Godown{.businessId = s.biz, .name = QStringLiteral("Back room")});
+    ReportsApp::drawn(screen);
+    EXPECT_EQ(screen->runs(), 2);
+    EXPECT_EQ(s.app.find<reports::MenuChip>(QStringLiteral("report_account")), chip);
+
+    // A new account reaches the chip.
+    s.app.repo->saveAccount(Account{.businessId = s.biz, .name = QStringLiteral("Counter 3"), .kind = QStringLiteral("cash")});
+    ReportsApp::drawn(screen);
+    auto* again = s.app.find<reports::MenuChip>(QStringLiteral("report_account"));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->menu()->actions().size(), 4);
+    // Every list was read on the reader's connection: the window's ran no account query.
+    for (const QString& sql : window.statements())
+        EXPECT_FALSE(sql.contains(QStringLiteral("FROM accounts")) && !sql.startsWith(QStringLiteral("INSERT")))
+            << sql.toStdString();
+
+    // A report without list chips reads no list, also after a write.
+    ReportScreen* register_ = s.open(QStringLiteral("/reports/sales_register?range=all"));
+    ASSERT_NE(register_, nullptr);
+    s.bills(1);
+    ReportsApp::drawn(register_);
+    EXPECT_EQ(register_->listReads(), 0);
+}
+
 // ---- the hub
 
 QStringList cardIds(const AppFixture& app)

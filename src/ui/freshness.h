@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+
+namespace ui {
+
+// Whether what a screen shows was made from its current inputs (the data, the business, the period, its
+// own filters). A change of any of them makes it stale at once, before the read it causes has even
+// started; only the answer of a read started after the last change makes it fresh again. A screen keeps
+// its file actions (save, print, PDF, export) enabled only while fresh, so that a file never holds the
+// figures of other inputs than those it is named for.
+class Freshness : public QObject {
+    Q_OBJECT
+public:
+    explicit Freshness(QObject* parent) : QObject(parent) {}
+
+    // Goes stale whenever the sender emits the signal (the revision counter, the current business, the
+    // period): at once, while the re-read it causes waits for the next turn of the event loop.
+    template <class Sender, class Signal>
+    void follow(const Sender* sender, Signal signal)
+    {
+        connect(sender, signal, this, &Freshness::invalidate);
+    }
+    // The inputs changed.
+    void invalidate();
+    // Taken when a read starts, handed back with its answer.
+    [[nodiscard]] quint64 ticket() const { return generation_; }
+    // The answer of the read that took the ticket is on screen: fresh, unless the inputs changed since.
+    void arrived(quint64 ticket);
+    [[nodiscard]] bool fresh() const { return fresh_; }
+
+Q_SIGNALS:
+    void changed(bool fresh);
+
+private:
+    void set_(bool fresh);
+    quint64 generation_ = 0;
+    bool fresh_ = false;
+};
+
+} // namespace ui

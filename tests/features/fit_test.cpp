@@ -42,7 +42,7 @@ TEST(FitsFiveHundred, ScreensAndSheetsAskForNoMoreThanTheWindow)
                     continue;
                 const QFontMetrics fm(chip->font());
                 EXPECT_GE(chip->height(), fm.height() + 4) << chip->text().toStdString();
-                EXPECT_GE(chip->width(), fm.horizontalAdvance(chip->text())) << chip->text().toStdString();
+                EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
             }
         }
         // The "+" sheet of the shell's quick actions.

@@ -183,6 +183,10 @@ TEST(KeyboardOnOpening, EveryScreenOfTheMenuTakesTheKeyboardAndShiftTabReachesTh
             QWidget* focus = QApplication::focusWidget();
             ASSERT_NE(focus, nullptr);
             EXPECT_TRUE(page->isAncestorOf(focus)) << focusPath();
+            // Every list and table of the screen takes the keyboard.
+            for (QAbstractItemView* v : page->findChildren<QAbstractItemView*>())
+                if (!qobject_cast<QHeaderView*>(v) && v->isVisible())
+                    EXPECT_TRUE(v->focusPolicy() & Qt::TabFocus) << v->objectName().toStdString();
             // Back through the page to the menu.
             shell = dynamic_cast<AppShell*>(app.router->shell());
             ASSERT_NE(shell, nullptr);

@@ -21,7 +21,7 @@ TEST(TextSizePictures, ListsChipsAndTilesAtEveryTextSize)
                                 .prefs = {{QStringLiteral("text_scale"), scale}}});
                 app.state->businessId().select(demo::createDemoBusiness(*app.repo));
                 AppFixture::settle();
-                for (const char* location : {"/sales", "/items", "/parties", "/money?tab=cheques", "/money?tab=payments", "/gst",
+                for (const char* location : {"/sales", "/items", "/parties", "/money?tab=cheques", "/money?tab=payments", "/gst", "/pos",
                                              "/gst/gstr1", "/"}) {
                     for (int width : {500, 900, 1200}) {
                         app.open(width, QString::fromLatin1(location), 860);

@@ -581,8 +581,8 @@ void AppShell::refreshBusiness()
 
 void AppShell::takeFocus(bool intoPage)
 {
-    // A page's own control keeps the focus it has. Otherwise the page's first control takes it (its
-    // search, first card or first tab) so that keys go straight into the page and Shift+Tab leads back
+    // A page's own control keeps the focus it has. Otherwise the page takes it: its search, else its
+    // first control (first card, first tab) so that keys go straight into the page and Shift+Tab leads back
     // to the menu; the shell itself when the page has none, so that its keys still reach it. Once the
     // page is laid out: a page builds part of itself after it is first shown.
     QPointer<AppShell> self(this);
@@ -597,7 +597,8 @@ void AppShell::takeFocus(bool intoPage)
             return;
         if (ui::topOverlay(self))
             return;
-        if (page && ui::focusFirstField(page))
+        // A list's search first, where typing finds what the owner came for; else the first control.
+        if (page && (ui::focusFirstTextField(page) || ui::focusFirstField(page)))
             return;
         if (!focus || !self->isAncestorOf(focus))
             self->setFocus(Qt::OtherFocusReason);

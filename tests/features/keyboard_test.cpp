@@ -183,6 +183,10 @@ TEST(KeyboardOnOpening, EveryScreenOfTheMenuTakesTheKeyboardAndShiftTabReachesTh
             QWidget* focus = QApplication::focusWidget();
             ASSERT_NE(focus, nullptr);
             EXPECT_TRUE(page->isAncestorOf(focus)) << focusPath();
+            // A list with a search opens in it: typing finds at once.
+            const QByteArray path(location);
+            if (path == "/sales" || path == "/purchases" || path == "/parties" || path == "/items")
+                EXPECT_NE(qobject_cast<QLineEdit*>(focus), nullptr) << focusPath();
             // Every list and table of the screen takes the keyboard.
             for (QAbstractItemView* v : page->findChildren<QAbstractItemView*>())
                 if (!qobject_cast<QHeaderView*>(v) && v->isVisible())

@@ -70,8 +70,9 @@ private:
         auto* w = qobject_cast<QWidget*>(watched);
         if (!w || !page_->isAncestorOf(w))
             return false;
+        // A search is not a change to keep.
         if (auto* line = qobject_cast<QLineEdit*>(w))
-            return !line->isReadOnly();
+            return !line->isReadOnly() && line->objectName() != u"search_input";
         if (auto* text = qobject_cast<QPlainTextEdit*>(w))
             return !text->isReadOnly();
         if (auto* text = qobject_cast<QTextEdit*>(w))

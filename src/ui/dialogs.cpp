@@ -4,6 +4,7 @@
 #include "ui/controls/appfield.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/helpers.h"
+#include "ui/focus.h"
 #include "ui/theme.h"
 
 #include <QAction>
@@ -78,6 +79,81 @@ private:
     }
 };
 
+// The controls around the one that had the keyboard when an overlay opened, nearest first, up to (not
+// including) the window.
+QList<QPointer<QWidget>> surroundings(QWidget* w)
+{
+    QList<QPointer<QWidget>> around;
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p && !p->isWindow(); p = p->parentWidget())
+        around << p;
+    return around;
+}
+
+// When nothing in the window has the keyboard, gives it to the first control of the nearest of these
+// that is still there and shown. True when it did.
+bool focusNearest(const QList<QPointer<QWidget>>& around)
+{
+    for (const QPointer<QWidget>& p : around)
+        if (p && p->isVisible() && focusFirstField(p))
+            return true;
+    return false;
+}
+
+bool focusLost(const QWidget* window)
+{
+    const QWidget* focus = QApplication::focusWidget();
+    return !focus || focus == window || focus->window() != window;
+}
+
+// What surrounded the control that had the keyboard when the overlay opened; a child of the overlay.
+class OpenerSurroundings : public QObject {
+public:
+    OpenerSurroundings(QObject* overlay, QList<QPointer<QWidget>> around) : QObject(overlay), around(std::move(around))
+    {
+        setObjectName(QStringLiteral("opener_surroundings"));
+    }
+    QList<QPointer<QWidget>> around;
+};
+
+QList<QPointer<QWidget>> openerSurroundings(const QObject* overlay)
+{
+    auto* kept = overlay->findChild<OpenerSurroundings*>(QStringLiteral("opener_surroundings"), Qt::FindDirectChildrenOnly);
+    return kept ? kept->around : QList<QPointer<QWidget>>{};
+}
+
+// The answer of an overlay often rebuilds the part of the page that opened it (a card redrawn around the
+// chosen party), deleting the control the keyboard went back to. Until the keyboard moves on, this
+// watches that control; when it goes, the keyboard goes to the nearest control still there, so that
+// keys and the page's shortcuts keep working without a click.
+class FocusFollower : public QObject {
+public:
+    static void watch(QWidget* target, QList<QPointer<QWidget>> around)
+    {
+        new FocusFollower(target, std::move(around));
+    }
+
+private:
+    FocusFollower(QWidget* target, QList<QPointer<QWidget>> around)
+        : QObject(target->window()), window_(target->window()), target_(target), around_(std::move(around))
+    {
+        connect(target, &QObject::destroyed, this, [this] {
+            QTimer::singleShot(0, this, [this] {
+                if (window_ && focusLost(window_))
+                    focusNearest(around_);
+                deleteLater();
+            });
+        });
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+            if (now && now != target_)
+                deleteLater();
+        });
+    }
+
+    QPointer<QWidget> window_;
+    QPointer<QWidget> target_;
+    QList<QPointer<QWidget>> around_;
+};
+
 } // namespace
 
 Overlay::Overlay(QWidget* context, QWidget* content, const Options& options)
@@ -124,8 +200,11 @@ Overlay::Overlay(QWidget* context, QWidget* content, const Options& options)
 
 void Overlay::open()
 {
-    if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == window() && !isAncestorOf(focus))
+    if (QWidget* focus = QApplication::focusWidget(); focus && focus->window() == window() && !isAncestorOf(focus)) {
         previousFocus_ = focus;
+        delete findChild<OpenerSurroundings*>(QStringLiteral("opener_surroundings"), Qt::FindDirectChildrenOnly);
+        new OpenerSurroundings(this, surroundings(focus));
+    }
     setGeometry(parentWidget()->rect());
     relayout();
     show();
@@ -154,10 +233,15 @@ void Overlay::finish(const QVariant& value)
     finished_ = true;
     hide();
     // The keyboard goes back to the overlay beneath, or to where it was before this one opened.
-    if (Overlay* below = topOverlay(parentWidget()))
+    if (Overlay* below = topOverlay(parentWidget())) {
         below->takeFocus();
-    else if (previousFocus_ && previousFocus_->isVisible() && previousFocus_->isEnabled())
+    } else if (previousFocus_ && previousFocus_->isVisible() && previousFocus_->isEnabled()) {
         previousFocus_->setFocus(Qt::PopupFocusReason);
+        FocusFollower::watch(previousFocus_, openerSurroundings(this));
+    } else {
+        // The opener was replaced while the overlay was open.
+        focusNearest(openerSurroundings(this));
+    }
     Q_EMIT finished(value);
     deleteLater();
 }

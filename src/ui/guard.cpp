@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/i18n.h"
+#include "core/i18n_messages.h"
 #include "ui/dialogs.h"
 
 #include <QMessageBox>
@@ -47,9 +48,10 @@ QString reasonOf(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const AppError& e) {
-        return e.message();
+        // The program's own messages in the language on screen; SQLite's and the system's stay as they come.
+        return i18n::trMessage(e.message());
     } catch (const std::exception& e) {
-        return QString::fromUtf8(e.what());
+        return i18n::trMessage(QString::fromUtf8(e.what()));
     } catch (...) {
     }
     return i18n::tr(QStringLiteral("Something went wrong"));

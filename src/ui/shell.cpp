@@ -9,6 +9,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/helpers.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/router.h"
 #include "ui/theme.h"
@@ -23,7 +24,9 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -556,8 +559,7 @@ void AppShell::setLocation(const QString& path)
 {
     ShellFrame::setLocation(path);
     refreshSelection();
-    if (tablet_)
-        takeFocus();
+    takeFocus(true);
 }
 
 void AppShell::refreshSelection()
@@ -577,12 +579,30 @@ void AppShell::refreshBusiness()
         static_cast<BizHeader*>(bizHeader_)->setName(businessName(ctx_.state));
 }
 
-void AppShell::takeFocus()
+void AppShell::takeFocus(bool intoPage)
 {
-    // Keys reach the shell when the focus is in it; a page's own field keeps the focus it has.
-    QWidget* focus = QApplication::focusWidget();
-    if (isVisible() && (!focus || !isAncestorOf(focus)))
-        setFocus(Qt::OtherFocusReason);
+    // A page's own control keeps the focus it has. Otherwise the page takes it: its search, else its
+    // first control (first card, first tab) so that keys go straight into the page and Shift+Tab leads back
+    // to the menu; the shell itself when the page has none, so that its keys still reach it. Once the
+    // page is laid out: a page builds part of itself after it is first shown.
+    QPointer<AppShell> self(this);
+    QTimer::singleShot(0, this, [self, intoPage] {
+        if (!self || !self->isVisible())
+            return;
+        QWidget* page = self->pageStack()->currentWidget();
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus->window() != self->window())
+            return;
+        if (focus && (intoPage ? page && page->isAncestorOf(focus) : self->isAncestorOf(focus)))
+            return;
+        if (ui::topOverlay(self))
+            return;
+        // A list's search first, where typing finds what the owner came for; else the first control.
+        if (page && (ui::focusFirstTextField(page) || ui::focusFirstField(page)))
+            return;
+        if (!focus || !self->isAncestorOf(focus))
+            self->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void AppShell::placePlus()

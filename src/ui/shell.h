@@ -63,7 +63,9 @@ private:
     void buildRail();
     void refreshSelection();
     void refreshBusiness();
-    void takeFocus();
+    // Gives the keyboard to the page (intoPage: unless a control of the page has it) or to the shell
+    // (unless a control of the shell or its page has it), on the next turn.
+    void takeFocus(bool intoPage = false);
     void placePlus();
     // Navigation inside the action guard: go replaces the stack, push opens above it.
     void go(const QString& path);

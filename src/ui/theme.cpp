@@ -150,7 +150,8 @@ QString buildStyleSheet(const Theme& t)
     // The field keeps its height; the inset of 14 on every side includes the 1-pixel border.
     const int inputPad = m.inputInset - 1;
     const int inputMinHeight = t.fieldHeight() - 2 * inputPad - 2;
-    const int chipHeight = 34;
+    // Chips and segments grow with their text, so that a larger text size never clips a label.
+    const int chipHeight = std::max(34, static_cast<int>(std::lround(34 * t.textScale)));
 
     QString q;
     // Sizes of plain texts come from the application font (scaled by apply), so that a widget's own
@@ -344,7 +345,9 @@ QColor Theme::color(Role role) const
     return text;
 }
 
-double Theme::size(Text role) const { return typeStyle(role).size * textScale; }
+// Unscaled: every size reaches the screen through font() or px(), which scale it; a scaled size here
+// made the rows drawn from it grow twice with the text size.
+double Theme::size(Text role) const { return typeStyle(role).size; }
 
 QFont Theme::font(Text role) const
 {

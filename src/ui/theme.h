@@ -105,7 +105,7 @@ struct Theme {
 
     [[nodiscard]] bool isDark() const { return brightness == Brightness::dark; }
     [[nodiscard]] QColor color(Role role) const;
-    // A size of the type scale times the text scale.
+    // A size of the type scale, before the text scale (font() and px() apply it once).
     [[nodiscard]] double size(Text role) const;
     // The font of a type-scale role, or of an explicit size and weight; both scaled by the text scale.
     [[nodiscard]] QFont font(Text role) const;

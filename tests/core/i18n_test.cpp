@@ -1,7 +1,10 @@
 #include "core/i18n.h"
+#include "core/i18n_messages.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -25,7 +28,7 @@ static void initTranslationResources()
 
 namespace {
 
-constexpr int tableCount = 10;
+constexpr int tableCount = 11;
 
 // One row of a table file or of the reference key list.
 struct Entry {
@@ -134,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2002);
-    EXPECT_EQ(distinct.size(), 1769);
+    EXPECT_EQ(entryCount, 2071);
+    EXPECT_EQ(distinct.size(), 1838);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)
@@ -267,6 +270,120 @@ TEST_F(I18nTest, KeysMatchExactly)
     }
     EXPECT_NE(i18n::tr(QStringLiteral("Search or scan barcode  (F2)")), QStringLiteral("Search or scan barcode  (F2)"));
     EXPECT_NE(i18n::tr(QStringLiteral("It may have been deleted.")), QStringLiteral("It may have been deleted."));
+}
+
+// Messages built with values where the fault is found, far from the screen, shown in Hindi whole.
+TEST_F(I18nTest, MessagesWithValuesShowInHindi)
+{
+    struct Case {
+        const char* english;
+        const char* hindi;
+    };
+    const std::vector<Case> cases{
+        {"Quantity on line 2 cannot be negative", "पंक्ति 2 पर मात्रा ऋणात्मक नहीं हो सकता"},
+        {"Name is too long (at most 200 characters)", "नाम बहुत लंबा है (ज़्यादा से ज़्यादा 200 अक्षर)"},
+        {"Tax rate of charge 1 cannot be negative", "शुल्क 1 का टैक्स दर ऋणात्मक नहीं हो सकता"},
+        {"Amount on line 3 is too large", "पंक्ति 3 पर राशि बहुत बड़ा है"},
+        {"Amount must be more than 0", "राशि 0 से ज़्यादा होना चाहिए"},
+        {"Payment not found", "भुगतान नहीं मिला"},
+        // A value the user typed stays as typed, even where it looks like a place or a known word.
+        {"The number INV-%1 is already used by another document", "नंबर INV-%1 पहले से किसी दूसरे दस्तावेज़ में इस्तेमाल हो चुका है"},
+        {"The number Sales/12 is already used by another document", "नंबर Sales/12 पहले से किसी दूसरे दस्तावेज़ में इस्तेमाल हो चुका है"},
+        {"The file has too many rows to import (over 1,00,000)", "फ़ाइल में इम्पोर्ट के लिए बहुत ज़्यादा पंक्तियाँ हैं (1,00,000 से ज़्यादा)"},
+        {"Too many wrong PINs. Try again in 30 s.", "बहुत बार गलत PIN डाला गया। 30 s बाद फिर कोशिश करें।"},
+        // A whole text of the table, and a text nothing matches.
+        {"This is not a Kestrune backup file.", "यह Kestrune की बैकअप फ़ाइल नहीं है।"},
+        {"disk I/O error", "disk I/O error"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.english);
+        i18n::setCurrentLang(QStringLiteral("en"));
+        EXPECT_EQ(i18n::trMessage(QString::fromUtf8(c.english)), QString::fromUtf8(c.english));
+        i18n::setCurrentLang(QStringLiteral("hi"));
+        EXPECT_EQ(i18n::trMessage(QString::fromUtf8(c.english)), QString::fromUtf8(c.hindi));
+    }
+}
+
+// Every pattern's Hindi holds the same places as its English.
+TEST_F(I18nTest, EveryPatternKeepsItsPlaces)
+{
+    static const QRegularExpression place(QStringLiteral("%[1-9]"));
+    const auto places = [](const QString& text) {
+        QStringList found;
+        for (auto it = place.globalMatch(text); it.hasNext();)
+            found << it.next().captured();
+        found.sort();
+        return found;
+    };
+    for (const auto& table : tableFiles())
+        for (const Entry& e : table) {
+            SCOPED_TRACE(e.key.toStdString());
+            EXPECT_EQ(places(e.hindi), places(e.key));
+        }
+}
+
+// Every message the program throws at the user (a refusal of the repository, of a file, an import or
+// a restore), and every field name the repository's checks put in one, has its Hindi: a new message
+// without it would show in English on a Hindi screen.
+TEST_F(I18nTest, EveryThrownMessageHasItsHindi)
+{
+    // Faults of the program itself, never the user's to read.
+    const QSet<QString> internal{
+        QStringLiteral("A random draw needs a bound above 0, not %1"),
+        QStringLiteral("Unexpected PDF structure: %1"),
+        QStringLiteral("The file service needs the file dialogs, printing, links and folders"),
+        QStringLiteral("The export has no format sheet to ask on"),
+        QStringLiteral("repository not available"),
+    };
+    const QString literal = QStringLiteral(R"re("((?:[^"\\]|\\.)*)")re");
+    const QList<QRegularExpression> finders{
+        // throw ValidationError(QStringLiteral("..."), with or without values
+        QRegularExpression(QStringLiteral(R"re((?:ValidationError|AppError|FormatError)\(\s*QStringLiteral\()re") + literal
+                           + QStringLiteral(R"re((?:\s*)re") + literal + QStringLiteral(")?")),
+        // the field names of the repository's checks
+        QRegularExpression(QStringLiteral(R"re(checks::\w+\([^;]*?u)re") + literal),
+        QRegularExpression(QStringLiteral(R"re(notFound\()re") + literal),
+    };
+    // Inside the checks themselves every field name is a field's.
+    const QRegularExpression checkedField(QStringLiteral(R"re(\b(?:figure|positive|notNegative|text)\([^;]*?u)re") + literal);
+    QSet<QString> keys;
+    for (const auto& table : tableFiles())
+        for (const Entry& e : table)
+            keys.insert(e.key);
+    QStringList missing;
+    int found = 0;
+    for (const char* folder : {"data", "services", "state", "features"}) {
+        QDirIterator files(QStringLiteral(KESTRUNE_SOURCES "/") + QLatin1String(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")},
+                           QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            const QString source = QString::fromUtf8(file.readAll());
+            QList<QRegularExpression> here = finders;
+            if (path.endsWith(QLatin1String("repo_checks.cpp")))
+                here << checkedField;
+            for (const QRegularExpression& finder : here) {
+                for (auto it = finder.globalMatch(source); it.hasNext();) {
+                    const QRegularExpressionMatch m = it.next();
+                    QString english = m.captured(1) + m.captured(2);
+                    english.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+                    if (english.isEmpty() || internal.contains(english))
+                        continue;
+                    ++found;
+                    // A text followed by the reason it was given ("Could not write the workbook: " + why).
+                    if (english.endsWith(QLatin1String(": ")))
+                        english += QStringLiteral("%1");
+                    if (!keys.contains(english))
+                        missing << QFileInfo(path).fileName() + QStringLiteral(": ") + english;
+                }
+            }
+        }
+    }
+    EXPECT_GT(found, 60);
+    missing.removeDuplicates();
+    EXPECT_EQ(missing, QStringList());
 }
 
 TEST(I18nStartTest, EnglishUntilTheLanguageIsSet)

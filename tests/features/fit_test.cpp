@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QApplication>
 #include <QLayout>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -35,6 +36,14 @@ TEST(FitsFiveHundred, ScreensAndSheetsAskForNoMoreThanTheWindow)
             EXPECT_LE(app.window->minimumSizeHint().width(), 500);
             EXPECT_LE(page->minimumSizeHint().width(), 500) << page->metaObject()->className();
             EXPECT_EQ(app.window->width(), 500);
+            // Chips take their size from the text size in force: a label is never cut off.
+            for (QPushButton* chip : page->findChildren<QPushButton*>()) {
+                if (chip->property("kind").toString() != u"chip" || !chip->isVisible() || chip->text().isEmpty())
+                    continue;
+                const QFontMetrics fm(chip->font());
+                EXPECT_GE(chip->height(), fm.height() + 4) << chip->text().toStdString();
+                EXPECT_GE(chip->width(), chip->sizeHint().width()) << chip->text().toStdString();
+            }
         }
         // The "+" sheet of the shell's quick actions.
         app.open(500, QStringLiteral("/"), 860);

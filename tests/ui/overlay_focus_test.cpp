@@ -152,3 +152,45 @@ TEST(OverlayFocus, KeysPressedWhileTheOverlayItselfHasFocusReachItsContent)
 }
 
 } // namespace
+
+namespace {
+
+// The control that had the keyboard when an overlay opened can be gone when it closes: replaced while
+// the overlay was open, or by what its answer changes (a card drawn again around the answer). The
+// keyboard then goes to the first control of the nearest part of the page still there, never to nothing.
+TEST(OverlayFocus, TheKeyboardGoesToTheNearestControlWhenTheOpenerIsGone)
+{
+    struct Case {
+        const char* name;
+        bool goneBeforeTheAnswer;
+    };
+    for (const Case& c : {Case{"replaced while open", true}, Case{"replaced by the answer", false}}) {
+        SCOPED_TRACE(c.name);
+        Window w;
+        auto* card = new QWidget;
+        auto* row = new QVBoxLayout(card);
+        auto* opener = new QPushButton(QStringLiteral("Select customer"));
+        auto* next = new QPushButton(QStringLiteral("Change"));
+        row->addWidget(opener);
+        row->addWidget(next);
+        static_cast<QVBoxLayout*>(w.page->layout())->insertWidget(0, card);
+        QApplication::processEvents();
+        opener->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), opener);
+
+        ui::Overlay* o = w.openDialog(QStringLiteral("picker"));
+        QObject::connect(o, &ui::Overlay::finished, o, [&, opener] {
+            if (!c.goneBeforeTheAnswer)
+                delete opener;
+        });
+        if (c.goneBeforeTheAnswer)
+            delete opener;
+        o->finish(QStringLiteral("Corner Stores"));
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(QApplication::focusWidget(), next);
+    }
+}
+
+} // namespace

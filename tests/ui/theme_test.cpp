@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QFontMetrics>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -114,6 +116,36 @@ TEST(ThemeBuild, SameResultOnEveryCallAndScaledText)
     EXPECT_EQ(big.font(Text::titleLarge).pixelSize(), 31);
     EXPECT_TRUE(big.styleSheet.contains(QStringLiteral("font-size: 20px")));
     EXPECT_EQ(buildTheme(Brightness::light, 0).textScale, 1.0);
+}
+
+// A role's size reaches the screen scaled once, whichever way a row asks for its font: a list's second
+// line drawn from size(bodySmall) is never larger than the name above it, at any text size.
+TEST(ThemeBuild, EveryTextSizeScalesARolesSizeOnce)
+{
+    for (double scale : {1.0, 1.2, 1.4}) {
+        SCOPED_TRACE(scale);
+        const Theme t = buildTheme(Brightness::light, scale);
+        for (Text role : {Text::bodySmall, Text::bodyMedium, Text::bodyLarge, Text::titleSmall, Text::titleLarge}) {
+            EXPECT_EQ(t.font(t.size(role), QFont::Bold).pixelSize(), t.font(role).pixelSize());
+            EXPECT_EQ(t.px(t.size(role)), t.font(role).pixelSize());
+        }
+        EXPECT_LT(t.font(t.size(Text::bodySmall)).pixelSize(), t.font(15, QFont::Bold).pixelSize());
+    }
+}
+
+// Chips grow with their text: at the largest size a chip's label has room in its height.
+TEST(ThemeBuild, ChipsGrowWithTheTextSize)
+{
+    QRegularExpression chip(QStringLiteral(R"(QPushButton\[kind="chip"\] \{[^}]*min-height: (\d+)px;[^}]*font-size: (\d+)px)"));
+    for (double scale : {1.0, 1.4}) {
+        SCOPED_TRACE(scale);
+        const Theme t = buildTheme(Brightness::light, scale);
+        const QRegularExpressionMatch m = chip.match(t.styleSheet);
+        ASSERT_TRUE(m.hasMatch());
+        QFont f = t.font(13, QFont::Medium);
+        f.setPixelSize(m.captured(2).toInt());
+        EXPECT_GE(m.captured(1).toInt(), QFontMetrics(f).height() + 8);
+    }
 }
 
 TEST(ThemeApply, ModesAndTheSwitchOfBrandPictures)

@@ -1958,6 +1958,14 @@ void DocEditorScreen::addItem(const Item& item)
     const AddedLine added = model_->addItem(item);
     if (added.openEditor && added.index >= 0)
         editLine(added.index);
+    else
+        focusItemSearch();
+}
+
+void DocEditorScreen::focusItemSearch()
+{
+    if (cards_ && cards_->search && cards_->search->isVisible())
+        cards_->search->lineEdit()->setFocus(Qt::OtherFocusReason);
 }
 
 void DocEditorScreen::addFromCode(const QString& code)
@@ -2024,8 +2032,12 @@ void DocEditorScreen::chooseParty()
         QPointer<DocEditorScreen> self(this);
         const QString type = model_->doc().type.isSales() ? QStringLiteral("customer") : QStringLiteral("supplier");
         ui::pickParty(this, ctx_, type, [self](std::optional<Party> party) {
-            if (party && self)
-                ui::guard(self, tx("Something went wrong"), [&] { self->model_->chooseParty(*party); });
+            if (!party || !self)
+                return;
+            ui::guard(self, tx("Something went wrong"), [&] { self->model_->chooseParty(*party); });
+            // The party card is redrawn around the party, and the button that opened the chooser goes
+            // with it: the next thing to do is to add items.
+            self->focusItemSearch();
         });
     });
 }

@@ -97,6 +97,8 @@ private:
     // Actions
     void editLine(int index);
     void addItem(const Item& item);
+    // The keyboard to the item search, where the next line is added.
+    void focusItemSearch();
     void addFromCode(const QString& code);
     void addCustomLine();
     void chooseParty();

@@ -50,6 +50,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace docs {
 
@@ -57,12 +58,17 @@ namespace {
 
 using text::tx;
 
-// The column widths of the wide list.
-constexpr int dateWidth = 104;
-constexpr int numberWidth = 130;
-constexpr int amountWidth = 130;
+// The column widths of the wide list, at the normal text size; they grow with a larger one, so that a
+// date or an amount never runs into the next column.
+int scaledWidth(int width)
+{
+    return static_cast<int>(std::lround(width * std::max(1.0, theme::current().textScale)));
+}
+int dateWidth() { return scaledWidth(104); }
+int numberWidth() { return scaledWidth(130); }
+int amountWidth() { return scaledWidth(130); }
 constexpr int statusGap = 16;
-constexpr int statusWidth = 100;
+int statusWidth() { return scaledWidth(100); }
 constexpr int menuWidth = 40;
 constexpr int rowInset = 14;
 constexpr int maxListWidth = 1200;
@@ -145,16 +151,16 @@ private:
         const int h = r.height();
         p->setFont(tabular);
         p->setPen(t.text);
-        p->drawText(QRect(x, top, dateWidth, h), Qt::AlignLeft | Qt::AlignVCenter, calc::dateShort(doc.date.date()));
-        x += dateWidth;
+        p->drawText(QRect(x, top, dateWidth(), h), Qt::AlignLeft | Qt::AlignVCenter, calc::dateShort(doc.date.date()));
+        x += dateWidth();
         p->setFont(semi);
-        p->drawText(QRect(x, top, numberWidth - 8, h), Qt::AlignLeft | Qt::AlignVCenter,
-                    QFontMetrics(semi).elidedText(doc.number, Qt::ElideRight, numberWidth - 8));
-        x += numberWidth;
+        p->drawText(QRect(x, top, numberWidth() - 8, h), Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(semi).elidedText(doc.number, Qt::ElideRight, numberWidth() - 8));
+        x += numberWidth();
         const int right = r.right() - rowInset - menuWidth;
-        const int statusLeft = right - statusWidth;
-        const int balanceLeft = statusLeft - statusGap - amountWidth;
-        const int totalLeft = balanceLeft - amountWidth;
+        const int statusLeft = right - statusWidth();
+        const int balanceLeft = statusLeft - statusGap - amountWidth();
+        const int totalLeft = balanceLeft - amountWidth();
         int partyLeft = x;
         if (screen_->group().key == u"all") {
             tag_.setType(doc.type);
@@ -181,16 +187,16 @@ private:
         }
         p->setFont(bold);
         p->setPen(t.text);
-        p->drawText(QRect(totalLeft, top, amountWidth, h), Qt::AlignRight | Qt::AlignVCenter, MoneyText::textFor(doc.total));
+        p->drawText(QRect(totalLeft, top, amountWidth(), h), Qt::AlignRight | Qt::AlignVCenter, MoneyText::textFor(doc.total));
         if (!doc.type.isLedger() || cancelled) {
             p->setFont(body);
             p->setPen(t.textMuted);
-            p->drawText(QRect(balanceLeft, top, amountWidth, h), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u2014"));
+            p->drawText(QRect(balanceLeft, top, amountWidth(), h), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("\u2014"));
         } else {
             const double balance = balanceOf(doc);
             p->setFont(tabular);
             p->setPen(isOpen(balance) ? balanceColor(doc) : t.textMuted);
-            p->drawText(QRect(balanceLeft, top, amountWidth, h), Qt::AlignRight | Qt::AlignVCenter, MoneyText::textFor(balance));
+            p->drawText(QRect(balanceLeft, top, amountWidth(), h), Qt::AlignRight | Qt::AlignVCenter, MoneyText::textFor(balance));
         }
         chip_.setCode(shownStatus(doc));
         const QSize cs = chip_.sizeHint();
@@ -365,13 +371,13 @@ void DocListScreen::build()
         head->addWidget(l, width > 0 ? 0 : 1);
         return l;
     };
-    headLabel("Date", dateWidth, Qt::AlignLeft);
-    headLabel("Number", numberWidth, Qt::AlignLeft);
+    headLabel("Date", dateWidth(), Qt::AlignLeft);
+    headLabel("Number", numberWidth(), Qt::AlignLeft);
     headLabel("Party", 0, Qt::AlignLeft);
-    headLabel("Total", amountWidth, Qt::AlignRight);
-    headLabel("Balance", amountWidth, Qt::AlignRight);
+    headLabel("Total", amountWidth(), Qt::AlignRight);
+    headLabel("Balance", amountWidth(), Qt::AlignRight);
     head->addSpacing(statusGap);
-    headLabel("Status", statusWidth, Qt::AlignLeft);
+    headLabel("Status", statusWidth(), Qt::AlignLeft);
     head->addSpacing(menuWidth);
     listColumn->addWidget(header_);
 
@@ -511,6 +517,9 @@ QWidget* DocListScreen::buildFilters()
 
     groupRow_ = new QWidget;
     auto* chips = new QHBoxLayout(groupRow_);
+    // The row keeps the width its chips ask for at the text size in force (known once the style sheet
+    // has polished them), not the scroll area's: a long row scrolls sideways rather than cutting labels.
+    chips->setSizeConstraint(QLayout::SetFixedSize);
     chips->setContentsMargins(0, 0, 0, 0);
     chips->setSpacing(8);
     for (const DocGroup& g : docGroups(sales_)) {
@@ -518,6 +527,8 @@ QWidget* DocListScreen::buildFilters()
         ui::setKind(chip, "chip");
         chip->setObjectName(QStringLiteral("group_") + g.key);
         chip->setCursor(Qt::PointingHandCursor);
+        // Whole labels at any text size: a row wider than the list scrolls rather than squeezing them.
+        chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         connect(chip, &QPushButton::clicked, this, [this, key = g.key] { setGroup(key); });
         chips->addWidget(chip);
         groupChips_ << chip;

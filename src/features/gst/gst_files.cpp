@@ -103,6 +103,15 @@ QStringList problemLines(const ExportResult& result)
     return out;
 }
 
+QString problemFixLocation(const QString& problem, const QString& docId, const std::optional<QString>& partyId)
+{
+    if (problem.startsWith(u"Business "))
+        return QStringLiteral("/settings/business");
+    if ((problem.startsWith(u"Party ") || problem.startsWith(u"Buyer ")) && partyId && !partyId->isEmpty())
+        return QStringLiteral("/parties/") + *partyId + QStringLiteral("/edit");
+    return QStringLiteral("/doc/") + docId + QStringLiteral("/edit");
+}
+
 void DocSelection::load(QList<Doc> candidates, int periodGeneration)
 {
     candidates_ = std::move(candidates);
@@ -659,7 +668,25 @@ JsonResultPage::JsonResultPage(const AppContext& ctx, const QString& title, cons
     column->setSpacing(12);
     const QStringList problems = gst_files::problemLines(result);
     auto* warnings = new WarningsCard;
+    warnings->setObjectName(QStringLiteral("gst_json_problems"));
     warnings->setWarnings(problems, say("Fix these before upload"));
+    // Each problem opens where it is fixed; the file is made again afterwards, so this page closes.
+    QStringList fixAt;
+    for (const DocProblems& d : result.problems) {
+        const std::optional<Doc> doc = ctx_.state.repo().doc(d.docId);
+        for (const QString& p : d.problems)
+            fixAt << gst_files::problemFixLocation(p, d.docId, doc ? doc->partyId : std::nullopt);
+    }
+    warnings->setLineAction([this, fixAt](int index) {
+        ui::guard(this, say("Something went wrong"), [&] {
+            const QString location = fixAt.value(index);
+            if (location.isEmpty())
+                return;
+            if (ui::Overlay* page = ui::topOverlay(this); page && page->isAncestorOf(this))
+                page->dismiss();
+            ctx_.router.push(location);
+        });
+    });
     column->addWidget(warnings);
     if (problems.isEmpty()) {
         auto* ok = new QFrame;

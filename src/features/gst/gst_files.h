@@ -45,6 +45,11 @@ namespace gst_files {
 [[nodiscard]] QString tallyFileName(const Business* business, const GstPeriod& period);
 // The problems of a portal file as "<number>: <problem>" lines, in document order.
 [[nodiscard]] QStringList problemLines(const ExportResult& result);
+// Where a problem of a bill in a portal file is mended: the business's settings for the business's own
+// details, the form of the bill's party for the party's or buyer's (pincode, state, address, GSTIN),
+// else the bill's editor (vehicle, distance, HSN, number).
+[[nodiscard]] QString problemFixLocation(const QString& problem, const QString& docId,
+                                         const std::optional<QString>& partyId);
 
 // The bills ticked on the e-way bill and e-invoice screens. The ticks are made again from the
 // preselection whenever the period changes (even back to the same one); otherwise they survive

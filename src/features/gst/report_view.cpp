@@ -296,15 +296,38 @@ void WarningsCard::setWarnings(const QStringList& warnings, const QString& title
     redraw();
 }
 
+void WarningsCard::setLineAction(std::function<void(int index)> open)
+{
+    open_ = std::move(open);
+    lines_->setTextFormat(Qt::RichText);
+    lines_->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    lines_->setOpenExternalLinks(false);
+    lines_->setFocusPolicy(Qt::StrongFocus);
+    connect(lines_, &QLabel::linkActivated, this, [this](const QString& link) {
+        bool ok = false;
+        const int index = link.toInt(&ok);
+        if (ok && open_ && index >= 0 && index < warnings_.size())
+            open_(index);
+    });
+    redraw();
+}
+
 void WarningsCard::redraw()
 {
     setVisible(!warnings_.isEmpty());
     const QString count = QStringLiteral(" (%1)").arg(warnings_.size());
     heading_->setText((title_.isEmpty() ? say("Check before filing") : title_) + count);
     QStringList shown = expanded_ ? warnings_ : warnings_.mid(0, 3);
-    for (QString& line : shown)
-        line.prepend(QStringLiteral("• "));
-    lines_->setText(shown.join(QLatin1Char('\n')));
+    if (open_) {
+        const QString link = theme::current().scheme.primary.name();
+        for (qsizetype i = 0; i < shown.size(); ++i)
+            shown[i] = QStringLiteral("• <a href=\"%1\" style=\"color: %2;\">%3</a>").arg(i).arg(link, shown[i].toHtmlEscaped());
+        lines_->setText(shown.join(QStringLiteral("<br>")));
+    } else {
+        for (QString& line : shown)
+            line.prepend(QStringLiteral("• "));
+        lines_->setText(shown.join(QLatin1Char('\n')));
+    }
     toggle_->setVisible(warnings_.size() > 3);
     toggle_->setText((expanded_ ? say("Show less") : say("Show all")) + count);
 }
@@ -358,7 +381,7 @@ CodePreview::CodePreview(int maxChars, QWidget* parent) : QFrame(parent), maxCha
     view_->setLineWrapMode(QPlainTextEdit::NoWrap);
     view_->setFrameShape(QFrame::NoFrame);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(theme::current().size(theme::Text::bodySmall) * 0.75);
+    mono.setPointSizeF(theme::current().px(theme::current().size(theme::Text::bodySmall)) * 0.75);
     view_->setFont(mono);
     view_->setMinimumHeight(160);
     view_->setMaximumHeight(320);

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QString>
+
+#include <functional>
 #include <QStringList>
 #include <QVariant>
 
@@ -110,10 +112,14 @@ class WarningsCard : public QFrame {
 public:
     explicit WarningsCard(QWidget* parent = nullptr);
     void setWarnings(const QStringList& warnings, const QString& title = {});
+    // Makes each line a link (reached by Tab, followed by Enter or a click) that calls `open` with the
+    // line's index, so that a problem leads to where it is fixed.
+    void setLineAction(std::function<void(int index)> open);
     [[nodiscard]] bool expanded() const { return expanded_; }
 
 private:
     void redraw();
+    std::function<void(int)> open_;
     QStringList warnings_;
     QString title_;
     bool expanded_ = false;

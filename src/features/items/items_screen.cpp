@@ -594,15 +594,20 @@ void ItemsScreen::placeFab()
 
 void ItemsScreen::followRoute(const RouteMatch& match)
 {
+    // Every opening from the menu or an address starts the list afresh: the filters, search and sheets
+    // of the last visit would hide what the owner now looks for; the address's category or filter
+    // applies.
     const ItemListParams params = ItemListParams::of(match);
-    if (params == params_)
-        return;
-    // Another category or filter in the address starts the list afresh.
+    for (ui::Overlay* open : ui::openOverlays(this))
+        open->dismiss();
     params_ = params;
     state_ = ItemListState::opening(params);
     search_->setText(QString());
     searchTimer_->stop();
-    ui::guard(this, tx("Something went wrong"), [this] { reload(); });
+    ui::guard(this, tx("Something went wrong"), [this] {
+        showDetail();
+        reload();
+    });
 }
 
 void ItemsScreen::setSearch(const QString& text)

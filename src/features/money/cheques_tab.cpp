@@ -443,6 +443,12 @@ void ChequesTab::buildChips()
     int all = 0;
     for (const ChequeFigure& f : figures_)
         all += f.count;
+    // The chips are made after the list and its empty state, yet Tab takes them first, as they stand:
+    // after the last control that Tab reaches before their row.
+    QWidget* previous = nullptr;
+    for (QWidget* w = chips_->previousInFocusChain(); w && w != chips_ && !previous; w = w->previousInFocusChain())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->isWindow() && isAncestorOf(w))
+            previous = w;
     const auto addChip = [&](const QString& text, const std::optional<QString>& status) {
         auto* chip = choiceChip(text, status_ == status);
         chip->setObjectName(QStringLiteral("cheques_chip_") + status.value_or(QStringLiteral("all")));
@@ -450,6 +456,9 @@ void ChequesTab::buildChips()
             ui::guard(this, tx("Something went wrong"), [&] { setStatus(on ? status : std::nullopt); });
         });
         line->addWidget(chip);
+        if (previous)
+            QWidget::setTabOrder(previous, chip);
+        previous = chip;
     };
     addChip(tx("All") + QStringLiteral(" (") + QString::number(all) + u')', std::nullopt);
     for (const QString& s : chequeStatuses())

@@ -3,6 +3,7 @@
 #include "core/calc.h"
 #include "core/constants.h"
 #include "core/i18n.h"
+#include "core/i18n_messages.h"
 #include "core/errors.h"
 #include "data/repo.h"
 #include "data/repo_checks.h"
@@ -274,7 +275,7 @@ ImportResult importParties(Repo& repo, const Business& business, const files::Ta
             } catch (const ValidationError& e) {
                 ++result.refused;
                 if (result.firstRefusal.isEmpty())
-                    result.firstRefusal = files::shortName(name) + QStringLiteral(": ") + e.message();
+                    result.firstRefusal = files::shortName(name) + QStringLiteral(": ") + i18n::trMessage(e.message());
                 continue;
             }
             repo.saveParty(party);

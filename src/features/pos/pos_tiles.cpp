@@ -581,6 +581,8 @@ ItemsPane::ItemsPane(PosController& controller, Actions actions, QWidget* parent
     chipBox_ = new QWidget;
     chipBox_->setProperty("kind", QStringLiteral("transparent"));
     chipRow_ = new QHBoxLayout(chipBox_);
+    // Never narrower than the chips: a long row scrolls sideways.
+    chipRow_->setSizeConstraint(QLayout::SetFixedSize);
     chipRow_->setContentsMargins(0, 0, 0, 0);
     chipRow_->setSpacing(8);
     chipRow_->addStretch(1);
@@ -648,6 +650,8 @@ void ItemsPane::setCategories(const QStringList& categories, const std::optional
                 chip->setObjectName(QStringLiteral("pos_category_%1").arg(chips_.size()));
                 chip->setCursor(Qt::PointingHandCursor);
                 chip->setFocusPolicy(Qt::NoFocus);
+                // Whole labels: a row wider than the pane scrolls rather than squeezing its chips.
+                chip->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
                 chip->setProperty("value", value ? QVariant(*value) : QVariant());
                 connect(chip, &QPushButton::clicked, this, [this, value] { if (actions_.category) actions_.category(value); });
                 chipRow_->insertWidget(int(chips_.size()), chip);
@@ -656,6 +660,9 @@ void ItemsPane::setCategories(const QStringList& categories, const std::optional
             add(say("All"), std::nullopt);
             for (const QString& c : categories)
                 add(c, c);
+            // The chips' height follows the text size, known once the style sheet has polished them.
+            chips_.first()->ensurePolished();
+            chipScroll_->setFixedHeight(std::max(46, chips_.first()->sizeHint().height() + 12));
         }
     }
     chipScroll_->setVisible(!categories.isEmpty());

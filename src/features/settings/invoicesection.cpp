@@ -248,7 +248,8 @@ void InvoiceSection::showForm()
     QPushButton* none = chip(tr("None"), QStringLiteral("invoice_copy_none"));
     connect(none, &QPushButton::clicked, this, [this] { chooseCopyLabel(QString()); });
     copyChips_ << none;
-    texts << chipGrid(copyChips_, 4);
+    // Four to a row fit a narrow column at the normal text size; two at the larger ones.
+    texts << chipGrid(copyChips_, theme::current().textScale > 1.2 ? 2 : 4);
     copyLabel_ = new AppField(tr("Copy label text"), {.text = form_.copyLabel, .capitals = AppField::Capitals::characters});
     copyLabel_->setObjectName(QStringLiteral("invoice_copy_label"));
     // "&" would mark a shortcut letter in a field label.

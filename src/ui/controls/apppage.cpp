@@ -2,16 +2,105 @@
 
 #include "core/i18n.h"
 #include "ui/controls/buttons.h"
+#include "ui/dialogs.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextEdit>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include <utility>
+
+namespace {
+
+// Escape leaves a page that has a way back, as its back arrow does; when something was typed on the page
+// it asks first, so that a stray key never throws away a half-filled form. Escape reaches the page only
+// when nothing inside took it (an open list, a field's own use, a page's own Escape).
+class EscapeLeaves : public QObject {
+public:
+    EscapeLeaves(QWidget* page, std::function<void()> leave) : QObject(page), page_(page), leave_(std::move(leave))
+    {
+        // On the application: typing happens in the page's fields, and Escape comes to the page itself
+        // only after they passed it on.
+        qApp->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == page_ || holdsPage(watched)) {
+            if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !page_->isVisible())
+                return false;
+            leave();
+            return true;
+        }
+        if (!typed_ && !key->text().isEmpty() && key->text().at(0).isPrint() && typesInto(watched))
+            typed_ = true;
+        return false;
+    }
+
+private:
+    // The screen around the page (up to the navigator holding it): a key that reaches it while the
+    // screen itself has the focus is the page's too.
+    bool holdsPage(QObject* watched) const
+    {
+        for (QWidget* p = page_->parentWidget(); p && !p->isWindow() && !qobject_cast<QStackedWidget*>(p); p = p->parentWidget())
+            if (p == watched)
+                return true;
+        return false;
+    }
+
+    // A text field of this page that takes the key.
+    bool typesInto(QObject* watched) const
+    {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (!w || !page_->isAncestorOf(w))
+            return false;
+        // A search is not a change to keep.
+        if (auto* line = qobject_cast<QLineEdit*>(w))
+            return !line->isReadOnly() && line->objectName() != u"search_input";
+        if (auto* text = qobject_cast<QPlainTextEdit*>(w))
+            return !text->isReadOnly();
+        if (auto* text = qobject_cast<QTextEdit*>(w))
+            return !text->isReadOnly();
+        return qobject_cast<QAbstractSpinBox*>(w) != nullptr;
+    }
+
+    void leave()
+    {
+        if (!typed_) {
+            leave_();
+            return;
+        }
+        QPointer<EscapeLeaves> self(this);
+        ui::confirm(page_, i18n::tr(QStringLiteral("Discard changes?")), i18n::tr(QStringLiteral("Discard")),
+                    [self](bool discard) {
+                        if (discard && self)
+                            self->leave_();
+                    },
+                    {.danger = true, .message = i18n::tr(QStringLiteral("What you typed on this page will be lost."))});
+    }
+
+    QWidget* page_;
+    std::function<void()> leave_;
+    bool typed_ = false;
+};
+
+} // namespace
 
 AppPage::AppPage(const QString& title, QWidget* body, const Options& options, QWidget* parent)
     : QWidget(parent), body_(body), fab_(options.fab), bottomBar_(options.bottomBar)
@@ -36,6 +125,7 @@ AppPage::AppPage(const QString& title, QWidget* body, const Options& options, QW
         connect(back, &QToolButton::clicked, this, [onBack = options.onBack] { onBack(); });
         barRow->addWidget(back);
         barRow->addSpacing(4);
+        new EscapeLeaves(this, options.onBack);
     }
     title_ = ui::textLabel(title, theme::Text::titleLarge, QFont::Bold);
     title_->setObjectName(QStringLiteral("app_bar_title"));

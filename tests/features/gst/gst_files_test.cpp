@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -195,6 +196,81 @@ struct EwayShop : GstApp {
     }
     QString exact, under, big;
 };
+
+// Where each problem of a portal file is mended: the business's own details in its settings, the
+// party's or buyer's in the party's form, the rest in the bill.
+TEST(PortalProblems, EachProblemLeadsToWhereItIsFixed)
+{
+    struct Case {
+        const char* problem;
+        std::optional<QString> party;
+        const char* location;
+    };
+    const QString party = QStringLiteral("p1");
+    for (const Case& c : std::vector<Case>{
+             {"Party pincode missing.", party, "/parties/p1/edit"},
+             {"Party state missing.", party, "/parties/p1/edit"},
+             {"Buyer GSTIN missing or invalid.", party, "/parties/p1/edit"},
+             {"Party GSTIN \"27X\" is not valid, sent as URP.", party, "/parties/p1/edit"},
+             {"Business pincode missing.", party, "/settings/business"},
+             {"Vehicle no. and transporter ID missing (Part-B must be filled on the portal).", party, "/doc/d1/edit"},
+             {"HSN missing for \"Rice\".", party, "/doc/d1/edit"},
+             // A walk-in bill's party details are the bill's own.
+             {"Party pincode missing.", std::nullopt, "/doc/d1/edit"},
+         }) {
+        SCOPED_TRACE(c.problem);
+        EXPECT_EQ(gst_files::problemFixLocation(QString::fromUtf8(c.problem), QStringLiteral("d1"), c.party),
+                  QString::fromLatin1(c.location));
+    }
+}
+
+// On the e-way bill file's page each problem is a link: the party's missing pincode opens the party's
+// form, the missing vehicle the bill, and the page over the screen closes for them.
+TEST(EwayScreenTest, EachProblemOpensThePartyOrTheBillItNames)
+{
+    EwayShop s;
+    const QString shop = s.app.repo->saveParty(
+        Party{.businessId = s.bizId, .name = QStringLiteral("Gokul Stores"), .stateCode = QStringLiteral("27")});
+    const QString bill = s.sale(QDate(2025, 3, 6), shop, {GstApp::line(60000, 0)});
+    auto* page = opened<EwayScreen>(s, QStringLiteral("/gst/eway_json"));
+    ASSERT_NE(page, nullptr);
+    for (const QString& id : page->selection().chosen())
+        if (id != bill)
+            page->selection().toggle(id);
+    ASSERT_EQ(page->selection().chosen(), QStringList{bill});
+
+    struct Case {
+        const char* problem;
+        QString location;
+    };
+    for (const Case& c : {Case{"Party pincode missing.", QStringLiteral("/parties/") + shop + QStringLiteral("/edit")},
+                          Case{"Vehicle no. and transporter ID missing", QStringLiteral("/doc/") + bill + QStringLiteral("/edit")}}) {
+        SCOPED_TRACE(c.problem);
+        page->create();
+        AppFixture::settle();
+        auto* result = s.app.window->findChild<JsonResultPage*>();
+        ASSERT_NE(result, nullptr);
+        auto* lines = result->findChild<QLabel*>(QStringLiteral("gst_warnings_lines"));
+        ASSERT_NE(lines, nullptr);
+        EXPECT_TRUE(lines->focusPolicy() & Qt::TabFocus) << "the problems are not reached by Tab";
+        QString link;
+        static const QRegularExpression anchor(QStringLiteral(R"re(<a href="(\d+)"[^>]*>([^<]*)</a>)re"));
+        for (auto it = anchor.globalMatch(lines->text()); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            if (m.captured(2).contains(QString::fromUtf8(c.problem)))
+                link = m.captured(1);
+        }
+        ASSERT_FALSE(link.isEmpty()) << lines->text().toStdString();
+        Q_EMIT lines->linkActivated(link);
+        AppFixture::settle();
+        EXPECT_EQ(s.app.router->location(), c.location);
+        EXPECT_EQ(s.app.window->findChild<JsonResultPage*>(), nullptr);
+        s.app.router->pop();
+        AppFixture::settle();
+        page = dynamic_cast<EwayScreen*>(s.app.page());
+        ASSERT_NE(page, nullptr);
+    }
+}
 
 TEST(EwayScreenTest, PreselectsFromFiftyThousandAndKeepsOnlyLiveBills)
 {

@@ -1,6 +1,7 @@
 #include "core/db.h"
 
 #include "core/errors.h"
+#include "core/longwrite.h"
 #include "core/schema.h"
 
 #include <QDate>
@@ -696,6 +697,20 @@ namespace {
 // How long a write waits for another copy of the program to finish its own before giving up.
 constexpr int busyTimeoutMs = 5000;
 
+// The long writes (db::LongWrite) running in this process now, on any connection.
+std::atomic<int> longWrites{0};
+
+// The busy handler of the connections that write: wait in short sleeps up to the timeout, and for as
+// long as a long write of this process runs, since it holds the lock longer than any timeout would.
+int waitForWriter(void*, int attempt)
+{
+    constexpr int stepMs = 5;
+    if (attempt * stepMs >= busyTimeoutMs && longWrites.load() == 0)
+        return 0;
+    sqlite3_sleep(stepMs);
+    return 1;
+}
+
 // Whether the existing file opens for writing: the test SQLite makes only at the first save.
 bool opensForWriting(const QString& path)
 {
@@ -745,7 +760,7 @@ std::unique_ptr<Db> Db::open(const QString& path)
         throw DbError(message, code);
     }
     sqlite3_extended_result_codes(raw, 1);
-    sqlite3_busy_timeout(raw, busyTimeoutMs);
+    sqlite3_busy_handler(raw, waitForWriter, nullptr);
     std::unique_ptr<Db> db(new Db(raw));
     db->init_(); // on failure the connection closes, discarding an unfinished schema
     return db;
@@ -1008,7 +1023,8 @@ void beginImmediate(Cache& cache)
             cache.execSql(QStringLiteral("BEGIN IMMEDIATE"), true);
             return;
         } catch (const DbError& e) {
-            if ((e.code() & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+            if ((e.code() & 0xff) != SQLITE_BUSY
+                || (std::chrono::steady_clock::now() >= deadline && longWrites.load() == 0))
                 throw;
         }
         sqlite3_sleep(5);
@@ -1343,8 +1359,37 @@ void Db::foldWal(const QString& path)
         fail(rc);
 }
 
+namespace {
+// The TableProgress of this thread, if any.
+thread_local const std::function<void(int)>* tableProgress = nullptr;
+} // namespace
+
+db::LongWrite::LongWrite()
+{
+    ++longWrites;
+}
+
+db::LongWrite::~LongWrite()
+{
+    --longWrites;
+}
+
+db::TableProgress::TableProgress(std::function<void(int)> f) : f_(std::move(f)), previous_(tableProgress)
+{
+    tableProgress = &f_;
+}
+
+db::TableProgress::~TableProgress()
+{
+    tableProgress = previous_;
+}
+
 QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables)
 {
+    const auto tableDone = [](int done) {
+        if (tableProgress && *tableProgress)
+            (*tableProgress)(done);
+    };
     for (const QString& table : tables)
         if (!schema::hasTable(table))
             throw DbError(QStringLiteral("no such table: %1").arg(table), SQLITE_ERROR);
@@ -1402,7 +1447,9 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
                 for (const QString& name : derived.triggers)
                     run(QStringLiteral("DROP TRIGGER IF EXISTS main.") + name, {}, nullptr);
             }
-        for (const QString& table : tables) {
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            const QString& table = tables.at(i);
+            tableDone(int(i));
             Rows found;
             run(QStringLiteral("SELECT name FROM src.sqlite_master WHERE type = 'table' AND name = ?"), {table}, &found);
             run(QLatin1StringView("DELETE FROM main.") + table, {}, nullptr);
@@ -1422,6 +1469,7 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
                     + QLatin1StringView(") SELECT ") + cols + QLatin1StringView(" FROM src.") + table,
                 {}, nullptr);
         }
+        tableDone(int(tables.size()));
         for (const schema::Derived* derived : refill)
             addDerived(*this, *derived, [&](const QString& sql) { run(sql, {}, nullptr); });
         run(QStringLiteral("COMMIT"), {}, nullptr);

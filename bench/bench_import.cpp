@@ -1,8 +1,11 @@
 // Reading a large workbook for an import: 100,000 rows of 39 cells (numbers, short texts and dates),
-// about 11 MB, written once with libxlsxwriter. Reports the time and, as counters, the file's size and
-// how far the process's peak memory rose while reading it.
-//   ReadWorkbook  files::readTable: the rows as texts, as the import gets them.
-//   Floor         the same sheet unpacked and its XML walked to the end, keeping nothing.
+// about 11 MB, written once with libxlsxwriter. Reports the time and, as counters, the file's size, the
+// size of its sheet's XML unpacked, and how far the process's peak memory rose while reading it (the
+// first case runs first, so its rise is its own; a later case shows only what it adds above that).
+//   ReadForImport  files::readTableCompact: the rows as the imports get them (one buffer of texts).
+//                  peak_per_sheet_xml is its peak rise over the unpacked sheet XML (held at most 3).
+//   ReadWorkbook   files::readTable: the same rows as a list of lists of texts, for small tables.
+//   Floor          the same sheet unpacked and its XML walked to the end, keeping nothing.
 #include "services/table_import.h"
 #include "xmlfloor.h"
 
@@ -58,11 +61,19 @@ struct BigWorkbook {
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error("could not read the workbook");
         bytes = file.readAll();
+        zip_t* zip = zip_open(name.constData(), ZIP_RDONLY, nullptr);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (!zip || zip_stat(zip, "xl/worksheets/sheet1.xml", 0, &stat) != 0)
+            throw std::runtime_error("could not find the sheet");
+        sheetXml = qint64(stat.size);
+        zip_discard(zip);
     }
 
     QTemporaryDir dir;
     QString path;
     QByteArray bytes;
+    qint64 sheetXml = 0; // bytes of the sheet's XML unpacked
 };
 
 const BigWorkbook& workbook()
@@ -70,6 +81,26 @@ const BigWorkbook& workbook()
     static const BigWorkbook book;
     return book;
 }
+
+void ReadForImport(benchmark::State& state)
+{
+    const BigWorkbook& book = workbook();
+    const double before = peakMb();
+    qsizetype cells = 0;
+    for (auto _ : state) {
+        const files::Table rows = files::readTableCompact(book.bytes, QStringLiteral("big.xlsx"));
+        cells = rows.size() * rows.width();
+        benchmark::DoNotOptimize(rows.cell(0, 0));
+    }
+    const double rise = peakMb() - before;
+    const double sheetMb = double(book.sheetXml) / (1024.0 * 1024.0);
+    state.counters["cells"] = double(cells);
+    state.counters["file_mb"] = double(book.bytes.size()) / (1024.0 * 1024.0);
+    state.counters["sheet_xml_mb"] = sheetMb;
+    state.counters["peak_rise_mb"] = rise;
+    state.counters["peak_per_sheet_xml"] = rise / sheetMb;
+}
+BENCHMARK(ReadForImport)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void ReadWorkbook(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 
 #include "core/daytext.h"
 #include "core/errors.h"
+#include "core/longwrite.h"
 #include "core/schema.h"
 
 #include <QDate>
@@ -771,9 +772,13 @@ namespace {
 // How long a write waits for another copy of the program to finish its own before giving up.
 constexpr int busyTimeoutMs = 5000;
 
+// The long writes (db::LongWrite) running in this process now, on any connection.
+std::atomic<int> longWrites{0};
+
 // Waits for a lock another connection holds, trying again every millisecond until busyTimeoutMs have
-// passed since the first try. SQLite's own timeout sleeps ever longer between tries, a tenth of a
-// second at last: against a copy of the program saving sale after sale (a busy counter), its tries
+// passed since the first try, and for as long as a long write of this process runs, since it holds the
+// lock longer than any timeout would. SQLite's own timeout sleeps ever longer between tries, a tenth of
+// a second at last: against a copy of the program saving sale after sale (a busy counter), its tries
 // kept landing while that copy held the lock, and a save gave up "database is locked" though the lock
 // had been free many times in between.
 int waitTurn(void*, int tries)
@@ -782,7 +787,7 @@ int waitTurn(void*, int tries)
     const auto now = std::chrono::steady_clock::now();
     if (tries == 0)
         firstTry = now;
-    else if (now - firstTry >= std::chrono::milliseconds(busyTimeoutMs))
+    else if (now - firstTry >= std::chrono::milliseconds(busyTimeoutMs) && longWrites.load() == 0)
         return 0;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return 1;
@@ -1115,7 +1120,8 @@ void beginImmediate(Cache& cache)
             cache.execSql(QStringLiteral("BEGIN IMMEDIATE"), true);
             return;
         } catch (const DbError& e) {
-            if ((e.code() & 0xff) != SQLITE_BUSY || std::chrono::steady_clock::now() >= deadline)
+            if ((e.code() & 0xff) != SQLITE_BUSY
+                || (std::chrono::steady_clock::now() >= deadline && longWrites.load() == 0))
                 throw;
         }
         sqlite3_sleep(5);
@@ -1450,8 +1456,37 @@ void Db::foldWal(const QString& path)
         fail(rc);
 }
 
+namespace {
+// The TableProgress of this thread, if any.
+thread_local const std::function<void(int)>* tableProgress = nullptr;
+} // namespace
+
+db::LongWrite::LongWrite()
+{
+    ++longWrites;
+}
+
+db::LongWrite::~LongWrite()
+{
+    --longWrites;
+}
+
+db::TableProgress::TableProgress(std::function<void(int)> f) : f_(std::move(f)), previous_(tableProgress)
+{
+    tableProgress = &f_;
+}
+
+db::TableProgress::~TableProgress()
+{
+    tableProgress = previous_;
+}
+
 QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables)
 {
+    const auto tableDone = [](int done) {
+        if (tableProgress && *tableProgress)
+            (*tableProgress)(done);
+    };
     for (const QString& table : tables)
         if (!schema::hasTable(table))
             throw DbError(QStringLiteral("no such table: %1").arg(table), SQLITE_ERROR);
@@ -1509,7 +1544,9 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
                 for (const QString& name : derived.triggers)
                     run(QStringLiteral("DROP TRIGGER IF EXISTS main.") + name, {}, nullptr);
             }
-        for (const QString& table : tables) {
+        for (qsizetype i = 0; i < tables.size(); ++i) {
+            const QString& table = tables.at(i);
+            tableDone(int(i));
             Rows found;
             run(QStringLiteral("SELECT name FROM src.sqlite_master WHERE type = 'table' AND name = ?"), {table}, &found);
             run(QLatin1StringView("DELETE FROM main.") + table, {}, nullptr);
@@ -1529,6 +1566,7 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
                     + QLatin1StringView(") SELECT ") + cols + QLatin1StringView(" FROM src.") + table,
                 {}, nullptr);
         }
+        tableDone(int(tables.size()));
         for (const schema::Derived* derived : refill)
             addDerived(*this, *derived, [&](const QString& sql) { run(sql, {}, nullptr); });
         run(QStringLiteral("COMMIT"), {}, nullptr);

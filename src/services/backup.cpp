@@ -1,6 +1,7 @@
 #include "services/backup.h"
 
 #include "core/db.h"
+#include "core/longwrite.h"
 #include "core/schema.h"
 #include "services/regular_file.h"
 #include "services/restore_check.h"
@@ -199,8 +200,15 @@ void removeStaleRestores(const QString& dir)
     }
 }
 
-RestoreResult restoreBackup(Db& db, const QString& path, const QString& dir)
+RestoreResult restoreBackup(Db& db, const QString& path, const QString& dir, const std::function<void(double)>& progress)
 {
+    // Shares of the whole: the private copy and its checks, the safety copy, then the tables.
+    constexpr double checked = 0.3;
+    constexpr double safe = 0.45;
+    const auto report = [&progress](double share) {
+        if (progress)
+            progress(share);
+    };
     // Its rows would be replaced by themselves, and its log of recent saves cannot be copied whole.
     if (db.isOwnFile(path))
         throw FormatError(liveDatabaseText());
@@ -224,11 +232,22 @@ RestoreResult restoreBackup(Db& db, const QString& path, const QString& dir)
     // A copy of a database in use keeps its latest saves in the log beside it, which comes along.
     if (QFileInfo(path + QStringLiteral("-wal")).isFile())
         files::copyRegularFile(path + QStringLiteral("-wal"), copy + QStringLiteral("-wal"));
+    report(0.05);
     checkBackup(copy);
+    report(checked);
 
     RestoreResult result;
     result.safetyCopy = backupNow(db, dir);
-    result.missingTables = db.replaceTablesFrom(copy, restoredTables());
+    report(safe);
+    const qsizetype tables = restoredTables().size();
+    {
+        const db::TableProgress tableProgress([&](int done) {
+            // The running totals are refilled after the last table: that stretch is the last tenth.
+            report(safe + (0.9 - safe) * double(done) / double(tables));
+        });
+        result.missingTables = db.replaceTablesFrom(copy, restoredTables());
+    }
+    report(1.0);
     if (db.onChange)
         db.onChange();
     return result;

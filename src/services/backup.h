@@ -14,7 +14,7 @@ class Db;
 
 // Copies of the whole database: made on demand, once a day at start-up and before every restore, kept
 // as ".ksx" files in the backups folder, and restored over the live data. Everything runs synchronously
-// on the caller's thread; autoBackupFile alone is meant for a worker thread.
+// on the caller's thread; autoBackupFile and a restore on a connection of its own suit a worker thread.
 namespace backup {
 
 // A file that cannot be restored: not this application's database, damaged, or made by a newer version.
@@ -87,6 +87,10 @@ struct RestoreResult {
 // but a regular file are refused with FormatError or ValidationError and nothing is written. Then a safety copy of the current data goes into the folder, and the tables
 // are replaced in one transaction: a failure leaves every table as it was and is thrown. On success the
 // database's change callback runs once. The caller then has the current business computed again.
-RestoreResult restoreBackup(Db& db, const QString& path, const QString& dir);
+// progress, when set, is told the share done (0 to 1) as the checks, the safety copy and the tables
+// go by. It may run on a worker thread's own connection to the file (the application's other
+// connections then see the restored rows once they are committed, and their saves wait for it).
+RestoreResult restoreBackup(Db& db, const QString& path, const QString& dir,
+                            const std::function<void(double)>& progress = {});
 
 } // namespace backup

@@ -423,14 +423,16 @@ void Files::printPdf(const QByteArray& pdf, const QString& jobName, std::functio
     printPdf(pdf, jobName, [done = std::move(done)](const platform::PrintResult& result) { done(result.printed()); });
 }
 
-void Files::pickTableFile(std::function<void(Outcome<std::optional<Rows>>)> done)
+void Files::pickTableFile(std::function<void(Outcome<std::optional<Rows>>)> done, std::function<void()> reading)
 {
     panels_.openFile(QStringLiteral("Open file"), {QStringLiteral("csv"), QStringLiteral("xlsx")},
-                     [limits = limits_, done](const QString& path) {
+                     [limits = limits_, done, reading](const QString& path) {
                          if (path.isEmpty()) {
                              done(Outcome<std::optional<Rows>>::success(std::nullopt));
                              return;
                          }
+                         if (reading)
+                             reading();
                          // A large workbook takes seconds to read: it is read on a worker thread,
                          // and the answer comes back on the thread that asked.
                          const auto read = [limits, path] {

@@ -144,8 +144,9 @@ public:
 
     // Asks for a CSV or XLSX file and answers its rows as texts (header row included), none when nothing
     // was picked; fails with a ValidationError the caller shows when the file cannot be read. The file
-    // is read on a worker thread; the answer comes on the UI thread through its event loop.
-    void pickTableFile(std::function<void(Outcome<std::optional<Rows>>)> done);
+    // is read on a worker thread; the answer comes on the UI thread through its event loop. reading, when
+    // set, is called on the UI thread once a file was picked, as its read begins (to show that it runs).
+    void pickTableFile(std::function<void(Outcome<std::optional<Rows>>)> done, std::function<void()> reading = {});
 
     // Opens an SMS to the phone (none or empty: no recipient) with the signed text; whether it opened.
     [[nodiscard]] bool openSms(const QString& phone, const QString& text);

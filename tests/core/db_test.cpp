@@ -1,4 +1,5 @@
 #include "core/db.h"
+#include "core/longwrite.h"
 #include "core/errors.h"
 #include "core/schema.h"
 #include "support/testenv.h"
@@ -6,6 +7,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -1074,6 +1077,43 @@ TEST(DbLocks, ASaveCatchesTheMomentsBetweenAnotherCopysSaves)
     other.join();
     EXPECT_EQ(failures, QStringList());
     EXPECT_EQ(here->scalar(QStringLiteral("SELECT COUNT(*) FROM units WHERE name = 'here'")).toInt(), 3 - failures.size());
+}
+
+// A restore or a large import holds the write lock longer than the busy timeout; a save the app makes
+// meanwhile on its own connection waits for it and then goes in, rather than failing as "locked".
+TEST(DbLongWrite, OtherConnectionsWaitPastTheBusyTimeout)
+{
+    const testenv::TempDir dir;
+    const QString path = dir.file(QStringLiteral("shop.db"));
+    auto app = Db::open(path);
+    std::atomic<bool> holding{false};
+    QElapsedTimer held;
+    std::thread worker([&] {
+        const db::LongWrite longWrite;
+        auto own = Db::open(path);
+        own->tx([&] {
+            own->insert(QStringLiteral("units"), {{QStringLiteral("business_id"), QStringLiteral("b")},
+                                                  {QStringLiteral("name"), QStringLiteral("FIRST")}});
+            held.start();
+            holding = true;
+            // Past the five seconds a save waits for an ordinary lock.
+            std::this_thread::sleep_for(std::chrono::milliseconds(5600));
+        });
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    try {
+        app->insert(QStringLiteral("units"), {{QStringLiteral("business_id"), QStringLiteral("b")},
+                                              {QStringLiteral("name"), QStringLiteral("AFTER")}});
+    } catch (const DbError& e) {
+        ADD_FAILURE() << "the save gave up: " << e.message().toStdString();
+    }
+    EXPECT_GE(held.elapsed(), 5600);
+    worker.join();
+    QStringList names;
+    for (const Row& row : app->query(QStringLiteral("SELECT name FROM units ORDER BY rowid")))
+        names << row.value(u"name").toString();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("FIRST"), QStringLiteral("AFTER")}));
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "features/approutes.h"
 #include "state/backgroundreader.h"
+#include "ui/backgroundwrite.h"
 #include "ui/guard.h"
 #include "ui/theme.h"
 
@@ -77,7 +78,7 @@ void AppFixture::settle()
     QElapsedTimer clock;
     clock.start();
     bool waited = false;
-    while (readerBusy() && clock.elapsed() < 20000) {
+    while ((readerBusy() || ui::writesRunning() > 0) && clock.elapsed() < 20000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         waited = true;
     }

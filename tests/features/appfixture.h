@@ -36,8 +36,8 @@ public:
     // Shows the window at width × height at location, events processed.
     void open(int width, const QString& location, int height = 800);
     void resize(int width, int height = 800);
-    // Runs what is queued: refreshes, deferred deletes, layout, and the answers of the reads that
-    // screens run beside the window.
+    // Runs what is queued: refreshes, deferred deletes, layout, and the answers of the reads and long
+    // writes (imports, restores) that screens run beside the window.
     static void settle();
 
     // A business made through the repository and made current.

@@ -1,6 +1,7 @@
 #include "services/backup.h"
 
 #include "core/db.h"
+#include "core/longwrite.h"
 #include "core/errors.h"
 #include "services/regular_file.h"
 #include "support/fixtures.h"
@@ -17,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -208,6 +212,50 @@ TEST(Backup, RestoreBringsBackEveryTableAndNotifiesOnce)
     EXPECT_EQ(QDir(shop.backups).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QFileInfo(result.safetyCopy).fileName()});
     EXPECT_EQ(shop.db->query(QStringLiteral("PRAGMA database_list")).size(), 1); // detached
+}
+
+// The settings screen restores on a worker's own connection while the window goes on. Until the one
+// commit every other connection reads the rows as they were, and a save the app makes meanwhile waits
+// for the restore and goes in after it, so the restore does not wipe it.
+TEST(Backup, RestoreOnItsOwnConnectionIsOneTransactionThatSavesWaitFor)
+{
+    BackupShop shop;
+    const QString saved = shop.snapshot(QStringLiteral("saved.ksx"));
+    const qint64 backupParties = shop.db->scalar(QStringLiteral("SELECT COUNT(*) FROM parties")).toLongLong();
+    shop.repo.saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Later Party")});
+    const qint64 liveParties = backupParties + 1;
+
+    std::atomic<bool> copying{false};
+    std::atomic<qint64> seenMidway{-1};
+    QList<double> shares;
+    std::thread worker([&] {
+        const db::LongWrite longWrite;
+        const auto own = Db::open(shop.db->fileName());
+        (void)backup::restoreBackup(*own, saved, shop.backups, [&](double share) {
+            shares.append(share);
+            // Past the third table the parties are replaced inside the transaction.
+            if (share > 0.5 && !copying) {
+                seenMidway = Db::openReader(shop.db->fileName())->scalar(QStringLiteral("SELECT COUNT(*) FROM parties")).toLongLong();
+                copying = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            }
+        });
+    });
+    while (!copying)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    shop.repo.saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Saved During Restore")});
+    worker.join();
+
+    EXPECT_EQ(seenMidway.load(), liveParties);
+    QStringList names;
+    for (const Party& p : shop.repo.parties(shop.bizId))
+        names << p.name;
+    EXPECT_TRUE(names.contains(QStringLiteral("Saved During Restore")));
+    EXPECT_FALSE(names.contains(QStringLiteral("Later Party")));
+    EXPECT_EQ(names.size(), backupParties + 1);
+    ASSERT_FALSE(shares.isEmpty());
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_EQ(shares.back(), 1.0);
 }
 
 TEST(Backup, RestoreThatBreaksAConstraintLeavesEveryTableUnchanged)

@@ -262,7 +262,7 @@ private:
 } // namespace
 
 ImportCounts importItems(Repo& repo, const Business& business, const files::Table& rows, const ColumnMatch& match,
-                         const QDate& today)
+                         const QDate& today, const std::function<void(double)>& progress)
 {
     ItemIndex index(repo.items(business.id, ItemQuery{.includeInactive = true}));
     const QStringList categoryList = repo.itemCategories(business.id);
@@ -273,6 +273,8 @@ ImportCounts importItems(Repo& repo, const Business& business, const files::Tabl
     QSet<QString> unread;
     repo.db().tx([&] {
         for (qsizetype r = 0; r < rows.size(); ++r) {
+            if (progress && r % 256 == 0)
+                progress(double(r) / double(rows.size()));
             const auto cell = [&](const char* field) {
                 return rows.cell(r, match.map.value(QString::fromLatin1(field), -1)).trimmed().toString();
             };

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 class Repo;
@@ -82,9 +83,11 @@ struct ImportCounts {
 // existing item by code (any letter case), else by name; new items get their opening stock; new category
 // names are added. A number cell that cannot be read leaves its field as it was and counts the row in
 // numberErrors. A row whose item the repository would refuse is left out and counted in refused; any
-// other failure while writing rolls the whole import back and is rethrown.
+// other failure while writing rolls the whole import back and is rethrown. progress, when set, is told
+// the share of the rows done (0 to 1) now and then.
 ImportCounts importItems(Repo& repo, const Business& business, const files::Table& rows, const ColumnMatch& match,
-                         const QDate& today = QDate::currentDate());
+                         const QDate& today = QDate::currentDate(),
+                         const std::function<void(double)>& progress = {});
 
 // "Imported: 3 new, 1 updated, 2 skipped", then why rows were skipped, which rows were not imported
 // (naming the first) and which numbers could not be read (translated).

@@ -1,8 +1,10 @@
 #include "features/items/item_import_dialog.h"
 
 #include "core/i18n.h"
+#include "data/repo.h"
 #include "services/files.h"
 #include "state/appstate.h"
+#include "ui/backgroundwrite.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/helpers.h"
 #include "ui/dialogs.h"
@@ -164,8 +166,22 @@ void matchAndImport(QPointer<QWidget> shown, AppState& state, const files::Files
         if (!chosen || !shown)
             return;
         ui::guard(shown, tx("Could not save"), [&] {
-            const ImportCounts counts = importItems(state.repo(), *state.biz(), *rows, *chosen);
-            ui::toast(shown, importSummary(counts), counts.numberErrors > 0 || counts.refused > 0);
+            // A sheet of many thousand rows takes seconds to write: the window keeps painting meanwhile.
+            const std::shared_ptr<const Business> business = state.biz();
+            ui::runWrite<ImportCounts>(
+                shown, state, tx("Importing items…"),
+                [rows, match = *chosen, business](Repo& repo, const ui::Progress& progress) {
+                    return importItems(repo, *business, *rows, match, QDate::currentDate(), progress);
+                },
+                [shown](const ImportCounts& counts, std::exception_ptr failure) {
+                    if (!shown)
+                        return;
+                    ui::guard(shown, tx("Could not save"), [&] {
+                        if (failure)
+                            std::rethrow_exception(failure);
+                        ui::toast(shown, importSummary(counts), counts.numberErrors > 0 || counts.refused > 0);
+                    });
+                });
         });
     });
 }
@@ -204,7 +220,12 @@ void importItemsFlow(QWidget* screen, AppState& state, files::Files& files)
         }
         if (v.toString() != u"choose")
             return;
-        files.pickTableFile([shown, &state](const files::Outcome<std::optional<files::Files::Rows>>& outcome) {
+        // A large workbook takes seconds to read: a dialog shows that it runs.
+        auto reading = std::make_shared<QPointer<ui::Overlay>>();
+        files.pickTableFile(
+            [shown, &state, reading](const files::Outcome<std::optional<files::Files::Rows>>& outcome) {
+            if (*reading)
+                (*reading)->dismiss();
             if (!shown)
                 return;
             if (outcome.failed()) {
@@ -213,7 +234,11 @@ void importItemsFlow(QWidget* screen, AppState& state, files::Files& files)
             }
             if (outcome.get())
                 matchAndImport(shown, state, *outcome.get());
-        });
+            },
+            [shown, reading] {
+                if (shown)
+                    *reading = ui::showWorkDialog(shown, tx("Reading the file…"));
+            });
     });
     overlay->open();
 }

@@ -218,7 +218,8 @@ QString importPhone(const QString& cell)
 }
 
 ImportResult importParties(Repo& repo, const Business& business, const files::Table& rows,
-                           const ColumnMap& columns, const QString& defaultType, const QDate& today)
+                           const ColumnMap& columns, const QString& defaultType, const QDate& today,
+                           const std::function<void(double)>& progress)
 {
     QSet<QString> names;
     QSet<QString> phones;
@@ -230,6 +231,8 @@ ImportResult importParties(Repo& repo, const Business& business, const files::Ta
     ImportResult result;
     repo.db().tx([&] {
         for (qsizetype row = 0; row < rows.size(); ++row) {
+            if (progress && row % 256 == 0)
+                progress(double(row) / double(rows.size()));
             const auto cell = [&](const char* field) {
                 return rows.cell(row, columns.value(QString::fromLatin1(field), -1)).trimmed().toString();
             };

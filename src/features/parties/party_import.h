@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QVariantList>
 
+#include <functional>
 #include <optional>
 
 class Repo;
@@ -74,9 +75,11 @@ struct ImportResult {
 // Adds the data rows as new parties of the business in one transaction (one change notification): rows
 // without a name, and rows whose name (in any case) or phone digits already belong to a live party or to
 // an earlier row, are skipped. Any failure while writing rolls the whole import back and is rethrown.
+// progress, when set, is told the share of the rows done (0 to 1) now and then.
 ImportResult importParties(Repo& repo, const Business& business, const files::Table& rows,
                            const ColumnMap& columns, const QString& defaultType,
-                           const QDate& today = QDate::currentDate());
+                           const QDate& today = QDate::currentDate(),
+                           const std::function<void(double)>& progress = {});
 
 // "{a} parties imported, {s} skipped", and what was not taken as it stood (translated).
 [[nodiscard]] QString importResultText(const ImportResult& result);

@@ -1,8 +1,10 @@
 #include "features/parties/party_import_dialog.h"
 
 #include "core/i18n.h"
+#include "data/repo.h"
 #include "services/files.h"
 #include "state/appstate.h"
+#include "ui/backgroundwrite.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/helpers.h"
 #include "ui/controls/segmentedbutton.h"
@@ -126,7 +128,12 @@ ui::Overlay* showImportMapping(QWidget* context, const QStringList& headers, int
 void importPartiesFlow(QWidget* screen, AppState& state, files::Files& files, const QString& defaultType)
 {
     QPointer<QWidget> shown(screen);
-    files.pickTableFile([shown, &state, defaultType](const files::Outcome<std::optional<files::Files::Rows>>& outcome) {
+    // A large workbook takes seconds to read: a dialog shows that it runs.
+    auto reading = std::make_shared<QPointer<ui::Overlay>>();
+    files.pickTableFile(
+        [shown, &state, defaultType, reading](const files::Outcome<std::optional<files::Files::Rows>>& outcome) {
+        if (*reading)
+            (*reading)->dismiss();
         if (!shown)
             return;
         if (outcome.failed()) {
@@ -148,12 +155,30 @@ void importPartiesFlow(QWidget* screen, AppState& state, files::Files& files, co
             if (!chosen || !shown)
                 return;
             ui::guard(shown, tx("Could not save"), [&] {
-                const ImportResult result = importParties(state.repo(), *state.biz(), *rows, chosen->columns,
-                                                          chosen->defaultType);
-                ui::toast(shown, importResultText(result), result.errors > 0 || result.refused > 0);
+                // Many thousand rows take seconds to write: the window keeps painting meanwhile.
+                const std::shared_ptr<const Business> business = state.biz();
+                ui::runWrite<ImportResult>(
+                    shown, state, tx("Importing parties…"),
+                    [rows, choice = *chosen, business](Repo& repo, const ui::Progress& progress) {
+                        return importParties(repo, *business, *rows, choice.columns, choice.defaultType,
+                                             QDate::currentDate(), progress);
+                    },
+                    [shown](const ImportResult& result, std::exception_ptr failure) {
+                        if (!shown)
+                            return;
+                        ui::guard(shown, tx("Could not save"), [&] {
+                            if (failure)
+                                std::rethrow_exception(failure);
+                            ui::toast(shown, importResultText(result), result.errors > 0 || result.refused > 0);
+                        });
+                    });
             });
         });
-    });
+        },
+        [shown, reading] {
+            if (shown)
+                *reading = ui::showWorkDialog(shown, tx("Reading the file…"));
+        });
 }
 
 void exportPartiesFile(QWidget* screen, files::Files& files, const QList<Party>& parties)

@@ -3,6 +3,7 @@
 #include "core/calc.h"
 #include "core/business.h"
 #include "core/db.h"
+#include "data/repo.h"
 #include "core/i18n.h"
 #include "features/settings/sectionrules.h"
 #include "features/settings/sectionviews.h"
@@ -11,6 +12,7 @@
 #include "services/export_all.h"
 #include "services/regular_file.h"
 #include "state/appstate.h"
+#include "ui/backgroundwrite.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/emptystate.h"
 #include "ui/controls/sectiontitle.h"
@@ -320,14 +322,29 @@ void BackupSection::restorePath(const QString& path, const QString& shownName)
                 if (!allowed || !self)
                     return;
                 self->run([self, path](std::function<void()> finish) {
-                    (void)backup::restoreBackup(self->ctx_.state.db(), path, self->folder());
-                    // The stored current business may be gone from the restored data.
-                    self->ctx_.state.businessId().invalidate();
-                    if (self) {
-                        ui::toast(self, tx("Backup restored. Your data is back."));
-                        self->reload();
-                    }
-                    finish();
+                    // A large shop takes seconds to check and copy: the window keeps painting meanwhile.
+                    AppState* state = &self->ctx_.state;
+                    ui::runWrite<backup::RestoreResult>(
+                        self, *state, tx("Restoring the backup…"),
+                        [path, dir = self->folder()](Repo& repo, const ui::Progress& progress) {
+                            return backup::restoreBackup(repo.db(), path, dir, progress);
+                        },
+                        [self, state, finish](const backup::RestoreResult&, std::exception_ptr failure) {
+                            if (failure) {
+                                if (self)
+                                    ui::toast(self, tx("Something went wrong") + QStringLiteral(": ")
+                                                        + i18n::tr(ui::reasonOf(failure)), true);
+                                finish();
+                                return;
+                            }
+                            // The stored current business may be gone from the restored data.
+                            state->businessId().invalidate();
+                            if (self) {
+                                ui::toast(self, tx("Backup restored. Your data is back."));
+                                self->reload();
+                            }
+                            finish();
+                        });
                 });
             });
         },

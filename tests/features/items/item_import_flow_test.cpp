@@ -3,6 +3,7 @@
 
 #include "features/items/item_import.h"
 #include "features/items/item_import_dialog.h"
+#include "features/workwatch.h"
 #include "services/files_testutil.h"
 #include "ui/dialogs.h"
 
@@ -333,6 +334,40 @@ TEST(ItemExport, ReadsBackInOtherProgramsWithoutCostsWhenProfitIsHidden)
     EXPECT_EQ(text.at(1).toArray().at(0).toString(), QStringLiteral("Chai, \"Special\""));
     EXPECT_EQ(text.at(2).toArray().at(6).toString(), QStringLiteral("Service"));
     EXPECT_EQ(text.at(2).toArray().at(13).toString(), QString()) << "a service has no stock";
+}
+
+// Thousands of rows take a while to write: they go in on a worker under a dialog whose bar moves and
+// that Escape does not close, while the window's event loop keeps turning; the reading of the file
+// shows its own dialog first.
+TEST(ItemImportFlow, ALargeFileImportsOnAWorkerWhileTheWindowPaints)
+{
+    ItemsApp app;
+    QByteArray csv = "Name,Item code,Sale price,Opening stock\r\n";
+    constexpr int rows = 3000;
+    for (int i = 1; i <= rows; ++i)
+        csv += "Item " + QByteArray::number(i) + ",C" + QByteArray::number(i) + ",12.5,4\r\n";
+    app.panels().nextOpenPath = written(app.dir.file(QStringLiteral("many.csv")), csv);
+    items::importItemsFlow(app.window.get(), *app.state, *app.files);
+    bool readingShown = false;
+    app.top()->findChild<QAbstractButton*>(QStringLiteral("import_items_choose"))->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        readingShown = readingShown || (app.top() && app.top()->objectName() == u"work_dialog");
+        return app.top() && app.top()->objectName() == u"item_mapping";
+    }, 20000));
+    EXPECT_TRUE(readingShown);
+    app.top()->findChild<QAbstractButton*>(QStringLiteral("mapping_import"))->click();
+    ASSERT_GT(ui::writesRunning(), 0) << "the click returned before the rows were written";
+    ASSERT_NE(app.top(), nullptr);
+    EXPECT_EQ(app.top()->objectName(), QStringLiteral("work_dialog"));
+    QTest::keyClick(app.top(), Qt::Key_Escape);
+    EXPECT_EQ(app.top()->objectName(), QStringLiteral("work_dialog")) << "Escape closed the dialog of running work";
+
+    EXPECT_TRUE(keptPainting(watchWork(app.window.get())));
+    AppFixture::settle();
+    EXPECT_EQ(app.toast(), QStringLiteral("Imported: 3000 new, 0 updated"));
+    EXPECT_EQ(app.itemNames().size(), rows);
+    EXPECT_EQ(app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM stock_moves")).toInt(), rows);
+    EXPECT_EQ(app.top(), nullptr);
 }
 
 } // namespace

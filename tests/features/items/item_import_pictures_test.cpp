@@ -3,15 +3,18 @@
 
 #include "core/i18n.h"
 #include "features/items/item_import_dialog.h"
+#include "ui/backgroundwrite.h"
 #include "ui/dialogs.h"
 #include "ui/theme.h"
 
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
 
-// Pictures of the "Import items" dialog and the column-matching dialog at three widths, light and dark,
+// Pictures of the "Import items" dialog, the column-matching dialog and the dialog the import runs under
+// at three widths, light and dark,
 // English and Hindi. With KESTRUNE_SCREENSHOTS set to a folder they are written there as PNG files.
 namespace {
 
@@ -49,6 +52,15 @@ TEST(ItemImportPictures, ImportAndMatchColumnsDialogs)
                     AppFixture::settle();
                     EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("item-mapping-end-") + name));
                 }
+                closeAll(app.window.get());
+
+                ui::Overlay* work = ui::showWorkDialog(app.window.get(), i18n::tr(QStringLiteral("Importing items…")));
+                auto* bar = work->findChild<QProgressBar*>(QStringLiteral("work_progress"));
+                ASSERT_NE(bar, nullptr);
+                bar->setRange(0, 1000);
+                bar->setValue(400);
+                AppFixture::settle();
+                EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("item-import-progress-") + name));
                 closeAll(app.window.get());
             }
         }

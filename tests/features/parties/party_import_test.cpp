@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "features/parties/party_import.h"
 #include "features/parties/party_import_dialog.h"
+#include "features/workwatch.h"
 #include "services/files_testutil.h"
 #include "ui/dialogs.h"
 
@@ -197,15 +198,17 @@ QString importFrom(PartiesApp& app, const QString& path)
 {
     app.panels().nextOpenPath = path;
     parties::importPartiesFlow(app.window.get(), *app.state, *app.files, QStringLiteral("customer"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return app.topOverlay() != nullptr; }, 20000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return app.topOverlay() && app.topOverlay()->objectName() != u"work_dialog"; }, 20000));
     ui::Overlay* dialog = app.topOverlay();
     if (!dialog)
         return {};
     EXPECT_EQ(dialog->objectName(), QStringLiteral("import_mapping"));
     dialog->findChild<QAbstractButton*>(QStringLiteral("import_ok"))->click();
+    (void)watchWork(app.window.get());
     QCoreApplication::processEvents();
     return app.toastText();
 }
+
 
 TEST(PartyExport, ReadsBackInOtherProgramsAndImportsAsDuplicates)
 {
@@ -325,6 +328,32 @@ TEST(PartyImport, TheDialogFollowsTheChoicesAndUnreadableFilesSaySo)
     parties::importPartiesFlow(app.window.get(), *app.state, *app.files, QStringLiteral("customer"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return app.toastText() == QStringLiteral("The file has no rows to import"); }, 20000));
     EXPECT_TRUE(app.toastIsError());
+    EXPECT_EQ(app.topOverlay(), nullptr);
+}
+
+// Thousands of rows take a while to write: they go in on a worker under a dialog whose bar moves,
+// while the window's event loop keeps turning, and the list then reads them in one change.
+TEST(PartyImport, ALargeFileImportsOnAWorkerWhileTheWindowPaints)
+{
+    PartiesApp app;
+    QByteArray csv = "Name,Phone,Opening balance\r\n";
+    constexpr int rows = 3000;
+    for (int i = 1; i <= rows; ++i)
+        csv += "Party " + QByteArray::number(i) + "," + QByteArray::number(9000000000LL + i) + ",10\r\n";
+    app.panels().nextOpenPath = written(app.dir.file("many.csv"), csv);
+    const auto revBefore = app.state->rev().value();
+    parties::importPartiesFlow(app.window.get(), *app.state, *app.files, QStringLiteral("customer"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.topOverlay() && app.topOverlay()->objectName() == u"import_mapping"; }, 20000));
+    app.topOverlay()->findChild<QAbstractButton*>(QStringLiteral("import_ok"))->click();
+    ASSERT_GT(ui::writesRunning(), 0) << "the click returned before the rows were written";
+    ASSERT_NE(app.topOverlay(), nullptr);
+    EXPECT_EQ(app.topOverlay()->objectName(), QStringLiteral("work_dialog"));
+
+    EXPECT_TRUE(keptPainting(watchWork(app.window.get())));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app.toastText(), QStringLiteral("3000 parties imported, 0 skipped"));
+    EXPECT_EQ(app.repo.parties(app.bizId).size(), rows + 2);
+    EXPECT_GT(app.state->rev().value(), revBefore);
     EXPECT_EQ(app.topOverlay(), nullptr);
 }
 

@@ -2,6 +2,7 @@
 #include "core/i18n.h"
 #include "bin_rows.h"
 #include "features/appfixture.h"
+#include "features/workwatch.h"
 #include "features/settings/backupsection.h"
 #include "features/settings/miscsections.h"
 #include "services/backup.h"
@@ -257,6 +258,43 @@ TEST_F(DataSectionsTest, RestoringABackupFallsBackToTheFirstLiveBusiness)
     EXPECT_EQ(toast(), QStringLiteral("Backup restored. Your data is back."));
     EXPECT_EQ(app.repo->businesses().size(), 1);
     EXPECT_EQ(app.state->businessId().value(), bizId);
+}
+
+// A restore runs on a worker under a dialog whose bar moves while the window's event loop turns and
+// the section waits, disabled; then every view reads the backup's data.
+TEST_F(DataSectionsTest, ARestoreRunsOnAWorkerWhileTheWindowPaints)
+{
+    // Enough rows that the checks and the copy take a while.
+    app.db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                                "INSERT INTO audit_log (id, created_at, updated_at, business_id, entity, summary) "
+                                "SELECT 'audit-' || i, '2024-01-01T00:00:00.000', '2024-01-01T00:00:00.000', ?, "
+                                "'party', 'row ' || i FROM n"),
+                 {bizId});
+    open(QStringLiteral("backup"));
+    click(QStringLiteral("backup_now"));
+    app.repo->saveParty(Party{.businessId = bizId, .name = QStringLiteral("After The Backup")});
+    const auto revBefore = app.state->rev().value();
+    open(QStringLiteral("backup"));
+    auto* section = app.find<settings::BackupSection>(QStringLiteral("backup_section"));
+    ASSERT_NE(section, nullptr);
+    click(QStringLiteral("backup_restore_0"));
+    ASSERT_NE(top(), nullptr);
+    top()->findChild<QAbstractButton*>(QStringLiteral("dialog_ok"))->click();
+    ASSERT_GT(ui::writesRunning(), 0) << "the click returned before the restore ended";
+    ASSERT_NE(top(), nullptr);
+    EXPECT_EQ(top()->objectName(), QStringLiteral("work_dialog"));
+    EXPECT_TRUE(section->busy());
+    EXPECT_FALSE(app.find<QAbstractButton>(QStringLiteral("backup_choose"))->isEnabled());
+
+    EXPECT_TRUE(keptPainting(watchWork(app.window.get())));
+    AppFixture::settle();
+    EXPECT_EQ(toast(), QStringLiteral("Backup restored. Your data is back."));
+    EXPECT_EQ(app.repo->parties(bizId).size(), 0);
+    EXPECT_EQ(app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'party' AND summary LIKE 'row %'")).toInt(),
+              40000);
+    EXPECT_GT(app.state->rev().value(), revBefore);
+    EXPECT_FALSE(section->busy());
+    EXPECT_EQ(top(), nullptr);
 }
 
 TEST_F(DataSectionsTest, AChosenFileThatIsNotABackupIsRefused)

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+
+// Long writes: a restore or a large import that holds the database's write lock for seconds on a
+// connection of its own, beside the application's connection.
+namespace db {
+
+// Marks, for as long as it lives, a write that may hold the file's write lock longer than the busy
+// timeout on a connection of this process: the process's other connections then wait for it to end
+// instead of failing with SQLITE_BUSY, so the application's own saves go in after it, whole.
+class LongWrite {
+public:
+    LongWrite();
+    ~LongWrite();
+    LongWrite(const LongWrite&) = delete;
+    LongWrite& operator=(const LongWrite&) = delete;
+};
+
+// For as long as it lives, Db::replaceTablesFrom running on this thread tells f, inside its
+// transaction, how many of its tables are copied so far: 0 before the first, then each next count up
+// to all of them.
+class TableProgress {
+public:
+    explicit TableProgress(std::function<void(int tablesDone)> f);
+    ~TableProgress();
+    TableProgress(const TableProgress&) = delete;
+    TableProgress& operator=(const TableProgress&) = delete;
+
+private:
+    std::function<void(int)> f_;
+    const std::function<void(int)>* previous_;
+};
+
+} // namespace db

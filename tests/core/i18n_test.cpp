@@ -134,8 +134,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 1990);
-    EXPECT_EQ(distinct.size(), 1757);
+    EXPECT_EQ(entryCount, 1993);
+    EXPECT_EQ(distinct.size(), 1760);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

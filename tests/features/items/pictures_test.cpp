@@ -11,10 +11,11 @@
 #include <QGridLayout>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
-// Pictures of the stock dialogs and the item display controls, at 500 and 1200 pixels, light and dark,
+// Pictures of the stock dialogs and the item display controls, at 500, 900 and 1200 pixels, light and dark,
 // in English and Hindi. With KESTRUNE_SCREENSHOTS set to a folder they are written there as PNG files.
 namespace {
 
@@ -100,13 +101,13 @@ TEST(ItemsPictures, StockDialogsAndControls)
         for (theme::Mode mode : {theme::Mode::light, theme::Mode::dark}) {
             theme::applyMode(mode);
             const QString look = mode == theme::Mode::light ? QStringLiteral("light") : QStringLiteral("dark");
-            for (int width : {500, 1200}) {
+            for (int width : {500, 900, 1200}) {
                 SCOPED_TRACE(width);
                 app.window->resize(width, 820);
                 const QString tag = QStringLiteral("%1-%2-%3").arg(width).arg(look, QString::fromLatin1(lang));
 
                 ui::Overlay* d = items::showAdjustStockDialog(app.window.get(), *app.state, app.itemNow(app.syrup), {});
-                app.click(d, QStringLiteral("segment_reduce"));
+                app.choose(d, QStringLiteral("adjust_reason"), QStringLiteral("Damaged")); // turns the switch to reduce
                 app.type(d, QStringLiteral("adjust_qty"), QStringLiteral("32"));
                 app.type(d, QStringLiteral("adjust_note"), QStringLiteral("Carton fell from the shelf"));
                 shoot(app, QStringLiteral("items-adjust-") + tag);
@@ -118,6 +119,8 @@ TEST(ItemsPictures, StockDialogsAndControls)
                 closeTop(app);
 
                 d = items::showAssembleDialog(app.window.get(), *app.state, app.itemNow(app.kit), {});
+                QTest::qWait(20); // the quantity takes the focus and selects its "1"
+                shoot(app, QStringLiteral("items-assemble-opening-") + tag);
                 app.type(d, QStringLiteral("assemble_qty"), QStringLiteral("5"));
                 shoot(app, QStringLiteral("items-assemble-") + tag);
                 closeTop(app);

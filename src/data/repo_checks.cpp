@@ -171,7 +171,7 @@ void expense(const Expense& expense)
 {
     positive(expense.amount, u"Amount");
     percent(expense.taxRate, u"Tax rate");
-    notNegative(expense.taxAmount, u"Tax");
+    figure(expense.taxAmount, u"Tax");
     payMode(expense.mode);
 }
 

@@ -342,7 +342,6 @@ TEST(ImpossibleValues, AreRefusedNamingTheField)
         {"an expense of -250", expense([](Expense& e) { e.amount = -250; }), "Amount must be more than 0"},
         {"an expense of 0", expense([](Expense& e) { e.amount = 0; }), "Amount must be more than 0"},
         {"an expense taxed at 1800 %", expense([](Expense& e) { e.taxRate = 1800; }), "Tax rate must be between 0 and 100"},
-        {"an expense with negative tax", expense([](Expense& e) { e.taxAmount = -10; }), "Tax cannot be negative"},
         {"an expense paid by a bogus mode", expense([](Expense& e) { e.mode = "bogus"; }), "Unknown pay mode: bogus"},
         {"a transfer of -500", [&] { s.repo.accountTransfer(s.bizId, cash, bank, day, "x", -500); },
          "Amount must be more than 0"},

@@ -744,6 +744,11 @@ TEST_F(PickerTest, ScreenshotsOfTheChoosersAndQuickAdd)
         ui::quickAddParty(&window, *state, QStringLiteral("Ravi Traders"), QStringLiteral("customer"), {});
         shoot(&window, QStringLiteral("quick-add-party-%1-%2").arg(width).arg(suffix));
         top()->dismiss();
+        ui::Overlay* wrong = ui::quickAddParty(&window, *state, QStringLiteral("Ravi Traders"), QStringLiteral("customer"), {});
+        QTest::keyClicks(in<AppField>(wrong, "quick_gstin")->lineEdit(), QStringLiteral("27AAPFU0939F1ZW"));
+        in<QPushButton>(wrong, "dialog_ok")->click();
+        shoot(&window, QStringLiteral("quick-add-party-wrong-gstin-%1-%2").arg(width).arg(suffix));
+        top()->dismiss();
     };
     for (theme::Mode mode : {theme::Mode::light, theme::Mode::dark}) {
         const QString look = mode == theme::Mode::light ? QStringLiteral("light") : QStringLiteral("dark");

@@ -251,6 +251,8 @@ Overlay* quickAddParty(QWidget* context, AppState& state, const QString& name, c
         // A wrong GSTIN is shown under its field and the dialog stays open to mend it.
         if (!gstin->validate()) {
             gstin->input()->setFocus();
+            // The line under the field can fall below what a short dialog shows; the toast is always seen.
+            toast(overlay, gstin->error(), true);
             return;
         }
         guard(overlay, i18n::tr(QStringLiteral("Could not save")), [&] {

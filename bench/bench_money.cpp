@@ -24,7 +24,7 @@
 //   PaymentsTabOpen/0   what the payments tab reads when it opens on January: the count, total and
 //                       per-mode totals and the first page of 50 (paymentsTotals + paymentsPage).
 //   PaymentsTabKeystroke/0  the same after a search keystroke, "party 12". Target: 16 ms.
-//   RecordPayment/0     a payment in from the party with 2,000 open bills, settling 50 of them, stored with
+//   RecordPayment/0     a payment in from the party with 2,000 open bills, settling the next 50 of them, stored with
 //                       Repo::recordPayment among the 60,000 payments: its receipt number, the payment, its
 //                       account entry, the 50 allocations with each bill's paid amount summed anew, and the
 //                       audit line, in one transaction. Target: 2x the floor.
@@ -403,18 +403,22 @@ const char* const seriesNumber =
 
 constexpr int settledBills = 50;
 
-// The 50 oldest open bills of the party, each settled by one paisa so that they stay open.
+// The next 50 of the party's bills, each settled by one paisa so that it stays open: round the 2,000 in
+// turn, so that a bill's allocations (which the bill's paid amount sums) grow alike for call and floor.
 Allocations fiftyBills(MoneyShop& s)
 {
-    static const Allocations parts = [&] {
-        Allocations out;
+    static const QStringList bills = [&] {
+        QStringList out;
         for (const Row& r : s.db->query(QStringLiteral("SELECT id FROM documents WHERE party_id = ? AND type = 'sale' "
-                                                       "AND deleted_at IS NULL AND status != 'cancelled' "
-                                                       "ORDER BY date, seq LIMIT %1").arg(settledBills),
+                                                       "AND deleted_at IS NULL AND status != 'cancelled' ORDER BY date, seq"),
                                         {s.partyId}))
-            out.emplace_back(r.value(u"id").toString(), 0.01);
+            out << r.value(u"id").toString();
         return out;
     }();
+    static qsizetype next = 0;
+    Allocations parts;
+    for (int i = 0; i < settledBills; ++i)
+        parts.emplace_back(bills[next++ % bills.size()], 0.01);
     return parts;
 }
 
@@ -498,17 +502,16 @@ void RecordPayment(benchmark::State& state)
     // The index the floor reads its number from; the application makes its own when it has one.
     m.db->exec(QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_series ON payments(business_id, %1, %2)")
                    .arg(QString::fromLatin1(seriesKey), QString::fromLatin1(seriesNumber)));
-    const Allocations parts = fiftyBills(m);
     static PaymentWriter writer(m.db->raw());
     run(
         state,
         [&](MoneyShop& s) {
             Payment p = receipt(s);
-            s.repo->recordPayment(p, parts);
+            s.repo->recordPayment(p, fiftyBills(s));
             return long(p.number->mid(5).toLong());
         },
-        [&](MoneyShop& s) { return writer.write(receipt(s), parts); });
-    state.counters["allocations"] = double(parts.size());
+        [&](MoneyShop& s) { return writer.write(receipt(s), fiftyBills(s)); });
+    state.counters["allocations"] = double(settledBills);
 }
 
 // A day in the middle of the shop's year: about 180 payments, their account entries and 300 documents.

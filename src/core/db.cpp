@@ -383,16 +383,20 @@ QDate TypedRow::day(int column) const
 
 QString TypedRow::text(int column) const
 {
-    if (sqlite3_column_type(st_, column) == SQLITE_NULL)
+    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, column));
+    if (!p) {
+        if (sqlite3_column_type(st_, column) != SQLITE_NULL)
+            throwLast(sqlite3_db_handle(st_)); // only when out of memory
         return {};
-    return QString::fromUtf8(utf8(column));
+    }
+    return QString::fromUtf8(p, sqlite3_column_bytes(st_, column));
 }
 
 std::optional<QString> TypedRow::optText(int column) const
 {
     if (sqlite3_column_type(st_, column) == SQLITE_NULL)
         return std::nullopt;
-    return QString::fromUtf8(utf8(column));
+    return text(column);
 }
 
 // ---------------------------------------------------------------------------------------------

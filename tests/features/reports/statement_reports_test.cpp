@@ -6,6 +6,7 @@
 #include "core/calc.h"
 #include "core/item.h"
 #include "core/money_records.h"
+#include "core/party.h"
 
 #include <QRandomGenerator>
 
@@ -143,6 +144,19 @@ TEST(BalanceSheet, CapitalBalancesAndGoesNegativeWhenDebtsExceedAssets)
     EXPECT_EQ(sheet.stats[2].tone, -1);
     EXPECT_EQ(sheet.lines->at(11).label, "of which net profit this FY: " + calc::inr(30));
     expectBalanced(shop, sheet, "in debt");
+}
+
+TEST(BalanceSheet, EveryPartyBalanceCountsHoweverSmall)
+{
+    ReportsShop shop;
+    shop.db->update(QStringLiteral("parties"), shop.customerId, {{QStringLiteral("opening_balance"), 0.004}});
+    shop.db->update(QStringLiteral("parties"), shop.supplierId, {{QStringLiteral("opening_balance"), -0.003}});
+    const QString deleted = shop.repo.saveParty(Party{.businessId = shop.bizId, .name = "Gone", .openingBalance = 900});
+    shop.repo.deleteParty(deleted);
+    const ReportData sheet = shop.run(QStringLiteral("balance_sheet"), {});
+    EXPECT_NEAR(*lineAmount(sheet, "Receivables (customers owe you)"), 0.004, 1e-9);
+    EXPECT_NEAR(*figure(sheet, "Liabilities"), 0.003, 1e-9);
+    expectBalanced(shop, sheet, "tiny balances");
 }
 
 TEST(BalanceSheet, BalancesOnRandomShops)

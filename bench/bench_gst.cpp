@@ -53,7 +53,14 @@
 
 namespace {
 
-constexpr int invoiceCount = 100000;
+// KESTRUNE_BENCH_INVOICES sets another number of invoices over the same year (a smaller shop seeds
+// faster on a busy machine); the figures of record are those of 100,000.
+int invoiceCount()
+{
+    bool ok = false;
+    const int n = qEnvironmentVariableIntValue("KESTRUNE_BENCH_INVOICES", &ok);
+    return ok && n > 0 ? n : 100000;
+}
 const QDate fyFirst(2024, 4, 1);
 const QDate fyLast(2025, 3, 31);
 
@@ -73,7 +80,7 @@ using gstshop::Shop;
 
 Shop& shop()
 {
-    static Shop s(invoiceCount, fyFirst, fyLast);
+    static Shop s(invoiceCount(), fyFirst, fyLast);
     return s;
 }
 

@@ -12,12 +12,13 @@
 #include <QStringList>
 
 struct Business;
-struct ReportDef;
 class Repo;
 
 // Runs the business reports of the catalogue over the database. Reports only read; a failing query
 // throws DbError to the caller unchanged.
 namespace reports {
+
+struct ReportDef;
 
 // Computes one report for the business. Every query a routine runs is limited to business.id.
 using ReportFn = std::function<ReportData(Repo& repo, const Business& business, const ReportParams& params)>;

@@ -72,7 +72,8 @@ int statusWidth() { return scaledWidth(100); }
 constexpr int menuWidth = 40;
 constexpr int rowInset = 14;
 constexpr int maxListWidth = 1200;
-constexpr int wideListWidth = 800;
+// The narrowest list that shows the columns (they grow with the text size, so it does too).
+int wideListWidth() { return scaledWidth(800); }
 
 const QString cashSale = QStringLiteral("Cash sale");
 
@@ -827,7 +828,7 @@ void DocListScreen::arrange(int width)
 {
     // The table needs its fixed columns and room for the party; a wide window whose rail leaves less
     // shows the phone cards.
-    wide_ = ui::isWideWidth(width) && content_->width() >= wideListWidth;
+    wide_ = ui::isWideWidth(width) && content_->width() >= wideListWidth();
     tablet_ = ui::isTabletWidth(width);
     header_->setVisible(wide_);
     newButton_->setVisible(tablet_);
@@ -928,7 +929,7 @@ void DocListScreen::exportList()
 bool DocListScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == content_ && event->type() == QEvent::Resize) {
-        const bool wide = ui::isWideWidth(window()->width()) && content_->width() >= wideListWidth;
+        const bool wide = ui::isWideWidth(window()->width()) && content_->width() >= wideListWidth();
         if (wide != wide_)
             arrange(window()->width());
     } else if (watched == list_->viewport() && event->type() == QEvent::MouseButtonRelease) {

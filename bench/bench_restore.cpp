@@ -271,9 +271,9 @@ void CheckRows(benchmark::State& state)
         backup::checkRows(*file, backup::restoredTables());
 }
 
-BENCHMARK(Restore)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(RestoreOnWorker)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Floor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Restore)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(RestoreOnWorker)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(Floor)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(CheckRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

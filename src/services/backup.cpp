@@ -193,9 +193,17 @@ void removeStaleRestores(const QString& dir)
         // killed left a lock of a process that is gone, or none at all.
         QLockFile lock(QDir(folder).filePath(lockName));
         lock.setStaleLockTime(0);
-        if (!lock.tryLock(0))
-            continue;
-        lock.unlock();
+        if (lock.tryLock(0)) {
+            lock.unlock();
+        } else {
+            // A restore killed while it was writing its lock leaves the file without the process it
+            // names; QLockFile never takes such a lock as stale when stale times are switched off.
+            qint64 pid = 0;
+            QString host;
+            QString app;
+            if (lock.error() != QLockFile::LockFailedError || lock.getLockInfo(&pid, &host, &app))
+                continue;
+        }
         QDir(folder).removeRecursively();
     }
 }

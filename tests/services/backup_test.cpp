@@ -522,10 +522,14 @@ TEST(Backup, ClearsTheFoldersOfKilledRestoresButNotOfRunningOnes)
     QLockFile held(QDir(running).filePath(QStringLiteral("restore.lock")));
     ASSERT_TRUE(held.tryLock(0));
     const QString notOurs = makeFolder(QStringLiteral(".restore-notours"));
+    // Killed while its lock was being written: the lock file is there but names no process.
+    const QString killedWhileLocking = makeFolder(QStringLiteral(".restore-Qw34Er"));
+    writeFile(QDir(killedWhileLocking).filePath(QStringLiteral("restore.lock")), QByteArray());
     writeFile(QDir(dir).filePath(QStringLiteral("auto-2024-05-01.ksx")), "SQLite format 3");
 
     backup::removeStaleRestores(dir);
     EXPECT_FALSE(QFileInfo::exists(killed));
+    EXPECT_FALSE(QFileInfo::exists(killedWhileLocking));
     EXPECT_TRUE(QFileInfo::exists(running));
     EXPECT_TRUE(QFileInfo::exists(notOurs));
     EXPECT_TRUE(QFileInfo::exists(QDir(dir).filePath(QStringLiteral("auto-2024-05-01.ksx"))));

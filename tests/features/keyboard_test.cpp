@@ -225,7 +225,7 @@ TEST(KeyboardInTables, GstTablesAreReachedByTabAndScrollWithTheArrows)
                 if (!qobject_cast<QHeaderView*>(v) && v->isVisible() && v->model() && v->model()->rowCount() > 0)
                     views << v;
         };
-        shownViews();
+        QTest::qWaitFor([&] { shownViews(); return !views.isEmpty(); }, 3000);
         // The first table of the return may be empty for the period: the next one with rows.
         for (int chip = 0; views.isEmpty(); ++chip) {
             auto* next = app.find<QAbstractButton>(QStringLiteral("gst_chip_%1").arg(chip));

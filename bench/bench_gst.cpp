@@ -3,10 +3,11 @@
 // services), rates from 0 % to 28 %, a freight charge on every tenth bill, two in five invoices
 // inter-state, every fiftieth cancelled, every 97th over 1,00,000; plus 1,000 expenses with GST.
 //
-//   Gstr1Year    what the GSTR-1 screen computes for the year: the GST book (gst_export::loadGstBook),
-//                the documents issued (docSeries) and the return's tables (buildGstr1).
-//   Gstr3bYear   what the GSTR-3B screen computes: the GST book, buildGstr3b and its set-off.
-//   Gstr1JsonYear  Gstr1Year plus the return's portal file (gstr1ToJson) written out as compact text.
+//   Gstr1Year    what the GSTR-1 screen computes for the year: the return's tables and the documents
+//                issued, made while the documents are read (gst_export::gstr1Of).
+//   Gstr3bYear   what the GSTR-3B screen computes: gstr3bOf and its set-off.
+//   Gstr1JsonYear  Gstr1Year plus the return's portal file written to a file as it is made (writeGstr1
+//                into a PortalJsonWriter), as the GSTR-1 JSON screen saves it.
 //   TallyXmlYear   the voucher file of the year for the accounting package as the export screen makes
 //                  it (writeTallyXml, every switch on, into a file as it is made): the GST book a month
 //                  at a time, one balanced voucher per invoice, the text written out as it grows.
@@ -90,8 +91,7 @@ void Gstr1Year(benchmark::State& state)
     double resultMb = 0;
     for (auto _ : state) {
         const double before = heapMb();
-        auto book = std::make_shared<const GstBook>(gst_export::loadGstBook(*s.repo, s.bizId, fyFirst, fyLast));
-        const Gstr1 r = gst_export::buildGstr1(book, gst_export::docSeries(*s.repo, s.bizId, fyFirst, fyLast));
+        const Gstr1 r = gst_export::gstr1Of(*s.repo, s.bizId, fyFirst, fyLast);
         resultMb = heapMb() - before;
         benchmark::DoNotOptimize(r.b2cs.size());
         if (r.b2b.empty() || r.b2cl.empty() || r.b2cs.isEmpty())
@@ -108,8 +108,7 @@ void Gstr3bYear(benchmark::State& state)
     double resultMb = 0;
     for (auto _ : state) {
         const double before = heapMb();
-        const GstBook book = gst_export::loadGstBook(*s.repo, s.bizId, fyFirst, fyLast);
-        const Gstr3b r = gst_export::buildGstr3b(book);
+        const Gstr3b r = gst_export::gstr3bOf(*s.repo, s.bizId, fyFirst, fyLast);
         const SetOff pay = r.payment();
         resultMb = heapMb() - before;
         benchmark::DoNotOptimize(pay.cashTotal());
@@ -122,12 +121,21 @@ BENCHMARK(Gstr3bYear)->Unit(benchmark::kMillisecond);
 void Gstr1JsonYear(benchmark::State& state)
 {
     Shop& s = shop();
-    qsizetype bytes = 0;
+    qint64 bytes = 0;
+    const QString path = s.dir.filePath(QStringLiteral("gstr1.json"));
     for (auto _ : state) {
-        auto book = std::make_shared<const GstBook>(gst_export::loadGstBook(*s.repo, s.bizId, fyFirst, fyLast));
-        const Gstr1 r = gst_export::buildGstr1(book, gst_export::docSeries(*s.repo, s.bizId, fyFirst, fyLast));
-        const QString text = gst_export::gstr1ToJson(r, gst_export::returnPeriod(fyLast), false).compact();
-        bytes = text.toUtf8().size();
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            state.SkipWithError("cannot write the return's file");
+            return;
+        }
+        const Gstr1 r = gst_export::gstr1Of(*s.repo, s.bizId, fyFirst, fyLast);
+        {
+            PortalJsonWriter writer(file);
+            gst_export::writeGstr1(r, gst_export::returnPeriod(fyLast), false, writer);
+        }
+        file.close();
+        bytes = QFileInfo(path).size();
         benchmark::DoNotOptimize(bytes);
     }
     state.counters["file_mb"] = double(bytes) / (1024.0 * 1024.0);

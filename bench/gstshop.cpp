@@ -152,8 +152,8 @@ std::vector<sqlite3_stmt*> bookFloorStatements(const Shop& shop, const QDate& fi
         "d.business_id = ?1 AND d.deleted_at IS NULL AND d.status NOT IN ('cancelled', 'draft') "
         "AND d.type IN ('sale', 'sale_return', 'purchase', 'purchase_return') AND d.date >= ?2 AND d.date <= ?3";
     const std::string sqls[] = {
-        "SELECT d.id, d.type, d.number, d.date, d.party_id, d.party_gstin, d.place_of_supply, d.is_igst, d.total, "
-        "d.charges, d.ref_doc_id FROM documents d WHERE " + filter + " ORDER BY d.date, d.seq",
+        "SELECT d.id, d.type, d.number, d.date, d.party_id, d.party_name, d.party_gstin, d.place_of_supply, "
+        "d.is_igst, d.total, d.charges, d.ref_doc_id, d.extra FROM documents d WHERE " + filter + " ORDER BY d.date, d.seq",
         "SELECT l.document_id, l.item_id, l.name, l.hsn, l.qty, l.unit, l.price_incl_tax, l.tax_rate, l.cess_rate, "
         "l.gross, l.taxable, l.cgst, l.sgst, l.igst, l.cess FROM document_lines l JOIN documents d "
         "ON d.id = l.document_id WHERE " + filter + " AND l.deleted_at IS NULL",

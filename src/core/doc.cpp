@@ -25,9 +25,21 @@ double chargeNumber(const JsonMap& object, QStringView key)
     return v.toDouble();
 }
 
-// Reads the charges column; the first element that cannot be read ends the list quietly, so a
-// damaged column never keeps the document from loading.
-QList<Charge> readCharges(const QVariant& column)
+QString chargesText(const QList<Charge>& charges)
+{
+    QString out = QStringLiteral("[");
+    for (qsizetype i = 0; i < charges.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        out += charges[i].toJson().toJsonText();
+    }
+    out += u']';
+    return out;
+}
+
+} // namespace
+
+QList<Charge> Charge::listFrom(const QVariant& column)
 {
     QList<Charge> out;
     if (!models::isNull(column) && column.typeId() != QMetaType::QString)
@@ -51,20 +63,6 @@ QList<Charge> readCharges(const QVariant& column)
     }
     return out;
 }
-
-QString chargesText(const QList<Charge>& charges)
-{
-    QString out = QStringLiteral("[");
-    for (qsizetype i = 0; i < charges.size(); ++i) {
-        if (i > 0)
-            out += u',';
-        out += charges[i].toJson().toJsonText();
-    }
-    out += u']';
-    return out;
-}
-
-} // namespace
 
 // ---- Charge ---------------------------------------------------------------------------------
 
@@ -227,7 +225,7 @@ Doc Doc::fromRow(const Row& row, QList<DocLine> lines)
     doc.igst = real(row, u"igst");
     doc.cess = real(row, u"cess");
     doc.taxTotal = real(row, u"tax_total");
-    doc.charges = readCharges(row.value(u"charges"));
+    doc.charges = Charge::listFrom(row.value(u"charges"));
     doc.chargesTotal = real(row, u"charges_total");
     doc.roundOff = real(row, u"round_off");
     doc.total = real(row, u"total");

@@ -25,6 +25,9 @@ struct Charge {
     // amount or rate as 0, a missing or null HSN/SAC as empty (a number is taken as its digits).
     // Throws TypeError when a field has another JSON type.
     [[nodiscard]] static Charge fromJson(const JsonMap& object);
+    // The charges column of a documents row (JSON text or null); the first element that cannot be read
+    // ends the list quietly, so a damaged column never keeps the document from loading.
+    [[nodiscard]] static QList<Charge> listFrom(const QVariant& column);
     // {"name", "amount", "tax_rate"} in that order, the numbers written as reals, then "hsn" only when
     // a code is given, so charges without one are stored as they always were.
     [[nodiscard]] JsonMap toJson() const;

@@ -62,7 +62,7 @@ QString partyOf(const Doc& doc)
 
 bool hasIrn(const Doc& doc)
 {
-    return !gst_export::extraText(doc, u"irn").trimmed().isEmpty();
+    return !gst_export::extraText(doc.extra, u"irn").trimmed().isEmpty();
 }
 
 } // namespace
@@ -602,19 +602,18 @@ void Gstr1JsonScreen::load(BackgroundReader& reader, const QString& bizId, const
 {
     reader.run<Result>(
         [bizId, period, split = splitHsn_](Repo& repo) {
-            auto book = std::make_shared<const GstBook>(gst_export::loadGstBook(repo, bizId, period.from, period.to));
-            const Gstr1 g = gst_export::buildGstr1(book, gst_export::docSeries(repo, bizId, period.from, period.to));
+            const Gstr1 g = gst_export::gstr1Of(repo, bizId, period.from, period.to);
             const PortalJson json = gst_export::gstr1ToJson(g, period.fp(), split);
             Result r;
             r.compact = json.compact();
             r.pretty = json.pretty();
             r.warnings = g.warnings;
             r.fp = period.fp();
-            r.gstin = book->gstin();
+            r.gstin = g.book->gstin();
             r.counts = {{QStringLiteral("B2B"), qsizetype(g.b2b.size())},   {QStringLiteral("B2CL"), qsizetype(g.b2cl.size())},
                         {QStringLiteral("B2CS"), g.b2cs.size()},            {QStringLiteral("CDNR"), qsizetype(g.cdnr.size())},
                         {QStringLiteral("CDNUR"), qsizetype(g.cdnur.size())}, {QStringLiteral("HSN"), g.hsnAll().size()}};
-            r.empty = book->sales.empty() && book->saleReturns.empty();
+            r.empty = g.invoices == 0 && g.notes == 0;
             return r;
         },
         [this](Result r) {
@@ -756,7 +755,7 @@ PortalBillsScreen::PortalBillsScreen(const AppContext& ctx, Kind kind, QWidget* 
     note_->setWordWrap(true);
     column()->addWidget(note_);
     auto trailing = kind == Kind::eway ? std::function<RowTrailing(const Doc&)>([](const Doc& d) {
-        const QString vehicle = gst_export::extraText(d, u"vehicle_no").trimmed();
+        const QString vehicle = gst_export::extraText(d.extra, u"vehicle_no").trimmed();
         return vehicle.isEmpty() ? RowTrailing{say("No vehicle"), QColor::fromRgba(amber)}
                                  : RowTrailing{vehicle, theme::current().text};
     })
@@ -912,7 +911,7 @@ IrnDialog* IrnDialog::open(QWidget* screen, const AppContext& ctx, const Doc& do
     column->addWidget(paste, 0, Qt::AlignLeft);
     const auto field = [&](const QString& label, const QString& key, const QString& hint, const char* name) {
         column->addWidget(ui::label(label, "fieldLabel"));
-        auto* edit = new QLineEdit(gst_export::extraText(doc, key));
+        auto* edit = new QLineEdit(gst_export::extraText(doc.extra, key));
         edit->setObjectName(QString::fromLatin1(name));
         edit->setPlaceholderText(hint);
         column->addWidget(edit);

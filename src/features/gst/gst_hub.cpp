@@ -7,6 +7,7 @@
 #include "features/gst/gst_period.h"
 #include "features/gst/gst_period_bar.h"
 #include "features/gst/report_view.h"
+#include "services/gst_export/gstr3b.h"
 #include "services/gst_export/gstsummary.h"
 #include "state/appstate.h"
 #include "state/backgroundreader.h"
@@ -383,15 +384,14 @@ void GstHubScreen::recompute()
                 f.sgst = c.sgst();
                 return f;
             }
-            const GstBook book = gst_export::loadGstBook(repo, bizId, period.from, period.to);
-            const Gstr3b g = gst_export::buildGstr3b(book);
+            const Gstr3b g = gst_export::gstr3bOf(repo, bizId, period.from, period.to);
             f.output = g.outputTax();
             f.itc = g.itcNet();
             f.payment = gst_export::setOff(f.output, f.itc);
-            f.sales = qsizetype(book.sales.size());
-            f.saleReturns = qsizetype(book.saleReturns.size());
-            f.purchases = qsizetype(book.purchases.size());
-            f.gstExpenses = book.gstExpenses().size();
+            f.sales = g.sales;
+            f.saleReturns = g.saleReturns;
+            f.purchases = g.purchases;
+            f.gstExpenses = g.gstExpenses;
             return f;
         },
         [this](HubFigures f) {

@@ -59,9 +59,14 @@ QString partyOf(const GstDoc& d)
     return name.isEmpty() ? fixed("Cash sale") : name;
 }
 
+QString dateOf(const QDate& date)
+{
+    return calc::dateShort(date);
+}
+
 QString dateOf(const QDateTime& date)
 {
-    return calc::dateShort(date.date());
+    return dateOf(date.date());
 }
 
 // One row per GST rate of the document, lowest rate first: the leading cells, the rate and its amounts,
@@ -69,7 +74,7 @@ QString dateOf(const QDateTime& date)
 void perRate(QList<QVariantList>& rows, const GstDoc& d, const QVariantList& lead, bool igstOnly = false)
 {
     bool first = true;
-    for (const auto& [rate, amt] : d.byRate()) {
+    for (const auto& [rate, amt] : d.rateSums()) {
         QVariantList row = lead;
         row << rate << amt.txval << amt.iamt;
         if (!igstOnly)
@@ -172,7 +177,7 @@ QList<GTable> gstr1Tables(const Gstr1& g)
     cdnr.note = say("Credit notes (sales returns) issued to registered buyers.");
     for (const GstDoc* d : g.cdnr)
         perRate(cdnr.rows, *d, {d->ctin(), partyOf(*d), d->doc.number, dateOf(d->doc.date),
-                                gst_export::extraText(d->doc, u"original_number"), posLabel(d->pos)});
+                                gst_export::extraText(d->doc.extra, u"original_number"), posLabel(d->pos)});
     out.append(cdnr);
 
     GTable cdnur{fixed("CDNUR"), withTax({text("Note no"), text("Date"), text("Type"), text("Place of supply"),
@@ -203,10 +208,10 @@ GstReportView gstr1View(const Gstr1& g)
     GstReportView v;
     v.panel.title = fixed("GSTR-1");
     v.panel.tables = gstr1Tables(g);
-    v.panel.summary = {{say("Invoices"), QString::number(g.book->sales.size())},
+    v.panel.summary = {{say("Invoices"), QString::number(g.invoices)},
                        {say("Taxable value (net)"), calc::inr(net.txval)},
                        {say("Total tax (net)"), calc::inr(taxOf(net))},
-                       {say("Credit notes"), QString::number(g.book->saleReturns.size())}};
+                       {say("Credit notes"), QString::number(g.notes)}};
     v.warnings = g.warnings;
     return v;
 }
@@ -220,7 +225,7 @@ GstReportView gstr2View(const GstBook& book)
     for (const GstDoc& d : book.purchaseReturns)
         docs.push_back(&d);
     std::stable_sort(docs.begin(), docs.end(),
-                     [](const GstDoc* a, const GstDoc* b) { return a->doc.date.date() < b->doc.date.date(); });
+                     [](const GstDoc* a, const GstDoc* b) { return a->doc.date < b->doc.date; });
 
     GTable reg{say("Purchase register"),
                withTax({text("Date"), text("Type"), text("Supplier"), text("Supplier GSTIN"), text("Supplier invoice no"),
@@ -233,9 +238,9 @@ GstReportView gstr2View(const GstBook& book)
         const bool isReturn = d->doc.type == DocType::purchaseReturn || d->doc.type == DocType::saleReturn;
         const int sign = isReturn ? -1 : 1;
         const TaxAmt amt = d->totals();
-        QString invoiceNo = gst_export::extraText(d->doc, u"supplier_invoice_no");
+        QString invoiceNo = gst_export::extraText(d->doc.extra, u"supplier_invoice_no");
         if (!d->doc.extra.contains(u"supplier_invoice_no") && isReturn)
-            invoiceNo = gst_export::extraText(d->doc, u"original_number");
+            invoiceNo = gst_export::extraText(d->doc.extra, u"original_number");
         const QString gstin = d->ctin();
         const QString who = d->doc.number + QStringLiteral(": ");
         if (!isReturn && gstin.isEmpty() && taxOf(amt) > 0)
@@ -272,7 +277,11 @@ GstReportView gstr2View(const GstBook& book)
 
 GstReportView gstr3bView(const GstBook& book)
 {
-    const Gstr3b g = gst_export::buildGstr3b(book);
+    return gstr3bView(gst_export::buildGstr3b(book));
+}
+
+GstReportView gstr3bView(const Gstr3b& g)
+{
     const SetOff pay = g.payment();
     const auto labelled = [](const QString& label, const TaxAmt& amt) {
         QVariantList row{label};
@@ -538,9 +547,7 @@ Gstr1Screen::Gstr1Screen(const AppContext& ctx, QWidget* parent) : GstPage(ctx, 
 GstPage::Compute Gstr1Screen::job() const
 {
     return [](Repo& repo, const QString& bizId, const GstPeriod& period) {
-        auto held = std::make_shared<const GstBook>(book(repo, bizId, period));
-        return gst_reports::gstr1View(
-            gst_export::buildGstr1(held, gst_export::docSeries(repo, bizId, period.from, period.to)));
+        return gst_reports::gstr1View(gst_export::gstr1Of(repo, bizId, period.from, period.to));
     };
 }
 
@@ -580,7 +587,7 @@ Gstr3bScreen::Gstr3bScreen(const AppContext& ctx, QWidget* parent) : GstPage(ctx
 GstPage::Compute Gstr3bScreen::job() const
 {
     return [](Repo& repo, const QString& bizId, const GstPeriod& period) {
-        return gst_reports::gstr3bView(book(repo, bizId, period));
+        return gst_reports::gstr3bView(gst_export::gstr3bOf(repo, bizId, period.from, period.to));
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "features/gst/report_view.h"
 #include "services/gst_export/gstr1.h"
+#include "services/gst_export/gstr3b.h"
 #include "services/gst_export/gstsummary.h"
 
 #include <QList>
@@ -50,6 +51,7 @@ namespace gst_reports {
 // suppliers' GSTINs and invoice numbers.
 [[nodiscard]] GstReportView gstr2View(const GstBook& book);
 [[nodiscard]] GstReportView gstr3bView(const GstBook& book);
+[[nodiscard]] GstReportView gstr3bView(const Gstr3b& gstr3b);
 [[nodiscard]] GstReportView rateSummaryView(const GstBook& book);
 [[nodiscard]] GstReportView hsnView(const GstBook& book, bool inward);
 [[nodiscard]] GstReportView cmp08View(const Cmp08& cmp);

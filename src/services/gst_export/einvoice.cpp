@@ -87,7 +87,7 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
         problems << QStringLiteral("Business address missing.");
     if (buyerAddr.trimmed().isEmpty())
         problems << QStringLiteral("Buyer address missing.");
-    if (!extraText(doc, u"irn").isEmpty())
+    if (!extraText(doc.extra, u"irn").isEmpty())
         problems << QStringLiteral("IRN already saved for this document.");
     // The portal takes names and places of at least three characters.
     const QString sellerName = nicText(biz.name, 100);
@@ -207,8 +207,8 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
         addContact(buyer, party->phone, party->email);
     o.add(QStringLiteral("BuyerDtls"), std::move(buyer));
 
-    if (const QString orig = extraText(doc, u"original_number"); creditNote && !orig.isEmpty()) {
-        QDate origDate = QDate::fromString(extraText(doc, u"original_date"), QStringLiteral("yyyy-MM-dd"));
+    if (const QString orig = extraText(doc.extra, u"original_number"); creditNote && !orig.isEmpty()) {
+        QDate origDate = QDate::fromString(extraText(doc.extra, u"original_date"), QStringLiteral("yyyy-MM-dd"));
         if (!origDate.isValid())
             origDate = doc.date.date();
         PortalJson prec = PortalJson::object();

@@ -42,9 +42,9 @@ std::optional<qint64> intOf(QStringView text)
     return any ? std::optional<qint64>(value) : std::nullopt;
 }
 
-QString extraText(const Doc& doc, QStringView key)
+QString extraText(const JsonMap& extra, QStringView key)
 {
-    const QVariant v = doc.extra.value(key);
+    const QVariant v = extra.value(key);
     if (models::isNull(v))
         return {};
     if (v.typeId() == QMetaType::Double)
@@ -165,14 +165,14 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
     const double other = calc::round2(doc.total - (sum.txval + sum.camt + sum.samt + sum.iamt + sum.csamt));
 
     // The portal takes letters and digits only in a vehicle number, at most 20 of them.
-    QString vehicle = extraText(doc, u"vehicle_no");
+    QString vehicle = extraText(doc.extra, u"vehicle_no");
     vehicle.removeIf([](QChar c) { return !isAsciiAlnum(c); });
     vehicle = vehicle.toUpper().left(20);
     // The editor stores the name as "transporter"; documents written under the longer key still count.
-    QString transporterName = extraText(doc, u"transporter").trimmed();
+    QString transporterName = extraText(doc.extra, u"transporter").trimmed();
     if (transporterName.isEmpty())
-        transporterName = extraText(doc, u"transporter_name").trimmed();
-    QString transporterId = extraText(doc, u"transporter_id").trimmed().toUpper();
+        transporterName = extraText(doc.extra, u"transporter_name").trimmed();
+    QString transporterId = extraText(doc.extra, u"transporter_id").trimmed().toUpper();
     static const QRegularExpression idForm(QStringLiteral("^[0-9]{2}[0-9A-Z]{13}$"));
     if (!transporterId.isEmpty() && !idForm.match(transporterId).hasMatch()) {
         problems << QStringLiteral("Transporter ID \"%1\" is not a GSTIN or enrolment number: left out.").arg(nicText(transporterId, 30));
@@ -180,11 +180,11 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
     }
     // The transport document number takes letters, digits, "/" and "-"; its date is sent only when
     // it reads as a date.
-    QString transDocNo = extraText(doc, u"trans_doc_no");
+    QString transDocNo = extraText(doc.extra, u"trans_doc_no");
     transDocNo.removeIf([](QChar c) { return !isAsciiAlnum(c) && c != u'/' && c != u'-'; });
     transDocNo = transDocNo.left(15);
     QString transDocDate;
-    if (const QString stored = extraText(doc, u"trans_doc_date").trimmed(); !stored.isEmpty()) {
+    if (const QString stored = extraText(doc.extra, u"trans_doc_date").trimmed(); !stored.isEmpty()) {
         QDate d = QDate::fromString(stored.left(10), Qt::ISODate);
         if (!d.isValid())
             d = QDate::fromString(stored, QStringLiteral("dd/MM/yyyy"));
@@ -194,12 +194,12 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
             problems << QStringLiteral("Transport document date \"%1\" is not a date: left out.").arg(nicText(stored, 30));
     }
     QString mode;
-    if (const QString stored = extraText(doc, u"transport_mode"); !vehicle.isEmpty() || !stored.isEmpty())
+    if (const QString stored = extraText(doc.extra, u"transport_mode"); !vehicle.isEmpty() || !stored.isEmpty())
         mode = transMode(stored.isEmpty() ? QStringLiteral("road") : stored);
 
     qint64 distance = 0;
     {
-        const QString text = extraText(doc, u"distance_km").trimmed();
+        const QString text = extraText(doc.extra, u"distance_km").trimmed();
         bool ok = false;
         const qint64 whole = text.toLongLong(&ok);
         if (ok) {
@@ -210,7 +210,7 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
         }
     }
 
-    std::optional<qint64> toPin = intOf(extraText(doc, u"to_pincode"));
+    std::optional<qint64> toPin = intOf(extraText(doc.extra, u"to_pincode"));
     if (!toPin && party)
         toPin = intOf(party->pincode.value_or(QString()));
 
@@ -263,7 +263,7 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
     const bool challan = doc.type == DocType::challan;
     const QString docType = challan ? QStringLiteral("CHL") : regular ? QStringLiteral("INV") : QStringLiteral("BIL");
     bool subOk = false;
-    int subType = extraText(doc, u"sub_supply_type").trimmed().toInt(&subOk);
+    int subType = extraText(doc.extra, u"sub_supply_type").trimmed().toInt(&subOk);
     if (!subOk)
         subType = challan ? 8 : 1;
 
@@ -272,7 +272,7 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
     b.add(QStringLiteral("supplyType"), "O");
     b.add(QStringLiteral("subSupplyType"), subType);
     if (subType == 8) {
-        const QString desc = extraText(doc, u"sub_supply_desc");
+        const QString desc = extraText(doc.extra, u"sub_supply_desc");
         b.add(QStringLiteral("subSupplyDesc"), nicText(doc.extra.contains(u"sub_supply_desc") ? desc : QStringLiteral("Delivery challan"), 20));
     }
     b.add(QStringLiteral("docType"), docType);

@@ -43,24 +43,35 @@ void TaxAmt::addRaw(double cgst, double igst, double sgst, double txval_, double
     csamt += csamt_;
 }
 
+GstHead::GstHead(const Doc& doc)
+    : id(doc.id), type(doc.type), number(doc.number), date(doc.date.date()), partyId(doc.partyId),
+      partyName(doc.partyName), partyGstin(doc.partyGstin), placeOfSupply(doc.placeOfSupply), isIgst(doc.isIgst),
+      total(doc.total), roundOff(doc.roundOff), loyaltyRedeemed(doc.loyaltyRedeemed), charges(doc.charges),
+      refDocId(doc.refDocId), notes(doc.notes), extra(doc.extra)
+{
+}
+
 QString GstDoc::ctin() const
 {
     return doc.partyGstin ? doc.partyGstin->trimmed().toUpper() : QString();
 }
 
-std::vector<std::pair<double, TaxAmt>> GstDoc::byRate() const
+GstDoc::RateSums GstDoc::rateSums() const
 {
-    std::vector<std::pair<double, TaxAmt>> out;
+    RateSums out;
     for (const GstLine& line : lines) {
-        auto it = std::find_if(out.begin(), out.end(), [&](const auto& e) { return e.first == line.rate; });
-        if (it == out.end()) {
-            out.emplace_back(line.rate, TaxAmt{});
-            it = std::prev(out.end());
-        }
+        auto it = std::lower_bound(out.begin(), out.end(), line.rate, [](const auto& e, double rate) { return e.first < rate; });
+        if (it == out.end() || it->first != line.rate)
+            it = out.insert(it, {line.rate, TaxAmt{}});
         it->second.addLine(line);
     }
-    std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;
+}
+
+std::vector<std::pair<double, TaxAmt>> GstDoc::byRate() const
+{
+    const RateSums sums = rateSums();
+    return {sums.begin(), sums.end()};
 }
 
 TaxAmt GstDoc::totals() const
@@ -89,81 +100,70 @@ namespace gst_export {
 
 namespace {
 
-const QString kSale = QStringLiteral("sale");
-const QString kSaleReturn = QStringLiteral("sale_return");
-const QString kPurchase = QStringLiteral("purchase");
-const QString kPurchaseReturn = QStringLiteral("purchase_return");
-
-// The documents of the book: the business's live sales, purchases and their returns dated within the
-// two days, neither cancelled nor drafts (a null status is neither open nor converted, so it is left
-// out too). Used on the table aliased "d"; its parameters come from filterArgs.
+// The documents a walk reads: the business's live documents dated within the two days, neither
+// cancelled nor drafts (a null status is neither open nor converted, so it is left out too), of the
+// types listed after it. Used on the table aliased "d"; its parameters are the business, the two days
+// and the types.
 const QString kDocFilter = QStringLiteral(
-    "d.business_id = ? AND d.deleted_at IS NULL AND d.status NOT IN ('cancelled', 'draft') "
-    "AND d.type IN (?, ?, ?, ?) AND d.date >= ? AND d.date <= ?");
+    "d.business_id = ?1 AND d.deleted_at IS NULL AND d.status NOT IN ('cancelled', 'draft') "
+    "AND d.date >= ?2 AND d.date <= ?3 AND d.type IN (");
 
-// The columns of a document that the returns, their screens and the voucher export read, after its
-// row id (which places its lines); the row's own bookkeeping and the fields kept only for printing are
-// left in the database.
-const QString kDocColumns = QStringLiteral(
-    "d.rowid AS doc_row, d.id, d.business_id, d.type, d.seq, d.number, d.date, d.due_date, d.party_id, "
-    "d.party_name, d.party_gstin, d.billing_address, d.shipping_address, d.place_of_supply, d.is_igst, d.subtotal, "
-    "d.item_discount, d.bill_discount, d.taxable, d.cgst, d.sgst, d.igst, d.cess, d.tax_total, d.charges, "
-    "d.charges_total, d.round_off, d.total, d.paid, d.cost_total, d.loyalty_redeemed, d.status, d.ref_doc_id, "
-    "d.notes, d.extra");
-// The columns of a line the returns read, in the order linePart reads them, after the row id of its
-// document (which places it) and its position.
-const QString kLineColumns = QStringLiteral(
-    "d.rowid AS doc_row, l.sort, l.item_id, l.name, l.hsn, l.qty, l.free_qty, l.unit, l.price_incl_tax, "
-    "l.tax_rate, l.cess_rate, l.gross, l.taxable, l.cgst, l.sgst, l.igst, l.cess");
+// A walk's one read: each document's head beside each of its live lines (a document without lines comes
+// once, with nulls), documents by date and sequence number as the date index gives them, a document's
+// lines together. The lines are put in their stored order afterwards: sorting them in the query would
+// cost half as much again as the read. The columns are read by position, as numbered in the comments.
+const QString kWalkSql = QStringLiteral(
+    "SELECT d.rowid, d.id, d.number, d.date, d.party_id, d.party_name, d.party_gstin, " // 0-6
+    "d.place_of_supply, d.is_igst, d.total, d.round_off, d.loyalty_redeemed, d.charges, " // 7-12
+    "d.ref_doc_id, d.notes, d.extra, d.type, "                                            // 13-16
+    "l.rowid, l.item_id, l.name, l.hsn, l.qty, l.free_qty, l.unit, l.price_incl_tax, "    // 17-24
+    "l.tax_rate, l.cess_rate, l.gross, l.taxable, l.cgst, l.sgst, l.igst, l.cess, l.sort " // 25-33
+    "FROM documents d LEFT JOIN document_lines l ON l.document_id = d.id AND l.deleted_at IS NULL "
+    "WHERE ");
 
-double number(const QVariant& v)
+// The head of a document from a row of kWalkSql.
+void readHead(const TypedRow& row, GstHead& h)
 {
-    return v.isNull() ? 0.0 : v.toDouble();
+    h.id = row.text(1);
+    h.type = DocType::of(QLatin1StringView(row.utf8(16)));
+    h.number = row.text(2);
+    h.date = row.day(3);
+    h.partyId = row.optText(4);
+    h.partyName = row.optText(5);
+    h.partyGstin = row.optText(6);
+    h.placeOfSupply = row.optText(7);
+    h.isIgst = row.integer(8) != 0;
+    h.total = row.real(9);
+    h.roundOff = row.real(10);
+    h.loyaltyRedeemed = row.real(11);
+    // Most documents have no charges and no extra fields: their JSON is parsed only when there is some.
+    const QByteArrayView charges = row.utf8(12);
+    h.charges = row.isNull(12) || charges == "[]" ? QList<Charge>() : Charge::listFrom(row.text(12));
+    h.refDocId = row.optText(13);
+    h.notes = row.optText(14);
+    const QByteArrayView extra = row.utf8(15);
+    h.extra = row.isNull(15) || extra.isEmpty() || extra == "{}" ? JsonMap() : JsonMap::parse(row.text(15)).value_or(JsonMap());
 }
 
-std::optional<QString> optionalText(const QVariant& v)
-{
-    return v.isNull() ? std::nullopt : std::optional<QString>(v.toString());
-}
-
-// The part of a stored line the returns read, taken by position from a row of kLineColumns: a year of
-// lines is read on every rebuild of a GST screen, and looking each column up by name costs more than
-// the rest of the work.
-DocLine linePart(const std::vector<std::pair<QString, QVariant>>& c)
+// The stored line of a row of kWalkSql, as far as the returns read it.
+DocLine readLine(const TypedRow& row)
 {
     return DocLine{
-        .itemId = optionalText(c[2].second),
-        .name = c[3].second.toString(),
-        .hsn = optionalText(c[4].second),
-        .qty = number(c[5].second),
-        .freeQty = number(c[6].second),
-        .unit = optionalText(c[7].second),
-        .priceInclTax = number(c[8].second) != 0,
-        .taxRate = number(c[9].second),
-        .cessRate = number(c[10].second),
-        .gross = number(c[11].second),
-        .taxable = number(c[12].second),
-        .cgst = number(c[13].second),
-        .sgst = number(c[14].second),
-        .igst = number(c[15].second),
-        .cess = number(c[16].second),
+        .name = row.text(19),
+        .hsn = row.optText(20),
+        .qty = row.real(21),
+        .freeQty = row.real(22),
+        .unit = row.optText(23),
+        .priceInclTax = row.integer(24) != 0,
+        .taxRate = row.real(25),
+        .cessRate = row.real(26),
+        .gross = row.real(27),
+        .taxable = row.real(28),
+        .cgst = row.real(29),
+        .sgst = row.real(30),
+        .igst = row.real(31),
+        .cess = row.real(32),
     };
-}
-
-QVariantList filterArgs(const QString& businessId, const QDate& first, const QDate& last)
-{
-    return {businessId, kSale, kSaleReturn, kPurchase, kPurchaseReturn, calc::ymd(first), calc::ymd(last)};
-}
-
-std::vector<GstDoc>* listFor(GstBook& book, DocType type)
-{
-    switch (type) {
-    case DocType::sale: return &book.sales;
-    case DocType::saleReturn: return &book.saleReturns;
-    case DocType::purchase: return &book.purchases;
-    case DocType::purchaseReturn: return &book.purchaseReturns;
-    default: return nullptr;
-    }
 }
 
 } // namespace
@@ -181,14 +181,18 @@ QString pad2(const std::optional<QString>& text)
 
 QString posFor(const Doc& doc, const Party* party, const Business& business)
 {
-    if (QString pos = pad2(doc.placeOfSupply); !pos.isEmpty())
+    return posFor(doc.placeOfSupply, doc.partyGstin, party ? party->stateCode : std::nullopt, business);
+}
+
+QString posFor(const std::optional<QString>& placeOfSupply, const std::optional<QString>& partyGstin,
+               const std::optional<QString>& partyState, const Business& business)
+{
+    if (QString pos = pad2(placeOfSupply); !pos.isEmpty())
         return pos;
-    if (const auto state = constants::stateFromGstin(doc.partyGstin))
+    if (const auto state = constants::stateFromGstin(partyGstin))
         return *state;
-    if (party) {
-        if (QString pos = pad2(party->stateCode); !pos.isEmpty())
-            return pos;
-    }
+    if (QString pos = pad2(partyState); !pos.isEmpty())
+        return pos;
     return pad2(business.stateCode);
 }
 
@@ -222,7 +226,7 @@ GstLine lineFrom(const DocLine& line, bool regular, bool serviceItem)
     };
 }
 
-QList<GstLine> chargeLines(const Doc& doc, bool regular)
+QList<GstLine> chargeLines(const GstHead& doc, bool regular)
 {
     QList<GstLine> out;
     for (const Charge& c : doc.charges) {
@@ -248,104 +252,110 @@ TaxAmt expenseTax(const Expense& expense)
 
 GstBook loadGstBook(Repo& repo, const QString& businessId, const QDate& first, const QDate& last)
 {
-    const std::optional<Business> business = repo.business(businessId);
-    if (!business)
-        throw ValidationError(QStringLiteral("No business with the id %1").arg(businessId));
-    Db& db = repo.db();
-    GstBook book;
-    book.business = *business;
-    const bool regular = book.isRegular();
-    const QVariantList args = filterArgs(businessId, first, last);
-
-    QSet<QString> serviceItems;
-    db.each(QStringLiteral("SELECT id FROM items WHERE business_id = ? AND type = 'service'"), {businessId},
-            [&](const Row& row) { serviceItems.insert(row.value(u"id").toString()); });
-
-    // Only what the place of supply needs of each party; the map holds positions, so that finding a
-    // party walks small nodes.
-    std::vector<Party> parties;
-    QHash<QString, std::size_t> partyAt;
-    db.each(QStringLiteral("SELECT id, business_id, name, gstin, state_code FROM parties WHERE business_id = ?"),
-            {businessId}, [&](const Row& row) {
-                parties.push_back(Party::fromRow(row));
-                partyAt.insert(parties.back().id, parties.size() - 1);
-            });
-
-    // Where each document of the period sits in its list, for its lines to find it, and the stored
-    // order of the lines it has received so far.
-    struct Slot {
-        std::vector<GstDoc>* list;
-        std::size_t index;
-        QVarLengthArray<qint64, 4> sorts{};
-    };
-    QHash<qint64, Slot> slots;
-    db.each(QStringLiteral("SELECT ") + kDocColumns + QStringLiteral(" FROM documents d WHERE ") + kDocFilter
-                + QStringLiteral(" ORDER BY d.date, d.seq"),
-            args, [&](const Row& row) {
-                std::vector<GstDoc>* list = listFor(book, DocType::of(row.value(u"type").toString()));
-                list->push_back(GstDoc{.doc = Doc::fromRow(row)});
-                slots.insert(row.columns().front().second.toLongLong(), Slot{list, list->size() - 1});
-            });
-
-    // The lines of every document of the period in one read, whatever their number. The returns work on
-    // the GST lines made from them; the document keeps its header only.
-    db.each(QStringLiteral("SELECT ") + kLineColumns
-                + QStringLiteral(" FROM document_lines l JOIN documents d ON d.id = l.document_id WHERE ") + kDocFilter
-                + QStringLiteral(" AND l.deleted_at IS NULL"),
-            args, [&, last = std::optional<qint64>(), slot = static_cast<Slot*>(nullptr)](const Row& row) mutable {
-                const auto& c = row.columns();
-                // The lines of one document come one after another: look its slot up once.
-                const qint64 docRow = c[0].second.toLongLong();
-                if (docRow != last) {
-                    last = docRow;
-                    const auto it = slots.find(docRow);
-                    slot = it == slots.end() ? nullptr : &*it;
-                }
-                if (!slot)
-                    return;
-                slot->sorts.append(c[1].second.toLongLong());
-                const DocLine line = linePart(c);
-                QList<GstLine>& lines = (*slot->list)[slot->index].lines;
-                if (lines.isEmpty())
-                    lines.reserve(4);
-                lines.append(lineFrom(line, regular, line.itemId && serviceItems.contains(*line.itemId)));
-            });
-    for (Slot& slot : slots) {
-        GstDoc& gd = (*slot.list)[slot.index];
-        if (!std::is_sorted(slot.sorts.begin(), slot.sorts.end())) {
-            std::vector<qsizetype> order(std::size_t(gd.lines.size()));
-            std::iota(order.begin(), order.end(), 0);
-            std::stable_sort(order.begin(), order.end(),
-                             [&](qsizetype a, qsizetype b) { return slot.sorts[a] < slot.sorts[b]; });
-            QList<GstLine> sorted;
-            sorted.reserve(gd.lines.size());
-            for (const qsizetype i : order)
-                sorted.append(std::move(gd.lines[i]));
-            gd.lines = std::move(sorted);
+    GstReader reader(repo, businessId, first, last);
+    GstBook book = reader.head();
+    reader.walk({DocType::sale, DocType::saleReturn, DocType::purchase, DocType::purchaseReturn}, [&book](const GstDoc& d) {
+        switch (d.doc.type) {
+        case DocType::sale: book.sales.push_back(d); break;
+        case DocType::saleReturn: book.saleReturns.push_back(d); break;
+        case DocType::purchase: book.purchases.push_back(d); break;
+        default: book.purchaseReturns.push_back(d); break;
         }
-        gd.lines.append(chargeLines(gd.doc, regular));
-        const Party* party = nullptr;
-        if (gd.doc.partyId) {
-            const auto it = partyAt.constFind(*gd.doc.partyId);
-            party = it == partyAt.constEnd() ? nullptr : &parties[*it];
-        }
-        gd.pos = posFor(gd.doc, party, book.business);
-    }
-
-    // The totals of the invoices the period's credit notes were made from, in one read whatever their
-    // number; the invoice itself may lie in another period, be cancelled or deleted.
-    db.each(QStringLiteral("SELECT id, total, date FROM documents WHERE id IN (SELECT d.ref_doc_id FROM documents d "
-                           "WHERE ") + kDocFilter + QStringLiteral(" AND d.type = ? AND d.ref_doc_id IS NOT NULL)"),
-            args + QVariantList{kSaleReturn}, [&](const Row& row) {
-                const QVariant total = row.value(u"total");
-                if (total.typeId() == QMetaType::Double || total.typeId() == QMetaType::LongLong)
-                    book.origTotals.insert(row.value(u"id").toString(), total.toDouble());
-                if (const QDate date = QDate::fromString(row.value(u"date").toString().left(10), Qt::ISODate); date.isValid())
-                    book.origDates.insert(row.value(u"id").toString(), date);
-            });
-
-    book.expenses = repo.expenses(businessId, ExpenseQuery{.from = first, .to = last, .income = false});
+    });
     return book;
 }
 
 } // namespace gst_export
+
+GstReader::GstReader(Repo& repo, const QString& businessId, const QDate& first, const QDate& last)
+    : repo_(repo), businessId_(businessId), first_(first), last_(last)
+{
+    const std::optional<Business> business = repo.business(businessId);
+    if (!business)
+        throw ValidationError(QStringLiteral("No business with the id %1").arg(businessId));
+    business_ = *business;
+    Db& db = repo.db();
+    // Kept as stored bytes: a line's item is looked up without making a text of its id.
+    db.eachTyped(QStringLiteral("SELECT id FROM items WHERE business_id = ? AND type = 'service'"), {businessId},
+                 [&](const TypedRow& row) { serviceItems_.insert(row.utf8(0).toByteArray()); });
+    // Only what the place of supply needs of each party.
+    db.eachTyped(QStringLiteral("SELECT id, state_code FROM parties WHERE business_id = ?"), {businessId},
+                 [&](const TypedRow& row) { partyStates_.insert(row.text(0), row.optText(1)); });
+}
+
+GstBook GstReader::head(bool withExpenses)
+{
+    GstBook book;
+    book.business = business_;
+    // The totals of the invoices the period's credit notes were made from, in one read whatever their
+    // number; the invoice itself may lie in another period, be cancelled or deleted.
+    repo_.db().each(QStringLiteral("SELECT id, total, date FROM documents WHERE id IN (SELECT d.ref_doc_id FROM documents d "
+                                   "WHERE ") + gst_export::kDocFilter + QStringLiteral("?4) AND d.ref_doc_id IS NOT NULL)"),
+                    {businessId_, calc::ymd(first_), calc::ymd(last_), DocType(DocType::saleReturn).code()}, [&](const Row& row) {
+                        const QVariant total = row.value(u"total");
+                        if (total.typeId() == QMetaType::Double || total.typeId() == QMetaType::LongLong)
+                            book.origTotals.insert(row.value(u"id").toString(), total.toDouble());
+                        if (const QDate date = QDate::fromString(row.value(u"date").toString().left(10), Qt::ISODate); date.isValid())
+                            book.origDates.insert(row.value(u"id").toString(), date);
+                    });
+    if (withExpenses)
+        book.expenses = repo_.expenses(businessId_, ExpenseQuery{.from = first_, .to = last_, .income = false});
+    return book;
+}
+
+void GstReader::walk(std::initializer_list<DocType> types, const std::function<void(const GstDoc&)>& f)
+{
+    QString sql = gst_export::kWalkSql + gst_export::kDocFilter;
+    QVariantList args{businessId_, calc::ymd(first_), calc::ymd(last_)};
+    for (const DocType type : types) {
+        sql += args.size() > 3 ? QStringLiteral(", ?") : QStringLiteral("?");
+        args << type.code();
+    }
+    sql += QStringLiteral(") ORDER BY d.date, d.seq");
+    const bool regular = GstBook{.business = business_}.isRegular();
+    GstDoc d;
+    std::optional<qint64> current;
+    QVarLengthArray<qint64, 8> sorts; // the stored place of each line read, in reading order
+    // The document read so far is complete: its lines go in their stored order (they almost always come
+    // in it), its charges after them, then it goes to the caller.
+    const auto finish = [&] {
+        if (!std::is_sorted(sorts.begin(), sorts.end())) {
+            std::vector<qsizetype> order(std::size_t(d.lines.size()));
+            std::iota(order.begin(), order.end(), 0);
+            std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return sorts[a] < sorts[b]; });
+            QList<GstLine> sorted;
+            sorted.reserve(d.lines.size());
+            for (const qsizetype i : order)
+                sorted.append(std::move(d.lines[i]));
+            d.lines = std::move(sorted);
+        }
+        d.lines.append(gst_export::chargeLines(d.doc, regular));
+        std::optional<QString> partyState;
+        if (d.doc.partyId) {
+            if (const auto it = partyStates_.constFind(*d.doc.partyId); it != partyStates_.constEnd())
+                partyState = *it;
+        }
+        d.pos = gst_export::posFor(d.doc.placeOfSupply, d.doc.partyGstin, partyState, business_);
+        f(d);
+    };
+    repo_.db().eachTyped(sql, args, [&](const TypedRow& row) {
+                             const qint64 docRow = row.integer(0);
+                             if (docRow != current) {
+                                 if (current)
+                                     finish();
+                                 current = docRow;
+                                 d.lines.clear();
+                                 sorts.clear();
+                                 gst_export::readHead(row, d.doc);
+                             }
+                             if (row.isNull(17))
+                                 return;
+                             sorts.append(row.integer(33));
+                             const QByteArrayView item = row.utf8(18);
+                             const bool service = !row.isNull(18)
+                                                  && serviceItems_.contains(QByteArray::fromRawData(item.data(), item.size()));
+                             d.lines.append(gst_export::lineFrom(gst_export::readLine(row), regular, service));
+                         });
+    if (current)
+        finish();
+}

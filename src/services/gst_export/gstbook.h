@@ -9,7 +9,13 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <QVarLengthArray>
 
+#include <QByteArray>
+#include <QSet>
+
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -61,12 +67,37 @@ struct GstLine {
     bool isCharge = false;
 };
 
-// One document of the GST book: the stored document, its GST lines (item lines in order, then the
-// charges that count) and its place of supply. The stored lines live on only as GST lines: `doc`
-// holds the header (its `lines` are empty), so that a year of invoices fits the memory of a shop's PC;
-// a builder that needs a line's other columns loads the document with Repo::doc.
+// The part of a stored document that the returns, their screens and the voucher file read: its
+// identity, party, place, totals, charges and the notes and extra fields a voucher quotes. A year of
+// documents is read on every rebuild of a GST screen, and the rest of a row would only cost time.
+struct GstHead {
+    GstHead() = default;
+    // The same fields of a whole document.
+    GstHead(const Doc& doc); // NOLINT(google-explicit-constructor): a document is a head with more
+
+    QString id{};
+    DocType type = DocType::sale;
+    QString number{};
+    QDate date{};
+    std::optional<QString> partyId{};
+    std::optional<QString> partyName{};
+    std::optional<QString> partyGstin{};
+    std::optional<QString> placeOfSupply{};
+    bool isIgst = false;
+    double total = 0;
+    double roundOff = 0;
+    double loyaltyRedeemed = 0;
+    QList<Charge> charges{};
+    std::optional<QString> refDocId{};
+    std::optional<QString> notes{};
+    JsonMap extra{};
+};
+
+// One document of the GST book: its head, its GST lines (item lines in order, then the charges that
+// count) and its place of supply. A document a return keeps for its tables (Gstr1::kept) holds its
+// lines summed per rate instead: all its tables read of them.
 struct GstDoc {
-    Doc doc;
+    GstHead doc;
     QList<GstLine> lines{};
     QString pos{}; // two-digit state code; empty when none could be found
 
@@ -74,12 +105,16 @@ struct GstDoc {
     [[nodiscard]] QString ctin() const;
     // The lines summed per GST rate, charges included, lowest rate first.
     [[nodiscard]] std::vector<std::pair<double, TaxAmt>> byRate() const;
+    // The same without a heap allocation for the usual few rates, for the hot paths of the returns.
+    using RateSums = QVarLengthArray<std::pair<double, TaxAmt>, 8>;
+    [[nodiscard]] RateSums rateSums() const;
     // Every line summed.
     [[nodiscard]] TaxAmt totals() const;
 };
 
-// The GST documents of one business over a range of days, the one read model of every GST return,
-// summary and file. A snapshot: nothing in it refers back to the database.
+// The GST documents of one business over a range of days, the one read model of the GST screens that
+// list every document. A snapshot: nothing in it refers back to the database. The returns of long
+// periods walk the documents instead (GstReader), so that a year never sits in memory whole.
 struct GstBook {
     Business business{};
     std::vector<GstDoc> sales{};           // "sale", by date then sequence number
@@ -101,6 +136,34 @@ struct GstBook {
     [[nodiscard]] bool isRegular() const { return business.gstType != u"none" && business.gstType != u"composition"; }
 };
 
+// Reads the GST documents of one business over a range of days one at a time, in the book's order,
+// for the returns and files of long periods: what a caller keeps of a document is all that stays in
+// memory. Every walk is one query whatever the number of documents.
+class GstReader {
+public:
+    // Reads the business, its service items and its parties' states. Throws ValidationError for an
+    // unknown business; database errors reach the caller unchanged.
+    GstReader(Repo& repo, const QString& businessId, const QDate& first, const QDate& last);
+
+    // The book without documents: the business, the invoices the period's credit notes refer to
+    // (origTotals, origDates) and, with `withExpenses`, the period's expenses.
+    [[nodiscard]] GstBook head(bool withExpenses = true);
+    // Calls `f` with each live document of those types dated within the days that is neither
+    // cancelled nor a draft, by date then sequence number (the types mixed), with its GST lines and
+    // place of supply. The document is only valid during the call. One read of the period's documents
+    // serves every type.
+    void walk(std::initializer_list<DocType> types, const std::function<void(const GstDoc&)>& f);
+
+private:
+    Repo& repo_;
+    QString businessId_;
+    QDate first_;
+    QDate last_;
+    Business business_;
+    QSet<QByteArray> serviceItems_;
+    QHash<QString, std::optional<QString>> partyStates_;
+};
+
 using GstBookPtr = std::shared_ptr<const GstBook>;
 
 // The GST returns, summaries and portal files, computed over the repository. Pure reads: nothing here
@@ -112,7 +175,8 @@ namespace gst_export {
 
 // The GST book of the business for the days from `first` to `last`, both included: its sales, sale
 // returns, purchases and purchase returns that are neither deleted, cancelled nor drafts, with their
-// lines, plus the period's expenses. A fixed number of queries whatever the number of documents.
+// lines, plus the period's expenses (GstReader's walks, kept). A fixed number of queries whatever the
+// number of documents.
 // Throws ValidationError for an unknown business; database errors reach the caller unchanged.
 [[nodiscard]] GstBook loadGstBook(Repo& repo, const QString& businessId, const QDate& first, const QDate& last);
 
@@ -122,12 +186,15 @@ namespace gst_export {
 // party's state (padded), else the business's state (padded, may be empty). Shared with the
 // e-way bill and e-invoice builders.
 [[nodiscard]] QString posFor(const Doc& doc, const Party* party, const Business& business);
+// The same from the document's own place, its party GSTIN and its party's state.
+[[nodiscard]] QString posFor(const std::optional<QString>& placeOfSupply, const std::optional<QString>& partyGstin,
+                             const std::optional<QString>& partyState, const Business& business);
 // One stored line as a GST line. `regular`: the business is a regular GST dealer; `serviceItem`: the
 // line's item is a service.
 [[nodiscard]] GstLine lineFrom(const DocLine& line, bool regular, bool serviceItem);
 // The document's charges beyond 0.004 either way as GST lines, with their HSN/SAC code and their tax
 // split on the document's inter-state flag.
-[[nodiscard]] QList<GstLine> chargeLines(const Doc& doc, bool regular);
+[[nodiscard]] QList<GstLine> chargeLines(const GstHead& doc, bool regular);
 // An expense's tax as GST heads (all IGST when inter-state, else halves with the odd paisa in CGST)
 // and its taxable value (amount less tax).
 [[nodiscard]] TaxAmt expenseTax(const Expense& expense);

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <numeric>
+#include <string>
 #include <utility>
 
 namespace {
@@ -38,7 +40,7 @@ public:
 
     void add(const GstDoc& doc, int sign)
     {
-        for (const auto& [rate, amt] : doc.byRate()) {
+        for (const auto& [rate, amt] : doc.rateSums()) {
             const B2csKey key{doc.doc.isIgst, doc.pos, rateKey(rate)};
             auto it = index_.constFind(key);
             if (it == index_.constEnd()) {
@@ -47,6 +49,18 @@ public:
             }
             rows_[*it].amt.add(amt, sign);
         }
+    }
+
+    // Adds the row's amounts to the row of the same key, made when new.
+    void add(const B2csRow& row)
+    {
+        const B2csKey key{row.isIgst, row.pos, rateKey(row.rate)};
+        auto it = index_.constFind(key);
+        if (it == index_.constEnd()) {
+            rows_.append(B2csRow{.isIgst = row.isIgst, .pos = row.pos, .rate = row.rate});
+            it = index_.insert(key, rows_.size() - 1);
+        }
+        rows_[*it].amt.add(row.amt);
     }
 
 private:
@@ -59,7 +73,7 @@ private:
 bool isCdnur(const GstBook& book, const GstDoc& note)
 {
     double value = note.doc.total;
-    QDate date = note.doc.date.date();
+    QDate date = note.doc.date;
     if (note.doc.refDocId) {
         if (const auto it = book.origTotals.constFind(*note.doc.refDocId); it != book.origTotals.constEnd())
             value = *it;
@@ -69,12 +83,11 @@ bool isCdnur(const GstBook& book, const GstDoc& note)
     return value > gst_export::b2clLimit(date);
 }
 
-void warnLongNumber(QStringList& warnings, const GstDoc& d)
+// A number the portal files write otherwise (`written`, its portal number): cut, or with characters
+// dropped.
+void warnLongNumber(QStringList& warnings, const QString& number, const QString& written)
 {
-    const QString& number = d.doc.number;
-    if (gst_export::portalNumber(number) == number)
-        return;
-    if (number.size() > gst_export::maxDocNumber && gst_export::portalNumber(number) == number.left(gst_export::maxDocNumber))
+    if (number.size() > gst_export::maxDocNumber && written == number.left(gst_export::maxDocNumber))
         warnings << number
                         + QStringLiteral(": number is longer than %1 characters; the portal files keep only the first %1.")
                               .arg(gst_export::maxDocNumber);
@@ -84,18 +97,86 @@ void warnLongNumber(QStringList& warnings, const GstDoc& d)
 
 // Documents whose numbers the portal reads as one (cut to the same 16 characters, or typed twice): the
 // portal refuses the file, so each later one is named with the first.
-void warnRepeatedNumbers(QStringList& warnings, const std::vector<GstDoc>& docs)
-{
-    QHash<QString, QString> first;
-    for (const GstDoc& d : docs) {
-        const QString key = gst_export::portalNumberKey(d.doc.number);
+class RepeatedNumbers {
+public:
+    // `key`: the number's portal number key.
+    void add(const QString& number, const QString& key)
+    {
         if (key.isEmpty())
-            continue;
-        if (const auto it = first.constFind(key); it != first.constEnd())
-            warnings << gst_export::repeatedNumberProblem(d.doc.number, *it);
-        else
-            first.insert(key, d.doc.number);
+            return;
+        // A year of numbers is kept as hashes of their keys beside their text in one block, and the
+        // repeats are found once at the end: a map of texts would hold more than the return itself.
+        const QByteArray text = number.toUtf8();
+        entries_.push_back(Entry{qHash(key), quint32(numbers_.size()), quint32(text.size())});
+        numbers_ += text;
     }
+
+    // One problem for each number whose key an earlier number had, naming the first of those, in the
+    // order of the later numbers.
+    [[nodiscard]] QStringList warnings() const
+    {
+        std::vector<quint32> order(entries_.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&](quint32 a, quint32 b) { return entries_[a].hash < entries_[b].hash; });
+        std::vector<std::pair<quint32, quint32>> repeats; // later, first
+        for (size_t i = 0; i < order.size();) {
+            size_t end = i + 1;
+            while (end < order.size() && entries_[order[end]].hash == entries_[order[i]].hash)
+                ++end;
+            for (size_t k = i + 1; k < end; ++k) {
+                const QString key = gst_export::portalNumberKey(numberAt(order[k]));
+                for (size_t m = i; m < k; ++m)
+                    if (gst_export::portalNumberKey(numberAt(order[m])) == key) {
+                        repeats.emplace_back(order[k], order[m]);
+                        break;
+                    }
+            }
+            i = end;
+        }
+        std::sort(repeats.begin(), repeats.end());
+        QStringList out;
+        for (const auto& [later, first] : repeats)
+            out << gst_export::repeatedNumberProblem(numberAt(later), numberAt(first));
+        return out;
+    }
+
+private:
+    struct Entry {
+        size_t hash;
+        quint32 at;
+        quint32 size;
+    };
+    [[nodiscard]] QString numberAt(quint32 i) const
+    {
+        return QString::fromUtf8(numbers_.constData() + entries_[i].at, entries_[i].size);
+    }
+
+    std::vector<Entry> entries_;
+    QByteArray numbers_;
+};
+
+// A document kept for a return's tables: its head and its lines summed per rate, which is all the
+// tables and the portal file read of it.
+GstDoc summed(const GstDoc& d, QSet<QString>& places)
+{
+    // A place is kept once: a year's documents name a few dozen.
+    auto place = places.constFind(d.pos);
+    if (place == places.constEnd())
+        place = places.insert(d.pos);
+    GstDoc k{.pos = *place};
+    k.doc.type = d.doc.type;
+    k.doc.number = d.doc.number;
+    k.doc.date = d.doc.date;
+    k.doc.partyName = d.doc.partyName;
+    k.doc.partyGstin = d.doc.partyGstin;
+    k.doc.isIgst = d.doc.isIgst;
+    k.doc.total = d.doc.total;
+    if (d.doc.type == DocType::saleReturn) // a credit note's table names the invoice it reverses
+        k.doc.extra = d.doc.extra;
+    for (const auto& [rate, amt] : d.rateSums())
+        k.lines.append(GstLine{.qty = amt.qty, .rate = rate, .taxable = amt.txval, .igst = amt.iamt, .cgst = amt.camt,
+                               .sgst = amt.samt, .cess = amt.csamt});
+    return k;
 }
 
 struct Nature {
@@ -108,6 +189,118 @@ const Nature natures[] = {
     {DocType::sale, 1, "Invoices for outward supply"},
     {DocType::saleReturn, 5, "Credit Note"},
     {DocType::challan, 12, "Delivery Challan in cases other than by way of supply"},
+};
+
+// Sorts the documents of a period into the GSTR-1 tables one at a time, in the book's order, sales and
+// sale returns mixed. The returns are summed apart and added after the sales, so that the tables come
+// out as if every sale came first: rows in the order sales first met them, then those only returns
+// met. `keep` gives the document the tables point to (the book's own, or a copy that outlives the walk).
+class Gstr1Fold {
+public:
+    explicit Gstr1Fold(Gstr1& r)
+        : r_(r), home_(gst_export::pad2(r.book->business.stateCode)), b2cs_(r.b2cs), noteB2cs_(noteB2csRows_)
+    {
+    }
+
+    template <class Keep>
+    void add(const GstDoc& d, Keep keep)
+    {
+        if (d.doc.type == DocType::sale)
+            sale(d, keep);
+        else if (d.doc.type == DocType::saleReturn)
+            saleReturn(d, keep);
+    }
+
+    void finish(QList<DocSeries> series)
+    {
+        r_.warnings << noteWarnings_ << sales_.warnings() << notes_.warnings();
+        r_.net = salesNet_;
+        r_.net.add(notesNet_, -1);
+        for (const B2csRow& row : noteB2csRows_)
+            b2cs_.add(row);
+        for (const auto& [from, to] : {std::pair{&noteHsnB2b_, &r_.hsnB2b}, std::pair{&noteHsnB2c_, &r_.hsnB2c}})
+            for (const HsnRow& row : from->rows())
+                to->rowFor(row.hsn, row.uqc, row.rate, row.desc).amt.add(row.amt);
+        r_.b2cs.removeIf([](const B2csRow& row) {
+            return std::abs(row.amt.txval) < 0.005 && std::abs(row.amt.tax()) < 0.005;
+        });
+        r_.docs = std::move(series);
+    }
+
+private:
+    template <class Keep>
+    void sale(const GstDoc& d, Keep keep)
+    {
+        ++r_.invoices;
+        salesNet_.add(d.totals());
+        const QString ctin = d.ctin();
+        const bool registered = constants::isValidGstin(ctin);
+        if (!ctin.isEmpty() && !registered)
+            r_.warnings << d.doc.number + QStringLiteral(": GSTIN \"") + ctin
+                               + QStringLiteral("\" is not valid, reported as unregistered (B2C).");
+        if (d.pos.isEmpty())
+            r_.warnings << d.doc.number + QStringLiteral(": place of supply missing.");
+        if (std::any_of(d.lines.begin(), d.lines.end(), [](const GstLine& l) { return !l.isCharge && l.hsn.isEmpty(); }))
+            r_.warnings << d.doc.number + QStringLiteral(": HSN/SAC missing on some items.");
+        numberChecks(d, r_.warnings, sales_);
+
+        if (registered) {
+            r_.b2b.push_back(keep(d));
+            gst_export::addHsn(r_.hsnB2b, d, 1);
+            return;
+        }
+        const bool inter = d.doc.isIgst || (!d.pos.isEmpty() && !home_.isEmpty() && d.pos != home_);
+        if (inter && d.doc.total > gst_export::b2clLimit(d.doc.date))
+            r_.b2cl.push_back(keep(d));
+        else
+            b2cs_.add(d, 1);
+        gst_export::addHsn(r_.hsnB2c, d, 1);
+    }
+
+    template <class Keep>
+    void saleReturn(const GstDoc& d, Keep keep)
+    {
+        ++r_.notes;
+        notesNet_.add(d.totals());
+        numberChecks(d, noteWarnings_, notes_);
+        if (constants::isValidGstin(d.ctin())) {
+            r_.cdnr.push_back(keep(d));
+            gst_export::addHsn(noteHsnB2b_, d, -1);
+            return;
+        }
+        // Only the note's own inter-state flag counts here: a note follows the invoice it reverses.
+        if (d.doc.isIgst && isCdnur(*r_.book, d)) {
+            r_.cdnur.push_back(keep(d));
+        } else {
+            r_.cdnB2cs.push_back(keep(d));
+            noteB2cs_.add(d, -1);
+        }
+        gst_export::addHsn(noteHsnB2c_, d, -1);
+    }
+
+    static void numberChecks(const GstDoc& d, QStringList& warnings, RepeatedNumbers& seen)
+    {
+        const QString written = gst_export::portalNumber(d.doc.number);
+        if (written != d.doc.number)
+            warnLongNumber(warnings, d.doc.number, written);
+        if (!d.doc.charges.isEmpty())
+            for (const QString& charge : gst_export::chargesWithoutHsn(d))
+                warnings << gst_export::chargeHsnProblem(d.doc.number, charge);
+        seen.add(d.doc.number, written.toUpper());
+    }
+
+    Gstr1& r_;
+    QString home_;
+    B2csTable b2cs_;
+    QList<B2csRow> noteB2csRows_;
+    B2csTable noteB2cs_;
+    HsnTable noteHsnB2b_;
+    HsnTable noteHsnB2c_;
+    QStringList noteWarnings_;
+    TaxAmt salesNet_;
+    TaxAmt notesNet_;
+    RepeatedNumbers sales_;
+    RepeatedNumbers notes_;
 };
 
 } // namespace
@@ -139,18 +332,6 @@ QString HsnTable::uqcOf(const QString& unit)
 QList<HsnRow> Gstr1::hsnAll() const
 {
     return gst_export::mergeHsn(hsnB2b.rows() + hsnB2c.rows());
-}
-
-TaxAmt Gstr1::netOutward() const
-{
-    TaxAmt net;
-    if (!book)
-        return net;
-    for (const GstDoc& d : book->sales)
-        net.add(d.totals());
-    for (const GstDoc& d : book->saleReturns)
-        net.add(d.totals(), -1);
-    return net;
 }
 
 namespace gst_export {
@@ -215,98 +396,82 @@ Gstr1 buildGstr1(GstBookPtr bookPtr, QList<DocSeries> series)
     Gstr1 r;
     r.book = std::move(bookPtr);
     const GstBook& book = *r.book;
-    const QString home = pad2(book.business.stateCode);
-    B2csTable b2cs(r.b2cs);
+    Gstr1Fold fold(r);
+    const auto inBook = [](const GstDoc& d) { return &d; };
+    for (const GstDoc& d : book.sales)
+        fold.add(d, inBook);
+    for (const GstDoc& d : book.saleReturns)
+        fold.add(d, inBook);
+    fold.finish(std::move(series));
+    return r;
+}
 
-    for (const GstDoc& d : book.sales) {
-        const QString ctin = d.ctin();
-        const bool registered = constants::isValidGstin(ctin);
-        if (!ctin.isEmpty() && !registered)
-            r.warnings << d.doc.number + QStringLiteral(": GSTIN \"") + ctin
-                              + QStringLiteral("\" is not valid, reported as unregistered (B2C).");
-        if (d.pos.isEmpty())
-            r.warnings << d.doc.number + QStringLiteral(": place of supply missing.");
-        if (std::any_of(d.lines.begin(), d.lines.end(), [](const GstLine& l) { return !l.isCharge && l.hsn.isEmpty(); }))
-            r.warnings << d.doc.number + QStringLiteral(": HSN/SAC missing on some items.");
-        warnLongNumber(r.warnings, d);
-        for (const QString& charge : chargesWithoutHsn(d))
-            r.warnings << chargeHsnProblem(d.doc.number, charge);
-
-        if (registered) {
-            r.b2b.push_back(&d);
-            addHsn(r.hsnB2b, d, 1);
-            continue;
-        }
-        const bool inter = d.doc.isIgst || (!d.pos.isEmpty() && !home.isEmpty() && d.pos != home);
-        if (inter && d.doc.total > b2clLimit(d.doc.date.date()))
-            r.b2cl.push_back(&d);
-        else
-            b2cs.add(d, 1);
-        addHsn(r.hsnB2c, d, 1);
-    }
-
-    for (const GstDoc& d : book.saleReturns) {
-        warnLongNumber(r.warnings, d);
-        for (const QString& charge : chargesWithoutHsn(d))
-            r.warnings << chargeHsnProblem(d.doc.number, charge);
-        if (constants::isValidGstin(d.ctin())) {
-            r.cdnr.push_back(&d);
-            addHsn(r.hsnB2b, d, -1);
-            continue;
-        }
-        // Only the note's own inter-state flag counts here: a note follows the invoice it reverses.
-        if (d.doc.isIgst && isCdnur(book, d)) {
-            r.cdnur.push_back(&d);
-        } else {
-            r.cdnB2cs.push_back(&d);
-            b2cs.add(d, -1);
-        }
-        addHsn(r.hsnB2c, d, -1);
-    }
-
-    warnRepeatedNumbers(r.warnings, book.sales);
-    warnRepeatedNumbers(r.warnings, book.saleReturns);
-
-    r.b2cs.removeIf([](const B2csRow& row) {
-        return std::abs(row.amt.txval) < 0.005 && std::abs(row.amt.tax()) < 0.005;
-    });
-    r.docs = std::move(series);
+Gstr1 gstr1Of(Repo& repo, const QString& businessId, const QDate& first, const QDate& last)
+{
+    GstReader reader(repo, businessId, first, last);
+    Gstr1 r;
+    r.book = std::make_shared<const GstBook>(reader.head(false));
+    auto kept = std::make_shared<std::deque<GstDoc>>();
+    QSet<QString> places;
+    Gstr1Fold fold(r);
+    const auto keep = [&kept, &places](const GstDoc& d) { return &kept->emplace_back(summed(d, places)); };
+    reader.walk({DocType::sale, DocType::saleReturn}, [&](const GstDoc& d) { fold.add(d, keep); });
+    r.kept = std::move(kept);
+    fold.finish(docSeries(repo, businessId, first, last));
     return r;
 }
 
 QList<DocSeries> docSeries(Repo& repo, const QString& businessId, const QDate& first, const QDate& last)
 {
-    struct Issued {
-        qint64 seq;
-        QString number;
-        bool cancelled;
+    // A series needs only its ends and its counts: the lowest sequence number (the first met of equals)
+    // and the highest (the last met), so a year of numbers is never held. Rows of one series mostly
+    // come one after another, and their numbers are kept as bytes until the end.
+    struct Ends {
+        qint64 firstSeq = 0;
+        std::string from;
+        qint64 lastSeq = 0;
+        std::string to;
+        int total = 0;
+        int cancelled = 0;
     };
+    const auto assign = [](std::string& to, QByteArrayView bytes) { to.assign(bytes.data(), size_t(bytes.size())); };
     QList<DocSeries> out;
     for (const Nature& n : natures) {
         // One series per prefix and financial year, in that order: numbering restarts every April, so a
         // range across 1 April holds two series of one prefix.
-        std::map<std::pair<QString, QString>, std::vector<Issued>> series;
-        repo.db().each(
-            QStringLiteral("SELECT number, prefix, seq, fy, date, status, deleted_at FROM documents "
-                           "WHERE business_id = ? AND type = ? AND IFNULL(status, '') <> 'draft' "
+        std::map<std::pair<QString, QString>, Ends> series;
+        std::string lastPrefix, lastFy;
+        Ends* current = nullptr;
+        repo.db().eachTyped(
+            QStringLiteral("SELECT number, prefix, seq, fy, date, status = 'cancelled' OR deleted_at IS NOT NULL "
+                           "FROM documents WHERE business_id = ? AND type = ? AND IFNULL(status, '') <> 'draft' "
                            "AND date >= ? AND date <= ?"),
-            {businessId, DocType(n.type).code(), calc::ymd(first), calc::ymd(last)}, [&](const Row& row) {
-                QString fy = row.value(u"fy").toString();
-                if (fy.isEmpty())
-                    fy = calc::finYear(QDate::fromString(row.value(u"date").toString(), Qt::ISODate));
-                series[{row.value(u"prefix").toString(), fy}].push_back(Issued{
-                    .seq = row.value(u"seq").toLongLong(),
-                    .number = row.value(u"number").toString(),
-                    .cancelled = row.value(u"status").toString() == u"cancelled" || !row.value(u"deleted_at").isNull(),
-                });
+            {businessId, DocType(n.type).code(), calc::ymd(first), calc::ymd(last)}, [&](const TypedRow& row) {
+                const QByteArrayView prefix = row.utf8(1);
+                const QByteArrayView fy = row.utf8(3);
+                if (!current || fy.isEmpty() || prefix != QByteArrayView(lastPrefix) || fy != QByteArrayView(lastFy)) {
+                    const QString fyText = fy.isEmpty() ? calc::finYear(row.day(4)) : row.text(3);
+                    current = &series[{row.text(1), fyText}];
+                    assign(lastPrefix, row.utf8(1));
+                    assign(lastFy, row.utf8(3));
+                }
+                Ends& e = *current;
+                const qint64 seq = row.integer(2);
+                if (e.total == 0 || seq < e.firstSeq) {
+                    e.firstSeq = seq;
+                    assign(e.from, row.utf8(0));
+                }
+                if (e.total == 0 || seq >= e.lastSeq) {
+                    e.lastSeq = seq;
+                    assign(e.to, row.utf8(0));
+                }
+                ++e.total;
+                e.cancelled += int(row.integer(5));
             });
-        for (auto& [key, rows] : series) {
-            std::stable_sort(rows.begin(), rows.end(), [](const Issued& a, const Issued& b) { return a.seq < b.seq; });
-            DocSeries d{.docNum = n.docNum, .nature = QString::fromLatin1(n.description), .from = rows.front().number,
-                        .to = rows.back().number, .total = int(rows.size())};
-            d.cancelled = int(std::count_if(rows.begin(), rows.end(), [](const Issued& r) { return r.cancelled; }));
-            out.append(d);
-        }
+        for (const auto& [key, e] : series)
+            out.append(DocSeries{.docNum = n.docNum, .nature = QString::fromLatin1(n.description),
+                                 .from = QString::fromStdString(e.from), .to = QString::fromStdString(e.to),
+                                 .total = e.total, .cancelled = e.cancelled});
     }
     return out;
 }

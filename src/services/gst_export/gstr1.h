@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <deque>
+#include <memory>
 #include <vector>
 
 class Repo;
@@ -69,11 +71,15 @@ private:
 
 size_t qHash(const HsnTable::Key& key, size_t seed = 0) noexcept;
 
-// GSTR-1, the return of outward supplies: the sales and sale returns of a book sorted into the
+// GSTR-1, the return of outward supplies: the sales and sale returns of a period sorted into the
 // return's tables, with warnings about data the portal rejects. The tables point into the book it
-// holds, so they stay valid as long as the return (or a copy of it) lives.
+// holds (buildGstr1) or into the documents it kept (gstr1Of), so they stay valid as long as the return
+// (or a copy of it) lives.
 struct Gstr1 {
-    GstBookPtr book{};
+    GstBookPtr book{}; // from gstr1Of: the business and the credit notes' invoices, without documents
+    std::shared_ptr<const std::deque<GstDoc>> kept{}; // from gstr1Of: the tables' documents, lines summed per rate
+    qsizetype invoices = 0; // the period's sales
+    qsizetype notes = 0;    // the period's sale returns
     std::vector<const GstDoc*> b2b{};     // sales to buyers with a valid GSTIN
     std::vector<const GstDoc*> b2cl{};    // inter-state sales to unregistered buyers over the B2CL limit of their date
     QList<B2csRow> b2cs{};                // the other unregistered sales, net of cdnB2cs, first-met order
@@ -87,8 +93,10 @@ struct Gstr1 {
 
     // The HSN rows of both sides merged and sorted (mergeHsn).
     [[nodiscard]] QList<HsnRow> hsnAll() const;
+    TaxAmt net{};                         // every sale's totals less every sale return's
+
     // Every sale's totals less every sale return's, whatever table they fell into.
-    [[nodiscard]] TaxAmt netOutward() const;
+    [[nodiscard]] TaxAmt netOutward() const { return net; }
 };
 
 namespace gst_export {
@@ -106,6 +114,10 @@ namespace gst_export {
 // same business and days) becomes the documents-issued table. Never fails on data: a document the
 // portal would reject is still placed and named in the warnings.
 [[nodiscard]] Gstr1 buildGstr1(GstBookPtr book, QList<DocSeries> series);
+// GSTR-1 of the business for the days, with its documents issued: the same return as buildGstr1 over
+// the book of those days, made while the documents are read, so that only the return's own tables stay
+// in memory (what a year's return needs). Database errors reach the caller.
+[[nodiscard]] Gstr1 gstr1Of(Repo& repo, const QString& businessId, const QDate& first, const QDate& last);
 // The documents issued in the period: sales invoices, credit notes and delivery challans that are not
 // drafts (cancelled and deleted ones too, as issued numbers count), one series per nature, prefix and
 // financial year (numbering restarts each April). Database errors reach the caller.

@@ -15,7 +15,7 @@ PortalJson invoiceHead(const GstDoc& d)
 {
     PortalJson inv = PortalJson::object();
     inv.add(QStringLiteral("inum"), portalNumber(d.doc.number));
-    inv.add(QStringLiteral("idt"), gstnDate(d.doc.date.date()));
+    inv.add(QStringLiteral("idt"), gstnDate(d.doc.date));
     inv.add(QStringLiteral("val"), jn(d.doc.total));
     return inv;
 }
@@ -25,34 +25,38 @@ PortalJson noteHead(const GstDoc& d)
     PortalJson nt = PortalJson::object();
     nt.add(QStringLiteral("ntty"), "C");
     nt.add(QStringLiteral("nt_num"), portalNumber(d.doc.number));
-    nt.add(QStringLiteral("nt_dt"), gstnDate(d.doc.date.date()));
+    nt.add(QStringLiteral("nt_dt"), gstnDate(d.doc.date));
     return nt;
 }
 
-// Documents grouped under a key (a GSTIN or a place), groups in order of their first document.
+// Documents grouped under a key (a GSTIN or a place), groups in order of their first document, written
+// as the array `name` of objects holding the key and the list of documents.
 template <class KeyOf, class Make>
-PortalJson grouped(const std::vector<const GstDoc*>& docs, const QString& keyName, const QString& listName,
-                   KeyOf keyOf, Make make)
+void grouped(PortalJsonSink& out, const QString& name, const std::vector<const GstDoc*>& docs, const QString& keyName,
+             const QString& listName, KeyOf keyOf, Make make)
 {
-    std::vector<std::pair<QString, PortalJson>> groups;
+    std::vector<std::pair<QString, std::vector<const GstDoc*>>> groups;
     QHash<QString, size_t> index;
     for (const GstDoc* d : docs) {
         const QString key = keyOf(*d);
         auto it = index.constFind(key);
         if (it == index.constEnd()) {
             it = index.insert(key, groups.size());
-            groups.emplace_back(key, PortalJson::array());
+            groups.emplace_back(key, std::vector<const GstDoc*>());
         }
-        groups[*it].second.push(make(*d));
+        groups[*it].second.push_back(d);
     }
-    PortalJson out = PortalJson::array();
-    for (auto& [key, list] : groups) {
-        PortalJson g = PortalJson::object();
-        g.add(keyName, key);
-        g.add(listName, std::move(list));
-        out.push(std::move(g));
+    out.open(true, name);
+    for (const auto& [key, list] : groups) {
+        out.open(false);
+        out.put(key, keyName);
+        out.open(true, listName);
+        for (const GstDoc* d : list)
+            out.put(make(*d));
+        out.close();
+        out.close();
     }
-    return out;
+    out.close();
 }
 
 PortalJson hsnArray(const QList<HsnRow>& rows)
@@ -138,7 +142,7 @@ PortalJson itmDet(const TaxAmt& amt, double rate, bool igstOnly)
 PortalJson itms(const GstDoc& doc, bool igstOnly)
 {
     PortalJson out = PortalJson::array();
-    for (const auto& [rate, amt] : doc.byRate()) {
+    for (const auto& [rate, amt] : doc.rateSums()) {
         PortalJson item = PortalJson::object();
         item.add(QStringLiteral("num"), qint64(std::llround(rate * 100)) + 1);
         item.add(QStringLiteral("itm_det"), itmDet(amt, rate, igstOnly));
@@ -164,61 +168,58 @@ PortalJson hsnJson(int index, const HsnRow& row)
     return o;
 }
 
-PortalJson gstr1ToJson(const Gstr1& g, const QString& fp, bool splitHsn)
+void writeGstr1(const Gstr1& g, const QString& fp, bool splitHsn, PortalJsonSink& out)
 {
-    PortalJson out = PortalJson::object();
-    out.add(QStringLiteral("gstin"), g.book ? g.book->gstin() : QString());
-    out.add(QStringLiteral("fp"), fp);
-    out.add(QStringLiteral("version"), "GST3.2.1");
-    out.add(QStringLiteral("hash"), "hash");
+    out.open(false);
+    out.put(g.book ? g.book->gstin() : QString(), QStringLiteral("gstin"));
+    out.put(fp, QStringLiteral("fp"));
+    out.put("GST3.2.1", QStringLiteral("version"));
+    out.put("hash", QStringLiteral("hash"));
 
     const auto byCtin = [](const GstDoc& d) { return d.ctin(); };
     const auto byPos = [](const GstDoc& d) { return d.pos; };
     if (!g.b2b.empty())
-        out.add(QStringLiteral("b2b"), grouped(g.b2b, QStringLiteral("ctin"), QStringLiteral("inv"), byCtin,
-                                               [](const GstDoc& d) {
-                                                   PortalJson inv = invoiceHead(d);
-                                                   inv.add(QStringLiteral("pos"), d.pos);
-                                                   inv.add(QStringLiteral("rchrg"), "N");
-                                                   inv.add(QStringLiteral("inv_typ"), "R");
-                                                   inv.add(QStringLiteral("itms"), itms(d));
-                                                   return inv;
-                                               }));
+        grouped(out, QStringLiteral("b2b"), g.b2b, QStringLiteral("ctin"), QStringLiteral("inv"), byCtin, [](const GstDoc& d) {
+            PortalJson inv = invoiceHead(d);
+            inv.add(QStringLiteral("pos"), d.pos);
+            inv.add(QStringLiteral("rchrg"), "N");
+            inv.add(QStringLiteral("inv_typ"), "R");
+            inv.add(QStringLiteral("itms"), itms(d));
+            return inv;
+        });
     if (!g.b2cl.empty())
-        out.add(QStringLiteral("b2cl"), grouped(g.b2cl, QStringLiteral("pos"), QStringLiteral("inv"), byPos,
-                                                [](const GstDoc& d) {
-                                                    PortalJson inv = invoiceHead(d);
-                                                    inv.add(QStringLiteral("itms"), itms(d, true));
-                                                    return inv;
-                                                }));
+        grouped(out, QStringLiteral("b2cl"), g.b2cl, QStringLiteral("pos"), QStringLiteral("inv"), byPos, [](const GstDoc& d) {
+            PortalJson inv = invoiceHead(d);
+            inv.add(QStringLiteral("itms"), itms(d, true));
+            return inv;
+        });
     if (!g.b2cs.isEmpty()) {
-        PortalJson rows = PortalJson::array();
+        out.open(true, QStringLiteral("b2cs"));
         for (const B2csRow& row : g.b2cs)
-            rows.push(b2csJson(row));
-        out.add(QStringLiteral("b2cs"), std::move(rows));
+            out.put(b2csJson(row));
+        out.close();
     }
     if (!g.cdnr.empty())
-        out.add(QStringLiteral("cdnr"), grouped(g.cdnr, QStringLiteral("ctin"), QStringLiteral("nt"), byCtin,
-                                                [](const GstDoc& d) {
-                                                    PortalJson nt = noteHead(d);
-                                                    nt.add(QStringLiteral("pos"), d.pos);
-                                                    nt.add(QStringLiteral("rchrg"), "N");
-                                                    nt.add(QStringLiteral("inv_typ"), "R");
-                                                    nt.add(QStringLiteral("val"), jn(d.doc.total));
-                                                    nt.add(QStringLiteral("itms"), itms(d));
-                                                    return nt;
-                                                }));
+        grouped(out, QStringLiteral("cdnr"), g.cdnr, QStringLiteral("ctin"), QStringLiteral("nt"), byCtin, [](const GstDoc& d) {
+            PortalJson nt = noteHead(d);
+            nt.add(QStringLiteral("pos"), d.pos);
+            nt.add(QStringLiteral("rchrg"), "N");
+            nt.add(QStringLiteral("inv_typ"), "R");
+            nt.add(QStringLiteral("val"), jn(d.doc.total));
+            nt.add(QStringLiteral("itms"), itms(d));
+            return nt;
+        });
     if (!g.cdnur.empty()) {
-        PortalJson notes = PortalJson::array();
+        out.open(true, QStringLiteral("cdnur"));
         for (const GstDoc* d : g.cdnur) {
             PortalJson nt = noteHead(*d);
             nt.add(QStringLiteral("typ"), "B2CL");
             nt.add(QStringLiteral("pos"), d->pos);
             nt.add(QStringLiteral("val"), jn(d->doc.total));
             nt.add(QStringLiteral("itms"), itms(*d, true));
-            notes.push(std::move(nt));
+            out.put(std::move(nt));
         }
-        out.add(QStringLiteral("cdnur"), std::move(notes));
+        out.close();
     }
 
     if (splitHsn) {
@@ -230,17 +231,24 @@ PortalJson gstr1ToJson(const Gstr1& g, const QString& fp, bool splitHsn)
                 hsn.add(QStringLiteral("hsn_b2b"), hsnArray(b2b));
             if (!b2c.isEmpty())
                 hsn.add(QStringLiteral("hsn_b2c"), hsnArray(b2c));
-            out.add(QStringLiteral("hsn"), std::move(hsn));
+            out.put(std::move(hsn), QStringLiteral("hsn"));
         }
     } else if (const QList<HsnRow> all = g.hsnAll(); !all.isEmpty()) {
         PortalJson hsn = PortalJson::object();
         hsn.add(QStringLiteral("data"), hsnArray(all));
-        out.add(QStringLiteral("hsn"), std::move(hsn));
+        out.put(std::move(hsn), QStringLiteral("hsn"));
     }
 
     if (!g.docs.isEmpty())
-        out.add(QStringLiteral("doc_issue"), docIssue(g.docs));
-    return out;
+        out.put(docIssue(g.docs), QStringLiteral("doc_issue"));
+    out.close();
+}
+
+PortalJson gstr1ToJson(const Gstr1& g, const QString& fp, bool splitHsn)
+{
+    PortalJsonTree tree;
+    writeGstr1(g, fp, splitHsn, tree);
+    return tree.take();
 }
 
 } // namespace gst_export

@@ -8,10 +8,10 @@
 
 namespace {
 
-void outLines(Gstr3b& r, const GstDoc& d, int sign)
+void outLines(Gstr3b& r, const GstDoc& d)
 {
     for (const GstLine& line : d.lines)
-        (line.rate > 0 ? r.outTaxable : r.outNil).addLine(line, sign);
+        (line.rate > 0 ? r.outTaxable : r.outNil).addLine(line);
     if (constants::isValidGstin(d.ctin()) || !d.doc.isIgst)
         return;
     auto it = std::find_if(r.interUnreg.begin(), r.interUnreg.end(), [&](const PosAmt& p) { return p.pos == d.pos; });
@@ -21,18 +21,60 @@ void outLines(Gstr3b& r, const GstDoc& d, int sign)
     }
     for (const GstLine& line : d.lines)
         if (line.rate > 0)
-            it->amt.addLine(line, sign);
+            it->amt.addLine(line);
 }
 
-void inLines(Gstr3b& r, const GstDoc& d, TaxAmt& target, int sign)
+void inLines(Gstr3b& r, const GstDoc& d)
 {
-    for (const GstLine& line : d.lines) {
-        if (line.rate > 0)
-            target.addLine(line); // debit notes are held as positive amounts and subtracted in itcNet
-        else
-            (d.doc.isIgst ? r.exemptInter : r.exemptIntra).addLine(line, sign);
-    }
+    for (const GstLine& line : d.lines)
+        (line.rate > 0 ? r.itcPurchases : d.doc.isIgst ? r.exemptInter : r.exemptIntra).addLine(line);
 }
+
+// Sums the documents one at a time in any order of types: each type is summed apart and the parts
+// are put together at the end, sales before returns, so the figures do not depend on how the types
+// were mixed.
+class Gstr3bFold {
+public:
+    void add(const GstDoc& d)
+    {
+        switch (d.doc.type) {
+        case DocType::sale: ++r_.sales, outLines(r_, d); break;
+        case DocType::saleReturn: ++r_.saleReturns, outLines(notes_, d); break;
+        case DocType::purchase: ++r_.purchases, inLines(r_, d); break;
+        case DocType::purchaseReturn: ++r_.purchaseReturns, inLines(debits_, d); break;
+        default: break;
+        }
+    }
+
+    Gstr3b finish(const QList<Expense>& gstExpenses)
+    {
+        r_.outTaxable.add(notes_.outTaxable, -1);
+        r_.outNil.add(notes_.outNil, -1);
+        for (const PosAmt& p : notes_.interUnreg) {
+            auto it = std::find_if(r_.interUnreg.begin(), r_.interUnreg.end(), [&](const PosAmt& q) { return q.pos == p.pos; });
+            if (it == r_.interUnreg.end()) {
+                r_.interUnreg.append(PosAmt{.pos = p.pos});
+                it = std::prev(r_.interUnreg.end());
+            }
+            it->amt.add(p.amt, -1);
+        }
+        // Debit notes are held as positive amounts and subtracted in itcNet.
+        r_.itcReturns = debits_.itcPurchases;
+        r_.exemptInter.add(debits_.exemptInter, -1);
+        r_.exemptIntra.add(debits_.exemptIntra, -1);
+        for (const Expense& e : gstExpenses)
+            r_.itcExpenses.add(gst_export::expenseTax(e));
+        r_.gstExpenses = gstExpenses.size();
+        // Places whose inter-state supplies net to nothing are dropped.
+        r_.interUnreg.removeIf([](const PosAmt& p) { return std::abs(p.amt.txval) < 0.005; });
+        return std::move(r_);
+    }
+
+private:
+    Gstr3b r_;      // the sales and purchases, then the whole return
+    Gstr3b notes_;  // the sale returns
+    Gstr3b debits_; // the purchase returns, their credit in itcPurchases
+};
 
 // The smaller of credit and due when both are above 0, else 0.
 double use(double credit, double due)
@@ -67,19 +109,20 @@ namespace gst_export {
 
 Gstr3b buildGstr3b(const GstBook& book)
 {
-    Gstr3b r;
-    for (const GstDoc& d : book.sales)
-        outLines(r, d, 1);
-    for (const GstDoc& d : book.saleReturns)
-        outLines(r, d, -1);
-    for (const GstDoc& d : book.purchases)
-        inLines(r, d, r.itcPurchases, 1);
-    for (const GstDoc& d : book.purchaseReturns)
-        inLines(r, d, r.itcReturns, -1);
-    for (const Expense& e : book.gstExpenses())
-        r.itcExpenses.add(expenseTax(e));
-    r.interUnreg.removeIf([](const PosAmt& p) { return std::abs(p.amt.txval) < 0.005; });
-    return r;
+    Gstr3bFold fold;
+    for (const auto* docs : {&book.sales, &book.saleReturns, &book.purchases, &book.purchaseReturns})
+        for (const GstDoc& d : *docs)
+            fold.add(d);
+    return fold.finish(book.gstExpenses());
+}
+
+Gstr3b gstr3bOf(Repo& repo, const QString& businessId, const QDate& first, const QDate& last)
+{
+    GstReader reader(repo, businessId, first, last);
+    Gstr3bFold fold;
+    reader.walk({DocType::sale, DocType::saleReturn, DocType::purchase, DocType::purchaseReturn},
+                [&fold](const GstDoc& d) { fold.add(d); });
+    return fold.finish(reader.head().gstExpenses());
 }
 
 SetOff setOff(const TaxAmt& tax, const TaxAmt& credit)

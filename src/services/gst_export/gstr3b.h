@@ -2,8 +2,11 @@
 
 #include "services/gst_export/gstbook.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
+
+class Repo;
 
 // The set-off of input tax credit against output tax. Only the IGST, CGST, SGST and cess heads
 // matter; `payable` is the tax handed in, unrounded.
@@ -36,6 +39,12 @@ struct Gstr3b {
     TaxAmt itcReturns{};      // less: purchase-return lines above 0 %, as positive amounts
     TaxAmt exemptInter{};     // 5: inward lines at 0 % on inter-state documents
     TaxAmt exemptIntra{};     // 5: the same on the others
+    // The documents summed, and the expenses whose tax was taken as credit.
+    qsizetype sales = 0;
+    qsizetype saleReturns = 0;
+    qsizetype purchases = 0;
+    qsizetype purchaseReturns = 0;
+    qsizetype gstExpenses = 0;
 
     // The tax payable: outTaxable plus inwardRc.
     [[nodiscard]] TaxAmt outputTax() const;
@@ -49,6 +58,9 @@ namespace gst_export {
 
 // GSTR-3B of the book. Pure computation; sums the stored line amounts without further rounding.
 [[nodiscard]] Gstr3b buildGstr3b(const GstBook& book);
+// GSTR-3B of the business for the days: the same figures as buildGstr3b over their book, summed while
+// the documents are read, so that no document stays in memory. Database errors reach the caller.
+[[nodiscard]] Gstr3b gstr3bOf(Repo& repo, const QString& businessId, const QDate& first, const QDate& last);
 // Uses the credit against the tax in the legal order: IGST credit against IGST, then CGST, then SGST;
 // CGST credit against CGST, then IGST; SGST credit against SGST, then IGST; cess credit against cess
 // only. A negative credit counts as none; a negative liability takes no credit and no cash.

@@ -19,8 +19,8 @@ namespace gst_export {
 [[nodiscard]] QString nicDate(const QDate& date);
 // The integer formed by the digits of the text, every other character dropped; none without a digit.
 [[nodiscard]] std::optional<qint64> intOf(QStringView text);
-// A document extra value as text: a stored number becomes its text; absent or null gives "".
-[[nodiscard]] QString extraText(const Doc& doc, QStringView key);
+// A value of a document's extra fields as text: a stored number becomes its text; absent or null gives "".
+[[nodiscard]] QString extraText(const JsonMap& extra, QStringView key);
 // The e-way bill transport-mode code ("1" road, "2" rail, "3" air, "4" ship) of a stored mode; any
 // other non-empty text counts as road; an empty one gives "" (no mode).
 [[nodiscard]] QString transMode(const QString& mode);

@@ -2,6 +2,9 @@
 
 #include "core/calc.h"
 
+#include <QIODevice>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -126,6 +129,96 @@ void PortalJson::write(QString& out, int indent, int level) const
     }
 }
 
+void PortalJsonTree::open(bool array, const QString& key)
+{
+    open_.emplace_back(key, array ? PortalJson::array() : PortalJson::object());
+}
+
+void PortalJsonTree::put(PortalJson value, const QString& key)
+{
+    if (open_.empty())
+        root_ = std::move(value);
+    else if (open_.back().second.kind() == PortalJson::Kind::array)
+        open_.back().second.push(std::move(value));
+    else
+        open_.back().second.add(key, std::move(value));
+}
+
+void PortalJsonTree::close()
+{
+    auto [key, value] = std::move(open_.back());
+    open_.pop_back();
+    put(std::move(value), key);
+}
+
+PortalJsonWriter::PortalJsonWriter(QIODevice& device, int indent, qsizetype maxChars)
+    : device_(device), indent_(indent), left_(maxChars)
+{
+}
+
+PortalJsonWriter::~PortalJsonWriter()
+{
+    flush();
+}
+
+void PortalJsonWriter::item(const QString& key)
+{
+    if (open_.empty())
+        return;
+    auto& [array, count] = open_.back();
+    if (count++)
+        buffer_ += QLatin1Char(',');
+    newline(buffer_, indent_, int(open_.size()));
+    if (!array) {
+        gst_export::appendJsonString(buffer_, key);
+        buffer_ += indent_ ? QLatin1String(": ") : QLatin1String(":");
+    }
+}
+
+void PortalJsonWriter::open(bool array, const QString& key)
+{
+    item(key);
+    buffer_ += array ? QLatin1Char('[') : QLatin1Char('{');
+    open_.emplace_back(array, 0);
+    spill();
+}
+
+void PortalJsonWriter::put(PortalJson value, const QString& key)
+{
+    item(key);
+    value.write(buffer_, indent_, int(open_.size()));
+    spill();
+}
+
+void PortalJsonWriter::close()
+{
+    const auto [array, count] = open_.back();
+    open_.pop_back();
+    if (count)
+        newline(buffer_, indent_, int(open_.size()));
+    buffer_ += array ? QLatin1Char(']') : QLatin1Char('}');
+    spill();
+}
+
+void PortalJsonWriter::spill()
+{
+    // Written in pieces of some size: a write per element would cost more than making the text.
+    if (buffer_.size() >= 64 * 1024)
+        flush();
+}
+
+void PortalJsonWriter::flush()
+{
+    if (left_ >= 0) {
+        if (buffer_.size() > left_)
+            buffer_.truncate(left_);
+        left_ -= buffer_.size();
+    }
+    if (!buffer_.isEmpty())
+        device_.write(buffer_.toUtf8());
+    buffer_.clear();
+}
+
 namespace gst_export {
 
 PortalJson jn(double value, int places)
@@ -151,14 +244,32 @@ QString nicText(QStringView text, int maxLength)
     return s;
 }
 
+namespace {
+
+// Taken by the portals inside a document number: letters, digits, "/" and "-".
+bool portalChar(char16_t u)
+{
+    return (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z') || u == u'/' || u == u'-';
+}
+
+} // namespace
+
+QString portalNumber(const QString& number)
+{
+    // Most numbers are already as the portal writes them: those are handed back without a copy.
+    if (number.size() <= maxDocNumber && !number.isEmpty() && number.front() != u'/' && number.front() != u'-'
+        && std::all_of(number.begin(), number.end(), [](QChar c) { return portalChar(c.unicode()); }))
+        return number;
+    return portalNumber(QStringView(number));
+}
+
 QString portalNumber(QStringView number)
 {
     QString out;
     out.reserve(number.size());
     for (const QChar c : number) {
         const char16_t u = c.unicode();
-        const bool alnum = (u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z');
-        if (alnum || ((u == u'/' || u == u'-') && !out.isEmpty()))
+        if (portalChar(u) && (!out.isEmpty() || (u != u'/' && u != u'-')))
             out += c;
         if (out.size() == maxDocNumber)
             break;
@@ -181,7 +292,7 @@ QString numberProblem(const QString& number)
         .arg(number, written);
 }
 
-QString portalNumberKey(QStringView number)
+QString portalNumberKey(const QString& number)
 {
     return portalNumber(number).toUpper();
 }

@@ -45,9 +45,11 @@ public:
     [[nodiscard]] QString compact() const;
     // The value as JSON text indented by two blanks per level.
     [[nodiscard]] QString pretty() const;
+    // Appends the value as JSON text, indented by `indent` blanks per level (none: compact), as the
+    // value of a container at `level` - 1.
+    void write(QString& out, int indent, int level) const;
 
 private:
-    void write(QString& out, int indent, int level) const;
 
     Kind kind_ = Kind::null;
     qint64 int_ = 0;
@@ -55,6 +57,86 @@ private:
     QString text_{};
     std::vector<PortalJson> items_{};
     std::vector<std::pair<QString, PortalJson>> members_{};
+};
+
+// Where a JSON value goes as it is made, container by container: a portal file of a long period is
+// written out while it is made rather than held whole. Objects and arrays are opened and closed around
+// the members and elements put into them; a member of an object takes a key, an element of an array
+// or the whole value none.
+class PortalJsonSink {
+public:
+    virtual ~PortalJsonSink() = default;
+    // Opens an object (`array` false) or an array.
+    virtual void open(bool array, const QString& key = {}) = 0;
+    virtual void put(PortalJson value, const QString& key = {}) = 0;
+    // Closes the newest open container.
+    virtual void close() = 0;
+};
+
+// Builds the value in memory.
+class PortalJsonTree : public PortalJsonSink {
+public:
+    void open(bool array, const QString& key = {}) override;
+    void put(PortalJson value, const QString& key = {}) override;
+    void close() override;
+    // The whole value, once every container is closed.
+    [[nodiscard]] PortalJson take() { return std::move(root_); }
+
+private:
+    std::vector<std::pair<QString, PortalJson>> open_;
+    PortalJson root_;
+};
+
+class QIODevice;
+
+// Writes the value to a device as UTF-8 text exactly as PortalJson writes it (compact, or indented by
+// `indent` blanks), a piece at a time; with `maxChars` at 0 or above, only the first that many
+// characters are written (a preview) and the rest is dropped. Device errors are not checked here:
+// the caller checks its device.
+class PortalJsonWriter : public PortalJsonSink {
+public:
+    explicit PortalJsonWriter(QIODevice& device, int indent = 0, qsizetype maxChars = -1);
+    ~PortalJsonWriter() override;
+    void open(bool array, const QString& key = {}) override;
+    void put(PortalJson value, const QString& key = {}) override;
+    void close() override;
+    // Writes out what is still held.
+    void flush();
+
+private:
+    void item(const QString& key);
+    void spill();
+
+    QIODevice& device_;
+    int indent_;
+    qsizetype left_;
+    QString buffer_;
+    std::vector<std::pair<bool, int>> open_; // per open container: an array?, members so far
+};
+
+// Hands every piece to each of two sinks.
+class PortalJsonTee : public PortalJsonSink {
+public:
+    PortalJsonTee(PortalJsonSink& a, PortalJsonSink& b) : a_(a), b_(b) {}
+    void open(bool array, const QString& key = {}) override
+    {
+        a_.open(array, key);
+        b_.open(array, key);
+    }
+    void put(PortalJson value, const QString& key = {}) override
+    {
+        a_.put(value, key);
+        b_.put(std::move(value), key);
+    }
+    void close() override
+    {
+        a_.close();
+        b_.close();
+    }
+
+private:
+    PortalJsonSink& a_;
+    PortalJsonSink& b_;
 };
 
 namespace gst_export {
@@ -74,10 +156,11 @@ inline constexpr int maxDocNumber = 16;
 // only the letters, digits, "/" and "-" the portals take, not starting with "/" or "-", cut to
 // maxDocNumber, so that one number reads the same in all of them.
 [[nodiscard]] QString portalNumber(QStringView number);
+[[nodiscard]] QString portalNumber(const QString& number);
 // Why the portal number of a document differs from its own (in English); empty when they are equal.
 [[nodiscard]] QString numberProblem(const QString& number);
 // The key under which the portals compare numbers: the portal number, upper-cased.
-[[nodiscard]] QString portalNumberKey(QStringView number);
+[[nodiscard]] QString portalNumberKey(const QString& number);
 // The problem of a document whose portal number repeats an earlier document's (in English).
 [[nodiscard]] QString repeatedNumberProblem(const QString& number, const QString& earlier);
 // The text appended to `out` as a JSON string: quotation mark, backslash and control characters

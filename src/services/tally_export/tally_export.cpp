@@ -276,7 +276,7 @@ public:
 
     void docVoucher(const GstDoc& d, const QString& type, const QString& valueLedger, int s)
     {
-        const Doc& doc = d.doc;
+        const GstHead& doc = d.doc;
         QString party = doc.partyName.value_or(QString()).trimmed();
         if (party.isEmpty())
             party = ledgers.cashParty;
@@ -299,7 +299,7 @@ public:
         if (doc.roundOff != 0)
             entries.push_back(Entry{ledgers.roundOff, s * doc.roundOff});
 
-        VoucherHead h{type, doc.date.date(), doc.number, party, d.ctin(), d.pos};
+        VoucherHead h{type, doc.date, doc.number, party, d.ctin(), d.pos};
         h.reference = doc.extra.value(u"supplier_invoice_no").toString();
         if (h.reference.isEmpty())
             h.reference = doc.extra.value(u"original_number").toString();

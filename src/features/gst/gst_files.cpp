@@ -28,7 +28,9 @@
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QBoxLayout>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
 #include <QGridLayout>
 #include <QClipboard>
 #include <QKeyEvent>
@@ -41,6 +43,9 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
+#include <QTemporaryFile>
+
+#include <stdexcept>
 
 namespace {
 
@@ -508,8 +513,8 @@ void GstFilePage::setBottom(QWidget* bottom)
 // ---- Gstr1JsonScreen ----
 
 struct Gstr1JsonScreen::Result {
-    QString compact;
-    QString pretty;
+    std::shared_ptr<QTemporaryFile> file; // the compact text, written as it was made
+    QString preview;                      // the indented text, cut after what the preview draws
     QStringList warnings;
     QString fp;
     QString gstin;
@@ -577,7 +582,7 @@ Gstr1JsonScreen::Gstr1JsonScreen(const AppContext& ctx, QWidget* parent) : GstFi
     auto* previewColumn = new QVBoxLayout(previewBox_);
     previewColumn->setContentsMargins(0, 0, 0, 0);
     previewColumn->addWidget(new SectionTitle(say("Preview")));
-    preview_ = new CodePreview(20000);
+    preview_ = new CodePreview(previewChars);
     previewColumn->addWidget(preview_);
     column()->addWidget(previewBox_);
     emptyView_->hide();
@@ -603,10 +608,24 @@ void Gstr1JsonScreen::load(BackgroundReader& reader, const QString& bizId, const
     reader.run<Result>(
         [bizId, period, split = splitHsn_](Repo& repo) {
             const Gstr1 g = gst_export::gstr1Of(repo, bizId, period.from, period.to);
-            const PortalJson json = gst_export::gstr1ToJson(g, period.fp(), split);
             Result r;
-            r.compact = json.compact();
-            r.pretty = json.pretty();
+            // A year's file is written out as it is made; only the start of the indented text is kept.
+            r.file = std::make_shared<QTemporaryFile>(QDir(QDir::tempPath()).filePath(QStringLiteral("gstr1-XXXXXX.json")));
+            if (!r.file->open())
+                throw std::runtime_error(r.file->errorString().toStdString());
+            QBuffer preview;
+            preview.open(QIODevice::WriteOnly);
+            {
+                PortalJsonWriter compact(*r.file);
+                PortalJsonWriter pretty(preview, 2, previewChars + 1);
+                PortalJsonTee both(compact, pretty);
+                gst_export::writeGstr1(g, period.fp(), split, both);
+            }
+            if (!r.file->flush() || r.file->error() != QFileDevice::NoError)
+                throw std::runtime_error(r.file->errorString().toStdString());
+            r.file->close();
+            r.file->moveToThread(QCoreApplication::instance()->thread()); // the screen's thread lets it go
+            r.preview = QString::fromUtf8(preview.data());
             r.warnings = g.warnings;
             r.fp = period.fp();
             r.gstin = g.book->gstin();
@@ -626,7 +645,7 @@ void Gstr1JsonScreen::load(BackgroundReader& reader, const QString& bizId, const
 
 void Gstr1JsonScreen::present(const Result& r)
 {
-    compact_ = r.compact;
+    file_ = r.file;
     warnings_->setWarnings(r.warnings);
     fp_->setText(say("Return period (fp)") + QStringLiteral(": ") + r.fp);
     gstin_->setText(QStringLiteral("GSTIN: ") + (r.gstin.isEmpty() ? QStringLiteral("—") : r.gstin));
@@ -636,21 +655,29 @@ void Gstr1JsonScreen::present(const Result& r)
     empty_ = r.empty;
     emptyView_->setVisible(r.empty);
     previewBox_->setVisible(!r.empty);
-    preview_->setText(r.empty ? QString() : r.pretty);
+    preview_->setText(r.empty ? QString() : r.preview, r.preview.size() <= previewChars);
 }
 
 void Gstr1JsonScreen::save()
 {
     if (!fresh() || empty_)
         return;
-    report_view::shareText(this, ctx_, compact_, fileName());
+    report_view::shareText(this, ctx_, compact(), fileName());
+}
+
+QString Gstr1JsonScreen::compact() const
+{
+    if (!file_)
+        return {};
+    QFile file(file_->fileName());
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
 void Gstr1JsonScreen::copy()
 {
     if (!fresh())
         return;
-    QApplication::clipboard()->setText(compact_);
+    QApplication::clipboard()->setText(compact());
     ui::toast(this, say("Copied"));
 }
 

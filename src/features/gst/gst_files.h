@@ -14,6 +14,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppState;
@@ -23,6 +24,7 @@ class Freshness;
 }
 class CodePreview;
 class QCheckBox;
+class QTemporaryFile;
 class QLabel;
 class QLineEdit;
 class QListView;
@@ -183,7 +185,8 @@ class Gstr1JsonScreen : public GstFilePage {
     Q_OBJECT
 public:
     explicit Gstr1JsonScreen(const AppContext& ctx, QWidget* parent = nullptr);
-    [[nodiscard]] QString compact() const { return compact_; }
+    // The file's compact text, read back from where it was written.
+    [[nodiscard]] QString compact() const;
     [[nodiscard]] QString fileName() const;
     void save();
     void copy();
@@ -195,9 +198,11 @@ protected:
 private:
     struct Result;
     void present(const Result& result);
+    // The characters of the indented text the preview draws.
+    static constexpr int previewChars = 20000;
     bool splitHsn_ = false;
     bool empty_ = true;
-    QString compact_;
+    std::shared_ptr<QTemporaryFile> file_;
     WarningsCard* warnings_;
     QLabel* fp_;
     QLabel* gstin_;

@@ -104,6 +104,40 @@ TEST(Gstr1JsonScreenTest, AnEmptyPeriodCopiesButDoesNotSave)
     EXPECT_FALSE(page->compact().isEmpty());
 }
 
+TEST(Gstr1JsonScreenTest, ALongFileIsSavedWholeWhileThePreviewShowsItsStart)
+{
+    GstApp s(QDateTime(QDate(2025, 4, 25), QTime(10, 0)));
+    s.holder().set(GstPeriod::month(QDate(2025, 3, 1)));
+    const QString buyer = s.addBuyer();
+    for (int i = 0; i < 80; ++i)
+        s.sale(QDate(2025, 3, 1 + i % 28), buyer, {GstApp::line(1000 + i, 18), GstApp::line(200 + i, 5)});
+    auto* page = opened<Gstr1JsonScreen>(s, QStringLiteral("/gst/gstr1_json"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && page->compact().contains(QStringLiteral("b2b")); }, 10000));
+
+    const QString path = s.app.dir.file(QStringLiteral("GSTR1-long.json"));
+    panels(s).nextSavePath = path;
+    page->save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 10000));
+    const QByteArray saved = readFile(path);
+    EXPECT_EQ(QString::fromUtf8(saved), page->compact());
+    EXPECT_EQ(QJsonDocument::fromJson(saved).object().value(QStringLiteral("b2b")).toArray().at(0).toObject()
+                  .value(QStringLiteral("inv")).toArray().size(),
+              80);
+    EXPECT_EQ(schemaErrors(saved, QStringLiteral("gstr1-offline.schema.json")), QStringList());
+    // The indented text is longer than the preview draws: it shows the start, and offers no copy of a
+    // part of the file.
+    auto* preview = s.app.find<CodePreview>(QStringLiteral("gst_code_preview"));
+    EXPECT_EQ(preview->text().size(), 20001);
+    EXPECT_TRUE(preview->shownText().endsWith(QStringLiteral("\n…")));
+    EXPECT_TRUE(preview->text().startsWith(QStringLiteral("{\n  \"gstin\": ")));
+    // Saving again still saves the whole file.
+    QFile::remove(path);
+    page->save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 10000));
+    EXPECT_EQ(readFile(path), saved);
+}
+
 TEST(Gstr1JsonScreenTest, SavesTheCompactPreviewAndReplacesAnEarlierFile)
 {
     GstApp s(QDateTime(QDate(2025, 4, 25), QTime(10, 0)));

@@ -486,15 +486,9 @@ void PaymentFormScreen::loadBills(const Allocations& existing, bool keep, bool a
     if (!party_) {
         alloc_.clear();
     } else {
-        Repo& repo = ctx_.state.repo();
-        const QString biz = bizId_;
-        const auto read = [&repo, biz](const QString& id) -> std::optional<OpenBill> {
-            auto doc = repo.doc(id);
-            if (!doc || doc->businessId != biz)
-                return std::nullopt;
-            return OpenBill(*doc);
-        };
-        alloc_.loadRows(MoneyQueries(repo, bizId_).openBillRows(party_->id, dir_), existing,
+        MoneyQueries queries(ctx_.state.repo(), bizId_);
+        const auto read = [&queries](const QString& id) { return queries.bill(id); };
+        alloc_.loadRows(queries.openBillRows(party_->id, dir_), existing,
                         addSettled ? std::function<std::optional<OpenBill>(const QString&)>(read) : nullptr, keep);
     }
     table_->reload();

@@ -13,7 +13,8 @@
 //                       payment form's bill list).
 //   PaymentFormOpen/0   what the payment form does with the bills when it opens for that party: reads
 //                       them, offers them and spreads a typed amount over them oldest first
-//                       (openBills, BillAllocation::load and setAmountText).
+//                       (openBillRows, BillAllocation::loadRows and setAmountText). Target: 16 ms and 2x
+//                       the floor.
 //   PaymentFormRetype/0 one typed payment amount re-spread over the 2,000 offered bills
 //                       (BillAllocation::setAmountText while automatic). Target: 16 ms.
 //   AccountFigures/0    one account with 50,000 transactions over two years: the account page's period
@@ -41,14 +42,16 @@
 //   totals: one GROUP BY mode over the month's matching payments;
 //   open bills: the shown columns (id, type, number, sequence, date, due date, total, paid) of the
 //         party's live, uncancelled sales with a balance, oldest first.
-//   form open: the open-bills floor's statement stepped into an array of balances (total - paid read
-//         as reals), then one pass spreading the amount over that array;
+//   form open: one statement, prepared once, of the columns the bills show and settle by (id, type,
+//         number, date, due date, total - paid) of the party's open sales, oldest first, each row kept
+//         as the form ends with it (its texts, its balance in paise), then one pass spreading the amount
+//         over them: each bill reached gets its amount and the text of its amount field;
 //   payments tab: the page floor and the totals floor, one after the other;
 //   day close: three statements: one of scalar sub-selects (the cash accounts' opening balances plus
 //         their entries before the day, the previous day's count, the day's sales total), one grouping
 //         the day's cash entries by kind, and one UNION ALL of the day's sales paid that day and the
 //         day's receipts, each grouped by mode;
-//   retype: that one pass alone over an array of 2,000 balances, rounding each remainder to paise.
+//   retype: that one pass alone over the 2,000 bills, rounding each remainder to paise.
 //   record payment: the same rows written by statements prepared once, in one transaction: the highest
 //         receipt number of the series read from the index of series numbers (the last entry of the
 //         series, not a scan), the payment and its account entry, each of the 50 allocations with an
@@ -75,6 +78,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -281,19 +285,84 @@ void OpenBills(benchmark::State& state)
 // The amount typed into the form: about half of what the party's 2,000 bills owe.
 const QString typedAmount = QStringLiteral("500000");
 
-// The floor's spread: the amount over the balances in order, each remainder rounded to paise.
-long spread(std::vector<double>& taken, const std::vector<double>& balances, double amount)
+// A bill as the form ends with it: what its row shows and what the payment settles on it.
+struct ShownBill {
+    std::string id{};
+    std::string number{};
+    bool sale = true;
+    std::string date{};
+    std::string dueDate{};
+    double balance = 0;
+    double amount = 0;
+    std::string text{}; // the amount field: two decimals, a final ".00" cut off, empty when nothing is taken
+};
+
+double paise(double amount)
+{
+    return std::round(amount * 100) / 100;
+}
+
+// The floor's spread: the amount over the bills in order, each remainder rounded to paise, each bill
+// the money reaches given its amount and the field's text; returns the bills reached.
+long spread(std::vector<ShownBill>& bills, double amount)
 {
     long reached = 0;
     double remaining = amount;
-    for (std::size_t i = 0; i < balances.size(); ++i) {
-        const double take = remaining <= 0.009 ? 0 : std::min(balances[i], remaining);
-        taken[i] = take;
-        remaining = std::round((remaining - take) * 100) / 100;
-        reached += take > 0.009;
+    for (ShownBill& bill : bills) {
+        const double take = remaining <= 0.009 ? 0 : std::min(bill.balance, remaining);
+        bill.amount = paise(take);
+        if (bill.amount > 0.009) {
+            char text[32];
+            const auto end = std::to_chars(text, text + sizeof text, bill.amount, std::chars_format::fixed, 2).ptr;
+            const bool whole = end[-1] == '0' && end[-2] == '0';
+            bill.text.assign(text, whole ? end - 3 : end);
+            ++reached;
+        } else {
+            bill.text.clear();
+        }
+        remaining = paise(remaining - take);
     }
     return reached;
 }
+
+// The floor of the form's opening: one statement, prepared once, for the columns the bills show and
+// settle by, each row kept as the form shows it, then the spread.
+class FormOpenFloor {
+public:
+    explicit FormOpenFloor(sqlite3* db) : db_(db)
+    {
+        rawsqlite::check(db, sqlite3_prepare_v3(db,
+                                                "SELECT id, type = 'sale', number, date, due_date, total - paid "
+                                                "FROM documents WHERE party_id = ? AND deleted_at IS NULL "
+                                                "AND status <> 'cancelled' AND type IN ('sale', 'purchase_return') "
+                                                "AND total - paid > 0.009 ORDER BY date, seq",
+                                                -1, SQLITE_PREPARE_PERSISTENT, &st_, nullptr));
+    }
+    ~FormOpenFloor() { sqlite3_finalize(st_); }
+    FormOpenFloor(const FormOpenFloor&) = delete;
+    FormOpenFloor& operator=(const FormOpenFloor&) = delete;
+
+    long run(const QString& partyId, double amount)
+    {
+        rawsqlite::bind(db_, st_, 1, partyId);
+        std::vector<ShownBill> bills;
+        const auto text = [this](int column) {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(st_, column));
+            return p ? std::string(p, std::size_t(sqlite3_column_bytes(st_, column))) : std::string();
+        };
+        int rc;
+        while ((rc = sqlite3_step(st_)) == SQLITE_ROW)
+            bills.push_back(ShownBill{.id = text(0), .number = text(2), .sale = sqlite3_column_int(st_, 1) != 0,
+                                      .date = text(3), .dueDate = text(4), .balance = paise(sqlite3_column_double(st_, 5))});
+        rawsqlite::check(db_, rc, SQLITE_DONE);
+        sqlite3_reset(st_);
+        return spread(bills, amount);
+    }
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* st_ = nullptr;
+};
 
 void PaymentFormOpen(benchmark::State& state)
 {
@@ -301,30 +370,14 @@ void PaymentFormOpen(benchmark::State& state)
         state,
         [](MoneyShop& s) {
             money::BillAllocation allocation;
-            allocation.load(money::MoneyQueries(*s.repo, s.bizId).openBills(s.partyId, QStringLiteral("in")), {}, {},
-                            false);
+            allocation.loadRows(money::MoneyQueries(*s.repo, s.bizId).openBillRows(s.partyId, QStringLiteral("in")), {},
+                                {}, false);
             allocation.setAmountText(typedAmount);
             return long(allocation.allocations().size());
         },
         [](MoneyShop& s) {
-            sqlite3* db = s.db->raw();
-            sqlite3_stmt* st = nullptr;
-            rawsqlite::check(db, sqlite3_prepare_v2(db,
-                                                    "SELECT id, type, number, seq, date, due_date, total, paid "
-                                                    "FROM documents WHERE party_id = ? AND deleted_at IS NULL "
-                                                    "AND status <> 'cancelled' AND type IN ('sale', 'purchase_return') "
-                                                    "AND total - paid > 0.009 ORDER BY date, seq",
-                                                    -1, &st, nullptr));
-            rawsqlite::bind(db, st, 1, s.partyId);
-            std::vector<double> balances;
-            while (sqlite3_step(st) == SQLITE_ROW) {
-                for (int c = 0; c < 6; ++c)
-                    (void)sqlite3_column_text(st, c);
-                balances.push_back(sqlite3_column_double(st, 6) - sqlite3_column_double(st, 7));
-            }
-            sqlite3_finalize(st);
-            std::vector<double> taken(balances.size());
-            return spread(taken, balances, typedAmount.toDouble());
+            static FormOpenFloor floor(s.db->raw());
+            return floor.run(s.partyId, typedAmount.toDouble());
         });
 }
 
@@ -332,16 +385,16 @@ void PaymentFormRetype(benchmark::State& state)
 {
     MoneyShop& s = shop();
     money::BillAllocation allocation;
-    allocation.load(money::MoneyQueries(*s.repo, s.bizId).openBills(s.partyId, QStringLiteral("in")), {}, {}, false);
+    allocation.loadRows(money::MoneyQueries(*s.repo, s.bizId).openBillRows(s.partyId, QStringLiteral("in")), {}, {},
+                        false);
     const QString amounts[] = {typedAmount, QStringLiteral("500001")};
     int turn = 0;
     if (state.range(0) == 1) {
-        std::vector<double> balances;
+        std::vector<ShownBill> bills;
         for (const auto& row : allocation.rows())
-            balances.push_back(row.balance);
-        std::vector<double> taken(balances.size());
+            bills.push_back(ShownBill{.balance = row.balance});
         for (auto _ : state)
-            benchmark::DoNotOptimize(spread(taken, balances, amounts[++turn % 2].toDouble()));
+            benchmark::DoNotOptimize(spread(bills, amounts[++turn % 2].toDouble()));
     } else {
         for (auto _ : state) {
             allocation.setAmountText(amounts[++turn % 2]);

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -44,14 +45,23 @@ QString BillAllocation::numText(double amount)
     // decimal writer costs several times more. Amounts past what paise count exactly take that writer.
     if (std::abs(rounded) < 1e12) {
         const qint64 paise = std::llround(rounded * 100);
-        const qint64 whole = std::abs(paise) / 100;
+        qint64 whole = std::abs(paise) / 100;
         const int cents = int(std::abs(paise) % 100);
-        QString text = QString::number(paise < 0 ? -whole : whole);
-        if (paise < 0 && whole == 0)
-            text.prepend(u'-');
-        if (cents != 0)
-            text += u'.' + QChar(u'0' + cents / 10) + QChar(u'0' + cents % 10);
-        return text;
+        // Written backwards into one buffer, so that the text costs one allocation.
+        std::array<char16_t, 24> buffer{};
+        std::size_t at = buffer.size();
+        if (cents != 0) {
+            buffer[--at] = char16_t(u'0' + cents % 10);
+            buffer[--at] = char16_t(u'0' + cents / 10);
+            buffer[--at] = u'.';
+        }
+        do {
+            buffer[--at] = char16_t(u'0' + whole % 10);
+            whole /= 10;
+        } while (whole != 0);
+        if (paise < 0)
+            buffer[--at] = u'-';
+        return QString(reinterpret_cast<const QChar*>(buffer.data() + at), qsizetype(buffer.size() - at));
     }
     QString text = QString::number(rounded, 'f', 2);
     if (text.endsWith(QStringLiteral(".00")))
@@ -67,34 +77,54 @@ double BillAllocation::partyDue(std::optional<double> balance, const QString& di
     return due > 0 ? calc::round2(due) : 0;
 }
 
+BillRow BillRow::offered(OpenBill bill)
+{
+    const double unpaid = calc::round2(bill.total - bill.paid);
+    return BillRow{.doc = std::move(bill), .balance = unpaid};
+}
+
 void BillAllocation::load(const QList<OpenBill>& open, const Allocations& existing,
                           const std::function<std::optional<Doc>(const QString&)>& readDoc, bool keep)
 {
-    rows_.clear();
+    QList<BillRow> rows;
+    rows.reserve(open.size());
+    for (const OpenBill& bill : open)
+        rows.append(BillRow::offered(bill));
+    std::function<std::optional<OpenBill>(const QString&)> readBill;
+    if (readDoc)
+        readBill = [&readDoc](const QString& id) -> std::optional<OpenBill> {
+            auto doc = readDoc(id);
+            return doc ? std::optional<OpenBill>(*doc) : std::nullopt;
+        };
+    loadRows(std::move(rows), existing, readBill, keep);
+}
+
+void BillAllocation::loadRows(QList<BillRow> open, const Allocations& existing,
+                              const std::function<std::optional<OpenBill>(const QString&)>& readBill, bool keep)
+{
+    rows_ = std::move(open);
     QHash<QString, double> stored;
     for (const auto& [docId, amount] : existing)
         stored[docId] += amount;
-
-    rows_.reserve(open.size() + qsizetype(existing.size()));
-    QSet<QString> offered;
-    for (const OpenBill& doc : open) {
-        if (!existing.empty())
-            offered.insert(doc.id);
-        BillRow row{.doc = doc};
-        row.balance = calc::round2(calc::round2(doc.total - doc.paid) + stored.value(doc.id, 0));
-        rows_.append(std::move(row));
-    }
-    // A bill the edited payment settles in full is no longer open, yet the payment may still settle it.
-    for (const auto& [docId, amount] : existing) {
-        if (offered.contains(docId) || !readDoc)
-            continue;
-        offered.insert(docId);
-        auto doc = readDoc(docId);
-        if (!doc)
-            continue;
-        BillRow row{.doc = *doc};
-        row.balance = calc::round2(calc::round2(doc->total - doc->paid) + stored.value(docId, 0));
-        rows_.append(std::move(row));
+    if (!stored.isEmpty()) {
+        QSet<QString> offered;
+        for (BillRow& row : rows_) {
+            offered.insert(row.doc.id);
+            if (const auto it = stored.constFind(row.doc.id); it != stored.constEnd())
+                row.balance = calc::round2(row.balance + *it);
+        }
+        // A bill the edited payment settles in full is no longer open, yet the payment may still settle it.
+        for (const auto& [docId, amount] : existing) {
+            if (offered.contains(docId) || !readBill)
+                continue;
+            offered.insert(docId);
+            auto bill = readBill(docId);
+            if (!bill)
+                continue;
+            BillRow row = BillRow::offered(std::move(*bill));
+            row.balance = calc::round2(row.balance + stored.value(docId, 0));
+            rows_.append(std::move(row));
+        }
     }
     const auto older = [](const BillRow& a, const BillRow& b) {
         if (a.doc.date != b.doc.date)
@@ -105,7 +135,7 @@ void BillAllocation::load(const QList<OpenBill>& open, const Allocations& existi
     if (!std::is_sorted(rows_.cbegin(), rows_.cend(), older))
         std::stable_sort(rows_.begin(), rows_.end(), older);
     for (BillRow& row : rows_) {
-        row.amount = keep ? calc::round2(stored.value(row.doc.id, 0)) : 0;
+        row.amount = keep && !stored.isEmpty() ? calc::round2(stored.value(row.doc.id, 0)) : 0;
         row.selected = row.amount > paisa;
         row.text = row.amount > 0 ? numText(row.amount) : QString();
     }
@@ -132,13 +162,17 @@ void BillAllocation::autoAllocate()
         setRow(i, take);
         remaining = calc::round2(remaining - take);
     };
+    qsizetype first = -1;
     if (docId_) {
-        for (int i = 0; i < rows_.size(); ++i)
-            if (rows_[i].doc.id == *docId_)
-                give(i);
+        const auto found = std::find_if(rows_.cbegin(), rows_.cend(),
+                                        [this](const BillRow& row) { return row.doc.id == *docId_; });
+        if (found != rows_.cend()) {
+            first = found - rows_.cbegin();
+            give(int(first));
+        }
     }
     for (int i = 0; i < rows_.size(); ++i)
-        if (!docId_ || rows_[i].doc.id != *docId_)
+        if (i != first)
             give(i);
 }
 

@@ -42,7 +42,18 @@ struct BillRow {
     bool selected = false;
     double amount = 0;    // what this payment settles on the bill
     QString text{};       // the bill's amount field as shown
+
+    // The bill as first offered: its balance what is unpaid on it, unticked.
+    [[nodiscard]] static BillRow offered(OpenBill bill);
 };
+
+} // namespace money
+
+// Both move as their bytes: a list of thousands of bills grows without copying each one.
+Q_DECLARE_TYPEINFO(money::OpenBill, Q_RELOCATABLE_TYPE);
+Q_DECLARE_TYPEINFO(money::BillRow, Q_RELOCATABLE_TYPE);
+
+namespace money {
 
 // How a payment's amount is spread over a party's open bills, without a window. Holds the payment
 // amount as typed, the offered bills oldest first and whether the spread follows every change of the
@@ -60,6 +71,10 @@ public:
     // date then sequence. When `keep` holds the rows start with their `existing` amounts, else at 0.
     void load(const QList<OpenBill>& open, const Allocations& existing,
               const std::function<std::optional<Doc>(const QString&)>& readDoc, bool keep = true);
+    // load() over open bills already made rows (BillRow::offered, oldest first), which it takes over
+    // without copying them: a party may have thousands.
+    void loadRows(QList<BillRow> open, const Allocations& existing,
+                  const std::function<std::optional<OpenBill>(const QString&)>& readBill, bool keep = true);
     void clear() { rows_.clear(); }
 
     // The bill settled first by the automatic spread.

@@ -218,22 +218,53 @@ PaymentTotals MoneyQueries::paymentsTotals(const PaymentFilter& filter)
     return out;
 }
 
-QList<OpenBill> MoneyQueries::openBills(const QString& partyId, const QString& direction)
+namespace {
+
+// A bill from a row of id, (type), number, seq, date, due_date, total and paid.
+OpenBill billOf(const TypedRow& r, DocType type)
+{
+    const QDate due = r.day(5);
+    return OpenBill(r.text(0), type, r.text(2), r.integer(3), r.day(4), due.isValid() ? std::optional(due) : std::nullopt,
+                    r.real(6), r.real(7));
+}
+
+} // namespace
+
+void MoneyQueries::eachOpenBill(const QString& partyId, const QString& direction,
+                                const std::function<void(OpenBill&&)>& f)
 {
     // The unary plus keeps the business test off the index: the party's own index finds its few
     // bills, where the business's index would walk every bill of the type.
     const bool in = direction == u"in";
     const DocType first = in ? DocType::sale : DocType::purchase;
     const DocType second = in ? DocType::purchaseReturn : DocType::saleReturn;
-    QList<OpenBill> out;
     db_.eachTyped(QStringLiteral("SELECT id, type = ?, number, seq, date, due_date, total, paid FROM documents "
                                  "WHERE party_id = ? AND +business_id = ? AND deleted_at IS NULL AND status != 'cancelled' "
                                  "AND total - paid > 0.009 AND type IN (?, ?) ORDER BY date, seq"),
-                  {first.code(), partyId, biz_, first.code(), second.code()}, [&](const TypedRow& r) {
-                      const QDate due = r.day(5);
-                      out.append(OpenBill(r.text(0), r.integer(1) ? first : second, r.text(2), r.integer(3), r.day(4),
-                                          due.isValid() ? std::optional(due) : std::nullopt, r.real(6), r.real(7)));
-                  });
+                  {first.code(), partyId, biz_, first.code(), second.code()},
+                  [&](const TypedRow& r) { f(billOf(r, r.integer(1) ? first : second)); });
+}
+
+std::optional<OpenBill> MoneyQueries::bill(const QString& id)
+{
+    std::optional<OpenBill> out;
+    db_.eachTyped(QStringLiteral("SELECT id, type, number, seq, date, due_date, total, paid FROM documents "
+                                 "WHERE id = ? AND business_id = ?"),
+                  {id, biz_}, [&](const TypedRow& r) { out = billOf(r, DocType::of(QLatin1StringView(r.utf8(1)))); });
+    return out;
+}
+
+QList<OpenBill> MoneyQueries::openBills(const QString& partyId, const QString& direction)
+{
+    QList<OpenBill> out;
+    eachOpenBill(partyId, direction, [&](OpenBill&& bill) { out.append(std::move(bill)); });
+    return out;
+}
+
+QList<BillRow> MoneyQueries::openBillRows(const QString& partyId, const QString& direction)
+{
+    QList<BillRow> out;
+    eachOpenBill(partyId, direction, [&](OpenBill&& bill) { out.append(BillRow::offered(std::move(bill))); });
     return out;
 }
 

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -137,6 +138,12 @@ public:
     // The party's bills with a balance left that a payment of the direction settles, oldest first
     // (by date, then sequence): as Repo::openDocs lists them, as the light rows a bill list shows.
     [[nodiscard]] QList<OpenBill> openBills(const QString& partyId, const QString& direction);
+    // One bill by id as openBills() gives it, also when it is settled, cancelled or deleted: what an
+    // edited payment settles on a bill no longer open. None for an unknown id or another business's.
+    [[nodiscard]] std::optional<OpenBill> bill(const QString& id);
+    // The same bills as a payment first offers them (BillRow::offered), each made once in its place:
+    // what BillAllocation::loadRows takes over.
+    [[nodiscard]] QList<BillRow> openBillRows(const QString& partyId, const QString& direction);
     // How many live transactions the account has; an account with any cannot be deleted.
     [[nodiscard]] int accountTxnCount(const QString& accountId);
 
@@ -181,6 +188,8 @@ public:
     void deleteExpense(const QString& id);
 
 private:
+    // Hands each of openBills() to f in turn.
+    void eachOpenBill(const QString& partyId, const QString& direction, const std::function<void(OpenBill&&)>& f);
     // The row of the table with that id when it is this business's (marked deleted or not).
     [[nodiscard]] std::optional<Row> ownRow(const QString& table, const QString& id);
 

@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -485,16 +486,10 @@ void PaymentFormScreen::loadBills(const Allocations& existing, bool keep, bool a
     if (!party_) {
         alloc_.clear();
     } else {
-        Repo& repo = ctx_.state.repo();
-        const QString biz = bizId_;
-        const auto read = [&repo, biz](const QString& id) -> std::optional<Doc> {
-            auto doc = repo.doc(id);
-            if (doc && doc->businessId != biz)
-                return std::nullopt;
-            return doc;
-        };
-        alloc_.load(MoneyQueries(repo, bizId_).openBills(party_->id, dir_), existing,
-                    addSettled ? std::function<std::optional<Doc>(const QString&)>(read) : nullptr, keep);
+        MoneyQueries queries(ctx_.state.repo(), bizId_);
+        const auto read = [&queries](const QString& id) { return queries.bill(id); };
+        alloc_.loadRows(queries.openBillRows(party_->id, dir_), existing,
+                        addSettled ? std::function<std::optional<OpenBill>(const QString&)>(read) : nullptr, keep);
     }
     table_->reload();
 }
@@ -505,18 +500,17 @@ void PaymentFormScreen::rereadBills()
         return;
     // Another window may have settled a bill since the form read it: the bills show what is left on
     // them now, beside the amounts as typed, so the one that no longer fits stands out.
-    QList<std::pair<QString, QString>> typed;
+    QHash<QString, QString> typed;
     for (const BillRow& row : alloc_.rows())
         if (!row.text.isEmpty())
-            typed.append({row.doc.id, row.text});
+            typed.insert(row.doc.id, row.text);
     if (auto fresh = ctx_.state.repo().party(party_->id))
         party_ = std::move(fresh);
     alloc_.setAuto(false);
     loadBills(existing_ ? stored_ : Allocations{}, false, existing_.has_value());
     for (int i = 0; i < alloc_.rows().size(); ++i)
-        for (const auto& [id, text] : typed)
-            if (alloc_.rows()[i].doc.id == id)
-                alloc_.typeRow(i, text);
+        if (const auto text = typed.constFind(alloc_.rows()[i].doc.id); text != typed.constEnd())
+            alloc_.typeRow(i, *text);
     table_->amountsChanged();
     showParty();
     showTotals();

@@ -2,6 +2,7 @@
 // business only.
 #include "money_fixture.h"
 
+#include "core/calc.h"
 #include "core/errors.h"
 
 #include <gtest/gtest.h>
@@ -294,6 +295,68 @@ TEST(MoneyBills, OpenBillsAreThePartysUnsettledBillsOfTheDirectionOldestFirst)
     // Seen from another business the party has no bills.
     const QString other = s.repo.createBusiness(Business{.name = QStringLiteral("Other Shop")});
     EXPECT_TRUE(money::MoneyQueries(s.repo, other).openBills(s.customerId, QStringLiteral("in")).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(MoneyBills, TheOfferedRowsAreTheOpenBillsWithTheirUnpaidAmountUnticked)
+{
+    MoneyShop s;
+    s.db->exec(QStringLiteral("UPDATE documents SET paid = 120.456 WHERE id = ?"), {s.billA});
+    const QList<money::OpenBill> bills = s.q.openBills(s.customerId, QStringLiteral("in"));
+    const QList<money::BillRow> rows = s.q.openBillRows(s.customerId, QStringLiteral("in"));
+    ASSERT_EQ(rows.size(), bills.size());
+    ASSERT_FALSE(rows.isEmpty());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].doc.id, bills[i].id);
+        EXPECT_EQ(rows[i].doc.number, bills[i].number);
+        EXPECT_DOUBLE_EQ(rows[i].balance, calc::round2(bills[i].total - bills[i].paid));
+        EXPECT_FALSE(rows[i].selected);
+        EXPECT_EQ(rows[i].amount, 0);
+        EXPECT_EQ(rows[i].text, QString());
+    }
+    EXPECT_DOUBLE_EQ(rows[0].balance, 479.54) << "the unpaid amount in paise";
+}
+
+TEST(MoneyBills, ABillByIdIsFoundSettledOrDeletedButOnlyInItsBusiness)
+{
+    MoneyShop s;
+    const QString settled = fixtures::insertDoc(*s.db, s.bizId, {.type = QStringLiteral("purchase_return"),
+                                                                 .date = QStringLiteral("2025-02-03"),
+                                                                 .partyId = s.customerId, .number = QStringLiteral("DN-4"),
+                                                                 .total = 80});
+    s.db->exec(QStringLiteral("UPDATE documents SET paid = total, due_date = '2025-02-10' WHERE id = ?"), {settled});
+    s.db->softDelete(QStringLiteral("documents"), s.billB);
+    const QString other = s.repo.createBusiness(Business{.name = QStringLiteral("Other Shop")});
+
+    const auto bill = s.q.bill(settled);
+    ASSERT_TRUE(bill.has_value());
+    EXPECT_EQ(bill->type, DocType::purchaseReturn);
+    EXPECT_EQ(bill->number, QStringLiteral("DN-4"));
+    EXPECT_EQ(bill->date, QDate(2025, 2, 3));
+    EXPECT_EQ(bill->dueDate, QDate(2025, 2, 10));
+    EXPECT_EQ(bill->total - bill->paid, 0);
+
+    const struct {
+        const char* name;
+        QString businessId;
+        QString id;
+        bool found;
+    } cases[] = {
+        {"a deleted bill", s.bizId, s.billB, true},
+        {"an open bill", s.bizId, s.billA, true},
+        {"an unknown id", s.bizId, QStringLiteral("nothing"), false},
+        {"another business's bill", other, s.billA, false},
+    };
+    for (const auto& c : cases) {
+        const auto found = money::MoneyQueries(s.repo, c.businessId).bill(c.id);
+        EXPECT_EQ(found.has_value(), c.found) << c.name;
+        if (found) {
+            EXPECT_EQ(found->id, c.id) << c.name;
+        }
+    }
 }
 
 } // namespace

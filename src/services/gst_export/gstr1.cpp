@@ -106,9 +106,15 @@ public:
             return;
         // A year of numbers is kept as hashes of their keys beside their text in one block, and the
         // repeats are found once at the end: a map of texts would hold more than the return itself.
-        const QByteArray text = number.toUtf8();
-        entries_.push_back(Entry{qHash(key), quint32(numbers_.size()), quint32(text.size())});
-        numbers_ += text;
+        const qsizetype at = numbers_.size();
+        // Numbers are almost always ASCII: copied byte by byte without a UTF-8 text made for each.
+        if (std::all_of(number.begin(), number.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+            for (const QChar c : number)
+                numbers_.append(char(c.unicode()));
+        } else {
+            numbers_ += number.toUtf8();
+        }
+        entries_.push_back(Entry{qHash(key), quint32(at), quint32(numbers_.size() - at)});
     }
 
     // One problem for each number whose key an earlier number had, naming the first of those, in the
@@ -173,7 +179,9 @@ GstDoc summed(const GstDoc& d, QSet<QString>& places)
     k.doc.total = d.doc.total;
     if (d.doc.type == DocType::saleReturn) // a credit note's table names the invoice it reverses
         k.doc.extra = d.doc.extra;
-    for (const auto& [rate, amt] : d.rateSums())
+    const GstDoc::RateSums sums = d.rateSums();
+    k.lines.reserve(sums.size());
+    for (const auto& [rate, amt] : sums)
         k.lines.append(GstLine{.qty = amt.qty, .rate = rate, .taxable = amt.txval, .igst = amt.iamt, .cgst = amt.camt,
                                .sgst = amt.samt, .cess = amt.csamt});
     return k;
@@ -411,10 +419,18 @@ Gstr1 gstr1Of(Repo& repo, const QString& businessId, const QDate& first, const Q
     GstReader reader(repo, businessId, first, last);
     Gstr1 r;
     r.book = std::make_shared<const GstBook>(reader.head(false));
-    auto kept = std::make_shared<std::deque<GstDoc>>();
+    // Kept in blocks of a fixed size, which never move once made, so the tables can point into them.
+    auto kept = std::make_shared<std::vector<std::vector<GstDoc>>>();
+    constexpr size_t block = 1024;
     QSet<QString> places;
     Gstr1Fold fold(r);
-    const auto keep = [&kept, &places](const GstDoc& d) { return &kept->emplace_back(summed(d, places)); };
+    const auto keep = [&kept, &places](const GstDoc& d) {
+        if (kept->empty() || kept->back().size() == block) {
+            kept->emplace_back();
+            kept->back().reserve(block);
+        }
+        return &kept->back().emplace_back(summed(d, places));
+    };
     reader.walk({DocType::sale, DocType::saleReturn}, [&](const GstDoc& d) { fold.add(d, keep); });
     r.kept = std::move(kept);
     fold.finish(docSeries(repo, businessId, first, last));

@@ -10,7 +10,6 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <deque>
 #include <memory>
 #include <vector>
 
@@ -77,7 +76,8 @@ size_t qHash(const HsnTable::Key& key, size_t seed = 0) noexcept;
 // (or a copy of it) lives.
 struct Gstr1 {
     GstBookPtr book{}; // from gstr1Of: the business and the credit notes' invoices, without documents
-    std::shared_ptr<const std::deque<GstDoc>> kept{}; // from gstr1Of: the tables' documents, lines summed per rate
+    // From gstr1Of: the tables' documents, lines summed per rate, in blocks that never move.
+    std::shared_ptr<const std::vector<std::vector<GstDoc>>> kept{};
     qsizetype invoices = 0; // the period's sales
     qsizetype notes = 0;    // the period's sale returns
     std::vector<const GstDoc*> b2b{};     // sales to buyers with a valid GSTIN

@@ -68,7 +68,9 @@ struct Bill {
 };
 
 // The selected documents by date and then number, each column read as its type: a year's bills are
-// tens of thousands of rows.
+// tens of thousands of rows. The plus signs keep the planner from walking every document of the period
+// in date order (idx_docs_biz_date) only to spare a sort: reading the entries of the types asked for
+// (idx_docs_type_sums) and sorting those is several times faster when they are a part of the period.
 QList<Bill> selectBills(Repo& repo, const Q& q)
 {
     const QDate today = QDate::currentDate();
@@ -76,7 +78,7 @@ QList<Bill> selectBills(Repo& repo, const Q& q)
     repo.db().eachTyped(QStringLiteral("SELECT d.id, d.type, d.number, d.date, d.due_date, d.party_name, d.subtotal, "
                                        "d.item_discount, d.bill_discount, d.taxable, d.tax_total, d.total, d.paid, "
                                        "d.cost_total, d.status FROM documents d WHERE ")
-                            + q.where() + QStringLiteral(" ORDER BY d.date, d.seq"),
+                            + q.where() + QStringLiteral(" ORDER BY +d.date, +d.seq"),
                         q.args(), [&](const TypedRow& r) {
                             const QByteArrayView date = r.utf8(3);
                             Bill b{r.text(0), DocType::of(QLatin1StringView(r.utf8(1))), r.text(2),

@@ -1,7 +1,8 @@
 // The stock reports: summary, low stock, movement (all items or one item's ledger), batch expiry and
-// godown-wise stock. Stock is never stored, so every quantity here is a sum over the live stock moves;
-// values follow the item list's own rule (Repo::unitCost, positive stock only) so that the figures
-// agree with what the items tab shows.
+// godown-wise stock. An item's whole stock is the running total the database keeps of its live moves
+// (item_stock), as the item list reads it; stock of a period, a batch or a godown is summed from the
+// moves. Values follow the item list's own rule (Repo::unitCost, positive stock only) so that the
+// figures agree with what the items tab shows.
 #include "features/reports/report_families.h"
 #include "features/reports/report_kit.h"
 
@@ -11,12 +12,16 @@
 #include "core/i18n.h"
 #include "core/item.h"
 #include "core/models.h"
+#include "core/schema.h"
 #include "data/repo.h"
 
 #include <QMap>
 #include <QSet>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace reports {
 
@@ -56,12 +61,29 @@ double unitCostOf(const Row& r)
 
 // Stock summary
 
+// One listed item with the columns the summary shows: a whole Item for each of a large catalogue
+// would cost more than reading them. Plain texts and numbers, so that a growing list moves its rows
+// without copying them (declared relocatable below).
 struct Valued {
-    Item item;
+    QString link; // "/items/" and the item's id
+    QString name;
+    QString category; // null when absent
+    QString unit;
+    double salePrice = 0;
+    double stock = 0;
+    bool low = false; // Item::isLow
     double unitCost = 0;
     double cost = 0; // value at cost
     double sale = 0; // value at sale price
 };
+
+} // namespace
+} // namespace reports
+
+Q_DECLARE_TYPEINFO(reports::Valued, Q_RELOCATABLE_TYPE);
+
+namespace reports {
+namespace {
 
 struct CategoryGroup {
     QString name;
@@ -71,16 +93,39 @@ struct CategoryGroup {
     double sale = 0;
 };
 
+// The texts of a column that many rows repeat (units, categories), each decoded once and then shared
+// by every row that holds it.
+class SharedTexts {
+public:
+    [[nodiscard]] QString of(const TypedRow& r, int column)
+    {
+        if (r.isNull(column))
+            return {};
+        const QByteArrayView utf8 = r.utf8(column);
+        const std::string_view key(utf8.data(), std::size_t(utf8.size()));
+        if (const auto it = seen_.find(key); it != seen_.end())
+            return it->second;
+        return seen_.emplace(std::string(key), QString::fromUtf8(utf8)).first->second;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> seen_;
+};
+
 // The listed items of the summary: the active stock-tracked products (of the category when one is
-// chosen) by name, as the item list orders them, each with its stock summed as the item list sums it.
-// Only the columns the report shows are read.
+// chosen) by name, as the item list orders them, each with its stock from the running total as the
+// item list reads it. Only the columns the report shows are read, each by its type.
 QList<Valued> summaryItems(Repo& repo, const Business& business, const std::optional<QString>& category)
 {
     QString sql = QStringLiteral(
-        "SELECT i.id, i.name, i.category, i.unit, i.sale_price, i.low_stock, %1, (SELECT TOTAL(m.qty) FROM stock_moves m "
-        "WHERE m.item_id = i.id AND m.deleted_at IS NULL) AS stock FROM items i WHERE i.business_id = ? "
-        "AND i.deleted_at IS NULL AND i.is_active = 1 AND i.type = 'product' AND i.track_stock = 1 ")
-                      .arg(costColumns);
+        "SELECT i.id, i.name, i.category, i.unit, i.sale_price, i.low_stock, %1, %2 AS stock FROM items i "
+        "WHERE i.business_id = ? AND i.deleted_at IS NULL AND i.is_active = 1 AND i.type = 'product' "
+        "AND i.track_stock = 1 ")
+                      .arg(costColumns, schema::itemStockSql(QStringLiteral("i.id")));
     QVariantList args{business.id};
     if (category) {
         sql += QStringLiteral("AND i.category = ? ");
@@ -88,18 +133,21 @@ QList<Valued> summaryItems(Repo& repo, const Business& business, const std::opti
     }
     sql += QStringLiteral("ORDER BY i.name COLLATE NOCASE, i.rowid");
     QList<Valued> out;
-    repo.db().each(sql, args, [&](const Row& r) {
-        const QVariant& cat = r[u"category"];
-        Valued v{Item{.id = textOf(r, u"id"),
-                      .name = textOf(r, u"name"),
-                      .category = models::isNull(cat) ? std::nullopt : std::optional<QString>(cat.toString()),
-                      .unit = textOf(r, u"unit"),
-                      .salePrice = n(r[u"sale_price"]),
-                      .lowStock = n(r[u"low_stock"]),
-                      .stock = n(r[u"stock"])}};
-        v.unitCost = unitCostOf(r);
-        v.cost = valueOf(v.item.stock, v.unitCost);
-        v.sale = valueOf(v.item.stock, v.item.salePrice);
+    SharedTexts categories, units;
+    const QString linkPrefix = QStringLiteral("/items/");
+    repo.db().eachTyped(sql, args, [&](const TypedRow& r) {
+        const Item item{.salePrice = r.real(4),
+                        .purchasePrice = r.real(7),
+                        .taxRate = r.real(9),
+                        .cessRate = r.real(10),
+                        .purchaseInclTax = r.real(8) == 1.0,
+                        .lowStock = r.real(5),
+                        .avgCost = r.real(6),
+                        .stock = r.real(11)};
+        Valued v{linkPrefix + r.text(0), r.text(1), categories.of(r, 2), units.of(r, 3), item.salePrice, item.stock,
+                 item.isLow(), Repo::unitCost(item)};
+        v.cost = valueOf(v.stock, v.unitCost);
+        v.sale = valueOf(v.stock, v.salePrice);
         out << std::move(v);
     });
     return out;
@@ -124,14 +172,14 @@ ReportData stockSummary(Repo& repo, const Business& business, const ReportParams
         QMap<QString, CategoryGroup> groups; // QMap orders by character code, as the list should be
         int low = 0;
         for (const Valued& v : std::as_const(rows)) {
-            const QString name = v.item.category.value_or(QString()).isEmpty() ? none : *v.item.category;
+            const QString name = v.category.isEmpty() ? none : v.category;
             CategoryGroup& g = groups[name];
             g.name = name;
             ++g.items;
-            g.qty += v.item.stock;
+            g.qty += v.stock;
             g.cost += v.cost;
             g.sale += v.sale;
-            if (v.item.isLow())
+            if (v.low)
                 ++low;
         }
         stats << stat("Low / out of stock", double(low), ColKind::integer, low >= 1 ? 2 : 0);
@@ -149,27 +197,27 @@ ReportData stockSummary(Repo& repo, const Business& business, const ReportParams
 
     int out = 0;
     for (const Valued& v : std::as_const(rows))
-        if (v.item.stock <= 0)
+        if (v.stock <= 0)
             ++out;
     stats << stat("Out of stock", double(out), ColKind::integer, out >= 1 ? -1 : 0);
     const QString outText = tr("Out of stock");
     const QString lowText = tr("Low");
     const QList<C<Valued>> cols = {
-        {col("Item", ColKind::text), [](const Valued& v) { return QVariant(v.item.name); }},
-        {col("Category", ColKind::text), [](const Valued& v) { return QVariant(v.item.category.value_or(QString())); }},
-        {col("Qty", ColKind::qty), [](const Valued& v) { return QVariant(v.item.stock); }},
-        {col("Unit", ColKind::text), [](const Valued& v) { return QVariant(v.item.unit); }},
+        {col("Item", ColKind::text), [](const Valued& v) { return QVariant(v.name); }},
+        {col("Category", ColKind::text), [](const Valued& v) { return QVariant(v.category); }},
+        {col("Qty", ColKind::qty), [](const Valued& v) { return QVariant(v.stock); }},
+        {col("Unit", ColKind::text), [](const Valued& v) { return QVariant(v.unit); }},
         {col("Cost / unit", ColKind::money, true), [](const Valued& v) { return QVariant(v.unitCost); }},
         {col("Value (cost)", ColKind::money, true), [](const Valued& v) { return QVariant(v.cost); }, true},
-        {col("Sale price", ColKind::money), [](const Valued& v) { return QVariant(v.item.salePrice); }},
+        {col("Sale price", ColKind::money), [](const Valued& v) { return QVariant(v.salePrice); }},
         {col("Value (sale)", ColKind::money), [](const Valued& v) { return QVariant(v.sale); }, true},
         {col("Status", ColKind::text),
          [outText, lowText](const Valued& v) {
-             return QVariant(v.item.stock <= 0 ? outText : v.item.isLow() ? lowText : QString());
+             return QVariant(v.stock <= 0 ? outText : v.low ? lowText : QString());
          }},
     };
     return kit::table<Valued>(rows, cols, stats,
-                              {.link = [](const Valued& v) { return itemLink(v.item.id); },
+                              {.link = [](const Valued& v) { return std::optional<QString>(v.link); },
                                .note = tr("Values use only positive stock. Cost is the weighted average purchase cost.")});
 }
 

@@ -220,7 +220,7 @@ std::string docList(const char* types, const char* extra = "")
     return std::string("SELECT d.id, d.number, d.date, d.due_date, d.party_name, d.subtotal, d.item_discount, "
                        "d.bill_discount, d.taxable, d.tax_total, d.total, d.paid, d.cost_total, d.status, d.type "
                        "FROM documents d WHERE ") + selection + " AND d.type IN (" + types + ")" + extra +
-           " ORDER BY +d.date, +d.seq";
+           " ORDER BY +d.date, +d.seq, d.rowid";
 }
 
 // Lines summed per item key, then the groups joined to their items.

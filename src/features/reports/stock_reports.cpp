@@ -62,8 +62,7 @@ double unitCostOf(const Row& r)
 // Stock summary
 
 // One listed item with the columns the summary shows: a whole Item for each of a large catalogue
-// would cost more than reading them. Plain texts and numbers, so that a growing list moves its rows
-// without copying them (declared relocatable below).
+// would cost more than reading them.
 struct Valued {
     QString link; // "/items/" and the item's id
     QString name;
@@ -76,14 +75,6 @@ struct Valued {
     double cost = 0; // value at cost
     double sale = 0; // value at sale price
 };
-
-} // namespace
-} // namespace reports
-
-Q_DECLARE_TYPEINFO(reports::Valued, Q_RELOCATABLE_TYPE);
-
-namespace reports {
-namespace {
 
 struct CategoryGroup {
     QString name;
@@ -103,9 +94,13 @@ public:
             return {};
         const QByteArrayView utf8 = r.utf8(column);
         const std::string_view key(utf8.data(), std::size_t(utf8.size()));
-        if (const auto it = seen_.find(key); it != seen_.end())
-            return it->second;
-        return seen_.emplace(std::string(key), QString::fromUtf8(utf8)).first->second;
+        if (last_ && last_->first == key)
+            return last_->second;
+        auto it = seen_.find(key);
+        if (it == seen_.end())
+            it = seen_.emplace(std::string(key), QString::fromUtf8(utf8)).first;
+        last_ = &*it;
+        return it->second;
     }
 
 private:
@@ -114,12 +109,14 @@ private:
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
     };
     std::unordered_map<std::string, QString, Hash, std::equal_to<>> seen_;
+    const std::pair<const std::string, QString>* last_ = nullptr; // rows in a row often repeat it
 };
 
-// The listed items of the summary: the active stock-tracked products (of the category when one is
-// chosen) by name, as the item list orders them, each with its stock from the running total as the
-// item list reads it. Only the columns the report shows are read, each by its type.
-QList<Valued> summaryItems(Repo& repo, const Business& business, const std::optional<QString>& category)
+// Hands f the listed items of the summary in turn: the active stock-tracked products (of the category
+// when one is chosen) by name, as the item list orders them, each with its stock from the running total
+// as the item list reads it. Only the columns the report shows are read, each by its type.
+void eachListed(Repo& repo, const Business& business, const std::optional<QString>& category,
+                const std::function<void(const Valued&)>& f)
 {
     QString sql = QStringLiteral(
         "SELECT i.id, i.name, i.category, i.unit, i.sale_price, i.low_stock, %1, %2 AS stock FROM items i "
@@ -132,9 +129,9 @@ QList<Valued> summaryItems(Repo& repo, const Business& business, const std::opti
         args << *category;
     }
     sql += QStringLiteral("ORDER BY i.name COLLATE NOCASE, i.rowid");
-    QList<Valued> out;
     SharedTexts categories, units;
-    const QString linkPrefix = QStringLiteral("/items/");
+    QByteArray link("/items/"); // the item's address is decoded at once, with its id
+    const qsizetype prefix = link.size();
     repo.db().eachTyped(sql, args, [&](const TypedRow& r) {
         const Item item{.salePrice = r.real(4),
                         .purchasePrice = r.real(7),
@@ -144,34 +141,38 @@ QList<Valued> summaryItems(Repo& repo, const Business& business, const std::opti
                         .lowStock = r.real(5),
                         .avgCost = r.real(6),
                         .stock = r.real(11)};
-        Valued v{linkPrefix + r.text(0), r.text(1), categories.of(r, 2), units.of(r, 3), item.salePrice, item.stock,
-                 item.isLow(), Repo::unitCost(item)};
-        v.cost = valueOf(v.stock, v.unitCost);
-        v.sale = valueOf(v.stock, v.salePrice);
-        out << std::move(v);
+        link.truncate(prefix);
+        link.append(r.utf8(0));
+        const double unitCost = Repo::unitCost(item);
+        f(Valued{QString::fromUtf8(link), r.text(1), categories.of(r, 2), units.of(r, 3), item.salePrice, item.stock,
+                 item.isLow(), unitCost, valueOf(item.stock, unitCost), valueOf(item.stock, item.salePrice)});
     });
-    return out;
 }
 
 ReportData stockSummary(Repo& repo, const Business& business, const ReportParams& params)
 {
-    const QList<Valued> rows = summaryItems(repo, business, params.category);
+    // The figures every view shows first, summed as the items pass.
+    qint64 listed = 0;
     double costSum = 0, saleSum = 0;
-    for (const Valued& v : rows) {
+    const auto count = [&](const Valued& v) {
+        ++listed;
         costSum += v.cost;
         saleSum += v.sale;
-    }
-    QList<RStat> stats = {
-        stat("Items", double(rows.size()), ColKind::integer),
-        stat("Stock value (cost)", costSum, ColKind::money, 0, true),
-        stat("Stock value (sale)", saleSum, ColKind::money),
+    };
+    const auto firstStats = [&] {
+        return QList<RStat>{
+            stat("Items", double(listed), ColKind::integer),
+            stat("Stock value (cost)", costSum, ColKind::money, 0, true),
+            stat("Stock value (sale)", saleSum, ColKind::money),
+        };
     };
 
     if (params.option == u"category") {
         const QString none = tr("Uncategorised");
         QMap<QString, CategoryGroup> groups; // QMap orders by character code, as the list should be
         int low = 0;
-        for (const Valued& v : std::as_const(rows)) {
+        eachListed(repo, business, params.category, [&](const Valued& v) {
+            count(v);
             const QString name = v.category.isEmpty() ? none : v.category;
             CategoryGroup& g = groups[name];
             g.name = name;
@@ -181,7 +182,8 @@ ReportData stockSummary(Repo& repo, const Business& business, const ReportParams
             g.sale += v.sale;
             if (v.low)
                 ++low;
-        }
+        });
+        QList<RStat> stats = firstStats();
         stats << stat("Low / out of stock", double(low), ColKind::integer, low >= 1 ? 2 : 0);
         const QList<C<CategoryGroup>> cols = {
             {col("Category", ColKind::text), [](const CategoryGroup& g) { return QVariant(g.name); }},
@@ -195,11 +197,6 @@ ReportData stockSummary(Repo& repo, const Business& business, const ReportParams
         return kit::table<CategoryGroup>(groups.values(), cols, stats);
     }
 
-    int out = 0;
-    for (const Valued& v : std::as_const(rows))
-        if (v.stock <= 0)
-            ++out;
-    stats << stat("Out of stock", double(out), ColKind::integer, out >= 1 ? -1 : 0);
     const QString outText = tr("Out of stock");
     const QString lowText = tr("Low");
     const QList<C<Valued>> cols = {
@@ -216,9 +213,19 @@ ReportData stockSummary(Repo& repo, const Business& business, const ReportParams
              return QVariant(v.stock <= 0 ? outText : v.low ? lowText : QString());
          }},
     };
-    return kit::table<Valued>(rows, cols, stats,
-                              {.link = [](const Valued& v) { return std::optional<QString>(v.link); },
-                               .note = tr("Values use only positive stock. Cost is the weighted average purchase cost.")});
+    // A catalogue's rows become table rows as they are read, without a list of the items between.
+    const QString note = tr("Values use only positive stock. Cost is the weighted average purchase cost.");
+    kit::TableRows<Valued> table(cols, {.link = [](const Valued& v) { return std::optional<QString>(v.link); }, .note = note});
+    int out = 0;
+    eachListed(repo, business, params.category, [&](const Valued& v) {
+        count(v);
+        if (v.stock <= 0)
+            ++out;
+        table.add(v);
+    });
+    QList<RStat> stats = firstStats();
+    stats << stat("Out of stock", double(out), ColKind::integer, out >= 1 ? -1 : 0);
+    return table.finish(stats);
 }
 
 // Low stock

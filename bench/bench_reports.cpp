@@ -23,6 +23,9 @@
 //                  sales and returns and one over the expenses by category; the balance sheet as one
 //                  statement each for the account balances by kind, the party balances split by sign, the
 //                  stock at cost and sale value, and this financial year's profit and loss sums.
+//   BigShop/<r>/<f> on the big shop of bench/bigshop (5,000 parties, 100,000 documents, 500,000 stock
+//                  moves): the balance sheet (r 0), purchase register (1), bill-wise profit (2) and
+//                  party-wise sales (3), the call (f 0) or its floor (f 1) from the same statements as above.
 //
 // The report screen over the same year (the sales register: about 63,000 bills):
 //   Screen/open    the register's screen built at 1200 px, shown, its report run on the reader thread and
@@ -56,6 +59,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include "bigshop.h"
 #include "rawsqlite.h"
 
 #include <memory>
@@ -209,12 +213,14 @@ const char* const keys[] = {"sales_register", "purchase_register", "sales_items"
 const char* const selection = "d.business_id = ?1 AND d.deleted_at IS NULL AND d.status != 'cancelled' "
                               "AND d.date >= ?2 AND d.date <= ?3";
 
+// The documents of the types in date order, read from the entries of those types and sorted, which
+// beats walking the whole period in date order whenever the types are a part of it.
 std::string docList(const char* types, const char* extra = "")
 {
     return std::string("SELECT d.id, d.number, d.date, d.due_date, d.party_name, d.subtotal, d.item_discount, "
                        "d.bill_discount, d.taxable, d.tax_total, d.total, d.paid, d.cost_total, d.status, d.type "
                        "FROM documents d WHERE ") + selection + " AND d.type IN (" + types + ")" + extra +
-           " ORDER BY d.date, d.seq";
+           " ORDER BY +d.date, +d.seq, d.rowid";
 }
 
 // Lines summed per item key, then the groups joined to their items.
@@ -388,38 +394,80 @@ std::vector<std::string> moneyFloor(int report)
     }
 }
 
+// A floor's statements, each given the values it names of the business ?1, the first and last day ?2
+// and ?3, and today ?4.
+std::vector<rawsqlite::Sql> floorOf(const std::vector<std::string>& sqls, const QString& businessId, const QDate& from,
+                                    const QDate& to)
+{
+    const std::vector<QVariant> values{businessId, from.toString(Qt::ISODate), to.toString(Qt::ISODate),
+                                       QDate::currentDate().toString(Qt::ISODate)};
+    std::vector<rawsqlite::Sql> out;
+    for (const std::string& sql : sqls)
+        out.push_back({sql, values});
+    return out;
+}
+
+// The first day of the financial year of today, as the balance sheet takes it.
+QDate thisFyStart()
+{
+    const QDate today = QDate::currentDate();
+    return QDate(today.month() >= 4 ? today.year() : today.year() - 1, 4, 1);
+}
+
 void MoneyFloor(benchmark::State& state)
 {
     Shop& s = shop();
-    sqlite3* raw = s.db->raw();
     const int report = int(state.range(0));
     state.SetLabel(moneyKeys[report]);
     const QDate today = QDate::currentDate();
-    const QDate fyStart(today.month() >= 4 ? today.year() : today.year() - 1, 4, 1);
     // The year for the day book and the profit and loss; this financial year for the balance sheet.
-    const QDate from = report == 3 ? fyStart : fyFirst, to = report == 3 ? today : fyLast;
-    std::vector<sqlite3_stmt*> statements;
-    for (const std::string& sql : moneyFloor(report)) {
-        sqlite3_stmt* st = nullptr;
-        rawsqlite::check(raw, sqlite3_prepare_v2(raw, sql.c_str(), -1, &st, nullptr));
-        const int params = sqlite3_bind_parameter_count(st);
-        const QVariant values[] = {s.business.id, from.toString(Qt::ISODate), to.toString(Qt::ISODate),
-                                   today.toString(Qt::ISODate)};
-        for (int p = 1; p <= params; ++p)
-            rawsqlite::bind(raw, st, p, values[p - 1]);
-        statements.push_back(st);
-    }
+    const QDate from = report == 3 ? thisFyStart() : fyFirst, to = report == 3 ? today : fyLast;
+    rawsqlite::Statements floor(s.db->raw(), floorOf(moneyFloor(report), s.business.id, from, to));
     long rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        for (sqlite3_stmt* st : statements)
-            rows += rawsqlite::stepAll(raw, st);
-    }
-    for (sqlite3_stmt* st : statements)
-        sqlite3_finalize(st);
+    for (auto _ : state)
+        rows = floor.run();
     state.counters["rows"] = double(rows);
 }
 BENCHMARK(MoneyFloor)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The reports of the big shop (bench/bigshop: 5,000 parties, 100,000 documents, 20,000 payments,
+// 10,000 items with 500,000 stock moves), set up as the application runs it: the balance sheet as of
+// today, and the purchase register, bill-wise profit and party-wise sales over the financial year
+// 2024-25. Argument 1 is the report's floor from the same hand-written statements as Floor/ and
+// MoneyFloor/ above; call and floor share one warmed connection.
+const char* const bigKeys[] = {"balance_sheet", "purchase_register", "bill_profit", "sales_party"};
+
+void BigShop(benchmark::State& state)
+{
+    bigshop::BigShop& big = bigshop::tunedShop();
+    static const Business business = *big.repo->business(big.bizId);
+    const int report = int(state.range(0));
+    state.SetLabel(std::string(bigKeys[report]) + (state.range(1) ? " floor" : ""));
+    const bool asOfToday = report == 0;
+    const QDate today = QDate::currentDate();
+    const QDate from = asOfToday ? thisFyStart() : fyFirst, to = asOfToday ? today : fyLast;
+    const std::vector<std::string> sqls = report == 0 ? moneyFloor(3)
+                                          : report == 1 ? std::vector{floorSql(1)}
+                                          : report == 2 ? std::vector{floorSql(9)}
+                                                        : std::vector{floorSql(5)};
+    rawsqlite::Statements floor(big.db->raw(), floorOf(sqls, big.bizId, from, to));
+    const QString key = QString::fromLatin1(bigKeys[report]);
+    const reports::ReportParams params = asOfToday ? reports::ReportParams{} : year();
+    const auto call = [&] { return long(reports::runReport(*big.repo, business, key, params).rows.size()); };
+    // Both warm the page cache and the statement cache before either is timed.
+    call();
+    floor.run();
+    long rows = 0;
+    if (state.range(1) == 1) {
+        for (auto _ : state)
+            rows = floor.run();
+    } else {
+        for (auto _ : state)
+            rows = call();
+    }
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(BigShop)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 // The application around the report screen: state over the bench's database, fake host services, a router
 // without routes (the screen only navigates on a tap).

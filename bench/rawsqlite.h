@@ -77,7 +77,8 @@ inline long stepAll(sqlite3* db, sqlite3_stmt* st)
 }
 
 // A hand-written floor of a read: its statements prepared once with their values bound, and stepped to
-// their end on every run, reading every column of every row.
+// their end on every run, reading every column of every row. A statement takes its values in order up
+// to the last parameter it names, so that the statements of one floor may share one list of values.
 struct Sql {
     std::string text;
     std::vector<QVariant> values{};
@@ -90,7 +91,8 @@ public:
             sqlite3_stmt* st = nullptr;
             check(db, sqlite3_prepare_v2(db, sql.text.c_str(), -1, &st, nullptr));
             statements_.push_back(st);
-            for (std::size_t i = 0; i < sql.values.size(); ++i)
+            const std::size_t named = std::size_t(sqlite3_bind_parameter_count(st));
+            for (std::size_t i = 0; i < sql.values.size() && i < named; ++i)
                 bind(db, st, int(i + 1), sql.values[i]);
         }
     }

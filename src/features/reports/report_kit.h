@@ -65,36 +65,63 @@ struct TableExtras {
 // rounded to paise, absent elsewhere. None without rows or without a summed column.
 std::optional<Cells> totalsRow(const QList<RCol>& columns, const QList<bool>& summed, const QList<Cells>& rows);
 
+// A table built one row item at a time, for rows handed over as a statement reads them: each row's
+// cells (and link) are made when it is added, so the items themselves need not be kept.
+template <class X>
+class TableRows {
+public:
+    TableRows(const QList<C<X>>& cols, TableExtras<X> extras) : cols_(cols), extras_(std::move(extras))
+    {
+        for (const C<X>& c : cols_) {
+            out_.columns << c.col;
+            summed_ << c.sum;
+        }
+        if (extras_.link)
+            out_.links.emplace();
+    }
+    void reserve(qsizetype rows)
+    {
+        out_.rows.reserve(rows);
+        if (out_.links)
+            out_.links->reserve(rows);
+    }
+    void add(const X& item)
+    {
+        Cells row;
+        row.reserve(cols_.size());
+        for (const C<X>& c : cols_)
+            row << c.get(item);
+        out_.rows << std::move(row);
+        if (out_.links)
+            *out_.links << extras_.link(item);
+    }
+    [[nodiscard]] qsizetype size() const { return out_.rows.size(); }
+    // The table with its totals row (when the extras ask for one), the figures and the note.
+    [[nodiscard]] ReportData finish(QList<RStat> stats)
+    {
+        if (extras_.footer)
+            out_.totals = totalsRow(out_.columns, summed_, out_.rows);
+        out_.stats = std::move(stats);
+        out_.note = std::move(extras_.note);
+        return std::move(out_);
+    }
+
+private:
+    const QList<C<X>>& cols_;
+    TableExtras<X> extras_;
+    QList<bool> summed_;
+    ReportData out_;
+};
+
 // The table of the row items, one row per item in order, with the figures and extras.
 template <class X>
 ReportData table(const QList<X>& items, const QList<C<X>>& cols, QList<RStat> stats, TableExtras<X> extras = {})
 {
-    ReportData out;
-    QList<bool> summed;
-    for (const C<X>& c : cols) {
-        out.columns << c.col;
-        summed << c.sum;
-    }
-    out.rows.reserve(items.size());
-    for (const X& item : items) {
-        Cells row;
-        row.reserve(cols.size());
-        for (const C<X>& c : cols)
-            row << c.get(item);
-        out.rows << std::move(row);
-    }
-    if (extras.footer)
-        out.totals = totalsRow(out.columns, summed, out.rows);
-    if (extras.link) {
-        QList<std::optional<QString>> links;
-        links.reserve(items.size());
-        for (const X& item : items)
-            links << extras.link(item);
-        out.links = std::move(links);
-    }
-    out.stats = std::move(stats);
-    out.note = std::move(extras.note);
-    return out;
+    TableRows<X> rows(cols, std::move(extras));
+    rows.reserve(items.size());
+    for (const X& item : items)
+        rows.add(item);
+    return rows.finish(std::move(stats));
 }
 
 // A number (integer or real) as a real; absent gives 0.

@@ -60,29 +60,45 @@ struct Bill {
     double total = 0;
     double paid = 0;
     double cost = 0;
-    QString payStatus; // as Doc::payStatus gives it
+    QString payStatus; // as Doc::payStatus gives it; null unless asked for
 
     [[nodiscard]] double profit() const { return calc::round2(taxable - cost); }
     [[nodiscard]] double discount() const { return itemDiscount + billDiscount; }
     [[nodiscard]] double sign() const { return type == DocType::saleReturn ? -1.0 : 1.0; }
 };
 
+} // namespace
+} // namespace reports
+
+// Texts, an optional text and numbers: a growing list moves its bills without copying them.
+Q_DECLARE_TYPEINFO(reports::Bill, Q_RELOCATABLE_TYPE);
+
+namespace reports {
+namespace {
+
 // The selected documents by date and then number, each column read as its type: a year's bills are
-// tens of thousands of rows.
-QList<Bill> selectBills(Repo& repo, const Q& q)
+// tens of thousands of rows. The plus signs keep the planner from walking every document of the period
+// in date order (idx_docs_biz_date) only to spare a sort: reading the entries of the types asked for
+// (idx_docs_type_sums) and sorting those is several times faster when they are a part of the period;
+// bills of one day and place keep the order they were written in.
+QList<Bill> selectBills(Repo& repo, const Q& q, bool withStatus)
 {
     const QDate today = QDate::currentDate();
     QList<Bill> bills;
     repo.db().eachTyped(QStringLiteral("SELECT d.id, d.type, d.number, d.date, d.due_date, d.party_name, d.subtotal, "
                                        "d.item_discount, d.bill_discount, d.taxable, d.tax_total, d.total, d.paid, "
                                        "d.cost_total, d.status FROM documents d WHERE ")
-                            + q.where() + QStringLiteral(" ORDER BY d.date, d.seq"),
+                            + q.where() + QStringLiteral(" ORDER BY +d.date, +d.seq, d.rowid"),
                         q.args(), [&](const TypedRow& r) {
                             const QByteArrayView date = r.utf8(3);
                             Bill b{r.text(0), DocType::of(QLatin1StringView(r.utf8(1))), r.text(2),
                                    QString::fromUtf8(date.first(std::min<qsizetype>(date.size(), 10))),
                                    r.optText(5), r.real(6), r.real(7), r.real(8), r.real(9), r.real(10), r.real(11),
                                    r.real(12), r.real(13), {}};
+                            if (!withStatus) {
+                                bills << std::move(b);
+                                return;
+                            }
                             // Nearly every status is "open": only another one is made a text.
                             const QByteArrayView stored = r.utf8(14);
                             const QString other = stored == "open" ? QString() : QString::fromUtf8(stored);
@@ -130,7 +146,7 @@ ReportData registerReport(Repo& repo, const Business& business, const ReportPara
     q.add(QStringLiteral("d.type = ?"), {sales ? QStringLiteral("sale") : QStringLiteral("purchase")});
     if (params.partyId)
         q.add(QStringLiteral("d.party_id = ?"), {*params.partyId});
-    QList<Bill> docs = selectBills(repo, q);
+    QList<Bill> docs = selectBills(repo, q, true);
     docs.removeIf([&](const Bill& b) { return !statusMatch(b, params.option); });
 
     QList<C<Bill>> cols = {
@@ -389,7 +405,7 @@ ReportData discounts(Repo& repo, const Business& business, const ReportParams& p
     q.add(QStringLiteral("d.type = ?"), {purchases ? QStringLiteral("purchase") : QStringLiteral("sale")})
         // Above 0.009 by more than the rounding noise of adding two stored amounts.
         .add(QStringLiteral("(d.item_discount + d.bill_discount) > 0.009 + 1e-9"));
-    const QList<Bill> docs = selectBills(repo, q);
+    const QList<Bill> docs = selectBills(repo, q, false);
     double s = 0, g = 0;
     for (const Bill& d : docs) {
         s += d.discount();
@@ -420,7 +436,7 @@ ReportData billProfit(Repo& repo, const Business& business, const ReportParams& 
     q.add(QStringLiteral("d.type IN ('sale', 'sale_return')"));
     if (params.partyId)
         q.add(QStringLiteral("d.party_id = ?"), {*params.partyId});
-    const QList<Bill> docs = selectBills(repo, q);
+    const QList<Bill> docs = selectBills(repo, q, false);
     double a = 0, c = 0;
     for (const Bill& d : docs) {
         a += d.sign() * d.taxable;

@@ -1,7 +1,8 @@
 // The stock reports: summary, low stock, movement (all items or one item's ledger), batch expiry and
-// godown-wise stock. Stock is never stored, so every quantity here is a sum over the live stock moves;
-// values follow the item list's own rule (Repo::unitCost, positive stock only) so that the figures
-// agree with what the items tab shows.
+// godown-wise stock. An item's whole stock is the running total the database keeps of its live moves
+// (item_stock), as the item list reads it; stock of a period, a batch or a godown is summed from the
+// moves. Values follow the item list's own rule (Repo::unitCost, positive stock only) so that the
+// figures agree with what the items tab shows.
 #include "features/reports/report_families.h"
 #include "features/reports/report_kit.h"
 
@@ -11,12 +12,16 @@
 #include "core/i18n.h"
 #include "core/item.h"
 #include "core/models.h"
+#include "core/schema.h"
 #include "data/repo.h"
 
 #include <QMap>
 #include <QSet>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 namespace reports {
 
@@ -56,8 +61,16 @@ double unitCostOf(const Row& r)
 
 // Stock summary
 
+// One listed item with the columns the summary shows: a whole Item for each of a large catalogue
+// would cost more than reading them.
 struct Valued {
-    Item item;
+    QString link; // "/items/" and the item's id
+    QString name;
+    QString category; // null when absent
+    QString unit;
+    double salePrice = 0;
+    double stock = 0;
+    bool low = false; // Item::isLow
     double unitCost = 0;
     double cost = 0; // value at cost
     double sale = 0; // value at sale price
@@ -71,69 +84,106 @@ struct CategoryGroup {
     double sale = 0;
 };
 
-// The listed items of the summary: the active stock-tracked products (of the category when one is
-// chosen) by name, as the item list orders them, each with its stock summed as the item list sums it.
-// Only the columns the report shows are read.
-QList<Valued> summaryItems(Repo& repo, const Business& business, const std::optional<QString>& category)
+// The texts of a column that many rows repeat (units, categories), each decoded once and then shared
+// by every row that holds it.
+class SharedTexts {
+public:
+    [[nodiscard]] QString of(const TypedRow& r, int column)
+    {
+        if (r.isNull(column))
+            return {};
+        const QByteArrayView utf8 = r.utf8(column);
+        const std::string_view key(utf8.data(), std::size_t(utf8.size()));
+        if (last_ && last_->first == key)
+            return last_->second;
+        auto it = seen_.find(key);
+        if (it == seen_.end())
+            it = seen_.emplace(std::string(key), QString::fromUtf8(utf8)).first;
+        last_ = &*it;
+        return it->second;
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, QString, Hash, std::equal_to<>> seen_;
+    const std::pair<const std::string, QString>* last_ = nullptr; // rows in a row often repeat it
+};
+
+// Hands f the listed items of the summary in turn: the active stock-tracked products (of the category
+// when one is chosen) by name, as the item list orders them, each with its stock from the running total
+// as the item list reads it. Only the columns the report shows are read, each by its type.
+void eachListed(Repo& repo, const Business& business, const std::optional<QString>& category,
+                const std::function<void(const Valued&)>& f)
 {
     QString sql = QStringLiteral(
-        "SELECT i.id, i.name, i.category, i.unit, i.sale_price, i.low_stock, %1, (SELECT TOTAL(m.qty) FROM stock_moves m "
-        "WHERE m.item_id = i.id AND m.deleted_at IS NULL) AS stock FROM items i WHERE i.business_id = ? "
-        "AND i.deleted_at IS NULL AND i.is_active = 1 AND i.type = 'product' AND i.track_stock = 1 ")
-                      .arg(costColumns);
+        "SELECT i.id, i.name, i.category, i.unit, i.sale_price, i.low_stock, %1, %2 AS stock FROM items i "
+        "WHERE i.business_id = ? AND i.deleted_at IS NULL AND i.is_active = 1 AND i.type = 'product' "
+        "AND i.track_stock = 1 ")
+                      .arg(costColumns, schema::itemStockSql(QStringLiteral("i.id")));
     QVariantList args{business.id};
     if (category) {
         sql += QStringLiteral("AND i.category = ? ");
         args << *category;
     }
     sql += QStringLiteral("ORDER BY i.name COLLATE NOCASE, i.rowid");
-    QList<Valued> out;
-    repo.db().each(sql, args, [&](const Row& r) {
-        const QVariant& cat = r[u"category"];
-        Valued v{Item{.id = textOf(r, u"id"),
-                      .name = textOf(r, u"name"),
-                      .category = models::isNull(cat) ? std::nullopt : std::optional<QString>(cat.toString()),
-                      .unit = textOf(r, u"unit"),
-                      .salePrice = n(r[u"sale_price"]),
-                      .lowStock = n(r[u"low_stock"]),
-                      .stock = n(r[u"stock"])}};
-        v.unitCost = unitCostOf(r);
-        v.cost = valueOf(v.item.stock, v.unitCost);
-        v.sale = valueOf(v.item.stock, v.item.salePrice);
-        out << std::move(v);
+    SharedTexts categories, units;
+    QByteArray link("/items/"); // the item's address is decoded at once, with its id
+    const qsizetype prefix = link.size();
+    repo.db().eachTyped(sql, args, [&](const TypedRow& r) {
+        const Item item{.salePrice = r.real(4),
+                        .purchasePrice = r.real(7),
+                        .taxRate = r.real(9),
+                        .cessRate = r.real(10),
+                        .purchaseInclTax = r.real(8) == 1.0,
+                        .lowStock = r.real(5),
+                        .avgCost = r.real(6),
+                        .stock = r.real(11)};
+        link.truncate(prefix);
+        link.append(r.utf8(0));
+        const double unitCost = Repo::unitCost(item);
+        f(Valued{QString::fromUtf8(link), r.text(1), categories.of(r, 2), units.of(r, 3), item.salePrice, item.stock,
+                 item.isLow(), unitCost, valueOf(item.stock, unitCost), valueOf(item.stock, item.salePrice)});
     });
-    return out;
 }
 
 ReportData stockSummary(Repo& repo, const Business& business, const ReportParams& params)
 {
-    const QList<Valued> rows = summaryItems(repo, business, params.category);
+    // The figures every view shows first, summed as the items pass.
+    qint64 listed = 0;
     double costSum = 0, saleSum = 0;
-    for (const Valued& v : rows) {
+    const auto count = [&](const Valued& v) {
+        ++listed;
         costSum += v.cost;
         saleSum += v.sale;
-    }
-    QList<RStat> stats = {
-        stat("Items", double(rows.size()), ColKind::integer),
-        stat("Stock value (cost)", costSum, ColKind::money, 0, true),
-        stat("Stock value (sale)", saleSum, ColKind::money),
+    };
+    const auto firstStats = [&] {
+        return QList<RStat>{
+            stat("Items", double(listed), ColKind::integer),
+            stat("Stock value (cost)", costSum, ColKind::money, 0, true),
+            stat("Stock value (sale)", saleSum, ColKind::money),
+        };
     };
 
     if (params.option == u"category") {
         const QString none = tr("Uncategorised");
         QMap<QString, CategoryGroup> groups; // QMap orders by character code, as the list should be
         int low = 0;
-        for (const Valued& v : std::as_const(rows)) {
-            const QString name = v.item.category.value_or(QString()).isEmpty() ? none : *v.item.category;
+        eachListed(repo, business, params.category, [&](const Valued& v) {
+            count(v);
+            const QString name = v.category.isEmpty() ? none : v.category;
             CategoryGroup& g = groups[name];
             g.name = name;
             ++g.items;
-            g.qty += v.item.stock;
+            g.qty += v.stock;
             g.cost += v.cost;
             g.sale += v.sale;
-            if (v.item.isLow())
+            if (v.low)
                 ++low;
-        }
+        });
+        QList<RStat> stats = firstStats();
         stats << stat("Low / out of stock", double(low), ColKind::integer, low >= 1 ? 2 : 0);
         const QList<C<CategoryGroup>> cols = {
             {col("Category", ColKind::text), [](const CategoryGroup& g) { return QVariant(g.name); }},
@@ -147,30 +197,35 @@ ReportData stockSummary(Repo& repo, const Business& business, const ReportParams
         return kit::table<CategoryGroup>(groups.values(), cols, stats);
     }
 
-    int out = 0;
-    for (const Valued& v : std::as_const(rows))
-        if (v.item.stock <= 0)
-            ++out;
-    stats << stat("Out of stock", double(out), ColKind::integer, out >= 1 ? -1 : 0);
     const QString outText = tr("Out of stock");
     const QString lowText = tr("Low");
     const QList<C<Valued>> cols = {
-        {col("Item", ColKind::text), [](const Valued& v) { return QVariant(v.item.name); }},
-        {col("Category", ColKind::text), [](const Valued& v) { return QVariant(v.item.category.value_or(QString())); }},
-        {col("Qty", ColKind::qty), [](const Valued& v) { return QVariant(v.item.stock); }},
-        {col("Unit", ColKind::text), [](const Valued& v) { return QVariant(v.item.unit); }},
+        {col("Item", ColKind::text), [](const Valued& v) { return QVariant(v.name); }},
+        {col("Category", ColKind::text), [](const Valued& v) { return QVariant(v.category); }},
+        {col("Qty", ColKind::qty), [](const Valued& v) { return QVariant(v.stock); }},
+        {col("Unit", ColKind::text), [](const Valued& v) { return QVariant(v.unit); }},
         {col("Cost / unit", ColKind::money, true), [](const Valued& v) { return QVariant(v.unitCost); }},
         {col("Value (cost)", ColKind::money, true), [](const Valued& v) { return QVariant(v.cost); }, true},
-        {col("Sale price", ColKind::money), [](const Valued& v) { return QVariant(v.item.salePrice); }},
+        {col("Sale price", ColKind::money), [](const Valued& v) { return QVariant(v.salePrice); }},
         {col("Value (sale)", ColKind::money), [](const Valued& v) { return QVariant(v.sale); }, true},
         {col("Status", ColKind::text),
          [outText, lowText](const Valued& v) {
-             return QVariant(v.item.stock <= 0 ? outText : v.item.isLow() ? lowText : QString());
+             return QVariant(v.stock <= 0 ? outText : v.low ? lowText : QString());
          }},
     };
-    return kit::table<Valued>(rows, cols, stats,
-                              {.link = [](const Valued& v) { return itemLink(v.item.id); },
-                               .note = tr("Values use only positive stock. Cost is the weighted average purchase cost.")});
+    // A catalogue's rows become table rows as they are read, without a list of the items between.
+    const QString note = tr("Values use only positive stock. Cost is the weighted average purchase cost.");
+    kit::TableRows<Valued> table(cols, {.link = [](const Valued& v) { return std::optional<QString>(v.link); }, .note = note});
+    int out = 0;
+    eachListed(repo, business, params.category, [&](const Valued& v) {
+        count(v);
+        if (v.stock <= 0)
+            ++out;
+        table.add(v);
+    });
+    QList<RStat> stats = firstStats();
+    stats << stat("Out of stock", double(out), ColKind::integer, out >= 1 ? -1 : 0);
+    return table.finish(stats);
 }
 
 // Low stock

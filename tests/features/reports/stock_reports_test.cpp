@@ -140,6 +140,32 @@ TEST(StockSummary, CategoryViewGroupsByCharacterCodeAndCountsNegativeStock)
     EXPECT_FALSE(data.links.has_value());
 }
 
+// Quantities with fractions add up in whole millionths, as the item list keeps them: the summary shows
+// each item's stock exactly as the items tab does (0.1 + 0.2 is 0.3 there, not 0.30000000000000004),
+// and a deleted move counts nowhere.
+TEST(StockSummary, ShowsTheStockTheItemListShows)
+{
+    ReportsShop shop;
+    const QString loose = product(shop, QStringLiteral("Loose tea"), 0, 300, 400);
+    const QString oil = product(shop, QStringLiteral("Oil"), 0, 100, 120);
+    for (const double qty : {0.1, 0.2})
+        move(shop, {loose, qty});
+    for (const double qty : {1.7, -0.35, 0.001})
+        move(shop, {oil, qty});
+    move(shop, {oil, 5});
+    shop.db->exec(QStringLiteral("UPDATE stock_moves SET deleted_at = '2025-05-11' WHERE item_id = ? AND qty = 5"), {oil});
+
+    const ReportData data = shop.run(QStringLiteral("stock_summary"), pointInTime(QStringLiteral("item")));
+    for (const QString& id : {loose, oil}) {
+        const Item item = *shop.repo.item(id);
+        const int r = rowOf(data, item.name);
+        ASSERT_GE(r, 0) << item.name.toStdString();
+        EXPECT_EQ(cell(data, r, QStringLiteral("Qty")).toDouble(), item.stock) << item.name.toStdString();
+    }
+    EXPECT_EQ(cell(data, rowOf(data, QStringLiteral("Loose tea")), QStringLiteral("Qty")).toDouble(), 0.3);
+    EXPECT_DOUBLE_EQ(cell(data, rowOf(data, QStringLiteral("Oil")), QStringLiteral("Qty")).toDouble(), 1.351);
+}
+
 TEST(LowStock, FurthestBelowFirstWithWhatARefillCosts)
 {
     ReportsShop shop;

@@ -2,7 +2,8 @@
 
 #include "core/errors.h"
 
-#include <QRegularExpression>
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -127,20 +128,36 @@ std::optional<QString> stateFromGstin(const std::optional<QString>& gstin)
 
 bool isValidGstin(QStringView text)
 {
-    static const QRegularExpression shape(
-        QStringLiteral("^[0-9]{2}[A-Z]{5}[0-9]{4}[A-Z][1-9A-Z]Z[0-9A-Z]$"));
-    const QString g = text.trimmed().toString().toUpper();
-    if (!shape.match(g).hasMatch())
+    // Checked by hand rather than by a pattern: the returns check every document's GSTIN, and a pattern
+    // match with an upper-cased copy per call costs more than the rest of a document.
+    const QStringView t = text.trimmed();
+    if (t.size() != 15)
+        return false;
+    std::array<char, 15> g{};
+    for (qsizetype i = 0; i < 15; ++i) {
+        char16_t u = t[i].unicode();
+        if (u >= u'a' && u <= u'z')
+            u = char16_t(u - u'a' + u'A');
+        if (u > 0x7f)
+            return false;
+        g[size_t(i)] = char(u);
+    }
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    const auto letter = [](char c) { return c >= 'A' && c <= 'Z'; };
+    // Shape: two digits, five letters, four digits, a letter, 1-9 or a letter, "Z", a digit or letter.
+    if (!digit(g[0]) || !digit(g[1]) || !std::all_of(g.begin() + 2, g.begin() + 7, letter)
+        || !std::all_of(g.begin() + 7, g.begin() + 11, digit) || !letter(g[11])
+        || !((g[12] >= '1' && g[12] <= '9') || letter(g[12])) || g[13] != 'Z' || !(digit(g[14]) || letter(g[14])))
         return false;
     // Luhn mod 36 over the first 14 characters.
+    const auto value = [&](char c) { return digit(c) ? c - '0' : c - 'A' + 10; };
     int sum = 0;
     for (int i = 0; i < 14; ++i) {
-        const int v = int(gstinAlphabet.indexOf(g.at(i)));
-        const int product = v * (i % 2 == 0 ? 1 : 2);
+        const int product = value(g[size_t(i)]) * (i % 2 == 0 ? 1 : 2);
         sum += product / 36 + product % 36;
     }
     const int check = (36 - sum % 36) % 36;
-    return g.at(14) == gstinAlphabet.at(check);
+    return g[14] == gstinAlphabet.at(check).toLatin1();
 }
 
 QString modeLabel(const QString& mode)

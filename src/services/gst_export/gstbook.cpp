@@ -26,12 +26,17 @@ void TaxAmt::add(const TaxAmt& other, int sign)
 
 void TaxAmt::addLine(const GstLine& line, int sign)
 {
+    addValue(line, sign);
+    qty += line.qty * sign;
+}
+
+void TaxAmt::addValue(const GstLine& line, int sign)
+{
     txval += line.taxable * sign;
     iamt += line.igst * sign;
     camt += line.cgst * sign;
     samt += line.sgst * sign;
     csamt += line.cess * sign;
-    qty += line.qty * sign;
 }
 
 void TaxAmt::addRaw(double cgst, double igst, double sgst, double txval_, double csamt_)

@@ -41,6 +41,8 @@ struct TaxAmt {
     // Adds the line's taxable value, IGST, CGST, SGST, cess and quantity times the sign (never its free
     // quantity).
     void addLine(const GstLine& line, int sign = 1);
+    // The same without the quantity (a service's quantity is not counted).
+    void addValue(const GstLine& line, int sign = 1);
     // Adds loose amounts (an expense's tax is not held in lines); the quantity stays as it is.
     void addRaw(double cgst, double igst, double sgst, double txval = 0, double csamt = 0);
     // IGST + CGST + SGST + cess.

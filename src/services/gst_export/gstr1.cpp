@@ -376,13 +376,10 @@ void addHsn(HsnTable& table, const GstDoc& doc, int sign)
     for (const GstLine& line : doc.lines) {
         const QString uqc = line.isService ? QStringLiteral("NA") : table.uqcOf(line.unit);
         HsnRow& row = table.rowFor(line.hsn, uqc, line.rate, line.name);
-        if (line.isService) {
-            GstLine valueOnly = line;
-            valueOnly.qty = 0;
-            row.amt.addLine(valueOnly, sign);
-        } else {
+        if (line.isService)
+            row.amt.addValue(line, sign);
+        else
             row.amt.addLine(line, sign);
-        }
     }
 }
 

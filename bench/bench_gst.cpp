@@ -51,6 +51,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -257,6 +258,24 @@ void BookFloor(benchmark::State& state)
     state.counters["peak_rss_mb"] = peakRssMb();
 }
 BENCHMARK(BookFloor)->Unit(benchmark::kMillisecond);
+
+void Gstr1Floor(benchmark::State& state)
+{
+    Shop& s = shop();
+    sqlite3* db = s.db->raw();
+    sqlite3_stmt* issued = nullptr;
+    rawsqlite::check(db, sqlite3_prepare_v2(db,
+                                            "SELECT type, prefix, fy, seq, number, status = 'cancelled' OR deleted_at IS NOT NULL "
+                                            "FROM documents WHERE business_id = ?1 AND type IN ('sale', 'sale_return', 'challan') "
+                                            "AND IFNULL(status, '') <> 'draft' AND date >= ?2 AND date <= ?3",
+                                            -1, &issued, nullptr));
+    rawsqlite::bind(db, issued, 1, s.bizId);
+    rawsqlite::bind(db, issued, 2, calc::ymd(fyFirst));
+    rawsqlite::bind(db, issued, 3, calc::ymd(fyLast));
+    gstshop::runBookFloor(state, s, fyFirst, fyLast, {issued});
+    state.counters["peak_rss_mb"] = peakRssMb();
+}
+BENCHMARK(Gstr1Floor)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -172,10 +172,12 @@ std::vector<sqlite3_stmt*> bookFloorStatements(const Shop& shop, const QDate& fi
     return statements;
 }
 
-void runBookFloor(benchmark::State& state, const Shop& shop, const QDate& first, const QDate& last)
+void runBookFloor(benchmark::State& state, const Shop& shop, const QDate& first, const QDate& last,
+                  const std::vector<sqlite3_stmt*>& more)
 {
     sqlite3* db = shop.db->raw();
-    const std::vector<sqlite3_stmt*> statements = bookFloorStatements(shop, first, last);
+    std::vector<sqlite3_stmt*> statements = bookFloorStatements(shop, first, last);
+    statements.insert(statements.end(), more.begin(), more.end());
     long rows = 0;
     for (auto _ : state) {
         rows = 0;

@@ -37,7 +37,9 @@ struct Shop {
 // and the days, that read the rows the returns use (the days' documents, their lines joined to them,
 // and the expenses). The caller steps them and finalizes them.
 [[nodiscard]] std::vector<sqlite3_stmt*> bookFloorStatements(const Shop& shop, const QDate& first, const QDate& last);
-// The floor as a benchmark body: the statements stepped through once per iteration; counts the rows.
-void runBookFloor(benchmark::State& state, const Shop& shop, const QDate& first, const QDate& last);
+// The floor as a benchmark body: the statements, and `more` (prepared and bound by the caller), stepped
+// through once per iteration and finalized at the end; counts the rows.
+void runBookFloor(benchmark::State& state, const Shop& shop, const QDate& first, const QDate& last,
+                  const std::vector<sqlite3_stmt*>& more = {});
 
 } // namespace gstshop

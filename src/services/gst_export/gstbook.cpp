@@ -335,12 +335,16 @@ void GstReader::walk(std::initializer_list<DocType> types, const std::function<v
             d.lines = std::move(sorted);
         }
         d.lines.append(gst_export::chargeLines(d.doc, regular));
-        std::optional<QString> partyState;
-        if (d.doc.partyId) {
-            if (const auto it = partyStates_.constFind(*d.doc.partyId); it != partyStates_.constEnd())
-                partyState = *it;
+        // The party's state is looked up only when the document's own place does not settle it.
+        d.pos = gst_export::pad2(d.doc.placeOfSupply);
+        if (d.pos.isEmpty()) {
+            std::optional<QString> partyState;
+            if (d.doc.partyId) {
+                if (const auto it = partyStates_.constFind(*d.doc.partyId); it != partyStates_.constEnd())
+                    partyState = *it;
+            }
+            d.pos = gst_export::posFor(d.doc.placeOfSupply, d.doc.partyGstin, partyState, business_);
         }
-        d.pos = gst_export::posFor(d.doc.placeOfSupply, d.doc.partyGstin, partyState, business_);
         f(d);
     };
     repo_.db().eachTyped(sql, args, [&](const TypedRow& row) {

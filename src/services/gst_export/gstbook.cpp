@@ -283,9 +283,20 @@ GstReader::GstReader(Repo& repo, const QString& businessId, const QDate& first, 
     // Kept as stored bytes: a line's item is looked up without making a text of its id.
     db.eachTyped(QStringLiteral("SELECT id FROM items WHERE business_id = ? AND type = 'service'"), {businessId},
                  [&](const TypedRow& row) { serviceItems_.insert(row.utf8(0).toByteArray()); });
-    // Only what the place of supply needs of each party.
+    // Only what the place of supply needs of each party (read here: no other read can run during a walk).
     db.eachTyped(QStringLiteral("SELECT id, state_code FROM parties WHERE business_id = ?"), {businessId},
                  [&](const TypedRow& row) { partyStates_.insert(row.text(0), row.optText(1)); });
+}
+
+std::optional<QString> GstReader::partyState(const QString& partyId) const
+{
+    const auto it = partyStates_.constFind(partyId);
+    return it == partyStates_.constEnd() ? std::nullopt : *it;
+}
+
+QList<Expense> GstReader::expenses()
+{
+    return repo_.expenses(businessId_, ExpenseQuery{.from = first_, .to = last_, .income = false});
 }
 
 GstBook GstReader::head(bool withExpenses)
@@ -304,7 +315,7 @@ GstBook GstReader::head(bool withExpenses)
                             book.origDates.insert(row.value(u"id").toString(), date);
                     });
     if (withExpenses)
-        book.expenses = repo_.expenses(businessId_, ExpenseQuery{.from = first_, .to = last_, .income = false});
+        book.expenses = expenses();
     return book;
 }
 
@@ -337,14 +348,9 @@ void GstReader::walk(std::initializer_list<DocType> types, const std::function<v
         d.lines.append(gst_export::chargeLines(d.doc, regular));
         // The party's state is looked up only when the document's own place does not settle it.
         d.pos = gst_export::pad2(d.doc.placeOfSupply);
-        if (d.pos.isEmpty()) {
-            std::optional<QString> partyState;
-            if (d.doc.partyId) {
-                if (const auto it = partyStates_.constFind(*d.doc.partyId); it != partyStates_.constEnd())
-                    partyState = *it;
-            }
-            d.pos = gst_export::posFor(d.doc.placeOfSupply, d.doc.partyGstin, partyState, business_);
-        }
+        if (d.pos.isEmpty())
+            d.pos = gst_export::posFor(d.doc.placeOfSupply, d.doc.partyGstin,
+                                       d.doc.partyId ? partyState(*d.doc.partyId) : std::nullopt, business_);
         f(d);
     };
     repo_.db().eachTyped(sql, args, [&](const TypedRow& row) {

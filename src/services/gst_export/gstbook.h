@@ -150,6 +150,8 @@ public:
     // The book without documents: the business, the invoices the period's credit notes refer to
     // (origTotals, origDates) and, with `withExpenses`, the period's expenses.
     [[nodiscard]] GstBook head(bool withExpenses = true);
+    // The period's expenses (not other income), newest first.
+    [[nodiscard]] QList<Expense> expenses();
     // Calls `f` with each live document of those types dated within the days that is neither
     // cancelled nor a draft, by date then sequence number (the types mixed), with its GST lines and
     // place of supply. The document is only valid during the call. One read of the period's documents
@@ -157,6 +159,9 @@ public:
     void walk(std::initializer_list<DocType> types, const std::function<void(const GstDoc&)>& f);
 
 private:
+    // The stored state of the business's party; none for an unknown party.
+    [[nodiscard]] std::optional<QString> partyState(const QString& partyId) const;
+
     Repo& repo_;
     QString businessId_;
     QDate first_;

@@ -169,7 +169,7 @@ GstDoc summed(const GstDoc& d, QSet<QString>& places)
     auto place = places.constFind(d.pos);
     if (place == places.constEnd())
         place = places.insert(d.pos);
-    GstDoc k{.pos = *place};
+    GstDoc k{.doc = GstHead(), .pos = *place};
     k.doc.type = d.doc.type;
     k.doc.number = d.doc.number;
     k.doc.date = d.doc.date;

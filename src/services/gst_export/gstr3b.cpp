@@ -38,11 +38,24 @@ public:
     void add(const GstDoc& d)
     {
         switch (d.doc.type) {
-        case DocType::sale: ++r_.sales, outLines(r_, d); break;
-        case DocType::saleReturn: ++r_.saleReturns, outLines(notes_, d); break;
-        case DocType::purchase: ++r_.purchases, inLines(r_, d); break;
-        case DocType::purchaseReturn: ++r_.purchaseReturns, inLines(debits_, d); break;
-        default: break;
+        case DocType::sale:
+            ++r_.sales;
+            outLines(r_, d);
+            break;
+        case DocType::saleReturn:
+            ++r_.saleReturns;
+            outLines(notes_, d);
+            break;
+        case DocType::purchase:
+            ++r_.purchases;
+            inLines(r_, d);
+            break;
+        case DocType::purchaseReturn:
+            ++r_.purchaseReturns;
+            inLines(debits_, d);
+            break;
+        default:
+            break;
         }
     }
 
@@ -122,7 +135,7 @@ Gstr3b gstr3bOf(Repo& repo, const QString& businessId, const QDate& first, const
     Gstr3bFold fold;
     reader.walk({DocType::sale, DocType::saleReturn, DocType::purchase, DocType::purchaseReturn},
                 [&fold](const GstDoc& d) { fold.add(d); });
-    return fold.finish(reader.head().gstExpenses());
+    return fold.finish(GstBook{.expenses = reader.expenses()}.gstExpenses());
 }
 
 SetOff setOff(const TaxAmt& tax, const TaxAmt& credit)

@@ -136,7 +136,11 @@ namespace {
 
 [[noreturn]] void throwLast(sqlite3* db)
 {
-    throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), sqlite3_extended_errcode(db));
+    const int code = sqlite3_extended_errcode(db);
+    // SQLite's "database is locked" tells the user neither who holds the data nor that nothing was saved.
+    if ((code & 0xff) == SQLITE_BUSY)
+        throw DbError(db::busyText(), code);
+    throw DbError(QString::fromUtf8(sqlite3_errmsg(db)), code);
 }
 
 // Whether date-times and dates are turned into text (insert and update) or refused (everything else).
@@ -802,19 +806,19 @@ void waitForLocks(sqlite3* db)
     sqlite3_busy_handler(db, waitTurn, nullptr);
 }
 
-// Whether the existing file opens for writing: the test SQLite makes only at the first save.
+// Whether the existing file would open for writing: the test SQLite makes only at the first save. It
+// is asked of the file system without opening the file. SQLite's locks are POSIX locks, which belong
+// to the process: closing any descriptor of the database or of its -wal or -shm file releases every
+// lock the process's connections hold on it, and another copy of the app closing then takes the
+// file as unused and deletes the log this process goes on saving into.
 bool opensForWriting(const QString& path)
 {
 #ifdef Q_OS_UNIX
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
-    if (fd >= 0) {
-        ::close(fd);
+    if (::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0)
         return true;
-    }
     return errno != EACCES && errno != EPERM && errno != EROFS && errno != ETXTBSY;
 #else
-    QFile file(path);
-    return file.open(QIODevice::ReadWrite);
+    return QFileInfo(path).isWritable();
 #endif
 }
 
@@ -849,6 +853,12 @@ std::unique_ptr<Db> Db::open(const QString& path)
         const int code = raw ? sqlite3_extended_errcode(raw) : rc;
         sqlite3_close_v2(raw);
         throw DbError(message, code);
+    }
+    // SQLite falls back to reading a file it cannot open for writing; its own word on that covers
+    // what the file system's answer above may miss.
+    if (sqlite3_db_readonly(raw, "main") == 1) {
+        sqlite3_close_v2(raw);
+        throw DbError(QStringLiteral("the database file is read-only: %1").arg(path), SQLITE_READONLY);
     }
     sqlite3_extended_result_codes(raw, 1);
     waitForLocks(raw);
@@ -907,6 +917,13 @@ std::unique_ptr<Db> Db::openReader(const QString& path)
 }
 
 static_assert(Db::interruptedCode == SQLITE_INTERRUPT);
+static_assert(db::busyCode == SQLITE_BUSY);
+
+QString db::busyText()
+{
+    return QStringLiteral("Another window is still writing to the data (a restore or an import). This save waited "
+                          "too long and was not made: try again once that has finished.");
+}
 
 void Db::interrupt()
 {
@@ -1208,8 +1225,9 @@ bool copyInProgress(const QString&)
 }
 #endif
 
-// Removes the temporary copies (and their journals) that interrupted backups left in the folder.
-void removeStaleCopies(const QString& folder)
+} // namespace
+
+void db::removeStaleCopies(const QString& folder)
 {
     const QDir dir(folder);
     const QStringList names = dir.entryList({QStringLiteral(".*") + partialSuffix + QLatin1Char('*')},
@@ -1222,6 +1240,8 @@ void removeStaleCopies(const QString& folder)
             QFile::remove(dir.filePath(name));
     }
 }
+
+namespace {
 
 // Chosen by measuring list reads on a shop with years of history; the cache takes memory only as pages
 // are read. Memory-mapped reads are left off: they bought little beyond the cache and mapped pages of a
@@ -1316,7 +1336,7 @@ void refuseOwnFiles(const QString& own, const QString& path)
 void writeCopy(const QString& path, const std::function<void(const QString& copy)>& write)
 {
     const QFileInfo target(path);
-    removeStaleCopies(target.absolutePath());
+    db::removeStaleCopies(target.absolutePath());
     // SQLite writes into the empty file that QTemporaryFile creates; the lock on it tells a later backup
     // that the copy is still being made.
     QTemporaryFile tmp(target.absolutePath() + QLatin1StringView("/.") + target.fileName()
@@ -1463,7 +1483,19 @@ void Db::foldWal(const QString& path)
 namespace {
 // The TableProgress of this thread, if any.
 thread_local const std::function<void(int)>* tableProgress = nullptr;
+// The path of this thread's SafetyCopy, if any.
+thread_local const QString* safetyCopyPath = nullptr;
 } // namespace
+
+db::SafetyCopy::SafetyCopy(QString path) : path_(std::move(path)), previous_(safetyCopyPath)
+{
+    safetyCopyPath = &path_;
+}
+
+db::SafetyCopy::~SafetyCopy()
+{
+    safetyCopyPath = previous_;
+}
 
 db::LongWrite::LongWrite()
 {
@@ -1496,6 +1528,11 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
             throw DbError(QStringLiteral("no such table: %1").arg(table), SQLITE_ERROR);
     if (depth_ > 0)
         throw DbError(QStringLiteral("a restore cannot run inside a transaction"), SQLITE_MISUSE);
+    // A database in memory has no other connection whose saves could fall between copy and lock.
+    const QString safetyCopy = safetyCopyPath ? *safetyCopyPath : QString();
+    const QString file = fileName();
+    if (!safetyCopy.isEmpty() && file.isEmpty())
+        backupTo(safetyCopy);
 
     // Statements that name the attached file are not cached: they are invalid once it is detached.
     const auto run = [this](const QString& sql, const QVariantList& args, Rows* out) {
@@ -1536,7 +1573,11 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
 
     QStringList missing;
     try {
-        run(QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr);
+        beginImmediate(*cache_);
+        // The copy is read on a connection of its own while this one holds the write lock: it holds
+        // every save committed before the lock, and every later save waits for the replacement.
+        if (!safetyCopy.isEmpty() && !file.isEmpty())
+            backupFileTo(file, safetyCopy);
         // The triggers of the derived tables are set aside for the copy (the search index's cannot run
         // while the file is attached untrusted, and refilling once beats keeping step row by row); they
         // are put back with the tables refilled from what was restored.

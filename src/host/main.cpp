@@ -30,7 +30,7 @@ int main(int argc, char* argv[])
     };
     options.viewSize = frame.toRect().size();
     options.tidyBackups = [folders = services.folders.get()] {
-        backup::removeStaleRestores(backup::backupDir(folders->appSupport()));
+        backup::removeLeftovers(backup::backupDir(folders->appSupport()));
     };
     std::unique_ptr<AppSession> session;
     try {

@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -208,6 +209,12 @@ void removeStaleRestores(const QString& dir)
     }
 }
 
+void removeLeftovers(const QString& dir)
+{
+    removeStaleRestores(dir);
+    db::removeStaleCopies(dir);
+}
+
 RestoreResult restoreBackup(Db& db, const QString& path, const QString& dir, const std::function<void(double)>& progress)
 {
     // Shares of the whole: the private copy and its checks, the safety copy, then the tables.
@@ -245,14 +252,21 @@ RestoreResult restoreBackup(Db& db, const QString& path, const QString& dir, con
     report(checked);
 
     RestoreResult result;
-    result.safetyCopy = backupNow(db, dir);
-    report(safe);
+    // The safety copy is made under the restore's write lock, so that a save another window commits
+    // meanwhile is either in it or waits and goes in after the restore; never lost between the two.
+    result.safetyCopy = QDir(dir).filePath(manualName(QDateTime::currentDateTime()));
     const qsizetype tables = restoredTables().size();
     {
+        const auto ownerOnlyCopy = qScopeGuard([&] {
+            if (QFileInfo::exists(result.safetyCopy))
+                QFile::setPermissions(result.safetyCopy, ownerOnly);
+        });
+        // The first count comes once the safety copy is made, the last before the totals are refilled.
         const db::TableProgress tableProgress([&](int done) {
             // The running totals are refilled after the last table: that stretch is the last tenth.
             report(safe + (0.9 - safe) * double(done) / double(tables));
         });
+        const db::SafetyCopy safetyCopy(result.safetyCopy);
         result.missingTables = db.replaceTablesFrom(copy, restoredTables());
     }
     report(1.0);

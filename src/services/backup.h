@@ -71,8 +71,13 @@ void autoBackupFile(const QString& dbFile, const QString& dir, const QDate& toda
 
 // Removes the private folders (".restore-" and six characters) that restores killed on the way left
 // in the backups folder; the folder of a restore still running in another copy of the app stays.
-// Start-up calls it, and so does every restore before it begins.
+// Every restore calls it before it begins.
 void removeStaleRestores(const QString& dir);
+// Removes everything work killed on the way left in the backups folder: the folders of restores (as
+// removeStaleRestores), and the half-written copies of backups and safety copies with their journals
+// (".<name>.<six characters>.partial", "-journal"); what another copy of the app is still writing stays.
+// Start-up calls it.
+void removeLeftovers(const QString& dir);
 
 // What a restore did.
 struct RestoreResult {

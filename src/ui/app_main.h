@@ -43,8 +43,8 @@ struct StartOptions {
     // of the session, tells keepGoing the share done and stops when it answers false (the session is
     // closing). What it throws is logged and handed to AppSession::autoBackupFinished, never shown.
     std::function<void(const QString& dbFile, const std::function<bool(double)>& keepGoing)> autoBackup;
-    // Clears away what restores killed on the way left in the backups folder. Called at every
-    // start-up, whatever auto_backup says; whatever it throws is dropped.
+    // Clears away what backups and restores killed on the way left in the backups folder. Called at
+    // every start-up, whatever auto_backup says; whatever it throws is dropped.
     std::function<void()> tidyBackups;
     // The size the host will give the root view. When valid the view takes it before the first screen
     // is built, so that the screen and the navigation are laid out once, for that width.

@@ -4,16 +4,21 @@
 #include "core/schema.h"
 #include "support/testenv.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTimeZone>
+
+#include "core/i18n.h"
+#include "core/i18n_messages.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -22,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -1077,6 +1083,116 @@ TEST(DbLocks, ASaveCatchesTheMomentsBetweenAnotherCopysSaves)
     other.join();
     EXPECT_EQ(failures, QStringList());
     EXPECT_EQ(here->scalar(QStringLiteral("SELECT COUNT(*) FROM units WHERE name = 'here'")).toInt(), 3 - failures.size());
+}
+
+// The first copy of the app for DbLocks.ASecondCopyOpeningAndClosingKeepsTheFirstsLogAndEverySave: it
+// opens the file as the app does (the checks of start-up, and beside its connection one of a long write,
+// opened and closed), then saves one row after another, printing each row's number once it is
+// committed, until it is killed.
+TEST(DbLocksChild, SavesUntilKilled)
+{
+    const QString path = qEnvironmentVariable("KESTRUNE_LOCKS_DB");
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by DbLocks.ASecondCopyOpeningAndClosingKeepsTheFirstsLogAndEverySave";
+    auto db = Db::open(path);
+    db->checkWritable();
+    ASSERT_EQ(Db::storageFault(path), StorageFault::none);
+    (void)Db::open(path);
+    for (int i = 1;; ++i) {
+        db->tx([&] {
+            db->insert(QStringLiteral("units"), {{QStringLiteral("business_id"), QStringLiteral("B")},
+                                                 {QStringLiteral("name"), QString::number(i)}});
+        });
+        std::printf("%d\n", i);
+        std::fflush(stdout);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// SQLite's locks belong to the process, and closing any descriptor of the file drops them all: a copy of
+// the app that did so at start-up let a second copy, started and closed beside it, delete its log while
+// it went on saving into it, and a kill then lost the sales it had reported saved.
+TEST(DbLocks, ASecondCopyOpeningAndClosingKeepsTheFirstsLogAndEverySave)
+{
+    const testenv::TempDir dir;
+    const QString path = dir.file(QStringLiteral("kestrune.db"));
+    QProcess first;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KESTRUNE_LOCKS_DB"), path);
+    first.setProcessEnvironment(env);
+    first.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=DbLocksChild.SavesUntilKilled")});
+    ASSERT_TRUE(first.waitForStarted());
+    int reported = 0;
+    const auto readReports = [&] {
+        while (first.canReadLine()) {
+            bool number = false;
+            const int n = first.readLine().trimmed().toInt(&number);
+            if (number)
+                reported = std::max(reported, n);
+        }
+    };
+    const auto waitForSaves = [&](int count) {
+        QElapsedTimer timer;
+        timer.start();
+        while (reported < count && timer.elapsed() < 30000 && first.state() == QProcess::Running) {
+            first.waitForReadyRead(100);
+            readReports();
+        }
+        return reported >= count;
+    };
+    ASSERT_TRUE(waitForSaves(20)) << first.readAllStandardError().toStdString();
+
+    {
+        // The second copy starts, with every check of the app's start-up, and closes again.
+        auto second = Db::open(path);
+        second->checkWritable();
+        EXPECT_EQ(Db::storageFault(path), StorageFault::none);
+    }
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-wal")));
+    EXPECT_TRUE(QFileInfo::exists(path + QStringLiteral("-shm")));
+    ASSERT_TRUE(waitForSaves(reported + 30));
+
+    first.kill();
+    first.waitForFinished(30000);
+    readReports();
+    auto after = Db::open(path);
+    EXPECT_EQ(after->scalar(QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(after->scalar(QStringLiteral("SELECT COUNT(*) FROM units WHERE CAST(name AS INTEGER) <= ?"), {reported})
+                  .toInt(),
+              reported);
+}
+
+// A save that waits for another connection's lock past the busy timeout fails saying so, in words the
+// user can act on and in the language on screen, and leaves nothing half done.
+TEST(DbLocks, ASaveThatWaitedTooLongSaysSoAndSavesNothing)
+{
+    const testenv::TempDir dir;
+    const QString path = dir.file(QStringLiteral("shop.db"));
+    auto app = Db::open(path);
+    std::atomic<bool> holding{false};
+    std::thread other([&] {
+        RawDb raw(path);
+        raw.exec("BEGIN IMMEDIATE");
+        holding = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5600));
+        raw.exec("COMMIT");
+    });
+    while (!holding)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const DbError e = dbErrorOf([&] {
+        app->tx([&] {
+            app->insert(QStringLiteral("units"), {{QStringLiteral("business_id"), QStringLiteral("b")},
+                                                  {QStringLiteral("name"), QStringLiteral("Box")}});
+        });
+    });
+    other.join();
+    EXPECT_EQ(e.code() & 0xff, db::busyCode);
+    EXPECT_EQ(e.message(), db::busyText());
+    EXPECT_EQ(app->scalar(QStringLiteral("SELECT COUNT(*) FROM units")).toInt(), 0);
+    EXPECT_EQ(app->depth(), 0);
+    i18n::setCurrentLang(QStringLiteral("hi"));
+    EXPECT_NE(i18n::trMessage(e.message()), e.message());
+    i18n::setCurrentLang(QStringLiteral("en"));
 }
 
 // A restore or a large import holds the write lock longer than the busy timeout; a save the app makes

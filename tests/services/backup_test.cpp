@@ -14,6 +14,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -256,6 +258,71 @@ TEST(Backup, RestoreOnItsOwnConnectionIsOneTransactionThatSavesWaitFor)
     ASSERT_FALSE(shares.isEmpty());
     EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
     EXPECT_EQ(shares.back(), 1.0);
+}
+
+// Another window goes on taking payments while restores run: each one it was told is saved lands either
+// in the safety copy the restore made first or, having waited for the restore, in the data after it.
+TEST(Backup, EverySaveAnotherWindowWasToldIsDoneSurvivesTheRestores)
+{
+    BackupShop shop;
+    // Enough history that each safety copy takes a while.
+    shop.db->tx([&] {
+        for (int i = 0; i < 20000; ++i)
+            shop.db->insert(QStringLiteral("audit_log"), {{QStringLiteral("business_id"), shop.bizId},
+                                                          {QStringLiteral("summary"), QString(150, u's')}}, false);
+    });
+    const QString saved = shop.snapshot(QStringLiteral("saved.ksx"));
+
+    std::atomic<bool> running{true};
+    std::atomic<int> saves{0};
+    QStringList done;
+    QStringList failures;
+    std::thread other([&] {
+        const auto there = Db::open(shop.db->fileName());
+        for (int i = 1; running; ++i) {
+            const QString number = QStringLiteral("RCPT-%1").arg(i + 100);
+            try {
+                there->tx([&] {
+                    fixtures::insertPayment(*there, shop.bizId, {.date = QStringLiteral("2024-06-01"),
+                                                                 .partyId = shop.customerId,
+                                                                 .number = number,
+                                                                 .amount = 10});
+                });
+                done << number;
+                ++saves;
+            } catch (const DbError& e) {
+                failures << e.message();
+            }
+        }
+    });
+    QSet<QString> kept;
+    const auto keep = [&kept](Db& db) {
+        for (const Row& row : db.query(QStringLiteral("SELECT number FROM payments")))
+            kept.insert(row.value(u"number").toString());
+    };
+    const auto moreSaves = [&saves] {
+        const int before = saves;
+        QElapsedTimer waited;
+        waited.start();
+        while (saves < before + 20 && waited.elapsed() < 30000)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    for (int run = 0; run < 4; ++run) {
+        moreSaves();
+        // Read at once: a restore within the same second writes its safety copy under the same name.
+        keep(*Db::openUntrusted(backup::restoreBackup(*shop.db, saved, shop.backups).safetyCopy));
+    }
+    moreSaves();
+    running = false;
+    other.join();
+    keep(*shop.db);
+
+    EXPECT_EQ(failures, QStringList());
+    QStringList lost;
+    for (const QString& number : done)
+        if (!kept.contains(number))
+            lost << number;
+    EXPECT_EQ(lost, QStringList()) << "of " << done.size() << " saves";
 }
 
 TEST(Backup, RestoreThatBreaksAConstraintLeavesEveryTableUnchanged)
@@ -537,6 +604,43 @@ TEST(Backup, ClearsTheFoldersOfKilledRestoresButNotOfRunningOnes)
     held.unlock();
     backup::removeStaleRestores(dir);
     EXPECT_FALSE(QFileInfo::exists(running));
+}
+
+// A backup or a restore's safety copy killed while writing leaves its half-written copy, maybe with that
+// copy's journal, beside its target: the next start clears them away with the folders of killed
+// restores, but not a copy another copy of the app is writing now, nor anything else in the folder.
+TEST(Backup, StartUpClearsWhatKilledBackupsLeft)
+{
+    const testenv::TempDir tmp;
+    const QString dir = backup::backupDir(tmp.path());
+    struct Case {
+        const char* name;
+        int size;
+        bool stays;
+    };
+    const std::vector<Case> cases{
+        {".Kestrune-backup-2024-05-01T10-00-00.ksx.Ab12Cd.partial", 512, false},   // a manual backup
+        {".auto-2024-05-01.ksx.Zx98Yw.partial", 512, false},                       // the daily one
+        {".Kestrune-backup-2024-05-01T11-00-00.ksx.Qw34Er.partial", 8192, false},  // a safety copy
+        {".Kestrune-backup-2024-05-01T11-00-00.ksx.Qw34Er.partial-journal", 512, false},
+        {".Kestrune-backup-2024-05-01T12-00-00.ksx.Rt56Yu.partial", 8192, true},   // being written now
+        {"Kestrune-backup-2024-04-30T09-00-00.ksx", 8192, true},
+        {"auto-2024-04-30.ksx", 8192, true},
+        {".notes.partial.txt", 10, true},
+    };
+    for (const Case& c : cases)
+        writeFile(QDir(dir).filePath(QString::fromLatin1(c.name)), QByteArray(c.size, 'x'));
+    QFile writing(QDir(dir).filePath(QStringLiteral(".Kestrune-backup-2024-05-01T12-00-00.ksx.Rt56Yu.partial")));
+    ASSERT_TRUE(writing.open(QIODevice::ReadOnly));
+    ASSERT_EQ(::flock(writing.handle(), LOCK_EX | LOCK_NB), 0);
+    const QString killedRestore = QDir(dir).filePath(QStringLiteral(".restore-Ab12Cd"));
+    QDir().mkpath(killedRestore);
+
+    backup::removeLeftovers(dir);
+
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(QDir(dir).filePath(QString::fromLatin1(c.name))), c.stays) << c.name;
+    EXPECT_FALSE(QFileInfo::exists(killedRestore));
 }
 
 // The child half of the kill test: restores when the parent asked for it, and is skipped otherwise.

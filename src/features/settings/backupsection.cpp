@@ -290,6 +290,11 @@ void BackupSection::restoreFromFile()
         if (!self || path.isEmpty())
             return;
         try {
+            // Reading the app's own file here would release the locks its connections hold on it.
+            if (self->ctx_.state.db().isOwnFile(path)) {
+                ui::toast(self, i18n::tr(backup::liveDatabaseText()), true);
+                return;
+            }
             (void)files::openRegularFile(path); // a pipe or a folder is named for what it is
             if (!backup::sqlite3Probe(path)) {
                 ui::toast(self, tx("This is not a Kestrune backup file."), true);

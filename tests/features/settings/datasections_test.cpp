@@ -297,6 +297,8 @@ TEST_F(DataSectionsTest, ARestoreRunsOnAWorkerWhileTheWindowPaints)
     EXPECT_EQ(top(), nullptr);
 }
 
+// The app's own database is refused by its name alone: reading it would release the locks its
+// connections hold on it.
 TEST_F(DataSectionsTest, AChosenFileThatIsNotABackupIsRefused)
 {
     const QString text = app.dir.file(QStringLiteral("list.ksx"));
@@ -304,13 +306,24 @@ TEST_F(DataSectionsTest, AChosenFileThatIsNotABackupIsRefused)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("milk, bread\n");
     f.close();
+    struct Case {
+        QString path;
+        QString refusal;
+    };
+    const std::vector<Case> cases{
+        {text, QStringLiteral("This is not a Kestrune backup file.")},
+        {app.db->fileName(), QStringLiteral("This is the database the app is using. Choose a backup file instead.")},
+    };
     auto& panels = static_cast<platform::fakes::FakeFilePanels&>(*app.services.files);
-    panels.nextOpenPath = text;
     open(QStringLiteral("backup"));
-    click(QStringLiteral("backup_choose"));
-    EXPECT_EQ(toast(), QStringLiteral("This is not a Kestrune backup file."));
-    EXPECT_EQ(top(), nullptr);
-    EXPECT_EQ(app.repo->businesses().size(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        panels.nextOpenPath = c.path;
+        click(QStringLiteral("backup_choose"));
+        EXPECT_EQ(toast(), c.refusal);
+        EXPECT_EQ(top(), nullptr);
+        EXPECT_EQ(app.repo->businesses().size(), 1);
+    }
 }
 
 TEST_F(DataSectionsTest, ARestoreAsksForTheOwnerPinAndAWrongOneChangesNothing)

@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2081);
-    EXPECT_EQ(distinct.size(), 1848);
+    EXPECT_EQ(entryCount, 2093);
+    EXPECT_EQ(distinct.size(), 1860);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

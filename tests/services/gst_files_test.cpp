@@ -230,6 +230,81 @@ TEST(Gstr1Json, AFreightChargeWithItsSacPassesAndOneWithoutIsListed)
               QStringList{QStringLiteral("INV-7: Freight has no HSN/SAC code; the portal refuses the file")});
 }
 
+// December holds only a credit note of 690 bottles sold in November: the HSN row's quantity is below
+// zero, which the portal refuses, so it is written as 0 with the values net, and the row is named.
+TEST(Gstr1Json, AMonthOfOnlyACreditNoteWritesItsHsnQuantityAsZeroAndNamesTheRow)
+{
+    GstShop s;
+    const auto cola = [](double qty) { return GstShop::line(QStringLiteral("Cola 300 ml"), qty, 40, 28, QStringLiteral("2202"), QStringLiteral("PCS")); };
+    const QString november = s.save(numbered(s.doc(DocType::sale, s.unregisteredId, {cola(1000)}, QDate(2024, 11, 20)),
+                                             QStringLiteral("INV-40")));
+    Doc note = s.doc(DocType::saleReturn, s.unregisteredId, {cola(690)}, QDate(2024, 12, 5));
+    note.refDocId = november;
+    s.save(numbered(note, QStringLiteral("CN-9")));
+
+    const QString problem = QStringLiteral("HSN 2202 (PCS, 28 %): more returned than sold this period; quantity written as 0");
+    const Gstr1 r = gstr1Of(s, QDate(2024, 12, 1), QDate(2024, 12, 31));
+    EXPECT_EQ(r.warnings, QStringList{problem});
+    for (const bool split : {false, true}) {
+        SCOPED_TRACE(split);
+        const QJsonObject o = parsed(gst_export::gstr1ToJson(r, QStringLiteral("122024"), split).compact()).toObject();
+        EXPECT_EQ(schemaErrors(o, QStringLiteral("gstr1-offline.schema.json")), QStringList());
+        const QJsonObject row = o[u"hsn"][split ? u"hsn_b2c" : u"data"][0].toObject();
+        EXPECT_EQ(row[u"hsn_sc"], QJsonValue(QStringLiteral("2202")));
+        EXPECT_EQ(row[u"qty"], QJsonValue(0));
+        EXPECT_EQ(row[u"txval"], QJsonValue(-27600));
+        EXPECT_EQ(r.warningsFor(split), QStringList{problem});
+    }
+    // November itself sold more than it returned: nothing to name.
+    EXPECT_EQ(gstr1Of(s, QDate(2024, 11, 1), QDate(2024, 12, 31)).warnings, QStringList());
+}
+
+// Split into its B2B and B2C parts, the table can hold a row below zero that the table as one does not.
+TEST(Gstr1Json, TheSplitHsnTableNamesItsOwnRowsBelowZero)
+{
+    GstShop s;
+    const auto cola = [](double qty) { return GstShop::line(QStringLiteral("Cola"), qty, 40, 28, QStringLiteral("2202"), QStringLiteral("PCS")); };
+    s.save(numbered(s.doc(DocType::sale, s.registeredId, {cola(100)}), QStringLiteral("INV-1")));
+    s.save(numbered(s.doc(DocType::saleReturn, s.unregisteredId, {cola(30)}), QStringLiteral("CN-1")));
+
+    const Gstr1 r = gstr1Of(s, QDate(2024, 12, 1), QDate(2024, 12, 31));
+    EXPECT_EQ(r.warningsFor(false), QStringList());
+    EXPECT_EQ(r.warningsFor(true),
+              QStringList{QStringLiteral("HSN 2202 (PCS, 28 %): more returned than sold this period; quantity written as 0")});
+    const QJsonObject o = parsed(gst_export::gstr1ToJson(r, QStringLiteral("122024"), true).compact()).toObject();
+    EXPECT_EQ(schemaErrors(o, QStringLiteral("gstr1-offline.schema.json")), QStringList());
+    EXPECT_EQ(o[u"hsn"][u"hsn_b2c"][0][u"qty"], QJsonValue(0));
+    EXPECT_EQ(o[u"hsn"][u"hsn_b2b"][0][u"qty"], QJsonValue(100));
+}
+
+// A return filed without its filer's GSTIN is never taken: the first problem says so and leads to the
+// settings, whatever the period holds.
+TEST(Gstr1Json, ABusinessWithoutAValidGstinIsTheFirstProblem)
+{
+    struct Case {
+        std::optional<QString> gstin;
+        QString problem;
+    };
+    for (const Case& c : {Case{std::nullopt, QStringLiteral("Business GSTIN missing: add it in settings")},
+                          Case{QStringLiteral("  "), QStringLiteral("Business GSTIN missing: add it in settings")},
+                          Case{QStringLiteral("27AAPFU0939F1ZX"),
+                               QStringLiteral("Business GSTIN \"27AAPFU0939F1ZX\" is not valid: correct it in settings")},
+                          Case{QStringLiteral(" 27aapfu0939f1zv "), QString()}}) {
+        SCOPED_TRACE(c.gstin.value_or(QStringLiteral("(none)")).toStdString());
+        GstShop s;
+        Business b = *s.repo.business(s.bizId);
+        b.gstin = c.gstin;
+        s.repo.saveBusiness(b);
+        EXPECT_EQ(gstr1Of(s, QDate(2024, 12, 1), QDate(2024, 12, 31)).warnings,
+                  c.problem.isEmpty() ? QStringList() : QStringList{c.problem});
+        s.save(numbered(s.doc(DocType::sale, std::nullopt, {GstShop::line(QStringLiteral("Rice"), 1, 100, 5)}),
+                        QStringLiteral("INV-1")));
+        const Gstr1 r = gstr1Of(s, QDate(2024, 12, 1), QDate(2024, 12, 31));
+        EXPECT_EQ(r.warnings.value(0), c.problem);
+        EXPECT_EQ(gst_export::businessGstinProblem(r.book->gstin()), c.problem);
+    }
+}
+
 TEST(Gstr1Json, LongNumbersAreCutAlikeInEverySectionAndRepeatsAreNamed)
 {
     GstShop s;
@@ -417,6 +492,8 @@ TEST(PortalFiles, QuotesAndOddCharactersAreMadeToFitThePortalPatterns)
     EXPECT_EQ(w[u"docNo"], QJsonValue(QStringLiteral("INV31")));
     EXPECT_EQ(w[u"vehicleNo"], QJsonValue(QStringLiteral("MH12AB1234")));
     EXPECT_EQ(w[u"transDocNo"], QJsonValue(QStringLiteral("LR55/A")));
+    EXPECT_TRUE(eway.problemsOf(id).contains(QStringLiteral("Transport document no. \"LR #55/A\" is written as \"LR55/A\": "
+                                                             "the portal takes at most 15 letters, digits, / and -.")));
     EXPECT_EQ(w[u"transDocDate"], QJsonValue(QStringLiteral("09/12/2024")));
     EXPECT_EQ(w[u"transporterName"], QJsonValue(QStringLiteral("'Fast' Movers")));
 }
@@ -551,6 +628,110 @@ TEST(EinvoiceJson, EveryDocumentPassesTheSchemaAndItsSumsHold)
     EXPECT_EQ(prec[u"InvNo"], QJsonValue(QStringLiteral("INV-7")));
     EXPECT_EQ(prec[u"InvDt"], QJsonValue(QStringLiteral("03/05/2024")));
     EXPECT_FALSE(docs[3].toObject().contains(u"RefDtls"));
+}
+
+// Numbers the e-invoice portal's patterns refuse: a leading 0 in the bill's number or the invoice a
+// credit note returns, and a returned invoice numbered "1" (its prefix empty), shorter than 2. Each is
+// named on its bill, and only those bills fail the schema.
+TEST(EinvoiceJson, NumbersThePortalPatternsRefuseAreNamedOnTheirBills)
+{
+    struct Case {
+        const char* number;
+        const char* original; // the returned invoice of a credit note; none for an invoice
+        QString problem;
+    };
+    const Case cases[] = {
+        {"0042", nullptr, QStringLiteral("Number \"0042\" starts with 0, which the e-invoice portal refuses.")},
+        {"007/24-25", nullptr, QStringLiteral("Number \"007/24-25\" starts with 0, which the e-invoice portal refuses.")},
+        {"CN-5", "1",
+         QStringLiteral("Original invoice number \"1\" is shorter than 2 characters, which the e-invoice portal refuses.")},
+        {"CN-6", "0042",
+         QStringLiteral("Original invoice number \"0042\" starts with 0, which the e-invoice portal refuses.")},
+        {"CN-7", "INV 42#",
+         QStringLiteral("Original invoice number \"INV 42#\" has characters the portal refuses (only letters, digits, / "
+                        "and - are taken): it is written as \"INV42\".")},
+        {"42", nullptr, QString()},
+        {"CN-8", "INV-42", QString()},
+    };
+    PortalShop s;
+    QStringList ids;
+    for (const Case& c : cases) {
+        const JsonMap extra = c.original ? extraOf({{"original_number", QString::fromUtf8(c.original)},
+                                                    {"original_date", "2024-11-20"}})
+                                         : JsonMap();
+        ids << s.saveDoc(c.original ? DocType::saleReturn : DocType::sale, s.registeredId,
+                         {GstShop::line(QStringLiteral("Cement"), 1, 390, 28, QStringLiteral("2523"))},
+                         QString::fromUtf8(c.number), extra);
+    }
+    const ExportResult r = gst_export::buildEinvoiceJson(s.repo, s.bizId, ids);
+    const QJsonArray docs = parsed(r.compact()).toArray();
+    ASSERT_EQ(docs.size(), qsizetype(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.number);
+        EXPECT_EQ(r.problemsOf(ids[i]), c.problem.isEmpty() ? QStringList() : QStringList{c.problem});
+        const QStringList errors = schemaErrors(docs[qsizetype(i)], QStringLiteral("einvoice-1.1.schema.json"));
+        // The written form of an odd number fits; only a number the portal cannot take at all fails.
+        EXPECT_EQ(errors.isEmpty(), c.problem.isEmpty() || c.problem.contains(u"written as")) << errors.join(u'\n').toStdString();
+    }
+
+    // The e-way bill portal takes a leading 0.
+    const ExportResult eway = gst_export::buildEwayJson(s.repo, s.bizId, {ids[0], ids[1]});
+    EXPECT_EQ(schemaErrors(parsed(eway.compact()), QStringLiteral("ewaybill-bulk.schema.json")), QStringList());
+    for (const QString& id : {ids[0], ids[1]})
+        for (const QString& p : eway.problemsOf(id))
+            EXPECT_FALSE(p.startsWith(u"Number")) << p.toStdString();
+
+    EXPECT_EQ(gst_export::einvoiceNumberProblem(QString(), QStringLiteral("Number"), 1),
+              QStringLiteral("Number missing: the e-invoice portal refuses the document."));
+}
+
+// Charges that add up below zero: without GST they lower the bill as a discount, so the file keeps
+// the bill's total and passes; a charge below zero that carries GST is named on its bill.
+TEST(EinvoiceJson, ChargesBelowZeroBecomeADiscountOrAProblem)
+{
+    struct Case {
+        const char* number;
+        QList<Charge> charges;
+        double othChrg;
+        double discount;
+        bool named; // the charge with GST below zero is named
+    };
+    const Case cases[] = {
+        {"INV-61", {Charge{QStringLiteral("Packing"), 50, 0}, Charge{QStringLiteral("Cash discount"), -250, 0}}, 0, 200, false},
+        {"INV-62", {Charge{QStringLiteral("Packing"), 250, 0}, Charge{QStringLiteral("Cash discount"), -50, 0}}, 200, 0, false},
+        {"INV-63", {Charge{QStringLiteral("Freight"), 500, 18, QStringLiteral("996511")}, Charge{QStringLiteral("Rebate"), -100, 18}},
+         472, 0, true},
+        {"INV-64", {Charge{QStringLiteral("Rebate"), -100, 18}, Charge{QStringLiteral("Cash discount"), -30, 0}}, -118, 30, true},
+    };
+    PortalShop s;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        Doc d = numbered(s.doc(DocType::sale, s.registeredId,
+                               {GstShop::line(QStringLiteral("Cement"), 10, 390, 28, QStringLiteral("2523"))}),
+                         QString::fromUtf8(c.number));
+        d.billingAddress = QStringLiteral("4 Station Road");
+        d.charges = c.charges;
+        const QString id = s.save(d);
+        const double total = s.repo.doc(id)->total;
+
+        const ExportResult r = gst_export::buildEinvoiceJson(s.repo, s.bizId, {id});
+        const QJsonObject doc = parsed(r.compact())[0].toObject();
+        const QJsonObject v = doc[u"ValDtls"].toObject();
+        EXPECT_NEAR(v[u"OthChrg"].toDouble(), c.othChrg, 0.001);
+        EXPECT_NEAR(v[u"Discount"].toDouble(), c.discount, 0.001);
+        EXPECT_NEAR(v[u"TotInvVal"].toDouble(), total, 0.001);
+        EXPECT_NEAR(v[u"AssVal"].toDouble() + v[u"CgstVal"].toDouble() + v[u"SgstVal"].toDouble() + v[u"OthChrg"].toDouble()
+                        - v[u"Discount"].toDouble() + v[u"RndOffAmt"].toDouble(),
+                    total, 0.001);
+        const QString rebate = QStringLiteral("Charge \"Rebate\" of -100.00 with GST is below zero, which the e-invoice "
+                                              "portal refuses: give the discount on the items instead.");
+        EXPECT_EQ(r.problemsOf(id).contains(rebate), c.named);
+        // A file the schema refuses names the charge that makes it so.
+        const QStringList errors = schemaErrors(doc, QStringLiteral("einvoice-1.1.schema.json"));
+        EXPECT_TRUE(errors.isEmpty() || r.problemsOf(id).contains(rebate)) << errors.join(u'\n').toStdString();
+        EXPECT_EQ(errors.isEmpty(), c.othChrg >= 0);
+    }
 }
 
 TEST(EinvoiceJson, EmptyListAndMissingDetailsAreProblemsNotRefusals)

@@ -86,7 +86,9 @@ TEST(Gstr1, CreditNotesGoToCdnrCdnurOrAreNettedIntoB2cs)
     ASSERT_EQ(r.b2cs.size(), 2); // netted rows are negative: nothing was sold to them this month
     EXPECT_DOUBLE_EQ(r.b2cs[0].amt.txval, -5000);
     EXPECT_DOUBLE_EQ(r.b2cs[1].amt.txval, -5000);
-    EXPECT_TRUE(r.warnings.isEmpty()); // credit notes are not checked
+    // Credit notes are not checked one by one; only the HSN row they leave below zero is named.
+    EXPECT_EQ(r.warnings, QStringList{QStringLiteral(
+                              "HSN 1006 (KGS, 0 %): more returned than sold this period; quantity written as 0")});
 }
 
 TEST(Gstr1, ASaleAndItsFullReturnLeaveNoB2csRow)
@@ -188,6 +190,8 @@ TEST(Gstr1, WarnsAboutMissingPlaceHsnAndLongNumbers)
                                              "keep only the first 16."),
                               QStringLiteral("CREDITNOTE-000000042: number is longer than 16 characters; the portal "
                                              "files keep only the first 16."),
+                              QStringLiteral("HSN 1006 (KGS, 5 %): more returned than sold this period; quantity "
+                                             "written as 0"),
                           }));
 }
 

@@ -108,10 +108,15 @@ QStringList problemLines(const ExportResult& result)
     return out;
 }
 
+QString businessFixLocation(const QString& problem)
+{
+    return problem.startsWith(u"Business ") ? QStringLiteral("/settings/business") : QString();
+}
+
 QString problemFixLocation(const QString& problem, const QString& docId, const std::optional<QString>& partyId)
 {
-    if (problem.startsWith(u"Business "))
-        return QStringLiteral("/settings/business");
+    if (const QString settings = businessFixLocation(problem); !settings.isEmpty())
+        return settings;
     if ((problem.startsWith(u"Party ") || problem.startsWith(u"Buyer ")) && partyId && !partyId->isEmpty())
         return QStringLiteral("/parties/") + *partyId + QStringLiteral("/edit");
     return QStringLiteral("/doc/") + docId + QStringLiteral("/edit");
@@ -520,12 +525,14 @@ struct Gstr1JsonScreen::Result {
     QString gstin;
     QList<QPair<QString, qsizetype>> counts;
     bool empty = true;
+    bool gstinValid = false;
 };
 
 Gstr1JsonScreen::Gstr1JsonScreen(const AppContext& ctx, QWidget* parent) : GstFilePage(ctx, say("GSTR-1 JSON"), parent)
 {
     setObjectName(QStringLiteral("gstr1_json_screen"));
     warnings_ = new WarningsCard;
+    warnings_->linkTo(ctx_, gst_files::businessFixLocation);
     column()->addWidget(warnings_);
     QVBoxLayout* box = nullptr;
     column()->addWidget(report_view::card(box));
@@ -599,8 +606,8 @@ QString Gstr1JsonScreen::fileName() const
 
 void Gstr1JsonScreen::updateActions()
 {
-    save_->setEnabled(fresh() && !empty_);
-    copy_->setEnabled(fresh());
+    save_->setEnabled(fresh() && !empty_ && gstinValid_);
+    copy_->setEnabled(fresh() && gstinValid_);
 }
 
 void Gstr1JsonScreen::load(BackgroundReader& reader, const QString& bizId, const GstPeriod& period)
@@ -626,9 +633,10 @@ void Gstr1JsonScreen::load(BackgroundReader& reader, const QString& bizId, const
             r.file->close();
             r.file->moveToThread(QCoreApplication::instance()->thread()); // the screen's thread lets it go
             r.preview = QString::fromUtf8(preview.data());
-            r.warnings = g.warnings;
+            r.warnings = g.warningsFor(split);
             r.fp = period.fp();
             r.gstin = g.book->gstin();
+            r.gstinValid = gst_export::businessGstinProblem(r.gstin).isEmpty();
             r.counts = {{QStringLiteral("B2B"), qsizetype(g.b2b.size())},   {QStringLiteral("B2CL"), qsizetype(g.b2cl.size())},
                         {QStringLiteral("B2CS"), g.b2cs.size()},            {QStringLiteral("CDNR"), qsizetype(g.cdnr.size())},
                         {QStringLiteral("CDNUR"), qsizetype(g.cdnur.size())}, {QStringLiteral("HSN"), g.hsnAll().size()}};
@@ -653,6 +661,7 @@ void Gstr1JsonScreen::present(const Result& r)
     for (qsizetype i = 0; i < chips.size() && i < r.counts.size(); ++i)
         chips[i]->setText(r.counts[i].first + QStringLiteral(": ") + QString::number(r.counts[i].second));
     empty_ = r.empty;
+    gstinValid_ = r.gstinValid;
     emptyView_->setVisible(r.empty);
     previewBox_->setVisible(!r.empty);
     preview_->setText(r.empty ? QString() : r.preview, r.preview.size() <= previewChars);
@@ -660,7 +669,7 @@ void Gstr1JsonScreen::present(const Result& r)
 
 void Gstr1JsonScreen::save()
 {
-    if (!fresh() || empty_)
+    if (!fresh() || empty_ || !gstinValid_)
         return;
     report_view::shareText(this, ctx_, compact(), fileName());
 }
@@ -675,7 +684,7 @@ QString Gstr1JsonScreen::compact() const
 
 void Gstr1JsonScreen::copy()
 {
-    if (!fresh())
+    if (!fresh() || !gstinValid_)
         return;
     QApplication::clipboard()->setText(compact());
     ui::toast(this, say("Copied"));

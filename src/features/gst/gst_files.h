@@ -47,6 +47,8 @@ namespace gst_files {
 [[nodiscard]] QString tallyFileName(const Business* business, const GstPeriod& period);
 // The problems of a portal file as "<number>: <problem>" lines, in document order.
 [[nodiscard]] QStringList problemLines(const ExportResult& result);
+// Where a problem of the business's own details is mended (its settings); empty for any other problem.
+[[nodiscard]] QString businessFixLocation(const QString& problem);
 // Where a problem of a bill in a portal file is mended: the business's settings for the business's own
 // details, the form of the bill's party for the party's or buyer's (pincode, state, address, GSTIN),
 // else the bill's editor (vehicle, distance, HSN, number).
@@ -202,6 +204,7 @@ private:
     static constexpr int previewChars = 20000;
     bool splitHsn_ = false;
     bool empty_ = true;
+    bool gstinValid_ = false; // a file without the business's valid GSTIN is never uploaded: not saved
     std::shared_ptr<QTemporaryFile> file_;
     WarningsCard* warnings_;
     QLabel* fp_;

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/i18n.h"
 #include "data/repo.h"
+#include "features/gst/gst_files.h"
 #include "features/gst/gst_period_bar.h"
 #include "services/gst_export/gstr3b.h"
 #include "services/gst_export/portalfiles.h"
@@ -408,6 +409,9 @@ GstReportView hsnView(const GstBook& book, bool inward)
     if (itemWithoutHsn)
         v.warnings << say("Some items have no HSN/SAC code. Add it on the item so the HSN summary is accepted.");
     v.warnings << charges;
+    // Only sales are filed: the HSN table of GSTR-1 writes such a row with quantity 0.
+    if (!inward)
+        v.warnings << gst_export::hsnQtyProblems(rows);
     v.panel.title = inward ? say("HSN summary (inward)") : say("HSN summary (outward)");
     v.panel.tables = {hsnTable(rows, inward ? say("Purchases") : say("Sales"))};
     v.panel.summary = {{say("HSN codes"), QString::number(rows.size())},
@@ -540,6 +544,7 @@ Gstr1Screen::Gstr1Screen(const AppContext& ctx, QWidget* parent) : GstPage(ctx, 
     setObjectName(QStringLiteral("gstr1_screen"));
     column()->addWidget(new GstinBanner(ctx));
     warnings_ = new WarningsCard;
+    warnings_->linkTo(ctx_, gst_files::businessFixLocation);
     column()->addWidget(warnings_);
     start();
 }

@@ -296,9 +296,10 @@ void WarningsCard::setWarnings(const QStringList& warnings, const QString& title
     redraw();
 }
 
-void WarningsCard::setLineAction(std::function<void(int index)> open)
+void WarningsCard::setLineAction(std::function<void(int index)> open, std::function<bool(int index)> linked)
 {
     open_ = std::move(open);
+    linked_ = std::move(linked);
     lines_->setTextFormat(Qt::RichText);
     lines_->setTextInteractionFlags(Qt::TextBrowserInteraction);
     lines_->setOpenExternalLinks(false);
@@ -312,6 +313,18 @@ void WarningsCard::setLineAction(std::function<void(int index)> open)
     redraw();
 }
 
+void WarningsCard::linkTo(const AppContext& ctx, std::function<QString(const QString& line)> fixAt)
+{
+    setLineAction(
+        [this, &ctx, fixAt](int index) {
+            ui::guard(this, say("Something went wrong"), [&] {
+                if (const QString route = fixAt(warnings_.value(index)); !route.isEmpty())
+                    ctx.router.push(route);
+            });
+        },
+        [this, fixAt](int index) { return !fixAt(warnings_.value(index)).isEmpty(); });
+}
+
 void WarningsCard::redraw()
 {
     setVisible(!warnings_.isEmpty());
@@ -321,7 +334,9 @@ void WarningsCard::redraw()
     if (open_) {
         const QString link = theme::current().scheme.primary.name();
         for (qsizetype i = 0; i < shown.size(); ++i)
-            shown[i] = QStringLiteral("• <a href=\"%1\" style=\"color: %2;\">%3</a>").arg(i).arg(link, shown[i].toHtmlEscaped());
+            shown[i] = !linked_ || linked_(int(i))
+                           ? QStringLiteral("• <a href=\"%1\" style=\"color: %2;\">%3</a>").arg(i).arg(link, shown[i].toHtmlEscaped())
+                           : QStringLiteral("• ") + shown[i].toHtmlEscaped();
         lines_->setText(shown.join(QStringLiteral("<br>")));
     } else {
         for (QString& line : shown)

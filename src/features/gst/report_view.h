@@ -113,13 +113,18 @@ public:
     explicit WarningsCard(QWidget* parent = nullptr);
     void setWarnings(const QStringList& warnings, const QString& title = {});
     // Makes each line a link (reached by Tab, followed by Enter or a click) that calls `open` with the
-    // line's index, so that a problem leads to where it is fixed.
-    void setLineAction(std::function<void(int index)> open);
+    // line's index, so that a problem leads to where it is fixed; with `linked`, only the lines it
+    // accepts are links and the others stay plain text.
+    void setLineAction(std::function<void(int index)> open, std::function<bool(int index)> linked = {});
+    // Makes the lines that `fixAt` gives a route for links that open that route.
+    void linkTo(const AppContext& ctx, std::function<QString(const QString& line)> fixAt);
     [[nodiscard]] bool expanded() const { return expanded_; }
+    [[nodiscard]] const QStringList& warnings() const { return warnings_; }
 
 private:
     void redraw();
     std::function<void(int)> open_;
+    std::function<bool(int)> linked_;
     QStringList warnings_;
     QString title_;
     bool expanded_ = false;

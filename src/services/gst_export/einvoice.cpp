@@ -73,8 +73,21 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
     else if (party && party->billingAddress)
         buyerAddr = *party->billingAddress;
 
+    const QString number = portalNumber(doc.number);
     if (const QString p = numberProblem(doc.number); !p.isEmpty())
         problems << p;
+    if (const QString p = einvoiceNumberProblem(number, QStringLiteral("Number"), 1); !p.isEmpty())
+        problems << p;
+    const bool creditNote = doc.type == DocType::saleReturn;
+    const QString original = creditNote ? extraText(doc.extra, u"original_number") : QString();
+    const QString originalNo = portalNumber(original);
+    if (!original.isEmpty()) {
+        const QString label = QStringLiteral("Original invoice number");
+        if (const QString p = numberProblem(original, label); !p.isEmpty())
+            problems << p;
+        if (const QString p = einvoiceNumberProblem(originalNo, label, 2); !p.isEmpty())
+            problems << p;
+    }
     if (!constants::isValidGstin(sellerGstin))
         problems << QStringLiteral("Business GSTIN missing or invalid.");
     if (!constants::isValidGstin(buyerGstin))
@@ -155,20 +168,34 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
         sum.addLine(l);
     }
 
+    // The portal takes no charge below zero: charges without GST that add up below zero lower the
+    // bill as a discount (the bill's total stays), while a charge below zero carrying GST has no place.
     double otherCharges = 0;
+    double plainCharges = 0;
     for (const Charge& c : doc.charges) {
         const double gst = regular ? calc::round2(c.amount * c.taxRate / 100) : 0;
         if (gst > 0)
             problems << QStringLiteral("GST on charge \"%1\" is sent inside Other charges; add it as a service line "
                                        "with a SAC code if the IRP rejects it.")
                             .arg(nicText(c.name, 100));
+        if (gst == 0) {
+            plainCharges += c.amount;
+            continue;
+        }
+        if (c.amount < 0)
+            problems << QStringLiteral("Charge \"%1\" of %2 with GST is below zero, which the e-invoice portal refuses: "
+                                       "give the discount on the items instead.")
+                            .arg(nicText(c.name, 100), calc::num2(c.amount));
         otherCharges += c.amount + gst;
     }
-    const double invDiscount = calc::round2(doc.loyaltyRedeemed);
+    double invDiscount = calc::round2(doc.loyaltyRedeemed);
+    if (plainCharges < 0)
+        invDiscount = calc::round2(invDiscount - plainCharges);
+    else
+        otherCharges += plainCharges;
     const double roundOff = calc::round2(
         doc.total - calc::round2(sum.txval + sum.camt + sum.samt + sum.iamt + sum.csamt + otherCharges - invDiscount));
 
-    const bool creditNote = doc.type == DocType::saleReturn;
     PortalJson o = PortalJson::object();
     o.add(QStringLiteral("Version"), "1.1");
     PortalJson tran = PortalJson::object();
@@ -179,7 +206,7 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
     o.add(QStringLiteral("TranDtls"), std::move(tran));
     PortalJson docDtls = PortalJson::object();
     docDtls.add(QStringLiteral("Typ"), creditNote ? "CRN" : "INV");
-    docDtls.add(QStringLiteral("No"), portalNumber(doc.number));
+    docDtls.add(QStringLiteral("No"), number);
     docDtls.add(QStringLiteral("Dt"), nicDate(doc.date.date()));
     o.add(QStringLiteral("DocDtls"), std::move(docDtls));
 
@@ -207,12 +234,12 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
         addContact(buyer, party->phone, party->email);
     o.add(QStringLiteral("BuyerDtls"), std::move(buyer));
 
-    if (const QString orig = extraText(doc.extra, u"original_number"); creditNote && !orig.isEmpty()) {
+    if (!original.isEmpty()) {
         QDate origDate = QDate::fromString(extraText(doc.extra, u"original_date"), QStringLiteral("yyyy-MM-dd"));
         if (!origDate.isValid())
             origDate = doc.date.date();
         PortalJson prec = PortalJson::object();
-        prec.add(QStringLiteral("InvNo"), portalNumber(orig));
+        prec.add(QStringLiteral("InvNo"), originalNo);
         prec.add(QStringLiteral("InvDt"), nicDate(origDate));
         PortalJson ref = PortalJson::object();
         ref.add(QStringLiteral("PrecDocDtls"), PortalJson::array().push(std::move(prec)));

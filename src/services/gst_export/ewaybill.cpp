@@ -127,6 +127,8 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
 
     if (const QString p = numberProblem(doc.number); !p.isEmpty())
         problems << p;
+    if (portalNumber(doc.number).isEmpty())
+        problems << QStringLiteral("Number missing: the e-way bill portal refuses the document.");
 
     QList<const DocLine*> goods;
     for (const DocLine& l : doc.lines)
@@ -180,9 +182,14 @@ PortalJson ewayBill(const Business& biz, bool regular, const QString& bizGstin, 
     }
     // The transport document number takes letters, digits, "/" and "-"; its date is sent only when
     // it reads as a date.
-    QString transDocNo = extraText(doc.extra, u"trans_doc_no");
+    const QString storedDocNo = extraText(doc.extra, u"trans_doc_no").trimmed();
+    QString transDocNo = storedDocNo;
     transDocNo.removeIf([](QChar c) { return !isAsciiAlnum(c) && c != u'/' && c != u'-'; });
     transDocNo = transDocNo.left(15);
+    if (transDocNo != storedDocNo)
+        problems << QStringLiteral("Transport document no. \"%1\" is written as \"%2\": the portal takes at most 15 "
+                                   "letters, digits, / and -.")
+                        .arg(nicText(storedDocNo, 30), transDocNo);
     QString transDocDate;
     if (const QString stored = extraText(doc.extra, u"trans_doc_date").trimmed(); !stored.isEmpty()) {
         QDate d = QDate::fromString(stored.left(10), Qt::ISODate);

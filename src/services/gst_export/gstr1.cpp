@@ -221,6 +221,8 @@ public:
 
     void finish(QList<DocSeries> series)
     {
+        if (const QString p = gst_export::businessGstinProblem(r_.book->gstin()); !p.isEmpty())
+            r_.warnings.prepend(p);
         r_.warnings << noteWarnings_ << sales_.warnings() << notes_.warnings();
         r_.net = salesNet_;
         r_.net.add(notesNet_, -1);
@@ -233,6 +235,7 @@ public:
             return std::abs(row.amt.txval) < 0.005 && std::abs(row.amt.tax()) < 0.005;
         });
         r_.docs = std::move(series);
+        r_.warnings << r_.hsnProblems(false);
     }
 
 private:
@@ -342,7 +345,54 @@ QList<HsnRow> Gstr1::hsnAll() const
     return gst_export::mergeHsn(hsnB2b.rows() + hsnB2c.rows());
 }
 
+QStringList Gstr1::hsnProblems(bool splitHsn) const
+{
+    if (!splitHsn)
+        return gst_export::hsnQtyProblems(hsnAll());
+    QStringList out = gst_export::hsnQtyProblems(gst_export::mergeHsn(hsnB2b.rows()));
+    // A code returned on both sides is one problem to mend.
+    for (const QString& p : gst_export::hsnQtyProblems(gst_export::mergeHsn(hsnB2c.rows())))
+        if (!out.contains(p))
+            out << p;
+    return out;
+}
+
+QStringList Gstr1::warningsFor(bool splitHsn) const
+{
+    if (!splitHsn)
+        return warnings;
+    QStringList out = warnings;
+    for (const QString& p : hsnProblems(false))
+        out.removeOne(p);
+    return out << hsnProblems(true);
+}
+
 namespace gst_export {
+
+QString businessGstinProblem(const QString& gstin)
+{
+    const QString g = gstin.trimmed();
+    if (g.isEmpty())
+        return QStringLiteral("Business GSTIN missing: add it in settings");
+    if (!constants::isValidGstin(g.toUpper()))
+        return QStringLiteral("Business GSTIN \"%1\" is not valid: correct it in settings").arg(g);
+    return {};
+}
+
+double hsnQty(const HsnRow& row)
+{
+    return std::max(calc::round2(row.amt.qty, 3), 0.0);
+}
+
+QStringList hsnQtyProblems(const QList<HsnRow>& rows)
+{
+    QStringList out;
+    for (const HsnRow& row : rows)
+        if (calc::round2(row.amt.qty, 3) < 0)
+            out << QStringLiteral("HSN %1 (%2, %3 %): more returned than sold this period; quantity written as 0")
+                       .arg(row.hsn.isEmpty() ? QStringLiteral("—") : row.hsn, row.uqc, calc::qtyStr(row.rate));
+    return out;
+}
 
 double b2clLimit(const QDate& invoiceDate)
 {

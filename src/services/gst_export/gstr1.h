@@ -93,6 +93,12 @@ struct Gstr1 {
 
     // The HSN rows of both sides merged and sorted (mergeHsn).
     [[nodiscard]] QList<HsnRow> hsnAll() const;
+    // The problems of the HSN rows the file writes with quantity 0 (hsnQtyProblems), for the HSN table
+    // as one (the rows of hsnAll) or split into its B2B and B2C parts.
+    [[nodiscard]] QStringList hsnProblems(bool splitHsn) const;
+    // `warnings`, which name the rows of the HSN table as one, with those of the table split when
+    // `splitHsn` is set: what the file written with that switch needs mended.
+    [[nodiscard]] QStringList warningsFor(bool splitHsn) const;
     TaxAmt net{};                         // every sale's totals less every sale return's
 
     // Every sale's totals less every sale return's, whatever table they fell into.
@@ -107,6 +113,14 @@ namespace gst_export {
 // The problem of a bill charge that has no HSN/SAC code (in English): the HSN table files the charge
 // under an empty code, which the portal refuses.
 [[nodiscard]] QString chargeHsnProblem(const QString& number, const QString& charge);
+// The problem of a business whose own GSTIN is missing or not valid (in English): the portal refuses a
+// GSTR-1 file without the GSTIN of its filer. Empty for a valid GSTIN.
+[[nodiscard]] QString businessGstinProblem(const QString& gstin);
+// The quantity an HSN row is written with: its net quantity at 3 decimals, or 0 when the period
+// returned more than it sold (the portal refuses a quantity below 0; the values stay net).
+[[nodiscard]] double hsnQty(const HsnRow& row);
+// One problem (in English) per row written with quantity 0 in place of a net quantity below 0.
+[[nodiscard]] QStringList hsnQtyProblems(const QList<HsnRow>& rows);
 // The names of the document's charges that have no HSN/SAC code, in order.
 [[nodiscard]] QStringList chargesWithoutHsn(const GstDoc& doc);
 

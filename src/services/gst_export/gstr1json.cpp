@@ -158,7 +158,7 @@ PortalJson hsnJson(int index, const HsnRow& row)
     o.add(QStringLiteral("hsn_sc"), row.hsn);
     o.add(QStringLiteral("desc"), clip(row.desc, 30));
     o.add(QStringLiteral("uqc"), row.uqc);
-    o.add(QStringLiteral("qty"), jn(row.amt.qty, 3));
+    o.add(QStringLiteral("qty"), jn(hsnQty(row), 3));
     o.add(rt, jn(row.rate, 3));
     o.add(QStringLiteral("txval"), jn(row.amt.txval));
     o.add(QStringLiteral("iamt"), jn(row.amt.iamt));

@@ -277,19 +277,34 @@ QString portalNumber(QStringView number)
     return out;
 }
 
-QString numberProblem(const QString& number)
+QString numberProblem(const QString& number, const QString& label)
 {
     const QString written = portalNumber(number);
     if (written == number)
         return {};
     if (portalNumber(number.left(maxDocNumber)) == number.left(maxDocNumber))
-        return QStringLiteral("Number \"%1\" is longer than %2 characters: the portal takes only \"%3\".")
-            .arg(number)
+        return QStringLiteral("%1 \"%2\" is longer than %3 characters: the portal takes only \"%4\".")
+            .arg(label, number)
             .arg(maxDocNumber)
             .arg(written);
-    return QStringLiteral("Number \"%1\" has characters the portal refuses (only letters, digits, / and - are taken): "
-                          "it is written as \"%2\".")
-        .arg(number, written);
+    return QStringLiteral("%1 \"%2\" has characters the portal refuses (only letters, digits, / and - are taken): "
+                          "it is written as \"%3\".")
+        .arg(label, number, written);
+}
+
+QString einvoiceNumberProblem(const QString& written, const QString& label, int minLength)
+{
+    // portalNumber keeps only the characters the field takes and never starts with "/" or "-"; what
+    // is left to refuse is an empty number, a leading 0 and a number too short.
+    if (written.isEmpty())
+        return QStringLiteral("%1 missing: the e-invoice portal refuses the document.").arg(label);
+    if (written.front() == u'0')
+        return QStringLiteral("%1 \"%2\" starts with 0, which the e-invoice portal refuses.").arg(label, written);
+    if (written.size() < minLength)
+        return QStringLiteral("%1 \"%2\" is shorter than %3 characters, which the e-invoice portal refuses.")
+            .arg(label, written)
+            .arg(minLength);
+    return {};
 }
 
 QString portalNumberKey(const QString& number)

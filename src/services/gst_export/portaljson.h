@@ -158,7 +158,12 @@ inline constexpr int maxDocNumber = 16;
 [[nodiscard]] QString portalNumber(QStringView number);
 [[nodiscard]] QString portalNumber(const QString& number);
 // Why the portal number of a document differs from its own (in English); empty when they are equal.
-[[nodiscard]] QString numberProblem(const QString& number);
+// `label` names the number in the text ("Number" for the document's own).
+[[nodiscard]] QString numberProblem(const QString& number, const QString& label = QStringLiteral("Number"));
+// Why a number as the portals write it (portalNumber) does not fit an e-invoice number field, which
+// takes no leading 0 and at least `minLength` characters (in English); empty when it fits. `label`
+// names the field as numberProblem does.
+[[nodiscard]] QString einvoiceNumberProblem(const QString& written, const QString& label, int minLength);
 // The key under which the portals compare numbers: the portal number, upper-cased.
 [[nodiscard]] QString portalNumberKey(const QString& number);
 // The problem of a document whose portal number repeats an earlier document's (in English).

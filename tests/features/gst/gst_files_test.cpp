@@ -91,17 +91,88 @@ TEST(GstFileNames, FromTheBusinessAndThePeriod)
 
 TEST(Gstr1JsonScreenTest, AnEmptyPeriodCopiesButDoesNotSave)
 {
-    GstApp s(QDateTime(QDate(2025, 4, 25), QTime(10, 0)), QStringLiteral("regular"), std::nullopt);
+    GstApp s(QDateTime(QDate(2025, 4, 25), QTime(10, 0)));
     s.holder().set(GstPeriod::month(QDate(2025, 3, 1)));
     auto* page = opened<Gstr1JsonScreen>(s, QStringLiteral("/gst/gstr1_json"));
     ASSERT_NE(page, nullptr);
     EXPECT_FALSE(s.app.find<QPushButton>(QStringLiteral("gstr1_json_save"))->isEnabled());
     EXPECT_FALSE(s.app.find<QWidget>(QStringLiteral("gstr1_json_empty"))->isHidden());
-    EXPECT_EQ(s.app.find<QLabel>(QStringLiteral("gstr1_json_gstin"))->text(), QStringLiteral("GSTIN: —"));
-    EXPECT_EQ(page->fileName(), QStringLiteral("GSTR1_NOGSTIN_032025.json"));
+    EXPECT_EQ(s.app.find<QLabel>(QStringLiteral("gstr1_json_gstin"))->text(), QStringLiteral("GSTIN: 27AAPFU0939F1ZV"));
+    EXPECT_EQ(page->fileName(), QStringLiteral("GSTR1_27AAPFU0939F1ZV_032025.json"));
     QTest::mouseClick(s.app.find<QPushButton>(QStringLiteral("gstr1_json_copy")), Qt::LeftButton);
     EXPECT_EQ(QApplication::clipboard()->text(), page->compact());
     EXPECT_FALSE(page->compact().isEmpty());
+}
+
+// The link of a warnings card's line that holds `text`, or empty when the line is not a link.
+QString linkOf(QLabel* lines, const QString& text)
+{
+    static const QRegularExpression anchor(QStringLiteral(R"re(<a href="(\d+)"[^>]*>([^<]*)</a>)re"));
+    for (auto it = anchor.globalMatch(lines->text()); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(2).contains(text))
+            return m.captured(1);
+    }
+    return {};
+}
+
+// A business without a GSTIN: both GSTR-1 screens say so first, the line opens the business settings,
+// and the file can be neither saved nor copied until the GSTIN is there.
+TEST(Gstr1JsonScreenTest, WithoutTheBusinessGstinTheFileWaitsAndTheProblemLeadsToSettings)
+{
+    GstApp s(QDateTime(QDate(2025, 4, 25), QTime(10, 0)), QStringLiteral("regular"), std::nullopt);
+    s.sale(QDate(2025, 3, 6), std::nullopt, {GstApp::line(1000, 5)});
+    s.holder().set(GstPeriod::month(QDate(2025, 3, 1)));
+    const QString problem = QStringLiteral("Business GSTIN missing: add it in settings");
+    for (const QString& location : {QStringLiteral("/gst/gstr1"), QStringLiteral("/gst/gstr1_json")}) {
+        SCOPED_TRACE(location.toStdString());
+        s.app.open(900, location);
+        if (auto* report = dynamic_cast<GstPage*>(s.app.page()))
+            ASSERT_TRUE(GstApp::computed(report));
+        else
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dynamic_cast<Gstr1JsonScreen*>(s.app.page())->busy(); }, 10000));
+        AppFixture::settle();
+        auto* lines = s.app.page()->findChild<QLabel*>(QStringLiteral("gst_warnings_lines"));
+        ASSERT_NE(lines, nullptr);
+        EXPECT_TRUE(lines->focusPolicy() & Qt::TabFocus);
+        const QString link = linkOf(lines, problem);
+        ASSERT_FALSE(link.isEmpty()) << lines->text().toStdString();
+        EXPECT_EQ(link, QStringLiteral("0")) << "the first problem";
+        Q_EMIT lines->linkActivated(link);
+        AppFixture::settle();
+        EXPECT_EQ(s.app.router->location(), QStringLiteral("/settings/business"));
+        s.app.router->pop();
+        AppFixture::settle();
+    }
+
+    auto* page = opened<Gstr1JsonScreen>(s, QStringLiteral("/gst/gstr1_json"));
+    ASSERT_NE(page, nullptr);
+    auto* save = s.app.find<QPushButton>(QStringLiteral("gstr1_json_save"));
+    auto* copy = s.app.find<QPushButton>(QStringLiteral("gstr1_json_copy"));
+    EXPECT_FALSE(s.app.find<QWidget>(QStringLiteral("gstr1_json_empty"))->isVisible());
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_EQ(s.app.find<QLabel>(QStringLiteral("gstr1_json_gstin"))->text(), QStringLiteral("GSTIN: —"));
+    EXPECT_EQ(page->fileName(), QStringLiteral("GSTR1_NOGSTIN_032025.json"));
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    QTest::mouseClick(copy, Qt::LeftButton);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+
+    // A GSTIN that fails its check is no better.
+    Business b = *s.app.repo->business(s.bizId);
+    b.gstin = QStringLiteral("27AAPFU0939F1ZX");
+    s.app.repo->saveBusiness(b);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->fresh() && !page->busy(); }, 10000));
+    AppFixture::settle();
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(copy->isEnabled());
+
+    b.gstin = gstapp::homeGstin;
+    s.app.repo->saveBusiness(b);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return save->isEnabled(); }, 10000));
+    EXPECT_TRUE(copy->isEnabled());
+    auto* lines = page->findChild<QLabel*>(QStringLiteral("gst_warnings_lines"));
+    EXPECT_FALSE(lines->text().contains(u"Business GSTIN")) << lines->text().toStdString();
 }
 
 TEST(Gstr1JsonScreenTest, ALongFileIsSavedWholeWhileThePreviewShowsItsStart)

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 const QDateTime now(QDate(2025, 5, 10), QTime(11, 0));
@@ -179,6 +181,59 @@ TEST(GstPictures, HubAndFileScreens)
             }
         }
     }
+}
+
+// Calls `shoot` for each language, theme mode and width the pictures are taken at, with the suffix
+// that names them ("en-500-light").
+void eachLook(const std::function<void(const QString& lang, int mode, int width, const QString& suffix)>& shoot)
+{
+    for (const char* code : {"en", "hi"})
+        for (int mode : {1, 2})
+            for (int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                const QString lang = QString::fromLatin1(code);
+                shoot(lang, mode, width,
+                      QStringLiteral("%1-%2-%3").arg(lang).arg(width).arg(mode == 1 ? QStringLiteral("light") : QStringLiteral("dark")));
+            }
+}
+
+// A business that has not given its GSTIN, whose month holds only a credit note for more than the
+// month sold: the problems GSTR-1, its file and the HSN summary list, and the file's held buttons.
+TEST(GstPictures, ProblemsOfAReturnWithoutGstin)
+{
+    eachLook([](const QString& lang, int mode, int width, const QString& suffix) {
+        AppFixture app({.themeMode = mode, .lang = lang});
+        app.state->setClock([] { return now; });
+        const QString id = app.repo->createBusiness(Business{.name = QStringLiteral("Konkan Cold Drinks"),
+                                                             .gstType = QStringLiteral("regular"),
+                                                             .stateCode = QStringLiteral("27")});
+        app.state->businessId().select(id);
+        const auto cola = [](double qty) {
+            return DocLine{.name = QStringLiteral("Cola 300 ml"), .hsn = QStringLiteral("2202"), .qty = qty,
+                           .unit = QStringLiteral("PCS"), .rate = 40, .taxRate = 28};
+        };
+        Doc sale(id, DocType::sale);
+        sale.date = QDate(2025, 4, 20).startOfDay();
+        sale.lines = {cola(1000)};
+        Doc note(id, DocType::saleReturn);
+        note.date = QDate(2025, 5, 5).startOfDay();
+        note.refDocId = app.repo->saveDoc(sale);
+        note.lines = {cola(690)};
+        app.repo->saveDoc(note);
+        gst_period::gstPeriodProvider(*app.state).set(GstPeriod::month(now.date()));
+        app.open(width, QStringLiteral("/gst/gstr1"), 860);
+        for (const char* key : {"gstr1", "gstr1_json", "hsn_summary"}) {
+            app.router->go(QStringLiteral("/gst/") + QString::fromLatin1(key));
+            AppFixture::settle();
+            if (auto* page = dynamic_cast<GstPage*>(app.page()))
+                EXPECT_TRUE(QTest::qWaitFor([page] { return !page->busy() && !page->view().panel.tables.isEmpty(); }, 20000));
+            if (auto* page = dynamic_cast<GstFilePage*>(app.page()))
+                EXPECT_TRUE(QTest::qWaitFor([page] { return !page->busy(); }, 20000));
+            AppFixture::settle();
+            const QString name = QStringLiteral("gst-problems-%1-%2").arg(QString::fromLatin1(key).replace(u'_', u'-'), suffix);
+            EXPECT_TRUE(testenv::screenshot(app.window.get(), name));
+        }
+    });
 }
 
 } // namespace

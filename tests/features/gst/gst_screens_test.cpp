@@ -365,6 +365,45 @@ TEST(Cmp08ScreenTest, ARegularBusinessGetsTheNoteAndTheStatement)
     EXPECT_EQ(page->view().panel.tables.size(), 1);
 }
 
+// April holds only a credit note for 690 of the 1,000 bottles sold in March: GSTR-1 and the sales
+// side of the HSN summary name the row the file writes with quantity 0; the purchase side does not.
+TEST(HsnScreenTest, ARowReturnedBeyondThePeriodsSalesIsNamed)
+{
+    GstApp s(QDateTime(QDate(2025, 5, 10), QTime(10, 0)));
+    const auto cola = [](double qty) {
+        return DocLine{.name = QStringLiteral("Cola"), .hsn = QStringLiteral("2202"), .qty = qty, .unit = QStringLiteral("PCS"),
+                       .rate = 40, .taxRate = 28};
+    };
+    const QString march = s.sale(QDate(2025, 3, 20), std::nullopt, {cola(1000)});
+    Doc note(s.bizId, DocType::saleReturn);
+    note.date = QDate(2025, 4, 5).startOfDay();
+    note.refDocId = march;
+    note.lines = {cola(690)};
+    s.app.repo->saveDoc(note);
+    s.holder().set(GstPeriod::month(QDate(2025, 4, 1)));
+    const QString problem = QStringLiteral("HSN 2202 (PCS, 28 %): more returned than sold this period; quantity written as 0");
+
+    for (const QString& location : {QStringLiteral("/gst/gstr1"), QStringLiteral("/gst/hsn_summary")}) {
+        SCOPED_TRACE(location.toStdString());
+        s.app.open(900, location);
+        auto* page = dynamic_cast<GstPage*>(s.app.page());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(GstApp::computed(page));
+        AppFixture::settle();
+        EXPECT_TRUE(page->view().warnings.contains(problem)) << page->view().warnings.join(u'\n').toStdString();
+        auto* lines = page->findChild<QLabel*>(QStringLiteral("gst_warnings_lines"));
+        ASSERT_NE(lines, nullptr);
+        EXPECT_TRUE(lines->isVisible());
+        EXPECT_TRUE(lines->text().contains(problem)) << lines->text().toStdString();
+    }
+    auto* page = dynamic_cast<GstPage*>(s.app.page());
+    auto* side = s.app.find<SegmentedButton>(QStringLiteral("hsn_side"));
+    ASSERT_NE(side, nullptr);
+    QTest::mouseClick(side->segment(QStringLiteral("in")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && page->view().panel.title.contains(u"inward"); }, 10000));
+    EXPECT_FALSE(page->view().warnings.contains(problem));
+}
+
 TEST(WarningsCardTest, ShowsThreeUntilAskedForAll)
 {
     WarningsCard card;

@@ -873,6 +873,52 @@ TEST(IrpReply, ADuplicateIrnRefusalGivesTheRegisteredIrn)
     EXPECT_EQ(other.error, QString());
 }
 
+// A duplicate-IRN refusal: the registered IRN under "InfoDtls", the document named beside it (or, with
+// `inDesc`, in the registered details themselves), or nowhere.
+QString refusal(const QString& registered, const QString& docNo = {}, bool inDesc = false)
+{
+    QString desc = QStringLiteral("{\"AckNo\":112410023456789,\"AckDt\":\"2024-12-10 14:05:00\",\"Irn\":\"%1\"").arg(registered);
+    if (inDesc && !docNo.isEmpty())
+        desc += QStringLiteral(",\"DocDtls\":{\"Typ\":\"INV\",\"No\":\"%1\"}").arg(docNo);
+    desc += u'}';
+    QString out = QStringLiteral("{\"Status\":0,\"ErrorDetails\":[{\"ErrorCode\":\"2150\",\"ErrorMessage\":\"Duplicate IRN\"}],"
+                                 "\"InfoDtls\":[{\"InfCd\":\"DUPIRN\",\"Desc\":%1}]")
+                      .arg(desc);
+    if (!inDesc && !docNo.isEmpty())
+        out += QStringLiteral(",\"DocNo\":\"%1\"").arg(docNo);
+    return out + u'}';
+}
+
+// A refusal's IRN is another bill's unless the refusal says it is this one's: several refusals must
+// each name their document, and one naming another document is refused, as any reply.
+TEST(IrpReply, ARefusalForAnotherBillGivesNoIrn)
+{
+    GstShop s;
+    const Doc doc = numbered(s.doc(DocType::sale, s.registeredId, {}), QStringLiteral("INV-7"));
+    const QString a = QString(64, u'a');
+    const QString b = QString(64, u'b');
+    const QString other = QStringLiteral("This response is for another document.");
+    for (const QString& text : {QStringLiteral("[%1,%2]").arg(refusal(a), refusal(b)),
+                                refusal(a, QStringLiteral("INV-6")),
+                                refusal(a, QStringLiteral("INV-6"), true),
+                                QStringLiteral("[%1,%2]").arg(refusal(a, QStringLiteral("INV-6")), refusal(b, QStringLiteral("INV-8"))),
+                                QStringLiteral("{\"Data\":[%1,%2]}").arg(refusal(a, QStringLiteral("INV-6"), true),
+                                                                         refusal(b, QStringLiteral("INV-8"), true))}) {
+        const gst_export::IrnParse p = gst_export::parseIrpResponse(text, doc);
+        EXPECT_FALSE(p.reply.has_value()) << text.toStdString();
+        EXPECT_EQ(p.error, other) << text.toStdString();
+    }
+    // This bill's own refusal is found in a list beside another's, and a lone one naming it is taken.
+    for (const QString& text : {refusal(a, QStringLiteral("INV-7")), refusal(a, QStringLiteral("INV-7"), true),
+                                QStringLiteral("[%1,%2]").arg(refusal(b, QStringLiteral("INV-6")), refusal(a, QStringLiteral("INV-7")))}) {
+        const gst_export::IrnParse p = gst_export::parseIrpResponse(text, doc);
+        EXPECT_EQ(p.error, QString()) << text.toStdString();
+        ASSERT_TRUE(p.reply.has_value()) << text.toStdString();
+        EXPECT_EQ(p.reply->irn, a);
+        EXPECT_TRUE(p.duplicate);
+    }
+}
+
 TEST(IrpReply, SaveIrnReplacesOnlyItsOwnKeys)
 {
     GstShop s;

@@ -61,12 +61,6 @@ QColor fixedColor(QRgb rgb)
     return theme::argb(rgb);
 }
 
-// A button, menu entry or field label shows "&" only when doubled; a single one would mark a shortcut letter.
-QString amp(QString text)
-{
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
 // Menu buttons show their own icon; the toolkit's small arrow below it would only crowd the bar.
 void noMenuArrow(QWidget* button)
 {
@@ -437,7 +431,7 @@ void DocEditorScreen::buildPage()
         more->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(more);
         const auto entry = [this, menu](const char* label, Icon icon, const QString& action) {
-            QAction* a = menu->addAction(icons::icon(icon, theme::current().text), amp(tx(label)));
+            QAction* a = menu->addAction(icons::icon(icon, theme::current().text), ui::literalAmp(tx(label)));
             a->setObjectName(QStringLiteral("more_") + action);
             connect(a, &QAction::triggered, this, [this, action] { save(action); });
         };
@@ -453,10 +447,10 @@ void DocEditorScreen::buildPage()
     auto* wideRow = new QHBoxLayout(c.wideActions);
     wideRow->setContentsMargins(0, 0, 0, 0);
     wideRow->setSpacing(8);
-    c.barSaveNew = ui::textButton(amp(tx("Save & New")));
+    c.barSaveNew = ui::textButton(ui::literalAmp(tx("Save & New")));
     c.barSaveNew->setObjectName(QStringLiteral("bar_save_new"));
     connect(c.barSaveNew, &QPushButton::clicked, this, [this] { save(QStringLiteral("new")); });
-    c.barSavePrint = ui::outlinedButton(amp(tx("Save & Print")), Icon::print);
+    c.barSavePrint = ui::outlinedButton(ui::literalAmp(tx("Save & Print")), Icon::print);
     c.barSavePrint->setObjectName(QStringLiteral("bar_save_print"));
     connect(c.barSavePrint, &QPushButton::clicked, this, [this] { save(QStringLiteral("print")); });
     c.barSave = ui::filledButton(tx("Save"), Icon::check);
@@ -551,7 +545,7 @@ void DocEditorScreen::buildTitle()
                          DocType::saleReturn}
         : QList<DocType>{DocType::purchase, DocType::purchaseOrder, DocType::purchaseReturn};
     for (DocType type : group) {
-        QAction* a = menu->addAction(icons::icon(typeIcon(type), docColor(type)), amp(typeLabel(type)));
+        QAction* a = menu->addAction(icons::icon(typeIcon(type), docColor(type)), ui::literalAmp(typeLabel(type)));
         a->setObjectName(QStringLiteral("type_") + type.code());
         connect(a, &QAction::triggered, this, [this, type] {
             ui::guard(this, tx("Something went wrong"), [&] { model_->changeType(type); });
@@ -1400,7 +1394,7 @@ QWidget* DocEditorScreen::buildAdjustCard()
     addCharge->setToolTip(tx("Add charge"));
     auto* menu = new QMenu(addCharge);
     for (const char* name : {"Delivery charges", "Packing charges", "Freight", "Installation", "Loading / unloading"}) {
-        QAction* a = menu->addAction(amp(tx(name)));
+        QAction* a = menu->addAction(ui::literalAmp(tx(name)));
         connect(a, &QAction::triggered, this, [this, name] { model_->addCharge(tx(name)); });
     }
     addCharge->setMenu(menu);
@@ -1709,7 +1703,7 @@ QWidget* DocEditorScreen::buildNotesCard()
             model_->setText(DocEditorScreenState::TextField::notes, t);
     });
     body->addWidget(c.notesField);
-    c.termsField = new AppField(amp(tx("Terms & conditions")), {.text = model_->texts().terms, .lines = 4});
+    c.termsField = new AppField(ui::literalAmp(tx("Terms & conditions")), {.text = model_->texts().terms, .lines = 4});
     c.termsField->setObjectName(QStringLiteral("notes_terms"));
     connect(c.termsField, &AppField::changed, this, [this](const QString& t) {
         if (!cards_->quiet)
@@ -1880,10 +1874,10 @@ QWidget* DocEditorScreen::buildSaveButtons()
     body->addWidget(c.saveMain);
     auto* row = new QHBoxLayout;
     row->setSpacing(8);
-    c.saveNew = ui::outlinedButton(amp(tx("Save & New")));
+    c.saveNew = ui::outlinedButton(ui::literalAmp(tx("Save & New")));
     c.saveNew->setObjectName(QStringLiteral("save_new"));
     connect(c.saveNew, &QPushButton::clicked, this, [this] { save(QStringLiteral("new")); });
-    c.savePrint = ui::outlinedButton(amp(tx("Save & Print")));
+    c.savePrint = ui::outlinedButton(ui::literalAmp(tx("Save & Print")));
     c.savePrint->setObjectName(QStringLiteral("save_print"));
     connect(c.savePrint, &QPushButton::clicked, this, [this] { save(QStringLiteral("print")); });
     row->addWidget(c.saveNew, 1);

@@ -5,6 +5,7 @@
 #include "core/i18n.h"
 #include "data/repo.h"
 #include "features/gst/gst_period_bar.h"
+#include "features/gst/gst_problems.h"
 #include "features/gst/report_view.h"
 #include "services/gst_export/gstr1.h"
 #include "services/gst_export/gstr1json.h"
@@ -39,6 +40,7 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -108,20 +110,6 @@ QStringList problemLines(const ExportResult& result)
     return out;
 }
 
-QString businessFixLocation(const QString& problem)
-{
-    return problem.startsWith(u"Business ") ? QStringLiteral("/settings/business") : QString();
-}
-
-QString problemFixLocation(const QString& problem, const QString& docId, const std::optional<QString>& partyId)
-{
-    if (const QString settings = businessFixLocation(problem); !settings.isEmpty())
-        return settings;
-    if ((problem.startsWith(u"Party ") || problem.startsWith(u"Buyer ")) && partyId && !partyId->isEmpty())
-        return QStringLiteral("/parties/") + *partyId + QStringLiteral("/edit");
-    return QStringLiteral("/doc/") + docId + QStringLiteral("/edit");
-}
-
 void DocSelection::load(QList<Doc> candidates, int periodGeneration)
 {
     candidates_ = std::move(candidates);
@@ -174,6 +162,14 @@ bool irnLooksRight(const QString& irn)
     static const QRegularExpression hex64(QStringLiteral("^[0-9a-fA-F]{64}$"));
     const QString t = irn.trimmed();
     return t.isEmpty() || hex64.match(t).hasMatch();
+}
+
+QString irnGroups(const QString& irn)
+{
+    QStringList groups;
+    for (qsizetype at = 0; at < irn.size(); at += 16)
+        groups << irn.mid(at, 16);
+    return groups.join(u' ');
 }
 
 IrnPaste pasteIrn(const QString& clipboard, const Doc& doc)
@@ -521,6 +517,7 @@ struct Gstr1JsonScreen::Result {
     std::shared_ptr<QTemporaryFile> file; // the compact text, written as it was made
     QString preview;                      // the indented text, cut after what the preview draws
     QStringList warnings;
+    QStringList fixAt; // where each warning is mended
     QString fp;
     QString gstin;
     QList<QPair<QString, qsizetype>> counts;
@@ -532,7 +529,6 @@ Gstr1JsonScreen::Gstr1JsonScreen(const AppContext& ctx, QWidget* parent) : GstFi
 {
     setObjectName(QStringLiteral("gstr1_json_screen"));
     warnings_ = new WarningsCard;
-    warnings_->linkTo(ctx_, gst_files::businessFixLocation);
     column()->addWidget(warnings_);
     QVBoxLayout* box = nullptr;
     column()->addWidget(report_view::card(box));
@@ -634,6 +630,8 @@ void Gstr1JsonScreen::load(BackgroundReader& reader, const QString& bizId, const
             r.file->moveToThread(QCoreApplication::instance()->thread()); // the screen's thread lets it go
             r.preview = QString::fromUtf8(preview.data());
             r.warnings = g.warningsFor(split);
+            r.fixAt = gst_problems::fixLocations(repo, bizId, {DocType::sale, DocType::saleReturn}, period.from, period.to,
+                                                 r.warnings);
             r.fp = period.fp();
             r.gstin = g.book->gstin();
             r.gstinValid = gst_export::businessGstinProblem(r.gstin).isEmpty();
@@ -655,6 +653,7 @@ void Gstr1JsonScreen::present(const Result& r)
 {
     file_ = r.file;
     warnings_->setWarnings(r.warnings);
+    warnings_->setTargets(ctx_, r.fixAt);
     fp_->setText(say("Return period (fp)") + QStringLiteral(": ") + r.fp);
     gstin_->setText(QStringLiteral("GSTIN: ") + (r.gstin.isEmpty() ? QStringLiteral("—") : r.gstin));
     const QList<QPushButton*> chips = counts_->findChildren<QPushButton*>();
@@ -710,18 +709,9 @@ JsonResultPage::JsonResultPage(const AppContext& ctx, const QString& title, cons
     for (const DocProblems& d : result.problems) {
         const std::optional<Doc> doc = ctx_.state.repo().doc(d.docId);
         for (const QString& p : d.problems)
-            fixAt << gst_files::problemFixLocation(p, d.docId, doc ? doc->partyId : std::nullopt);
+            fixAt << gst_problems::fixLocation(p, d.docId, doc ? doc->partyId : std::nullopt);
     }
-    warnings->setLineAction([this, fixAt](int index) {
-        ui::guard(this, say("Something went wrong"), [&] {
-            const QString location = fixAt.value(index);
-            if (location.isEmpty())
-                return;
-            if (ui::Overlay* page = ui::topOverlay(this); page && page->isAncestorOf(this))
-                page->dismiss();
-            ctx_.router.push(location);
-        });
-    });
+    warnings->setTargets(ctx_, fixAt);
     column->addWidget(warnings);
     if (problems.isEmpty()) {
         auto* ok = new QFrame;
@@ -983,20 +973,42 @@ IrnDialog* IrnDialog::open(QWidget* screen, const AppContext& ctx, const Doc& do
 void IrnDialog::paste()
 {
     const gst_files::IrnPaste filled = gst_files::pasteIrn(QApplication::clipboard()->text(), doc_);
+    // The portal refused a second IRN and named the one it holds: an IRN the owner has not seen yet,
+    // so it is shown with the bill it goes on and stored only once confirmed.
+    if (filled.duplicate) {
+        confirmRegistered(filled);
+        return;
+    }
+    fill(filled);
+    if (!filled.message.isEmpty())
+        ui::toast(this, filled.message, filled.error);
+}
+
+void IrnDialog::fill(const gst_files::IrnPaste& filled)
+{
     if (filled.irn)
         irn_->setText(*filled.irn);
     if (filled.ackNo)
         ackNo_->setText(*filled.ackNo);
     if (filled.ackDate)
         ackDate_->setText(*filled.ackDate);
-    // The portal refused a second IRN because this bill already has one: that one is the bill's, so it
-    // is stored at once rather than left for the owner to confirm.
-    if (filled.duplicate) {
-        store(filled.message);
-        return;
-    }
-    if (!filled.message.isEmpty())
-        ui::toast(this, filled.message, filled.error);
+}
+
+void IrnDialog::confirmRegistered(const gst_files::IrnPaste& filled)
+{
+    QStringList lines{say("Bill") + QStringLiteral(": ") + doc_.number,
+                      QStringLiteral("IRN: ") + gst_files::irnGroups(filled.irn.value_or(QString())),
+                      say("Ack no") + QStringLiteral(": ") + filled.ackNo.value_or(QString()),
+                      say("Ack date") + QStringLiteral(": ") + filled.ackDate.value_or(QString())};
+    QPointer<IrnDialog> self(this);
+    ui::confirm(this, say("The portal already has an IRN for this bill. Save it?"), say("Save IRN"),
+                [self, filled](bool yes) {
+                    if (!self || !yes)
+                        return;
+                    self->fill(filled);
+                    self->store(filled.message);
+                },
+                {.message = lines.join(u'\n')});
 }
 
 void IrnDialog::save()

@@ -47,13 +47,6 @@ namespace gst_files {
 [[nodiscard]] QString tallyFileName(const Business* business, const GstPeriod& period);
 // The problems of a portal file as "<number>: <problem>" lines, in document order.
 [[nodiscard]] QStringList problemLines(const ExportResult& result);
-// Where a problem of the business's own details is mended (its settings); empty for any other problem.
-[[nodiscard]] QString businessFixLocation(const QString& problem);
-// Where a problem of a bill in a portal file is mended: the business's settings for the business's own
-// details, the form of the bill's party for the party's or buyer's (pincode, state, address, GSTIN),
-// else the bill's editor (vehicle, distance, HSN, number).
-[[nodiscard]] QString problemFixLocation(const QString& problem, const QString& docId,
-                                         const std::optional<QString>& partyId);
 
 // The bills ticked on the e-way bill and e-invoice screens. The ticks are made again from the
 // preselection whenever the period changes (even back to the same one); otherwise they survive
@@ -89,7 +82,7 @@ struct IrnPaste {
     std::optional<QString> ackDate{};
     QString message{}; // the toast: what was filled, or why nothing was
     bool error = false;
-    bool duplicate = false; // the portal had already registered this IRN: it is stored at once
+    bool duplicate = false; // the portal had already registered this IRN: stored once the owner confirms
 };
 // Reads the clipboard's text for the document: a reply for it fills its non-empty values; a bare
 // 64-hex text fills the IRN alone; a reply for another document, a malformed reply or anything else
@@ -97,6 +90,8 @@ struct IrnPaste {
 [[nodiscard]] IrnPaste pasteIrn(const QString& clipboard, const Doc& doc);
 // Whether the IRN text (trimmed) is empty or exactly 64 hexadecimal digits.
 [[nodiscard]] bool irnLooksRight(const QString& irn);
+// The IRN in groups of 16 characters, so that it can be read and wraps in a narrow dialog.
+[[nodiscard]] QString irnGroups(const QString& irn);
 
 } // namespace gst_files
 
@@ -204,7 +199,6 @@ private:
     static constexpr int previewChars = 20000;
     bool splitHsn_ = false;
     bool empty_ = true;
-    bool gstinValid_ = false; // a file without the business's valid GSTIN is never uploaded: not saved
     std::shared_ptr<QTemporaryFile> file_;
     WarningsCard* warnings_;
     QLabel* fp_;
@@ -294,12 +288,15 @@ public:
     [[nodiscard]] QLineEdit* ackNo() const { return ackNo_; }
     [[nodiscard]] QLineEdit* ackDate() const { return ackDate_; }
     [[nodiscard]] ui::Overlay* overlay() const { return overlay_; }
-    // Fills the fields from the clipboard's text; a duplicate-IRN refusal is stored at once.
+    // Fills the fields from the clipboard's text; the IRN of a duplicate-IRN refusal is shown with the
+    // bill's number and stored only when the owner confirms it.
     void paste();
     void save();
 
 private:
     IrnDialog(const AppContext& ctx, const Doc& doc);
+    void fill(const gst_files::IrnPaste& filled);
+    void confirmRegistered(const gst_files::IrnPaste& filled);
     // Stores the three fields, closes the dialog and says `message` on the screen beneath.
     void store(const QString& message);
     const AppContext& ctx_;

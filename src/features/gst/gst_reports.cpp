@@ -7,6 +7,7 @@
 #include "data/repo.h"
 #include "features/gst/gst_files.h"
 #include "features/gst/gst_period_bar.h"
+#include "features/gst/gst_problems.h"
 #include "services/gst_export/gstr3b.h"
 #include "services/gst_export/portalfiles.h"
 #include "state/appstate.h"
@@ -139,7 +140,22 @@ GTable hsnTable(const QList<HsnRow>& rows, const QString& title)
     return t;
 }
 
-QList<GTable> gstr1Tables(const Gstr1& g)
+QString b2clNote(const QDate& first, const QDate& last)
+{
+    const double before = gst_export::b2clLimit(first);
+    const double after = gst_export::b2clLimit(last);
+    if (before == after)
+        return i18n::tr(QStringLiteral("Inter-state sales to unregistered buyers above %1 per invoice."))
+            .arg(calc::inr(before, false));
+    // A period across the change: each invoice is judged by the limit of its own date.
+    QDate change = last;
+    while (change > first && gst_export::b2clLimit(change.addDays(-1)) == after)
+        change = change.addDays(-1);
+    return i18n::tr(QStringLiteral("Inter-state sales to unregistered buyers above %1 per invoice dated before %2, above %3 from then."))
+        .arg(calc::inr(before, false), change.toString(QStringLiteral("dd MMM yyyy")), calc::inr(after, false));
+}
+
+QList<GTable> gstr1Tables(const Gstr1& g, const QDate& first, const QDate& last)
 {
     QList<GTable> out;
 
@@ -153,7 +169,7 @@ QList<GTable> gstr1Tables(const Gstr1& g)
     GTable b2cl{fixed("B2CL"),
                 withTax({text("Invoice no"), text("Date"), text("Place of supply"), {say("Rate"), ColKind::rate}}, true)};
     b2cl.cols.append(money("Invoice value"));
-    b2cl.note = say("Inter-state sales to unregistered buyers above ₹1,00,000 per invoice.");
+    b2cl.note = b2clNote(first, last);
     for (const GstDoc* d : g.b2cl)
         perRate(b2cl.rows, *d, {d->doc.number, dateOf(d->doc.date), posLabel(d->pos)}, true);
     out.append(b2cl);
@@ -203,12 +219,12 @@ QList<GTable> gstr1Tables(const Gstr1& g)
     return out;
 }
 
-GstReportView gstr1View(const Gstr1& g)
+GstReportView gstr1View(const Gstr1& g, const QDate& first, const QDate& last)
 {
     const TaxAmt net = g.netOutward();
     GstReportView v;
     v.panel.title = fixed("GSTR-1");
-    v.panel.tables = gstr1Tables(g);
+    v.panel.tables = gstr1Tables(g, first, last);
     v.panel.summary = {{say("Invoices"), QString::number(g.invoices)},
                        {say("Taxable value (net)"), calc::inr(net.txval)},
                        {say("Total tax (net)"), calc::inr(taxOf(net))},
@@ -245,11 +261,11 @@ GstReportView gstr2View(const GstBook& book)
         const QString gstin = d->ctin();
         const QString who = d->doc.number + QStringLiteral(": ");
         if (!isReturn && gstin.isEmpty() && taxOf(amt) > 0)
-            warnings.append(who + say("supplier GSTIN missing, ITC may not be allowed"));
+            warnings.append(who + QStringLiteral("supplier GSTIN missing, ITC may not be allowed"));
         if (!gstin.isEmpty() && !constants::isValidGstin(gstin))
-            warnings.append(who + say("supplier GSTIN is not valid") + QStringLiteral(" (") + gstin + QLatin1Char(')'));
+            warnings.append(who + QStringLiteral("supplier GSTIN is not valid (%1)").arg(gstin));
         if (!isReturn && invoiceNo.isEmpty())
-            warnings.append(who + say("supplier invoice number missing"));
+            warnings.append(who + QStringLiteral("supplier invoice number missing"));
         sum.add(amt, sign);
         reg.rows.append({dateOf(d->doc.date), isReturn ? say("Debit note") : say("Purchase"), partyOf(*d), gstin,
                          invoiceNo, d->doc.number, posLabel(d->pos), sign * amt.txval, sign * amt.iamt,
@@ -402,12 +418,11 @@ GstReportView hsnView(const GstBook& book, bool inward)
                                  return !l.isCharge && l.hsn.isEmpty();
                              });
             for (const QString& charge : gst_export::chargesWithoutHsn(d))
-                charges << d.doc.number + QStringLiteral(": ") + charge.trimmed() + QLatin1Char(' ')
-                               + say("has no HSN/SAC code; the portal refuses the file");
+                charges << gst_export::chargeHsnProblem(d.doc.number, charge);
         }
     }
     if (itemWithoutHsn)
-        v.warnings << say("Some items have no HSN/SAC code. Add it on the item so the HSN summary is accepted.");
+        v.warnings << QStringLiteral("Some items have no HSN/SAC code. Add it on the item so the HSN summary is accepted.");
     v.warnings << charges;
     // Only sales are filed: the HSN table of GSTR-1 writes such a row with quantity 0.
     if (!inward)
@@ -537,6 +552,16 @@ GstBook book(Repo& repo, const QString& bizId, const GstPeriod& period)
     return gst_export::loadGstBook(repo, bizId, period.from, period.to);
 }
 
+// The view with the place each of its warnings is mended, its bills found by number among the
+// period's sales and credit notes, or purchases and debit notes.
+GstReportView located(GstReportView view, Repo& repo, const QString& bizId, const GstPeriod& period, bool inward)
+{
+    const QList<DocType> types = inward ? QList<DocType>{DocType::purchase, DocType::purchaseReturn}
+                                        : QList<DocType>{DocType::sale, DocType::saleReturn};
+    view.fixAt = gst_problems::fixLocations(repo, bizId, types, period.from, period.to, view.warnings);
+    return view;
+}
+
 } // namespace
 
 Gstr1Screen::Gstr1Screen(const AppContext& ctx, QWidget* parent) : GstPage(ctx, say("GSTR-1"), false, parent)
@@ -552,13 +577,16 @@ Gstr1Screen::Gstr1Screen(const AppContext& ctx, QWidget* parent) : GstPage(ctx, 
 GstPage::Compute Gstr1Screen::job() const
 {
     return [](Repo& repo, const QString& bizId, const GstPeriod& period) {
-        return gst_reports::gstr1View(gst_export::gstr1Of(repo, bizId, period.from, period.to));
+        return located(gst_reports::gstr1View(gst_export::gstr1Of(repo, bizId, period.from, period.to), period.from,
+                                              period.to),
+                       repo, bizId, period, false);
     };
 }
 
 void Gstr1Screen::present(const GstReportView& view)
 {
     warnings_->setWarnings(view.warnings);
+    warnings_->setTargets(ctx_, view.fixAt);
 }
 
 Gstr2Screen::Gstr2Screen(const AppContext& ctx, QWidget* parent)
@@ -573,13 +601,14 @@ Gstr2Screen::Gstr2Screen(const AppContext& ctx, QWidget* parent)
 GstPage::Compute Gstr2Screen::job() const
 {
     return [](Repo& repo, const QString& bizId, const GstPeriod& period) {
-        return gst_reports::gstr2View(book(repo, bizId, period));
+        return located(gst_reports::gstr2View(book(repo, bizId, period)), repo, bizId, period, true);
     };
 }
 
 void Gstr2Screen::present(const GstReportView& view)
 {
     warnings_->setWarnings(view.warnings);
+    warnings_->setTargets(ctx_, view.fixAt);
 }
 
 Gstr3bScreen::Gstr3bScreen(const AppContext& ctx, QWidget* parent) : GstPage(ctx, say("GSTR-3B"), false, parent)
@@ -629,13 +658,14 @@ HsnScreen::HsnScreen(const AppContext& ctx, QWidget* parent) : GstPage(ctx, say(
 GstPage::Compute HsnScreen::job() const
 {
     return [inward = inward_](Repo& repo, const QString& bizId, const GstPeriod& period) {
-        return gst_reports::hsnView(book(repo, bizId, period), inward);
+        return located(gst_reports::hsnView(book(repo, bizId, period), inward), repo, bizId, period, inward);
     };
 }
 
 void HsnScreen::present(const GstReportView& view)
 {
     warnings_->setWarnings(view.warnings);
+    warnings_->setTargets(ctx_, view.fixAt);
 }
 
 // ---- CMP-08 ----

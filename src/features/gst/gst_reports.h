@@ -26,7 +26,8 @@ struct AppContext;
 // Computed off the window's thread; plain values only.
 struct GstReportView {
     PanelContent panel;
-    QStringList warnings{};
+    QStringList warnings{};   // in English; the screen shows them in the current language
+    QStringList fixAt{};      // per warning, the route where it is mended ("" for none)
     int missingHsn = 0;     // HSN rows without a code
     bool composition = false; // the business is a composition dealer
     double rate = 0;        // the composition rate the CMP-08 figures used
@@ -44,9 +45,14 @@ namespace gst_reports {
 // The HSN table of the rows: a missing code reads "—", quantities to 3 decimals and not summed.
 [[nodiscard]] GTable hsnTable(const QList<HsnRow>& rows, const QString& title);
 
-// The seven GSTR-1 tables in chip order: B2B, B2CL, B2CS, CDNR, CDNUR, HSN, Documents.
-[[nodiscard]] QList<GTable> gstr1Tables(const Gstr1& gstr1);
-[[nodiscard]] GstReportView gstr1View(const Gstr1& gstr1);
+// The B2CL table's note for the period's days: the invoice value above which a sale is listed there,
+// by the limit in force on the first and the last day (both named when the period spans the change).
+// Days not given count as today's rules.
+[[nodiscard]] QString b2clNote(const QDate& first, const QDate& last);
+// The seven GSTR-1 tables in chip order: B2B, B2CL, B2CS, CDNR, CDNUR, HSN, Documents; the period's
+// days set the B2CL note.
+[[nodiscard]] QList<GTable> gstr1Tables(const Gstr1& gstr1, const QDate& first = {}, const QDate& last = {});
+[[nodiscard]] GstReportView gstr1View(const Gstr1& gstr1, const QDate& first = {}, const QDate& last = {});
 // The purchase register: bills and debit notes by date, then the expenses with GST, with the checks on
 // suppliers' GSTINs and invoice numbers.
 [[nodiscard]] GstReportView gstr2View(const GstBook& book);

@@ -4,6 +4,7 @@
 #include "core/calc.h"
 #include "core/constants.h"
 #include "core/i18n.h"
+#include "features/gst/gst_problems.h"
 #include "services/files.h"
 #include "services/pdf_fonts.h"
 #include "services/table_pdf.h"
@@ -296,33 +297,27 @@ void WarningsCard::setWarnings(const QStringList& warnings, const QString& title
     redraw();
 }
 
-void WarningsCard::setLineAction(std::function<void(int index)> open, std::function<bool(int index)> linked)
+void WarningsCard::setTargets(const AppContext& ctx, const QStringList& targets)
 {
-    open_ = std::move(open);
-    linked_ = std::move(linked);
-    lines_->setTextFormat(Qt::RichText);
-    lines_->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    lines_->setOpenExternalLinks(false);
-    lines_->setFocusPolicy(Qt::StrongFocus);
-    connect(lines_, &QLabel::linkActivated, this, [this](const QString& link) {
-        bool ok = false;
-        const int index = link.toInt(&ok);
-        if (ok && open_ && index >= 0 && index < warnings_.size())
-            open_(index);
-    });
-    redraw();
-}
-
-void WarningsCard::linkTo(const AppContext& ctx, std::function<QString(const QString& line)> fixAt)
-{
-    setLineAction(
-        [this, &ctx, fixAt](int index) {
+    targets_ = targets;
+    if (!ctx_) {
+        lines_->setTextFormat(Qt::RichText);
+        lines_->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        lines_->setOpenExternalLinks(false);
+        connect(lines_, &QLabel::linkActivated, this, [this](const QString& link) {
+            bool ok = false;
+            const QString target = targets_.value(link.toInt(&ok));
+            if (!ok || target.isEmpty() || !ctx_)
+                return;
             ui::guard(this, say("Something went wrong"), [&] {
-                if (const QString route = fixAt(warnings_.value(index)); !route.isEmpty())
-                    ctx.router.push(route);
+                if (ui::Overlay* page = ui::topOverlay(this); page && page->isAncestorOf(this))
+                    page->dismiss();
+                ctx_->router.push(target);
             });
-        },
-        [this, fixAt](int index) { return !fixAt(warnings_.value(index)).isEmpty(); });
+        });
+    }
+    ctx_ = &ctx;
+    redraw();
 }
 
 void WarningsCard::redraw()
@@ -331,13 +326,20 @@ void WarningsCard::redraw()
     const QString count = QStringLiteral(" (%1)").arg(warnings_.size());
     heading_->setText((title_.isEmpty() ? say("Check before filing") : title_) + count);
     QStringList shown = expanded_ ? warnings_ : warnings_.mid(0, 3);
-    if (open_) {
+    for (QString& line : shown)
+        line = gst_problems::shown(line);
+    if (ctx_) {
+        bool anyLink = false;
         const QString link = theme::current().scheme.primary.name();
-        for (qsizetype i = 0; i < shown.size(); ++i)
-            shown[i] = !linked_ || linked_(int(i))
-                           ? QStringLiteral("• <a href=\"%1\" style=\"color: %2;\">%3</a>").arg(i).arg(link, shown[i].toHtmlEscaped())
-                           : QStringLiteral("• ") + shown[i].toHtmlEscaped();
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            const bool linked = !targets_.value(i).isEmpty();
+            anyLink = anyLink || linked;
+            shown[i] = linked ? QStringLiteral("• <a href=\"%1\" style=\"color: %2;\">%3</a>").arg(i).arg(link, shown[i].toHtmlEscaped())
+                              : QStringLiteral("• ") + shown[i].toHtmlEscaped();
+        }
         lines_->setText(shown.join(QStringLiteral("<br>")));
+        // Tab stops on the lines only when one of them leads somewhere.
+        lines_->setFocusPolicy(anyLink ? Qt::StrongFocus : Qt::NoFocus);
     } else {
         for (QString& line : shown)
             line.prepend(QStringLiteral("• "));

@@ -111,21 +111,20 @@ class WarningsCard : public QFrame {
     Q_OBJECT
 public:
     explicit WarningsCard(QWidget* parent = nullptr);
+    // The lines are given in English, as the returns and files make them, and shown in the current
+    // language (gst_problems::shown).
     void setWarnings(const QStringList& warnings, const QString& title = {});
-    // Makes each line a link (reached by Tab, followed by Enter or a click) that calls `open` with the
-    // line's index, so that a problem leads to where it is fixed; with `linked`, only the lines it
-    // accepts are links and the others stay plain text.
-    void setLineAction(std::function<void(int index)> open, std::function<bool(int index)> linked = {});
-    // Makes the lines that `fixAt` gives a route for links that open that route.
-    void linkTo(const AppContext& ctx, std::function<QString(const QString& line)> fixAt);
+    // Makes each line with a target (a route, same index as the lines; "" for none) a link, reached by
+    // Tab and followed by Enter or a click, that opens its route, so that a problem leads to where it is
+    // fixed; a page that holds the card as an overlay closes first. Lines without a target stay text.
+    void setTargets(const AppContext& ctx, const QStringList& targets);
     [[nodiscard]] bool expanded() const { return expanded_; }
-    [[nodiscard]] const QStringList& warnings() const { return warnings_; }
 
 private:
     void redraw();
-    std::function<void(int)> open_;
-    std::function<bool(int)> linked_;
+    const AppContext* ctx_ = nullptr;
     QStringList warnings_;
+    QStringList targets_;
     QString title_;
     bool expanded_ = false;
     QLabel* heading_;

@@ -111,7 +111,7 @@ TallyScreen::TallyScreen(const AppContext& ctx, QWidget* parent) : QWidget(paren
     };
     static const char* const keys[] = {"sales", "purchases", "notes", "payments"};
     for (int i = 0; i < 4; ++i) {
-        auto* chip = new QPushButton(say(kinds[i].first));
+        auto* chip = new QPushButton(ui::literalAmp(say(kinds[i].first)));
         chip->setObjectName(QStringLiteral("tally_chip_") + QString::fromLatin1(keys[i]));
         ui::setKind(chip, "chip");
         ui::setFlag(chip, "selected", true);

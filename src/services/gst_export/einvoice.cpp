@@ -307,39 +307,6 @@ bool hasIrn(const QJsonObject& o)
     return o.contains(QLatin1String("Irn")) || o.contains(QLatin1String("irn"));
 }
 
-// The reply objects inside a value: the object carrying "Irn" itself, or what is wrapped under
-// "Data"/"data"/"result"/"Result" (an object or JSON text); every element of a list.
-void collect(const QJsonValue& v, QList<QJsonObject>& out, int depth = 0)
-{
-    if (depth > 8)
-        return;
-    if (v.isArray()) {
-        for (const QJsonValue& e : v.toArray())
-            collect(e, out, depth + 1);
-        return;
-    }
-    if (!v.isObject())
-        return;
-    const QJsonObject o = v.toObject();
-    if (hasIrn(o)) {
-        out << o;
-        return;
-    }
-    for (const char* key : {"Data", "data", "result", "Result"}) {
-        QJsonValue inner = o.value(QLatin1String(key));
-        if (inner.isString()) {
-            const auto decoded = tryJson(inner.toString());
-            if (!decoded)
-                continue;
-            inner = *decoded;
-        }
-        const qsizetype before = out.size();
-        collect(inner, out, depth + 1);
-        if (out.size() > before)
-            return;
-    }
-}
-
 // What a reply says of its document: number, type and date where it carries them.
 struct ReplyDoc {
     QString number, type, date;
@@ -390,16 +357,9 @@ ReplyDoc replyDoc(const QJsonObject& o)
 }
 
 // The registered IRN of a duplicate-IRN refusal (error 2150): the portal names it, with its
-// acknowledgement, under "InfoDtls" as "DUPIRN" (its "Desc" an object or JSON text).
-std::optional<QJsonObject> duplicateIrn(const QJsonValue& v, int depth = 0)
+// acknowledgement, under "InfoDtls" as "DUPIRN" (its "Desc" an object, a list or JSON text).
+std::optional<QJsonObject> registeredIrn(const QJsonObject& o)
 {
-    if (depth > 8)
-        return std::nullopt;
-    if (v.isArray()) {
-        const QJsonArray a = v.toArray();
-        return a.isEmpty() ? std::nullopt : duplicateIrn(a.first(), depth + 1);
-    }
-    const QJsonObject o = v.toObject();
     for (const QJsonValue& info : o.value(QLatin1String("InfoDtls")).toArray()) {
         const QJsonObject i = info.toObject();
         if (i.value(QLatin1String("InfCd")).toString().trimmed().compare(QLatin1String("DUPIRN"), Qt::CaseInsensitive) != 0)
@@ -414,17 +374,56 @@ std::optional<QJsonObject> duplicateIrn(const QJsonValue& v, int depth = 0)
         if (desc.isObject() && hasIrn(desc.toObject()))
             return desc.toObject();
     }
+    return std::nullopt;
+}
+
+// One reply found in a pasted text: the object carrying the IRN, the document it names, and whether
+// it is a duplicate-IRN refusal.
+struct Found {
+    QJsonObject reply;
+    ReplyDoc named;
+    bool duplicate = false;
+};
+
+// The replies inside a value: an object carrying "Irn" itself, a duplicate-IRN refusal, or what is
+// wrapped under "Data"/"data"/"result"/"Result" (an object or JSON text); every element of a list. A
+// refusal names its document in the registered IRN's details or, failing that, beside them.
+void collect(const QJsonValue& v, QList<Found>& out, int depth = 0)
+{
+    if (depth > 8)
+        return;
+    if (v.isArray()) {
+        for (const QJsonValue& e : v.toArray())
+            collect(e, out, depth + 1);
+        return;
+    }
+    if (!v.isObject())
+        return;
+    const QJsonObject o = v.toObject();
+    if (hasIrn(o)) {
+        out << Found{o, replyDoc(o)};
+        return;
+    }
+    if (const auto registered = registeredIrn(o)) {
+        ReplyDoc named = replyDoc(*registered);
+        if (named.number.isEmpty())
+            named = replyDoc(o);
+        out << Found{*registered, named, true};
+        return;
+    }
     for (const char* key : {"Data", "data", "result", "Result"}) {
         QJsonValue inner = o.value(QLatin1String(key));
         if (inner.isString()) {
             const auto decoded = tryJson(inner.toString());
-            inner = decoded ? *decoded : QJsonValue();
+            if (!decoded)
+                continue;
+            inner = *decoded;
         }
-        if (inner.isObject() || inner.isArray())
-            if (auto found = duplicateIrn(inner, depth + 1))
-                return found;
+        const qsizetype before = out.size();
+        collect(inner, out, depth + 1);
+        if (out.size() > before)
+            return;
     }
-    return std::nullopt;
 }
 
 bool matches(const ReplyDoc& r, const Doc& doc)
@@ -468,25 +467,18 @@ IrnParse parseIrpResponse(const QString& text, const Doc& doc)
     const auto value = tryJson(text);
     if (!value)
         return {};
-    QList<QJsonObject> replies;
+    QList<Found> replies;
     collect(*value, replies);
-    bool duplicate = false;
-    if (replies.isEmpty()) {
-        if (const auto registered = duplicateIrn(*value)) {
-            replies << *registered;
-            duplicate = true;
-        }
-    }
     if (replies.isEmpty())
         return {};
 
     // A reply that names its document (itself or in the invoice it signed) is taken only for that
     // document; a lone reply that names none is taken as this document's; among several replies
-    // only the one naming this document is.
-    const QJsonObject* chosen = nullptr;
-    for (const QJsonObject& r : replies) {
-        const ReplyDoc named = replyDoc(r);
-        if (named.number.isEmpty() ? replies.size() == 1 : matches(named, doc)) {
+    // only the one naming this document is. A refusal's registered IRN is held to the same rules: it
+    // may belong to another bill of the same paste.
+    const Found* chosen = nullptr;
+    for (const Found& r : replies) {
+        if (r.named.number.isEmpty() ? replies.size() == 1 : matches(r.named, doc)) {
             chosen = &r;
             break;
         }
@@ -494,8 +486,10 @@ IrnParse parseIrpResponse(const QString& text, const Doc& doc)
     if (!chosen)
         return {std::nullopt, QStringLiteral("This response is for another document.")};
 
-    IrnReply reply{firstOf(*chosen, {"Irn", "irn"}).trimmed(), firstOf(*chosen, {"AckNo", "ackNo", "ack_no"}).trimmed(),
-                   firstOf(*chosen, {"AckDt", "ackDt", "ack_date"}).trimmed()};
+    const QJsonObject& found = chosen->reply;
+    const bool duplicate = chosen->duplicate;
+    IrnReply reply{firstOf(found, {"Irn", "irn"}).trimmed(), firstOf(found, {"AckNo", "ackNo", "ack_no"}).trimmed(),
+                   firstOf(found, {"AckDt", "ackDt", "ack_date"}).trimmed()};
     static const QRegularExpression irnForm(QStringLiteral("^[0-9a-fA-F]{64}$"));
     static const QRegularExpression ackForm(QStringLiteral("^[0-9]{1,20}$"));
     if (!irnForm.match(reply.irn).hasMatch())

@@ -60,9 +60,11 @@ struct IrnParse {
 // reply object, one wrapped under "Data"/"data"/"result"/"Result" (as an object or as JSON text), or a
 // list of replies, of which only the one for this document (its number, and its type and date where
 // the reply carries them, itself or in the payload of its signed invoice) is taken; a lone reply that
-// names no document is taken. A duplicate-IRN refusal gives the IRN it names, marked `duplicate`. A
-// text that is not a reply gives neither a reply nor an error; a reply for another document, or a
-// malformed IRN, acknowledgement number or date, gives an error.
+// names no document is taken. A duplicate-IRN refusal counts as a reply under the same rules (named by
+// the registered IRN's details or the refusal around them) and gives the IRN it names, marked
+// `duplicate`: an IRN the owner has not seen, to be stored only once confirmed. A text that is not a
+// reply gives neither a reply nor an error; a reply for another document, or a malformed IRN,
+// acknowledgement number or date, gives an error.
 [[nodiscard]] IrnParse parseIrpResponse(const QString& text, const Doc& doc);
 // Stores the three values in the document's extra data (trimmed; an empty value removes its key),
 // keeping every other key. Nothing happens for an unknown document. Database errors reach the caller.

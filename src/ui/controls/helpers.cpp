@@ -66,6 +66,11 @@ void retirePaneView(QStackedWidget* pane, QWidget* view)
     view->deleteLater();
 }
 
+QString literalAmp(QString text)
+{
+    return text.replace(u'&', QStringLiteral("&&"));
+}
+
 bool isWideWidth(int width) { return width >= 900; }
 bool isTabletWidth(int width) { return width >= 600; }
 

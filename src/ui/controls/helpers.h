@@ -40,6 +40,10 @@ void retirePaneView(QStackedWidget* pane, View*& view)
 // running into it.
 void selectAllOnFocus(QLineEdit* edit);
 
+// The text as a button, menu entry or field label shows it: "&" doubled, since a single one would
+// mark a shortcut letter and vanish.
+[[nodiscard]] QString literalAmp(QString text);
+
 // Size classes of a window width: wide from 900, tablet from 600.
 [[nodiscard]] bool isWideWidth(int width);
 [[nodiscard]] bool isTabletWidth(int width);

@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -274,6 +275,34 @@ TEST(DocEditorScreen, CardsFollowTheDocument)
         codes << pos->itemData(i).toString();
     EXPECT_EQ(codes.mid(codes.size() - 3), (QStringList{QStringLiteral("38"), QStringLiteral("96"), QStringLiteral("97")}));
     EXPECT_EQ(pos->itemText(codes.size() - 2), QStringLiteral("96-Other Country"));
+}
+
+// A charge chosen from the "Add charge" menu takes the code its name was last given, as a typed one does.
+TEST(DocEditorScreen, AChargeFromTheMenuTakesItsLastCode)
+{
+    AppFixture app;
+    Shop shop(app);
+    Doc earlier = app.repo->newDoc(shop.bizId, DocType::sale);
+    earlier.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 1, .rate = 40}};
+    earlier.charges = {Charge{.name = QStringLiteral("Freight"), .amount = 50, .taxRate = 18, .hsn = QStringLiteral("996511")}};
+    app.repo->saveDoc(earlier);
+
+    app.open(1200, QStringLiteral("/doc/new?type=sale&party=") + shop.customerId);
+    auto* add = app.find<QPushButton>(QStringLiteral("adjust_add_charge"));
+    ASSERT_NE(add, nullptr);
+    ASSERT_NE(add->menu(), nullptr);
+    QAction* freight = nullptr;
+    for (QAction* a : add->menu()->actions())
+        if (a->text() == u"Freight")
+            freight = a;
+    ASSERT_NE(freight, nullptr);
+    freight->trigger();
+    AppFixture::settle();
+    ASSERT_EQ(shop.editor()->model().doc().charges.size(), 1);
+    EXPECT_EQ(shop.editor()->model().doc().charges[0].hsn, QStringLiteral("996511"));
+    auto* hsn = app.find<QLineEdit>(QStringLiteral("charge_hsn"));
+    ASSERT_NE(hsn, nullptr);
+    EXPECT_EQ(hsn->text(), QStringLiteral("996511"));
 }
 
 TEST(DocEditorScreen, EachSaveActionLeavesForItsPlace)

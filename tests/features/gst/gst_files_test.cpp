@@ -4,6 +4,7 @@
 #include "features/gst/gst_files.h"
 #include "features/gst/gst_hub.h"
 #include "features/gst/gst_period_bar.h"
+#include "features/gst/gst_problems.h"
 #include "features/gst/report_view.h"
 #include "features/gst/tally_screen.h"
 
@@ -324,7 +325,7 @@ TEST(PortalProblems, EachProblemLeadsToWhereItIsFixed)
              {"Party pincode missing.", std::nullopt, "/doc/d1/edit"},
          }) {
         SCOPED_TRACE(c.problem);
-        EXPECT_EQ(gst_files::problemFixLocation(QString::fromUtf8(c.problem), QStringLiteral("d1"), c.party),
+        EXPECT_EQ(gst_problems::fixLocation(QString::fromUtf8(c.problem), QStringLiteral("d1"), c.party),
                   QString::fromLatin1(c.location));
     }
 }
@@ -575,7 +576,7 @@ TEST(IrnDialogTest, FillsOnlyFromThisBillsReplyAndSavesOrRemoves)
                   QStringList());
 }
 
-TEST(IrnDialogTest, ADuplicateIrnReplyIsStoredAtOnce)
+TEST(IrnDialogTest, ADuplicateIrnReplyIsStoredOnlyOnceConfirmed)
 {
     // The portal refused a second IRN (2150) and named the one it had registered for this bill.
     EinvoiceShop s;
@@ -584,13 +585,45 @@ TEST(IrnDialogTest, ADuplicateIrnReplyIsStoredAtOnce)
     page->openIrn(s.first);
     auto* dialog = s.app.window->findChild<IrnDialog*>();
     ASSERT_NE(dialog, nullptr);
-    QApplication::clipboard()->setText(
+    const QString number = s.doc(s.first).number;
+    const QString refusal =
         QStringLiteral("{\"Status\":0,\"ErrorDetails\":[{\"ErrorCode\":\"2150\",\"ErrorMessage\":\"Duplicate IRN\"}],"
                        "\"InfoDtls\":[{\"InfCd\":\"DUPIRN\",\"Desc\":{\"AckNo\":112410023456789,"
-                       "\"AckDt\":\"2025-03-03 14:05:00\",\"Irn\":\"%1\"}}]}")
-            .arg(irn64));
+                       "\"AckDt\":\"2025-03-03 14:05:00\",\"Irn\":\"%1\"}}],\"DocNo\":\"%2\"}");
+    const auto prompt = [&] { return s.app.window->findChild<ui::Overlay*>(QStringLiteral("confirm")); };
+    const auto answer = [&](const char* button) {
+        ui::Overlay* overlay = prompt();
+        ASSERT_NE(overlay, nullptr);
+        auto* b = overlay->findChild<QPushButton*>(QString::fromLatin1(button));
+        ASSERT_NE(b, nullptr);
+        b->click();
+        AppFixture::settle();
+    };
+
+    // Another bill's refusal is refused outright: no prompt, nothing stored.
+    QApplication::clipboard()->setText(refusal.arg(irn64, s.doc(s.second).number));
     dialog->paste();
     AppFixture::settle();
+    EXPECT_EQ(prompt(), nullptr);
+    EXPECT_TRUE(dialog->irn()->text().isEmpty());
+
+    // This bill's own: the prompt shows the bill, the IRN and the acknowledgement before anything is kept.
+    QApplication::clipboard()->setText(refusal.arg(irn64, number));
+    dialog->paste();
+    AppFixture::settle();
+    ASSERT_NE(prompt(), nullptr);
+    const QString shown = prompt()->findChild<QLabel*>(QStringLiteral("dialog_message"))->text().remove(u' ');
+    for (const QString& part : {number, irn64, QStringLiteral("112410023456789"), QStringLiteral("2025-03-0314:05:00")})
+        EXPECT_TRUE(shown.contains(part)) << part.toStdString() << " not in " << shown.toStdString();
+    answer("dialog_cancel");
+    EXPECT_EQ(prompt(), nullptr);
+    EXPECT_FALSE(s.doc(s.first).extra.contains(u"irn")) << "declined, yet stored";
+    EXPECT_TRUE(dialog->irn()->text().isEmpty());
+    ASSERT_EQ(s.app.window->findChild<IrnDialog*>(), dialog);
+
+    dialog->paste();
+    AppFixture::settle();
+    answer("dialog_ok");
     const Doc stored = s.doc(s.first);
     EXPECT_EQ(stored.extra.value(u"irn").toString(), irn64);
     EXPECT_EQ(stored.extra.value(u"ack_no").toString(), QStringLiteral("112410023456789"));
@@ -706,6 +739,28 @@ TEST(TallyScreenTest, StoresNamesOnEveryExportAndSavesOnlyVouchers)
     auto* again = dynamic_cast<TallyScreen*>(s.app.page());
     ASSERT_NE(again, nullptr);
     EXPECT_TRUE(again->findChild<QCheckBox*>(QStringLiteral("tally_split"))->isChecked());
+}
+
+// What a button shows of its text: "&&" as "&", a single "&" marking the next letter dropped.
+QString drawnText(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && i + 1 < text.size())
+            ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+TEST(TallyScreenTest, ChipsShowTheirAmpersand)
+{
+    GstApp s(QDateTime(QDate(2024, 5, 10), QTime(10, 0)));
+    s.app.open(900, QStringLiteral("/gst/tally_xml"));
+    auto* page = dynamic_cast<TallyScreen*>(s.app.page());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(drawnText(page->chip(QStringLiteral("payments"))->text()), QStringLiteral("Receipts & payments"));
+    EXPECT_EQ(drawnText(page->chip(QStringLiteral("notes"))->text()), QStringLiteral("Credit / debit notes"));
 }
 
 TEST(GstHubTest, ViewFollowsTheGstType)

@@ -13,6 +13,8 @@
 #include "features/gst/gst_hub.h"
 #include "features/gst/gst_reports.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QTest>
@@ -172,9 +174,21 @@ TEST(GstPictures, HubAndFileScreens)
                             EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("gst-tally-result-") + suffix));
                         }
                         if (bills && QString::fromLatin1(key) == u"einvoice_json" && !bills->selection().candidates().isEmpty()) {
-                            bills->openIrn(bills->selection().candidates().front().id);
+                            const Doc& bill = bills->selection().candidates().front();
+                            bills->openIrn(bill.id);
                             AppFixture::settle();
                             EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("gst-irn-dialog-") + suffix));
+                            // The portal's refusal of a second IRN, naming the one it holds for this bill.
+                            QApplication::clipboard()->setText(
+                                QStringLiteral("{\"Status\":0,\"ErrorDetails\":[{\"ErrorCode\":\"2150\"}],\"InfoDtls\":[{\"InfCd\":"
+                                               "\"DUPIRN\",\"Desc\":{\"AckNo\":112510023456789,\"AckDt\":\"2025-05-06 14:05:00\","
+                                               "\"Irn\":\"%1\"}}],\"DocNo\":\"%2\"}")
+                                    .arg(QStringLiteral("a5c12dca80e743321740b001fd70953e8738d109865d28ba4013750f2046f229"),
+                                         bill.number));
+                            if (auto* irn = app.window->findChild<IrnDialog*>())
+                                irn->paste();
+                            AppFixture::settle();
+                            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("gst-irn-confirm-") + suffix));
                         }
                     }
                 }

@@ -1,6 +1,7 @@
 // The GST report screens inside the whole application: the period bar, the table panel's limit,
 // total and exports, and the GSTR-1, GSTR-3B and CMP-08 screens over a real database.
 #include "features/gst/gst_period_bar.h"
+#include "features/gst/gst_problems.h"
 #include "features/gst/gst_reports.h"
 #include "features/gst/report_view.h"
 
@@ -14,12 +15,15 @@
 #include "ui/controls/segmentedbutton.h"
 #include "ui/controls/simpletable.h"
 #include "ui/dialogs.h"
+#include "ui/router.h"
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -224,6 +228,122 @@ TEST(Gstr1ScreenTest, ComputesOnceForABurstAndNeverForAResizeOrWhileHidden)
     AppFixture::settle();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && page->view().panel.summary[0].second == u"7"; }, 10000));
     EXPECT_EQ(BackgroundReader::jobsStarted(), covered + 2);
+}
+
+// The links of a warnings card: each line's text by its link, in order.
+QList<std::pair<QString, QString>> linksOf(const QLabel* lines)
+{
+    static const QRegularExpression anchor(QStringLiteral(R"re(<a href="(\d+)"[^>]*>([^<]*)</a>)re"));
+    QList<std::pair<QString, QString>> out;
+    for (auto it = anchor.globalMatch(lines->text()); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        out.append({m.captured(1), m.captured(2)});
+    }
+    return out;
+}
+
+// Every check before filing is a link reached by Tab that opens the place it names: the bill for its
+// missing codes, the buyer's form for a GSTIN the portal refuses.
+TEST(Gstr1ScreenTest, EachProblemLineOpensItsPlace)
+{
+    GstApp s(QDateTime(QDate(2025, 5, 10), QTime(10, 0)));
+    const QString buyer = s.app.repo->saveParty(Party{.businessId = s.bizId, .name = QStringLiteral("Kiran Stores"),
+                                                      .gstin = QStringLiteral("27KIRAN"), .stateCode = QStringLiteral("27")});
+    Doc wrongGstin(s.bizId, DocType::sale);
+    wrongGstin.date = QDate(2025, 4, 3).startOfDay();
+    wrongGstin.partyId = buyer;
+    wrongGstin.partyName = QStringLiteral("Kiran Stores");
+    wrongGstin.partyGstin = QStringLiteral("27KIRAN");
+    wrongGstin.lines = {GstApp::line(500, 5)};
+    const QString gstinBill = s.app.repo->saveDoc(wrongGstin);
+    DocLine noCode = GstApp::line(800, 5);
+    noCode.hsn.reset();
+    Doc noHsn(s.bizId, DocType::sale);
+    noHsn.date = QDate(2025, 4, 9).startOfDay();
+    noHsn.lines = {noCode};
+    noHsn.charges = {Charge{.name = QStringLiteral("Freight"), .amount = 100, .taxRate = 18}};
+    const QString hsnBill = s.app.repo->saveDoc(noHsn);
+    const QString gstinNumber = s.app.repo->doc(gstinBill)->number;
+    const QString hsnNumber = s.app.repo->doc(hsnBill)->number;
+
+    s.app.open(900, QStringLiteral("/gst/gstr1"));
+    auto* page = dynamic_cast<GstPage*>(s.app.page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(GstApp::computed(page));
+    auto* lines = page->findChild<QLabel*>(QStringLiteral("gst_warnings_lines"));
+    ASSERT_NE(lines, nullptr);
+    ASSERT_EQ(linksOf(lines).size(), 3) << lines->text().toStdString();
+
+    // Tab from the top of the page comes to the lines.
+    s.app.window->activateWindow();
+    page->setFocus();
+    for (int i = 0; i < 80 && QApplication::focusWidget() != lines; ++i)
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), lines) << "the problem lines are not reached by Tab";
+
+    struct Case {
+        QString line;
+        QString location;
+    };
+    const Case cases[] = {
+        {gstinNumber + QStringLiteral(": GSTIN \"27KIRAN\" is not valid, reported as unregistered (B2C)."),
+         QStringLiteral("/parties/") + buyer + QStringLiteral("/edit")},
+        {hsnNumber + QStringLiteral(": HSN/SAC missing on some items."), QStringLiteral("/doc/") + hsnBill + QStringLiteral("/edit")},
+        {hsnNumber + QStringLiteral(": Freight has no HSN/SAC code; the portal refuses the file"),
+         QStringLiteral("/doc/") + hsnBill + QStringLiteral("/edit")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        page = dynamic_cast<GstPage*>(s.app.page());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy(); }, 10000));
+        lines = page->findChild<QLabel*>(QStringLiteral("gst_warnings_lines"));
+        QString link;
+        for (const auto& [href, text] : linksOf(lines))
+            if (text == c.line.toHtmlEscaped())
+                link = href;
+        ASSERT_FALSE(link.isEmpty()) << lines->text().toStdString();
+        Q_EMIT lines->linkActivated(link);
+        AppFixture::settle();
+        EXPECT_EQ(s.app.router->location(), c.location);
+        s.app.router->pop();
+        AppFixture::settle();
+    }
+}
+
+// A problem line reads in Hindi on a Hindi screen: the bill's number stays, the text is the table's
+// with the values put back.
+TEST(WarningsCardTest, ProblemLinesReadInHindi)
+{
+    i18n::setCurrentLang(QStringLiteral("hi"));
+    WarningsCard card;
+    card.setWarnings({QStringLiteral("INV-4: HSN/SAC missing on some items.")});
+    EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("gst_warnings_lines"))->text(),
+              QString::fromUtf8("• INV-4: कुछ आइटम पर HSN/SAC नहीं है।"));
+
+    struct Case {
+        const char* english;
+        const char* hindi;
+    };
+    const Case cases[] = {
+        {"INV-8: Freight has no HSN/SAC code; the portal refuses the file", "INV-8: भाड़ा का HSN/SAC कोड नहीं है; पोर्टल यह फ़ाइल नहीं लेगा"},
+        {"INV-2: GSTIN \"27KIRAN\" is not valid, reported as unregistered (B2C).",
+         "INV-2: GSTIN \"27KIRAN\" सही नहीं है, बिना रजिस्ट्रेशन (B2C) के रूप में दिखाया गया।"},
+        {"INV-9 is written as \"INV-9\", the same as inv-9: the portal refuses a repeated number.",
+         "INV-9 को \"INV-9\" लिखा गया है, inv-9 जैसा ही: पोर्टल दोहराया गया नंबर नहीं लेता।"},
+        {"SHOP/2024-25/000123456: number is longer than 16 characters; the portal files keep only the first 16.",
+         "SHOP/2024-25/000123456: नंबर 16 अक्षरों से लंबा है; पोर्टल की फ़ाइलों में सिर्फ़ पहले 16 रहते हैं।"},
+        {"PB-7: supplier GSTIN is not valid (27XX)", "PB-7: सप्लायर का GSTIN सही नहीं है (27XX)"},
+        {"INV-3: Distance 5200 km is over the portal's limit of 4,000 km: sent as 0, so the portal will calculate it "
+         "from the pincodes. Correct it on the bill.",
+         "INV-3: दूरी 5200 km पोर्टल की 4,000 km की सीमा से ज़्यादा है: 0 भेजी गई, पोर्टल पिनकोड से इसे निकालेगा। बिल पर इसे ठीक करें।"},
+        // A text the table does not hold stays as it is.
+        {"INV-5: something new", "INV-5: something new"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(gst_problems::shown(QString::fromUtf8(c.english)), QString::fromUtf8(c.hindi)) << c.english;
+    i18n::setCurrentLang(QStringLiteral("en"));
+    EXPECT_EQ(gst_problems::shown(QString::fromUtf8(cases[0].english)), QString::fromUtf8(cases[0].english));
 }
 
 TEST(Gstr3bScreenTest, PdfIsPortraitA4NamedForTheMonth)

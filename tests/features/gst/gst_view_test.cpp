@@ -158,6 +158,31 @@ TEST(Gstr1Tables, UnregisteredTablesAreIgstOnlyAndNamePartylessBuyers)
     EXPECT_EQ(b2cl.rows.size(), 1);
 }
 
+// The B2CL note names the limit of the period's dates, as the split itself does: ₹2,50,000 up to July
+// 2024, ₹1,00,000 from August; a period across the change names both.
+TEST(Gstr1Tables, TheB2clNoteFollowsThePeriodsLimit)
+{
+    i18n::setCurrentLang(QStringLiteral("en"));
+    struct Case {
+        QDate first, last;
+        const char* note;
+    };
+    const Case cases[] = {
+        {QDate(2024, 7, 1), QDate(2024, 7, 31), "Inter-state sales to unregistered buyers above ₹2,50,000 per invoice."},
+        {QDate(2024, 8, 1), QDate(2024, 8, 31), "Inter-state sales to unregistered buyers above ₹1,00,000 per invoice."},
+        {QDate(2023, 4, 1), QDate(2024, 3, 31), "Inter-state sales to unregistered buyers above ₹2,50,000 per invoice."},
+        {QDate(2024, 7, 1), QDate(2024, 9, 30),
+         "Inter-state sales to unregistered buyers above ₹2,50,000 per invoice dated before 01 Aug 2024, above ₹1,00,000 from then."},
+    };
+    GstShop s;
+    const auto book = std::make_shared<const GstBook>(s.book());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first.toString(Qt::ISODate).toStdString());
+        const GstReportView v = gst_reports::gstr1View(gst_export::buildGstr1(book, {}), c.first, c.last);
+        EXPECT_EQ(v.panel.tables.at(1).note, QString::fromUtf8(c.note));
+    }
+}
+
 TEST(Gstr2Register, DebitNotesExpensesAndSupplierChecks)
 {
     i18n::setCurrentLang(QStringLiteral("en"));

@@ -199,6 +199,7 @@ private:
     static constexpr int previewChars = 20000;
     bool splitHsn_ = false;
     bool empty_ = true;
+    bool gstinValid_ = false; // a file without the business's valid GSTIN is never uploaded: not saved
     std::shared_ptr<QTemporaryFile> file_;
     WarningsCard* warnings_;
     QLabel* fp_;

@@ -119,6 +119,7 @@ public:
     // fixed; a page that holds the card as an overlay closes first. Lines without a target stay text.
     void setTargets(const AppContext& ctx, const QStringList& targets);
     [[nodiscard]] bool expanded() const { return expanded_; }
+    [[nodiscard]] const QStringList& warnings() const { return warnings_; }
 
 private:
     void redraw();

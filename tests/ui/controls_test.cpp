@@ -276,6 +276,47 @@ TEST_F(DialogsTest, ConfirmAnswersOnceForEachWayOfClosing)
     }
 }
 
+// A danger question opens on "Cancel", so that Enter or Space pressed out of habit keeps the work; the
+// keyboard reaches the confirming answer only by moving to it. A plain question opens on its answer.
+TEST_F(DialogsTest, ConfirmOpensOnTheSafeAnswerOfADangerQuestion)
+{
+    struct Case {
+        const char* name;
+        bool danger;
+        QList<int> keys; // pressed in turn where the keyboard is
+        bool answer;
+    };
+    const std::vector<Case> cases{
+        {"danger, Enter", true, {Qt::Key_Return}, false},
+        {"danger, keypad Enter", true, {Qt::Key_Enter}, false},
+        {"danger, Space", true, {Qt::Key_Space}, false},
+        {"danger, Escape", true, {Qt::Key_Escape}, false},
+        {"danger, Tab to the answer, Enter", true, {Qt::Key_Tab, Qt::Key_Return}, true},
+        {"danger, Tab to the answer, Escape", true, {Qt::Key_Tab, Qt::Key_Escape}, false},
+        {"plain, Enter", false, {Qt::Key_Return}, true},
+        {"plain, Space", false, {Qt::Key_Space}, true},
+        {"plain, Escape", false, {Qt::Key_Escape}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<bool> answers;
+        ui::Overlay* o = ui::confirm(&window, "Replace all data with this backup?", "Restore",
+                                     [&](bool yes) { answers << yes; }, {.danger = c.danger});
+        QApplication::setActiveWindow(&window);
+        auto* cancel = in<QPushButton>(o, "dialog_cancel");
+        auto* ok = in<QPushButton>(o, "dialog_ok");
+        QPushButton* safe = c.danger ? cancel : ok;
+        EXPECT_EQ(QApplication::focusWidget(), safe);
+        EXPECT_TRUE(safe->isDefault());
+        EXPECT_FALSE((c.danger ? ok : cancel)->isDefault());
+        for (int key : c.keys)
+            QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+        EXPECT_EQ(answers, QList<bool>{c.answer});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(ui::openOverlays(&window).isEmpty());
+    }
+}
+
 TEST_F(DialogsTest, PromptTextAnswersTheTypedTextOrNothing)
 {
     std::vector<std::optional<QString>> answers;

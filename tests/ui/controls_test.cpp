@@ -1,5 +1,6 @@
 #include "core/i18n.h"
 #include "ui/controls/appfield.h"
+#include "ui/controls/apppage.h"
 #include "ui/controls/datefield.h"
 #include "ui/controls/daterangebutton.h"
 #include "ui/controls/fieldrow.h"
@@ -14,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -314,6 +316,55 @@ TEST_F(DialogsTest, ConfirmOpensOnTheSafeAnswerOfADangerQuestion)
         EXPECT_EQ(answers, QList<bool>{c.answer});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(ui::openOverlays(&window).isEmpty());
+    }
+}
+
+// Escape on a page with a way back leaves at once while the page holds no work, and asks first when it
+// does: a form that says what counts is asked; on any other page text typed into a field counts, also
+// text an input method commits without a key press.
+TEST_F(DialogsTest, EscapeAsksBeforeAPageWithWorkIsLeft)
+{
+    struct Case {
+        const char* name;
+        std::function<bool()> unsaved; // none: the page does not say
+        std::function<void(QLineEdit*)> input;
+        bool asks;
+    };
+    const auto nothing = [](QLineEdit*) {};
+    const auto typed = [](QLineEdit* line) { QTest::keyClicks(line, QStringLiteral("12")); };
+    const auto composed = [](QLineEdit* line) {
+        QInputMethodEvent event;
+        event.setCommitString(QStringLiteral("राम"));
+        QApplication::sendEvent(line, &event);
+    };
+    const std::vector<Case> cases{
+        {"untouched", {}, nothing, false},
+        {"typed", {}, typed, true},
+        {"input method", {}, composed, true},
+        {"the form has changes", [] { return true; }, nothing, true},
+        {"the form is as it opened, after typing", [] { return false; }, typed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int left = 0;
+        auto* body = new QLineEdit;
+        auto* page = new AppPage(QStringLiteral("Add party"), body, {.onBack = [&left] { ++left; }}, &window);
+        page->resize(window.size());
+        page->show();
+        if (c.unsaved)
+            page->setUnsaved(c.unsaved);
+        QApplication::setActiveWindow(&window);
+        body->setFocus();
+        c.input(body);
+        QTest::keyClick(body, Qt::Key_Escape);
+        const QList<ui::Overlay*> open = ui::openOverlays(&window);
+        EXPECT_EQ(left, c.asks ? 0 : 1);
+        ASSERT_EQ(open.size(), c.asks ? 1 : 0);
+        if (c.asks)
+            open.first()->dismiss();
+        EXPECT_EQ(left, c.asks ? 0 : 1);
+        delete page;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

@@ -444,7 +444,8 @@ Overlay* confirm(QWidget* context, const QString& title, const QString& confirmL
         a.body->addWidget(message);
     }
     Overlay* overlay = openAlert(context, a, "confirm", 440);
-    a.buttons->addWidget(cancelButton(overlay, i18n::tr(QStringLiteral("Cancel")), false));
+    QPushButton* cancel = cancelButton(overlay, i18n::tr(QStringLiteral("Cancel")), false);
+    a.buttons->addWidget(cancel);
     auto* ok = options.danger ? dangerButton(confirmLabel) : filledButton(confirmLabel);
     ok->setObjectName(QStringLiteral("dialog_ok"));
     QObject::connect(ok, &QPushButton::clicked, overlay, [overlay] { overlay->finish(true); });
@@ -453,8 +454,14 @@ Overlay* confirm(QWidget* context, const QString& title, const QString& confirmL
         if (answer)
             answer(v.toBool());
     });
+    // A question whose yes throws work away opens on "Cancel": a key pressed out of habit (Enter, Space)
+    // then keeps the work. Enter, like Space, presses whichever answer has the keyboard.
+    QPushButton* safe = options.danger ? cancel : ok;
+    cancel->setAutoDefault(true);
+    ok->setAutoDefault(true);
+    safe->setDefault(true);
     overlay->open();
-    ok->setFocus();
+    safe->setFocus();
     return overlay;
 }
 

@@ -239,6 +239,10 @@ QString buildStyleSheet(const Theme& t)
              .arg(disabledFill, disabledText);
     q += QStringLiteral("QPushButton[kind=\"text\"] { border: none; padding: 0 12px; min-height: %1px; min-width: %2px; }\n")
              .arg(m.textButtonMinHeight).arg(m.textButtonMinWidth - 24);
+    // The answer of a question that Enter presses (the one with the keyboard) shows which it is.
+    q += QStringLiteral("QPushButton[kind=\"text\"]:default { background: %1; }\n").arg(css(withAlpha(s.primary, 0.14)));
+    q += QStringLiteral("QPushButton[kind=\"filled\"]:default, QPushButton[kind=\"danger\"]:default { border: 2px solid %1; }\n")
+             .arg(text);
     q += QStringLiteral("QPushButton[kind=\"chip\"] { color: %1; background: %2; border: 1px solid %3; border-radius: %4px; "
                         "padding: 0 14px 0 10px; min-height: %5px; max-height: %5px; font-weight: 500; font-size: %6px; }\n")
              .arg(text, card, inputBorder).arg(std::min(m.chipRadius, chipHeight / 2)).arg(chipHeight - 2).arg(t.px(13));

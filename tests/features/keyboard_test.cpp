@@ -4,6 +4,22 @@
 #include "features/appfixture.h"
 
 #include "data/demo.h"
+#include "features/docs/doc_view.h"
+#include "features/items/categories_screen.h"
+#include "features/items/item_detail.h"
+#include "features/money/account_dialogs.h"
+#include "features/money/cheques_tab.h"
+#include "features/money/money_queries.h"
+#include "features/pos/pos_screen.h"
+#include "features/settings/backupsection.h"
+#include "features/settings/businessessection.h"
+#include "features/settings/featuressection.h"
+#include "features/settings/miscsections.h"
+#include "platform/fakes.h"
+#include "support/fixtures.h"
+#include "ui/controls/appfield.h"
+#include "ui/controls/choicefield.h"
+#include "ui/controls/datefield.h"
 #include "ui/dialogs.h"
 #include "ui/shell.h"
 #include "core/business.h"
@@ -11,8 +27,17 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCalendarWidget>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
 #include <QHeaderView>
+#include <QImage>
+#include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -296,6 +321,372 @@ TEST(KeyboardInForms, EscapeLeavesAFormAskingFirstWhenSomethingWasTyped)
         discard->click();
         AppFixture::settle();
         EXPECT_EQ(app.router->location(), QStringLiteral("/money"));
+    }
+}
+
+// What the database has been through: the rows changed since it opened.
+qint64 writes(const AppFixture& app)
+{
+    return app.db->scalar(QStringLiteral("SELECT total_changes()")).toLongLong();
+}
+
+template <class T>
+T* onPage(const AppFixture& app)
+{
+    T* found = app.page() ? app.page()->findChild<T*>() : nullptr;
+    if (!found)
+        found = dynamic_cast<T*>(app.page());
+    return found;
+}
+
+// Every question whose yes throws work or records away opens with the keyboard on its safe answer,
+// which is also the default; Enter and Space press that answer, and Escape means it too. Nothing is
+// written and the page stays.
+TEST(DangerQuestions, OpenOnTheSafeAnswerAndEnterSpaceAndEscapeKeepEverything)
+{
+    AppFixture app;
+    Shop shop(app);
+    const QString biz = shop.bizId;
+    const QString customer = app.db->scalar(QStringLiteral("SELECT id FROM parties WHERE name = 'Corner Stores'")).toString();
+    const QString soap = app.db->scalar(QStringLiteral("SELECT id FROM items WHERE name = 'Neem Soap'")).toString();
+    const QString invoice = fixtures::insertDoc(*app.db, biz, {.date = QDate::currentDate().toString(Qt::ISODate),
+                                                               .partyId = customer, .number = QStringLiteral("INV-1"),
+                                                               .total = 472, .taxable = 400});
+    const QString payment = fixtures::insertPayment(*app.db, biz, {.date = QDate::currentDate().toString(Qt::ISODate),
+                                                                   .partyId = customer, .number = QStringLiteral("RCT-1"),
+                                                                   .amount = 500, .mode = QStringLiteral("cash")});
+    Expense rent{.businessId = biz, .category = QStringLiteral("Rent"), .amount = 5000};
+    const QString expense = app.repo->saveExpense(rent);
+    const QString accountId = app.repo->saveAccount(Account{.businessId = biz, .name = QStringLiteral("Petty cash")});
+    Payment cheque{.businessId = biz, .direction = QStringLiteral("in"), .partyId = customer,
+                   .partyName = QStringLiteral("Corner Stores"), .amount = 1200, .mode = QStringLiteral("cheque")};
+    money::MoneyQueries(*app.repo, biz).savePayment(cheque, Allocations{},
+                                                    money::ChequeInfo{.number = QStringLiteral("004512"), .date = QDate::currentDate()});
+    const QString godown = app.repo->saveGodown(Godown{.businessId = biz, .name = QStringLiteral("Back room")});
+    const QString gone = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Old Customer")});
+    app.db->softDelete(QStringLiteral("parties"), gone);
+    const QString heldId = app.repo->holdBill(biz, QStringLiteral("Table 4"), JsonMap{});
+    const QString other = app.repo->createBusiness(Business{.name = QStringLiteral("Second Shop")});
+    AppFixture::settle();
+
+    struct Case {
+        const char* name;
+        QString location;
+        std::function<void()> ask; // raises the question on the open page
+        const char* safe = "dialog_cancel";
+        const char* dangerous = "dialog_ok";
+    };
+    auto click = [&app](const char* name) {
+        return [&app, name] {
+            auto* b = app.page()->findChild<QAbstractButton*>(QString::fromLatin1(name));
+            ASSERT_NE(b, nullptr) << name;
+            b->click();
+        };
+    };
+    // The cheque's status sheet, answered with the row of that name.
+    auto chequeTo = [&](const char* row) {
+        return [&, row] {
+            const auto c = money::MoneyQueries(*app.repo, biz).cheque(cheque.chequeId);
+            ASSERT_TRUE(c.has_value());
+            money::changeChequeStatus(app.page(), *app.state, *c);
+            AppFixture::settle();
+            QTest::mouseClick(topOverlay(app)->findChild<QWidget*>(QString::fromLatin1(row)), Qt::LeftButton);
+        };
+    };
+    auto posWithABill = [&app, soap] {
+        auto* pos = onPage<pos::PosScreen>(app);
+        ASSERT_NE(pos, nullptr);
+        pos->addItem(*app.repo->item(soap));
+        AppFixture::settle();
+    };
+    const std::vector<Case> cases{
+        {"a form with typed text", QStringLiteral("/parties/new"),
+         [&] {
+             app.page()->findChild<AppField*>(QStringLiteral("party_form_name"))->lineEdit()->setFocus();
+             type(QStringLiteral("Sharma"));
+             press(Qt::Key_Escape);
+         }},
+        {"the bill editor", QStringLiteral("/doc/new?type=sale"),
+         [&] {
+             app.page()->findChild<AppField*>(QStringLiteral("party_walk_name"))->lineEdit()->setFocus();
+             type(QStringLiteral("Ravi"));
+             press(Qt::Key_Escape);
+         }},
+        {"cancel a bill", QStringLiteral("/doc/") + invoice, [&] { onPage<docs::DocViewScreen>(app)->action(QStringLiteral("cancel")); }},
+        {"delete a bill", QStringLiteral("/doc/") + invoice, [&] { onPage<docs::DocViewScreen>(app)->action(QStringLiteral("delete")); }},
+        {"delete a payment", QStringLiteral("/money/payment/") + payment, click("payment_delete")},
+        {"delete an expense", QStringLiteral("/money/expense/") + expense, click("expense_form_delete")},
+        {"delete an account", QStringLiteral("/money?tab=accounts"),
+         [&] {
+             std::optional<Account> account;
+             for (const Account& a : app.repo->accounts(biz))
+                 if (a.id == accountId)
+                     account = a;
+             ASSERT_TRUE(account.has_value());
+             money::showAccountForm(app.page(), *app.state, account);
+             AppFixture::settle();
+             topOverlay(app)->findChild<QAbstractButton*>(QStringLiteral("account_form_delete"))->click();
+         }},
+        {"bounce a cheque", QStringLiteral("/money?tab=cheques"), chequeTo("cheque_status_bounced")},
+        {"cancel a cheque", QStringLiteral("/money?tab=cheques"), chequeTo("cheque_status_cancelled")},
+        {"delete a party", QStringLiteral("/parties/") + customer + QStringLiteral("/edit"), click("party_form_delete_icon")},
+        {"delete an item", QStringLiteral("/items/") + soap, [&] { onPage<items::ItemDetailView>(app)->act(QStringLiteral("delete")); }},
+        {"delete an item category", QStringLiteral("/items/categories"),
+         [&] { onPage<items::CategoriesScreen>(app)->remove(QStringLiteral("Soaps"), 0); }},
+        {"remove a business", QStringLiteral("/settings/businesses"),
+         [&] { onPage<settings::BusinessesSection>(app)->remove(*app.repo->business(other)); }},
+        {"delete a godown", QStringLiteral("/settings/godowns"),
+         [&] {
+             for (const Godown& g : app.repo->godowns(biz))
+                 if (g.id == godown)
+                     onPage<settings::GodownsSection>(app)->remove(g);
+         }},
+        {"delete a category", QStringLiteral("/settings/categories"),
+         [&] { onPage<settings::CategoriesSection>(app)->remove(QStringLiteral("Rent")); }},
+        {"delete forever", QStringLiteral("/settings/bin"),
+         [&] {
+             auto* bin = onPage<settings::RecycleBinSection>(app);
+             ASSERT_FALSE(bin->entries().isEmpty());
+             bin->deleteForever(bin->entries().first());
+         }},
+        {"empty the bin", QStringLiteral("/settings/bin"), [&] { onPage<settings::RecycleBinSection>(app)->emptyBin(); }},
+        {"restore a backup", QStringLiteral("/settings/backup"),
+         [&] { onPage<settings::BackupSection>(app)->restorePath(app.dir.file(QStringLiteral("old.ksx")), QStringLiteral("old.ksx")); }},
+        {"discard a counter bill", QStringLiteral("/pos"),
+         [&] {
+             posWithABill();
+             onPage<pos::PosScreen>(app)->discardCart(0);
+         }},
+        {"delete a held bill", QStringLiteral("/pos"),
+         [&] {
+             const std::optional<Row> held = app.db->one(QStringLiteral("SELECT * FROM held_bills WHERE id = ?"), {heldId});
+             ASSERT_TRUE(held.has_value());
+             onPage<pos::PosScreen>(app)->dropHeld(*held);
+         }},
+        {"leave the counter with a bill", QStringLiteral("/pos"),
+         [&] {
+             if (!onPage<pos::PosScreen>(app)->hasOpenWork())
+                 posWithABill();
+             onPage<pos::PosScreen>(app)->requestLeave();
+         },
+         "leave_stay", "leave_discard"},
+    };
+    for (const Case& c : cases) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Space, Qt::Key_Escape}) {
+            SCOPED_TRACE(std::string(c.name) + ", key " + std::to_string(key));
+            app.open(1200, QStringLiteral("/"));
+            app.router->push(c.location);
+            AppFixture::settle();
+            ASSERT_NE(app.page(), nullptr);
+            c.ask();
+            AppFixture::settle();
+            activate();
+            const QString location = app.router->location();
+            const qint64 before = writes(app);
+            ui::Overlay* question = topOverlay(app);
+            ASSERT_NE(question, nullptr) << "no question";
+            auto* safe = question->findChild<QPushButton*>(QString::fromLatin1(c.safe));
+            auto* dangerous = question->findChild<QPushButton*>(QString::fromLatin1(c.dangerous));
+            ASSERT_NE(safe, nullptr);
+            ASSERT_NE(dangerous, nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), safe) << focusPath();
+            EXPECT_TRUE(safe->isDefault());
+            EXPECT_FALSE(dangerous->isDefault());
+            const QPointer<ui::Overlay> asked(question);
+            press(key);
+            EXPECT_TRUE(!asked || asked->isFinished()) << "the question stayed open";
+            EXPECT_EQ(app.router->location(), location);
+            EXPECT_EQ(writes(app), before);
+        }
+    }
+    // Nothing was lost on the way.
+    EXPECT_EQ(app.db->scalar(QStringLiteral("SELECT status FROM documents WHERE id = ?"), {invoice}).toString(), QStringLiteral("open"));
+    EXPECT_EQ(app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM parties WHERE id = ?"), {gone}).toInt(), 1);
+    EXPECT_EQ(app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM held_bills WHERE id = ?"), {heldId}).toInt(), 1);
+    EXPECT_EQ(app.db->scalar(QStringLiteral("SELECT deleted_at IS NULL FROM businesses WHERE id = ?"), {other}).toInt(), 1);
+}
+
+// The field of the form's AppField of that name.
+QLineEdit* lineOf(const AppFixture& app, const char* field)
+{
+    auto* f = app.page()->findChild<AppField*>(QString::fromLatin1(field));
+    return f ? f->lineEdit() : nullptr;
+}
+
+// Text put into a field by its context menu's Paste, as with the mouse.
+void pasteFromMenu(QLineEdit* line, const QString& text)
+{
+    ASSERT_NE(line, nullptr);
+    QGuiApplication::clipboard()->setText(text);
+    line->setFocus();
+    const std::unique_ptr<QMenu> menu(line->createStandardContextMenu());
+    QAction* paste = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == u"edit-paste" || a->text().startsWith(QStringLiteral("&Paste")))
+            paste = a;
+    ASSERT_NE(paste, nullptr);
+    ASSERT_TRUE(paste->isEnabled());
+    paste->trigger();
+    AppFixture::settle();
+}
+
+// Text committed by an input method, as Hindi is typed: no key press carries it.
+void commitText(QWidget* input, const QString& text)
+{
+    ASSERT_NE(input, nullptr);
+    input->setFocus();
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(input, &event);
+    AppFixture::settle();
+}
+
+// The next entry of a drop-down, chosen from the keyboard.
+void chooseNext(const AppFixture& app, const char* field)
+{
+    auto* f = app.page()->findChild<ChoiceField*>(QString::fromLatin1(field));
+    ASSERT_NE(f, nullptr) << field;
+    f->combo()->setFocus();
+    press(Qt::Key_Down);
+}
+
+// Three days earlier in the date field's calendar.
+void pickEarlierDate(const AppFixture& app, const char* field)
+{
+    auto* date = app.page()->findChild<DateField*>(QString::fromLatin1(field));
+    ASSERT_NE(date, nullptr) << field;
+    date->setFocus();
+    press(Qt::Key_Space);
+    ui::Overlay* picker = topOverlay(app);
+    ASSERT_NE(picker, nullptr);
+    auto* calendar = picker->findChild<QCalendarWidget*>();
+    calendar->setSelectedDate(calendar->selectedDate().addDays(-3));
+    picker->findChild<QAbstractButton*>(QStringLiteral("dialog_ok"))->click();
+    AppFixture::settle();
+}
+
+// A party chosen from the chooser that the focused card opens, from the keyboard.
+void chooseParty(const AppFixture& app, const char* card, const QString& name)
+{
+    auto* w = app.page()->findChild<QWidget*>(QString::fromLatin1(card));
+    ASSERT_NE(w, nullptr) << card;
+    w->setFocus();
+    press(Qt::Key_Space);
+    chooseInPicker(app, name);
+}
+
+// Escape drops nothing a form would save, however it got there: pasted from a field's menu, committed
+// by an input method, chosen in a list, a segment or a calendar, or filled from a chooser; a form
+// whose inputs say what it opened with leaves at once, also after an edit taken back.
+TEST(KeyboardInForms, EscapeAsksWheneverTheFormWouldSaveSomethingElse)
+{
+    AppFixture app;
+    Shop shop(app);
+    const QString customer = app.db->scalar(QStringLiteral("SELECT id FROM parties WHERE name = 'Corner Stores'")).toString();
+    const QString soap = app.db->scalar(QStringLiteral("SELECT id FROM items WHERE name = 'Neem Soap'")).toString();
+    fixtures::insertDoc(*app.db, shop.bizId, {.date = QDate::currentDate().toString(Qt::ISODate), .partyId = customer,
+                                              .number = QStringLiteral("INV-7"), .total = 1180, .taxable = 1000});
+    Expense rent{.businessId = shop.bizId, .category = QStringLiteral("Rent"), .amount = 5000, .note = QStringLiteral("December")};
+    const QString expense = app.repo->saveExpense(rent);
+    Payment received{.businessId = shop.bizId, .direction = QStringLiteral("in"), .partyId = customer,
+                     .partyName = QStringLiteral("Corner Stores"), .amount = 500, .mode = QStringLiteral("upi"),
+                     .reference = QStringLiteral("UTR991")};
+    const QString payment = money::MoneyQueries(*app.repo, shop.bizId).savePayment(received, std::nullopt);
+    auto& panels = static_cast<platform::fakes::FakeFilePanels&>(*app.services.files);
+    const QString photo = app.dir.file(QStringLiteral("soap.png"));
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(photo, "PNG"));
+    AppFixture::settle();
+
+    struct Case {
+        const char* name;
+        QString location;
+        std::function<void()> input; // nothing: the form is left as it opened
+    };
+    const QString hindi = QStringLiteral("राम ट्रेडर्स");
+    const std::vector<Case> cases{
+        {"party: paste", QStringLiteral("/parties/new"), [&] { pasteFromMenu(lineOf(app, "party_form_name"), QStringLiteral("Sharma Traders")); }},
+        {"party: input method", QStringLiteral("/parties/new"), [&] { commitText(lineOf(app, "party_form_name"), hindi); }},
+        {"party: type chosen", QStringLiteral("/parties/new"),
+         [&] { app.page()->findChild<QAbstractButton*>(QStringLiteral("segment_supplier"))->click(); }},
+        {"party: date from the calendar", QStringLiteral("/parties/new"), [&] { pickEarlierDate(app, "party_form_opening_date"); }},
+        {"party: unchanged", QStringLiteral("/parties/new"), {}},
+        {"party: paste taken back", QStringLiteral("/parties/new"),
+         [&] {
+             pasteFromMenu(lineOf(app, "party_form_name"), QStringLiteral("Sharma Traders"));
+             lineOf(app, "party_form_name")->selectAll();
+             press(Qt::Key_Delete);
+         }},
+        {"stored party: unchanged", QStringLiteral("/parties/") + customer + QStringLiteral("/edit"), {}},
+
+        {"item: paste", QStringLiteral("/items/new"), [&] { pasteFromMenu(lineOf(app, "item_form_sale"), QStringLiteral("45.50")); }},
+        {"item: input method", QStringLiteral("/items/new"), [&] { commitText(lineOf(app, "item_form_name"), hindi); }},
+        {"item: Service chosen", QStringLiteral("/items/new"),
+         [&] { app.page()->findChild<QAbstractButton*>(QStringLiteral("segment_service"))->click(); }},
+        {"item: GST rate chosen", QStringLiteral("/items/new"), [&] { chooseNext(app, "item_form_rate"); }},
+        {"item: picture from the file chooser", QStringLiteral("/items/new"),
+         [&] {
+             panels.nextOpenPath = photo;
+             app.page()->findChild<QAbstractButton*>(QStringLiteral("item_form_picture"))->click();
+             AppFixture::settle();
+         }},
+        {"item: unchanged", QStringLiteral("/items/new"), {}},
+        {"stored item: unchanged", QStringLiteral("/items/") + soap + QStringLiteral("/edit"), {}},
+
+        {"expense: paste", QStringLiteral("/money/expense/new"), [&] { pasteFromMenu(lineOf(app, "expense_form_amount"), QStringLiteral("1180.50")); }},
+        {"expense: input method", QStringLiteral("/money/expense/new"),
+         [&] { commitText(app.page()->findChild<AppField*>(QStringLiteral("expense_form_note"))->input(), hindi); }},
+        {"expense: category chosen", QStringLiteral("/money/expense/new"), [&] { chooseNext(app, "expense_form_category"); }},
+        {"expense: date from the calendar", QStringLiteral("/money/expense/new"), [&] { pickEarlierDate(app, "expense_form_date"); }},
+        {"expense: party from the chooser", QStringLiteral("/money/expense/new?income=1"),
+         [&] { chooseParty(app, "expense_form_party", QStringLiteral("Corner")); }},
+        {"expense: unchanged", QStringLiteral("/money/expense/new"), {}},
+        {"stored expense: unchanged", QStringLiteral("/money/expense/") + expense, {}},
+
+        {"payment: paste", QStringLiteral("/money/payment/new?dir=in"), [&] { pasteFromMenu(lineOf(app, "pay_amount"), QStringLiteral("1180.50")); }},
+        {"payment: input method", QStringLiteral("/money/payment/new?dir=in"),
+         [&] { commitText(app.page()->findChild<AppField*>(QStringLiteral("pay_note"))->input(), hindi); }},
+        {"payment: mode chosen", QStringLiteral("/money/payment/new?dir=in"),
+         [&] { app.page()->findChild<QAbstractButton*>(QStringLiteral("pay_mode_upi"))->click(); }},
+        {"payment: date from the calendar", QStringLiteral("/money/payment/new?dir=in"), [&] { pickEarlierDate(app, "pay_date"); }},
+        {"payment: party and amount from the chooser", QStringLiteral("/money/payment/new?dir=in"),
+         [&] {
+             chooseParty(app, "pay_party_card", QStringLiteral("Corner"));
+             // Its due: the bill of 1,180 less the receipt of 500 already taken.
+             ASSERT_EQ(lineOf(app, "pay_amount")->text(), QStringLiteral("680"));
+         }},
+        {"payment: unchanged", QStringLiteral("/money/payment/new?dir=in"), {}},
+        {"payment for a party: unchanged", QStringLiteral("/money/payment/new?dir=in&party=") + customer, {}},
+        {"stored payment: unchanged", QStringLiteral("/money/payment/") + payment + QStringLiteral("/edit"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.open(1200, QStringLiteral("/money"));
+        app.router->push(c.location);
+        AppFixture::settle();
+        const QString form = app.router->location();
+        ASSERT_NE(form, QStringLiteral("/money"));
+        if (c.input)
+            c.input();
+        ASSERT_FALSE(::testing::Test::HasFatalFailure());
+        ASSERT_EQ(topOverlay(app), nullptr);
+        app.page()->setFocus();
+        press(Qt::Key_Escape);
+        if (!c.input || QByteArray(c.name).endsWith("taken back")) {
+            EXPECT_EQ(topOverlay(app), nullptr) << "asked about an unchanged form";
+            EXPECT_EQ(app.router->location(), QStringLiteral("/money")) << "Escape did not leave";
+            continue;
+        }
+        ui::Overlay* ask = topOverlay(app);
+        ASSERT_NE(ask, nullptr) << "the change was dropped without asking";
+        EXPECT_EQ(ask->findChild<QWidget*>(QStringLiteral("dialog_title"))->property("text").toString(),
+                  QStringLiteral("Discard changes?"));
+        EXPECT_EQ(app.router->location(), form);
+        // The safe answer keeps the form as it was.
+        press(Qt::Key_Escape);
+        EXPECT_EQ(topOverlay(app), nullptr);
+        EXPECT_EQ(app.router->location(), form);
     }
 }
 

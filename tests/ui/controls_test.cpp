@@ -1,5 +1,6 @@
 #include "core/i18n.h"
 #include "ui/controls/appfield.h"
+#include "ui/controls/apppage.h"
 #include "ui/controls/datefield.h"
 #include "ui/controls/daterangebutton.h"
 #include "ui/controls/fieldrow.h"
@@ -14,6 +15,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -273,6 +275,96 @@ TEST_F(DialogsTest, ConfirmAnswersOnceForEachWayOfClosing)
         EXPECT_EQ(answers, QList<bool>{c.answer});
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(ui::openOverlays(&window).isEmpty());
+    }
+}
+
+// A danger question opens on "Cancel", so that Enter or Space pressed out of habit keeps the work; the
+// keyboard reaches the confirming answer only by moving to it. A plain question opens on its answer.
+TEST_F(DialogsTest, ConfirmOpensOnTheSafeAnswerOfADangerQuestion)
+{
+    struct Case {
+        const char* name;
+        bool danger;
+        QList<int> keys; // pressed in turn where the keyboard is
+        bool answer;
+    };
+    const std::vector<Case> cases{
+        {"danger, Enter", true, {Qt::Key_Return}, false},
+        {"danger, keypad Enter", true, {Qt::Key_Enter}, false},
+        {"danger, Space", true, {Qt::Key_Space}, false},
+        {"danger, Escape", true, {Qt::Key_Escape}, false},
+        {"danger, Tab to the answer, Enter", true, {Qt::Key_Tab, Qt::Key_Return}, true},
+        {"danger, Tab to the answer, Escape", true, {Qt::Key_Tab, Qt::Key_Escape}, false},
+        {"plain, Enter", false, {Qt::Key_Return}, true},
+        {"plain, Space", false, {Qt::Key_Space}, true},
+        {"plain, Escape", false, {Qt::Key_Escape}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<bool> answers;
+        ui::Overlay* o = ui::confirm(&window, "Replace all data with this backup?", "Restore",
+                                     [&](bool yes) { answers << yes; }, {.danger = c.danger});
+        QApplication::setActiveWindow(&window);
+        auto* cancel = in<QPushButton>(o, "dialog_cancel");
+        auto* ok = in<QPushButton>(o, "dialog_ok");
+        QPushButton* safe = c.danger ? cancel : ok;
+        EXPECT_EQ(QApplication::focusWidget(), safe);
+        EXPECT_TRUE(safe->isDefault());
+        EXPECT_FALSE((c.danger ? ok : cancel)->isDefault());
+        for (int key : c.keys)
+            QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+        EXPECT_EQ(answers, QList<bool>{c.answer});
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(ui::openOverlays(&window).isEmpty());
+    }
+}
+
+// Escape on a page with a way back leaves at once while the page holds no work, and asks first when it
+// does: a form that says what counts is asked; on any other page text typed into a field counts, also
+// text an input method commits without a key press.
+TEST_F(DialogsTest, EscapeAsksBeforeAPageWithWorkIsLeft)
+{
+    struct Case {
+        const char* name;
+        std::function<bool()> unsaved; // none: the page does not say
+        std::function<void(QLineEdit*)> input;
+        bool asks;
+    };
+    const auto nothing = [](QLineEdit*) {};
+    const auto typed = [](QLineEdit* line) { QTest::keyClicks(line, QStringLiteral("12")); };
+    const auto composed = [](QLineEdit* line) {
+        QInputMethodEvent event;
+        event.setCommitString(QStringLiteral("राम"));
+        QApplication::sendEvent(line, &event);
+    };
+    const std::vector<Case> cases{
+        {"untouched", {}, nothing, false},
+        {"typed", {}, typed, true},
+        {"input method", {}, composed, true},
+        {"the form has changes", [] { return true; }, nothing, true},
+        {"the form is as it opened, after typing", [] { return false; }, typed, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int left = 0;
+        auto* body = new QLineEdit;
+        auto* page = new AppPage(QStringLiteral("Add party"), body, {.onBack = [&left] { ++left; }}, &window);
+        page->resize(window.size());
+        page->show();
+        if (c.unsaved)
+            page->setUnsaved(c.unsaved);
+        QApplication::setActiveWindow(&window);
+        body->setFocus();
+        c.input(body);
+        QTest::keyClick(body, Qt::Key_Escape);
+        const QList<ui::Overlay*> open = ui::openOverlays(&window);
+        EXPECT_EQ(left, c.asks ? 0 : 1);
+        ASSERT_EQ(open.size(), c.asks ? 1 : 0);
+        if (c.asks)
+            open.first()->dismiss();
+        EXPECT_EQ(left, c.asks ? 0 : 1);
+        delete page;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 }
 

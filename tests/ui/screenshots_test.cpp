@@ -4,10 +4,12 @@
 #include "ui/filesheet.h"
 #include "ui/shell.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPixmap>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -42,6 +44,9 @@ TEST(Screenshots, ShellAndControlsAtThreeWidthsInBothThemes)
         ui::confirm(app.window.get(), QStringLiteral("Delete this bill?"), QStringLiteral("Delete"), {},
                     {.danger = true, .message = QStringLiteral("It moves to the recycle bin; you can restore it from there.")});
         shoot(app.window.get(), QStringLiteral("confirm-1200-%1").arg(look));
+        // The keyboard moved on to the dangerous answer: the mark goes with it.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        shoot(app.window.get(), QStringLiteral("confirm-tab-1200-%1").arg(look));
         ui::openOverlays(app.window.get()).first()->dismiss();
         ui::promptText(app.window.get(), QStringLiteral("New category"), QStringLiteral("Name"), {},
                        {.initial = QStringLiteral("Groceries")});

@@ -30,6 +30,8 @@
 #include "ui/theme.h"
 #include "ui/watch.h"
 
+#include <tuple>
+
 #include <QApplication>
 #include <QComboBox>
 #include <QFrame>
@@ -149,6 +151,11 @@ ItemFormScreen::ItemFormScreen(const AppContext& ctx, const ItemForm::Opening& o
     scheduler->watch(&ctx_.state.prefs(), &AppPrefsNotifier::changed);
     new ui::WindowWidthWatch(this, [this](int width) { arrange(width); });
     arrange(width());
+    page_->setUnsaved(ui::changedSince([this] {
+        const OpeningStock stock = form_->opening();
+        return std::tuple(form_->build().toMap(), stock.openingStock, stock.openingDate, stock.godownId, stock.batchNo,
+                          stock.expiry);
+    }));
 }
 
 ItemFormScreen::~ItemFormScreen() = default;

@@ -141,6 +141,7 @@ ExpenseFormScreen::ExpenseFormScreen(const AppContext& ctx, const std::optional<
     refresh();
     showFigures();
     arrange(width());
+    page_->setUnsaved(ui::changedSince([this] { return form_.build(ctx_.state.bizId()).toMap(); }));
 }
 
 QWidget* ExpenseFormScreen::buildMain()

@@ -24,6 +24,8 @@ struct ChequeInfo {
     std::optional<QString> number{};  // trimmed; none when the field was empty
     std::optional<QString> bank{};    // trimmed; none when the field was empty
     QDate date{};                     // the payment's date when no cheque date was chosen
+
+    friend bool operator==(const ChequeInfo&, const ChequeInfo&) = default;
 };
 
 // What the payment list shows: one direction, a period (both ends included, an absent end open), one

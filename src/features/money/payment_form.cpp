@@ -388,6 +388,18 @@ void BillTable::amountsChanged()
 
 // PaymentFormScreen
 
+// What a save would store.
+struct PaymentFormScreen::Draft {
+    Payment payment;
+    Allocations allocations;
+    std::optional<ChequeInfo> cheque;
+
+    friend bool operator==(const Draft& a, const Draft& b)
+    {
+        return a.payment.toMap() == b.payment.toMap() && a.allocations == b.allocations && a.cheque == b.cheque;
+    }
+};
+
 PaymentFormScreen::PaymentFormScreen(const AppContext& ctx, const Params& params, QWidget* parent)
     : QWidget(parent)
     , ctx_(ctx)
@@ -424,6 +436,7 @@ PaymentFormScreen::PaymentFormScreen(const AppContext& ctx, const Params& params
     ui::watchRev(this, ctx_.state, [this] { readAccounts(); });
     new ui::WindowWidthWatch(this, [this](int width) { arrange(width); });
     arrange(width());
+    page_->setUnsaved(ui::changedSince([this] { return draft(); }));
 }
 
 PaymentFormScreen::~PaymentFormScreen() = default;
@@ -956,6 +969,35 @@ void PaymentFormScreen::autoOldestFirst()
     showTotals();
 }
 
+PaymentFormScreen::Draft PaymentFormScreen::draft() const
+{
+    Draft d;
+    Payment& payment = d.payment;
+    payment.id = existing_ ? existing_->id : QString();
+    payment.businessId = bizId_;
+    payment.direction = dir_;
+    payment.number = existing_ ? existing_->number : std::nullopt;
+    payment.date = date_;
+    payment.partyId = party_ ? std::optional<QString>(party_->id) : std::nullopt;
+    payment.partyName = party_ ? std::optional<QString>(party_->name) : std::nullopt;
+    payment.amount = alloc_.amount();
+    payment.mode = mode_;
+    payment.accountId = accountId_;
+    const auto trimmed = [](const AppField* field) -> std::optional<QString> {
+        const QString text = field->text().trimmed();
+        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
+    };
+    payment.reference = trimmed(reference_);
+    payment.note = trimmed(note_);
+    payment.docId = existing_ ? existing_->docId : docParam_;
+    payment.chequeId = existing_ ? existing_->chequeId : std::nullopt;
+    d.allocations = alloc_.allocations();
+    if (mode_ == u"cheque")
+        d.cheque = ChequeInfo{.number = trimmed(chequeNumber_), .bank = trimmed(chequeBank_),
+                              .date = chequeDate_.value_or(date_.date())};
+    return d;
+}
+
 void PaymentFormScreen::save()
 {
     if (saving_ || notFound_)
@@ -971,34 +1013,11 @@ void PaymentFormScreen::save()
     saving_ = true;
     saveButton_->setEnabled(false);
 
-    Payment payment;
-    payment.id = existing_ ? existing_->id : QString();
-    payment.businessId = bizId_;
-    payment.direction = dir_;
-    payment.number = existing_ ? existing_->number : std::nullopt;
-    payment.date = date_;
-    payment.partyId = party_->id;
-    payment.partyName = party_->name;
-    payment.amount = alloc_.amount();
-    payment.mode = mode_;
-    payment.accountId = accountId_;
-    const auto trimmed = [](const AppField* field) -> std::optional<QString> {
-        const QString text = field->text().trimmed();
-        return text.isEmpty() ? std::nullopt : std::optional<QString>(text);
-    };
-    payment.reference = trimmed(reference_);
-    payment.note = trimmed(note_);
-    payment.docId = existing_ ? existing_->docId : docParam_;
-    payment.chequeId = existing_ ? existing_->chequeId : std::nullopt;
-    std::optional<ChequeInfo> cheque;
-    if (mode_ == u"cheque")
-        cheque = ChequeInfo{.number = trimmed(chequeNumber_), .bank = trimmed(chequeBank_),
-                            .date = chequeDate_.value_or(date_.date())};
-
+    Draft d = draft();
     QPointer<PaymentFormScreen> self(this);
     QString id;
     const bool stored = ui::guard(this, say("Could not save"), [&] {
-        id = MoneyQueries(ctx_.state.repo(), bizId_).savePayment(payment, alloc_.allocations(), cheque);
+        id = MoneyQueries(ctx_.state.repo(), bizId_).savePayment(d.payment, d.allocations, d.cheque);
     });
     if (!self)
         return;

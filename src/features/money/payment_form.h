@@ -97,6 +97,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Draft;
+    [[nodiscard]] Draft draft() const;
     void openExisting(const Payment& payment);
     void openNew(const Params& params);
     void loadBills(const Allocations& existing, bool keep, bool addSettled);

@@ -93,6 +93,7 @@ PartyFormScreen::PartyFormScreen(const AppContext& ctx, const std::optional<QStr
     // The suggestions follow the business's groups as other screens add parties.
     ui::watchRev(this, ctx_.state, [this] { showGroups(); });
     showGroups();
+    page->setUnsaved(ui::changedSince([this] { return form_.party(ctx_.state.bizId()).toMap(); }));
 }
 
 PartyFormScreen::~PartyFormScreen() = default;

@@ -220,7 +220,13 @@ void confirmLeaveFlow(QWidget* context, PosController& controller, std::function
             ctl->clearCarts();
         run(leave);
     });
+    // Opens on "Stay": Enter or Space pressed out of habit loses no bill; each key presses the answer
+    // that has the keyboard.
+    for (QPushButton* b : {stay, discard, holdAll})
+        b->setAutoDefault(true);
+    stay->setDefault(true);
     overlay->open();
+    stay->setFocus();
 }
 
 } // namespace pos

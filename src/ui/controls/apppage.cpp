@@ -7,6 +7,7 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -22,11 +23,11 @@
 
 #include <utility>
 
-namespace {
-
-// Escape leaves a page that has a way back, as its back arrow does; when something was typed on the page
-// it asks first, so that a stray key never throws away a half-filled form. Escape reaches the page only
-// when nothing inside took it (an open list, a field's own use, a page's own Escape).
+// Escape leaves a page that has a way back, as its back arrow does; when the page holds unsaved work it
+// asks first, so that a stray key never throws away a half-filled form. A form says itself whether what
+// it would save differs from what it opened with; on other pages, text typed into one of their fields
+// counts. Escape reaches the page only when nothing inside took it (an open list, a field's own use, a
+// page's own Escape).
 class EscapeLeaves : public QObject {
 public:
     EscapeLeaves(QWidget* page, std::function<void()> leave) : QObject(page), page_(page), leave_(std::move(leave))
@@ -39,6 +40,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        // Text an input method commits (how Hindi is typed) arrives without a key press.
+        if (event->type() == QEvent::InputMethod) {
+            if (!typed_ && !static_cast<QInputMethodEvent*>(event)->commitString().isEmpty() && typesInto(watched))
+                typed_ = true;
+            return false;
+        }
         if (event->type() != QEvent::KeyPress)
             return false;
         auto* key = static_cast<QKeyEvent*>(event);
@@ -52,6 +59,13 @@ protected:
             typed_ = true;
         return false;
     }
+
+public:
+    std::function<bool()> unsaved;
+
+private:
+    // Whether leaving now loses work.
+    [[nodiscard]] bool holdsWork() const { return unsaved ? unsaved() : typed_; }
 
 private:
     // The screen around the page (up to the navigator holding it): a key that reaches it while the
@@ -82,7 +96,7 @@ private:
 
     void leave()
     {
-        if (!typed_) {
+        if (!holdsWork()) {
             leave_();
             return;
         }
@@ -99,8 +113,6 @@ private:
     std::function<void()> leave_;
     bool typed_ = false;
 };
-
-} // namespace
 
 AppPage::AppPage(const QString& title, QWidget* body, const Options& options, QWidget* parent)
     : QWidget(parent), body_(body), fab_(options.fab), bottomBar_(options.bottomBar)
@@ -125,7 +137,7 @@ AppPage::AppPage(const QString& title, QWidget* body, const Options& options, QW
         connect(back, &QToolButton::clicked, this, [onBack = options.onBack] { onBack(); });
         barRow->addWidget(back);
         barRow->addSpacing(4);
-        new EscapeLeaves(this, options.onBack);
+        escape_ = new EscapeLeaves(this, options.onBack);
     }
     title_ = ui::textLabel(title, theme::Text::titleLarge, QFont::Bold);
     title_->setObjectName(QStringLiteral("app_bar_title"));
@@ -191,6 +203,12 @@ bool AppPage::event(QEvent* event)
 }
 
 void AppPage::setTitle(const QString& title) { title_->setText(title); }
+
+void AppPage::setUnsaved(std::function<bool()> unsaved)
+{
+    if (escape_)
+        escape_->unsaved = std::move(unsaved);
+}
 QString AppPage::title() const { return title_->text(); }
 
 void AppPage::placeFab()

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+class EscapeLeaves;
 class QFrame;
 class QLabel;
 class QScrollArea;
@@ -27,6 +28,9 @@ public:
     AppPage(const QString& title, QWidget* body, QWidget* parent = nullptr) : AppPage(title, body, Options{}, parent) {}
 
     void setTitle(const QString& title);
+    // On a page with a way back: true while leaving would lose work, so that Escape asks "Discard
+    // changes?" first. Without it, text typed into one of the page's fields counts as work.
+    void setUnsaved(std::function<bool()> unsaved);
     [[nodiscard]] QString title() const;
     [[nodiscard]] QWidget* body() const { return body_; }
     [[nodiscard]] QScrollArea* scrollArea() const { return scroll_; }
@@ -45,4 +49,17 @@ private:
     QWidget* canvas_ = nullptr;
     QWidget* fab_;
     QWidget* bottomBar_;
+    EscapeLeaves* escape_ = nullptr;
 };
+
+namespace ui {
+
+// A check for AppPage::setUnsaved: true while `draft` (what the page would save) gives something other
+// than it gave when the check was made, however the page's inputs came to change.
+template <class Draft>
+[[nodiscard]] std::function<bool()> changedSince(Draft draft)
+{
+    return [draft, opened = draft()] { return !(draft() == opened); };
+}
+
+} // namespace ui

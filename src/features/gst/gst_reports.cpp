@@ -569,7 +569,6 @@ Gstr1Screen::Gstr1Screen(const AppContext& ctx, QWidget* parent) : GstPage(ctx, 
     setObjectName(QStringLiteral("gstr1_screen"));
     column()->addWidget(new GstinBanner(ctx));
     warnings_ = new WarningsCard;
-    warnings_->linkTo(ctx_, gst_files::businessFixLocation);
     column()->addWidget(warnings_);
     start();
 }

@@ -11,10 +11,12 @@
 //                       (MoneyQueries::paymentsTotals), read once per change of the list.
 //   OpenBills/0         the open bills of the party with 2,000 of them (MoneyQueries::openBills, the
 //                       payment form's bill list).
-//   PaymentFormOpen/0   what the payment form does with the bills when it opens for that party: reads
-//                       them, offers them and spreads a typed amount over them oldest first
-//                       (openBillRows, BillAllocation::loadRows and setAmountText). Target: 16 ms and 2x
-//                       the floor.
+//   PaymentFormOpen/0   what the payment form reads and works out when it opens for that party: the
+//                       party with its balance (Repo::party, for the amount it proposes), the account
+//                       its mode goes to (Repo::accountForMode), the bills read, offered and a typed
+//                       amount spread over them oldest first (openBillRows, BillAllocation::loadRows and
+//                       setAmountText), and the account drop-down with every balance (Repo::accounts).
+//                       Target: 16 ms and 2x the floor.
 //   PaymentFormRetype/0 one typed payment amount re-spread over the 2,000 offered bills
 //                       (BillAllocation::setAmountText while automatic). Target: 16 ms.
 //   AccountFigures/0    one account with 50,000 transactions over two years: the account page's period
@@ -42,10 +44,12 @@
 //   totals: one GROUP BY mode over the month's matching payments;
 //   open bills: the shown columns (id, type, number, sequence, date, due date, total, paid) of the
 //         party's live, uncancelled sales with a balance, oldest first.
-//   form open: one statement, prepared once, of the columns the bills show and settle by (id, type,
-//         number, date, due date, total - paid) of the party's open sales, oldest first, each row kept
-//         as the form ends with it (its texts, its balance in paise), then one pass spreading the amount
-//         over them: each bill reached gets its amount and the text of its amount field;
+//   form open: four statements, prepared once: the party's row with its balance (the running total) and
+//         points; the first live account of kind "cash", default first; the columns the bills show and
+//         settle by (id, type, number, date, due date, total - paid) of the party's open sales, oldest
+//         first, each row kept as the form ends with it (its texts, its balance in paise), then one pass
+//         spreading the amount over them: each bill reached gets its amount and the text of its amount
+//         field; and the balances floor;
 //   payments tab: the page floor and the totals floor, one after the other;
 //   day close: three statements: one of scalar sub-selects (the cash accounts' opening balances plus
 //         their entries before the day, the previous day's count, the day's sales total), one grouping
@@ -70,6 +74,7 @@
 #include "core/calc.h"
 #include "core/db.h"
 #include "core/money_records.h"
+#include "core/party.h"
 #include "data/repo.h"
 
 #include <QDateTime>
@@ -198,17 +203,17 @@ long sqlRows(MoneyShop& s, const std::string& sql, const std::vector<QVariant>& 
     return rawsqlite::readAll(s.db->raw(), sql, values);
 }
 
+// The live accounts with their balances, default first: the drop-down's read, by hand.
+const char* const balancesSql =
+    "SELECT a.*, a.opening_balance + (SELECT COALESCE(SUM(t.amount), 0) FROM account_txns t "
+    "WHERE t.account_id = a.id AND t.deleted_at IS NULL) AS balance FROM accounts a "
+    "WHERE a.business_id = ? AND a.deleted_at IS NULL ORDER BY a.is_default DESC, a.kind, a.name";
+
 void AccountBalances(benchmark::State& state)
 {
     run(
         state, [](MoneyShop& s) { return long(s.repo->accounts(s.bizId).size()); },
-        [](MoneyShop& s) {
-            return sqlRows(s,
-                           "SELECT a.*, a.opening_balance + (SELECT COALESCE(SUM(t.amount), 0) FROM account_txns t "
-                           "WHERE t.account_id = a.id AND t.deleted_at IS NULL) AS balance FROM accounts a "
-                           "WHERE a.business_id = ? AND a.deleted_at IS NULL ORDER BY a.is_default DESC, a.kind, a.name",
-                           {s.bizId});
-        });
+        [](MoneyShop& s) { return sqlRows(s, balancesSql, {s.bizId}); });
 }
 
 void PaymentsPage(benchmark::State& state)
@@ -325,11 +330,19 @@ long spread(std::vector<ShownBill>& bills, double amount)
     return reached;
 }
 
-// The floor of the form's opening: one statement, prepared once, for the columns the bills show and
-// settle by, each row kept as the form shows it, then the spread.
+// The floor of the form's opening: its statements, prepared once: the party, the account of the mode,
+// the bills (each row kept as the form shows it, then the spread), and the accounts' balances.
 class FormOpenFloor {
 public:
-    explicit FormOpenFloor(sqlite3* db) : db_(db)
+    explicit FormOpenFloor(sqlite3* db)
+        : db_(db),
+          party_(db, "SELECT p.*, p.opening_balance + COALESCE((SELECT micros FROM party_totals "
+                     "WHERE party_id = p.id), 0) / 1000000.0 AS balance, (SELECT COALESCE(SUM(points), 0) "
+                     "FROM loyalty_txns WHERE business_id = p.business_id AND party_id = p.id "
+                     "AND deleted_at IS NULL) AS points FROM parties p WHERE p.id = ?"),
+          account_(db, "SELECT id FROM accounts WHERE business_id = ? AND deleted_at IS NULL AND kind = 'cash' "
+                       "ORDER BY is_default DESC, name LIMIT 1"),
+          balances_(db, balancesSql)
     {
         rawsqlite::check(db, sqlite3_prepare_v3(db,
                                                 "SELECT id, type = 'sale', number, date, due_date, total - paid "
@@ -342,8 +355,9 @@ public:
     FormOpenFloor(const FormOpenFloor&) = delete;
     FormOpenFloor& operator=(const FormOpenFloor&) = delete;
 
-    long run(const QString& partyId, double amount)
+    long run(const QString& bizId, const QString& partyId, double amount)
     {
+        long rows = party_.run({partyId}) + account_.run({bizId});
         rawsqlite::bind(db_, st_, 1, partyId);
         std::vector<ShownBill> bills;
         const auto text = [this](int column) {
@@ -356,11 +370,15 @@ public:
                                       .date = text(3), .dueDate = text(4), .balance = paise(sqlite3_column_double(st_, 5))});
         rawsqlite::check(db_, rc, SQLITE_DONE);
         sqlite3_reset(st_);
-        return spread(bills, amount);
+        rows += spread(bills, amount);
+        return rows + balances_.run({bizId});
     }
 
 private:
     sqlite3* db_;
+    rawsqlite::Prepared party_;
+    rawsqlite::Prepared account_;
+    rawsqlite::Prepared balances_;
     sqlite3_stmt* st_ = nullptr;
 };
 
@@ -369,15 +387,19 @@ void PaymentFormOpen(benchmark::State& state)
     run(
         state,
         [](MoneyShop& s) {
+            const std::optional<Party> party = s.repo->party(s.partyId);
+            const std::optional<QString> account = s.repo->accountForMode(s.bizId, QStringLiteral("cash"));
             money::BillAllocation allocation;
             allocation.loadRows(money::MoneyQueries(*s.repo, s.bizId).openBillRows(s.partyId, QStringLiteral("in")), {},
                                 {}, false);
             allocation.setAmountText(typedAmount);
-            return long(allocation.allocations().size());
+            const QList<Account> accounts = s.repo->accounts(s.bizId);
+            return long(party.has_value()) + long(account.has_value()) + long(allocation.allocations().size())
+                   + long(accounts.size());
         },
         [](MoneyShop& s) {
             static FormOpenFloor floor(s.db->raw());
-            return floor.run(s.partyId, typedAmount.toDouble());
+            return floor.run(s.bizId, s.partyId, typedAmount.toDouble());
         });
 }
 

@@ -44,6 +44,37 @@ void percent(double value, QStringView field)
                                   .replace(QStringLiteral("{field}"), field.toString()));
 }
 
+bool isHsnCode(QStringView text)
+{
+    return text.size() >= 2 && text.size() <= 8
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+}
+
+bool isGstRate(double rate)
+{
+    return std::any_of(constants::gstRates.begin(), constants::gstRates.end(),
+                       [rate](double r) { return std::abs(r - rate) < 1e-9; });
+}
+
+void paise(double value, QStringView field)
+{
+    positive(value, field);
+    if (value < 0.01)
+        throw ValidationError(field + QStringLiteral(" must be at least ₹0.01"));
+}
+
+void date(const QDate& value, QStringView field)
+{
+    if (!value.isValid() || value.year() < firstYear || value.year() > lastYear)
+        throw ValidationError(field + QStringLiteral(" must fall in the years %1 to %2").arg(firstYear).arg(lastYear));
+}
+
+void hsn(QStringView value, QStringView field)
+{
+    if (!value.isEmpty() && !isHsnCode(value))
+        throw ValidationError(field + QStringLiteral(" must be 2 to 8 digits"));
+}
+
 void code(QStringView value, QStringView field, std::initializer_list<QStringView> known)
 {
     for (QStringView k : known)
@@ -89,6 +120,10 @@ void doc(const Doc& doc)
     text(doc.billingAddress, u"Billing address", maxAddressLength);
     text(doc.shippingAddress, u"Shipping address", maxAddressLength);
     text(doc.notes, u"Note", maxNotesLength);
+    code(doc.status, u"document status", {u"open", u"cancelled", u"converted"});
+    date(doc.date.date(), u"Date");
+    if (doc.dueDate)
+        date(doc.dueDate->date(), u"Due date");
     for (qsizetype i = 0; i < doc.lines.size(); ++i) {
         const DocLine& line = doc.lines[i];
         const QString on = QStringLiteral(" on line %1").arg(i + 1);
@@ -99,7 +134,7 @@ void doc(const Doc& doc)
         notNegative(line.freeQty, QString(u"Free quantity" + on));
         notNegative(line.rate, QString(u"Rate" + on));
         notNegative(line.mrp, QString(u"MRP" + on));
-        figure(line.discountPct, QString(u"Discount %" + on));
+        percent(line.discountPct, QString(u"Discount %" + on));
         figure(line.discountAmt, QString(u"Discount" + on));
         percent(line.taxRate, QString(u"Tax rate" + on));
         percent(line.cessRate, QString(u"Cess rate" + on));
@@ -110,8 +145,9 @@ void doc(const Doc& doc)
         text(QStringView(doc.charges[i].name), QString(u"Name" + of), maxNameLength);
         figure(doc.charges[i].amount, QString(u"Amount" + of));
         percent(doc.charges[i].taxRate, QString(u"Tax rate" + of));
+        hsn(doc.charges[i].hsn, QString(u"HSN/SAC" + of));
     }
-    figure(doc.billDiscountPct, u"Bill discount %");
+    percent(doc.billDiscountPct, u"Bill discount %");
     figure(doc.billDiscount, u"Bill discount");
     figure(doc.loyaltyRedeemed, u"Loyalty redeemed");
 }
@@ -131,7 +167,8 @@ void docTotals(const Doc& doc)
 
 void payment(const Payment& payment)
 {
-    positive(payment.amount, u"Amount");
+    paise(payment.amount, u"Amount");
+    date(payment.date.date(), u"Date");
     code(payment.direction, u"payment direction", {u"in", u"out"});
     payMode(payment.mode);
 }
@@ -141,6 +178,8 @@ void item(const Item& item, double openingStock)
     text(QStringView(item.name), u"Name", maxNameLength);
     text(item.description, u"Description", maxNotesLength);
     code(item.type, u"item type", {u"product", u"service"});
+    if (item.hsn)
+        hsn(*item.hsn, u"HSN/SAC");
     notNegative(item.salePrice, u"Sale price");
     notNegative(item.purchasePrice, u"Purchase price");
     notNegative(item.mrp, u"MRP");
@@ -170,6 +209,7 @@ void party(const Party& party)
 void expense(const Expense& expense)
 {
     positive(expense.amount, u"Amount");
+    date(expense.date.date(), u"Date");
     percent(expense.taxRate, u"Tax rate");
     figure(expense.taxAmount, u"Tax");
     payMode(expense.mode);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <QStringView>
 
@@ -29,14 +30,30 @@ inline constexpr int maxPhoneLength = 30;
 inline constexpr int maxAddressLength = 1000;
 inline constexpr int maxNotesLength = 5000;
 
+// The years a stored date may fall in: the ledgers start in 2000, and a financial year is written with
+// two digits for its second year, so that 2099-00 is the last one that reads right.
+inline constexpr int firstYear = 2000;
+inline constexpr int lastYear = 2099;
+
 // A finite figure within maxFigure either way.
 void figure(double value, QStringView field);
 // A figure as above that is also greater than 0.
 void positive(double value, QStringView field);
 // A figure as above that is 0 or more.
 void notNegative(double value, QStringView field);
-// A figure as above between 0 and 100: a GST or cess rate.
+// A figure as above between 0 and 100: a GST or cess rate, a discount.
 void percent(double value, QStringView field);
+// An amount of money paid: a figure as above of at least one paisa.
+void paise(double value, QStringView field);
+// True for an HSN or SAC code as the GST portal takes it: 2 to 8 digits and nothing else (no trimming).
+[[nodiscard]] bool isHsnCode(QStringView text);
+// True for one of the GST rates every rate picker offers (constants::gstRates), within a rounding slip.
+[[nodiscard]] bool isGstRate(double rate);
+
+// A valid date within firstYear and lastYear.
+void date(const QDate& value, QStringView field);
+// An HSN or SAC code of 2 to 8 digits; the empty text (no code) passes.
+void hsn(QStringView value, QStringView field);
 // One of the known codes of a field (a pay mode, a direction, a kind): "Unknown <field>: <value>".
 void code(QStringView value, QStringView field, std::initializer_list<QStringView> known);
 // One of the payment mode codes. A payment stored as "credit" by an earlier version keeps it when edited.
@@ -46,21 +63,21 @@ void text(QStringView value, QStringView field, int maxLength);
 void text(const std::optional<QString>& value, QStringView field, int maxLength);
 
 // The entered figures of a document, its lines and charges (quantities, rates and prices never
-// negative, GST and cess rates 0 to 100),
+// negative, GST and cess rates and discounts 0 to 100), its status, dates and charges' HSN/SAC codes,
 // and its party's name, phone and addresses, its notes and its lines' names.
 void doc(const Doc& doc);
 // The totals recalculation gave the document; figures within bounds can still multiply past them.
 void docTotals(const Doc& doc);
-// A payment's amount (a positive figure), direction ("in" or "out") and pay mode.
+// A payment's amount (at least one paisa), date, direction ("in" or "out") and pay mode.
 void payment(const Payment& payment);
-// An item's name and description, type, prices (never negative), GST and cess rates (0 to 100),
-// levels and opening stock.
+// An item's name and description, type, HSN/SAC code, prices (never negative), GST and cess rates
+// (0 to 100), levels and opening stock.
 void item(const Item& item, double openingStock);
 // A business's name, phone and address.
 void business(const Business& business);
 // A party's name, phone, addresses and notes, type and price tier, opening balance and credit limit.
 void party(const Party& party);
-// An expense's amount (more than 0), tax rate, tax and pay mode.
+// An expense's amount (more than 0), date, tax rate, tax and pay mode.
 void expense(const Expense& expense);
 // An account's kind and opening balance.
 void account(const Account& account);

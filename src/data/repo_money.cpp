@@ -22,6 +22,9 @@ QStringList kindsForMode(const QString& mode)
     return {};
 }
 
+// The order of every list of accounts: the default first, then by kind and name.
+const QString accountOrder = QStringLiteral(" ORDER BY a.is_default DESC, a.kind, a.name");
+
 } // namespace
 
 QList<Account> Repo::accounts(const QString& businessId)
@@ -30,7 +33,7 @@ QList<Account> Repo::accounts(const QString& businessId)
     for (const Row& r : db_.query(QStringLiteral("SELECT a.*, a.opening_balance + (SELECT COALESCE(SUM(t.amount), 0) "
                                                  "FROM account_txns t WHERE t.account_id = a.id AND t.deleted_at IS NULL) "
                                                  "AS balance FROM accounts a WHERE a.business_id = ? "
-                                                 "AND a.deleted_at IS NULL ORDER BY a.is_default DESC, a.kind, a.name"),
+                                                 "AND a.deleted_at IS NULL") + accountOrder,
                                   {businessId}))
         out.append(Account::fromRow(r));
     return out;
@@ -53,6 +56,7 @@ void Repo::accountAdjust(const QString& businessId, const QString& accountId, co
                          const std::optional<QString>& note, double amount)
 {
     checks::figure(amount, u"Amount");
+    checks::date(date, u"Date");
     db_.insert(QStringLiteral("account_txns"), {{QStringLiteral("business_id"), businessId},
                                                 {QStringLiteral("account_id"), accountId},
                                                 {QStringLiteral("date"), calc::ymd(date)},
@@ -67,6 +71,7 @@ void Repo::accountTransfer(const QString& businessId, const QString& fromAccount
 {
     // The other direction is a transfer between the accounts swapped.
     checks::positive(amount, u"Amount");
+    checks::date(date, u"Date");
     if (fromAccountId == toAccountId)
         throw ValidationError(i18n::tr(QStringLiteral("A transfer needs two different accounts")));
     db_.tx([&] {
@@ -84,14 +89,18 @@ void Repo::accountTransfer(const QString& businessId, const QString& fromAccount
 
 std::optional<QString> Repo::accountForMode(const QString& businessId, const QString& mode)
 {
-    const QList<Account> all = accounts(businessId);
+    // The kind alone decides, so no account's entries are summed: the accounts in the order of
+    // accounts(), the first of the first kind the mode goes to, else the first of all.
+    const Rows all = db_.query(QStringLiteral("SELECT a.id, a.kind FROM accounts a WHERE a.business_id = ? "
+                                              "AND a.deleted_at IS NULL") + accountOrder,
+                               {businessId});
     if (all.isEmpty())
         return std::nullopt;
     for (const QString& kind : kindsForMode(mode))
-        for (const Account& a : all)
-            if (a.kind == kind)
-                return a.id;
-    return all.front().id;
+        for (const Row& a : all)
+            if (a.value(u"kind").toString() == kind)
+                return a.value(u"id").toString();
+    return all.front().value(u"id").toString();
 }
 
 QList<Expense> Repo::expenses(const QString& businessId, const ExpenseQuery& query)

@@ -20,11 +20,11 @@ const QString& docEffectSql()
     return sql;
 }
 
-// The balance of the party p: its opening balance, ledger documents and payments, each sum found through
-// the party_id indexes of documents and payments; `bound` narrows both sums (empty: everything).
-QString balanceExpr(const QString& bound)
+// What the ledger documents and payments of the party p add to its balance, each sum found through the
+// party_id indexes of documents and payments; `bound` narrows both sums (empty: everything).
+QString movementsExpr(const QString& bound)
 {
-    return QStringLiteral("p.opening_balance + (SELECT COALESCE(SUM(") + docEffectSql() + QStringLiteral("), 0) "
+    return QStringLiteral("(SELECT COALESCE(SUM(") + docEffectSql() + QStringLiteral("), 0) "
                           "FROM documents WHERE party_id = p.id AND deleted_at IS NULL AND status != 'cancelled' "
                           "AND type IN ('sale', 'sale_return', 'purchase', 'purchase_return')") + bound + QStringLiteral(") "
                           "+ (SELECT COALESCE(SUM(CASE direction WHEN 'in' THEN -amount ELSE amount END), 0) "
@@ -270,21 +270,6 @@ std::optional<Party> Repo::party(const QString& id)
     if (!r)
         return std::nullopt;
     return Party::fromRow(*r);
-}
-
-std::optional<double> Repo::partyBalanceAtPayment(const QString& paymentId)
-{
-    // Rows of the payment's day count when they were created up to it, so that a reprint shows the
-    // same balance as the first print whatever was recorded later.
-    static const QString sql = QStringLiteral("SELECT ") +
-                               balanceExpr(QStringLiteral(" AND (substr(date, 1, 10) < substr(x.date, 1, 10) "
-                                                          "OR (substr(date, 1, 10) = substr(x.date, 1, 10) "
-                                                          "AND created_at <= x.created_at))")) +
-                               QStringLiteral(" AS balance FROM payments x JOIN parties p ON p.id = x.party_id WHERE x.id = ?");
-    const auto r = db_.one(sql, {paymentId});
-    if (!r)
-        return std::nullopt;
-    return calc::round2(models::d(r->value(u"balance")));
 }
 
 std::optional<Party> Repo::partyByPhone(const QString& businessId, const QString& phone)
@@ -597,6 +582,25 @@ LedgerSummary toSummary(const LedgerTotals& t)
 }
 
 } // namespace
+
+std::optional<double> Repo::partyBalanceAtPayment(const QString& paymentId)
+{
+    // Rows of the payment's day count when they were created up to it, so that a reprint shows the
+    // same balance as the first print whatever was recorded later.
+    static const QString sql = QStringLiteral("SELECT p.id AS party_id, x.date, ") +
+                               movementsExpr(QStringLiteral(" AND (substr(date, 1, 10) < substr(x.date, 1, 10) "
+                                                            "OR (substr(date, 1, 10) = substr(x.date, 1, 10) "
+                                                            "AND created_at <= x.created_at))")) +
+                               QStringLiteral(" AS moved FROM payments x JOIN parties p ON p.id = x.party_id WHERE x.id = ?");
+    const auto r = db_.one(sql, {paymentId});
+    if (!r)
+        return std::nullopt;
+    // The opening balance counts as the statement counts it: from its own date on.
+    const std::optional<LedgerTotals> opening =
+        ledgerOpening(db_, r->value(u"party_id").toString(),
+                      LedgerPeriod{.from = std::nullopt, .to = calc::parseDate(r->value(u"date").toString())});
+    return calc::round2((opening ? opening->openingShare() : 0) + models::d(r->value(u"moved")));
+}
 
 LedgerSummary Repo::partyLedgerSummary(const QString& partyId, const std::optional<QDateTime>& from,
                                        const std::optional<QDateTime>& to)

@@ -519,7 +519,7 @@ QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
 {
     checks::doc(doc);
     for (const PaySplit& split : payNow) {
-        checks::figure(split.amount, u"Amount paid");
+        checks::notNegative(split.amount, u"Amount paid");
         checks::payMode(split.mode);
     }
     const std::optional<Business> business = this->business(doc.businessId);

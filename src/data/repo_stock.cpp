@@ -2,6 +2,7 @@
 
 #include "core/calc.h"
 #include "core/errors.h"
+#include "core/i18n.h"
 #include "data/repo_checks.h"
 
 #include <QJsonArray>
@@ -157,6 +158,7 @@ void Repo::adjustStock(const QString& businessId, const QString& itemId, const s
                        const QDate& date, const std::optional<QString>& godownId, double qty, const QString& note)
 {
     checks::figure(qty, u"Quantity");
+    checks::date(date, u"Date");
     db_.tx([&] {
         const std::optional<Item> it = item(itemId);
         QString summary = stockSummary(qty, it ? it->unit : QString(), note);
@@ -182,6 +184,9 @@ void Repo::transferStock(const QString& businessId, const QString& itemId, const
 {
     // A transfer moves stock one way; the other way is a transfer between the godowns swapped.
     checks::positive(qty, u"Quantity");
+    checks::date(date, u"Date");
+    if (fromGodownId == toGodownId)
+        throw ValidationError(i18n::tr(QStringLiteral("A transfer needs two different godowns")));
     db_.tx([&] {
         addMove(businessId, itemId, date, QStringLiteral("transfer"), QStringLiteral("Transfer out"), -qty,
                 {.batchId = batchId, .godownId = fromGodownId});

@@ -366,6 +366,83 @@ TEST(ImpossibleValues, AreRefusedNamingTheField)
     EXPECT_NO_THROW(s.repo.saveDoc(free));
 }
 
+// Values that still reached the tables through the repository: percentages past 100, a negative pay
+// split, a transfer going nowhere, a status or a date no screen writes, a fraction of a paisa, and HSN/SAC
+// codes the portal refuses. Each is refused naming the field, and nothing is written.
+TEST(StoredValues, NoScreenWouldWriteAreRefused)
+{
+    fixtures::Shop s;
+    const QString mainStore = *s.repo.defaultGodownId(s.bizId);
+    s.repo.adjustStock(s.bizId, s.riceId, std::nullopt, day, mainStore, 10, "Count");
+    const auto sale = [&](const std::function<void(Doc&)>& change, const QList<PaySplit>& payNow = {}) {
+        return [&s, change, payNow] {
+            Doc doc = saleOf(s, rice(1, 300));
+            change(doc);
+            s.repo.saveDoc(doc, payNow);
+        };
+    };
+    const auto pay = [&](const std::function<void(Payment&)>& change) {
+        return [&s, change] {
+            Payment p = paymentOf(s, 100);
+            change(p);
+            s.repo.recordPayment(p);
+        };
+    };
+    const auto itemWithCode = [&](const QString& hsn) {
+        return [&s, hsn] { s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Dal"), .hsn = hsn}); };
+    };
+    const auto chargeWithCode = [&](const QString& hsn) {
+        return sale([hsn](Doc& d) { d.charges.append(Charge{.name = "Freight", .amount = 50, .hsn = hsn}); });
+    };
+    const QDateTime year9999(QDate(9999, 1, 1), QTime(10, 0));
+
+    const std::vector<Refusal> cases{
+        {"a bill discount of 500 %", sale([](Doc& d) { d.billDiscountPct = 500; }),
+         "Bill discount % must be between 0 and 100"},
+        {"a line discount of 150 %", sale([](Doc& d) { d.lines[0].discountPct = 150; }),
+         "Discount % on line 1 must be between 0 and 100"},
+        {"a pay split of -₹50 at the counter's save",
+         sale([](Doc&) {}, {PaySplit{.mode = QStringLiteral("cash"), .amount = 350}, PaySplit{.mode = QStringLiteral("upi"), .amount = -50}}),
+         "Amount paid cannot be negative"},
+        {"a stock transfer to the same godown",
+         [&] { s.repo.transferStock(s.bizId, s.riceId, mainStore, mainStore, std::nullopt, 4, day); },
+         "A transfer needs two different godowns"},
+        {"a document status \"bogus\"", sale([](Doc& d) { d.status = QStringLiteral("bogus"); }),
+         "Unknown document status: bogus"},
+        {"a bill dated in the year 9999", sale([&](Doc& d) { d.date = year9999; }),
+         "Date must fall in the years 2000 to 2099"},
+        {"a bill due in the year 9999", sale([&](Doc& d) { d.dueDate = year9999; }),
+         "Due date must fall in the years 2000 to 2099"},
+        {"a bill dated in 1999", sale([](Doc& d) { d.date = QDateTime(QDate(1999, 12, 31), QTime(10, 0)); }),
+         "Date must fall in the years 2000 to 2099"},
+        {"a payment dated in the year 9999", pay([&](Payment& p) { p.date = year9999; }),
+         "Date must fall in the years 2000 to 2099"},
+        {"a payment of ₹0.001", pay([](Payment& p) { p.amount = 0.001; }), "Amount must be at least ₹0.01"},
+        {"an item's HSN/SAC \"abc\"", itemWithCode(QStringLiteral("abc")), "HSN/SAC must be 2 to 8 digits"},
+        {"an item's HSN/SAC of 20 digits", itemWithCode(QString(20, u'1')), "HSN/SAC must be 2 to 8 digits"},
+        {"an item's HSN/SAC of 1 digit", itemWithCode(QStringLiteral("5")), "HSN/SAC must be 2 to 8 digits"},
+        {"an item's HSN/SAC with a blank", itemWithCode(QStringLiteral("1006 ")), "HSN/SAC must be 2 to 8 digits"},
+        {"a charge's HSN/SAC \"abc\"", chargeWithCode(QStringLiteral("abc")), "HSN/SAC of charge 1 must be 2 to 8 digits"},
+        {"a charge's HSN/SAC of 20 digits", chargeWithCode(QString(20, u'9')),
+         "HSN/SAC of charge 1 must be 2 to 8 digits"},
+    };
+    expectEachRefused(*s.db, cases);
+    EXPECT_EQ(s.repo.stockOf(s.riceId, mainStore), 10);
+
+    // At the bounds they are stored: 100 % off, one paisa, the last day of 2099, codes of 2 and 8 digits,
+    // and no code at all where none was needed before.
+    Doc free = saleOf(s, rice(1, 300));
+    free.billDiscountPct = 100;
+    free.dueDate = QDateTime(QDate(2099, 12, 31), QTime(0, 0));
+    free.charges.append(Charge{.name = "Freight", .amount = 50, .hsn = QStringLiteral("99")});
+    free.charges.append(Charge{.name = "Packing", .amount = 20});
+    EXPECT_NO_THROW(s.repo.saveDoc(free));
+    Payment paisa = paymentOf(s, 0.01);
+    EXPECT_NO_THROW(s.repo.recordPayment(paisa));
+    for (const QString& hsn : {QStringLiteral("10"), QStringLiteral("12345678"), QString()})
+        EXPECT_NO_THROW(s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Dal ") + hsn, .hsn = hsn}));
+}
+
 TEST(BadFigures, NegativeAdjustmentsAndLargeButPossibleFiguresStay)
 {
     fixtures::Shop s;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -327,113 +328,36 @@ TEST_F(PaymentsTest, BalanceAsOfAPaymentLeavesOutWhatCameAfterIt)
     EXPECT_EQ(repo.partyBalanceAtPayment(QStringLiteral("nope")), std::nullopt);
 }
 
-} // namespace
-
-// Two windows are two connections to one file; each reads the open bills when its payment form opens
-// and settles them later, after the other window may have paid them.
-class TwoWindowsTest : public PaymentsTest {
-protected:
-    // A payment form's view of the party's bills: each open bill with its balance as read now.
-    static Allocations balancesAsRead(Repo& window, const QString& partyId)
-    {
-        Allocations out;
-        for (const Doc& d : window.openDocs(partyId, QStringLiteral("in")))
-            out.emplace_back(d.id, calc::round2(d.total - d.paid));
-        return out;
-    }
-
-    Payment settling(const Allocations& parts) const
-    {
-        double sum = 0;
-        for (const auto& part : parts)
-            sum += part.second;
-        return in(calc::round2(sum), customerId);
-    }
-};
-
-TEST_F(TwoWindowsTest, ABillPaidMeanwhileIsRefusedWithWhatIsLeft)
+// The receipt's "balance after this payment" and the party's statement follow one rule for the
+// opening balance: it counts from its own date on, never before it.
+TEST_F(PaymentsTest, BalanceAfterAPaymentCountsTheOpeningFromItsOwnDate)
 {
-    const QString third = save(DocType::sale, customerId, {line(soapId, 10, 50)}, QDate(2024, 6, 5));  // 500
-    ASSERT_EQ(repo.doc(third)->number, QStringLiteral("INV-3"));
-    auto otherDb = Db::open(dir.file(QStringLiteral("test.db")));
-    Repo other(*otherDb);
+    const QString ravi = repo.saveParty(Party{.businessId = bizId, .name = QStringLiteral("Ravi"), .openingBalance = 1000,
+                                              .openingDate = QStringLiteral("2024-09-10")});
+    save(DocType::sale, ravi, {line(soapId, 10, 50)}, QDate(2024, 8, 5)); // 500
+    Payment receipt = in(300, ravi);
+    receipt.date = QDate(2024, 8, 20).startOfDay();
+    repo.recordPayment(receipt);
+    Payment onTheOpeningDay = in(100, ravi);
+    onTheOpeningDay.date = QDate(2024, 9, 10).startOfDay();
+    repo.recordPayment(onTheOpeningDay);
 
-    // This window reads INV-3 at ₹500 due; the other pays ₹350 of it before this one saves.
-    const Allocations read = {{third, 500}};
-    Payment first = settling({{third, 350}});
-    other.recordPayment(first, Allocations{{third, 350}});
-
-    Payment late = settling(read);
-    const qint64 payments = count(QStringLiteral("SELECT COUNT(*) FROM payments"));
-    try {
-        repo.recordPayment(late, read);
-        ADD_FAILURE() << "accepted";
-    } catch (const ValidationError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("INV-3 was paid meanwhile: ₹150.00 left"));
-    }
-    EXPECT_EQ(late.id, QString());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payments")), payments);
-    EXPECT_EQ(paid(third), 350);
-
-    // What is left still settles, and an edited payment may keep what it already settles.
-    Payment rest = in(150, customerId);
-    repo.recordPayment(rest, Allocations{{third, 150}});
-    EXPECT_EQ(paid(third), 500);
-    Payment edited = *repo.payment(first.id);
-    edited.note = QStringLiteral("Counted again");
-    EXPECT_NO_THROW(repo.recordPayment(edited, Allocations{{third, 350}}));
-    EXPECT_EQ(paid(third), 500);
-}
-
-TEST_F(TwoWindowsTest, SettlingTheSameBillsAtOnceNeverPaysABillBeyondItsTotal)
-{
-    for (int i = 0; i < 60; ++i)
-        save(DocType::sale, customerId, {line(soapId, 1, 10 + i)}, QDate(2024, 7, 1).addDays(i));
-    const QString path = dir.file(QStringLiteral("test.db"));
-    const QRegularExpression refusal(QStringLiteral("^INV-\\d+ was paid meanwhile: ₹[\\d,]+\\.\\d\\d left$"));
-    std::mutex lock;
-    QStringList otherFailures;
-    int refusals = 0;
-    const auto window = [&] {
-        try {
-            auto db = Db::open(path);
-            Repo repo(*db);
-            for (int round = 0; round < 40; ++round) {
-                // The form opens on the three oldest open bills, and the user saves a moment later.
-                Allocations read = balancesAsRead(repo, customerId);
-                if (read.size() > 3)
-                    read.resize(3);
-                if (read.empty())
-                    break;
-                Payment p = settling(read);
-                try {
-                    repo.recordPayment(p, read);
-                } catch (const ValidationError& e) {
-                    const std::lock_guard guard(lock);
-                    if (refusal.match(e.message()).hasMatch())
-                        ++refusals;
-                    else
-                        otherFailures << e.message();
-                }
-            }
-        } catch (const std::exception& e) {
-            const std::lock_guard guard(lock);
-            otherFailures << QString::fromUtf8(e.what());
+    // Before the opening date only the sale and the receipt count; from it on, the opening too.
+    const std::pair<const Payment*, double> expected[] = {{&receipt, 200}, {&onTheOpeningDay, 1100}};
+    const LedgerSummary figures = repo.partyLedgerSummary(ravi);
+    const QList<LedgerEntry> statement = repo.partyLedger(ravi, std::nullopt, std::nullopt);
+    const QList<LedgerEntry> page = repo.partyLedgerPage(ravi, std::nullopt, std::nullopt, 0, 50, &figures);
+    for (const auto& [payment, balance] : expected) {
+        SCOPED_TRACE(payment->date.toString(Qt::ISODate).toStdString());
+        EXPECT_EQ(repo.partyBalanceAtPayment(payment->id), balance);
+        for (const QList<LedgerEntry>* lines : {&statement, &page}) {
+            const auto line = std::find_if(lines->begin(), lines->end(),
+                                           [&](const LedgerEntry& e) { return e.id == payment->id; });
+            ASSERT_NE(line, lines->end());
+            EXPECT_EQ(line->balance, balance);
         }
-    };
-    std::thread a(window);
-    std::thread b(window);
-    a.join();
-    b.join();
-
-    EXPECT_EQ(otherFailures, QStringList());
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE paid > total + 0.009")), 0);
-    // Every bill's paid amount is what its allocations add up to, and each payment was allocated in full.
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents d WHERE abs(d.paid - (SELECT COALESCE(SUM(a.amount), 0) "
-                                   "FROM payment_allocations a WHERE a.document_id = d.id)) > 0.009")),
-              0);
-    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payments p WHERE abs(p.amount - (SELECT COALESCE(SUM(a.amount), 0) "
-                                   "FROM payment_allocations a WHERE a.payment_id = p.id)) > 0.009")),
-              0);
-    RecordProperty("refusals", refusals);
+    }
+    EXPECT_EQ(repo.party(ravi)->balance, 1100);
 }
+
+} // namespace

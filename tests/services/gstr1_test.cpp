@@ -257,6 +257,31 @@ TEST(Gstr1, AChargeFilesUnderItsOwnCodeAndOneWithoutIsNamed)
     EXPECT_DOUBLE_EQ(freight->amt.qty, 0);
 }
 
+// A code the portal refuses, stored before codes were checked or brought back by a restore, is named
+// once per document, on items and charges alike.
+TEST(Gstr1, AStoredCodeThatIsNotTwoToEightDigitsIsNamed)
+{
+    GstShop s;
+    Doc old = s.doc(DocType::sale, s.registeredId,
+                    {GstShop::line(QStringLiteral("Cement"), 10, 390, 28, QStringLiteral("abc")),
+                     GstShop::line(QStringLiteral("Sand"), 1, 100, 5, QStringLiteral("abc")),
+                     GstShop::line(QStringLiteral("Tiles"), 1, 100, 18, QString(20, u'6')),
+                     GstShop::line(QStringLiteral("Paint"), 1, 100, 18, QStringLiteral("3208"))});
+    old.charges = {Charge{.name = QStringLiteral("Freight"), .amount = 500, .taxRate = 18, .hsn = QStringLiteral("996511")}};
+    s.save(numbered(old, QStringLiteral("INV-8")));
+    s.db->exec(QStringLiteral("UPDATE documents SET charges = replace(charges, '996511', '99x') WHERE number = 'INV-8'"));
+    Doc note = s.doc(DocType::saleReturn, s.registeredId, {GstShop::line(QStringLiteral("Cement"), 1, 390, 28, QStringLiteral("5"))});
+    s.save(numbered(note, QStringLiteral("CN-3")));
+
+    const Gstr1 r = gstr1Of(s);
+    const auto problem = [](const char* number, const QString& code) -> QString {
+        return QString::fromLatin1(number) + QStringLiteral(": HSN/SAC \"") + code
+               + QStringLiteral("\" is not 2 to 8 digits; the portal refuses the file");
+    };
+    EXPECT_EQ(r.warnings, (QStringList{problem("INV-8", QStringLiteral("abc")), problem("INV-8", QString(20, u'6')),
+                                       problem("INV-8", QStringLiteral("99x")), problem("CN-3", QStringLiteral("5"))}));
+}
+
 TEST(Gstr1, NumbersThatCutToOneAreNamedTogether)
 {
     // SAHYADRI/24-25/000101 to 000103 are 21 characters: cut to 16, all three read SAHYADRI/24-25/0.

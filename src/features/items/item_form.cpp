@@ -3,6 +3,7 @@
 #include "core/calc.h"
 #include "core/constants.h"
 #include "core/i18n.h"
+#include "data/repo_checks.h"
 #include "features/items/item_queries.h"
 #include "ui/controls/helpers.h"
 #include "ui/theme.h"
@@ -23,12 +24,6 @@ std::optional<QString> trimmedOrNone(const QString& text)
 QString figureText(double value)
 {
     return value == 0 ? QString() : calc::qtyStr(value);
-}
-
-bool isFixedRate(double rate)
-{
-    return std::any_of(constants::gstRates.begin(), constants::gstRates.end(),
-                       [rate](double r) { return std::abs(r - rate) < 1e-9; });
 }
 
 bool isUnitCode(const QString& unit)
@@ -253,7 +248,7 @@ bool ItemForm::unitKnown() const
 
 bool ItemForm::rateKnown() const
 {
-    return isFixedRate(item.taxRate);
+    return checks::isGstRate(item.taxRate);
 }
 
 QStringList ItemForm::altUnitChoices() const
@@ -268,7 +263,7 @@ QStringList ItemForm::altUnitChoices() const
 QList<double> ItemForm::rateChoices() const
 {
     QList<double> out;
-    if (!isFixedRate(item.taxRate))
+    if (!checks::isGstRate(item.taxRate))
         out.append(item.taxRate);
     for (double r : constants::gstRates)
         out.append(r);

@@ -4,6 +4,7 @@
 #include "core/constants.h"
 #include "core/errors.h"
 #include "core/i18n.h"
+#include "core/i18n_messages.h"
 #include "data/repo.h"
 #include "data/repo_checks.h"
 #include "features/items/item_queries.h"
@@ -308,14 +309,14 @@ ImportCounts importItems(Repo& repo, const Business& business, const files::Tabl
             if (const QString unit = cell("unit"); !unit.isEmpty() || !found)
                 item.unit = normUnit(unit);
 
-            bool rowError = false;
+            // A number that cannot be read leaves an existing item's value as it was; a new item would
+            // be stored with a made-up 0, so its row is left out instead.
+            QStringList rowUnread;
             const auto number = [&](const char* field, double& target) {
                 bool unreadable = false;
                 const auto value = numCell(rows.cell(r, match.map.value(QString::fromLatin1(field), -1)), unreadable);
-                if (unreadable) {
-                    rowError = true;
-                    unread.insert(QString::fromLatin1(field));
-                }
+                if (unreadable)
+                    rowUnread << QString::fromLatin1(field);
                 if (value)
                     target = *value;
                 return value.has_value();
@@ -323,24 +324,39 @@ ImportCounts importItems(Repo& repo, const Business& business, const files::Tabl
             number("sale", item.salePrice);
             number("purchase", item.purchasePrice);
             number("mrp", item.mrp);
-            // A rate between 0 and 1 is a fraction, as a spreadsheet's percent cells read.
-            if (number("gst", item.taxRate) && item.taxRate > 0 && item.taxRate < 1)
+            const bool rateGiven = number("gst", item.taxRate);
+            // A rate below 1 that is no GST rate (0.18) is a fraction, as a spreadsheet's percent cells read.
+            if (rateGiven && item.taxRate > 0 && item.taxRate < 1 && !checks::isGstRate(item.taxRate))
                 item.taxRate = calc::round2(item.taxRate * 100);
             number("low", item.lowStock);
             double opening = 0;
             number("opening", opening);
             // A row the repository would refuse (a negative price, a rate past 100 %, a name too long) is
             // left out on its own, before anything of it is written, and the good rows still import.
+            const auto refuse = [&](const QString& reason) {
+                ++counts.refused;
+                if (counts.firstRefusal.isEmpty())
+                    counts.firstRefusal = files::shortName(name) + QStringLiteral(": ") + i18n::trMessage(reason);
+            };
+            if (!found && !rowUnread.isEmpty()) {
+                refuse(itemFieldLabel(rowUnread.first()) + QStringLiteral(" is not a number"));
+                continue;
+            }
+            if (rateGiven && !checks::isGstRate(item.taxRate)) {
+                refuse(calc::qtyStr(item.taxRate) + QStringLiteral("% is not a GST rate"));
+                continue;
+            }
             try {
                 checks::item(item, found ? 0 : opening);
             } catch (const ValidationError& e) {
-                ++counts.refused;
-                if (counts.firstRefusal.isEmpty())
-                    counts.firstRefusal = files::shortName(name) + QStringLiteral(": ") + e.message();
+                refuse(e.message());
                 continue;
             }
-            if (rowError)
+            if (!rowUnread.isEmpty()) {
                 ++counts.numberErrors;
+                for (const QString& field : rowUnread)
+                    unread.insert(field);
+            }
             if (!category.isEmpty() && !categories.contains(category)) {
                 repo.addCategory(business.id, category);
                 categories.insert(category);

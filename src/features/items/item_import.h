@@ -66,9 +66,10 @@ struct ImportCounts {
     int skipped = 0;        // noName + existing
     int noName = 0;
     int existing = 0;       // matched an item while updating was off
-    int numberErrors = 0;   // rows with a number cell that could not be read
-    int refused = 0;        // rows the repository would refuse (a negative price, a name too long): not imported
-    QString firstRefusal{}; // the first such row's name and why, as the repository words it
+    int numberErrors = 0;   // rows of existing items with a number cell that could not be read (value kept)
+    int refused = 0;        // rows not imported: a new item with a number that could not be read, a rate that
+                            // is no GST rate, or what the repository would refuse (a negative price, a long name)
+    QString firstRefusal{}; // the first such row's name and why, in the current language
     QStringList unreadFields; // the keys of those cells' fields, in field order
 };
 
@@ -81,8 +82,9 @@ struct ImportCounts {
 
 // Writes the data rows into the business in one transaction (one change notification). Rows match an
 // existing item by code (any letter case), else by name; new items get their opening stock; new category
-// names are added. A number cell that cannot be read leaves its field as it was and counts the row in
-// numberErrors. A row whose item the repository would refuse is left out and counted in refused; any
+// names are added. A number cell that cannot be read leaves an existing item's field as it was and counts
+// the row in numberErrors; on a new item it leaves the row out. A row whose GST rate is none of the GST
+// rates, or whose item the repository would refuse, is left out too; those rows count in refused. Any
 // other failure while writing rolls the whole import back and is rethrown. progress, when set, is told
 // the share of the rows done (0 to 1) now and then.
 ImportCounts importItems(Repo& repo, const Business& business, const files::Table& rows, const ColumnMatch& match,

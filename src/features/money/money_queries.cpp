@@ -2,12 +2,14 @@
 
 #include "core/calc.h"
 #include "core/errors.h"
+#include "core/i18n.h"
 #include "core/models.h"
 #include "data/repo.h"
 #include "features/money/account_queries.h"
 #include "features/money/money_common.h"
 #include "data/repo_filter.h"
 #include "data/repo_sql.h"
+#include "data/repo_checks.h"
 
 #include <QHash>
 
@@ -560,6 +562,12 @@ Rows MoneyQueries::dayCloses()
 QString MoneyQueries::saveDayClose(const QDate& day, const std::optional<QString>& note, const QString& summaryJson,
                                    double counted, double expected, double opening, const std::optional<QString>& adjustNote)
 {
+    // The form's fields always give a number; this stops a caller handing over a broken figure.
+    if (!std::isfinite(counted))
+        throw ValidationError(i18n::tr(QStringLiteral("Counted cash must be a number")));
+    checks::figure(counted, u"Counted cash");
+    checks::figure(opening, u"Opening cash");
+    checks::figure(expected, u"Expected cash");
     return db_.tx([&] {
         const double difference = calc::round2(counted - expected);
         const std::optional<Row> stored = dayCloseFor(day);

@@ -432,7 +432,7 @@ PaymentFormScreen::PaymentFormScreen(const AppContext& ctx, const Params& params
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut, &QShortcut::activated, this, &PaymentFormScreen::save);
 
-    // Accounts and their balances follow other screens' writes; the bills are read once.
+    // The accounts' balances are read on opening and again only after a write; the bills are read once.
     ui::watchRev(this, ctx_.state, [this] { readAccounts(); });
     new ui::WindowWidthWatch(this, [this](int width) { arrange(width); });
     arrange(width());
@@ -811,6 +811,13 @@ void PaymentFormScreen::readAccounts()
     if (!account_)
         return;
     accounts_ = ctx_.state.repo().accounts(bizId_);
+    showAccounts();
+}
+
+void PaymentFormScreen::showAccounts()
+{
+    if (!account_)
+        return;
     if (accountId_ && std::none_of(accounts_.begin(), accounts_.end(),
                                    [this](const Account& a) { return a.id == *accountId_; }))
         accountId_.reset();
@@ -950,7 +957,7 @@ void PaymentFormScreen::chooseDirection(const QString& dir)
     if (dirToggle_)
         dirToggle_->setValue(dir_);
     showParty();
-    readAccounts();
+    showAccounts();
     showTotals();
 }
 
@@ -959,7 +966,7 @@ void PaymentFormScreen::chooseMode(const QString& mode)
     mode_ = mode;
     accountId_ = ctx_.state.repo().accountForMode(bizId_, mode_);
     showMode();
-    readAccounts();
+    showAccounts();
 }
 
 void PaymentFormScreen::autoOldestFirst()

@@ -109,7 +109,10 @@ private:
     [[nodiscard]] QWidget* buildSettleColumn();
     [[nodiscard]] QWidget* buildBottomBar();
     void arrange(int width);
+    // Reads the accounts with their balances, then shows them.
     void readAccounts();
+    // Fills the account drop-down from the accounts read, with the chosen account and its label.
+    void showAccounts();
     void showAmount();
     void showParty();
     void showMode();

@@ -4,6 +4,7 @@
 #include "core/constants.h"
 #include "core/db.h"
 #include "data/repo.h"
+#include "data/repo_checks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -297,6 +298,14 @@ private:
         if (!d.doc.charges.isEmpty())
             for (const QString& charge : gst_export::chargesWithoutHsn(d))
                 warnings << gst_export::chargeHsnProblem(d.doc.number, charge);
+        // A code stored before codes were checked, or brought back by a restore.
+        QStringList badCodes;
+        for (const GstLine& l : d.lines)
+            if (!l.hsn.isEmpty() && !checks::isHsnCode(l.hsn) && !badCodes.contains(l.hsn))
+                badCodes << l.hsn;
+        for (const QString& code : badCodes)
+            warnings << d.doc.number + QStringLiteral(": HSN/SAC \"") + code
+                            + QStringLiteral("\" is not 2 to 8 digits; the portal refuses the file");
         seen.add(d.doc.number, written.toUpper());
     }
 

@@ -191,19 +191,18 @@ TEST(ItemImportFlow, ImportsAFileAndSaysWhatItDid)
                                 "Tea,T-1,abc,0.18,,bundle\r\n"
                                 ",X,1,,,\r\n");
     EXPECT_EQ(app.importFile(csv),
-              QStringLiteral("Imported: 2 new, 0 updated, 1 skipped · 1 without a name · 1 rows with numbers that could "
-                             "not be read (Sale price): left as they were"));
+              QStringLiteral("Imported: 1 new, 0 updated, 1 skipped · 1 without a name · 1 rows not imported (Tea: "
+                             "Sale price is not a number)"));
     EXPECT_TRUE(app.toastIsError());
-    EXPECT_EQ(app.itemNames(), QStringList({"Salt", "Tea"}));
+    EXPECT_EQ(app.itemNames(), QStringList({"Salt"})) << "no new item at a price made up as 0";
     const Item salt = *app.repo->itemByCode(app.bizId, QStringLiteral("S-1"));
     EXPECT_EQ(salt.salePrice, 1250.5);
     EXPECT_EQ(salt.taxRate, 18);
     EXPECT_EQ(salt.stock, 50);
     EXPECT_EQ(salt.unit, QStringLiteral("KGS"));
-    EXPECT_EQ(app.repo->itemByCode(app.bizId, QStringLiteral("T-1"))->unit, QStringLiteral("BUNDLE"));
 
-    // Again, unchanged: both rows name items that now exist and update them.
-    EXPECT_EQ(app.importFile(csv).left(32), QStringLiteral("Imported: 0 new, 2 updated, 1 sk"));
+    // Again, unchanged: the salt now exists and is updated; the tea is still left out.
+    EXPECT_EQ(app.importFile(csv).left(32), QStringLiteral("Imported: 0 new, 1 updated, 1 sk"));
     EXPECT_EQ(app.repo->itemByCode(app.bizId, QStringLiteral("S-1"))->stock, 50);
 }
 

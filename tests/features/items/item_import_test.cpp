@@ -126,12 +126,12 @@ TEST(ItemImport, WritesNewAndExistingItemsInOneTransaction)
     const files::Table rows = {
         //  name           code      barcode            hsn       category   unit      sale          purchase mrp  gst     opening low
         {"Salt 1 kg", "ITM-0001", "8901234567890.0", "2501.0", "Grocery", "kg", "\u20B9 1,250.50", "24", "28", "18%", "50", "20"},
-        {"Sugar", "", "", "1701.00", "grocery", "bundle", "45", "", "", "18", "", ""},
-        {"Tea", "", "", "", "", "", "abc", "90", "", "0.18", "-5", "x"},
+        {"Sugar", "", "1701.00", "1701", "grocery", "bundle", "45", "", "", "18", "", ""},
+        {"Tea", "", "", "", "", "", "", "90", "", "0.18", "-5", ""},
         {"  ", "Z", "", "", "", "", "", "", "", "", "", ""},               // no name
         {"SALT 1 KG", "", "", "", "", "", "30", "", "", "", "99", ""},     // the new salt again: an update
         {"Soap bar", "sp-1", "", "", "", "Pieces", "", "", "", "1", "7", ""}, // soap by code, renamed
-        {"Rice 5kg", "", "", "", "", "", "310", "", "", "", "", ""},       // by name; unit and others kept
+        {"Rice 5kg", "", "", "", "", "", "310", "abc", "", "", "", "x"},  // by name; unit and others kept
         {"Short"},                                                         // a row without the later cells
     };
     const int movesBefore = shop.moveCount();
@@ -142,11 +142,11 @@ TEST(ItemImport, WritesNewAndExistingItemsInOneTransaction)
     EXPECT_EQ(counts.skipped, 1);
     EXPECT_EQ(counts.noName, 1);
     EXPECT_EQ(counts.numberErrors, 1);
-    EXPECT_EQ(counts.unreadFields, QStringList({"sale", "low"}));
+    EXPECT_EQ(counts.unreadFields, QStringList({"purchase", "low"}));
     EXPECT_EQ(shop.changes, 1);
     EXPECT_EQ(items::importSummary(counts),
               QStringLiteral("Imported: 4 new, 3 updated, 1 skipped · 1 without a name · 1 rows with numbers that could "
-                             "not be read (Sale price, Low stock alert): left as they were"));
+                             "not be read (Purchase price, Low stock alert): left as they were"));
 
     const Item salt = shop.byName(QStringLiteral("SALT 1 KG"));
     EXPECT_EQ(salt.code, QStringLiteral("ITM-0001"));
@@ -168,14 +168,15 @@ TEST(ItemImport, WritesNewAndExistingItemsInOneTransaction)
 
     const Item sugar = shop.byName(QStringLiteral("Sugar"));
     EXPECT_EQ(sugar.unit, QStringLiteral("BUNDLE"));
-    EXPECT_EQ(sugar.hsn, QStringLiteral("1701.00")) << "only one trailing .0 goes";
+    EXPECT_EQ(sugar.barcode, QStringLiteral("1701.00")) << "only one trailing .0 goes";
+    EXPECT_EQ(sugar.hsn, QStringLiteral("1701"));
     EXPECT_EQ(sugar.category, QStringLiteral("grocery"));
     EXPECT_EQ(sugar.code, std::nullopt);
     EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM item_categories WHERE name = 'grocery'")), 1);
     EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM item_categories WHERE name = 'Grocery'")), 1);
 
     const Item tea = shop.byName(QStringLiteral("Tea"));
-    EXPECT_EQ(tea.salePrice, 0) << "a price that is no number is not stored";
+    EXPECT_EQ(tea.salePrice, 0) << "no price given";
     EXPECT_EQ(tea.taxRate, 18);
     EXPECT_EQ(tea.lowStock, 0);
     EXPECT_EQ(tea.stock, -5);
@@ -193,6 +194,8 @@ TEST(ItemImport, WritesNewAndExistingItemsInOneTransaction)
     EXPECT_EQ(rice.salePrice, 310);
     EXPECT_EQ(rice.unit, QStringLiteral("BAG"));
     EXPECT_EQ(rice.taxRate, 5);
+    EXPECT_EQ(rice.purchasePrice, 250) << "a price that is no number leaves the stored one";
+    EXPECT_EQ(rice.lowStock, 0);
 
     EXPECT_EQ(shop.byName(QStringLiteral("Short")).unit, QStringLiteral("PCS"));
     EXPECT_EQ(shop.moveCount() - movesBefore, 2) << "salt 50 and tea -5";
@@ -260,7 +263,7 @@ TEST(ItemImport, RowsTheRepositoryRefusesAreLeftOutAndTheGoodOnesImport)
     EXPECT_EQ(counts.updated, 0);
     EXPECT_EQ(counts.refused, 4);
     EXPECT_EQ(items::importSummary(counts),
-              QStringLiteral("Imported: 50 new, 0 updated · 4 rows not imported (Bad GST: Tax rate cannot be negative)"));
+              QStringLiteral("Imported: 50 new, 0 updated · 4 rows not imported (Bad GST: -18% is not a GST rate)"));
     EXPECT_EQ(shop.itemCount() - items, 50);
     EXPECT_EQ(shop.moveCount() - moves, 50) << "the refused rows leave no opening stock";
     EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM items WHERE sale_price < 0 OR tax_rate < 0 OR tax_rate > 100")), 0);
@@ -274,6 +277,54 @@ TEST(ItemImport, RowsTheRepositoryRefusesAreLeftOutAndTheGoodOnesImport)
         {columns({{"name", 0}, {"category", 1}, {"sale", 2}, {"gst", 3}, {"opening", 4}}), true});
     EXPECT_EQ(longCounts.firstRefusal,
               QString(40, u'n') + QChar(0x2026) + QStringLiteral(": Name is too long (at most 200 characters)"));
+}
+
+// A rate that is none of the GST rates is a row error; a number that cannot be read leaves a new item
+// out (it would be stored at a made-up 0) and an existing item's value as it was; the summary tells
+// the two apart, and a Hindi screen reads the refusal in Hindi.
+TEST(ItemImport, AnUnknownRateOrAnUnreadNumberOnANewItemIsARowError)
+{
+    ImportShop shop;
+    const items::ColumnMatch match{columns({{"name", 0}, {"sale", 1}, {"gst", 2}}), true};
+    const files::Table rows = {
+        {"Namkeen", "10", "7"},       // a new item at GST 7 %
+        {"Biscuit", "abc", "18"},     // a new item whose price cannot be read
+        {"Soap", "abc", "18"},        // the existing soap: its price stays 40
+        {"Chips", "20", "0.05"},      // 5 % written as a fraction
+        {"Gold coin", "5000", "3%"},
+        {"Diamond", "90000", "0.25"}, // itself a GST rate, not a fraction
+    };
+    const int items = shop.itemCount();
+    const int auditLines = shop.auditCount();
+    const items::ImportCounts counts = items::importItems(shop.repo, *shop.repo.business(shop.bizId), rows, match);
+
+    EXPECT_EQ(counts.added, 3);
+    EXPECT_EQ(counts.updated, 1);
+    EXPECT_EQ(counts.refused, 2);
+    EXPECT_EQ(counts.numberErrors, 1);
+    EXPECT_EQ(items::importSummary(counts),
+              QStringLiteral("Imported: 3 new, 1 updated · 2 rows not imported (Namkeen: 7% is not a GST rate) · 1 rows "
+                             "with numbers that could not be read (Sale price): left as they were"));
+    EXPECT_EQ(shop.itemCount() - items, 3);
+    EXPECT_EQ(shop.auditCount() - auditLines, 4) << "three items added and the soap updated";
+    EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM items WHERE name IN ('Namkeen', 'Biscuit')")), 0);
+    const Item soap = *shop.repo.item(shop.soapId);
+    EXPECT_EQ(soap.salePrice, 40);
+    EXPECT_EQ(soap.taxRate, 18);
+    EXPECT_EQ(shop.byName(QStringLiteral("Chips")).taxRate, 5);
+    EXPECT_EQ(shop.byName(QStringLiteral("Gold coin")).taxRate, 3);
+    EXPECT_EQ(shop.byName(QStringLiteral("Diamond")).taxRate, 0.25);
+
+    // On a Hindi screen the row's refusal reads in Hindi, field name and all.
+    i18n::setCurrentLang(QStringLiteral("hi"));
+    const items::ImportCounts hindi = items::importItems(shop.repo, *shop.repo.business(shop.bizId),
+                                                         {{"Biscuit", "abc", "18"}, {"Namkeen", "10", "7"}}, match);
+    const items::ImportCounts rate = items::importItems(shop.repo, *shop.repo.business(shop.bizId),
+                                                        {{"Namkeen", "10", "7"}}, match);
+    i18n::setCurrentLang(QStringLiteral("en"));
+    EXPECT_EQ(hindi.refused, 2);
+    EXPECT_EQ(hindi.firstRefusal, QStringLiteral("Biscuit: बिक्री दाम संख्या नहीं है"));
+    EXPECT_EQ(rate.firstRefusal, QStringLiteral("Namkeen: 7% कोई जीएसटी दर नहीं है"));
 }
 
 TEST(ItemImport, ExportsEveryColumnOrHidesTheProfitOnes)

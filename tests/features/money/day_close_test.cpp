@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 using moneyfix::MoneyShop;
@@ -250,6 +252,23 @@ TEST(DayCloseSave, AFailedSaveLeavesNothing)
                               "BEGIN SELECT RAISE(ABORT, 'forced failure'); END"));
     EXPECT_THROW(s.q.saveDayClose(day, QStringLiteral("n"), QStringLiteral("{}"), 100, 250, 250, QStringLiteral("Day close short")),
                  DbError);
+    EXPECT_EQ(s.rowCounts(), before);
+    EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM day_closes")), 0);
+}
+
+// A counted figure that is no number is refused in the close's own words, before anything is written.
+TEST(DayCloseSave, ACountThatIsNoNumberIsRefused)
+{
+    MoneyShop s;
+    const QList<qint64> before = s.rowCounts();
+    for (const double counted : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()}) {
+        try {
+            s.q.saveDayClose(day, std::nullopt, QStringLiteral("{}"), counted, 250, 250, QStringLiteral("Day close short"));
+            ADD_FAILURE() << "accepted";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Counted cash must be a number"));
+        }
+    }
     EXPECT_EQ(s.rowCounts(), before);
     EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM day_closes")), 0);
 }

@@ -6,11 +6,14 @@
 #include "features/money/money_queries.h"
 #include "features/money/payment_form.h"
 #include "support/fixtures.h"
+#include "support/statementcounter.h"
+#include "ui/controls/choicefield.h"
 #include "ui/controls/appfield.h"
 #include "ui/controls/datefield.h"
 #include "ui/controls/kv.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableView>
@@ -425,6 +428,31 @@ TEST(PaymentForm, AnotherPartyTakesItsDueOnlyWhileTheAmountWasTheDue)
     EXPECT_TRUE(form->allocation().rows().isEmpty());
     EXPECT_EQ(s.app.find<QLabel>(QStringLiteral("pay_bills_note"))->text(),
               QStringLiteral("No unpaid purchase bills. This payment is saved as an advance."));
+}
+
+// The drop-down's balances are read when the form opens; a change of mode picks the account by its
+// kind alone and sums no account's entries again.
+TEST(PaymentForm, AChangeOfModeReadsNoBalances)
+{
+    PayShop s;
+    const QString cash = s.app.repo->accounts(s.biz).front().id;
+    const QString bank = s.app.repo->saveAccount(Account{.businessId = s.biz, .name = QStringLiteral("SBI"),
+                                                         .kind = QStringLiteral("bank")});
+    s.app.repo->accountAdjust(s.biz, bank, QDate(2025, 1, 5), std::nullopt, 5000);
+    ASSERT_NE(s.open(QStringLiteral("/money/payment/new?dir=in&party=") + s.customer), nullptr);
+    QComboBox* accounts = s.app.find<ChoiceField>(QStringLiteral("pay_account"))->combo();
+    EXPECT_EQ(accounts->currentData().toString(), cash);
+
+    StatementCounter reads(*s.app.db);
+    const std::pair<const char*, QString> modes[] = {{"upi", bank}, {"card", bank}, {"cash", cash}, {"wallet", bank}};
+    for (const auto& [mode, account] : modes) {
+        SCOPED_TRACE(mode);
+        QTest::mouseClick(s.app.find<QAbstractButton>(QStringLiteral("pay_mode_") + QLatin1String(mode)), Qt::LeftButton);
+        AppFixture::settle();
+        EXPECT_EQ(accounts->currentData().toString(), account);
+    }
+    EXPECT_EQ(reads.statements().filter(QStringLiteral("account_txns")), QStringList());
+    EXPECT_TRUE(accounts->itemText(accounts->findData(bank)).contains(QStringLiteral("5,000.00")));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
@@ -39,6 +40,11 @@ void retirePaneView(QStackedWidget* pane, View*& view)
 // number field that opens holding a value (a quantity of 1, an amount) replaces the value instead of
 // running into it.
 void selectAllOnFocus(QLineEdit* edit);
+
+// The check box with its label beside it in a row of its own, the label wrapping onto further lines in
+// a narrow window where the box's own text would be cut. A click on the label toggles the box, as a
+// click on its own text does; the box keeps the text as its accessible name.
+[[nodiscard]] QWidget* wrappingCheck(QCheckBox* box, const QString& text);
 
 // Size classes of a window width: wide from 900, tablet from 600.
 [[nodiscard]] bool isWideWidth(int width);

@@ -70,7 +70,8 @@ TEST(FitsFiveHundred, ScreensAndSheetsAskForNoMoreThanTheWindow)
 namespace {
 
 // The texts of a page a user cannot read whole: a label or button narrower than its text, a wrapped
-// label shorter than its lines, or a text sticking out of what holds it. What lies beyond a scroll
+// label shorter than its lines, a text sticking out of what holds it, or a button's "&" taken for the
+// mark of a shortcut. What lies beyond a scroll
 // area's viewport can be scrolled to, so the search for a cut stops there.
 QStringList cutTexts(QWidget* page)
 {
@@ -113,6 +114,9 @@ QStringList cutTexts(QWidget* page)
             if (text.isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
                 continue;
             whole = button->width() >= button->sizeHint().width() && button->height() >= button->fontMetrics().height() + 4;
+            // A lone "&" marks a shortcut letter: the button shows a line under the next letter instead.
+            if (QString(text).remove(QStringLiteral("&&")).contains(QLatin1Char('&')))
+                cut << describe(w, text, QStringLiteral("loses its \"&\""));
         } else {
             continue;
         }

@@ -111,7 +111,8 @@ TallyScreen::TallyScreen(const AppContext& ctx, QWidget* parent) : QWidget(paren
     };
     static const char* const keys[] = {"sales", "purchases", "notes", "payments"};
     for (int i = 0; i < 4; ++i) {
-        auto* chip = new QPushButton(say(kinds[i].first));
+        // A button reads "&" as the mark of its shortcut letter: doubled, it shows as itself.
+        auto* chip = new QPushButton(say(kinds[i].first).replace(QLatin1Char('&'), QStringLiteral("&&")));
         chip->setObjectName(QStringLiteral("tally_chip_") + QString::fromLatin1(keys[i]));
         ui::setKind(chip, "chip");
         ui::setFlag(chip, "selected", true);

@@ -57,6 +57,8 @@ QWidget* wrappingCheck(QCheckBox* box, const QString& text)
     box->setAccessibleName(text);
     auto* label = new ToggleLabel(text, box);
     label->setObjectName(box->objectName() + QStringLiteral("_text"));
+    // As high as the label's first line, so that the box stands beside it.
+    box->setMinimumHeight(label->fontMetrics().height());
     line->addWidget(box, 0, Qt::AlignTop);
     line->addWidget(label, 1);
     return row;

@@ -216,11 +216,13 @@ QString buildStyleSheet(const Theme& t)
     q += QStringLiteral("QLineEdit[kind=\"search\"] { padding-left: %1px; }\n").arg(36);
     q += QStringLiteral("QLineEdit[kind=\"search\"]:focus { padding-left: %1px; }\n").arg(36 - (focus - 1));
 
-    // Buttons. The default push button is the outlined one.
+    // Buttons. The default push button is the outlined one. No min-width: a style sheet's minimum width
+    // becomes the button's own minimum size, below its label, and a crowded row then squeezes the label
+    // away; without it a button is never narrower than its label, and its padding keeps it as wide as
+    // the metrics ask.
     q += QStringLiteral("QPushButton { background: transparent; color: %1; border: 1px solid %2; border-radius: %3px; "
-                        "padding: 0 18px; min-height: %4px; min-width: %5px; font-size: %6px; font-weight: 600; }\n")
-             .arg(primary, inputBorder).arg(m.buttonRadius).arg(m.buttonMinHeight - 2).arg(m.buttonMinWidth - 38)
-             .arg(t.px(14));
+                        "padding: 0 18px; min-height: %4px; font-size: %5px; font-weight: 600; }\n")
+             .arg(primary, inputBorder).arg(m.buttonRadius).arg(m.buttonMinHeight - 2).arg(t.px(14));
     q += QStringLiteral("QPushButton:hover { background: %1; }\n").arg(primaryHover);
     q += QStringLiteral("QPushButton:pressed { background: %1; }\n").arg(css(withAlpha(s.primary, 0.14)));
     q += QStringLiteral("QPushButton:disabled { color: %1; border-color: %2; }\n").arg(disabledText, disabledFill);
@@ -237,8 +239,8 @@ QString buildStyleSheet(const Theme& t)
     q += QStringLiteral("QPushButton[kind=\"filled\"]:disabled, QPushButton[kind=\"danger\"]:disabled { background: %1; "
                         "color: %2; border-color: transparent; }\n")
              .arg(disabledFill, disabledText);
-    q += QStringLiteral("QPushButton[kind=\"text\"] { border: none; padding: 0 12px; min-height: %1px; min-width: %2px; }\n")
-             .arg(m.textButtonMinHeight).arg(m.textButtonMinWidth - 24);
+    q += QStringLiteral("QPushButton[kind=\"text\"] { border: none; padding: 0 12px; min-height: %1px; }\n")
+             .arg(m.textButtonMinHeight);
     // The answer of a question that Enter presses (the one with the keyboard) shows which it is.
     q += QStringLiteral("QPushButton[kind=\"text\"]:default { background: %1; }\n").arg(css(withAlpha(s.primary, 0.14)));
     q += QStringLiteral("QPushButton[kind=\"filled\"]:default, QPushButton[kind=\"danger\"]:default { border: 2px solid %1; }\n")

@@ -1,10 +1,18 @@
 #include "features/appfixture.h"
 
 #include "data/demo.h"
+#include "features/money/money_queries.h"
 #include "ui/dialogs.h"
 #include "ui/shell.h"
 
+#include <QAbstractButton>
+#include <QDate>
 #include <QFrame>
+#include <QLabel>
+#include <QListView>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
 #include <QApplication>
 #include <QLayout>
 #include <QPushButton>
@@ -54,6 +62,143 @@ TEST(FitsFiveHundred, ScreensAndSheetsAskForNoMoreThanTheWindow)
         AppFixture::settle();
         EXPECT_LE(sheet->frame()->minimumSizeHint().width(), 500);
         EXPECT_LE(app.window->minimumSizeHint().width(), 500);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The texts of a page a user cannot read whole: a label or button narrower than its text, a wrapped
+// label shorter than its lines, a text sticking out of what holds it, or a button's "&" taken for the
+// mark of a shortcut. What lies beyond a scroll
+// area's viewport can be scrolled to, so the search for a cut stops there.
+QStringList cutTexts(QWidget* page)
+{
+    QStringList cut;
+    const auto describe = [](QWidget* w, const QString& text, const QString& why) {
+        return QStringLiteral("%1 \"%2\" %3 (%4)").arg(QString::fromLatin1(w->metaObject()->className()), text, why, w->objectName());
+    };
+    const auto clipped = [](QWidget* w) -> QWidget* {
+        for (QWidget* a = w->parentWidget(); a; a = a->parentWidget()) {
+            const QRect inA(w->mapTo(a, QPoint(0, 0)), w->size());
+            auto* area = qobject_cast<QAbstractScrollArea*>(a->parentWidget());
+            if (area && area->viewport() == a) {
+                // A side that cannot scroll shows only what fits.
+                const bool across = area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+                if (!across && (inA.left() < 0 || inA.right() > a->width() - 1))
+                    return a;
+                return nullptr;
+            }
+            if (!a->rect().contains(inA))
+                return a;
+            if (a->isWindow())
+                return nullptr;
+        }
+        return nullptr;
+    };
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisible() || w->width() <= 0)
+            continue;
+        QString text;
+        bool whole = true;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            text = label->text();
+            if (text.isEmpty())
+                continue;
+            whole = label->wordWrap() ? label->height() >= label->heightForWidth(label->width())
+                                      : label->width() >= label->sizeHint().width();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            text = button->text();
+            auto* tool = qobject_cast<QToolButton*>(w);
+            if (text.isEmpty() || (tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly))
+                continue;
+            whole = button->width() >= button->sizeHint().width() && button->height() >= button->fontMetrics().height() + 4;
+            // A lone "&" marks a shortcut letter: the button shows a line under the next letter instead.
+            if (QString(text).remove(QStringLiteral("&&")).contains(QLatin1Char('&')))
+                cut << describe(w, text, QStringLiteral("loses its \"&\""));
+        } else {
+            continue;
+        }
+        if (!whole)
+            cut << describe(w, text, QStringLiteral("is cut: %1 wide").arg(w->width()));
+        else if (QWidget* holder = clipped(w))
+            cut << describe(w, text, QStringLiteral("sticks out of %1 %2").arg(QString::fromLatin1(holder->metaObject()->className()), holder->objectName()));
+    }
+    return cut;
+}
+
+// At the largest text size the GST and money screens show every label, chip, tile and list row
+// whole, from a phone-wide window to a desktop one, in both languages.
+TEST(LargeText, GstAndMoneyScreensCutNoText)
+{
+    for (const char* lang : {"en", "hi"}) {
+        SCOPED_TRACE(lang);
+        AppFixture app({.lang = QString::fromLatin1(lang), .prefs = {{QStringLiteral("text_scale"), 1.4}}});
+        const QString bizId = demo::createDemoBusiness(*app.repo);
+        app.state->businessId().select(bizId);
+        // A saved close puts "Counted ₹1,000.00" in the day close's history.
+        money::MoneyQueries(*app.repo, bizId)
+            .saveDayClose(QDate::currentDate().addDays(-1), std::nullopt, QStringLiteral("{}"), 1000, 1000, 1000);
+        AppFixture::settle();
+        const QString accountId =
+            app.repo->db().scalar("SELECT id FROM accounts WHERE business_id = ? LIMIT 1", {bizId}).toString();
+        const QString paymentId =
+            app.repo->db().scalar("SELECT id FROM payments WHERE business_id = ? LIMIT 1", {bizId}).toString();
+        const QStringList locations{"/gst", "/gst/gstr1", "/gst/gstr2", "/gst/gstr3b", "/gst/tax_rate_summary",
+                                    "/gst/hsn_summary", "/gst/cmp08", "/gst/gstr1_json", "/gst/eway_json",
+                                    "/gst/einvoice_json", "/gst/tally_xml", "/money?tab=accounts", "/money?tab=payments",
+                                    "/money?tab=expenses", "/money?tab=cheques", "/money/dayclose",
+                                    "/money/account/" + accountId, "/money/payment/" + paymentId,
+                                    "/money/payment/new", "/money/expense/new"};
+        for (int width : {500, 1200}) {
+            for (const QString& location : locations) {
+                SCOPED_TRACE(QStringLiteral("%1 at %2").arg(location).arg(width).toStdString());
+                app.open(width, location, 860);
+                // Figures read beside the window fill the tiles after the first layout, and a wrapped
+                // caption asks its card, then the page, for room in turn.
+                AppFixture::settle();
+                AppFixture::settle();
+                QWidget* page = app.page();
+                ASSERT_NE(page, nullptr);
+                EXPECT_EQ(cutTexts(page), QStringList());
+            }
+        }
+    }
+}
+
+// A floating button leaves the ends of the lists it floats over readable: scrolled to the end, no
+// account's amount and no row of the account beside the list (a wide window) lies under "Add account".
+TEST(LargeText, FloatingButtonLeavesTheLastRowsClear)
+{
+    struct Case {
+        int width;
+        double textScale;
+    };
+    for (const Case& c : {Case{500, 1.4}, Case{1200, 1.4}, Case{1200, 1.0}}) {
+        SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.width).arg(c.textScale).toStdString());
+        AppFixture app({.prefs = {{QStringLiteral("text_scale"), c.textScale}}});
+        app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+        AppFixture::settle();
+        app.open(c.width, QStringLiteral("/money?tab=accounts"), 860);
+        QWidget* fab = app.find(QStringLiteral("money_fab"));
+        ASSERT_NE(fab, nullptr);
+        ASSERT_TRUE(fab->isVisible());
+        for (QScrollArea* area : app.page()->findChildren<QScrollArea*>())
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        AppFixture::settle();
+        QList<QWidget*> under = app.page()->findChildren<QWidget*>(QStringLiteral("account_tile_balance"));
+        ASSERT_FALSE(under.isEmpty());
+        // The account's transactions draw their amounts at the list's right edge.
+        for (QListView* list : app.page()->findChildren<QListView*>())
+            under << list->viewport();
+        const QRect button(fab->mapTo(app.window.get(), QPoint(0, 0)), fab->size());
+        for (QWidget* w : under) {
+            if (!w->isVisible() || w->visibleRegion().isEmpty())
+                continue;
+            const QRect shown(w->mapTo(app.window.get(), QPoint(0, 0)), w->size());
+            EXPECT_FALSE(shown.intersects(button)) << w->objectName().toStdString() << " lies under the floating button";
+        }
     }
 }
 

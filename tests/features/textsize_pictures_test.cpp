@@ -4,9 +4,11 @@
 #include "features/appfixture.h"
 
 #include "data/demo.h"
+#include "features/money/money_queries.h"
 #include "support/testenv.h"
 
 #include <QCoreApplication>
+#include <QDate>
 
 #include <gtest/gtest.h>
 
@@ -19,10 +21,15 @@ TEST(TextSizePictures, ListsChipsAndTilesAtEveryTextSize)
             for (double scale : {1.0, 1.4}) {
                 AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang),
                                 .prefs = {{QStringLiteral("text_scale"), scale}}});
-                app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+                const QString bizId = demo::createDemoBusiness(*app.repo);
+                app.state->businessId().select(bizId);
+                // A saved close, for the day close's history.
+                money::MoneyQueries(*app.repo, bizId)
+                    .saveDayClose(QDate::currentDate().addDays(-1), std::nullopt, QStringLiteral("{}"), 1000, 1000, 1000);
                 AppFixture::settle();
                 for (const char* location : {"/sales", "/items", "/parties", "/money?tab=cheques", "/money?tab=payments", "/gst", "/pos",
-                                             "/gst/gstr1", "/"}) {
+                                             "/gst/gstr1", "/", "/money?tab=accounts", "/money/dayclose", "/gst/gstr3b",
+                                             "/gst/hsn_summary", "/gst/tally_xml"}) {
                     for (int width : {500, 900, 1200}) {
                         app.open(width, QString::fromLatin1(location), 860);
                         QCoreApplication::processEvents();

@@ -243,6 +243,7 @@ QWidget* GstHubScreen::regularView()
     column->addWidget(new GstPeriodBar(ctx_.state, false));
     periodLine_ = ui::label(QString(), "muted");
     periodLine_->setObjectName(QStringLiteral("gst_hub_period"));
+    periodLine_->setWordWrap(true);
     column->addWidget(periodLine_);
 
     auto* cards = new QWidget;

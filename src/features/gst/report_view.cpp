@@ -460,6 +460,7 @@ TablesPanel::TablesPanel(const AppContext& ctx, bool quarterOnly, QWidget* paren
     headerRow->setContentsMargins(0, 0, 0, 0);
     current_ = ui::textLabel(QString(), theme::Text::titleMedium, QFont::Bold);
     current_->setObjectName(QStringLiteral("gst_table_title"));
+    current_->setWordWrap(true);
     headerRow->addWidget(current_, 1);
     auto* pdf = pdf_ = ui::outlinedButton(QStringLiteral("PDF"), Icon::print);
     pdf->setObjectName(QStringLiteral("gst_export_pdf"));

@@ -134,11 +134,11 @@ TallyScreen::TallyScreen(const AppContext& ctx, QWidget* parent) : QWidget(paren
     placeChips(0);
     new ui::WindowWidthWatch(chipRow, placeChips);
     box->addWidget(chipRow);
-    split_ = new QCheckBox(say("Separate sales / purchase ledger per GST rate"));
+    split_ = new QCheckBox;
     split_->setObjectName(QStringLiteral("tally_split"));
     split_->setChecked(ledgers_.splitByRate);
     connect(split_, &QCheckBox::toggled, this, [this](bool on) { ledgers_.splitByRate = on; });
-    box->addWidget(split_);
+    box->addWidget(ui::wrappingCheck(split_, say("Separate sales / purchase ledger per GST rate")));
     box->addWidget(ui::label(say("e.g. \"Sales @ 18%\""), "caption"));
     create_ = ui::filledButton(say("Create Tally XML"), Icon::download);
     create_->setObjectName(QStringLiteral("tally_create"));

@@ -43,6 +43,10 @@ QString tx(const char* english)
 
 constexpr QRgb indigo = 0xFF3D3BF3;
 
+// Room kept below the list, and below the account beside it, for the money screen's floating button:
+// without it the button stands on the last row's amount.
+constexpr int fabRoom = 96;
+
 } // namespace
 
 // ---- one row
@@ -66,7 +70,7 @@ AccountTile::AccountTile(const Account& account, bool selected, QWidget* parent)
     texts->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    auto* name = new ElidedLabel(account.name);
+    auto* name = new WrapLabel(account.name);
     name->setFont(t.font(t.size(theme::Text::bodyLarge), QFont::DemiBold));
     name->setObjectName(QStringLiteral("account_tile_name"));
     titleRow->addWidget(name);
@@ -76,11 +80,11 @@ AccountTile::AccountTile(const Account& account, bool selected, QWidget* parent)
         badge->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 8px; padding: 1px 6px; font-weight: bold; font-size: %3px;")
                                  .arg(theme::argb(indigo).name(), theme::withAlpha(theme::argb(indigo), 0.10).name(QColor::HexArgb))
                                  .arg(qRound(10.5 * t.textScale * 1.333)));
-        titleRow->addWidget(badge, 0);
+        titleRow->addWidget(badge, 0, Qt::AlignTop);
     }
     titleRow->addStretch(1);
     texts->addLayout(titleRow);
-    auto* sub = new ElidedLabel(subtitle(account));
+    auto* sub = new WrapLabel(subtitle(account));
     ui::setKind(sub, "muted");
     sub->setObjectName(QStringLiteral("account_tile_subtitle"));
     sub->setToolTip(sub->text());
@@ -148,7 +152,7 @@ AccountsTab::AccountsTab(const AppContext& ctx, QWidget* parent)
 
     auto* stack = new QWidget;
     auto* column = new QVBoxLayout(stack);
-    column->setContentsMargins(16, 12, 16, 96); // room below for the money screen's floating button
+    column->setContentsMargins(16, 12, 16, fabRoom);
     column->setSpacing(12);
 
     auto* kpis = new QHBoxLayout;
@@ -201,7 +205,7 @@ AccountsTab::AccountsTab(const AppContext& ctx, QWidget* parent)
     detailPane_ = new QWidget;
     detailPane_->setObjectName(QStringLiteral("accounts_detail_pane"));
     detailLayout_ = new QVBoxLayout(detailPane_);
-    detailLayout_->setContentsMargins(0, 0, 0, 0);
+    detailLayout_->setContentsMargins(0, 0, 0, fabRoom);
     root->addWidget(detailPane_, 1);
 
     widthWatch_ = new ui::WindowWidthWatch(this, [this](int width) { arrange(width); });
@@ -221,8 +225,9 @@ void AccountsTab::arrange(int width)
 {
     // Side by side only in a wide window and when the account beside the list has room of its own:
     // the navigation rail takes part of a window just 900 wide, which squeezed the account's buttons.
-    constexpr int listWidth = 420;
-    constexpr int detailMinWidth = 380;
+    // Both widths grow with the text size, so that a larger text wraps no name into a sliver.
+    const int listWidth = theme::current().px(420);
+    const int detailMinWidth = theme::current().px(380);
     const bool wide = ui::isWideWidth(width) && this->width() >= listWidth + detailMinWidth;
     const bool changed = wide != wide_;
     wide_ = wide;

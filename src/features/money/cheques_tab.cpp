@@ -259,7 +259,7 @@ ChequeTile::ChequeTile(const Cheque& cheque, const QDate& today, QWidget* parent
     texts->setSpacing(2);
     auto* titleRow = new QHBoxLayout;
     titleRow->setSpacing(6);
-    auto* name = new ElidedLabel(blank(cheque.partyName) ? tx("No party") : *cheque.partyName);
+    auto* name = new WrapLabel(blank(cheque.partyName) ? tx("No party") : *cheque.partyName);
     name->setObjectName(QStringLiteral("cheque_tile_party"));
     name->setFont(t.font(t.size(theme::Text::bodyLarge), QFont::DemiBold));
     titleRow->addWidget(name, 1);
@@ -267,7 +267,7 @@ ChequeTile::ChequeTile(const Cheque& cheque, const QDate& today, QWidget* parent
     chip->setObjectName(QStringLiteral("cheque_tile_chip"));
     titleRow->addWidget(chip);
     texts->addLayout(titleRow);
-    auto* sub = new ElidedLabel(chequeSubtitle(cheque, today));
+    auto* sub = new WrapLabel(chequeSubtitle(cheque, today));
     sub->setObjectName(QStringLiteral("cheque_tile_subtitle"));
     ui::setKind(sub, "muted");
     texts->addWidget(sub);

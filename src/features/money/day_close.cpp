@@ -66,8 +66,10 @@ QVBoxLayout* column(QWidget* w)
     return static_cast<QVBoxLayout*>(w->layout());
 }
 
-// The window width from which the history stands in a column of its own.
+// The window width from which the history stands in a column of its own, and that column's width, at
+// the normal text size; larger text needs them larger, or the history's rows lose their amounts.
 constexpr int threeColumnWidth = 1100;
+constexpr int historyWidth = 300;
 
 QString tinted(const QColor& color, double opacity)
 {
@@ -104,7 +106,7 @@ void DayCloseScreen::build()
         (*layout)->setContentsMargins(0, 0, 0, 0);
         (*layout)->setSpacing(12);
     }
-    right_->setFixedWidth(300);
+    right_->setFixedWidth(theme::current().px(historyWidth));
 
     dayBar_ = dayBar();
     banner_ = new QFrame;
@@ -393,7 +395,7 @@ void DayCloseScreen::arrange(int width)
 {
     // One column below 900; from 900 the count beside the figures, with the history under the figures
     // until there is room for a third column of its own.
-    const int columns = !ui::isWideWidth(width) ? 1 : width < threeColumnWidth ? 2 : 3;
+    const int columns = !ui::isWideWidth(width) ? 1 : width < theme::current().px(threeColumnWidth) ? 2 : 3;
     if (columns == arranged_)
         return;
     arranged_ = columns;
@@ -543,7 +545,7 @@ void DayCloseScreen::showSales()
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(8);
         line->addWidget(new ui::IconView(credit ? Icon::history : modeIcon(m.mode), 18, theme::Role::muted));
-        auto* name = new ElidedLabel(credit ? tx("Credit (unpaid)") : modeName(m.mode));
+        auto* name = new WrapLabel(credit ? tx("Credit (unpaid)") : modeName(m.mode));
         line->addWidget(name, 2);
         auto* sales = ui::textLabel(calc::inr(m.sales), theme::Text::bodyMedium, QFont::DemiBold);
         sales->setObjectName(QStringLiteral("day_close_mode_sales"));
@@ -596,7 +598,9 @@ void DayCloseScreen::showHistory()
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(ui::textLabel(calc::dateStr(date), theme::Text::bodyMedium, QFont::DemiBold));
-        texts->addWidget(ui::label(tx("Counted") + u' ' + calc::inr(models::d(r.value(u"counted_cash"))), "muted"));
+        auto* counted = ui::label(tx("Counted") + u' ' + calc::inr(models::d(r.value(u"counted_cash"))), "muted");
+        counted->setWordWrap(true);
+        texts->addWidget(counted);
         line->addLayout(texts, 1);
         auto* end = ui::textLabel(mark, theme::Text::bodyMedium, QFont::Bold);
         end->setStyleSheet(QStringLiteral("color: %1;").arg(colour.name()));

@@ -351,17 +351,16 @@ void TapFrame::keyPressEvent(QKeyEvent* event)
     QFrame::keyPressEvent(event);
 }
 
-QSize ElidedLabel::minimumSizeHint() const
+WrapLabel::WrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
-    return {fontMetrics().horizontalAdvance(QStringLiteral("Wm\u2026")), QLabel::minimumSizeHint().height()};
+    setWordWrap(true);
 }
 
-void ElidedLabel::paintEvent(QPaintEvent*)
+QSize WrapLabel::sizeHint() const
 {
-    QPainter p(this);
-    p.setPen(palette().color(foregroundRole()));
-    p.drawText(contentsRect(), int(alignment()) | Qt::AlignVCenter,
-               fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()));
+    const QMargins m = contentsMargins();
+    const int width = fontMetrics().horizontalAdvance(text()) + m.left() + m.right() + 2 * margin() + 1;
+    return {width, heightForWidth(width)};
 }
 
 WrapRow::WrapRow(const QList<QWidget*>& items, int gap, QWidget* parent)

@@ -165,15 +165,14 @@ private:
     std::function<void()> tap_;
 };
 
-// One line of text that ends in an ellipsis when the row is too narrow for it.
-class ElidedLabel : public QLabel {
+// Text of a row that wraps onto further lines when the row is too narrow for it: a name or an amount
+// cut short at a large text size reads as another one ("Cas…").
+class WrapLabel : public QLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
-    [[nodiscard]] QSize minimumSizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    explicit WrapLabel(const QString& text, QWidget* parent = nullptr);
+    // As wide as the text on one line, so that a row with room for it keeps it on one line.
+    [[nodiscard]] QSize sizeHint() const override;
 };
 
 // Widgets side by side that wrap onto further rows when the width runs out, `gap` apart; hidden ones

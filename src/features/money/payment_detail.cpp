@@ -70,12 +70,12 @@ QWidget* billRow(Icon icon, const QString& title, const QString& subtitle, doubl
     line->addWidget(new ui::IconView(icon, 22, theme::Role::muted), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    auto* head = new ElidedLabel(title);
+    auto* head = new WrapLabel(title);
     head->setFont(theme::current().font(theme::current().size(theme::Text::bodyLarge), QFont::DemiBold));
     head->setObjectName(QStringLiteral("bill_title"));
     texts->addWidget(head);
     if (!subtitle.isEmpty()) {
-        auto* sub = new ElidedLabel(subtitle);
+        auto* sub = new WrapLabel(subtitle);
         ui::setKind(sub, "muted");
         texts->addWidget(sub);
     }
@@ -271,7 +271,7 @@ QWidget* PaymentDetailBody::chequeCard()
     frame->setObjectName(QStringLiteral("payment_cheque"));
     auto* column = static_cast<QVBoxLayout*>(frame->layout());
     auto* top = new QHBoxLayout;
-    auto* title = new ElidedLabel(tx("Cheque") + u' ' + c.number.value_or(QString()));
+    auto* title = new WrapLabel(tx("Cheque") + u' ' + c.number.value_or(QString()));
     title->setFont(theme::current().font(theme::current().size(theme::Text::bodyLarge), QFont::Bold));
     title->setObjectName(QStringLiteral("payment_cheque_title"));
     top->addWidget(title, 1);

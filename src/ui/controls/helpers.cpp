@@ -1,6 +1,10 @@
 #include "ui/controls/helpers.h"
 
+#include <QCheckBox>
 #include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
@@ -21,6 +25,43 @@ double parseNum(const QString& text)
     bool ok = false;
     const double value = QLocale::c().toDouble(cleaned.trimmed(), &ok);
     return ok && std::isfinite(value) ? value : 0.0;
+}
+
+namespace {
+
+class ToggleLabel : public QLabel {
+public:
+    ToggleLabel(const QString& text, QCheckBox* box) : QLabel(text), box_(box) { setWordWrap(true); }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && box_->isEnabled())
+            box_->click();
+        QLabel::mouseReleaseEvent(event);
+    }
+
+private:
+    QCheckBox* box_;
+};
+
+} // namespace
+
+QWidget* wrappingCheck(QCheckBox* box, const QString& text)
+{
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    box->setText(QString());
+    box->setAccessibleName(text);
+    auto* label = new ToggleLabel(text, box);
+    label->setObjectName(box->objectName() + QStringLiteral("_text"));
+    // As high as the label's first line, so that the box stands beside it.
+    box->setMinimumHeight(label->fontMetrics().height());
+    line->addWidget(box, 0, Qt::AlignTop);
+    line->addWidget(label, 1);
+    return row;
 }
 
 namespace {

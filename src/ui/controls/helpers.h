@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QCheckBox;
 class QLineEdit;
 class QScrollArea;
 class QStackedWidget;
@@ -43,6 +44,11 @@ void selectAllOnFocus(QLineEdit* edit);
 // The text as a button, menu entry or field label shows it: "&" doubled, since a single one would
 // mark a shortcut letter and vanish.
 [[nodiscard]] QString literalAmp(QString text);
+
+// The check box with its label beside it in a row of its own, the label wrapping onto further lines in
+// a narrow window where the box's own text would be cut. A click on the label toggles the box, as a
+// click on its own text does; the box keeps the text as its accessible name.
+[[nodiscard]] QWidget* wrappingCheck(QCheckBox* box, const QString& text);
 
 // Size classes of a window width: wide from 900, tablet from 600.
 [[nodiscard]] bool isWideWidth(int width);

@@ -67,8 +67,8 @@ KpiCard::KpiCard(const QString& label, const QString& value, const Options& opti
     }
     label_ = ui::label(label, "muted");
     label_->setObjectName(QStringLiteral("kpi_label"));
-    label_->setMinimumWidth(0);
-    label_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A label that does not fit wraps onto a second line: cut, a tile's label loses what it counts.
+    label_->setWordWrap(true);
     top->addWidget(label_, 1);
     column->addLayout(top);
     value_ = new FitLabel;

@@ -14,6 +14,8 @@ SectionTitle::SectionTitle(const QString& title, QWidget* trailing, QWidget* par
     QFont f = title_->font();
     f.setLetterSpacing(QFont::AbsoluteSpacing, 0.1);
     title_->setFont(f);
+    // A long title wraps rather than widening the page or losing its end.
+    title_->setWordWrap(true);
     row->addWidget(title_, 1);
     if (trailing)
         row->addWidget(trailing);

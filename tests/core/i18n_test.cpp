@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2080);
-    EXPECT_EQ(distinct.size(), 1847);
+    EXPECT_EQ(entryCount, 2084);
+    EXPECT_EQ(distinct.size(), 1851);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

@@ -599,8 +599,8 @@ QString Gstr1JsonScreen::fileName() const
 
 void Gstr1JsonScreen::updateActions()
 {
-    save_->setEnabled(fresh() && !empty_);
-    copy_->setEnabled(fresh());
+    ui::showUpdating(save_, !fresh(), !empty_);
+    ui::showUpdating(copy_, !fresh());
 }
 
 void Gstr1JsonScreen::load(BackgroundReader& reader, const QString& bizId, const GstPeriod& period)
@@ -862,7 +862,7 @@ void PortalBillsScreen::showCount()
 
 void PortalBillsScreen::updateActions()
 {
-    create_->setEnabled(fresh() && !creating() && !selection_.chosen().isEmpty());
+    ui::showUpdating(create_, !fresh(), !creating() && !selection_.chosen().isEmpty());
 }
 
 bool PortalBillsScreen::creating() const

@@ -1,4 +1,5 @@
 #include "core/constants.h"
+#include "core/gstin.h"
 
 #include "core/errors.h"
 
@@ -126,20 +127,20 @@ std::optional<QString> stateFromGstin(const std::optional<QString>& gstin)
     return gstin ? stateFromGstin(QStringView(*gstin)) : std::nullopt;
 }
 
-bool isValidGstin(QStringView text)
+GstinFault gstinFault(QStringView text)
 {
     // Checked by hand rather than by a pattern: the returns check every document's GSTIN, and a pattern
     // match with an upper-cased copy per call costs more than the rest of a document.
     const QStringView t = text.trimmed();
     if (t.size() != 15)
-        return false;
+        return GstinFault::length;
     std::array<char, 15> g{};
     for (qsizetype i = 0; i < 15; ++i) {
         char16_t u = t[i].unicode();
         if (u >= u'a' && u <= u'z')
             u = char16_t(u - u'a' + u'A');
         if (u > 0x7f)
-            return false;
+            return GstinFault::form;
         g[size_t(i)] = char(u);
     }
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -148,7 +149,7 @@ bool isValidGstin(QStringView text)
     if (!digit(g[0]) || !digit(g[1]) || !std::all_of(g.begin() + 2, g.begin() + 7, letter)
         || !std::all_of(g.begin() + 7, g.begin() + 11, digit) || !letter(g[11])
         || !((g[12] >= '1' && g[12] <= '9') || letter(g[12])) || g[13] != 'Z' || !(digit(g[14]) || letter(g[14])))
-        return false;
+        return GstinFault::form;
     // Luhn mod 36 over the first 14 characters.
     const auto value = [&](char c) { return digit(c) ? c - '0' : c - 'A' + 10; };
     int sum = 0;
@@ -157,7 +158,12 @@ bool isValidGstin(QStringView text)
         sum += product / 36 + product % 36;
     }
     const int check = (36 - sum % 36) % 36;
-    return g[14] == gstinAlphabet.at(check).toLatin1();
+    return g[14] == gstinAlphabet.at(check).toLatin1() ? GstinFault::none : GstinFault::check;
+}
+
+bool isValidGstin(QStringView text)
+{
+    return gstinFault(text) == GstinFault::none;
 }
 
 QString modeLabel(const QString& mode)

@@ -1,6 +1,8 @@
 #include "ui/focus.h"
 
+#include <QLayout>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <functional>
@@ -24,7 +26,31 @@ bool focusFirst(QWidget* within, const std::function<bool(QWidget*)>& fits)
     return false;
 }
 
+void layoutStops(QLayout* layout, QList<QWidget*>& out)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QWidget* w = item->widget())
+            tabStops(w, out);
+        else if (QLayout* inner = item->layout())
+            layoutStops(inner, out);
+    }
+}
+
 } // namespace
+
+void tabStops(QWidget* within, QList<QWidget*>& out)
+{
+    if (auto* scroll = qobject_cast<QScrollArea*>(within)) {
+        if (scroll->widget())
+            tabStops(scroll->widget(), out);
+        return;
+    }
+    if ((within->focusPolicy() & Qt::TabFocus) && !within->focusProxy())
+        out << within;
+    if (QLayout* layout = within->layout())
+        layoutStops(layout, out);
+}
 
 bool focusFirstField(QWidget* within)
 {

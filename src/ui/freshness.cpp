@@ -1,5 +1,9 @@
 #include "ui/freshness.h"
 
+#include "core/i18n.h"
+
+#include <QAbstractButton>
+
 namespace ui {
 
 void Freshness::invalidate()
@@ -20,6 +24,19 @@ void Freshness::set_(bool fresh)
         return;
     fresh_ = fresh;
     Q_EMIT changed(fresh);
+}
+
+void showUpdating(QAbstractButton* button, bool updating, bool enabled)
+{
+    const QString updatingText = i18n::tr(QStringLiteral("Updating…"));
+    // What the screen last gave the button is its own, set before or while it waited.
+    if (button->text() != updatingText)
+        button->setProperty("ownText", button->text());
+    if (button->toolTip() != updatingText)
+        button->setProperty("ownTip", button->toolTip());
+    button->setText(updating ? updatingText : button->property("ownText").toString());
+    button->setToolTip(updating ? updatingText : button->property("ownTip").toString());
+    button->setEnabled(!updating && enabled);
 }
 
 } // namespace ui

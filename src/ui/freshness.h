@@ -2,6 +2,8 @@
 
 #include <QObject>
 
+class QAbstractButton;
+
 namespace ui {
 
 // Whether what a screen shows was made from its current inputs (the data, the business, the period, its
@@ -37,5 +39,11 @@ private:
     quint64 generation_ = 0;
     bool fresh_ = false;
 };
+
+// Shows a file action's state while the figures it would write are read again: the button is disabled
+// and says "Updating…" (in its tooltip too; only there on a button that shows no text), so that a press
+// that does nothing shows why. Otherwise it gets back its own text and tooltip, set meanwhile or before,
+// and is enabled when `enabled`.
+void showUpdating(QAbstractButton* button, bool updating, bool enabled = true);
 
 } // namespace ui

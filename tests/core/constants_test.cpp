@@ -1,4 +1,5 @@
 #include "core/constants.h"
+#include "core/gstin.h"
 #include "core/errors.h"
 #include "support/testenv.h"
 
@@ -131,31 +132,34 @@ TEST(ConstantsTest, StateFromGstinReadsOnlyKnownLeadingCodes)
 
 TEST(ConstantsTest, GstinValidationChecksShapeAndCheckCharacter)
 {
+    using F = constants::GstinFault;
     struct Case {
         const char16_t* gstin;
-        bool valid;
+        F fault; // what is wrong, which says whether it is valid
     };
     const std::vector<Case> cases = {
-        {u"27AAPFU0939F1ZV", true},
-        {u"29AABCT1332L1ZA", true},
-        {u"  27aapfu0939f1zv \t", true},   // trimmed and upper-cased first
-        {u"27AAPFU0939F1ZW", false},       // wrong check character
-        {u"27AAPFU0939F1YV", false},       // 14th character must be Z
-        {u"27AAPFU0939F0ZV", false},       // 13th character may not be 0
-        {u"27AAPFU0939F1Z", false},        // too short
-        {u"27AAPFU0939F1ZVX", false},      // too long
-        {u"2AAAPFU0939F1ZV", false},
-        {u"", false},
+        {u"27AAPFU0939F1ZV", F::none},
+        {u"29AABCT1332L1ZA", F::none},
+        {u"  27aapfu0939f1zv \t", F::none},   // trimmed and upper-cased first
+        {u"27AAPFU0939F1ZW", F::check},       // wrong check character
+        {u"27AAPFU0939F1YV", F::form},        // 14th character must be Z
+        {u"27AAPFU0939F0ZV", F::form},        // 13th character may not be 0
+        {u"2712345093901ZV", F::form},        // digits where the PAN has letters
+        {u"27AAPFU0939F1Z", F::length},       // too short
+        {u"27AAPFU0939F1ZVX", F::length},     // too long
+        {u"2AAAPFU0939F1ZV", F::form},
+        {u"", F::length},
         // The demo business and its parties: right shape, wrong check character.
-        {u"09AAACS1234A1Z5", false},
-        {u"09AABCM5678B1Z2", false},
-        {u"07AAACC9012C1Z9", false},
-        {u"09AAECC3456D1Z1", false},
-        {u"09AAACM7890E1Z4", false},
+        {u"09AAACS1234A1Z5", F::check},
+        {u"09AABCM5678B1Z2", F::check},
+        {u"07AAACC9012C1Z9", F::check},
+        {u"09AAECC3456D1Z1", F::check},
+        {u"09AAACM7890E1Z4", F::check},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.gstin).toStdString());
-        EXPECT_EQ(constants::isValidGstin(c.gstin), c.valid);
+        EXPECT_EQ(constants::isValidGstin(c.gstin), c.fault == F::none);
+        EXPECT_EQ(constants::gstinFault(c.gstin), c.fault);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ui/controls/simpletable.h"
 #include "ui/controls/statuschip.h"
 #include "ui/dialogs.h"
+#include "ui/freshness.h"
 #include "ui/theme.h"
 
 #include <QAbstractButton>
@@ -44,6 +45,29 @@ TEST(ParseNum, ReadsWhatPeopleType)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ui::parseNum(QString::fromLatin1(c.text)), c.value);
     }
+}
+
+// A file action says "Updating…" while its figures are read again, and afterwards shows what its screen
+// last gave it, even when that was given meanwhile (a count in its label).
+TEST(ShowUpdating, SaysUpdatingAndThenWhatTheScreenGaveIt)
+{
+    QPushButton save(QStringLiteral("Create JSON (2)"));
+    save.setToolTip(QStringLiteral("Bulk file"));
+    ui::showUpdating(&save, true, true);
+    EXPECT_FALSE(save.isEnabled());
+    EXPECT_EQ(save.text(), QStringLiteral("Updating…"));
+    EXPECT_EQ(save.toolTip(), QStringLiteral("Updating…"));
+    ui::showUpdating(&save, true, true); // asked again while it waits
+    save.setText(QStringLiteral("Create JSON (3)"));
+    ui::showUpdating(&save, true, true);
+    EXPECT_EQ(save.text(), QStringLiteral("Updating…"));
+    ui::showUpdating(&save, false, false); // in, but nothing chosen
+    EXPECT_FALSE(save.isEnabled());
+    EXPECT_EQ(save.text(), QStringLiteral("Create JSON (3)"));
+    EXPECT_EQ(save.toolTip(), QStringLiteral("Bulk file"));
+    ui::showUpdating(&save, false, true);
+    EXPECT_TRUE(save.isEnabled());
+    EXPECT_EQ(save.text(), QStringLiteral("Create JSON (3)"));
 }
 
 TEST(SizeClasses, Thresholds)

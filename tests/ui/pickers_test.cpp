@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QThreadPool>
@@ -315,6 +317,8 @@ TEST_F(PickerTest, ItemChooserFiltersAndPicksFromTheKeyboard)
     EXPECT_FALSE(answer->has_value());
 }
 
+// Enter takes the item of a code typed whole, else the only item the search lists (as Down and Enter
+// would); otherwise the text stays as the search.
 TEST_F(PickerTest, SubmittingACodeClosesWithItsItemAndAnUnknownOneFilters)
 {
     Item soap = *shop.repo.item(shop.soapId);
@@ -325,8 +329,11 @@ TEST_F(PickerTest, SubmittingACodeClosesWithItsItemAndAnUnknownOneFilters)
     struct Case {
         const char* text;
         QString expected; // the item's id; empty: the chooser stays open
+        int listed;       // the items listed when it stays open
     };
-    const Case cases[] = {{"8901234567890", shop.soapId}, {" SP1 ", shop.soapId}, {"8901", QString()}};
+    const Case cases[] = {{"8901234567890", shop.soapId, 0}, {" SP1 ", shop.soapId, 0}, {"8901", QString(), 0},
+                          {"o", shop.soapId, 0},           {"rice", shop.riceId, 0}, {"e", QString(), 2},
+                          {"", QString(), 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::optional<std::optional<Item>> answer;
@@ -336,9 +343,9 @@ TEST_F(PickerTest, SubmittingACodeClosesWithItsItemAndAnUnknownOneFilters)
         if (c.expected.isEmpty()) {
             EXPECT_FALSE(answer.has_value());
             EXPECT_FALSE(o->isFinished());
-            // Filtered by the text: no item's barcode is exactly 8901, so none is listed.
-            EXPECT_EQ(listOf(o)->model()->rowCount(), 0);
-            EXPECT_TRUE(in<QWidget>(o, "picker_empty")->isVisible());
+            // Filtered by the text: no item's barcode is exactly 8901, so none is listed; "e" lists two.
+            EXPECT_EQ(listOf(o)->model()->rowCount(), c.listed);
+            EXPECT_EQ(in<QWidget>(o, "picker_empty")->isVisible(), c.listed == 0);
             o->dismiss();
         } else {
             ASSERT_TRUE(answer && *answer);
@@ -478,16 +485,29 @@ TEST_F(PickerTest, QuickAddPartyRefusesAWrongGstinBesideTheField)
         const char* name;
         QString gstin;
         bool saved;
+        QString error; // what the line under the field says
+        QString hindi;
     };
     const Case cases[] = {
-        {"valid, typed in small letters", QStringLiteral("27aapfu0939f1zv"), true},
-        {"wrong check character", QStringLiteral("27AAPFU0939F1ZW"), false},
-        {"wrong format: too short", QStringLiteral("27AAPFU0939"), false},
-        {"wrong format: digits where the PAN has letters", QStringLiteral("2712345093901ZV"), false},
+        {"valid, typed in small letters", QStringLiteral("27aapfu0939f1zv"), true, {}, {}},
+        {"wrong check character", QStringLiteral("27AAPFU0939F1ZW"), false,
+         QStringLiteral("The last character of this GSTIN does not match the rest: check for a typing mistake"),
+         QStringLiteral("इस GSTIN का आखिरी अक्षर बाकी से मेल नहीं खाता: टाइपिंग की गलती जाँचें")},
+        {"too short", QStringLiteral("27AAPFU0939"), false, QStringLiteral("A GSTIN has 15 characters; this one has 11"),
+         QStringLiteral("GSTIN में 15 अक्षर होते हैं; इसमें 11 हैं")},
+        {"wrong form: digits where the PAN has letters", QStringLiteral("2712345093901ZV"), false,
+         QStringLiteral("This is not the form of a GSTIN, such as 27ABCDE1234F1Z5"),
+         QStringLiteral("यह GSTIN के रूप में नहीं है, जैसे 27ABCDE1234F1Z5")},
+        {"wrong form: a 14th character other than Z", QStringLiteral("27AAPFU0939F1XV"), false,
+         QStringLiteral("This is not the form of a GSTIN, such as 27ABCDE1234F1Z5"),
+         QStringLiteral("यह GSTIN के रूप में नहीं है, जैसे 27ABCDE1234F1Z5")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ui::quickadd::gstinError(c.gstin).isEmpty(), c.saved);
+        EXPECT_EQ(ui::quickadd::gstinError(c.gstin), c.error);
+        i18n::setCurrentLang(QStringLiteral("hi"));
+        EXPECT_EQ(ui::quickadd::gstinError(c.gstin), c.hindi);
+        i18n::setCurrentLang(QStringLiteral("en"));
         const qsizetype before = shop.repo.parties(shop.bizId).size();
         std::optional<std::optional<Party>> answer;
         ui::Overlay* d = ui::quickAddParty(&window, *state, QStringLiteral("Ravi Traders"), QStringLiteral("customer"),
@@ -503,7 +523,7 @@ TEST_F(PickerTest, QuickAddPartyRefusesAWrongGstinBesideTheField)
         }
         EXPECT_FALSE(answer.has_value());
         EXPECT_FALSE(d->isFinished());
-        EXPECT_EQ(field->error(), QStringLiteral("Invalid GSTIN"));
+        EXPECT_EQ(field->error(), c.error);
         EXPECT_EQ(field->text(), c.gstin);
         EXPECT_EQ(shop.repo.parties(shop.bizId).size(), before);
         // The rule holds without the dialog too.
@@ -517,6 +537,33 @@ TEST_F(PickerTest, QuickAddPartyRefusesAWrongGstinBesideTheField)
         ASSERT_TRUE(answer && *answer);
         EXPECT_EQ((*answer)->gstin, QStringLiteral("27AAPFU0939F1ZV"));
     }
+}
+
+// The dialog was sized before the message showed, so the message makes the form scroll: the field and the
+// line under it are brought into view rather than left below the fold.
+TEST_F(PickerTest, QuickAddPartyShowsTheGstinWithItsMessage)
+{
+    window.resize(1200, 800);
+    QCoreApplication::processEvents();
+    ui::Overlay* d = ui::quickAddParty(&window, *state, QStringLiteral("Ravi Traders"), QStringLiteral("customer"), {});
+    QCoreApplication::processEvents(); // the name field takes the keyboard once the dialog shows
+    auto* field = in<AppField>(d, "quick_gstin");
+    QTest::keyClicks(field->lineEdit(), QStringLiteral("27AAPFU0939F1ZW"));
+    in<QPushButton>(d, "dialog_ok")->click();
+    auto* message = field->findChild<QLabel*>(QStringLiteral("field_error"));
+    ASSERT_NE(message, nullptr);
+    auto* scroll = d->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    const auto inView = [&](QWidget* w) {
+        return scroll->viewport()->rect().contains(QRect(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size()));
+    };
+    // The message has made the form taller than the dialog, which was sized without it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message->isVisible() && scroll->verticalScrollBar()->maximum() > 0; }, 2000));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(inView(message));
+    EXPECT_TRUE(inView(field->lineEdit()));
+    EXPECT_EQ(window.focusWidget(), field->lineEdit());
+    d->dismiss();
 }
 
 TEST_F(PickerTest, QuickAddItemWithoutGstAndAsAService)

@@ -23,11 +23,13 @@
 #include "ui/controls/segmentedbutton.h"
 #include "ui/controls/apppage.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/pickers/pickers.h"
 #include "ui/router.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -159,6 +161,8 @@ QWidget* column(QVBoxLayout** out, int spacing = 10)
 QScrollArea* scrollFor(QWidget* content, int side)
 {
     auto* scroll = ui::plainScroll(content);
+    // A column scrolls to the control Tab reaches and takes no stop of its own.
+    scroll->setFocusPolicy(Qt::NoFocus);
     content->layout()->setContentsMargins(side, 12, side, 24);
     return scroll;
 }
@@ -504,6 +508,7 @@ void DocEditorScreen::buildPage()
     canvasRow->setContentsMargins(12, 8, 12, 16);
     canvasRow->addWidget(c.phoneContent, 1, Qt::AlignTop);
     c.phoneScroll = ui::plainScroll(canvas);
+    c.phoneScroll->setFocusPolicy(Qt::NoFocus);
     c.phoneScroll->setObjectName(QStringLiteral("doc_editor_column"));
     pageColumn->addWidget(c.phoneScroll, 1);
 
@@ -727,28 +732,52 @@ void DocEditorScreen::refresh()
     keyboardOrder();
 }
 
+QList<QWidget*> DocEditorScreen::tabRing(bool all) const
+{
+    const Cards& c = *cards_;
+    // Both layouts start with the party, as the one-column layout shows it; the two-column one then
+    // reads its left column down before its right one.
+    const QList<QWidget*> sections = wide_
+        ? QList<QWidget*>{c.party, c.banner, c.header, c.items, c.adjust, c.notes, c.transport, c.summary, c.payment,
+                          c.recurring, c.saveButtons, c.bar}
+        : QList<QWidget*>{c.banner, c.party, c.header, c.items, c.adjust, c.summary, c.payment, c.notes, c.transport,
+                          c.recurring, c.bottomBar, c.bar};
+    QList<QWidget*> ring;
+    for (QWidget* section : sections)
+        if (section)
+            ui::tabStops(section, ring);
+    if (!all)
+        ring.removeIf([](QWidget* w) { return !w->isVisible() || !w->isEnabled(); });
+    return ring;
+}
+
+bool DocEditorScreen::focusNextPrevChild(bool next)
+{
+    const QList<QWidget*> ring = model_->hasDoc() ? tabRing() : QList<QWidget*>{};
+    if (ring.isEmpty())
+        return QWidget::focusNextPrevChild(next);
+    const qsizetype at = ring.indexOf(QApplication::focusWidget());
+    const qsizetype n = ring.size();
+    const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
+    QWidget* target = ring[to];
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    // Each column scrolls on its own: the one that holds the control brings it into view.
+    for (QWidget* p = target->parentWidget(); p && p != this; p = p->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
+            scroll->ensureWidgetVisible(target);
+            break;
+        }
+    }
+    return true;
+}
+
 void DocEditorScreen::keyboardOrder()
 {
-    // The way a bill is made: who it is for, then the items, the discount, the payment and saving.
     // The editor itself holds the focus first, so one Tab reaches the party.
-    const auto focusable = [this](const char* name) -> QWidget* {
-        auto* w = findChild<QWidget*>(QLatin1String(name));
-        if (!w || !w->isVisibleTo(this))
-            return nullptr;
-        if (w->focusPolicy() & Qt::TabFocus)
-            return w;
-        for (auto* edit : w->findChildren<QLineEdit*>())
-            if (edit->isVisibleTo(this))
-                return edit;
-        return nullptr;
-    };
     QWidget* previous = this;
-    for (const char* name : {"party_select", "party_change", "party_walk_name", "party_walk_phone", "items_search", "items_add",
-                             "adjust_bill_discount", "pay_amount", "pay_mark_paid", "save_main", "bottom_save"}) {
-        if (QWidget* w = focusable(name)) {
-            QWidget::setTabOrder(previous, w);
-            previous = w;
-        }
+    for (QWidget* w : tabRing(true)) {
+        QWidget::setTabOrder(previous, w);
+        previous = w;
     }
 }
 

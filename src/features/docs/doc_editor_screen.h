@@ -51,6 +51,10 @@ public:
     void pickItem();
     void scan();
 
+protected:
+    // Tab and Shift+Tab walk every visible, enabled control of the editor in reading order, as a ring.
+    bool focusNextPrevChild(bool next) override;
+
 private:
     struct Cards;
 
@@ -90,7 +94,11 @@ private:
     void refreshPayment();
     void refreshRecurring();
     void refreshSaveControls();
-    // The Tab order of the editor's main controls, set again after every refresh (controls are rebuilt).
+    // The controls Tab stops at, in reading order: the party card first (a bill starts with whom it is
+    // for), then the cards as the layout shows them, the save controls and last the app bar. Hidden and
+    // disabled ones are left out unless `all`.
+    [[nodiscard]] QList<QWidget*> tabRing(bool all = false) const;
+    // The focus chain follows tabRing, set again after every refresh (controls are rebuilt).
     void keyboardOrder();
     void readTexts();
 

@@ -602,8 +602,8 @@ QString Gstr1JsonScreen::fileName() const
 
 void Gstr1JsonScreen::updateActions()
 {
-    save_->setEnabled(fresh() && !empty_ && gstinValid_);
-    copy_->setEnabled(fresh() && gstinValid_);
+    ui::showUpdating(save_, !fresh(), !empty_ && gstinValid_);
+    ui::showUpdating(copy_, !fresh(), gstinValid_);
 }
 
 void Gstr1JsonScreen::load(BackgroundReader& reader, const QString& bizId, const GstPeriod& period)
@@ -861,7 +861,7 @@ void PortalBillsScreen::showCount()
 
 void PortalBillsScreen::updateActions()
 {
-    create_->setEnabled(fresh() && !creating() && !selection_.chosen().isEmpty());
+    ui::showUpdating(create_, !fresh(), !creating() && !selection_.chosen().isEmpty());
 }
 
 bool PortalBillsScreen::creating() const

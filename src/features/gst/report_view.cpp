@@ -18,6 +18,7 @@
 #include "ui/controls/simpletable.h"
 #include "ui/dialogs.h"
 #include "ui/filesheet.h"
+#include "ui/freshness.h"
 #include "ui/guard.h"
 #include "ui/router.h"
 #include "ui/theme.h"
@@ -510,8 +511,8 @@ GstPeriod TablesPanel::period() const
 void TablesPanel::setFresh(bool fresh)
 {
     fresh_ = fresh;
-    pdf_->setEnabled(fresh);
-    sheet_->setEnabled(fresh);
+    ui::showUpdating(pdf_, !fresh);
+    ui::showUpdating(sheet_, !fresh);
 }
 
 void TablesPanel::redraw()

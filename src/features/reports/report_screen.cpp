@@ -21,6 +21,7 @@
 #include "ui/controls/simpletable.h"
 #include "ui/controls/tablelimit.h"
 #include "ui/filesheet.h"
+#include "ui/freshness.h"
 #include "ui/guard.h"
 #include "ui/pickers/pickers.h"
 #include "ui/router.h"
@@ -618,10 +619,10 @@ void ReportScreen::updateActions()
         b->setVisible(has && tablet);
     exportMenu_->setVisible(has && !tablet);
     const bool current = upToDate();
-    printButton_->setEnabled(current && !busy_);
-    pdfButton_->setEnabled(current && !busy_);
-    excelButton_->setEnabled(current);
-    exportMenu_->setEnabled(current);
+    ui::showUpdating(printButton_, !current, !busy_);
+    ui::showUpdating(pdfButton_, !current, !busy_);
+    ui::showUpdating(excelButton_, !current);
+    ui::showUpdating(exportMenu_, !current);
 }
 
 QString ReportScreen::fileName() const

@@ -280,7 +280,11 @@ Overlay* pickItem(QWidget* context, const AppContext& app, std::function<void(st
             return false;
         };
         chooser->onPick = [panel, model](int row) { panel->finish(QVariant::fromValue(model->at(row))); };
-        chooser->onSubmit = [lookUp](const QString& text) { lookUp(text); };
+        // A typed code first; else a search that leaves one item takes it, as picking it would.
+        chooser->onSubmit = [lookUp, panel, model](const QString& text) {
+            if (!lookUp(text) && !text.trimmed().isEmpty() && model->rowCount() == 1 && !panel->isFinished())
+                panel->finish(QVariant::fromValue(model->at(0)));
+        };
         chooser->onAdd = [&state, window, open](const QString& query) {
             quickAddItem(window, state, query, [open](std::optional<Item> item) {
                 if (item && stillOpen(open))

@@ -38,7 +38,8 @@ struct ItemPickOptions {
 
 // The current business's active items, searched by name, code, HSN, brand or exact barcode. Enter
 // without a highlighted row (or a scanned code) picks the item whose barcode, code or in-stock serial
-// number equals the text; a text that matches none stays as the search. "Add item" opens quickAddItem
+// number equals the text, else the only item the search lists; a text that matches none stays as the
+// search. "Add item" opens quickAddItem
 // with the search text and picks the new item. A panel at most 640 wide (a bottom sheet below 600).
 Overlay* pickItem(QWidget* context, const AppContext& app, std::function<void(std::optional<Item>)> picked,
                   const ItemPickOptions& options = {});

@@ -2,6 +2,7 @@
 
 #include "core/business.h"
 #include "core/constants.h"
+#include "core/gstin.h"
 #include "core/errors.h"
 #include "core/i18n.h"
 #include "data/repo.h"
@@ -64,7 +65,18 @@ PartyForm partyStart(const QString& name, const QString& type)
 QString gstinError(const QString& gstin)
 {
     const QString t = gstin.trimmed();
-    return t.isEmpty() || constants::isValidGstin(t.toUpper()) ? QString() : i18n::tr(QStringLiteral("Invalid GSTIN"));
+    if (t.isEmpty())
+        return {};
+    switch (constants::gstinFault(t)) {
+    case constants::GstinFault::none: return {};
+    case constants::GstinFault::length:
+        return i18n::tr(QStringLiteral("A GSTIN has 15 characters; this one has %1")).arg(t.size());
+    case constants::GstinFault::form:
+        return i18n::tr(QStringLiteral("This is not the form of a GSTIN, such as 27ABCDE1234F1Z5"));
+    case constants::GstinFault::check:
+        return i18n::tr(QStringLiteral("The last character of this GSTIN does not match the rest: check for a typing mistake"));
+    }
+    return {};
 }
 
 std::optional<Party> buildParty(const Business& business, const PartyForm& form)

@@ -43,8 +43,8 @@ struct PartyForm {
 
 // The start: the proposed name and type; "both" (or anything but "supplier") starts as "customer".
 [[nodiscard]] PartyForm partyStart(const QString& name, const QString& type);
-// "Invalid GSTIN" (translated) for a GSTIN whose form or check character is wrong; empty for a valid
-// one and for none (blank). A wrong GSTIN would be printed on the bill and the bill filed as B2C.
+// What is wrong with a GSTIN, translated: its length, its form or its check character; empty for a
+// valid one and for none (blank). A wrong GSTIN would be printed on the bill and the bill filed as B2C.
 [[nodiscard]] QString gstinError(const QString& gstin);
 // The new party of the business (empty id), or nothing when the trimmed name is empty. The GSTIN is
 // kept in capitals; the state comes from its first two digits, else from the business.

@@ -12,6 +12,7 @@
 #include "ui/pickers/quickadd.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,6 +107,31 @@ struct FormDialog {
     Overlay* overlay;
     QVBoxLayout* form;
     QPushButton* save;
+    QScrollArea* scroll;
+};
+
+// Keeps a field in view with the message that shows under it: the dialog was sized without the
+// message, so the form scrolls by the message's height and its line would sit below the fold.
+class KeepInView : public QObject {
+public:
+    KeepInView(QScrollArea* scroll, AppField* field) : QObject(field), scroll_(scroll), field_(field)
+    {
+        field->installEventFilter(this);
+    }
+    void show() { scroll_->ensureWidgetVisible(field_, 0, 8); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The message grows the field; the form has taken its new height by the time the field has.
+        if (watched == field_ && event->type() == QEvent::Resize && !field_->error().isEmpty())
+            show();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea* scroll_;
+    AppField* field_;
 };
 
 FormDialog formDialog(QWidget* context, const QString& title, int width, const char* name)
@@ -136,7 +162,7 @@ FormDialog formDialog(QWidget* context, const QString& title, int width, const c
     auto* save = filledButton(i18n::tr(QStringLiteral("Save")));
     save->setObjectName(QStringLiteral("dialog_ok"));
     parts.buttons->addWidget(save);
-    return {overlay, form, save};
+    return {overlay, form, save, scroll};
 }
 
 template <typename Record>
@@ -245,12 +271,14 @@ Overlay* quickAddParty(QWidget* context, AppState& state, const QString& name, c
                                {.validator = quickadd::gstinError, .capitals = AppField::Capitals::characters});
     gstin->setObjectName(QStringLiteral("quick_gstin"));
     d.form->addWidget(gstin);
+    auto* gstinInView = new KeepInView(d.scroll, gstin);
 
     Overlay* overlay = d.overlay;
     QObject::connect(d.save, &QPushButton::clicked, overlay, [=, &state] {
         // A wrong GSTIN is shown under its field and the dialog stays open to mend it.
         if (!gstin->validate()) {
             gstin->input()->setFocus();
+            gstinInView->show();
             // The line under the field can fall below what a short dialog shows; the toast is always seen.
             toast(overlay, gstin->error(), true);
             return;

@@ -175,16 +175,18 @@ TEST(DocEditorScreen, OneTabReachesThePartyAndKeysOpenThePartyAndItemPickersInEv
         press(app, Qt::Key_Tab);
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("party_select"));
-        // Tab goes on through the party card (a walk-in's name and phone) to the item search, not to the
-        // header's fields.
+        // Tab goes on through the party card (a walk-in's name and phone, the place of supply) and the
+        // header's fields to the item search, as the page reads.
         QWidget* search = app.find(QStringLiteral("items_search"));
+        bool numberFirst = false;
         int tabs = 0;
-        while (tabs < 3 && !search->isAncestorOf(QApplication::focusWidget())) {
+        while (tabs < 16 && !search->isAncestorOf(QApplication::focusWidget())) {
             press(app, Qt::Key_Tab);
             ++tabs;
-            EXPECT_FALSE(app.find(QStringLiteral("header_number"))->isAncestorOf(QApplication::focusWidget()));
+            numberFirst = numberFirst || app.find(QStringLiteral("header_number"))->isAncestorOf(QApplication::focusWidget());
         }
         EXPECT_TRUE(search->isAncestorOf(QApplication::focusWidget()));
+        EXPECT_TRUE(numberFirst);
 
         press(app, Qt::Key_F3);
         ui::Overlay* picker = topOverlay(app);
@@ -196,6 +198,156 @@ TEST(DocEditorScreen, OneTabReachesThePartyAndKeysOpenThePartyAndItemPickersInEv
         ASSERT_NE(topOverlay(app), nullptr);
         press(app, Qt::Key_Escape);
         EXPECT_EQ(topOverlay(app), nullptr);
+    }
+}
+
+// Where a control sits: the region of the page it is in and its place there, in the coordinates of the
+// region's content so that scrolling does not move it.
+struct Place {
+    QString region;
+    QRect rect;
+};
+
+Place placeOf(QWidget* editor, QWidget* w)
+{
+    const QList<std::pair<const char*, const char*>> regions{
+        {"party_card", "party"},          {"doc_editor_left", "left"},   {"doc_editor_right", "right"},
+        {"doc_editor_column", "column"}, {"doc_editor_bottom_bar", "bottom bar"}, {"app_bar", "app bar"}};
+    for (const auto& [name, region] : regions) {
+        auto* area = editor->findChild<QWidget*>(QLatin1String(name));
+        if (!area || !area->isAncestorOf(w))
+            continue;
+        QWidget* content = area;
+        if (auto* scroll = qobject_cast<QScrollArea*>(area))
+            content = scroll->widget();
+        return {QString::fromLatin1(region), QRect(w->mapTo(content, QPoint(0, 0)), w->size())};
+    }
+    return {QStringLiteral("?"), {}};
+}
+
+// Whether w is the control named so or inside it (a field's input, a switch's segment).
+bool within(QWidget* editor, QWidget* w, const QString& name)
+{
+    for (QWidget* p = w; p && p != editor; p = p->parentWidget())
+        if (p->objectName() == name)
+            return true;
+    return false;
+}
+
+// The name of the control w belongs to, for messages.
+std::string nameOf(QWidget* editor, QWidget* w)
+{
+    for (QWidget* p = w; p && p != editor; p = p->parentWidget())
+        if (!p->objectName().isEmpty() && p->objectName() != u"field_input" && p->objectName() != u"num_cell_edit")
+            return p->objectName().toStdString();
+    return "?";
+}
+
+// Every control of an invoice with two lines, a charge and a split payment is one Tab stop, in reading
+// order, as a ring: Shift+Tab walks it back; neither the scrolling columns nor the page take a stop.
+TEST(DocEditorScreen, TabWalksEveryControlInReadingOrderAndShiftTabWalksBack)
+{
+    AppFixture app;
+    Shop shop(app);
+    struct Case {
+        const char* name;
+        int width;
+        QStringList regions; // in the order the ring passes them
+        QStringList reached; // controls the ring must pass, by name (a name may be a control's holder)
+    };
+    const QStringList both{QStringLiteral("party_change"), QStringLiteral("party_billing"), QStringLiteral("party_pos"),
+                           QStringLiteral("header_number"), QStringLiteral("header_date"), QStringLiteral("items_add"),
+                           QStringLiteral("items_search"), QStringLiteral("adjust_bill_discount"), QStringLiteral("segment_pct"),
+                           QStringLiteral("segment_inr"), QStringLiteral("charge_name"), QStringLiteral("charge_amount"),
+                           QStringLiteral("adjust_add_charge"), QStringLiteral("pay_mark_paid"), QStringLiteral("pay_mode"),
+                           QStringLiteral("pay_amount"), QStringLiteral("pay_remove"), QStringLiteral("pay_reference"),
+                           QStringLiteral("pay_split"), QStringLiteral("notes_notes"), QStringLiteral("notes_terms"),
+                           QStringLiteral("transport_toggle"), QStringLiteral("recurring_repeat"), QStringLiteral("app_bar_back"),
+                           QStringLiteral("doc_editor_type_menu"), QStringLiteral("doc_editor_more")};
+    const Case cases[] = {
+        {"two columns", 1200, {"party", "left", "right", "app bar"},
+         both + QStringList{"items_scan", "line_qty", "line_rate", "line_disc", "line_remove", "save_main", "save_new",
+                            "save_print", "bar_save_new", "bar_save_print", "bar_save"}},
+        {"one column", 800, {"party", "column", "bottom bar", "app bar"},
+         both + QStringList{"step_minus", "step_plus", "bottom_save", "bar_scan"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.open(c.width, QStringLiteral("/doc/new?type=sale&party=") + shop.customerId);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        editor->model().addItem(*app.repo->item(shop.riceId));
+        editor->model().addItem(*app.repo->item(shop.oilId));
+        editor->model().addCharge(QStringLiteral("Delivery charges"));
+        editor->model().splitPayment();
+        AppFixture::settle();
+        ASSERT_EQ(editor->model().splits().size(), 2);
+
+        // Forward, from the page itself, until the first stop comes round again.
+        QList<QWidget*> ring;
+        for (int i = 0; i < 200; ++i) {
+            press(app, Qt::Key_Tab);
+            QWidget* w = QApplication::focusWidget();
+            ASSERT_NE(w, nullptr);
+            if (!ring.isEmpty() && w == ring.first())
+                break;
+            ring << w;
+        }
+        ASSERT_GT(ring.size(), 20);
+        ASSERT_LT(ring.size(), 199) << "the ring never came round";
+
+        // Every visible, enabled control of the page is on it, once; nothing else is.
+        QSet<QWidget*> controls;
+        for (QWidget* w : editor->findChildren<QWidget*>())
+            if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible() && w->isEnabled()
+                && !qobject_cast<QScrollArea*>(w))
+                controls << w;
+        EXPECT_EQ(QSet<QWidget*>(ring.begin(), ring.end()), controls);
+        EXPECT_EQ(QSet<QWidget*>(ring.begin(), ring.end()).size(), ring.size());
+        EXPECT_FALSE(ring.contains(editor));
+        const auto stopsIn = [&](const QString& name) {
+            return std::count_if(ring.begin(), ring.end(), [&](QWidget* w) { return within(editor, w, name); });
+        };
+        for (const QString& name : c.reached)
+            EXPECT_GT(stopsIn(name), 0) << name.toStdString();
+        // Both split lines' modes and amounts, and in two columns every number cell of both lines.
+        EXPECT_EQ(stopsIn("pay_mode"), 2);
+        EXPECT_EQ(stopsIn("pay_amount"), 2);
+        if (c.width >= 900) {
+            EXPECT_EQ(stopsIn("line_qty"), 2);
+            EXPECT_EQ(stopsIn("line_rate"), 2);
+            EXPECT_EQ(stopsIn("line_disc"), 2);
+        }
+
+        // Reading order: the regions one after another, and inside one each stop on the same line further
+        // along or lower down; every stop is scrolled into view when reached.
+        QStringList regions;
+        for (int i = 0; i < ring.size(); ++i) {
+            const Place here = placeOf(editor, ring[i]);
+            if (regions.isEmpty() || regions.last() != here.region)
+                regions << here.region;
+            if (i == 0)
+                continue;
+            const Place before = placeOf(editor, ring[i - 1]);
+            if (before.region != here.region)
+                continue;
+            const QRect a = before.rect, b = here.rect;
+            const bool lower = b.center().y() > a.bottom();
+            const bool sameLine = b.top() < a.bottom() && b.bottom() > a.top() && b.left() >= a.left();
+            EXPECT_TRUE(lower || sameLine) << nameOf(editor, ring[i - 1]) << " then " << nameOf(editor, ring[i]);
+        }
+        EXPECT_EQ(regions, c.regions);
+
+        // Back: Shift+Tab from the first stop passes the same stops the other way round.
+        ring.first()->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> back;
+        for (int i = 0; i < ring.size(); ++i) {
+            press(app, Qt::Key_Backtab, Qt::ShiftModifier);
+            back << QApplication::focusWidget();
+            EXPECT_FALSE(back.last()->visibleRegion().isEmpty()) << "out of view";
+        }
+        QList<QWidget*> reversed(ring.rbegin(), ring.rend());
+        EXPECT_EQ(back, reversed);
     }
 }
 

@@ -268,12 +268,15 @@ TEST(Gstr1JsonScreenTest, SaveRightAfterAPeriodChangeWaitsForThatPeriod)
     EXPECT_FALSE(page->fresh());
     EXPECT_FALSE(save->isEnabled());
     EXPECT_FALSE(s.app.find<QPushButton>(QStringLiteral("gstr1_json_copy"))->isEnabled());
+    // The button says why it does nothing.
+    EXPECT_EQ(save->text(), QStringLiteral("Updating…"));
     QTest::mouseClick(save, Qt::LeftButton);
     page->save();
     AppFixture::settle();
     EXPECT_EQ(panels(s).saveCalls, 0) << "nothing saved from March's figures";
 
     ASSERT_TRUE(page->fresh());
+    EXPECT_EQ(save->text(), QStringLiteral("Save / share JSON"));
     QTest::mouseClick(save, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 10000));
     EXPECT_EQ(panels(s).lastSuggestedName, QStringLiteral("GSTR1_27AAPFU0939F1ZV_042025.json"));

@@ -400,6 +400,9 @@ TEST(Gstr3bScreenTest, ExportsRightAfterAPeriodChangeWaitForThatPeriod)
     EXPECT_FALSE(page->fresh());
     EXPECT_FALSE(pdf->isEnabled());
     EXPECT_FALSE(sheet->isEnabled());
+    // The buttons say why they do nothing.
+    EXPECT_EQ(pdf->text(), QStringLiteral("Updating…"));
+    EXPECT_EQ(sheet->text(), QStringLiteral("Updating…"));
     QTest::mouseClick(sheet, Qt::LeftButton);
     page->panel()->exportSheet();
     page->panel()->pdfAction(QStringLiteral("share"));
@@ -411,6 +414,9 @@ TEST(Gstr3bScreenTest, ExportsRightAfterAPeriodChangeWaitForThatPeriod)
     EXPECT_EQ(panels.saveCalls, 0);
 
     ASSERT_TRUE(page->fresh());
+    EXPECT_EQ(pdf->text(), QStringLiteral("PDF"));
+    EXPECT_EQ(sheet->text(), QStringLiteral("Excel / CSV"));
+    EXPECT_TRUE(sheet->isEnabled());
     EXPECT_EQ(page->panel()->period().from, QDate(2025, 4, 1));
     page->panel()->pdfAction(QStringLiteral("share"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path); }, 20000));

@@ -426,6 +426,9 @@ TEST(ReportScreen, FilesWaitForTheRowsOfANewRangeOrAWrite)
     EXPECT_FALSE(screen->upToDate());
     EXPECT_FALSE(excel->isEnabled());
     EXPECT_FALSE(pdf->isEnabled());
+    // The buttons show only their icons: their tooltips say why they do nothing.
+    EXPECT_EQ(excel->toolTip(), QStringLiteral("Updating…"));
+    EXPECT_EQ(pdf->toolTip(), QStringLiteral("Updating…"));
     QTest::mouseClick(excel, Qt::LeftButton);
     screen->exportTable();
     screen->makePdf(false);
@@ -436,6 +439,8 @@ TEST(ReportScreen, FilesWaitForTheRowsOfANewRangeOrAWrite)
     EXPECT_EQ(screen->result()->rows.size(), 3);
     EXPECT_TRUE(screen->upToDate());
     EXPECT_TRUE(excel->isEnabled());
+    EXPECT_EQ(excel->toolTip(), QStringLiteral("Excel / CSV"));
+    EXPECT_EQ(pdf->toolTip(), QStringLiteral("PDF"));
 
     // A write does the same, from the moment it commits.
     s.bills(1);

@@ -279,7 +279,9 @@ TEST(Gstr1, AStoredCodeThatIsNotTwoToEightDigitsIsNamed)
                + QStringLiteral("\" is not 2 to 8 digits; the portal refuses the file");
     };
     EXPECT_EQ(r.warnings, (QStringList{problem("INV-8", QStringLiteral("abc")), problem("INV-8", QString(20, u'6')),
-                                       problem("INV-8", QStringLiteral("99x")), problem("CN-3", QStringLiteral("5"))}));
+                                       problem("INV-8", QStringLiteral("99x")), problem("CN-3", QStringLiteral("5")),
+                                       // the note returns what no bill of the period sold
+                                       QStringLiteral("HSN 5 (KGS, 28 %): more returned than sold this period; quantity written as 0")}));
 }
 
 TEST(Gstr1, NumbersThatCutToOneAreNamedTogether)

@@ -1483,19 +1483,7 @@ void Db::foldWal(const QString& path)
 namespace {
 // The TableProgress of this thread, if any.
 thread_local const std::function<void(int)>* tableProgress = nullptr;
-// The path of this thread's SafetyCopy, if any.
-thread_local const QString* safetyCopyPath = nullptr;
 } // namespace
-
-db::SafetyCopy::SafetyCopy(QString path) : path_(std::move(path)), previous_(safetyCopyPath)
-{
-    safetyCopyPath = &path_;
-}
-
-db::SafetyCopy::~SafetyCopy()
-{
-    safetyCopyPath = previous_;
-}
 
 db::LongWrite::LongWrite()
 {
@@ -1517,7 +1505,7 @@ db::TableProgress::~TableProgress()
     tableProgress = previous_;
 }
 
-QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables)
+QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables, const QString& safetyCopy)
 {
     const auto tableDone = [](int done) {
         if (tableProgress && *tableProgress)
@@ -1529,7 +1517,6 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
     if (depth_ > 0)
         throw DbError(QStringLiteral("a restore cannot run inside a transaction"), SQLITE_MISUSE);
     // A database in memory has no other connection whose saves could fall between copy and lock.
-    const QString safetyCopy = safetyCopyPath ? *safetyCopyPath : QString();
     const QString file = fileName();
     if (!safetyCopy.isEmpty() && file.isEmpty())
         backupTo(safetyCopy);

@@ -216,7 +216,11 @@ public:
     // take their defaults). Everything runs in one transaction: on any failure it rolls back, leaving
     // every table as it was, and the error is thrown. The file is detached in every case. Does not
     // notify; returns the tables the file lacked. Refused inside Db::tx.
-    QStringList replaceTablesFrom(const QString& path, const QStringList& tables);
+    // When safetyCopy is given, the data as it stands once this connection holds the write lock is
+    // first copied there (as backupTo would), before anything changes: a save another connection
+    // commits goes either into that copy or, waiting for the lock, in after the replacement. A copy
+    // that fails leaves every table as it was and is thrown.
+    QStringList replaceTablesFrom(const QString& path, const QStringList& tables, const QString& safetyCopy = {});
 
     // One small committed write, proving that the database takes writes; throws DbError otherwise.
     // Never notifies.

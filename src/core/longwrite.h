@@ -13,22 +13,6 @@ namespace db {
 constexpr int busyCode = 5;
 [[nodiscard]] QString busyText();
 
-// For as long as it lives, Db::replaceTablesFrom running on this thread first copies the data, as it
-// stands once its connection holds the write lock, to path (as Db::backupTo would), before it changes
-// anything: a save another connection commits goes either into that copy or, waiting for the lock, in
-// after the replacement. A copy that fails leaves every table as it was and is thrown.
-class SafetyCopy {
-public:
-    explicit SafetyCopy(QString path);
-    ~SafetyCopy();
-    SafetyCopy(const SafetyCopy&) = delete;
-    SafetyCopy& operator=(const SafetyCopy&) = delete;
-
-private:
-    QString path_;
-    const QString* previous_;
-};
-
 // Removes the temporary copies (and their journals) that backups killed on the way left in folder (see
 // db::isBackupTemporary); a copy still being made, here or by another copy of the app, stays.
 void removeStaleCopies(const QString& folder);

@@ -266,8 +266,7 @@ RestoreResult restoreBackup(Db& db, const QString& path, const QString& dir, con
             // The running totals are refilled after the last table: that stretch is the last tenth.
             report(safe + (0.9 - safe) * double(done) / double(tables));
         });
-        const db::SafetyCopy safetyCopy(result.safetyCopy);
-        result.missingTables = db.replaceTablesFrom(copy, restoredTables());
+        result.missingTables = db.replaceTablesFrom(copy, restoredTables(), result.safetyCopy);
     }
     report(1.0);
     if (db.onChange)

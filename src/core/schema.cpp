@@ -285,6 +285,10 @@ const QStringList& lookupIndexes()
             .arg(seriesKeyOf(u"number"), seriesPlaceOf(u"number")),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_exp_series ON expenses(business_id, %1, %2)")
             .arg(seriesKeyOf(u"number"), seriesPlaceOf(u"number")),
+        // The last audit line of each recurring schedule, which says whether its copies are refused; read
+        // at every run and by the home screen, however long the audit log grows.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_recurring ON audit_log(entity_id, created_at) "
+                       "WHERE entity = 'recurring'"),
     };
     return all;
 }

@@ -463,8 +463,14 @@ public:
     [[nodiscard]] std::optional<Row> recurringFor(const QString& sourceDocId);
     // Saves the copies of the business's schedules that are due on `now`, at most 24 per schedule;
     // each copy commits together with the advance of its schedule's next date. Returns how many
-    // copies were made. A failing copy stops the run with its error; the copies before it stay.
+    // copies were made. Each schedule runs on its own: a copy that fails stops only its schedule,
+    // which stays due from that copy on, and the failure is written to the audit log, where
+    // recurringRefusals finds it; the other schedules go on. Only a failure to read the schedules or
+    // to record a failure ends the run with its error. Must not be called inside a transaction.
     int runRecurring(const QString& businessId, const QDateTime& now = QDateTime::currentDateTime());
+    // The business's active schedules of live documents whose last copy was refused, the oldest due
+    // copy first.
+    [[nodiscard]] QList<RecurringRefusal> recurringRefusals(const QString& businessId);
 
     // Recycle bin and held bills
 

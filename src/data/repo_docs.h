@@ -31,6 +31,19 @@ struct DocNumber {
     int seq = 0;
 };
 
+// A recurring schedule whose due copy the repository refused at its last try. The copy is tried again
+// at every run, and the refusal stands until a copy is made or the schedule is stopped or replaced.
+struct RecurringRefusal {
+    QString scheduleId{};
+    QString sourceDocId{};
+    QString docType{};   // the source's type code
+    QString number{};    // the source's number
+    QDate due{};         // the date of the copy that was not made
+    QString reason{};    // the refusal's message, in English as it was raised
+
+    friend bool operator==(const RecurringRefusal&, const RecurringRefusal&) = default;
+};
+
 // One payment taken with a document; "credit" and amounts of 0 or less never become a payment.
 struct PaySplit {
     QString mode{};                      // a payment mode code

@@ -26,6 +26,110 @@ int anchorDay(const QDate& next, const QDate& sourceDate)
     return next.day();
 }
 
+// The audit lines of a schedule (entity "recurring", the schedule's id) say whether its copies are
+// refused: its last line is "refused" with "<source number>: <reason>" while they are, and
+// "resumed" with the source number once a copy is made again.
+const QString refusedAction = QStringLiteral("refused");
+const QString resumedAction = QStringLiteral("resumed");
+const QString noteSeparator = QStringLiteral(": ");
+
+// The rowid of the last audit line of the schedule whose id the SQL expression gives.
+QString lastNoteSql(const QString& scheduleId)
+{
+    return QStringLiteral("SELECT rowid FROM audit_log WHERE entity = 'recurring' AND entity_id = %1 "
+                          "ORDER BY created_at DESC, rowid DESC LIMIT 1")
+        .arg(scheduleId);
+}
+
+struct Note {
+    QString action;
+    QString summary;
+};
+
+std::optional<Note> lastNote(Db& db, const QString& scheduleId)
+{
+    const std::optional<Row> row =
+        db.one(QStringLiteral("SELECT action, summary FROM audit_log WHERE rowid = (%1)").arg(lastNoteSql(QStringLiteral("?"))),
+               {scheduleId});
+    if (!row)
+        return std::nullopt;
+    return Note{row->value(u"action").toString(), row->value(u"summary").toString()};
+}
+
+// The reason of a "refused" line's summary.
+QString reasonOf(const QString& summary)
+{
+    const qsizetype at = summary.indexOf(noteSeparator);
+    return at < 0 ? summary : summary.mid(at + noteSeparator.size());
+}
+
+// Makes the schedule's due copies, counting each in made as it commits. Throws what a copy's save
+// throws; the copies before it stay, and the schedule's next date is that copy's date.
+void runSchedule(Repo& repo, const Row& schedule, const QDate& today, int& made)
+{
+    Db& db = repo.db();
+    const QString id = schedule.value(u"id").toString();
+    const QString businessId = schedule.value(u"business_id").toString();
+    const QString sourceId = schedule.value(u"source_doc_id").toString();
+    const QString frequency = schedule.value(u"frequency").toString();
+    const QVariant endValue = schedule.value(u"end_date");
+    const std::optional<QDate> end =
+        models::isNull(endValue) ? std::nullopt : std::optional<QDate>(readDate(endValue, today));
+    QDate date = readDate(schedule.value(u"next_date"), today);
+    int anchor = 0;
+    int copies = 0;
+    bool refused = false;
+    while (date <= today && (!end || date <= *end) && copies < maxCopiesPerRun) {
+        const auto live = db.one(QStringLiteral("SELECT deleted_at FROM documents WHERE id = ?"), {sourceId});
+        if (!live || !models::isNull(live->value(u"deleted_at")))
+            break;
+        const std::optional<Doc> source = repo.doc(sourceId);
+        if (anchor == 0) {
+            anchor = anchorDay(date, source->date.date());
+            const std::optional<Note> note = lastNote(db, id);
+            refused = note && note->action == refusedAction;
+        }
+        const QDate following = recurrence::next(date, frequency, anchor);
+        // The copy and the advance of the schedule commit together: a failed copy leaves the
+        // schedule where it was, a saved one is never made again.
+        db.tx([&] {
+            Doc copy = repo.deriveDoc(sourceId, QStringLiteral("duplicate"));
+            copy.date = date.startOfDay();
+            const DocNumber number = repo.nextNumber(businessId, copy.type, date);
+            copy.number = number.number;
+            copy.prefix = number.prefix;
+            copy.seq = number.seq;
+            copy.extra.insert(QStringLiteral("recurring_from"), source->number);
+            if (source->dueDate)
+                copy.dueDate = source->dueDate->addDays(source->date.date().daysTo(date));
+            repo.saveDoc(copy);
+            db.update(QStringLiteral("recurring"), id, Row{{QStringLiteral("next_date"), calc::ymd(following)}});
+            if (refused)
+                repo.audit(businessId, QStringLiteral("recurring"), id, resumedAction, source->number);
+        });
+        refused = false;
+        date = following;
+        ++copies;
+        ++made;
+    }
+    if (copies == 0)
+        db.update(QStringLiteral("recurring"), id, Row{{QStringLiteral("next_date"), calc::ymd(date)}});
+}
+
+// Writes the schedule's refusal to the audit log, unless its last line already says the same.
+void noteRefusal(Repo& repo, const Row& schedule, const QString& reason)
+{
+    const QString id = schedule.value(u"id").toString();
+    const QString number =
+        repo.db().scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {schedule.value(u"source_doc_id")})
+            .toString();
+    const QString summary = number + noteSeparator + reason;
+    const std::optional<Note> last = lastNote(repo.db(), id);
+    if (last && last->action == refusedAction && last->summary == summary)
+        return;
+    repo.audit(schedule.value(u"business_id").toString(), QStringLiteral("recurring"), id, refusedAction, summary);
+}
+
 } // namespace
 
 namespace recurrence {
@@ -76,44 +180,40 @@ int Repo::runRecurring(const QString& businessId, const QDateTime& now)
                                                     "AND deleted_at IS NULL ORDER BY created_at"),
                                      {businessId});
     for (const Row& schedule : schedules) {
-        const QString id = schedule.value(u"id").toString();
-        const QString sourceId = schedule.value(u"source_doc_id").toString();
-        const QString frequency = schedule.value(u"frequency").toString();
-        const QVariant endValue = schedule.value(u"end_date");
-        const std::optional<QDate> end =
-            models::isNull(endValue) ? std::nullopt : std::optional<QDate>(readDate(endValue, today));
-        QDate date = readDate(schedule.value(u"next_date"), today);
-        int anchor = 0;
-        int copies = 0;
-        while (date <= today && (!end || date <= *end) && copies < maxCopiesPerRun) {
-            const auto live = db_.one(QStringLiteral("SELECT deleted_at FROM documents WHERE id = ?"), {sourceId});
-            if (!live || !models::isNull(live->value(u"deleted_at")))
-                break;
-            const std::optional<Doc> source = doc(sourceId);
-            if (anchor == 0)
-                anchor = anchorDay(date, source->date.date());
-            const QDate following = recurrence::next(date, frequency, anchor);
-            // The copy and the advance of the schedule commit together: a failed copy leaves the
-            // schedule where it was, a saved one is never made again.
-            db_.tx([&] {
-                Doc copy = deriveDoc(sourceId, QStringLiteral("duplicate"));
-                copy.date = date.startOfDay();
-                const DocNumber number = nextNumber(businessId, copy.type, date);
-                copy.number = number.number;
-                copy.prefix = number.prefix;
-                copy.seq = number.seq;
-                copy.extra.insert(QStringLiteral("recurring_from"), source->number);
-                if (source->dueDate)
-                    copy.dueDate = source->dueDate->addDays(source->date.date().daysTo(date));
-                saveDoc(copy);
-                db_.update(QStringLiteral("recurring"), id, Row{{QStringLiteral("next_date"), calc::ymd(following)}});
-            });
-            date = following;
-            ++copies;
-            ++made;
+        // One schedule's refused copy (a source bill holding a value the checks now refuse) must not
+        // keep the others from being made, nor pass unnoticed: it is noted for the owner and tried
+        // again at the next run.
+        try {
+            runSchedule(*this, schedule, today, made);
+        } catch (const std::exception& e) {
+            noteRefusal(*this, schedule, QString::fromUtf8(e.what()));
         }
-        if (copies == 0)
-            db_.update(QStringLiteral("recurring"), id, Row{{QStringLiteral("next_date"), calc::ymd(date)}});
     }
     return made;
+}
+
+QList<RecurringRefusal> Repo::recurringRefusals(const QString& businessId)
+{
+    const Rows rows = db_.query(
+        QStringLiteral("SELECT r.id, r.source_doc_id, r.next_date, d.type, d.number, a.summary FROM recurring r "
+                       "JOIN documents d ON d.id = r.source_doc_id AND d.deleted_at IS NULL "
+                       "JOIN audit_log a ON a.rowid = (%1) "
+                       "WHERE r.business_id = ? AND r.active = 1 AND r.deleted_at IS NULL AND a.action = '%2' "
+                       "ORDER BY r.next_date, d.number")
+            .arg(lastNoteSql(QStringLiteral("r.id")), refusedAction),
+        {businessId});
+    QList<RecurringRefusal> out;
+    out.reserve(rows.size());
+    for (const Row& row : rows) {
+        const QString number = row.value(u"number").toString();
+        out.append(RecurringRefusal{
+            .scheduleId = row.value(u"id").toString(),
+            .sourceDocId = row.value(u"source_doc_id").toString(),
+            .docType = row.value(u"type").toString(),
+            .number = number,
+            .due = readDate(row.value(u"next_date"), QDate()),
+            .reason = reasonOf(row.value(u"summary").toString()),
+        });
+    }
+    return out;
 }

@@ -16,7 +16,10 @@ public:
     [[nodiscard]] virtual QStringList businessIds() = 0;
     // The business with that id, deleted or not; null when no row has it.
     [[nodiscard]] virtual std::shared_ptr<const Business> business(const QString& id) = 0;
-    // Creates the recurring documents of that business that have fallen due. Errors propagate.
+    // Creates the recurring documents of that business that have fallen due. A schedule whose copy is
+    // refused stays due and its refusal is kept for the home screen, while the other schedules go on;
+    // only a failure of the run itself (the schedules cannot be read, the refusal cannot be kept)
+    // propagates.
     virtual void runRecurring(const QString& businessId) = 0;
 };
 

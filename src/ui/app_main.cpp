@@ -194,8 +194,9 @@ std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable ro
         throw StartupError(QStringLiteral("The list of businesses could not be read: ") + reasonOf(e));
     }
     for (const QString& id : businessIds) {
-        // A broken schedule in one business must not keep the others, or the app, from starting; the
-        // documents it did create stay with their own transactions.
+        // A refused copy is kept by the run itself and shown on the home screen. What still reaches here
+        // is a database that fails the run as a whole: that must not keep the other businesses, or the
+        // app, from starting, and the documents made before it stay with their own transactions.
         try {
             s->businesses_->runRecurring(id);
         } catch (...) {

@@ -4,7 +4,10 @@
 #include "core/calc.h"
 #include "core/errors.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -130,11 +133,15 @@ TEST_F(RecurringTest, AFailedCopyKeepsTheCopiesBeforeItAndIsNotMadeTwice)
     repo.setRecurring(bizId, sourceId, QStringLiteral("monthly"), QDate(2025, 1, 31), std::nullopt);
     db->exec(QStringLiteral("CREATE TEMP TRIGGER fail_copy BEFORE INSERT ON documents WHEN NEW.date = '2025-02-28' "
                             "BEGIN SELECT RAISE(ABORT, 'injected failure'); END"));
-    EXPECT_THROW(repo.runRecurring(bizId, on(2025, 3, 10)), DbError);
+    EXPECT_EQ(repo.runRecurring(bizId, on(2025, 3, 10)), 1);
     ASSERT_EQ(copies().size(), 1);
     EXPECT_EQ(copies().front().date.date(), QDate(2025, 1, 31));
     EXPECT_EQ(nextDate(), QStringLiteral("2025-02-28"));
     EXPECT_EQ(stock(soapId), -4);
+    const QList<RecurringRefusal> refused = repo.recurringRefusals(bizId);
+    ASSERT_EQ(refused.size(), 1);
+    EXPECT_EQ(refused[0].due, QDate(2025, 2, 28));
+    EXPECT_EQ(refused[0].reason, QStringLiteral("injected failure"));
 
     db->exec(QStringLiteral("DROP TRIGGER fail_copy"));
     EXPECT_EQ(repo.runRecurring(bizId, on(2025, 3, 10)), 1);
@@ -144,6 +151,71 @@ TEST_F(RecurringTest, AFailedCopyKeepsTheCopiesBeforeItAndIsNotMadeTwice)
     EXPECT_EQ(made[1].date.date(), QDate(2025, 2, 28));
     EXPECT_EQ(made[1].number, QStringLiteral("INV-3"));
     EXPECT_EQ(nextDate(), QStringLiteral("2025-03-31"));
+    EXPECT_EQ(repo.recurringRefusals(bizId), QList<RecurringRefusal>());
+}
+
+// A sale whose stored charge code an earlier version let through ("9", refused now) is the source of the
+// first schedule; a clean sale's schedule was set after it. The clean copies are made, the refused
+// schedule stays due and is reported with its bill and reason, once however often it is tried, until
+// its copy is made or the schedule is stopped or replaced.
+TEST_F(RecurringTest, ARefusedCopyStopsOnlyItsOwnScheduleAndIsReportedUntilItEnds)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& refusedId)> end;
+        int madeAfter; // copies of the refused bill made by the run after the end
+    };
+    const std::vector<Case> cases = {
+        {"the bill is mended", [this](const QString& id) {
+             db->exec(QStringLiteral("UPDATE documents SET charges = ? WHERE id = ?"),
+                      {QStringLiteral(R"([{"name":"Packing","amount":20,"tax_rate":0,"hsn":"9985"}])"), id});
+         }, 2},
+        {"the schedule is stopped", [this](const QString& id) { repo.stopRecurring(id); }, 0},
+        {"the schedule is replaced", [this](const QString& id) {
+             repo.setRecurring(bizId, id, QStringLiteral("monthly"), QDate(2025, 4, 30), std::nullopt);
+         }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        db->exec(QStringLiteral("DELETE FROM recurring"));
+        Doc refusedBill = doc(DocType::sale, customerId, {line(soapId, 1, 100)}, QDate(2024, 12, 31));
+        refusedBill.charges = {Charge{.name = QStringLiteral("Packing"), .amount = 20, .taxRate = 0, .hsn = QStringLiteral("9985")}};
+        repo.saveDoc(refusedBill);
+        db->exec(QStringLiteral("UPDATE documents SET charges = ? WHERE id = ?"),
+                 {QStringLiteral(R"([{"name":"Packing","amount":20,"tax_rate":0,"hsn":"9"}])"), refusedBill.id});
+        repo.setRecurring(bizId, refusedBill.id, QStringLiteral("monthly"), QDate(2025, 1, 31), std::nullopt);
+        repo.setRecurring(bizId, sourceId, QStringLiteral("monthly"), QDate(2025, 1, 31), std::nullopt);
+        const auto copiesOf = [&](const QString& number) {
+            return count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE json_extract(extra, '$.recurring_from') = ?"),
+                         {number});
+        };
+        const auto refusalLines = [&] {
+            return count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'recurring' AND action = 'refused'"));
+        };
+        const qint64 linesBefore = refusalLines();
+        const qint64 cleanBefore = copiesOf(sourceNumber);
+
+        for (int start = 0; start < 2; ++start) {
+            EXPECT_EQ(repo.runRecurring(bizId, on(2025, 3, 10)), start == 0 ? 2 : 0);
+            EXPECT_EQ(copiesOf(sourceNumber), cleanBefore + 2);
+            EXPECT_EQ(copiesOf(refusedBill.number), 0);
+            EXPECT_EQ(repo.recurringFor(refusedBill.id)->value(u"next_date").toString(), QStringLiteral("2025-01-31"));
+            EXPECT_EQ(nextDate(), QStringLiteral("2025-03-31"));
+            const QList<RecurringRefusal> refused = repo.recurringRefusals(bizId);
+            ASSERT_EQ(refused.size(), 1);
+            EXPECT_EQ(refused[0].sourceDocId, refusedBill.id);
+            EXPECT_EQ(refused[0].docType, QStringLiteral("sale"));
+            EXPECT_EQ(refused[0].number, refusedBill.number);
+            EXPECT_EQ(refused[0].due, QDate(2025, 1, 31));
+            EXPECT_THAT(refused[0].reason.toStdString(), ::testing::HasSubstr("HSN/SAC of charge 1 must be 2 to 8 digits"));
+            EXPECT_EQ(refusalLines(), linesBefore + 1);
+        }
+
+        c.end(refusedBill.id);
+        EXPECT_EQ(repo.runRecurring(bizId, on(2025, 3, 10)), c.madeAfter);
+        EXPECT_EQ(copiesOf(refusedBill.number), c.madeAfter);
+        EXPECT_EQ(repo.recurringRefusals(bizId), QList<RecurringRefusal>());
+    }
 }
 
 TEST_F(RecurringTest, WhatIsDueAndWhatIsNot)

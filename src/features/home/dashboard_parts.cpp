@@ -517,6 +517,48 @@ void AlertsCard::setAlerts(const home_queries::DashAlerts& alerts)
     }
 }
 
+// ---- refused copies of repeating bills
+
+RefusedCopiesCard::RefusedCopiesCard(Open open, QWidget* parent) : QFrame(parent), open_(std::move(open))
+{
+    setObjectName(QStringLiteral("refused_copies_card"));
+    setProperty("kind", QStringLiteral("card"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 14, 16, 8);
+    column->setSpacing(4);
+    column->addWidget(bold(tx("Repeating bills not made")));
+    auto* help = ui::label(tx("Open the bill to correct it or stop repeating it. The copy is tried again at the next start."),
+                           "muted");
+    help->setObjectName(QStringLiteral("refused_copies_help"));
+    help->setWordWrap(true);
+    column->addWidget(help);
+    rows_ = new QVBoxLayout;
+    rows_->setSpacing(0);
+    column->addLayout(rows_);
+    setVisible(false);
+}
+
+bool RefusedCopiesCard::setRefusals(const QList<RecurringRefusal>& refusals)
+{
+    if (refusals == shown_ && rows_->count() == refusals.size())
+        return false;
+    shown_ = refusals;
+    clear(rows_);
+    for (const AlertRow& row : refusalRows(refusals))
+        rows_->addWidget(alertRow(row, open_));
+    setVisible(!refusals.isEmpty());
+    return true;
+}
+
+QList<QWidget*> RefusedCopiesCard::rows() const
+{
+    QList<QWidget*> out;
+    for (int i = 0; i < rows_->count(); ++i)
+        if (QWidget* w = rows_->itemAt(i)->widget())
+            out << w;
+    return out;
+}
+
 // ---- recent activity
 
 namespace {

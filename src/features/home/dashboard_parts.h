@@ -153,6 +153,24 @@ private:
     QVBoxLayout* rows_;
 };
 
+// The repeating bills whose copies were refused, each row leading to its bill; hidden while there are
+// none. The copies are tried again at the next start, so the card says what to do meanwhile.
+class RefusedCopiesCard : public QFrame {
+    Q_OBJECT
+public:
+    RefusedCopiesCard(Open open, QWidget* parent = nullptr);
+    // Rebuilds the rows only when the refusals differ from those shown, so that a re-read keeps the focus.
+    // Returns whether the rows were rebuilt.
+    bool setRefusals(const QList<RecurringRefusal>& refusals);
+    // The rows, in order, for the page's tab chain.
+    [[nodiscard]] QList<QWidget*> rows() const;
+
+private:
+    Open open_;
+    QVBoxLayout* rows_;
+    QList<RecurringRefusal> shown_;
+};
+
 // The newest documents and payments.
 class RecentCard : public QFrame {
     Q_OBJECT

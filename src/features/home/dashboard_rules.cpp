@@ -1,7 +1,9 @@
 #include "features/home/dashboard_rules.h"
 
 #include "core/calc.h"
+#include "core/errors.h"
 #include "core/i18n.h"
+#include "core/i18n_messages.h"
 #include "ui/controls/helpers.h"
 #include "ui/date_range.h"
 #include "ui/theme.h"
@@ -138,6 +140,25 @@ QList<AlertRow> alertRows(const home_queries::DashAlerts& a)
     if (a.heldCount > 0)
         rows.append({QStringLiteral("held"), Icon::pointOfSale, fixed(theme::fixed::brand), counted(a.heldCount, "bill on hold", "bills on hold"),
                      tx("Finish them in Quick bill"), QStringLiteral("/pos")});
+    return rows;
+}
+
+QList<AlertRow> refusalRows(const QList<RecurringRefusal>& refusals)
+{
+    QList<AlertRow> rows;
+    for (const RecurringRefusal& r : refusals) {
+        QString title = r.number;
+        try {
+            title = i18n::tr(DocType::of(QStringView(r.docType)).shortLabel()) + QLatin1Char(' ') + r.number;
+        } catch (const TypeError&) {
+            // A type this version does not know: the number alone still finds the bill.
+        }
+        const QString subtitle = tx("Copy of {date} not made: {reason}")
+                                     .replace(QStringLiteral("{date}"), calc::dateShort(r.due))
+                                     .replace(QStringLiteral("{reason}"), i18n::trMessage(r.reason));
+        rows.append({QStringLiteral("refused_copy"), Icon::warning, fixed(theme::fixed::red), title.trimmed(), subtitle,
+                     QStringLiteral("/doc/") + r.sourceDocId});
+    }
     return rows;
 }
 

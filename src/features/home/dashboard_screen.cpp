@@ -49,6 +49,10 @@ DashboardScreen::DashboardScreen(const AppContext& ctx, QWidget* parent)
 
     showHeader();
 
+    // Above the figures: a repeating bill that is not being made needs the owner before anything else.
+    refused_ = new RefusedCopiesCard([this](const QString& route, bool go) { open(route, go); });
+    column_->addWidget(refused_);
+
     cards_ = new TileGrid(gap);
     cards_->setObjectName(QStringLiteral("dash_cards"));
     column_->addWidget(cards_);
@@ -239,6 +243,18 @@ void DashboardScreen::fill(const home_queries::DashFigures& figures)
 {
     figures_ = figures;
     showHeader();
+    if (refused_->setRefusals(figures.refusals)) {
+        // New rows stand at the end of the tab chain; they are reached right after the range control's
+        // last segment (the control itself takes no focus, so the tab order cannot start from it).
+        QWidget* previous = range_;
+        for (QWidget* w = range_->nextInFocusChain(); range_->isAncestorOf(w); w = w->nextInFocusChain())
+            if (w->focusPolicy() & Qt::TabFocus)
+                previous = w;
+        for (QWidget* row : refused_->rows()) {
+            setTabOrder(previous, row);
+            previous = row;
+        }
+    }
     showCards(figures, false);
     showLower(figures);
     ++fills_;

@@ -21,11 +21,13 @@ class ElidedText;
 class TileGrid;
 class SalesChart;
 class AlertsCard;
+class RefusedCopiesCard;
 class RecentCard;
 class TopItemsCard;
 
-// The home tab: the figures of the chosen range with links to their reports, the shortcuts, the 30-day
-// sales chart, what needs attention, the newest activity and the best-selling items.
+// The home tab: the repeating bills whose copies were refused, the figures of the chosen range with links
+// to their reports, the shortcuts, the 30-day sales chart, what needs attention, the newest activity and
+// the best-selling items.
 //
 // The page shows at once with its header and its cards empty; the rest of it (the shortcuts, the chart,
 // the alerts, the activity, the top items and the footer) is built right after that first frame is
@@ -98,6 +100,7 @@ private:
     SegmentedButton* range_ = nullptr;
     QBoxLayout* headerRow_ = nullptr;
     QVBoxLayout* column_ = nullptr;
+    RefusedCopiesCard* refused_ = nullptr;
     TileGrid* cards_ = nullptr;
     // Below the cards; null until built.
     QWidget* lower_ = nullptr;

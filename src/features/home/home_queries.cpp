@@ -155,6 +155,7 @@ DashFigures readDashboard(Repo& repo, const DashQuery& q)
     f.alerts = dashAlerts(repo, biz, q.today);
     f.recent = recentTx(repo, biz, q.today);
     f.topItems = repo.topItems(biz, q.from, q.to);
+    f.refusals = repo.recurringRefusals(biz);
     return f;
 }
 

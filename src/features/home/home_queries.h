@@ -66,6 +66,7 @@ struct DashFigures {
     DashAlerts alerts{};
     QList<RecentTx> recent{};
     Rows topItems{};
+    QList<RecurringRefusal> refusals{}; // repeating bills whose copies were refused
 };
 
 struct DashQuery {

@@ -3,6 +3,7 @@
 // they are written there as PNG files (the whole page, scrolled through); otherwise only drawn.
 #include "features/appfixture.h"
 #include "features/home/dashboard_screen.h"
+#include "features/home/refused_bill.h"
 
 #include "core/calc.h"
 #include "data/demo.h"
@@ -91,6 +92,30 @@ TEST(DashboardPictures, ShopsAtThreeWidths)
                     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 10000));
                     shootWholePage(app, QStringLiteral("dashboard-%1-%2").arg(width).arg(tag));
                 }
+            }
+        }
+    }
+}
+
+// The notice of a repeating bill whose copy was refused, above the figures of the demo shop.
+TEST(DashboardPictures, RefusedRepeatingBill)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int mode : {1, 2}) {
+            AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            const QString biz = demo::createDemoBusiness(*app.repo);
+            app.state->businessId().select(biz);
+            addRefusedRepeatingBill(app, biz);
+            for (int width : {500, 1200}) {
+                const QString tag = QStringLiteral("%1-%2-%3").arg(width).arg(mode == 1 ? "light" : "dark", QLatin1StringView(lang));
+                SCOPED_TRACE(tag.toStdString());
+                app.open(width, QStringLiteral("/"), 860);
+                auto* screen = app.find<home::DashboardScreen>(QStringLiteral("dashboard_screen"));
+                ASSERT_NE(screen, nullptr);
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->loading(); }, 10000));
+                AppFixture::settle();
+                EXPECT_TRUE(app.find<QWidget>(QStringLiteral("refused_copies_card"))->isVisible());
+                EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("dashboard-refused-") + tag));
             }
         }
     }

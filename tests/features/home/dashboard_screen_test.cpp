@@ -1,6 +1,7 @@
 #include "features/appfixture.h"
 #include "features/home/dashboard_parts.h"
 #include "features/home/dashboard_screen.h"
+#include "features/home/refused_bill.h"
 
 #include "core/calc.h"
 #include "state/backgroundreader.h"
@@ -300,3 +301,55 @@ TEST(DashboardScreen, ChartDrawsNegativeDaysBelowZero)
 }
 
 } // namespace
+
+// A bill whose stored charge code an earlier version let through ("9") repeats monthly from 31 January
+// 2025: its copy is refused at start-up, and the home screen says which bill and why, in the owner's
+// language, leads to the bill, and drops the notice once the schedule is stopped.
+TEST(DashboardScreen, ARefusedRepeatingBillIsShownUntilItsScheduleStops)
+{
+    struct Case {
+        const char* lang;
+        QString title;
+        QString subtitle;
+    };
+    const std::vector<Case> cases = {
+        {"en", QStringLiteral("Invoice INV-1"),
+         QStringLiteral("Copy of 31/01/2025 not made: HSN/SAC of charge 1 must be 2 to 8 digits")},
+        {"hi", QStringLiteral("इनवॉइस INV-1"),
+         QStringLiteral("31/01/2025 की कॉपी नहीं बनी: शुल्क 1 का HSN/SAC कोड में 2 से 8 अंक होने चाहिए")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lang);
+        DashApp app({.lang = QString::fromLatin1(c.lang)});
+        const QString billId = addRefusedRepeatingBill(app, app.biz);
+
+        DashboardScreen* screen = app.open(500);
+        ASSERT_NE(screen, nullptr);
+        auto* card = app.find<QWidget>(QStringLiteral("refused_copies_card"));
+        ASSERT_NE(card, nullptr);
+        EXPECT_TRUE(card->isVisible());
+        auto* row = card->findChild<QWidget*>(QStringLiteral("alert_refused_copy"));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("alert_title"))->text(), c.title);
+        EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("alert_subtitle"))->text(), c.subtitle);
+        // Above the figures, and next after the range control for Tab.
+        auto* cards = app.find<QWidget>(QStringLiteral("dash_cards"));
+        EXPECT_LT(card->mapTo(app.window.get(), QPoint()).y(), cards->mapTo(app.window.get(), QPoint()).y());
+        app.find<QWidget>(QStringLiteral("dash_range"))->setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        for (int i = 0; i < 8 && focus != row; ++i) {
+            QTest::keyClick(focus, Qt::Key_Tab);
+            focus = QApplication::focusWidget();
+        }
+        EXPECT_EQ(focus, row);
+
+        QTest::keyClick(row, Qt::Key_Return);
+        AppFixture::settle();
+        EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + billId);
+        app.router->pop();
+        app.repo->stopRecurring(billId);
+        AppFixture::settle();
+        waitFilled(screen);
+        EXPECT_FALSE(card->isVisible());
+    }
+}

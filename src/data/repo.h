@@ -494,5 +494,13 @@ public:
 
 
 private:
+    // saveDoc after its checks of what was entered.
+    QString storeDoc(Doc& doc, const QList<PaySplit>& payNow);
+    // Saves a stored document again, without payments, where the write changes only its status or
+    // brings it back from the bin. Only what changes is checked: the rest was checked when it was
+    // entered, or was stored by an earlier version or brought by a restore, and refusing it now would
+    // block a write that does not touch it. A refusal that remains names the document ("Challan DC-3: …").
+    void resaveDoc(Doc& doc);
+
     Db& db_;
 };

@@ -421,13 +421,15 @@ public:
     // Cancelling, deleting and restoring documents
 
     // Marks the document cancelled: its stock, serial, loyalty, average-cost and allocation effects
-    // go, its lines and number stay. Nothing for an unknown id.
+    // go, its lines and number stay; a challan it was made from is open again, saved again with only
+    // its status checked. Nothing for an unknown id.
     void cancelDoc(const QString& id);
     // Marks the document deleted with the same effects taken away; its lines stay for a restore.
     // Nothing for an unknown id.
     void deleteDoc(const QString& id);
-    // Brings a deleted document back and saves it again (posting it unless it is cancelled); its
-    // payments stay unallocated. Throws ValidationError for an unknown id.
+    // Brings a deleted document back and saves it again (posting it unless it is cancelled) without
+    // checking again what it stores; its payments stay unallocated. Throws ValidationError for an
+    // unknown id, and one naming the document for a refusal of the save.
     void restoreDoc(const QString& id);
     // Whether the document is in the recycle bin (marked deleted). Saving, cancelling, deriving from
     // or allocating a payment to such a document throws ValidationError until it is restored.

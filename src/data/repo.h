@@ -421,13 +421,15 @@ public:
     // Cancelling, deleting and restoring documents
 
     // Marks the document cancelled: its stock, serial, loyalty, average-cost and allocation effects
-    // go, its lines and number stay. Nothing for an unknown id.
+    // go, its lines and number stay; a challan it was made from is open again, saved again with only
+    // its status checked. Nothing for an unknown id.
     void cancelDoc(const QString& id);
     // Marks the document deleted with the same effects taken away; its lines stay for a restore.
     // Nothing for an unknown id.
     void deleteDoc(const QString& id);
-    // Brings a deleted document back and saves it again (posting it unless it is cancelled); its
-    // payments stay unallocated. Throws ValidationError for an unknown id.
+    // Brings a deleted document back and saves it again (posting it unless it is cancelled) without
+    // checking again what it stores; its payments stay unallocated. Throws ValidationError for an
+    // unknown id, and one naming the document for a refusal of the save.
     void restoreDoc(const QString& id);
     // Whether the document is in the recycle bin (marked deleted). Saving, cancelling, deriving from
     // or allocating a payment to such a document throws ValidationError until it is restored.
@@ -500,5 +502,13 @@ public:
 
 
 private:
+    // saveDoc after its checks of what was entered.
+    QString storeDoc(Doc& doc, const QList<PaySplit>& payNow);
+    // Saves a stored document again, without payments, where the write changes only its status or
+    // brings it back from the bin. Only what changes is checked: the rest was checked when it was
+    // entered, or was stored by an earlier version or brought by a restore, and refusing it now would
+    // block a write that does not touch it. A refusal that remains names the document ("Challan DC-3: …").
+    void resaveDoc(Doc& doc);
+
     Db& db_;
 };

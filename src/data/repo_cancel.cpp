@@ -34,18 +34,19 @@ bool carriedElsewhere(Db& db, const QString& challanId, const QString& self)
 }
 
 // A document made from a delivery challan carried the challan's goods; once it stops counting the
-// challan is open again, can be converted again, and its own stock moves come back.
-void reopenChallan(Repo& repo, const Doc& doc)
+// challan is open again, can be converted again, and its own stock moves come back. Returns the
+// challan, marked open, to be saved again; none when it stays as it is.
+std::optional<Doc> challanToReopen(Repo& repo, const Doc& doc)
 {
     if (!doc.refDocId || doc.type.isReturn() || doc.isCancelled())
-        return;
+        return std::nullopt;
     std::optional<Doc> challan = repo.doc(*doc.refDocId);
     if (!challan || challan->type != DocType::challan || challan->status != u"converted" || repo.docInBin(challan->id))
-        return;
+        return std::nullopt;
     if (carriedElsewhere(repo.db(), challan->id, doc.id))
-        return;
+        return std::nullopt;
     challan->status = QStringLiteral("open");
-    repo.saveDoc(*challan);
+    return challan;
 }
 
 } // namespace
@@ -67,7 +68,8 @@ void Repo::cancelDoc(const QString& id)
         takeAwayEffects(*this, *doc, false, columns);
         posting::insertLines(db_, id, doc->lines);
         db_.update(QStringLiteral("documents"), id, columns, false);
-        reopenChallan(*this, *doc);
+        if (std::optional<Doc> challan = challanToReopen(*this, *doc))
+            resaveDoc(*challan);
         audit(doc->businessId, QStringLiteral("document"), id, QStringLiteral("cancel"),
               doc->type.shortLabel() + u" " + doc->number);
     });
@@ -82,7 +84,8 @@ void Repo::deleteDoc(const QString& id)
         Row columns{{QStringLiteral("deleted_at"), db::nowIso()}};
         takeAwayEffects(*this, *doc, true, columns);
         db_.update(QStringLiteral("documents"), id, columns, false);
-        reopenChallan(*this, *doc);
+        if (std::optional<Doc> challan = challanToReopen(*this, *doc))
+            resaveDoc(*challan);
         audit(doc->businessId, QStringLiteral("document"), id, QStringLiteral("delete"),
               doc->type.shortLabel() + u" " + doc->number);
     });
@@ -101,7 +104,7 @@ void Repo::restoreDoc(const QString& id)
             && DocType::of(db_.scalar(QStringLiteral("SELECT type FROM documents WHERE id = ?"), {*doc->refDocId}).toString())
                    == DocType::challan
             && carriedElsewhere(db_, *doc->refDocId, id))
-            throw ValidationError(QStringLiteral("The challan this document was made from has been converted again"));
-        saveDoc(*doc);
+            throw posting::refusalOf(*doc, QStringLiteral("The challan this document was made from has been converted again"));
+        resaveDoc(*doc);
     });
 }

@@ -113,6 +113,11 @@ void business(const Business& business)
     text(business.address, u"Address", maxAddressLength);
 }
 
+void docStatus(QStringView status)
+{
+    code(status, u"document status", {u"open", u"cancelled", u"converted"});
+}
+
 void doc(const Doc& doc)
 {
     text(doc.partyName, u"Party name", maxNameLength);
@@ -120,7 +125,7 @@ void doc(const Doc& doc)
     text(doc.billingAddress, u"Billing address", maxAddressLength);
     text(doc.shippingAddress, u"Shipping address", maxAddressLength);
     text(doc.notes, u"Note", maxNotesLength);
-    code(doc.status, u"document status", {u"open", u"cancelled", u"converted"});
+    docStatus(doc.status);
     date(doc.date.date(), u"Date");
     if (doc.dueDate)
         date(doc.dueDate->date(), u"Due date");

@@ -62,6 +62,8 @@ void payMode(QStringView mode);
 void text(QStringView value, QStringView field, int maxLength);
 void text(const std::optional<QString>& value, QStringView field, int maxLength);
 
+// One of the statuses a document is stored with: "open", "cancelled" or "converted".
+void docStatus(QStringView status);
 // The entered figures of a document, its lines and charges (quantities, rates and prices never
 // negative, GST and cess rates and discounts 0 to 100), its status, dates and charges' HSN/SAC codes,
 // and its party's name, phone and addresses, its notes and its lines' names.

@@ -5,6 +5,8 @@
 
 #include "core/calc.h"
 #include "core/errors.h"
+#include "core/i18n.h"
+#include "core/i18n_messages.h"
 #include "core/schema.h"
 
 #include <QJsonObject>
@@ -288,6 +290,12 @@ void refuseInBin(Db& db, const QString& docId)
         throw ValidationError(inBinMessage.toString());
 }
 
+ValidationError refusalOf(const Doc& doc, const QString& why)
+{
+    return ValidationError(i18n::tr(doc.type.shortLabel()) + u' ' + doc.number + QStringLiteral(": ")
+                           + i18n::trMessage(why));
+}
+
 void insertLines(Db& db, const QString& docId, QList<DocLine>& lines)
 {
     const QString table = QStringLiteral("document_lines");
@@ -522,6 +530,21 @@ QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
         checks::notNegative(split.amount, u"Amount paid");
         checks::payMode(split.mode);
     }
+    return storeDoc(doc, payNow);
+}
+
+void Repo::resaveDoc(Doc& doc)
+{
+    try {
+        checks::docStatus(doc.status);
+        storeDoc(doc, {});
+    } catch (const ValidationError& e) {
+        throw posting::refusalOf(doc, e.message());
+    }
+}
+
+QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow)
+{
     const std::optional<Business> business = this->business(doc.businessId);
     if (!business)
         throw ValidationError(QStringLiteral("No business with id %1").arg(doc.businessId));

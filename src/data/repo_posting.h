@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/doc.h"
+#include "core/errors.h"
 #include "core/models.h"
 
 #include <QJsonObject>
@@ -48,6 +49,11 @@ void unpost(Db& db, const QString& docId, bool keepLines);
 inline constexpr QStringView inBinMessage = u"This document is in the recycle bin";
 // Throws ValidationError(inBinMessage) when the document is marked deleted.
 void refuseInBin(Db& db, const QString& docId);
+
+// A refusal of a write to the stored document that names it ("Challan DC-3: <why>"), where the
+// document refused is not the one the owner acted on, or is one of several. Built in the language
+// on screen: the name and the reason are two messages.
+[[nodiscard]] ValidationError refusalOf(const Doc& doc, const QString& why);
 
 // Inserts the lines of the document in their order (sort = position), each with a new id that is
 // put into the line.

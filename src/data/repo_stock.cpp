@@ -118,6 +118,28 @@ QStringList useOldestSerials(Db& db, const QString& itemId, double qty)
     return out;
 }
 
+struct GodownRef {
+    QString id;
+    QString name;
+};
+
+// The business's live godown with that id; the empty id names its default godown (the main store), as
+// a missing godown does for every other move. Throws ValidationError, naming the godown, for any
+// other id: stock moved there would vanish from every list of the business.
+GodownRef liveGodown(Repo& repo, const QString& businessId, const QString& id)
+{
+    const QString wanted = id.isEmpty() ? repo.defaultGodownId(businessId).value_or(QString()) : id;
+    const std::optional<Row> row =
+        repo.db().one(QStringLiteral("SELECT name, business_id, deleted_at FROM godowns WHERE id = ?"), {wanted});
+    const bool ours = row && row->value(u"business_id").toString() == businessId;
+    if (ours && models::isNull(row->value(u"deleted_at")))
+        return {wanted, row->value(u"name").toString()};
+    if (ours)
+        throw ValidationError(QStringLiteral("The godown %1 has been removed").arg(row->value(u"name").toString()));
+    const QString shown = row ? row->value(u"name").toString() : wanted.isEmpty() ? QStringLiteral("\"\"") : wanted;
+    throw ValidationError(QStringLiteral("%1 is not a godown of this business").arg(shown));
+}
+
 } // namespace
 
 double Repo::stockOf(const QString& itemId, const std::optional<QString>& godownId, const std::optional<QString>& batchId)
@@ -185,24 +207,19 @@ void Repo::transferStock(const QString& businessId, const QString& itemId, const
     // A transfer moves stock one way; the other way is a transfer between the godowns swapped.
     checks::positive(qty, u"Quantity");
     checks::date(date, u"Date");
-    if (fromGodownId == toGodownId)
-        throw ValidationError(i18n::tr(QStringLiteral("A transfer needs two different godowns")));
     db_.tx([&] {
+        const GodownRef from = liveGodown(*this, businessId, fromGodownId);
+        const GodownRef to = liveGodown(*this, businessId, toGodownId);
+        if (from.id == to.id)
+            throw ValidationError(i18n::tr(QStringLiteral("A transfer needs two different godowns")));
         addMove(businessId, itemId, date, QStringLiteral("transfer"), QStringLiteral("Transfer out"), -qty,
-                {.batchId = batchId, .godownId = fromGodownId});
+                {.batchId = batchId, .godownId = from.id});
         addMove(businessId, itemId, date, QStringLiteral("transfer"), QStringLiteral("Transfer in"), qty,
-                {.batchId = batchId, .godownId = toGodownId});
-        const QList<Godown> all = godowns(businessId);
-        const auto nameOf = [&](const QString& id) {
-            for (const Godown& g : all)
-                if (g.id == id)
-                    return g.name;
-            return QStringLiteral("?");
-        };
+                {.batchId = batchId, .godownId = to.id});
         const std::optional<Item> it = item(itemId);
         audit(businessId, QStringLiteral("item"), itemId, QStringLiteral("transfer"),
-              calc::qtyStr(qty) + u' ' + (it ? it->unit : QString()) + QStringLiteral(" · ") + nameOf(fromGodownId) +
-                  QStringLiteral(" → ") + nameOf(toGodownId));
+              calc::qtyStr(qty) + u' ' + (it ? it->unit : QString()) + QStringLiteral(" · ") + from.name +
+                  QStringLiteral(" → ") + to.name);
     });
 }
 

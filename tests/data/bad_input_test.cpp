@@ -26,7 +26,7 @@ std::map<QString, qint64> rowCounts(Db& db)
     std::map<QString, qint64> out;
     for (const char* table : {"documents", "document_lines", "stock_moves", "payments", "payment_allocations",
                               "account_txns", "audit_log", "items", "parties", "expenses", "batches", "loyalty_txns",
-                              "accounts", "businesses", "item_categories"})
+                              "accounts", "businesses", "item_categories", "serials", "godowns"})
         out[QString::fromLatin1(table)] = db.scalar(QStringLiteral("SELECT COUNT(*) FROM ") + table).toLongLong();
     return out;
 }
@@ -441,6 +441,39 @@ TEST(StoredValues, NoScreenWouldWriteAreRefused)
     EXPECT_NO_THROW(s.repo.recordPayment(paisa));
     for (const QString& hsn : {QStringLiteral("10"), QStringLiteral("12345678"), QString()})
         EXPECT_NO_THROW(s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Dal ") + hsn, .hsn = hsn}));
+}
+
+// Stock moved into a godown that is not one of the business's live godowns would leave the main store
+// for a place no list shows: the transfer is refused, naming the godown, and nothing is written.
+TEST(StoredValues, ATransferOnlyTakesTheBusinesssOwnGodowns)
+{
+    fixtures::Shop s;
+    const QString mainStore = *s.repo.defaultGodownId(s.bizId);
+    const QString backRoom = s.repo.saveGodown(Godown{.businessId = s.bizId, .name = QStringLiteral("Back room")});
+    const QString oldShed = s.repo.saveGodown(Godown{.businessId = s.bizId, .name = QStringLiteral("Old shed")});
+    s.db->softDelete(QStringLiteral("godowns"), oldShed);
+    const QString other = s.repo.createBusiness(Business{.name = QStringLiteral("Other shop")});
+    const QString theirs = s.repo.saveGodown(Godown{.businessId = other, .name = QStringLiteral("Their store")});
+    s.repo.adjustStock(s.bizId, s.riceId, std::nullopt, day, mainStore, 10, "Count");
+    const auto transfer = [&](const QString& from, const QString& to) {
+        return [&s, from, to] { s.repo.transferStock(s.bizId, s.riceId, from, to, std::nullopt, 5, day); };
+    };
+    const QString unknown = QStringLiteral("0b6c5a52-0000-4000-8000-000000000000");
+
+    expectEachRefused(*s.db, {
+        {"to an id no godown has", transfer(mainStore, unknown), unknown + u" is not a godown of this business"},
+        {"to a removed godown", transfer(mainStore, oldShed), "The godown Old shed has been removed"},
+        {"to another business's godown", transfer(mainStore, theirs), "Their store is not a godown of this business"},
+        {"from an id no godown has", transfer(unknown, backRoom), unknown + u" is not a godown of this business"},
+        {"from a removed godown", transfer(oldShed, backRoom), "The godown Old shed has been removed"},
+        {"from another business's godown", transfer(theirs, backRoom), "Their store is not a godown of this business"},
+    });
+    EXPECT_EQ(s.repo.stockByGodown(s.riceId), (QMap<QString, double>{{mainStore, 10}}));
+
+    // The main store is taken by its id, and by the empty id as for every move without a godown.
+    transfer(mainStore, backRoom)();
+    transfer(QString(), backRoom)();
+    EXPECT_EQ(s.repo.stockByGodown(s.riceId), (QMap<QString, double>{{mainStore, 0}, {backRoom, 10}}));
 }
 
 TEST(BadFigures, NegativeAdjustmentsAndLargeButPossibleFiguresStay)

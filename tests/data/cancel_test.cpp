@@ -3,6 +3,7 @@
 #include "doc_fixture.h"
 
 #include "core/errors.h"
+#include "core/i18n.h"
 
 #include <gtest/gtest.h>
 
@@ -353,11 +354,104 @@ TEST_F(CancelTest, AChallanTakesItsGoodsBackWhenItsInvoiceStopsCounting)
     Doc third = repo.deriveDoc(challan, QStringLiteral("convert"));
     repo.saveDoc(third);
     changes = 0;
-    EXPECT_THROW(repo.restoreDoc(again.id), ValidationError);
+    try {
+        repo.restoreDoc(again.id);
+        ADD_FAILURE() << "the invoice came back";
+    } catch (const ValidationError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Invoice INV-2: The challan this document was made from has been converted again"));
+    }
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(repo.docInBin(again.id));
     EXPECT_EQ(stock(teaId), 5);
 
+}
+
+// What an earlier version stored, or a restore brought, that the checks of an entered document now
+// refuse, written to one document as such a version wrote it.
+struct StoredValue {
+    const char* name;
+    const char* write; // the document's id bound
+    const char* read;  // gives `kept` before and after
+    const char* kept;
+};
+const StoredValue storedValues[] = {
+    {"charge code 9",
+     R"(UPDATE documents SET charges = '[{"name":"Freight","amount":40.0,"tax_rate":0.0,"hsn":"9"}]' WHERE id = ?)",
+     "SELECT json_extract(charges, '$[0].hsn') FROM documents WHERE id = ?", "9"},
+    {"dated 1999-12-30", "UPDATE documents SET date = '1999-12-30', fy = '1999-00' WHERE id = ?",
+     "SELECT date FROM documents WHERE id = ?", "1999-12-30"},
+};
+
+// Cancelling or deleting an invoice saves its challan again, open; restoring a bill saves it again.
+// These writes change only a status, so they check only that, and what the document stores besides
+// stays as it is.
+TEST_F(CancelTest, AStatusChangeTakesStoredValuesTheChecksOfAnEntryRefuse)
+{
+    for (const StoredValue& stored : storedValues) {
+        for (const Action action : {Action::cancel, Action::remove}) {
+            SCOPED_TRACE(std::string(stored.name) + (action == Action::cancel ? ", cancel" : ", delete"));
+            const QString challan = save(DocType::challan, customerId, {line(teaId, 5, 80)});
+            Doc sale = repo.deriveDoc(challan, QStringLiteral("convert"));
+            repo.saveDoc(sale);
+            db->exec(QString::fromUtf8(stored.write), {challan});
+            const double before = stock(teaId);
+
+            apply(repo, action, sale.id);
+            EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("open"));
+            EXPECT_EQ(moves(challan), 1);
+            EXPECT_EQ(moves(sale.id), 0);
+            EXPECT_EQ(stock(teaId), before);
+            EXPECT_EQ(db->scalar(QString::fromUtf8(stored.read), {challan}).toString(), QString::fromUtf8(stored.kept));
+        }
+
+        SCOPED_TRACE(std::string(stored.name) + ", restore");
+        const QString bill = save(DocType::sale, customerId, {line(teaId, 2, 100)});
+        const double before = stock(teaId);
+        repo.deleteDoc(bill);
+        db->exec(QString::fromUtf8(stored.write), {bill});
+        repo.restoreFromBin(QStringLiteral("documents"), bill);
+        EXPECT_FALSE(repo.docInBin(bill));
+        EXPECT_EQ(moves(bill), 1);
+        EXPECT_EQ(stock(teaId), before);
+        EXPECT_EQ(db->scalar(QString::fromUtf8(stored.read), {bill}).toString(), QString::fromUtf8(stored.kept));
+    }
+}
+
+// A refusal that remains names the document it concerns, in the language on screen: the owner
+// cancelled the invoice, and it is its challan that cannot be saved again.
+TEST_F(CancelTest, ARefusalOfTheChallanNamesIt)
+{
+    save(DocType::challan, customerId, {line(teaId, 1, 80)});
+    save(DocType::challan, customerId, {line(teaId, 1, 80)});
+    const QString challan = save(DocType::challan, customerId, {line(teaId, 5, 80)});
+    ASSERT_EQ(repo.doc(challan)->number, QStringLiteral("DC-3"));
+    Doc sale = repo.deriveDoc(challan, QStringLiteral("convert"));
+    repo.saveDoc(sale);
+    // A rate that totals past the largest figure stored.
+    db->exec(QStringLiteral("UPDATE document_lines SET rate = 1e13 WHERE document_id = ?"), {challan});
+
+    struct Case {
+        const char* lang;
+        const char* message;
+    };
+    for (const Case& c : {Case{"en", "Challan DC-3: Amount on line 1 is too large"},
+                          Case{"hi", "चालान DC-3: पंक्ति 1 पर राशि बहुत बड़ा है"}}) {
+        SCOPED_TRACE(c.lang);
+        i18n::setCurrentLang(QString::fromLatin1(c.lang));
+        changes = 0;
+        try {
+            repo.cancelDoc(sale.id);
+            ADD_FAILURE() << "the invoice was cancelled";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+        i18n::setCurrentLang(QStringLiteral("en"));
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(repo.doc(sale.id)->status, QStringLiteral("open"));
+        EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("converted"));
+        EXPECT_EQ(moves(sale.id), 1);
+        EXPECT_EQ(moves(challan), 0);
+    }
 }
 
 // A document in the recycle bin takes no write until it is restored, and deleting it for good leaves

@@ -222,9 +222,6 @@ TEST(StockOperations, TransferMovesStockBetweenGodowns)
     EXPECT_EQ(notes.size(), 2);
     EXPECT_TRUE(notes.contains("Transfer out -4"));
     EXPECT_TRUE(notes.contains("Transfer in 4"));
-
-    s.repo.transferStock(s.bizId, s.riceId, back, "nowhere", std::nullopt, 1, day);
-    EXPECT_EQ(lastAudit(*s.db, s.riceId), QStringLiteral("1 BAG · Back room → ?"));
 }
 
 TEST(StockOperations, FailedTransferLeavesNoMove)

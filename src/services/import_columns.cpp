@@ -64,6 +64,10 @@ ColumnMap guessColumns(const QStringList& headers, const QList<ImportField>& fie
 
 std::optional<ImportTable> splitHeader(Table file, const std::function<int(const QStringList&)>& score)
 {
+    QList<int> numbers;
+    for (qsizetype r = 0; r < file.size(); ++r)
+        if (!file.isBlankRow(r))
+            numbers << int(r + 1);
     file.removeBlankRows();
     qsizetype header = 0;
     int best = -1;
@@ -79,7 +83,8 @@ std::optional<ImportTable> splitHeader(Table file, const std::function<int(const
     for (QString& h : headers)
         h = h.trimmed();
     file.removeRows(0, header + 1);
-    return ImportTable{std::move(headers), std::move(file)};
+    numbers.remove(0, header + 1);
+    return ImportTable{std::move(headers), std::move(file), std::move(numbers)};
 }
 
 std::optional<double> readNumber(QStringView cell)

@@ -40,10 +40,12 @@ enum class ExactMatch {
 // have no entry.
 [[nodiscard]] ColumnMap guessColumns(const QStringList& headers, const QList<ImportField>& fields, ExactMatch order);
 
-// A picked file split for an import: its header row, trimmed, and the data rows below it.
+// A picked file split for an import: its header row, trimmed, and the data rows below it, each with its
+// row number in the file (from 1, blank rows and a title counted), by which the owner finds it again.
 struct ImportTable {
     QStringList headers;
     Table rows;
+    QList<int> rowNumbers;
 };
 
 // Drops the blank rows of the file, then takes as header row, among the first five rows, the one that

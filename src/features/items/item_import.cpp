@@ -196,6 +196,15 @@ std::optional<double> numCell(QStringView cell, bool& unreadable)
     return value;
 }
 
+std::optional<double> gstCell(QStringView cell, bool& unreadable)
+{
+    static const QStringList exempt{QStringLiteral("nil"), QStringLiteral("nil rated"), QStringLiteral("exempt"),
+                                    QStringLiteral("exempted"), QStringLiteral("-")};
+    if (exempt.contains(cell.toString().simplified().toLower()))
+        return 0.0;
+    return numCell(cell, unreadable);
+}
+
 namespace {
 
 // The items a row can match: the business's items read once, and those the file adds, by lower-cased
@@ -263,7 +272,7 @@ private:
 } // namespace
 
 ImportCounts importItems(Repo& repo, const Business& business, const files::Table& rows, const ColumnMatch& match,
-                         const QDate& today, const std::function<void(double)>& progress)
+                         const QDate& today, const std::function<void(double)>& progress, const QList<int>& rowNumbers)
 {
     ItemIndex index(repo.items(business.id, ItemQuery{.includeInactive = true}));
     const QStringList categoryList = repo.itemCategories(business.id);
@@ -272,6 +281,11 @@ ImportCounts importItems(Repo& repo, const Business& business, const files::Tabl
     const std::optional<QString> godown = repo.defaultGodownId(business.id);
     ImportCounts counts;
     QSet<QString> unread;
+    const auto leaveOut = [&](qsizetype r, const QString& name, const QString& reason) {
+        counts.leftOut.append({.row = r < rowNumbers.size() ? rowNumbers.at(r) : int(r + 2),
+                               .name = files::shortName(name),
+                               .reason = i18n::trMessage(reason)});
+    };
     repo.db().tx([&] {
         for (qsizetype r = 0; r < rows.size(); ++r) {
             if (progress && r % 256 == 0)
@@ -281,15 +295,14 @@ ImportCounts importItems(Repo& repo, const Business& business, const files::Tabl
             };
             const QString name = cell("name");
             if (name.isEmpty()) {
-                ++counts.skipped;
                 ++counts.noName;
+                leaveOut(r, name, QStringLiteral("No name"));
                 continue;
             }
             const QString code = cell("code");
             const std::optional<ItemIndex::Match> found = index.match(repo, code, name);
             if (found && !match.update) {
                 ++counts.skipped;
-                ++counts.existing;
                 continue;
             }
             Item item = found ? found->item
@@ -314,7 +327,8 @@ ImportCounts importItems(Repo& repo, const Business& business, const files::Tabl
             QStringList rowUnread;
             const auto number = [&](const char* field, double& target) {
                 bool unreadable = false;
-                const auto value = numCell(rows.cell(r, match.map.value(QString::fromLatin1(field), -1)), unreadable);
+                const QStringView raw = rows.cell(r, match.map.value(QString::fromLatin1(field), -1));
+                const auto value = qstrcmp(field, "gst") == 0 ? gstCell(raw, unreadable) : numCell(raw, unreadable);
                 if (unreadable)
                     rowUnread << QString::fromLatin1(field);
                 if (value)
@@ -335,8 +349,7 @@ ImportCounts importItems(Repo& repo, const Business& business, const files::Tabl
             // left out on its own, before anything of it is written, and the good rows still import.
             const auto refuse = [&](const QString& reason) {
                 ++counts.refused;
-                if (counts.firstRefusal.isEmpty())
-                    counts.firstRefusal = files::shortName(name) + QStringLiteral(": ") + i18n::trMessage(reason);
+                leaveOut(r, name, reason);
             };
             if (!found && !rowUnread.isEmpty()) {
                 refuse(itemFieldLabel(rowUnread.first()) + QStringLiteral(" is not a number"));
@@ -384,15 +397,10 @@ QString importSummary(const ImportCounts& counts)
     QString head = tx("Imported") + QStringLiteral(": ") + QString::number(counts.added) + u' ' + tx("new")
                    + QStringLiteral(", ") + QString::number(counts.updated) + u' ' + tx("updated");
     if (counts.skipped > 0)
-        head += QStringLiteral(", ") + QString::number(counts.skipped) + u' ' + tx("skipped");
+        head += QStringLiteral(", ") + tx("{n} skipped (already exist)").replace(QStringLiteral("{n}"), QString::number(counts.skipped));
     QStringList parts{head};
-    if (counts.noName > 0)
-        parts << tx("{n} without a name").replace(QStringLiteral("{n}"), QString::number(counts.noName));
-    if (counts.existing > 0)
-        parts << tx("{n} already exist").replace(QStringLiteral("{n}"), QString::number(counts.existing));
-    if (counts.refused > 0)
-        parts << i18n::tr(QStringLiteral("{r} rows not imported")).replace(QStringLiteral("{r}"), QString::number(counts.refused))
-                     + QStringLiteral(" (") + counts.firstRefusal + QLatin1Char(')');
+    if (counts.notImported() > 0)
+        parts << tx("{r} rows not imported").replace(QStringLiteral("{r}"), QString::number(counts.notImported()));
     if (counts.numberErrors > 0) {
         QStringList fields;
         for (const QString& key : counts.unreadFields)
@@ -402,6 +410,19 @@ QString importSummary(const ImportCounts& counts)
                      .replace(QStringLiteral("{fields}"), fields.join(QStringLiteral(", ")));
     }
     return parts.join(QStringLiteral(" · "));
+}
+
+QStringList leftOutLines(const ImportCounts& counts)
+{
+    QStringList lines;
+    lines.reserve(counts.leftOut.size());
+    for (const LeftOutRow& row : counts.leftOut) {
+        QString line = tx("Row {n}").replace(QStringLiteral("{n}"), QString::number(row.row)) + QStringLiteral(" \u00B7 ");
+        if (!row.name.isEmpty())
+            line += row.name + QStringLiteral(": ");
+        lines << line + row.reason;
+    }
+    return lines;
 }
 
 } // namespace items

@@ -59,18 +59,28 @@ struct ColumnMatch {
     bool update = true;
 };
 
-// What one import did with the data rows.
+// A data row the import left out: where it stands in the file, its name (empty when it has none) and why,
+// in the language of the screen.
+struct LeftOutRow {
+    int row = 0;
+    QString name;
+    QString reason;
+    friend bool operator==(const LeftOutRow&, const LeftOutRow&) = default;
+};
+
+// What one import did with the data rows. Each row counts once: added, updated, skipped or left out.
 struct ImportCounts {
     int added = 0;
     int updated = 0;
-    int skipped = 0;        // noName + existing
-    int noName = 0;
-    int existing = 0;       // matched an item while updating was off
-    int numberErrors = 0;   // rows of existing items with a number cell that could not be read (value kept)
-    int refused = 0;        // rows not imported: a new item with a number that could not be read, a rate that
+    int skipped = 0;        // matched an item while updating was off
+    int noName = 0;         // left out: no name
+    int refused = 0;        // left out otherwise: a new item with a number that could not be read, a rate that
                             // is no GST rate, or what the repository would refuse (a negative price, a long name)
-    QString firstRefusal{}; // the first such row's name and why, in the current language
+    QList<LeftOutRow> leftOut{}; // every row left out (noName + refused), in file order
+    int numberErrors = 0;   // updated rows with a number cell that could not be read (value kept)
     QStringList unreadFields; // the keys of those cells' fields, in field order
+
+    [[nodiscard]] int notImported() const { return noName + refused; }
 };
 
 // A unit as stored: trimmed and upper-cased; empty gives "PCS"; a unit code stays, a common spelling
@@ -79,20 +89,26 @@ struct ImportCounts {
 // A number cell: the figure as people write it ("₹ 1,250.50", "18%"), none for an empty cell; an
 // unreadable cell or a figure beyond what can be stored sets `unreadable`.
 [[nodiscard]] std::optional<double> numCell(QStringView cell, bool& unreadable);
+// A GST cell: a number as numCell reads it, or 0 for the words lists use for exempt and nil-rated goods
+// ("Nil", "Nil rated", "Exempt", "Exempted", "-", in any case).
+[[nodiscard]] std::optional<double> gstCell(QStringView cell, bool& unreadable);
 
 // Writes the data rows into the business in one transaction (one change notification). Rows match an
 // existing item by code (any letter case), else by name; new items get their opening stock; new category
 // names are added. A number cell that cannot be read leaves an existing item's field as it was and counts
-// the row in numberErrors; on a new item it leaves the row out. A row whose GST rate is none of the GST
-// rates, or whose item the repository would refuse, is left out too; those rows count in refused. Any
-// other failure while writing rolls the whole import back and is rethrown. progress, when set, is told
-// the share of the rows done (0 to 1) now and then.
+// the row in numberErrors; on a new item it leaves the row out. A row without a name, a row whose GST rate
+// is none of the GST rates, or whose item the repository would refuse, is left out too, and listed with
+// its row number: rowNumbers gives each data row's number in the file; without one, a row is numbered as
+// if under a header row (the first data row is row 2). Any other failure while writing rolls the whole
+// import back and is rethrown. progress, when set, is told the share of the rows done (0 to 1) now and then.
 ImportCounts importItems(Repo& repo, const Business& business, const files::Table& rows, const ColumnMatch& match,
                          const QDate& today = QDate::currentDate(),
-                         const std::function<void(double)>& progress = {});
+                         const std::function<void(double)>& progress = {}, const QList<int>& rowNumbers = {});
 
-// "Imported: 3 new, 1 updated, 2 skipped", then why rows were skipped, which rows were not imported
-// (naming the first) and which numbers could not be read (translated).
+// "Imported: 3 new, 1 updated, 2 skipped (already exist)", then how many rows were not imported and which
+// numbers could not be read (translated): every row once.
 [[nodiscard]] QString importSummary(const ImportCounts& counts);
+// "Row 7 · Toor dal loose: GST % is not a number", one line per row left out (translated).
+[[nodiscard]] QStringList leftOutLines(const ImportCounts& counts);
 
 } // namespace items

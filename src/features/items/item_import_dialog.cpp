@@ -12,10 +12,13 @@
 #include "ui/guard.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -151,6 +154,54 @@ ui::Overlay* showItemMapping(QWidget* context, const QStringList& headers, const
     return overlay;
 }
 
+ui::Overlay* showImportResult(QWidget* context, const ImportCounts& counts)
+{
+    if (counts.leftOut.isEmpty()) {
+        ui::toast(context, importSummary(counts), counts.numberErrors > 0);
+        return nullptr;
+    }
+    ui::DialogParts parts = ui::dialogParts(tx("Some rows were not imported"));
+    const QString summary = importSummary(counts);
+    auto* head = ui::label(summary);
+    head->setObjectName(QStringLiteral("import_result_summary"));
+    head->setWordWrap(true);
+    head->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    parts.body->addWidget(head);
+    auto* hint = ui::label(tx("Correct these rows in the file and import it again."), "muted");
+    hint->setObjectName(QStringLiteral("import_result_hint"));
+    hint->setWordWrap(true);
+    parts.body->addWidget(hint);
+
+    // A plain text list, so that the owner can select any part of it, however many rows there are.
+    const QStringList lines = leftOutLines(counts);
+    auto* list = new QPlainTextEdit(lines.join(u'\n'));
+    list->setObjectName(QStringLiteral("import_result_rows"));
+    list->setReadOnly(true);
+    list->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    list->setTabChangesFocus(true);
+    constexpr int shownLines = 8;
+    const int lineHeight = list->fontMetrics().lineSpacing();
+    list->setFixedHeight(int(std::min<qsizetype>(lines.size(), shownLines)) * lineHeight + 2 * lineHeight);
+    parts.body->addWidget(list);
+
+    auto* overlay = new ui::Overlay(context, parts.content, {.placement = ui::Overlay::Placement::dialog, .maxWidth = 568});
+    overlay->setObjectName(QStringLiteral("item_import_result"));
+    auto* copy = ui::textButton(tx("Copy"));
+    copy->setObjectName(QStringLiteral("import_result_copy"));
+    QObject::connect(copy, &QPushButton::clicked, overlay, [overlay, text = QString(summary + u'\n' + lines.join(u'\n'))] {
+        QApplication::clipboard()->setText(text);
+        ui::toast(overlay, tx("Copied"));
+    });
+    auto* ok = ui::filledButton(tx("OK"));
+    ok->setObjectName(QStringLiteral("import_result_ok"));
+    QObject::connect(ok, &QPushButton::clicked, overlay, [overlay] { overlay->dismiss(); });
+    parts.buttons->addWidget(copy);
+    parts.buttons->addWidget(ok);
+    overlay->open();
+    return overlay;
+}
+
 namespace {
 
 // After the file is read: the mapping dialog, then the import and its summary.
@@ -162,7 +213,8 @@ void matchAndImport(QPointer<QWidget> shown, AppState& state, const files::Files
         return;
     }
     const auto rows = std::make_shared<const files::Table>(std::move(table->rows));
-    showItemMapping(shown, table->headers, rows->at(0), [shown, &state, rows](const std::optional<ColumnMatch>& chosen) {
+    const auto rowNumbers = std::make_shared<const QList<int>>(std::move(table->rowNumbers));
+    showItemMapping(shown, table->headers, rows->at(0), [shown, &state, rows, rowNumbers](const std::optional<ColumnMatch>& chosen) {
         if (!chosen || !shown)
             return;
         ui::guard(shown, tx("Could not save"), [&] {
@@ -170,8 +222,8 @@ void matchAndImport(QPointer<QWidget> shown, AppState& state, const files::Files
             const std::shared_ptr<const Business> business = state.biz();
             ui::runWrite<ImportCounts>(
                 shown, state, tx("Importing items…"),
-                [rows, match = *chosen, business](Repo& repo, const ui::Progress& progress) {
-                    return importItems(repo, *business, *rows, match, QDate::currentDate(), progress);
+                [rows, rowNumbers, match = *chosen, business](Repo& repo, const ui::Progress& progress) {
+                    return importItems(repo, *business, *rows, match, QDate::currentDate(), progress, *rowNumbers);
                 },
                 [shown](const ImportCounts& counts, std::exception_ptr failure) {
                     if (!shown)
@@ -179,7 +231,7 @@ void matchAndImport(QPointer<QWidget> shown, AppState& state, const files::Files
                     ui::guard(shown, tx("Could not save"), [&] {
                         if (failure)
                             std::rethrow_exception(failure);
-                        ui::toast(shown, importSummary(counts), counts.numberErrors > 0 || counts.refused > 0);
+                        showImportResult(shown, counts);
                     });
                 });
         });

@@ -55,6 +55,11 @@ private:
 ui::Overlay* showItemMapping(QWidget* context, const QStringList& headers, const QStringList& sample,
                              std::function<void(std::optional<ColumnMatch>)> answer);
 
+// What an import did, for the owner to read: the summary, and every row left out with its row number and
+// why in a list that can be selected and copied ("Copy" puts the summary and the list on the clipboard).
+// Shown when rows were left out; a toast says it otherwise.
+ui::Overlay* showImportResult(QWidget* context, const ImportCounts& counts);
+
 // The import from a screen: the "Import items" dialog (sample download or file choice), the file read,
 // the mapping dialog, the import into the current business and its summary. Nothing happens once the
 // screen is gone; a file that cannot be read and a failed import are reported on the screen.

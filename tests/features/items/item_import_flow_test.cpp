@@ -10,9 +10,12 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -65,7 +68,8 @@ struct ItemsApp : AppFixture {
             out << it.name;
         return out;
     }
-    // Runs the import on the file: "Choose file", the file read, and the mapping dialog as guessed.
+    // Runs the import on the file: "Choose file", the file read, and the mapping dialog as guessed. Answers
+    // the toast, or the summary of the result dialog when rows were left out.
     QString importFile(const QString& path)
     {
         panels().nextOpenPath = path;
@@ -74,6 +78,9 @@ struct ItemsApp : AppFixture {
         EXPECT_TRUE(QTest::qWaitFor([&] { return top() && top()->objectName() == u"item_mapping"; }, 20000))
             << toast().toStdString();
         click(QStringLiteral("mapping_import"));
+        if (ui::Overlay* result = top(); result && result->objectName() == u"item_import_result")
+            if (const auto* summary = result->findChild<QLabel*>(QStringLiteral("import_result_summary")))
+                return summary->text();
         return toast();
     }
     // Saves through the format sheet: "format_excel" or "format_csv".
@@ -187,13 +194,25 @@ TEST(ItemImportFlow, ImportsAFileAndSaysWhatItDid)
     const QString csv = written(app.dir.file("stock.csv"),
                                 "Item Name,SKU,Selling Price,GST %,Opening Stock,Unit\r\n"
                                 "Salt,S-1,\"\xE2\x82\xB9 1,250.50\",18%,50,kg\r\n"
-                                ",,,,,\r\n"
                                 "Tea,T-1,abc,0.18,,bundle\r\n"
-                                ",X,1,,,\r\n");
-    EXPECT_EQ(app.importFile(csv),
-              QStringLiteral("Imported: 1 new, 0 updated, 1 skipped · 1 without a name · 1 rows not imported (Tea: "
-                             "Sale price is not a number)"));
-    EXPECT_TRUE(app.toastIsError());
+                                ",X,1,,,\r\n"
+                                ",,,,,\r\n");
+    const QString summary = QStringLiteral("Imported: 1 new, 0 updated · 2 rows not imported");
+    EXPECT_EQ(app.importFile(csv), summary);
+    // Every row left out is listed by its line in the file, to read and copy.
+    ui::Overlay* result = app.top();
+    ASSERT_NE(result, nullptr);
+    const auto* list = result->findChild<QPlainTextEdit*>(QStringLiteral("import_result_rows"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->isReadOnly());
+    const QString rows = QStringLiteral("Row 3 · Tea: Sale price is not a number\nRow 4 · No name");
+    EXPECT_EQ(list->toPlainText(), rows);
+    app.click(QStringLiteral("import_result_copy"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), summary + u'\n' + rows);
+    EXPECT_EQ(app.toast(), QStringLiteral("Copied"));
+    EXPECT_EQ(app.top(), result) << "copying keeps the list open";
+    app.click(QStringLiteral("import_result_ok"));
+    EXPECT_EQ(app.top(), nullptr);
     EXPECT_EQ(app.itemNames(), QStringList({"Salt"})) << "no new item at a price made up as 0";
     const Item salt = *app.repo->itemByCode(app.bizId, QStringLiteral("S-1"));
     EXPECT_EQ(salt.salePrice, 1250.5);
@@ -202,8 +221,18 @@ TEST(ItemImportFlow, ImportsAFileAndSaysWhatItDid)
     EXPECT_EQ(salt.unit, QStringLiteral("KGS"));
 
     // Again, unchanged: the salt now exists and is updated; the tea is still left out.
-    EXPECT_EQ(app.importFile(csv).left(32), QStringLiteral("Imported: 0 new, 1 updated, 1 sk"));
+    EXPECT_EQ(app.importFile(csv), QStringLiteral("Imported: 0 new, 1 updated · 2 rows not imported"));
     EXPECT_EQ(app.repo->itemByCode(app.bizId, QStringLiteral("S-1"))->stock, 50);
+    app.click(QStringLiteral("import_result_ok"));
+
+    // A list with only exempt and nil-rated words in its GST column imports whole, with a toast.
+    const QString exempt = written(app.dir.file("exempt.csv"),
+                                   "Item Name,Selling Price,GST\r\n"
+                                   "Toor dal loose,140,Nil\r\nFresh milk 500ml,28,Exempt\r\nEggs (tray),180,NIL RATED\r\n"
+                                   "Onion,40, - \r\nSugar 1kg,46,5%\r\n");
+    EXPECT_EQ(app.importFile(exempt), QStringLiteral("Imported: 5 new, 0 updated"));
+    EXPECT_FALSE(app.toastIsError());
+    EXPECT_EQ(app.top(), nullptr);
 }
 
 TEST(ItemImportFlow, UnreadableAndEmptyFilesAndCancellingSaySoOrDoNothing)

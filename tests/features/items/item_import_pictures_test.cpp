@@ -2,6 +2,7 @@
 #include "support/testenv.h"
 
 #include "core/i18n.h"
+#include "core/i18n_messages.h"
 #include "features/items/item_import_dialog.h"
 #include "ui/backgroundwrite.h"
 #include "ui/dialogs.h"
@@ -13,8 +14,8 @@
 
 #include <gtest/gtest.h>
 
-// Pictures of the "Import items" dialog, the column-matching dialog and the dialog the import runs under
-// at three widths, light and dark,
+// Pictures of the "Import items" dialog, the column-matching dialog, the dialog the import runs under and
+// the result that lists the rows left out, at three widths, light and dark,
 // English and Hindi. With KESTRUNE_SCREENSHOTS set to a folder they are written there as PNG files.
 namespace {
 
@@ -61,6 +62,21 @@ TEST(ItemImportPictures, ImportAndMatchColumnsDialogs)
                 bar->setValue(400);
                 AppFixture::settle();
                 EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("item-import-progress-") + name));
+                closeAll(app.window.get());
+
+                // More rows left out than the list shows at once, one with a long name.
+                items::ImportCounts counts{.added = 41, .updated = 3, .skipped = 2, .noName = 1, .refused = 11};
+                counts.leftOut.append({.row = 4, .name = QString(), .reason = i18n::trMessage(QStringLiteral("No name"))});
+                for (int i = 0; i < 11; ++i)
+                    counts.leftOut.append(
+                        {.row = 7 + 3 * i,
+                         .name = i == 1 ? QStringLiteral("Kashmiri Mongra Saffron Premium Grade A 1 g…")
+                                        : QStringLiteral("Toor dal loose %1").arg(i + 1),
+                         .reason = i18n::trMessage(i % 2 ? QStringLiteral("7% is not a GST rate")
+                                                         : QStringLiteral("GST % is not a number"))});
+                items::showImportResult(app.window.get(), counts);
+                AppFixture::settle();
+                EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("item-import-result-") + name));
                 closeAll(app.window.get());
             }
         }

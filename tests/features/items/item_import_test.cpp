@@ -139,13 +139,14 @@ TEST(ItemImport, WritesNewAndExistingItemsInOneTransaction)
                                                           {allFields, true}, QDate(2024, 4, 1));
     EXPECT_EQ(counts.added, 4);
     EXPECT_EQ(counts.updated, 3);
-    EXPECT_EQ(counts.skipped, 1);
+    EXPECT_EQ(counts.skipped, 0);
     EXPECT_EQ(counts.noName, 1);
+    EXPECT_EQ(counts.leftOut, QList<items::LeftOutRow>({{.row = 5, .name = QString(), .reason = QStringLiteral("No name")}}));
     EXPECT_EQ(counts.numberErrors, 1);
     EXPECT_EQ(counts.unreadFields, QStringList({"purchase", "low"}));
     EXPECT_EQ(shop.changes, 1);
     EXPECT_EQ(items::importSummary(counts),
-              QStringLiteral("Imported: 4 new, 3 updated, 1 skipped · 1 without a name · 1 rows with numbers that could "
+              QStringLiteral("Imported: 4 new, 3 updated · 1 rows not imported · 1 rows with numbers that could "
                              "not be read (Purchase price, Low stock alert): left as they were"));
 
     const Item salt = shop.byName(QStringLiteral("SALT 1 KG"));
@@ -210,10 +211,10 @@ TEST(ItemImport, SkipsExistingItemsWhenNotUpdating)
     EXPECT_EQ(counts.added, 1);
     EXPECT_EQ(counts.updated, 0);
     EXPECT_EQ(counts.skipped, 2);
-    EXPECT_EQ(counts.existing, 2);
+    EXPECT_EQ(counts.notImported(), 0);
     EXPECT_EQ(shop.repo.item(shop.soapId)->salePrice, 40);
     EXPECT_EQ(shop.byName(QStringLiteral("New one")).salePrice, 5);
-    EXPECT_EQ(items::importSummary(counts), QStringLiteral("Imported: 1 new, 0 updated, 2 skipped · 2 already exist"));
+    EXPECT_EQ(items::importSummary(counts), QStringLiteral("Imported: 1 new, 0 updated, 2 skipped (already exist)"));
 }
 
 TEST(ItemImport, AFailureWhileWritingLeavesNothingBehind)
@@ -262,8 +263,13 @@ TEST(ItemImport, RowsTheRepositoryRefusesAreLeftOutAndTheGoodOnesImport)
     EXPECT_EQ(counts.added, 50);
     EXPECT_EQ(counts.updated, 0);
     EXPECT_EQ(counts.refused, 4);
-    EXPECT_EQ(items::importSummary(counts),
-              QStringLiteral("Imported: 50 new, 0 updated · 4 rows not imported (Bad GST: -18% is not a GST rate)"));
+    EXPECT_EQ(items::importSummary(counts), QStringLiteral("Imported: 50 new, 0 updated · 4 rows not imported"));
+    // Under a header row the 51st line of the file is row 52, wherever the refused rows stand.
+    const QStringList lines = items::leftOutLines(counts);
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines.at(0), QStringLiteral("Row 12 · Bad GST: -18% is not a GST rate"));
+    EXPECT_EQ(lines.at(2), QStringLiteral("Row 34 · Negative price: Sale price cannot be negative"));
+    EXPECT_EQ(lines.at(3).left(14), QStringLiteral("Row 45 · Soap:"));
     EXPECT_EQ(shop.itemCount() - items, 50);
     EXPECT_EQ(shop.moveCount() - moves, 50) << "the refused rows leave no opening stock";
     EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM items WHERE sale_price < 0 OR tax_rate < 0 OR tax_rate > 100")), 0);
@@ -275,8 +281,9 @@ TEST(ItemImport, RowsTheRepositoryRefusesAreLeftOutAndTheGoodOnesImport)
     const items::ImportCounts longCounts = items::importItems(
         shop.repo, *shop.repo.business(shop.bizId), longFirst,
         {columns({{"name", 0}, {"category", 1}, {"sale", 2}, {"gst", 3}, {"opening", 4}}), true});
-    EXPECT_EQ(longCounts.firstRefusal,
-              QString(40, u'n') + QChar(0x2026) + QStringLiteral(": Name is too long (at most 200 characters)"));
+    EXPECT_EQ(items::leftOutLines(longCounts),
+              QStringList(QStringLiteral("Row 2 · ") + QString(40, u'n') + QChar(0x2026)
+                          + QStringLiteral(": Name is too long (at most 200 characters)")));
 }
 
 // A rate that is none of the GST rates is a row error; a number that cannot be read leaves a new item
@@ -303,8 +310,10 @@ TEST(ItemImport, AnUnknownRateOrAnUnreadNumberOnANewItemIsARowError)
     EXPECT_EQ(counts.refused, 2);
     EXPECT_EQ(counts.numberErrors, 1);
     EXPECT_EQ(items::importSummary(counts),
-              QStringLiteral("Imported: 3 new, 1 updated · 2 rows not imported (Namkeen: 7% is not a GST rate) · 1 rows "
+              QStringLiteral("Imported: 3 new, 1 updated · 2 rows not imported · 1 rows "
                              "with numbers that could not be read (Sale price): left as they were"));
+    EXPECT_EQ(items::leftOutLines(counts), QStringList({QStringLiteral("Row 2 · Namkeen: 7% is not a GST rate"),
+                                                        QStringLiteral("Row 3 · Biscuit: Sale price is not a number")}));
     EXPECT_EQ(shop.itemCount() - items, 3);
     EXPECT_EQ(shop.auditCount() - auditLines, 4) << "three items added and the soap updated";
     EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM items WHERE name IN ('Namkeen', 'Biscuit')")), 0);
@@ -321,10 +330,112 @@ TEST(ItemImport, AnUnknownRateOrAnUnreadNumberOnANewItemIsARowError)
                                                          {{"Biscuit", "abc", "18"}, {"Namkeen", "10", "7"}}, match);
     const items::ImportCounts rate = items::importItems(shop.repo, *shop.repo.business(shop.bizId),
                                                         {{"Namkeen", "10", "7"}}, match);
+    const QStringList hindiLines = items::leftOutLines(hindi);
     i18n::setCurrentLang(QStringLiteral("en"));
+    EXPECT_EQ(hindiLines.value(0), QStringLiteral("पंक्ति 2 · Biscuit: बिक्री दाम संख्या नहीं है"));
     EXPECT_EQ(hindi.refused, 2);
-    EXPECT_EQ(hindi.firstRefusal, QStringLiteral("Biscuit: बिक्री दाम संख्या नहीं है"));
-    EXPECT_EQ(rate.firstRefusal, QStringLiteral("Namkeen: 7% कोई जीएसटी दर नहीं है"));
+    EXPECT_EQ(hindi.leftOut.at(0).name, QStringLiteral("Biscuit"));
+    EXPECT_EQ(hindi.leftOut.at(0).reason, QStringLiteral("बिक्री दाम संख्या नहीं है"));
+    EXPECT_EQ(rate.leftOut.at(0).reason, QStringLiteral("7% कोई जीएसटी दर नहीं है"));
+}
+
+// Lists write the GST of exempt and nil-rated goods as a word: those words are 0 %, any other text is
+// still no rate.
+TEST(ItemImport, ExemptAndNilRatedGoodsImportAtZeroPercent)
+{
+    ImportShop shop;
+    const items::ColumnMatch match{columns({{"name", 0}, {"sale", 1}, {"gst", 2}}), true};
+    const files::Table rows = {
+        {"Toor dal loose", "140", "Nil"},
+        {"Fresh milk 500ml", "28", "Exempt"},
+        {"Eggs (tray)", "180", "NIL RATED"},
+        {"Onion", "40", "-"},
+        {"Sugar 1kg", "46", "5%"},
+    };
+    const items::ImportCounts counts = items::importItems(shop.repo, *shop.repo.business(shop.bizId), rows, match);
+    EXPECT_EQ(counts.added, 5);
+    EXPECT_EQ(counts.notImported(), 0);
+    EXPECT_EQ(items::importSummary(counts), QStringLiteral("Imported: 5 new, 0 updated"));
+    for (const char* name : {"Toor dal loose", "Fresh milk 500ml", "Eggs (tray)", "Onion"})
+        EXPECT_EQ(shop.byName(QString::fromUtf8(name)).taxRate, 0) << name;
+    EXPECT_EQ(shop.byName(QStringLiteral("Sugar 1kg")).taxRate, 5);
+    EXPECT_EQ(shop.byName(QStringLiteral("Onion")).salePrice, 40);
+
+    const std::vector<std::pair<const char*, std::optional<double>>> cells = {
+        {" nil ", 0.0}, {"Nil rated", 0.0}, {"  nil   Rated ", 0.0}, {"exempt", 0.0}, {"EXEMPTED", 0.0}, {" - ", 0.0},
+        {"", std::nullopt}, {"12%", 12.0},
+    };
+    for (const auto& [cell, expected] : cells) {
+        SCOPED_TRACE(cell);
+        bool unreadable = false;
+        EXPECT_EQ(items::gstCell(QString::fromUtf8(cell), unreadable), expected);
+        EXPECT_FALSE(unreadable);
+    }
+    for (const char* cell : {"abc", "Nil-rated", "exempt 5", "--", "zero"}) {
+        SCOPED_TRACE(cell);
+        bool unreadable = false;
+        EXPECT_EQ(items::gstCell(QString::fromUtf8(cell), unreadable), std::nullopt);
+        EXPECT_TRUE(unreadable);
+    }
+
+    // "abc" is still no rate: a new item is left out, an existing one keeps its 18 %.
+    const items::ImportCounts abc = items::importItems(shop.repo, *shop.repo.business(shop.bizId),
+                                                       {{"Jaggery", "60", "abc"}, {"Soap", "42", "abc"}}, match);
+    EXPECT_EQ(abc.added, 0);
+    EXPECT_EQ(abc.updated, 1);
+    EXPECT_EQ(items::leftOutLines(abc), QStringList(QStringLiteral("Row 2 · Jaggery: GST % is not a number")));
+    EXPECT_EQ(abc.unreadFields, QStringList({"gst"}));
+    EXPECT_EQ(shop.repo.item(shop.soapId)->taxRate, 18);
+    EXPECT_EQ(shop.count(QStringLiteral("SELECT COUNT(*) FROM items WHERE name = 'Jaggery'")), 0);
+}
+
+// Each data row counts once, as added, updated, skipped as it exists or not imported, and every row not
+// imported is listed with its row number in the file (a title and blank rows counted), not only the first.
+TEST(ItemImport, EachRowCountsOnceAndEveryRowLeftOutIsListed)
+{
+    ImportShop shop;
+    const items::ColumnMatch match{columns({{"name", 0}, {"sale", 1}, {"gst", 2}}), true};
+    // One row without a name and three whose rate cannot be read once gave "1 skipped · 1 without a name ·
+    // 3 rows not imported" for four rows.
+    const items::ImportCounts four = items::importItems(shop.repo, *shop.repo.business(shop.bizId),
+                                                        {{"Toor dal loose", "140", "abc"},
+                                                         {"", "28", "Exempt"},
+                                                         {"Eggs (tray)", "180", "zero"},
+                                                         {"Onion", "40", "n/a"},
+                                                         {"Sugar 1kg", "46", "5%"}},
+                                                        match);
+    EXPECT_EQ(items::importSummary(four), QStringLiteral("Imported: 1 new, 0 updated · 4 rows not imported"));
+    EXPECT_EQ(items::leftOutLines(four), QStringList({QStringLiteral("Row 2 · Toor dal loose: GST % is not a number"),
+                                                      QStringLiteral("Row 3 · No name"),
+                                                      QStringLiteral("Row 4 · Eggs (tray): GST % is not a number"),
+                                                      QStringLiteral("Row 5 · Onion: GST % is not a number")}));
+
+    // A file as a shop keeps it, read as the dialogue reads it; existing items are skipped.
+    const auto table = items::itemImportTable({
+        {"Price list"},                        // row 1
+        {"Name", "Rate", "GST"},               // row 2
+        {"Salt 1kg", "28", "Nil"},             // row 3: added
+        {"", "28", "Exempt"},                  // row 4: no name
+        {"", " ", ""},                         // row 5: blank
+        {"Soap", "42", "18"},                  // row 6: exists, skipped
+        {"Ghee 1l", "abc", "12"},              // row 7: price unreadable
+        {"Gold coin", "5000", "7"},            // row 8: no GST rate
+        {"Toor dal loose", "140", "Nil rated"}, // row 9: added
+    });
+    ASSERT_TRUE(table);
+    EXPECT_EQ(table->rowNumbers, QList<int>({3, 4, 6, 7, 8, 9}));
+    const items::ImportCounts counts = items::importItems(shop.repo, *shop.repo.business(shop.bizId), table->rows,
+                                                          {match.map, false}, QDate::currentDate(), {}, table->rowNumbers);
+    EXPECT_EQ(counts.added, 2);
+    EXPECT_EQ(counts.updated, 0);
+    EXPECT_EQ(counts.skipped, 1);
+    EXPECT_EQ(counts.notImported(), 3);
+    EXPECT_EQ(counts.added + counts.updated + counts.skipped + counts.notImported(), table->rows.size());
+    EXPECT_EQ(items::importSummary(counts),
+              QStringLiteral("Imported: 2 new, 0 updated, 1 skipped (already exist) · 3 rows not imported"));
+    EXPECT_EQ(items::leftOutLines(counts), QStringList({QStringLiteral("Row 4 · No name"),
+                                                        QStringLiteral("Row 7 · Ghee 1l: Sale price is not a number"),
+                                                        QStringLiteral("Row 8 · Gold coin: 7% is not a GST rate")}));
 }
 
 TEST(ItemImport, ExportsEveryColumnOrHidesTheProfitOnes)

@@ -427,7 +427,7 @@ void WarningsCard::redraw()
             shown[i] = linked ? QStringLiteral("• <a href=\"%1\" style=\"color: %2;\">%3</a>").arg(i).arg(link, shown[i].toHtmlEscaped())
                               : QStringLiteral("• ") + shown[i].toHtmlEscaped();
         }
-        // A redraw under the keyboard (a re-read, "Show all") keeps the same link marked.
+        // A re-read while the lines hold the keyboard keeps the same link marked.
         const int marked = lines_->hasFocus() ? lines_->marked() : -1;
         lines_->setText(shown.join(QStringLiteral("<br>")));
         if (marked >= 0)

@@ -687,7 +687,8 @@ TEST(EinvoiceJson, NumbersThePortalPatternsRefuseAreNamedOnTheirBills)
 }
 
 // Charges that add up below zero: without GST they lower the bill as a discount, so the file keeps
-// the bill's total and passes; a charge below zero that carries GST is named on its bill.
+// the bill's total and passes; a charge below zero that carries GST is named on its bill only when the
+// other charges then fall below zero, the one case the portal refuses.
 TEST(EinvoiceJson, ChargesBelowZeroBecomeADiscountOrAProblem)
 {
     struct Case {
@@ -700,8 +701,9 @@ TEST(EinvoiceJson, ChargesBelowZeroBecomeADiscountOrAProblem)
     const Case cases[] = {
         {"INV-61", {Charge{QStringLiteral("Packing"), 50, 0}, Charge{QStringLiteral("Cash discount"), -250, 0}}, 0, 200, false},
         {"INV-62", {Charge{QStringLiteral("Packing"), 250, 0}, Charge{QStringLiteral("Cash discount"), -50, 0}}, 200, 0, false},
-        {"INV-63", {Charge{QStringLiteral("Freight"), 500, 18, QStringLiteral("996511")}, Charge{QStringLiteral("Rebate"), -100, 18}},
-         472, 0, true},
+        {"INV-63", {Charge{QStringLiteral("Freight"), 300, 18, QStringLiteral("996511")}, Charge{QStringLiteral("Rebate"), -100, 18}},
+         236, 0, false},
+        {"INV-65", {Charge{QStringLiteral("Rebate"), -100, 18}, Charge{QStringLiteral("Packing"), 150, 0}}, 32, 0, false},
         {"INV-64", {Charge{QStringLiteral("Rebate"), -100, 18}, Charge{QStringLiteral("Cash discount"), -30, 0}}, -118, 30, true},
     };
     PortalShop s;

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QBoxLayout>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -33,10 +34,14 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QThreadPool>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -268,6 +273,90 @@ void SummaryGrid::place(int windowWidth)
 
 // ---- WarningsCard ----
 
+// The problem lines as one text whose linked lines take the keyboard one by one. A plain label takes
+// the focus with no link marked, so Enter would do nothing until a second Tab; here the focus arrives
+// on a marked link, the mark is the text selection (drawn in the theme's highlight), and Enter opens
+// the marked link through the label's own link handling.
+class ProblemLines : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    // The position of the marked link among the links, or -1.
+    [[nodiscard]] int marked() const
+    {
+        if (!hasSelectedText())
+            return -1;
+        const int start = selectionStart();
+        const QList<Anchor> all = anchors();
+        for (qsizetype i = 0; i < all.size(); ++i)
+            if (all[i].start == start)
+                return static_cast<int>(i);
+        return -1;
+    }
+
+    // Marks the link at `index`, held within the links; nothing without links.
+    void mark(int index)
+    {
+        const QList<Anchor> all = anchors();
+        if (all.isEmpty())
+            return;
+        const Anchor& a = all[std::clamp<qsizetype>(index, 0, all.size() - 1)];
+        setSelection(a.start, a.length);
+    }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QLabel::focusInEvent(event);
+        // A click marks nothing: it opens the link under the pointer or selects text itself.
+        if (event->reason() != Qt::MouseFocusReason && marked() < 0)
+            mark(event->reason() == Qt::BacktabFocusReason ? std::numeric_limits<int>::max() : 0);
+    }
+
+    bool focusNextPrevChild(bool next) override
+    {
+        const int count = static_cast<int>(anchors().size());
+        const int at = marked();
+        const int to = at < 0 ? (next ? 0 : count - 1) : at + (next ? 1 : -1);
+        if (count > 0 && to >= 0 && to < count) {
+            mark(to);
+            return true;
+        }
+        // Past the last link (or before the first) the focus leaves the card the usual way.
+        return QWidget::focusNextPrevChild(next);
+    }
+
+private:
+    struct Anchor {
+        int start;
+        int length;
+    };
+
+    // The links in the order they read, as positions in the label's text: the label lays out the same
+    // HTML, so a document made from it holds them at the same places.
+    [[nodiscard]] QList<Anchor> anchors() const
+    {
+        QList<Anchor> out;
+        if (textFormat() != Qt::RichText)
+            return out;
+        QTextDocument doc;
+        doc.setHtml(text());
+        QString href;
+        for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment f = it.fragment();
+                const QString h = f.charFormat().anchorHref();
+                if (!h.isEmpty() && h == href && !out.isEmpty() && out.last().start + out.last().length == f.position())
+                    out.last().length += f.length();
+                else if (!h.isEmpty())
+                    out.append({f.position(), f.length()});
+                href = h;
+            }
+        }
+        return out;
+    }
+};
+
 WarningsCard::WarningsCard(QWidget* parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("gst_warnings"));
@@ -275,7 +364,7 @@ WarningsCard::WarningsCard(QWidget* parent) : QFrame(parent)
     tintedCard(this, QColor::fromRgba(amber), Icon::warning, column);
     heading_ = ui::textLabel(QString(), theme::Text::titleSmall, QFont::Bold);
     heading_->setWordWrap(true);
-    lines_ = ui::label(QString());
+    lines_ = new ProblemLines;
     lines_->setObjectName(QStringLiteral("gst_warnings_lines"));
     lines_->setWordWrap(true);
     lines_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -338,7 +427,11 @@ void WarningsCard::redraw()
             shown[i] = linked ? QStringLiteral("• <a href=\"%1\" style=\"color: %2;\">%3</a>").arg(i).arg(link, shown[i].toHtmlEscaped())
                               : QStringLiteral("• ") + shown[i].toHtmlEscaped();
         }
+        // A re-read while the lines hold the keyboard keeps the same link marked.
+        const int marked = lines_->hasFocus() ? lines_->marked() : -1;
         lines_->setText(shown.join(QStringLiteral("<br>")));
+        if (marked >= 0)
+            lines_->mark(marked);
         // Tab stops on the lines only when one of them leads somewhere.
         lines_->setFocusPolicy(anyLink ? Qt::StrongFocus : Qt::NoFocus);
     } else {

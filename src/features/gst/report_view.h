@@ -106,6 +106,8 @@ private:
     int columns_ = 2;
 };
 
+class ProblemLines;
+
 // Checks to make before filing: an amber card with the first three, the rest behind "Show all (N)".
 class WarningsCard : public QFrame {
     Q_OBJECT
@@ -117,6 +119,8 @@ public:
     // Makes each line with a target (a route, same index as the lines; "" for none) a link, reached by
     // Tab and followed by Enter or a click, that opens its route, so that a problem leads to where it is
     // fixed; a page that holds the card as an overlay closes first. Lines without a target stay text.
+    // Tab onto the lines marks the first link (Shift+Tab the last), Tab and Shift+Tab walk the links
+    // and then leave the card.
     void setTargets(const AppContext& ctx, const QStringList& targets);
     [[nodiscard]] bool expanded() const { return expanded_; }
     [[nodiscard]] const QStringList& warnings() const { return warnings_; }
@@ -129,7 +133,7 @@ private:
     QString title_;
     bool expanded_ = false;
     QLabel* heading_;
-    QLabel* lines_;
+    ProblemLines* lines_;
     QPushButton* toggle_;
 };
 

@@ -168,10 +168,13 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
         sum.addLine(l);
     }
 
-    // The portal takes no charge below zero: charges without GST that add up below zero lower the
-    // bill as a discount (the bill's total stays), while a charge below zero carrying GST has no place.
+    // The portal takes no other charges below zero: charges without GST that add up below zero lower
+    // the bill as a discount (the bill's total stays), while charges carrying GST travel inside Other
+    // charges as they are. A charge below zero with GST is harmless while the charges still add up to
+    // zero or more; only when they do not is the file refused, and then those charges are named.
     double otherCharges = 0;
     double plainCharges = 0;
+    QList<const Charge*> negativeWithGst;
     for (const Charge& c : doc.charges) {
         const double gst = regular ? calc::round2(c.amount * c.taxRate / 100) : 0;
         if (gst > 0)
@@ -183,9 +186,7 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
             continue;
         }
         if (c.amount < 0)
-            problems << QStringLiteral("Charge \"%1\" of %2 with GST is below zero, which the e-invoice portal refuses: "
-                                       "give the discount on the items instead.")
-                            .arg(nicText(c.name, 100), calc::num2(c.amount));
+            negativeWithGst << &c;
         otherCharges += c.amount + gst;
     }
     double invDiscount = calc::round2(doc.loyaltyRedeemed);
@@ -193,6 +194,11 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
         invDiscount = calc::round2(invDiscount - plainCharges);
     else
         otherCharges += plainCharges;
+    if (calc::round2(otherCharges) < 0)
+        for (const Charge* c : negativeWithGst)
+            problems << QStringLiteral("Charge \"%1\" of %2 with GST is below zero, which the e-invoice portal refuses: "
+                                       "give the discount on the items instead.")
+                            .arg(nicText(c->name, 100), calc::num2(c->amount));
     const double roundOff = calc::round2(
         doc.total - calc::round2(sum.txval + sum.camt + sum.samt + sum.iamt + sum.csamt + otherCharges - invDiscount));
 

@@ -17,6 +17,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -246,6 +247,15 @@ TEST(GstPictures, ProblemsOfAReturnWithoutGstin)
             AppFixture::settle();
             const QString name = QStringLiteral("gst-problems-%1-%2").arg(QString::fromLatin1(key).replace(u'_', u'-'), suffix);
             EXPECT_TRUE(testenv::screenshot(app.window.get(), name));
+            // The first line marked as Tab leaves it.
+            auto* lines = app.page()->findChild<QLabel*>(QStringLiteral("gst_warnings_lines"));
+            if (QString::fromLatin1(key) == u"gstr1" && lines && lines->focusPolicy() != Qt::NoFocus) {
+                app.window->activateWindow();
+                lines->setFocus(Qt::TabFocusReason);
+                AppFixture::settle();
+                EXPECT_TRUE(lines->hasSelectedText());
+                EXPECT_TRUE(testenv::screenshot(app.window.get(), name + QStringLiteral("-marked")));
+            }
         }
     });
 }

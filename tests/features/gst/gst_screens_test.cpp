@@ -311,6 +311,76 @@ TEST(Gstr1ScreenTest, EachProblemLineOpensItsPlace)
     }
 }
 
+// The keyboard on the problem lines, in English and Hindi: the first Tab onto them marks the first
+// line, Enter opens its bill at once, and Tab / Shift+Tab walk the lines and leave them at either end.
+TEST(Gstr1ScreenTest, FirstTabMarksAProblemLineAndEnterOpensIt)
+{
+    for (const char* code : {"en", "hi"}) {
+        SCOPED_TRACE(code);
+        GstApp s(QDateTime(QDate(2025, 5, 10), QTime(10, 0)));
+        i18n::setCurrentLang(QString::fromLatin1(code));
+        // Two charges without a SAC code: two lines, each leading to the bill.
+        Doc bill(s.bizId, DocType::sale);
+        bill.date = QDate(2025, 4, 9).startOfDay();
+        bill.lines = {GstApp::line(800, 5)};
+        bill.charges = {Charge{.name = QStringLiteral("Freight"), .amount = 100, .taxRate = 18},
+                        Charge{.name = QStringLiteral("Packing"), .amount = 40, .taxRate = 18}};
+        const QString billId = s.app.repo->saveDoc(bill);
+
+        s.app.open(900, QStringLiteral("/gst/gstr1"));
+        auto* page = dynamic_cast<GstPage*>(s.app.page());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(GstApp::computed(page));
+        const auto tabOnto = [&](QLabel*& lines) {
+            page = dynamic_cast<GstPage*>(s.app.page());
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy(); }, 10000));
+            lines = page->findChild<QLabel*>(QStringLiteral("gst_warnings_lines"));
+            ASSERT_NE(lines, nullptr);
+            s.app.window->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(s.app.window.get()));
+            page->setFocus();
+            for (int i = 0; i < 80 && QApplication::focusWidget() != lines; ++i)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : page, Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), lines) << "the problem lines are not reached by Tab";
+        };
+        QLabel* lines = nullptr;
+        tabOnto(lines);
+        const auto* card = page->findChild<WarningsCard*>(QStringLiteral("gst_warnings"));
+        ASSERT_NE(card, nullptr);
+        ASSERT_EQ(linksOf(lines).size(), 2) << lines->text().toStdString();
+        const QString first = gst_problems::shown(card->warnings()[0]);
+        const QString second = gst_problems::shown(card->warnings()[1]);
+        if (QString::fromLatin1(code) == u"hi") {
+            EXPECT_NE(first, card->warnings()[0]) << "the line reads in Hindi";
+        }
+
+        // Marked on arrival: Enter opens the bill without a second Tab.
+        EXPECT_EQ(lines->selectedText(), first);
+        QTest::keyClick(lines, Qt::Key_Return);
+        AppFixture::settle();
+        EXPECT_TRUE(s.app.router->location().startsWith(QStringLiteral("/doc/") + billId)) << s.app.router->location().toStdString();
+        s.app.router->pop();
+        AppFixture::settle();
+
+        tabOnto(lines);
+        EXPECT_EQ(lines->selectedText(), first);
+        QTest::keyClick(lines, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), lines);
+        EXPECT_EQ(lines->selectedText(), second);
+        QTest::keyClick(lines, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), lines) << "Tab past the last line leaves the card";
+        EXPECT_FALSE(lines->hasSelectedText());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), lines);
+        EXPECT_EQ(lines->selectedText(), second) << "Shift+Tab comes back onto the last line";
+        QTest::keyClick(lines, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(lines->selectedText(), first);
+        QTest::keyClick(lines, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_NE(QApplication::focusWidget(), lines) << "Shift+Tab before the first line leaves the card";
+    }
+}
+
 // A problem line reads in Hindi on a Hindi screen: the bill's number stays, the text is the table's
 // with the values put back.
 TEST(WarningsCardTest, ProblemLinesReadInHindi)

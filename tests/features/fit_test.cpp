@@ -237,7 +237,7 @@ TEST(FitsFiveHundred, ItemFormBarKeepsOffTheEdgesWithEveryButtonWhole)
             AppFixture::settle();
             const QString stored =
                 app.repo->db().scalar("SELECT id FROM items WHERE business_id = ? LIMIT 1", {app.state->bizId()}).toString();
-            for (const QString& location : {QStringLiteral("/items/new"), QStringLiteral("/items/") + stored + QStringLiteral("/edit")}) {
+            for (const QString& location : QStringList{QStringLiteral("/items/new"), QStringLiteral("/items/") + stored + QStringLiteral("/edit")}) {
                 SCOPED_TRACE(location.toStdString());
                 app.open(500, location, 860);
                 AppFixture::settle();

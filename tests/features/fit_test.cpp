@@ -224,6 +224,43 @@ TEST(FitsFiveHundred, InvoiceSettingsShowBothRowsOfAccentSwatchesWhole)
     }
 }
 
+// The item form's bar on a narrow window keeps clear of the window's edges and shows its buttons
+// whole, at the largest text size and in both languages, for a new item (two buttons) and a stored one.
+TEST(FitsFiveHundred, ItemFormBarKeepsOffTheEdgesWithEveryButtonWhole)
+{
+    constexpr int margin = 8;
+    for (const char* lang : {"en", "hi"}) {
+        for (double scale : {1.0, 1.4}) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(QLatin1String(lang)).arg(scale).toStdString());
+            AppFixture app({.lang = QString::fromLatin1(lang), .prefs = {{QStringLiteral("text_scale"), scale}}});
+            app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+            AppFixture::settle();
+            const QString stored =
+                app.repo->db().scalar("SELECT id FROM items WHERE business_id = ? LIMIT 1", {app.state->bizId()}).toString();
+            for (const QString& location : QStringList{QStringLiteral("/items/new"), QStringLiteral("/items/") + stored + QStringLiteral("/edit")}) {
+                SCOPED_TRACE(location.toStdString());
+                app.open(500, location, 860);
+                AppFixture::settle();
+                QWidget* bar = app.find(QStringLiteral("item_form_bottom_bar"));
+                ASSERT_NE(bar, nullptr);
+                ASSERT_TRUE(bar->isVisible());
+                const QList<QPushButton*> buttons = bar->findChildren<QPushButton*>();
+                ASSERT_FALSE(buttons.isEmpty());
+                const QRect window = app.window->rect();
+                for (QPushButton* button : buttons) {
+                    SCOPED_TRACE(button->objectName().toStdString());
+                    const QRect r(button->mapTo(app.window.get(), QPoint(0, 0)), button->size());
+                    EXPECT_GE(r.left() - window.left(), margin);
+                    EXPECT_GE(window.right() - r.right(), margin);
+                    EXPECT_GE(window.bottom() - r.bottom(), margin);
+                    EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString() << " is cut";
+                }
+                EXPECT_EQ(cutTexts(bar), QStringList());
+            }
+        }
+    }
+}
+
 } // namespace
 
 namespace {

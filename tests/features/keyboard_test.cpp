@@ -682,6 +682,9 @@ TEST(KeyboardInForms, EscapeAsksWheneverTheFormWouldSaveSomethingElse)
         ASSERT_NE(ask, nullptr) << "the change was dropped without asking";
         EXPECT_EQ(ask->findChild<QWidget*>(QStringLiteral("dialog_title"))->property("text").toString(),
                   QStringLiteral("Discard changes?"));
+        // A choice, a date or a picture is no typing: the question speaks of changes.
+        EXPECT_EQ(ask->findChild<QWidget*>(QStringLiteral("dialog_message"))->property("text").toString(),
+                  QStringLiteral("The changes on this page will be lost."));
         EXPECT_EQ(app.router->location(), form);
         // The safe answer keeps the form as it was.
         press(Qt::Key_Escape);

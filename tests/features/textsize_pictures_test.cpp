@@ -29,7 +29,7 @@ TEST(TextSizePictures, ListsChipsAndTilesAtEveryTextSize)
                 AppFixture::settle();
                 for (const char* location : {"/sales", "/items", "/parties", "/money?tab=cheques", "/money?tab=payments", "/gst", "/pos",
                                              "/gst/gstr1", "/", "/money?tab=accounts", "/money/dayclose", "/gst/gstr3b",
-                                             "/gst/hsn_summary", "/gst/tally_xml"}) {
+                                             "/gst/hsn_summary", "/gst/tally_xml", "/items/new"}) {
                     for (int width : {500, 900, 1200}) {
                         app.open(width, QString::fromLatin1(location), 860);
                         QCoreApplication::processEvents();

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -275,6 +276,65 @@ TEST(Gstr1Json, TheSplitHsnTableNamesItsOwnRowsBelowZero)
     EXPECT_EQ(schemaErrors(o, QStringLiteral("gstr1-offline.schema.json")), QStringList());
     EXPECT_EQ(o[u"hsn"][u"hsn_b2c"][0][u"qty"], QJsonValue(0));
     EXPECT_EQ(o[u"hsn"][u"hsn_b2b"][0][u"qty"], QJsonValue(100));
+}
+
+// Each problem carries the document it was made from, whatever number it shows: an invoice and a
+// credit note both numbered "1", the later of two numbers the portal reads as one, and no document for
+// the business's GSTIN or a row of the HSN table, also when the file splits that table. The return
+// read as a whole and the one read document by document agree.
+TEST(Gstr1Json, EachProblemCarriesTheDocumentItWasMadeFrom)
+{
+    GstShop s;
+    Business b = *s.repo.business(s.bizId);
+    b.gstin.reset();
+    s.repo.saveBusiness(b);
+    const auto cola = [](double qty) { return GstShop::line(QStringLiteral("Cola"), qty, 40, 28, QStringLiteral("2202"), QStringLiteral("PCS")); };
+    Doc invoice = numbered(s.doc(DocType::sale, s.registeredId, {cola(100)}), QStringLiteral("1"));
+    invoice.charges = {Charge{.name = QStringLiteral("Freight"), .amount = 100, .taxRate = 18}};
+    const QString invoiceId = s.save(invoice);
+    Doc note = numbered(s.doc(DocType::saleReturn, s.unregisteredId, {cola(30)}), QStringLiteral("1"));
+    note.charges = {Charge{.name = QStringLiteral("Pickup"), .amount = 50, .taxRate = 18}};
+    const QString noteId = s.save(note);
+    const auto rice = [] { return QList<DocLine>{GstShop::line(QStringLiteral("Rice"), 1, 100, 5)}; };
+    const QString first = s.save(numbered(s.doc(DocType::sale, std::nullopt, rice()), QStringLiteral("SAHYADRI/24-25/000101")));
+    const QString later = s.save(numbered(s.doc(DocType::sale, std::nullopt, rice()), QStringLiteral("SAHYADRI/24-25/000102")));
+
+    const QDate from(2024, 12, 1), to(2024, 12, 31);
+    const QString hsnRow = QStringLiteral("HSN 2202 (PCS, 28 %): more returned than sold this period; quantity written as 0");
+    struct Case {
+        QString line;
+        ProblemDoc doc;
+        bool split; // named only when the file splits the HSN table
+    };
+    const Case cases[] = {
+        {gst_export::businessGstinProblem(QString()), {}, false},
+        {QStringLiteral("1: Freight has no HSN/SAC code; the portal refuses the file"), {invoiceId, s.registeredId}, false},
+        {QStringLiteral("1: Pickup has no HSN/SAC code; the portal refuses the file"), {noteId, s.unregisteredId}, false},
+        {gst_export::repeatedNumberProblem(QStringLiteral("SAHYADRI/24-25/000102"), QStringLiteral("SAHYADRI/24-25/000101")),
+         {later, std::nullopt}, false},
+        {hsnRow, {}, true},
+    };
+    for (const auto& [how, r] : {std::pair{"whole", gstr1Of(s, from, to)},
+                                 std::pair{"walked", gst_export::gstr1Of(s.repo, s.bizId, from, to)}}) {
+        for (const bool split : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1, split %2").arg(QLatin1String(how)).arg(split).toStdString());
+            const QStringList lines = r.warningsFor(split);
+            const QList<ProblemDoc> docs = r.warningDocsFor(split);
+            ASSERT_EQ(docs.size(), lines.size());
+            for (const Case& c : cases) {
+                SCOPED_TRACE(c.line.toStdString());
+                const qsizetype at = lines.indexOf(c.line);
+                ASSERT_EQ(at >= 0, !c.split || split) << lines.join(u'\n').toStdString();
+                if (at >= 0) {
+                    EXPECT_EQ(docs[at], c.doc);
+                }
+            }
+            // The long numbers are named on their own documents.
+            const qsizetype cut = lines.indexOf(QRegularExpression(QStringLiteral("SAHYADRI/24-25/000101: .*")));
+            ASSERT_GE(cut, 0);
+            EXPECT_EQ(docs[cut].docId, first);
+        }
+    }
 }
 
 // A return filed without its filer's GSTIN is never taken: the first problem says so and leads to the

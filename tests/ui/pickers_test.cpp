@@ -541,6 +541,16 @@ TEST_F(PickerTest, QuickAddPartyRefusesAWrongGstinBesideTheField)
 
 // The dialog was sized before the message showed, so the message makes the form scroll: the field and the
 // line under it are brought into view rather than left below the fold.
+// In Hindi every field of the party's quick add reads in Hindi, the optional GSTIN too.
+TEST_F(PickerTest, QuickAddPartyFieldsReadInHindi)
+{
+    i18n::setCurrentLang(QStringLiteral("hi"));
+    ui::Overlay* d = ui::quickAddParty(&window, *state, QStringLiteral("Ravi Traders"), QStringLiteral("customer"), {});
+    EXPECT_EQ(in<AppField>(d, "quick_gstin")->labelText(), QStringLiteral("GSTIN (वैकल्पिक)"));
+    EXPECT_EQ(in<AppField>(d, "quick_phone")->labelText(), QStringLiteral("फ़ोन"));
+    i18n::setCurrentLang(QStringLiteral("en"));
+}
+
 TEST_F(PickerTest, QuickAddPartyShowsTheGstinWithItsMessage)
 {
     window.resize(1200, 800);

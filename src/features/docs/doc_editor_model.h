@@ -32,6 +32,10 @@ struct EditorRoute {
     std::optional<QString> from{};   // the source of a derived document
     std::optional<QString> mode{};   // "convert", "return" or "duplicate"
     std::optional<QString> party{};  // a party to start a new document with
+    // The control to take the focus on opening, where a problem of the document is mended: "party",
+    // "line_hsn" (the first item line without a code) or "charge_hsn" (the code of the charge `charge`).
+    std::optional<QString> focus{};
+    std::optional<QString> charge{};
 };
 
 // How the editor was opened, decided once at loading.

@@ -63,6 +63,17 @@ QColor fixedColor(QRgb rgb)
     return theme::argb(rgb);
 }
 
+// Each column scrolls on its own: the one that holds the control (below `top`) brings it into view.
+void bringIntoView(QWidget* target, QWidget* top)
+{
+    for (QWidget* p = target->parentWidget(); p && p != top; p = p->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
+            scroll->ensureWidgetVisible(target);
+            return;
+        }
+    }
+}
+
 // Menu buttons show their own icon; the toolkit's small arrow below it would only crowd the bar.
 void noMenuArrow(QWidget* button)
 {
@@ -393,7 +404,18 @@ DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route
     shortcut(QKeySequence(QStringLiteral("Ctrl+I")), [this] { pickItem(); });
     shortcut(QKeySequence(Qt::Key_F3), [this] { chooseParty(); });
     shortcut(QKeySequence(Qt::Key_Escape), [this] { close(); });
-    QTimer::singleShot(0, this, [this] { setFocus(Qt::OtherFocusReason); });
+    QTimer::singleShot(0, this, [this] {
+        QWidget* target = routedFocus();
+        if (!target) {
+            setFocus(Qt::OtherFocusReason);
+            return;
+        }
+        target->setFocus(Qt::OtherFocusReason);
+        // The page has only just been shown: its columns are laid out first, so that the field is
+        // scrolled to where it stands.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        bringIntoView(target, this);
+    });
     refresh();
 }
 
@@ -761,14 +783,58 @@ bool DocEditorScreen::focusNextPrevChild(bool next)
     const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
     QWidget* target = ring[to];
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    // Each column scrolls on its own: the one that holds the control brings it into view.
-    for (QWidget* p = target->parentWidget(); p && p != this; p = p->parentWidget()) {
-        if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
-            scroll->ensureWidgetVisible(target);
-            break;
+    bringIntoView(target, this);
+    return true;
+}
+
+QWidget* DocEditorScreen::routedFocus() const
+{
+    const Cards& c = *cards_;
+    const Doc& doc = model_->doc();
+    const QString focus = route_.focus.value_or(QString());
+    if (focus == u"party") {
+        // "Change" while a party is chosen, else "Select customer".
+        for (const char* name : {"party_change", "party_select"})
+            if (auto* w = c.party ? c.party->findChild<QWidget*>(QLatin1String(name)) : nullptr; w && w->isVisibleTo(c.party))
+                return w;
+        return nullptr;
+    }
+    if (focus == u"charge_hsn") {
+        // The charge of that name without a code; any charge without one when the name has changed since.
+        const QString name = route_.charge.value_or(QString()).trimmed();
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < doc.charges.size(); ++i) {
+            if (!doc.charges[i].hsn.trimmed().isEmpty())
+                continue;
+            if (doc.charges[i].name.trimmed() == name) {
+                at = i;
+                break;
+            }
+            if (at < 0)
+                at = i;
+        }
+        QLayoutItem* row = at >= 0 && c.chargesLayout ? c.chargesLayout->itemAt(int(at)) : nullptr;
+        return row && row->widget() ? row->widget()->findChild<QWidget*>(QStringLiteral("charge_hsn")) : nullptr;
+    }
+    if (focus == u"line_hsn") {
+        for (qsizetype i = 0; i < doc.lines.size() && i < c.rows.size(); ++i) {
+            if (doc.lines[i].hsn && !doc.lines[i].hsn->trimmed().isEmpty())
+                continue;
+            // The line itself, where its editor opens; else the first of its controls.
+            QWidget* row = c.rows[i];
+            QWidget* cell = row->findChild<QWidget*>(QStringLiteral("line_item_cell"));
+            QWidget* line = cell ? cell : row;
+            if (line->focusPolicy() & Qt::TabFocus)
+                return line;
+            QList<QWidget*> stops;
+            ui::tabStops(row, stops);
+            for (QWidget* w : stops)
+                if (w->isVisibleTo(row) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+                    return w;
+            return nullptr;
         }
     }
-    return true;
+    return nullptr;
 }
 
 void DocEditorScreen::keyboardOrder()

@@ -107,6 +107,8 @@ private:
     void addItem(const Item& item);
     // The keyboard to the item search, where the next line is added.
     void focusItemSearch();
+    // The control the route asks to start on, or none when it asks for none or the bill has no such one.
+    [[nodiscard]] QWidget* routedFocus() const;
     void addFromCode(const QString& code);
     void addCustomLine();
     void chooseParty();

@@ -32,7 +32,9 @@ RouteList docsRoutes()
             }},
         {QStringLiteral("/doc/:id/edit"),
             [](const AppContext& ctx, const RouteMatch& match) -> QWidget* {
-                return new DocEditorScreen(ctx, EditorRoute{.id = match.param(QStringLiteral("id"))});
+                return new DocEditorScreen(ctx, EditorRoute{.id = match.param(QStringLiteral("id")),
+                                                            .focus = match.queryValue(QStringLiteral("focus")),
+                                                            .charge = match.queryValue(QStringLiteral("charge"))});
             }},
     };
 }

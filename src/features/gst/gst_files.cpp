@@ -630,8 +630,7 @@ void Gstr1JsonScreen::load(BackgroundReader& reader, const QString& bizId, const
             r.file->moveToThread(QCoreApplication::instance()->thread()); // the screen's thread lets it go
             r.preview = QString::fromUtf8(preview.data());
             r.warnings = g.warningsFor(split);
-            r.fixAt = gst_problems::fixLocations(repo, bizId, {DocType::sale, DocType::saleReturn}, period.from, period.to,
-                                                 r.warnings);
+            r.fixAt = gst_problems::fixLocations(r.warnings, g.warningDocsFor(split));
             r.fp = period.fp();
             r.gstin = g.book->gstin();
             r.gstinValid = gst_export::businessGstinProblem(r.gstin).isEmpty();

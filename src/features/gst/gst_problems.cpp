@@ -1,34 +1,17 @@
 #include "features/gst/gst_problems.h"
 
-#include "core/constants.h"
-#include "core/db.h"
 #include "core/i18n.h"
 #include "core/i18n_messages.h"
-#include "data/repo.h"
+
+#include <QRegularExpression>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace gst_problems {
 
 namespace {
 
 const QString separator = QStringLiteral(": ");
-
-// The word a line opens with: a document number names the bill the line is about ("INV-9 is written
-// as …"), whatever follows it.
-QString firstWord(const QString& line)
-{
-    const qsizetype end = line.indexOf(u' ');
-    QString word = end < 0 ? line : line.left(end);
-    if (word.endsWith(u':'))
-        word.chop(1);
-    return word;
-}
-
-// The number a line names: the one before its ": ", else its first word.
-QString namedNumber(const QString& line)
-{
-    const QString number = numberOf(line);
-    return number.isEmpty() ? firstWord(line) : number;
-}
 
 } // namespace
 
@@ -67,71 +50,40 @@ QString fixLocation(const QString& problem, const QString& docId, const std::opt
                         || problem.startsWith(u"supplier GSTIN");
     if (partys && partyId && !partyId->isEmpty())
         return QStringLiteral("/parties/") + *partyId + QStringLiteral("/edit");
-    return QStringLiteral("/doc/") + docId + QStringLiteral("/edit");
+    // On the bill, the focus starts on what mends the problem rather than many Tabs away from it.
+    QUrlQuery focus;
+    static const QRegularExpression charge(QStringLiteral("^(.+) has no HSN/SAC code; "));
+    if (const QRegularExpressionMatch m = charge.match(problem); m.hasMatch()) {
+        focus.addQueryItem(QStringLiteral("focus"), QStringLiteral("charge_hsn"));
+        focus.addQueryItem(QStringLiteral("charge"), QString::fromUtf8(QUrl::toPercentEncoding(m.captured(1))));
+    } else if (problem.startsWith(u"HSN/SAC missing on some items") || problem.startsWith(u"HSN missing for ")) {
+        focus.addQueryItem(QStringLiteral("focus"), QStringLiteral("line_hsn"));
+    } else if (partys) {
+        focus.addQueryItem(QStringLiteral("focus"), QStringLiteral("party"));
+    }
+    const QString editor = QStringLiteral("/doc/") + docId + QStringLiteral("/edit");
+    return focus.isEmpty() ? editor : editor + u'?' + focus.toString(QUrl::FullyEncoded);
 }
 
-QStringList fixLocations(const QStringList& lines, const QHash<QString, Named>& docs)
+QStringList fixLocations(const QStringList& lines, const QList<ProblemDoc>& docs)
 {
     QStringList out;
     out.reserve(lines.size());
-    for (const QString& line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString& line = lines[i];
         if (line.startsWith(u"Business ")) {
             out << fixLocation(line, {}, std::nullopt);
             continue;
         }
-        const QString number = namedNumber(line);
-        const auto it = docs.constFind(number);
-        if (number.isEmpty() || it == docs.cend()) {
+        if (i >= docs.size() || docs[i].docId.isEmpty()) {
             out << QString();
             continue;
         }
-        const QString problem = numberOf(line) == number ? line.mid(number.size() + separator.size()) : line;
-        out << fixLocation(problem, it->docId, it->partyId);
+        const QString number = numberOf(line);
+        const QString problem = number.isEmpty() ? line : line.mid(number.size() + separator.size());
+        out << fixLocation(problem, docs[i].docId, docs[i].partyId);
     }
     return out;
-}
-
-QStringList fixLocations(Repo& repo, const QString& businessId, const QList<DocType>& types, const QDate& first,
-                         const QDate& last, const QStringList& lines)
-{
-    QStringList numbers;
-    for (const QString& line : lines)
-        if (const QString n = namedNumber(line); !n.isEmpty())
-            numbers << n;
-    numbers.removeDuplicates();
-    QHash<QString, Named> docs;
-    if (!numbers.isEmpty() && !types.isEmpty()) {
-        QStringList typeMarks;
-        QVariantList typeArgs;
-        for (const DocType type : types) {
-            typeMarks << QStringLiteral("?");
-            typeArgs << type.code();
-        }
-        // Only the named numbers are read; a number repeats across financial years, so the date picks
-        // the period's document. SQLite takes a bounded number of values per statement.
-        constexpr qsizetype batch = 400;
-        for (qsizetype at = 0; at < numbers.size(); at += batch) {
-            const QStringList part = numbers.mid(at, batch);
-            QVariantList args{businessId};
-            args << typeArgs;
-            for (const QString& n : part)
-                args << n;
-            repo.db().each(QStringLiteral("SELECT id, number, party_id, date FROM documents WHERE business_id = ? "
-                                          "AND deleted_at IS NULL AND type IN (")
-                               + typeMarks.join(u',') + QStringLiteral(") AND number IN (")
-                               + QStringList(part.size(), QStringLiteral("?")).join(u',') + u')',
-                           args, [&](const Row& row) {
-                               const QString number = row.value(u"number").toString();
-                               const QDate date = QDate::fromString(row.value(u"date").toString().left(10), Qt::ISODate);
-                               if (docs.contains(number) || (first.isValid() && date < first) || (last.isValid() && date > last))
-                                   return;
-                               const QVariant party = row.value(u"party_id");
-                               docs.insert(number, Named{row.value(u"id").toString(),
-                                                         party.isNull() ? std::nullopt : std::optional<QString>(party.toString())});
-                           });
-        }
-    }
-    return fixLocations(lines, docs);
 }
 
 } // namespace gst_problems

@@ -1,15 +1,12 @@
 #pragma once
 
-#include <QDate>
-#include <QHash>
+#include "services/gst_export/gstr1.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
-
-class Repo;
-class DocType;
 
 // The problem lines of the GST screens and portal files: made in English where the fault is found,
 // shown in the current language, and each leading to the place where it is mended.
@@ -28,19 +25,9 @@ namespace gst_problems {
 // else the bill's editor.
 [[nodiscard]] QString fixLocation(const QString& problem, const QString& docId, const std::optional<QString>& partyId);
 
-// A document a line can name: its id and party.
-struct Named {
-    QString docId{};
-    std::optional<QString> partyId{};
-};
-
-// The route of each line: a line about the business opens its settings; a line "<number>: <problem>"
-// whose number is in `docs` opens where that document's problem is mended; any other line, nothing ("").
-[[nodiscard]] QStringList fixLocations(const QStringList& lines, const QHash<QString, Named>& docs);
-
-// The same with the documents the lines name looked up among the business's documents of the types and
-// days. Database errors reach the caller.
-[[nodiscard]] QStringList fixLocations(Repo& repo, const QString& businessId, const QList<DocType>& types,
-                                       const QDate& first, const QDate& last, const QStringList& lines);
+// The route of each line, given the document each was made from (`docs`, side by side with `lines`): a
+// line about the business opens its settings; a line made from a document opens where that
+// document's problem is mended; any other line, nothing ("").
+[[nodiscard]] QStringList fixLocations(const QStringList& lines, const QList<ProblemDoc>& docs);
 
 } // namespace gst_problems

@@ -230,6 +230,7 @@ GstReportView gstr1View(const Gstr1& g, const QDate& first, const QDate& last)
                        {say("Total tax (net)"), calc::inr(taxOf(net))},
                        {say("Credit notes"), QString::number(g.notes)}};
     v.warnings = g.warnings;
+    v.warningDocs = g.warningDocs;
     return v;
 }
 
@@ -250,7 +251,11 @@ GstReportView gstr2View(const GstBook& book)
     reg.cols.append(money("Total"));
     reg.note = say("Compare with GSTR-2B on the GST portal: every supplier invoice here should appear there before you claim ITC.");
     TaxAmt sum;
-    QStringList warnings;
+    GstReportView v;
+    const auto warn = [&v](const QString& line, const GstDoc& d) {
+        v.warnings << line;
+        v.warningDocs << ProblemDoc{d.doc.id, d.doc.partyId};
+    };
     for (const GstDoc* d : docs) {
         const bool isReturn = d->doc.type == DocType::purchaseReturn || d->doc.type == DocType::saleReturn;
         const int sign = isReturn ? -1 : 1;
@@ -261,11 +266,11 @@ GstReportView gstr2View(const GstBook& book)
         const QString gstin = d->ctin();
         const QString who = d->doc.number + QStringLiteral(": ");
         if (!isReturn && gstin.isEmpty() && taxOf(amt) > 0)
-            warnings.append(who + QStringLiteral("supplier GSTIN missing, ITC may not be allowed"));
+            warn(who + QStringLiteral("supplier GSTIN missing, ITC may not be allowed"), *d);
         if (!gstin.isEmpty() && !constants::isValidGstin(gstin))
-            warnings.append(who + QStringLiteral("supplier GSTIN is not valid (%1)").arg(gstin));
+            warn(who + QStringLiteral("supplier GSTIN is not valid (%1)").arg(gstin), *d);
         if (!isReturn && invoiceNo.isEmpty())
-            warnings.append(who + QStringLiteral("supplier invoice number missing"));
+            warn(who + QStringLiteral("supplier invoice number missing"), *d);
         sum.add(amt, sign);
         reg.rows.append({dateOf(d->doc.date), isReturn ? say("Debit note") : say("Purchase"), partyOf(*d), gstin,
                          invoiceNo, d->doc.number, posLabel(d->pos), sign * amt.txval, sign * amt.iamt,
@@ -280,7 +285,6 @@ GstReportView gstr2View(const GstBook& book)
                                      number, QString(), t.txval, t.iamt, t.camt, t.samt, 0.0, e.amount});
     }
 
-    GstReportView v;
     v.panel.title = fixed("GSTR-2");
     v.panel.tables = {reg};
     v.panel.emptyText = say("No purchase bills or GST expenses in this period.");
@@ -288,7 +292,6 @@ GstReportView gstr2View(const GstBook& book)
                        {say("Taxable value"), calc::inr(sum.txval)},
                        {say("Input tax credit"), calc::inr(taxOf(sum))},
                        {say("Debit notes"), QString::number(book.purchaseReturns.size())}};
-    v.warnings = warnings;
     return v;
 }
 
@@ -412,21 +415,30 @@ GstReportView hsnView(const GstBook& book, bool inward)
     // Items and bill charges are fixed in different places: an item on the item, a charge on its bill.
     bool itemWithoutHsn = false;
     QStringList charges;
+    QList<ProblemDoc> chargeDocs;
     for (const auto* side : {inward ? &book.purchases : &book.sales, inward ? &book.purchaseReturns : &book.saleReturns}) {
         for (const GstDoc& d : *side) {
             itemWithoutHsn = itemWithoutHsn || std::any_of(d.lines.begin(), d.lines.end(), [](const GstLine& l) {
                                  return !l.isCharge && l.hsn.isEmpty();
                              });
-            for (const QString& charge : gst_export::chargesWithoutHsn(d))
+            for (const QString& charge : gst_export::chargesWithoutHsn(d)) {
                 charges << gst_export::chargeHsnProblem(d.doc.number, charge);
+                chargeDocs << ProblemDoc{d.doc.id, d.doc.partyId};
+            }
         }
     }
+    // The lines about the whole summary name no document.
+    const auto general = [&v](const QStringList& lines) {
+        v.warnings << lines;
+        v.warningDocs.resize(v.warnings.size());
+    };
     if (itemWithoutHsn)
-        v.warnings << QStringLiteral("Some items have no HSN/SAC code. Add it on the item so the HSN summary is accepted.");
+        general({QStringLiteral("Some items have no HSN/SAC code. Add it on the item so the HSN summary is accepted.")});
     v.warnings << charges;
+    v.warningDocs << chargeDocs;
     // Only sales are filed: the HSN table of GSTR-1 writes such a row with quantity 0.
     if (!inward)
-        v.warnings << gst_export::hsnQtyProblems(rows);
+        general(gst_export::hsnQtyProblems(rows));
     v.panel.title = inward ? say("HSN summary (inward)") : say("HSN summary (outward)");
     v.panel.tables = {hsnTable(rows, inward ? say("Purchases") : say("Sales"))};
     v.panel.summary = {{say("HSN codes"), QString::number(rows.size())},
@@ -552,13 +564,10 @@ GstBook book(Repo& repo, const QString& bizId, const GstPeriod& period)
     return gst_export::loadGstBook(repo, bizId, period.from, period.to);
 }
 
-// The view with the place each of its warnings is mended, its bills found by number among the
-// period's sales and credit notes, or purchases and debit notes.
-GstReportView located(GstReportView view, Repo& repo, const QString& bizId, const GstPeriod& period, bool inward)
+// The view with the place each of its warnings is mended, in the document it was made from.
+GstReportView located(GstReportView view)
 {
-    const QList<DocType> types = inward ? QList<DocType>{DocType::purchase, DocType::purchaseReturn}
-                                        : QList<DocType>{DocType::sale, DocType::saleReturn};
-    view.fixAt = gst_problems::fixLocations(repo, bizId, types, period.from, period.to, view.warnings);
+    view.fixAt = gst_problems::fixLocations(view.warnings, view.warningDocs);
     return view;
 }
 
@@ -577,8 +586,7 @@ GstPage::Compute Gstr1Screen::job() const
 {
     return [](Repo& repo, const QString& bizId, const GstPeriod& period) {
         return located(gst_reports::gstr1View(gst_export::gstr1Of(repo, bizId, period.from, period.to), period.from,
-                                              period.to),
-                       repo, bizId, period, false);
+                                              period.to));
     };
 }
 
@@ -600,7 +608,7 @@ Gstr2Screen::Gstr2Screen(const AppContext& ctx, QWidget* parent)
 GstPage::Compute Gstr2Screen::job() const
 {
     return [](Repo& repo, const QString& bizId, const GstPeriod& period) {
-        return located(gst_reports::gstr2View(book(repo, bizId, period)), repo, bizId, period, true);
+        return located(gst_reports::gstr2View(book(repo, bizId, period)));
     };
 }
 
@@ -657,7 +665,7 @@ HsnScreen::HsnScreen(const AppContext& ctx, QWidget* parent) : GstPage(ctx, say(
 GstPage::Compute HsnScreen::job() const
 {
     return [inward = inward_](Repo& repo, const QString& bizId, const GstPeriod& period) {
-        return located(gst_reports::hsnView(book(repo, bizId, period), inward), repo, bizId, period, inward);
+        return located(gst_reports::hsnView(book(repo, bizId, period), inward));
     };
 }
 

@@ -27,6 +27,7 @@ struct AppContext;
 struct GstReportView {
     PanelContent panel;
     QStringList warnings{};   // in English; the screen shows them in the current language
+    QList<ProblemDoc> warningDocs{}; // per warning, the document it was made from
     QStringList fixAt{};      // per warning, the route where it is mended ("" for none)
     int missingHsn = 0;     // HSN rows without a code
     bool composition = false; // the business is a composition dealer

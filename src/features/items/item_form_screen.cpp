@@ -188,7 +188,8 @@ void ItemFormScreen::buildPage()
     bottomBar_ = new QWidget;
     bottomBar_->setObjectName(QStringLiteral("item_form_bottom_bar"));
     auto* bar = new QHBoxLayout(bottomBar_);
-    bar->setContentsMargins(0, 0, 0, 0);
+    // Clear of the window's edges, as the bars of the other forms are.
+    bar->setContentsMargins(16, 8, 16, 8);
     bar->setSpacing(12);
     if (!form_->editing()) {
         auto* saveNew = ui::outlinedButton(buttonText("Save & new"));

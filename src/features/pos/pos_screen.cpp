@@ -618,9 +618,13 @@ void PosScreen::afterAdd(AddResult result, const Item& item, bool edit)
 void PosScreen::stockFeedback(const Item& item, AddResult result)
 {
     if (result == AddResult::blocked) {
-        ui::toast(msgCtx(), item.name + QStringLiteral(": ") + say("only") + QLatin1Char(' ') + calc::qtyStr(item.stock)
-                                + QLatin1Char(' ') + item.unit + QLatin1Char(' ') + say("in stock"),
-                  true);
+        // "only -2 in stock" would read as if some were left.
+        QString left = say("only") + QLatin1Char(' ') + calc::qtyStr(item.stock) + QLatin1Char(' ') + item.unit
+                       + QLatin1Char(' ') + say("in stock");
+        if (item.stock < 0)
+            left = say("stock is already below zero") + QStringLiteral(" (\u2212") + calc::qtyStr(-item.stock) + u' '
+                   + item.unit + u')';
+        ui::toast(msgCtx(), item.name + QStringLiteral(": ") + left, true);
     } else if (result == AddResult::negative) {
         // Once per bill position and item for the life of the screen.
         const QString key = QString::number(ctl_->current()) + QLatin1Char('|') + item.id;

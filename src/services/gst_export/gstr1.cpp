@@ -84,16 +84,31 @@ bool isCdnur(const GstBook& book, const GstDoc& note)
     return value > gst_export::b2clLimit(date);
 }
 
+// Problem lines with the document each was made from, kept side by side.
+struct Problems {
+    QStringList& lines;
+    QList<ProblemDoc>& docs;
+
+    void add(const QString& line, const ProblemDoc& doc = {})
+    {
+        lines << line;
+        docs << doc;
+    }
+    void add(const QString& line, const GstDoc& d) { add(line, ProblemDoc{d.doc.id, d.doc.partyId}); }
+};
+
 // A number the portal files write otherwise (`written`, its portal number): cut, or with characters
 // dropped.
-void warnLongNumber(QStringList& warnings, const QString& number, const QString& written)
+void warnLongNumber(Problems& warnings, const GstDoc& d, const QString& written)
 {
+    const QString& number = d.doc.number;
     if (number.size() > gst_export::maxDocNumber && written == number.left(gst_export::maxDocNumber))
-        warnings << number
-                        + QStringLiteral(": number is longer than %1 characters; the portal files keep only the first %1.")
-                              .arg(gst_export::maxDocNumber);
+        warnings.add(number
+                         + QStringLiteral(": number is longer than %1 characters; the portal files keep only the first %1.")
+                               .arg(gst_export::maxDocNumber),
+                     d);
     else
-        warnings << number + QStringLiteral(": ") + gst_export::numberProblem(number);
+        warnings.add(number + QStringLiteral(": ") + gst_export::numberProblem(number), d);
 }
 
 // Documents whose numbers the portal reads as one (cut to the same 16 characters, or typed twice): the
@@ -101,26 +116,23 @@ void warnLongNumber(QStringList& warnings, const QString& number, const QString&
 class RepeatedNumbers {
 public:
     // `key`: the number's portal number key.
-    void add(const QString& number, const QString& key)
+    void add(const GstDoc& d, const QString& key)
     {
         if (key.isEmpty())
             return;
-        // A year of numbers is kept as hashes of their keys beside their text in one block, and the
-        // repeats are found once at the end: a map of texts would hold more than the return itself.
+        // A year of numbers is kept as hashes of their keys beside their text (and the document's id) in
+        // one block, and the repeats are found once at the end: a map of texts would hold more than the
+        // return itself.
         const qsizetype at = numbers_.size();
-        // Numbers are almost always ASCII: copied byte by byte without a UTF-8 text made for each.
-        if (std::all_of(number.begin(), number.end(), [](QChar c) { return c.unicode() < 0x80; })) {
-            for (const QChar c : number)
-                numbers_.append(char(c.unicode()));
-        } else {
-            numbers_ += number.toUtf8();
-        }
-        entries_.push_back(Entry{qHash(key), quint32(at), quint32(numbers_.size() - at)});
+        append(d.doc.number);
+        const qsizetype idAt = numbers_.size();
+        append(d.doc.id);
+        entries_.push_back(Entry{qHash(key), quint32(at), quint32(idAt - at), quint32(numbers_.size() - idAt)});
     }
 
     // One problem for each number whose key an earlier number had, naming the first of those, in the
-    // order of the later numbers.
-    [[nodiscard]] QStringList warnings() const
+    // order of the later numbers; each made from the later document.
+    void warnings(Problems& out) const
     {
         std::vector<quint32> order(entries_.size());
         std::iota(order.begin(), order.end(), 0);
@@ -141,21 +153,34 @@ public:
             i = end;
         }
         std::sort(repeats.begin(), repeats.end());
-        QStringList out;
         for (const auto& [later, first] : repeats)
-            out << gst_export::repeatedNumberProblem(numberAt(later), numberAt(first));
-        return out;
+            out.add(gst_export::repeatedNumberProblem(numberAt(later), numberAt(first)), ProblemDoc{.docId = idAt(later)});
     }
 
 private:
     struct Entry {
         size_t hash;
         quint32 at;
-        quint32 size;
+        quint32 size;   // of the number
+        quint32 idSize; // of the id that follows it
     };
+    void append(const QString& text)
+    {
+        // Numbers are almost always ASCII: copied byte by byte without a UTF-8 text made for each.
+        if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+            for (const QChar c : text)
+                numbers_.append(char(c.unicode()));
+        } else {
+            numbers_ += text.toUtf8();
+        }
+    }
     [[nodiscard]] QString numberAt(quint32 i) const
     {
         return QString::fromUtf8(numbers_.constData() + entries_[i].at, entries_[i].size);
+    }
+    [[nodiscard]] QString idAt(quint32 i) const
+    {
+        return QString::fromUtf8(numbers_.constData() + entries_[i].at + entries_[i].size, entries_[i].idSize);
     }
 
     std::vector<Entry> entries_;
@@ -207,7 +232,8 @@ const Nature natures[] = {
 class Gstr1Fold {
 public:
     explicit Gstr1Fold(Gstr1& r)
-        : r_(r), home_(gst_export::pad2(r.book->business.stateCode)), b2cs_(r.b2cs), noteB2cs_(noteB2csRows_)
+        : r_(r), warnings_{r.warnings, r.warningDocs}, home_(gst_export::pad2(r.book->business.stateCode)), b2cs_(r.b2cs),
+          noteB2cs_(noteB2csRows_)
     {
     }
 
@@ -222,9 +248,14 @@ public:
 
     void finish(QList<DocSeries> series)
     {
-        if (const QString p = gst_export::businessGstinProblem(r_.book->gstin()); !p.isEmpty())
+        if (const QString p = gst_export::businessGstinProblem(r_.book->gstin()); !p.isEmpty()) {
             r_.warnings.prepend(p);
-        r_.warnings << noteWarnings_ << sales_.warnings() << notes_.warnings();
+            r_.warningDocs.prepend(ProblemDoc{});
+        }
+        r_.warnings << noteLines_;
+        r_.warningDocs << noteDocs_;
+        sales_.warnings(warnings_);
+        notes_.warnings(warnings_);
         r_.net = salesNet_;
         r_.net.add(notesNet_, -1);
         for (const B2csRow& row : noteB2csRows_)
@@ -236,7 +267,8 @@ public:
             return std::abs(row.amt.txval) < 0.005 && std::abs(row.amt.tax()) < 0.005;
         });
         r_.docs = std::move(series);
-        r_.warnings << r_.hsnProblems(false);
+        for (const QString& p : r_.hsnProblems(false))
+            warnings_.add(p);
     }
 
 private:
@@ -248,13 +280,14 @@ private:
         const QString ctin = d.ctin();
         const bool registered = constants::isValidGstin(ctin);
         if (!ctin.isEmpty() && !registered)
-            r_.warnings << d.doc.number + QStringLiteral(": GSTIN \"") + ctin
-                               + QStringLiteral("\" is not valid, reported as unregistered (B2C).");
+            warnings_.add(d.doc.number + QStringLiteral(": GSTIN \"") + ctin
+                              + QStringLiteral("\" is not valid, reported as unregistered (B2C)."),
+                          d);
         if (d.pos.isEmpty())
-            r_.warnings << d.doc.number + QStringLiteral(": place of supply missing.");
+            warnings_.add(d.doc.number + QStringLiteral(": place of supply missing."), d);
         if (std::any_of(d.lines.begin(), d.lines.end(), [](const GstLine& l) { return !l.isCharge && l.hsn.isEmpty(); }))
-            r_.warnings << d.doc.number + QStringLiteral(": HSN/SAC missing on some items.");
-        numberChecks(d, r_.warnings, sales_);
+            warnings_.add(d.doc.number + QStringLiteral(": HSN/SAC missing on some items."), d);
+        numberChecks(d, warnings_, sales_);
 
         if (registered) {
             r_.b2b.push_back(keep(d));
@@ -290,33 +323,38 @@ private:
         gst_export::addHsn(noteHsnB2c_, d, -1);
     }
 
-    static void numberChecks(const GstDoc& d, QStringList& warnings, RepeatedNumbers& seen)
+    static void numberChecks(const GstDoc& d, Problems& warnings, RepeatedNumbers& seen)
     {
         const QString written = gst_export::portalNumber(d.doc.number);
         if (written != d.doc.number)
-            warnLongNumber(warnings, d.doc.number, written);
+            warnLongNumber(warnings, d, written);
         if (!d.doc.charges.isEmpty())
             for (const QString& charge : gst_export::chargesWithoutHsn(d))
-                warnings << gst_export::chargeHsnProblem(d.doc.number, charge);
+                warnings.add(gst_export::chargeHsnProblem(d.doc.number, charge), d);
         // A code stored before codes were checked, or brought back by a restore.
         QStringList badCodes;
         for (const GstLine& l : d.lines)
             if (!l.hsn.isEmpty() && !checks::isHsnCode(l.hsn) && !badCodes.contains(l.hsn))
                 badCodes << l.hsn;
         for (const QString& code : badCodes)
-            warnings << d.doc.number + QStringLiteral(": HSN/SAC \"") + code
-                            + QStringLiteral("\" is not 2 to 8 digits; the portal refuses the file");
-        seen.add(d.doc.number, written.toUpper());
+            warnings.add(d.doc.number + QStringLiteral(": HSN/SAC \"") + code
+                             + QStringLiteral("\" is not 2 to 8 digits; the portal refuses the file"),
+                         d);
+        seen.add(d, written.toUpper());
     }
 
     Gstr1& r_;
+    Problems warnings_;
     QString home_;
     B2csTable b2cs_;
     QList<B2csRow> noteB2csRows_;
     B2csTable noteB2cs_;
     HsnTable noteHsnB2b_;
     HsnTable noteHsnB2c_;
-    QStringList noteWarnings_;
+    // The credit notes' problems, listed after the sales'.
+    QStringList noteLines_;
+    QList<ProblemDoc> noteDocs_;
+    Problems noteWarnings_{noteLines_, noteDocs_};
     TaxAmt salesNet_;
     TaxAmt notesNet_;
     RepeatedNumbers sales_;
@@ -366,14 +404,39 @@ QStringList Gstr1::hsnProblems(bool splitHsn) const
     return out;
 }
 
+namespace {
+
+// The warnings for the file written with or without the HSN table split, each with its document: the
+// rows of the table as one give way to those of its two parts, which name no document.
+std::pair<QStringList, QList<ProblemDoc>> problemsFor(const Gstr1& g, bool splitHsn)
+{
+    std::pair<QStringList, QList<ProblemDoc>> out{g.warnings, g.warningDocs};
+    if (!splitHsn)
+        return out;
+    auto& [lines, docs] = out;
+    for (const QString& p : g.hsnProblems(false))
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            if (lines[i] == p && docs.value(i).docId.isEmpty()) {
+                lines.removeAt(i);
+                docs.removeAt(i);
+                break;
+            }
+    Problems added{lines, docs};
+    for (const QString& p : g.hsnProblems(true))
+        added.add(p);
+    return out;
+}
+
+} // namespace
+
 QStringList Gstr1::warningsFor(bool splitHsn) const
 {
-    if (!splitHsn)
-        return warnings;
-    QStringList out = warnings;
-    for (const QString& p : hsnProblems(false))
-        out.removeOne(p);
-    return out << hsnProblems(true);
+    return problemsFor(*this, splitHsn).first;
+}
+
+QList<ProblemDoc> Gstr1::warningDocsFor(bool splitHsn) const
+{
+    return problemsFor(*this, splitHsn).second;
 }
 
 namespace gst_export {

@@ -11,6 +11,7 @@
 #include <QStringView>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class Repo;
@@ -70,6 +71,15 @@ private:
 
 size_t qHash(const HsnTable::Key& key, size_t seed = 0) noexcept;
 
+// The document a problem line was made from, so that the line leads to that document whatever number it
+// shows (an invoice and a credit note can both be "1"): empty for a line about the business or a row
+// of the HSN table.
+struct ProblemDoc {
+    QString docId{};
+    std::optional<QString> partyId{};
+    friend bool operator==(const ProblemDoc&, const ProblemDoc&) = default;
+};
+
 // GSTR-1, the return of outward supplies: the sales and sale returns of a period sorted into the
 // return's tables, with warnings about data the portal rejects. The tables point into the book it
 // holds (buildGstr1) or into the documents it kept (gstr1Of), so they stay valid as long as the return
@@ -90,6 +100,7 @@ struct Gstr1 {
     HsnTable hsnB2c{};                    // HSN rows of every other sale and sale return
     QList<DocSeries> docs{};              // documents issued
     QStringList warnings{};               // in English, one per problem, naming the document
+    QList<ProblemDoc> warningDocs{};      // per warning, the document it was made from
 
     // The HSN rows of both sides merged and sorted (mergeHsn).
     [[nodiscard]] QList<HsnRow> hsnAll() const;
@@ -99,6 +110,8 @@ struct Gstr1 {
     // `warnings`, which name the rows of the HSN table as one, with those of the table split when
     // `splitHsn` is set: what the file written with that switch needs mended.
     [[nodiscard]] QStringList warningsFor(bool splitHsn) const;
+    // Per line of warningsFor with the same switch, the document it was made from.
+    [[nodiscard]] QList<ProblemDoc> warningDocsFor(bool splitHsn) const;
     TaxAmt net{};                         // every sale's totals less every sale return's
 
     // Every sale's totals less every sale return's, whatever table they fell into.

@@ -106,7 +106,7 @@ private:
                         if (discard && self)
                             self->leave_();
                     },
-                    {.danger = true, .message = i18n::tr(QStringLiteral("What you typed on this page will be lost."))});
+                    {.danger = true, .message = i18n::tr(QStringLiteral("The changes on this page will be lost."))});
     }
 
     QWidget* page_;

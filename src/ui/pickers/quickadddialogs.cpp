@@ -267,7 +267,7 @@ Overlay* quickAddParty(QWidget* context, AppState& state, const QString& name, c
     if (phone->lineEdit())
         phone->lineEdit()->setInputMethodHints(Qt::ImhDialableCharactersOnly);
     d.form->addWidget(phone);
-    auto* gstin = new AppField(QStringLiteral("GSTIN (optional)"),
+    auto* gstin = new AppField(i18n::tr(QStringLiteral("GSTIN (optional)")),
                                {.validator = quickadd::gstinError, .capitals = AppField::Capitals::characters});
     gstin->setObjectName(QStringLiteral("quick_gstin"));
     d.form->addWidget(gstin);

@@ -4,6 +4,7 @@
 
 #include "core/brand_info.h"
 #include "core/calc.h"
+#include "core/i18n.h"
 #include "features/docs/doc_common.h"
 #include "ui/theme.h"
 
@@ -234,6 +235,11 @@ TEST(DocCommon, StockRulesByType)
     EXPECT_FALSE(beyondStock(4.0001, 4));
     EXPECT_TRUE(beyondStock(4.0002, 4));
     EXPECT_EQ(stockWarningText(4, QStringLiteral("PCS")), QStringLiteral("Only 4 PCS in stock"));
+    // Already below zero: no "Only -2 PCS in stock", as if some were left.
+    EXPECT_EQ(stockWarningText(-2, QStringLiteral("PCS")), QStringLiteral("Stock is already below zero (\u22122 PCS)"));
+    i18n::setCurrentLang(QStringLiteral("hi"));
+    EXPECT_EQ(stockWarningText(-2, QStringLiteral("PCS")), QStringLiteral("स्टॉक पहले से शून्य से कम है (\u22122 PCS)"));
+    i18n::setCurrentLang(QStringLiteral("en"));
 }
 
 TEST(DocCommon, SerialsSplitOnEverySeparatorTrimmedWithoutRepeats)

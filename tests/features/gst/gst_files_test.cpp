@@ -17,6 +17,7 @@
 #include "ui/controls/emptystate.h"
 #include "ui/controls/kpicard.h"
 #include "ui/dialogs.h"
+#include "ui/route.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -323,13 +324,30 @@ TEST(PortalProblems, EachProblemLeadsToWhereItIsFixed)
              {"Party GSTIN \"27X\" is not valid, sent as URP.", party, "/parties/p1/edit"},
              {"Business pincode missing.", party, "/settings/business"},
              {"Vehicle no. and transporter ID missing (Part-B must be filled on the portal).", party, "/doc/d1/edit"},
-             {"HSN missing for \"Rice\".", party, "/doc/d1/edit"},
+             // On the bill, the focus starts where the problem is mended.
+             {"HSN missing for \"Rice\".", party, "/doc/d1/edit?focus=line_hsn"},
+             {"HSN/SAC missing on some items.", party, "/doc/d1/edit?focus=line_hsn"},
+             {"Freight has no HSN/SAC code; the portal refuses the file", party,
+              "/doc/d1/edit?focus=charge_hsn&charge=Freight"},
              // A walk-in bill's party details are the bill's own.
-             {"Party pincode missing.", std::nullopt, "/doc/d1/edit"},
+             {"Party pincode missing.", std::nullopt, "/doc/d1/edit?focus=party"},
          }) {
         SCOPED_TRACE(c.problem);
         EXPECT_EQ(gst_problems::fixLocation(QString::fromUtf8(c.problem), QStringLiteral("d1"), c.party),
                   QString::fromLatin1(c.location));
+    }
+    // A charge's name comes back from the route as it was typed, whatever it holds.
+    for (const QString& name : {QStringLiteral("Packing & forwarding"), QStringLiteral("Loading 50% + cess=2"),
+                               QStringLiteral("भाड़ा #1")}) {
+        SCOPED_TRACE(name.toStdString());
+        const QString location =
+            gst_problems::fixLocation(name + QStringLiteral(" has no HSN/SAC code; the portal refuses the file"),
+                                      QStringLiteral("d1"), party);
+        RouteMatch match;
+        std::tie(match.path, match.query) = routing::splitLocation(location);
+        EXPECT_EQ(match.path, QStringLiteral("/doc/d1/edit"));
+        EXPECT_EQ(match.queryValue(QStringLiteral("focus")), QStringLiteral("charge_hsn"));
+        EXPECT_EQ(match.queryValue(QStringLiteral("charge")), name);
     }
 }
 

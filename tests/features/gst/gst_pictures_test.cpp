@@ -260,4 +260,53 @@ TEST(GstPictures, ProblemsOfAReturnWithoutGstin)
     });
 }
 
+// The bill that a problem line of GSTR-1 opens, with the focus on what mends the problem: the code of
+// a charge, the line without a code, the party of a walk-in bill.
+TEST(GstPictures, BillOpenedFromAProblemLine)
+{
+    eachLook([](const QString& lang, int mode, int width, const QString& suffix) {
+        AppFixture app({.themeMode = mode, .lang = lang});
+        app.state->setClock([] { return now; });
+        const QString id = app.repo->createBusiness(Business{.name = QStringLiteral("Konkan Spices & Traders"),
+                                                             .gstin = QStringLiteral("27AAPFU0939F1ZV"),
+                                                             .gstType = QStringLiteral("regular"),
+                                                             .stateCode = QStringLiteral("27")});
+        app.state->businessId().select(id);
+        Doc bill(id, DocType::sale);
+        bill.date = QDate(2025, 5, 6).startOfDay();
+        bill.lines = {DocLine{.name = QStringLiteral("Turmeric powder"), .hsn = QStringLiteral("0910"), .qty = 20,
+                              .unit = QStringLiteral("KGS"), .rate = 180, .taxRate = 5},
+                      DocLine{.name = QStringLiteral("Garam masala"), .qty = 3, .unit = QStringLiteral("KGS"), .rate = 120,
+                              .taxRate = 5}};
+        bill.charges = {Charge{.name = QStringLiteral("Packing"), .amount = 40, .taxRate = 18, .hsn = QStringLiteral("9985")},
+                        Charge{.name = QStringLiteral("Freight"), .amount = 250, .taxRate = 18}};
+        app.repo->saveDoc(bill);
+        Doc walkIn(id, DocType::sale);
+        walkIn.date = QDate(2025, 5, 7).startOfDay();
+        walkIn.partyName = QStringLiteral("Kiran Stores");
+        walkIn.partyGstin = QStringLiteral("27KIRAN");
+        walkIn.lines = {bill.lines.first()};
+        app.repo->saveDoc(walkIn);
+        gst_period::gstPeriodProvider(*app.state).set(GstPeriod::month(now.date()));
+        app.open(width, QStringLiteral("/gst/gstr1"), 860);
+        auto* page = dynamic_cast<GstPage*>(app.page());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([page] { return !page->busy() && !page->view().panel.tables.isEmpty(); }, 20000));
+        const GstReportView view = page->view();
+        for (qsizetype i = 0; i < view.warnings.size(); ++i) {
+            const QString& target = view.fixAt.value(i);
+            const qsizetype focus = target.indexOf(QStringLiteral("focus="));
+            if (focus < 0)
+                continue;
+            app.router->push(target);
+            AppFixture::settle();
+            AppFixture::settle();
+            const QString what = target.mid(focus + 6).section(u'&', 0, 0).replace(u'_', u'-');
+            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("gst-problem-opens-%1-%2").arg(what, suffix)));
+            app.router->pop();
+            AppFixture::settle();
+        }
+    });
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include "ui/controls/segmentedbutton.h"
 #include "ui/controls/simpletable.h"
 #include "ui/dialogs.h"
+#include "ui/route.h"
 #include "ui/router.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -288,9 +290,10 @@ TEST(Gstr1ScreenTest, EachProblemLineOpensItsPlace)
     const Case cases[] = {
         {gstinNumber + QStringLiteral(": GSTIN \"27KIRAN\" is not valid, reported as unregistered (B2C)."),
          QStringLiteral("/parties/") + buyer + QStringLiteral("/edit")},
-        {hsnNumber + QStringLiteral(": HSN/SAC missing on some items."), QStringLiteral("/doc/") + hsnBill + QStringLiteral("/edit")},
+        {hsnNumber + QStringLiteral(": HSN/SAC missing on some items."),
+         QStringLiteral("/doc/") + hsnBill + QStringLiteral("/edit?focus=line_hsn")},
         {hsnNumber + QStringLiteral(": Freight has no HSN/SAC code; the portal refuses the file"),
-         QStringLiteral("/doc/") + hsnBill + QStringLiteral("/edit")},
+         QStringLiteral("/doc/") + hsnBill + QStringLiteral("/edit?focus=charge_hsn&charge=Freight")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line.toStdString());
@@ -378,6 +381,102 @@ TEST(Gstr1ScreenTest, FirstTabMarksAProblemLineAndEnterOpensIt)
         EXPECT_EQ(lines->selectedText(), first);
         QTest::keyClick(lines, Qt::Key_Backtab, Qt::ShiftModifier);
         EXPECT_NE(QApplication::focusWidget(), lines) << "Shift+Tab before the first line leaves the card";
+    }
+}
+
+// Clicks the link of the warnings card whose target is `href`, found where the pointer over the lines
+// says it hovers that link.
+bool clickLink(QLabel* lines, const QString& href)
+{
+    QString hovered;
+    const QMetaObject::Connection watch =
+        QObject::connect(lines, &QLabel::linkHovered, lines, [&hovered](const QString& link) { hovered = link; });
+    bool clicked = false;
+    for (int y = 2; y < lines->height() && !clicked; y += 4) {
+        for (int x = 2; x < lines->width() && !clicked; x += 6) {
+            QTest::mouseMove(lines, QPoint(x, y));
+            if (hovered == href) {
+                QTest::mouseClick(lines, Qt::LeftButton, Qt::NoModifier, QPoint(x, y));
+                clicked = true;
+            }
+        }
+    }
+    QObject::disconnect(watch);
+    return clicked;
+}
+
+// Each line leads to the document it was made from, on the field that mends it: with both number
+// prefixes empty an invoice and a credit note are both "1", and the charge of each without a code
+// opens that document with that charge's code field focused.
+TEST(Gstr1ScreenTest, AnInvoiceAndACreditNoteOfOneNumberEachOpenTheirOwn)
+{
+    GstApp s(QDateTime(QDate(2025, 5, 10), QTime(10, 0)));
+    JsonMap prefixes;
+    prefixes.insert(QStringLiteral("prefix_sale"), QString());
+    prefixes.insert(QStringLiteral("prefix_sale_return"), QString());
+    s.app.repo->updateSettings(s.bizId, prefixes);
+    Doc invoice(s.bizId, DocType::sale);
+    invoice.date = QDate(2025, 4, 4).startOfDay();
+    invoice.lines = {GstApp::line(1000, 18)};
+    invoice.charges = {Charge{.name = QStringLiteral("Freight"), .amount = 100, .taxRate = 18}};
+    const QString invoiceId = s.app.repo->saveDoc(invoice);
+    Doc note(s.bizId, DocType::saleReturn);
+    note.date = QDate(2025, 4, 8).startOfDay();
+    note.refDocId = invoiceId;
+    note.lines = {GstApp::line(500, 18)};
+    note.charges = {Charge{.name = QStringLiteral("Handling"), .amount = 20, .taxRate = 18, .hsn = QStringLiteral("9965")},
+                    Charge{.name = QStringLiteral("Pickup"), .amount = 50, .taxRate = 18}};
+    const QString noteId = s.app.repo->saveDoc(note);
+    ASSERT_EQ(s.app.repo->doc(invoiceId)->number, QStringLiteral("1"));
+    ASSERT_EQ(s.app.repo->doc(noteId)->number, QStringLiteral("1"));
+
+    struct Case {
+        QString line;
+        QString docId;
+        int charge; // the row of the charge whose code is focused
+    };
+    const Case cases[] = {
+        {QStringLiteral("1: Freight has no HSN/SAC code; the portal refuses the file"), invoiceId, 0},
+        {QStringLiteral("1: Pickup has no HSN/SAC code; the portal refuses the file"), noteId, 1},
+    };
+    for (int width : {900, 500}) {
+        s.app.open(width, QStringLiteral("/gst/gstr1"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.line).arg(width).toStdString());
+            auto* page = dynamic_cast<GstPage*>(s.app.page());
+            ASSERT_NE(page, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && !page->view().warnings.isEmpty(); }, 10000));
+            auto* lines = page->findChild<QLabel*>(QStringLiteral("gst_warnings_lines"));
+            ASSERT_NE(lines, nullptr);
+            QString href;
+            for (const auto& [link, text] : linksOf(lines))
+                if (text == c.line.toHtmlEscaped())
+                    href = link;
+            ASSERT_FALSE(href.isEmpty()) << lines->text().toStdString();
+            ASSERT_TRUE(clickLink(lines, href));
+            AppFixture::settle();
+            QWidget* editor = s.app.page();
+            ASSERT_NE(editor, nullptr);
+            EXPECT_EQ(editor->objectName(), QStringLiteral("doc_editor"));
+            EXPECT_EQ(routing::splitLocation(s.app.router->location()).first,
+                      QStringLiteral("/doc/") + c.docId + QStringLiteral("/edit"));
+            const QList<QWidget*> rows = editor->findChildren<QWidget*>(QStringLiteral("charge_row"));
+            ASSERT_GT(rows.size(), c.charge);
+            QWidget* code = rows[c.charge]->findChild<QWidget*>(QStringLiteral("charge_hsn"));
+            ASSERT_NE(code, nullptr);
+            // The window's focus (the offscreen platform may leave the window itself inactive).
+            EXPECT_EQ(code->window()->focusWidget(), code);
+            // In view, where the owner types the code at once.
+            QWidget* viewport = code->parentWidget();
+            while (viewport && !qobject_cast<QScrollArea*>(viewport->parentWidget()))
+                viewport = viewport->parentWidget();
+            ASSERT_NE(viewport, nullptr);
+            EXPECT_TRUE(viewport->rect().contains(QRect(code->mapTo(viewport, QPoint(0, 0)), code->size())));
+            QTest::keyClicks(code->window()->focusWidget(), QStringLiteral("9965"));
+            EXPECT_EQ(static_cast<QLineEdit*>(code)->text(), QStringLiteral("9965"));
+            s.app.router->pop();
+            AppFixture::settle();
+        }
     }
 }
 

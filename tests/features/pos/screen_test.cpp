@@ -247,6 +247,14 @@ TEST_F(PosScreenBehaviour, NegativeStockWarnsOncePerBillAndItem)
     s->addItem(oil);
     EXPECT_EQ(toastText(), QStringLiteral("Oil: only 1 PCS in stock"));
     EXPECT_EQ(cart().lines[0].qty, 2);
+    clearToasts();
+
+    // An item already below zero says so, rather than "only -2 PCS in stock".
+    const Item ghee = stocked(Item{.name = QStringLiteral("Ghee"), .salePrice = 600}, 0);
+    app.repo->adjustStock(bizId, ghee.id, std::nullopt, QDate::currentDate(), std::nullopt, -2, QStringLiteral("spilt"));
+    settle();
+    s->addItem(*app.repo->item(ghee.id));
+    EXPECT_EQ(toastText(), QStringLiteral("Ghee: stock is already below zero (\u22122 PCS)"));
 }
 
 TEST_F(PosScreenBehaviour, StockWrittenElsewhereRefreshesTheBillInPlace)

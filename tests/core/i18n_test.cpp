@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2143);
-    EXPECT_EQ(distinct.size(), 1910);
+    EXPECT_EQ(entryCount, 2147);
+    EXPECT_EQ(distinct.size(), 1914);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

@@ -1485,6 +1485,22 @@ namespace {
 thread_local const std::function<void(int)>* tableProgress = nullptr;
 } // namespace
 
+bool db::writeLockHeld(const QString& path)
+{
+    if (!QFileInfo::exists(path))
+        return false;
+    // A connection of its own without a busy handler: a held lock answers SQLITE_BUSY at once.
+    sqlite3* raw = nullptr;
+    const int opened = sqlite3_open_v2(path.toUtf8().constData(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    const auto close = qScopeGuard([&raw] { sqlite3_close_v2(raw); });
+    if (opened != SQLITE_OK)
+        return false;
+    const int begun = sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (begun == SQLITE_OK)
+        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+    return (begun & 0xff) == SQLITE_BUSY;
+}
+
 db::LongWrite::LongWrite()
 {
     ++longWrites;

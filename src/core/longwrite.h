@@ -17,6 +17,12 @@ constexpr int busyCode = 5;
 // db::isBackupTemporary); a copy still being made, here or by another copy of the app, stays.
 void removeStaleCopies(const QString& folder);
 
+// Whether another connection holds the write lock of the database file at path at this moment (a
+// restore or an import of another copy of the app, or a save under way), answered at once without
+// waiting: for start-up, which waits for such a write without freezing the window. A missing file, or
+// one that does not open, counts as free: opening it says what is wrong.
+[[nodiscard]] bool writeLockHeld(const QString& path);
+
 // Marks, for as long as it lives, a write that may hold the file's write lock longer than the busy
 // timeout on a connection of this process: the process's other connections then wait for it to end
 // instead of failing with SQLITE_BUSY, so the application's own saves go in after it, whole.

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QMainWindow>
 #include <QScreen>
+#include <QTimer>
 
 int main(int argc, char* argv[])
 {
@@ -32,17 +33,24 @@ int main(int argc, char* argv[])
     options.tidyBackups = [folders = services.folders.get()] {
         backup::removeLeftovers(backup::backupDir(folders->appSupport()));
     };
+    // Another copy of the app restoring or importing keeps this one waiting with the window shown and
+    // alive; the message box of a failure runs inside the event loop, which then ends.
+    AppStarter starter(services, features::appRoutes(), std::move(options));
     std::unique_ptr<AppSession> session;
-    try {
-        session = startApp(services, features::appRoutes(), std::move(options));
-    } catch (const StartupError& e) {
-        showStartupFailure(e.message());
-        return 1;
-    } catch (const std::exception& e) {
-        showStartupFailure(QString::fromUtf8(e.what()));
-        return 1;
-    }
-    window.setCentralWidget(session->rootView());
-    window.show();
+    QObject::connect(&starter, &AppStarter::waiting, &window, [&window](QWidget* view) {
+        window.setCentralWidget(view);
+        window.show();
+    });
+    QObject::connect(&starter, &AppStarter::started, &window, [&] {
+        session = starter.takeSession();
+        window.setCentralWidget(session->rootView());
+        window.show();
+    });
+    QObject::connect(&starter, &AppStarter::failed, &window, [&window](const QString& reason) {
+        window.hide();
+        showStartupFailure(reason);
+        QCoreApplication::exit(1);
+    });
+    QTimer::singleShot(0, &starter, &AppStarter::start);
     return QApplication::exec();
 }

@@ -2,13 +2,17 @@
 
 #include "core/db.h"
 #include "core/i18n.h"
+#include "core/longwrite.h"
 #include "data/repo.h"
 #include "platform/platform.h"
 #include "services/files.h"
+#include "state/appprefs.h"
 #include "state/appstate.h"
 #include "state/businesssource.h"
+#include "ui/controls/emptystate.h"
 #include "ui/kestruneapp.h"
 #include "ui/router.h"
+#include "ui/theme.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -16,6 +20,7 @@
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QtDebug>
 
 #include <atomic>
@@ -50,6 +55,26 @@ QString storageProblem(const QString& path, StorageFault fault)
     return {};
 }
 
+// Whether a failure is a write lock that another connection held past the busy timeout.
+bool isBusy(const std::exception& e)
+{
+    const auto* dbError = dynamic_cast<const DbError*>(&e);
+    return dbError && (dbError->code() & 0xff) == db::busyCode;
+}
+
+// A lock held that long at start-up is another copy of the app restoring or importing, not a save of
+// this one: the database layer's words for it would tell of a save that failed.
+QString dataBusyText()
+{
+    return i18n::tr(
+        QStringLiteral("Another window is restoring or importing data. Start Kestrune again once it has finished."));
+}
+
+[[noreturn]] void throwDataBusy()
+{
+    throw DataBusyError(dataBusyText());
+}
+
 // Opens the database and proves that it takes a write, so that a read-only file, a read-only folder
 // or a full disk stops start-up with its cause instead of failing the user's first save.
 std::unique_ptr<Db> openWritable(const QString& requested)
@@ -62,6 +87,8 @@ std::unique_ptr<Db> openWritable(const QString& requested)
         db = Db::open(path);
         db->checkWritable();
     } catch (const std::exception& e) {
+        if (isBusy(e))
+            throwDataBusy();
         if (!path.isEmpty())
             if (const QString problem = storageProblem(path, Db::storageFault(path)); !problem.isEmpty())
                 throw StartupError(problem);
@@ -176,7 +203,14 @@ std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable ro
 
     s->db_ = openWritable(options.dbPath);
 
-    s->repo_ = std::make_unique<Repo>(*s->db_);
+    try {
+        s->repo_ = std::make_unique<Repo>(*s->db_);
+    } catch (const std::exception& e) {
+        // Readying the file writes its indexes when they are missing, which waits for the lock too.
+        if (isBusy(e))
+            throwDataBusy();
+        throw;
+    }
     s->businesses_ = options.businessSource ? options.businessSource(*s->repo_)
                                             : std::make_unique<RepoBusinessSource>(*s->repo_);
     s->state_ = std::make_unique<AppState>(*s->db_, *services.prefs, *s->businesses_, s->repo_.get());
@@ -233,9 +267,93 @@ std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable ro
     return s;
 }
 
+DataWaitView::DataWaitView(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dataWaitView"));
+    setAutoFillBackground(true);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(new EmptyState(
+        Icon::history, i18n::tr(QStringLiteral("Another window is restoring or importing data")),
+        {.message = i18n::tr(QStringLiteral("Kestrune will open when it has finished."))}));
+    // Moving, so that the wait does not look like a window that hangs.
+    auto* bar = new QProgressBar;
+    bar->setObjectName(QStringLiteral("dataWaitProgress"));
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(200, 4);
+    column->addWidget(bar, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+// How often a waiting start-up looks whether the other copy has let go of the data.
+constexpr int dataPollMs = 200;
+
+AppStarter::AppStarter(platform::Services& services, RouteTable routes, StartOptions options, QObject* parent)
+    : QObject(parent), services_(services), routes_(std::move(routes)), options_(std::move(options))
+{
+    poll_.setInterval(dataPollMs);
+    connect(&poll_, &QTimer::timeout, this, &AppStarter::check_);
+}
+
+AppStarter::~AppStarter()
+{
+    if (waitView_ && !waitView_->parent())
+        delete waitView_;
+}
+
+void AppStarter::start()
+{
+    tryStart_();
+}
+
+void AppStarter::tryStart_()
+{
+    try {
+        session_ = startApp(services_, routes_, options_);
+    } catch (const DataBusyError& e) {
+        if (!waitView_) {
+            dbPath_ = options_.dbPath.isEmpty() ? Db::defaultPath() : options_.dbPath;
+            // The wait speaks the owner's language and wears their theme, before any screen exists.
+            const AppPrefs prefs = AppPrefs::read(*services_.prefs);
+            i18n::setCurrentLang(prefs.lang);
+            theme::applyMode(static_cast<theme::Mode>(prefs.themeMode), prefs.textScale);
+            waited_.start();
+            waitView_ = new DataWaitView;
+            poll_.start();
+            Q_EMIT waiting(waitView_);
+        } else if (waited_.elapsed() >= options_.dataWaitLimit.count()) {
+            poll_.stop();
+            Q_EMIT failed(e.message());
+        }
+        return;
+    } catch (const std::exception& e) {
+        poll_.stop();
+        Q_EMIT failed(reasonOf(e));
+        return;
+    }
+    poll_.stop();
+    Q_EMIT started();
+}
+
+void AppStarter::check_()
+{
+    if (!db::writeLockHeld(dbPath_)) {
+        tryStart_();
+        return;
+    }
+    if (waited_.elapsed() >= options_.dataWaitLimit.count()) {
+        poll_.stop();
+        Q_EMIT failed(dataBusyText());
+    }
+}
+
 void showStartupFailure(const QString& reason)
 {
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Kestrune by Ombrevale"),
-                    QStringLiteral("Kestrune could not start.\n\n") + reason, QMessageBox::Ok);
+                    i18n::tr(QStringLiteral("Kestrune could not start.")) + QStringLiteral("\n\n") + reason,
+                    QMessageBox::Ok);
     box.exec();
 }

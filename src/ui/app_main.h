@@ -4,10 +4,14 @@
 #include "ui/kestruneapp.h"
 #include "ui/route.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
+#include <QTimer>
+#include <QWidget>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -32,6 +36,13 @@ public:
     using AppError::AppError;
 };
 
+// Start-up found the data held by another copy of the app (restoring a backup or importing) for
+// longer than a save waits. Nothing was written; AppStarter waits for it, startApp alone ends with it.
+class DataBusyError : public StartupError {
+public:
+    using StartupError::StartupError;
+};
+
 // What start-up can be given besides the host's services.
 struct StartOptions {
     // The database file; empty means Db::defaultPath().
@@ -49,6 +60,8 @@ struct StartOptions {
     // The size the host will give the root view. When valid the view takes it before the first screen
     // is built, so that the screen and the navigation are laid out once, for that width.
     QSize viewSize;
+    // How long AppStarter waits for another copy's restore or import before it gives up.
+    std::chrono::milliseconds dataWaitLimit = std::chrono::minutes(1);
 };
 
 // One run of the application: the open database, the state container, the router and the root view,
@@ -100,9 +113,56 @@ private:
 // file service on the host's services, runs each
 // business's recurring documents (a failing business is skipped), arranges the automatic backup to run
 // off the UI thread after the first frame, and builds the root view at "/" (which the redirects may turn into "/lock" or "/onboarding").
-// Throws StartupError naming the step that failed.
+// Throws StartupError naming the step that failed; DataBusyError when another copy of the app holds the
+// data (restoring or importing) past the wait of a save.
 [[nodiscard]] std::unique_ptr<AppSession> startApp(platform::Services& services, RouteTable routes,
                                                    StartOptions options = {});
+
+// What the window shows while start-up waits for another copy of the app to finish restoring or
+// importing: what it waits for, and that the app opens by itself.
+class DataWaitView : public QWidget {
+    Q_OBJECT
+public:
+    explicit DataWaitView(QWidget* parent = nullptr);
+};
+
+// Runs startApp for the host without freezing the window behind another copy of the app. When that
+// copy holds the data past a save's wait (restoring a backup, importing), start-up shows a DataWaitView,
+// checks the data a few times a second from the event loop, and starts once it is free; when it is
+// still held after StartOptions::dataWaitLimit, start-up fails saying so. Any other failure of startApp
+// ends start-up as it comes.
+class AppStarter : public QObject {
+    Q_OBJECT
+public:
+    AppStarter(platform::Services& services, RouteTable routes, StartOptions options, QObject* parent = nullptr);
+    ~AppStarter() override;
+
+    // The first try, at once: it waits for the data as a save does. The outcome comes through the
+    // signals, from within start() or later from the event loop.
+    void start();
+    // The session that started() announced; null before, and once taken.
+    [[nodiscard]] std::unique_ptr<AppSession> takeSession() { return std::move(session_); }
+
+Q_SIGNALS:
+    // Start-up waits: the host shows view until started() or failed(). The view is deleted with the
+    // starter unless the host has given it a parent.
+    void waiting(QWidget* view);
+    void started();
+    void failed(const QString& reason);
+
+private:
+    void tryStart_();
+    void check_();
+
+    platform::Services& services_;
+    RouteTable routes_;
+    StartOptions options_;
+    std::unique_ptr<AppSession> session_;
+    QString dbPath_;
+    QTimer poll_;
+    QElapsedTimer waited_;
+    QPointer<QWidget> waitView_;
+};
 
 // Tells the user that start-up failed and why, in a message box; for the host, before the event loop.
 void showStartupFailure(const QString& reason);

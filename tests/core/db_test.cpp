@@ -1195,6 +1195,38 @@ TEST(DbLocks, ASaveThatWaitedTooLongSaysSoAndSavesNothing)
     i18n::setCurrentLang(QStringLiteral("en"));
 }
 
+// Start-up asks whether another copy holds the data without waiting for it: held while another
+// connection's transaction has the write lock, free before and after, and free for a file not there.
+TEST(DbLocks, TheWriteLockIsSeenHeldOnlyWhileAnotherConnectionHoldsIt)
+{
+    const testenv::TempDir dir;
+    const QString path = dir.file(QStringLiteral("shop.db"));
+    EXPECT_FALSE(db::writeLockHeld(path));
+    EXPECT_FALSE(QFileInfo::exists(path)); // asking creates nothing
+    (void)Db::open(path);
+    RawDb other(path);
+    struct Step {
+        const char* name;
+        const char* sql; // run by the other connection first
+        bool held;
+    };
+    const std::vector<Step> steps{
+        {"nobody writing", nullptr, false},
+        {"a read under way", "BEGIN; SELECT COUNT(*) FROM units;", false},
+        {"a restore's transaction", "COMMIT; BEGIN IMMEDIATE;", true},
+        {"a write in it", "INSERT INTO units (id, business_id, name, created_at, updated_at) VALUES ('u', 'b', 'Box', 'x', 'x');", true},
+        {"committed", "COMMIT;", false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        if (step.sql)
+            other.exec(step.sql);
+        EXPECT_EQ(db::writeLockHeld(path), step.held);
+    }
+    auto app = Db::open(path);
+    EXPECT_EQ(app->scalar(QStringLiteral("SELECT COUNT(*) FROM units")).toInt(), 1); // the probe wrote nothing
+}
+
 // A restore or a large import holds the write lock longer than the busy timeout; a save the app makes
 // meanwhile on its own connection waits for it and then goes in, rather than failing as "locked".
 TEST(DbLongWrite, OtherConnectionsWaitPastTheBusyTimeout)

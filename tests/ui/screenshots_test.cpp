@@ -1,8 +1,11 @@
 #include "shellfixture.h"
 
+#include "core/i18n.h"
+#include "ui/app_main.h"
 #include "ui/dialogs.h"
 #include "ui/filesheet.h"
 #include "ui/shell.h"
+#include "ui/theme.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -65,6 +68,26 @@ TEST(Screenshots, ShellAndControlsAtThreeWidthsInBothThemes)
         app.router->go("/items");
         shoot(app.window.get(), QStringLiteral("rail-800-items-%1").arg(look));
     }
+}
+
+// What a copy started during another copy's restore shows while it waits.
+TEST(Screenshots, TheWaitForAnotherWindowsRestore)
+{
+    theme::installFonts();
+    for (int mode : {1, 2}) {
+        theme::applyMode(static_cast<theme::Mode>(mode));
+        for (const char* lang : {"en", "hi"}) {
+            i18n::setCurrentLang(QString::fromUtf8(lang));
+            DataWaitView view;
+            for (int width : {500, 900, 1200}) {
+                view.resize(width, 700);
+                view.show();
+                shoot(&view, QStringLiteral("data-wait-%1-%2-%3").arg(width).arg(QLatin1String(mode == 1 ? "light" : "dark"), QLatin1String(lang)));
+            }
+        }
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
+    theme::applyMode(theme::Mode::light);
 }
 
 } // namespace

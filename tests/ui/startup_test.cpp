@@ -18,8 +18,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -27,6 +30,10 @@
 #include <QThread>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -438,4 +445,128 @@ TEST_F(StartupTest, ADatabaseThatCannotBeWrittenStopsStartUpNamingTheCause)
                   .arg(QFileInfo(path).absolutePath()));
     QFile::remove(disk.file(QStringLiteral("filler")));
     EXPECT_EQ(startAt(path), QString());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Another copy of the app holding the data
+
+namespace {
+
+// The other copy of the app for StartupTest.ACopyStartedDuringAnotherCopysRestoreWaitsThenOpensOrSaysSo:
+// it holds the write lock as a restore does (one transaction begun at once, the restored business
+// written in it), says "holding", and commits once a line comes on its input.
+TEST(StartupOtherCopy, HoldsTheDataUntilTold)
+{
+    const QString path = qEnvironmentVariable("KESTRUNE_HOLD_DB");
+    if (path.isEmpty())
+        GTEST_SKIP() << "run by StartupTest.ACopyStartedDuringAnotherCopysRestoreWaitsThenOpensOrSaysSo";
+    auto db = Db::open(path);
+    db->tx([&] {
+        Repo(*db).createBusiness(Business{.name = QStringLiteral("Restored Traders")});
+        std::printf("holding\n");
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line);
+    });
+}
+
+} // namespace
+
+// A copy started while another copy restores (or imports) waits for it with the window alive, saying
+// what it waits for, and opens on the restored data once it ends; held past the limit, it says that
+// another window is restoring or importing, never that a save failed.
+TEST_F(StartupTest, ACopyStartedDuringAnotherCopysRestoreWaitsThenOpensOrSaysSo)
+{
+    struct Case {
+        const char* name;
+        const char* lang;
+        std::chrono::milliseconds limit;
+        bool released; // the other copy finishes while this one waits
+        const char* title;
+        const char* message;
+        const char* failure; // when not released
+    };
+    const std::vector<Case> cases{
+        {"finishes within the minute, in Hindi", "hi", std::chrono::minutes(1), true,
+         "कोई दूसरी विंडो डेटा रीस्टोर या इम्पोर्ट कर रही है", "उसके पूरा होते ही Kestrune खुल जाएगा।", nullptr},
+        {"still restoring past the limit", "en", std::chrono::milliseconds(400), false,
+         "Another window is restoring or importing data", "Kestrune will open when it has finished.",
+         "Another window is restoring or importing data. Start Kestrune again once it has finished."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::TempDir folder;
+        const QString path = folder.file(QStringLiteral("kestrune.db"));
+        makeDatabase(path);
+        prefs().values.insert("lang", QString::fromUtf8(c.lang));
+
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KESTRUNE_HOLD_DB"), path);
+        other.setProcessEnvironment(env);
+        other.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=StartupOtherCopy.HoldsTheDataUntilTold")});
+        ASSERT_TRUE(other.waitForStarted());
+        QByteArray said;
+        QElapsedTimer clock;
+        clock.start();
+        while (!said.contains("holding") && clock.elapsed() < 30000 && other.state() == QProcess::Running) {
+            other.waitForReadyRead(100);
+            said += other.readAllStandardOutput();
+        }
+        ASSERT_TRUE(said.contains("holding")) << other.readAllStandardError().toStdString();
+        const auto finishOther = [&other] {
+            other.write("\n");
+            other.closeWriteChannel();
+            return other.waitForFinished(30000) && other.exitCode() == 0;
+        };
+
+        StartOptions options;
+        options.dbPath = path;
+        options.dataWaitLimit = c.limit;
+        AppStarter starter(services, features::appRoutes(), options);
+        QWidget* view = nullptr;
+        QObject::connect(&starter, &AppStarter::waiting, [&view](QWidget* shown) { view = shown; });
+        QSignalSpy started(&starter, &AppStarter::started);
+        QSignalSpy failed(&starter, &AppStarter::failed);
+        starter.start();
+
+        // start() has come back while the other copy still holds the data: the wait is the event loop's.
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->objectName(), QStringLiteral("dataWaitView"));
+        EXPECT_EQ(started.count(), 0);
+        EXPECT_EQ(failed.count(), 0);
+        view->resize(900, 600);
+        view->show();
+        auto* title = view->findChild<QLabel*>(QStringLiteral("empty_title"));
+        auto* message = view->findChild<QLabel*>(QStringLiteral("empty_message"));
+        ASSERT_TRUE(title && message);
+        EXPECT_EQ(title->text(), QString::fromUtf8(c.title));
+        EXPECT_EQ(message->text(), QString::fromUtf8(c.message));
+
+        if (c.released) {
+            QTest::qWait(600);
+            EXPECT_EQ(started.count(), 0); // still held: still waiting
+            EXPECT_TRUE(view->isVisible());
+            ASSERT_TRUE(finishOther());
+            ASSERT_TRUE(started.wait(15000));
+            EXPECT_EQ(failed.count(), 0);
+            auto session = starter.takeSession();
+            ASSERT_NE(session, nullptr);
+            EXPECT_EQ(session->router().location(), QStringLiteral("/"));
+            QStringList names;
+            for (const Business& b : session->repo().businesses())
+                names << b.name;
+            EXPECT_EQ(names, QStringList({QStringLiteral("Lotus Traders"), QStringLiteral("Restored Traders")}));
+        } else {
+            ASSERT_TRUE(failed.wait(15000));
+            EXPECT_EQ(started.count(), 0);
+            const QString reason = failed.front().front().toString();
+            EXPECT_EQ(reason, QString::fromUtf8(c.failure));
+            EXPECT_FALSE(reason.contains(QStringLiteral("save"), Qt::CaseInsensitive));
+            EXPECT_FALSE(reason.contains(QStringLiteral("could not be opened")));
+            EXPECT_EQ(starter.takeSession(), nullptr);
+            ASSERT_TRUE(finishOther());
+        }
+    }
 }

@@ -474,7 +474,7 @@ PhoneLineCard::PhoneLineCard(const DocLine& line, bool showGst, bool showHsn, st
     setFocusPolicy(Qt::StrongFocus);
     auto* row = new QHBoxLayout(this);
     // Room for the focus mark around the name.
-    row->setContentsMargins(8, 8, 4, 8);
+    row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(10);
     auto* left = new QVBoxLayout;
     left->setSpacing(2);

@@ -1,5 +1,7 @@
 #include "ui/focus.h"
 
+#include <QApplication>
+#include <QHash>
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -63,6 +65,79 @@ bool focusFirstTextField(QWidget* within)
         auto* line = qobject_cast<QLineEdit*>(w);
         return line && !line->isReadOnly();
     });
+}
+
+FocusKeeper::FocusKeeper(QWidget* page, std::function<QList<QWidget*>()> stops) : page_(page), stops_(std::move(stops))
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!page || !focus || !page->isAncestorOf(focus))
+        return;
+    const QList<QWidget*> all = stops_();
+    at_ = all.indexOf(focus);
+    if (at_ < 0)
+        return;
+    for (QWidget* w : all)
+        before_ << w;
+    keys_ = keysOf(all);
+}
+
+FocusKeeper::~FocusKeeper()
+{
+    if (!page_ || at_ < 0)
+        return;
+    QWidget* now = QApplication::focusWidget();
+    if (now && now != page_ && !page_->isAncestorOf(now))
+        return;
+    const QList<QWidget*> after = stops_();
+    const QStringList afterKeys = keysOf(after);
+    // A control made by the redraw is shown on the next turn of the event loop; only one hidden on
+    // purpose, or inside a part hidden on purpose, is out of reach.
+    const auto shownOrDue = [&](QWidget* w) {
+        for (QWidget* p = w; p && p != page_; p = p->parentWidget())
+            if (p->isHidden() && p->testAttribute(Qt::WA_WState_ExplicitShowHide))
+                return false;
+        return true;
+    };
+    const auto usable = [&](QWidget* w) { return w && after.contains(w) && w->isEnabled() && shownOrDue(w); };
+    // The control itself when it is still there, else the one made in its place.
+    const auto still = [&](qsizetype i) -> QWidget* {
+        if (QWidget* w = before_[i]; usable(w))
+            return w;
+        const qsizetype j = afterKeys.indexOf(keys_[i]);
+        return j >= 0 && usable(after[j]) ? after[j] : nullptr;
+    };
+    QWidget* target = still(at_);
+    for (qsizetype d = 1; !target && (at_ - d >= 0 || at_ + d < keys_.size()); ++d) {
+        if (at_ + d < keys_.size())
+            target = still(at_ + d);
+        if (!target && at_ - d >= 0)
+            target = still(at_ - d);
+    }
+    if (!target || target == now)
+        return;
+    // Shown now rather than on the next turn, so that the focus lands at once and no key goes astray.
+    QList<QWidget*> due;
+    for (QWidget* p = target; p && p != page_; p = p->parentWidget())
+        if (p->isHidden())
+            due.prepend(p);
+    for (QWidget* p : due)
+        p->show();
+    target->setFocus(Qt::OtherFocusReason);
+}
+
+QStringList FocusKeeper::keysOf(const QList<QWidget*>& stops) const
+{
+    QStringList keys;
+    QHash<QString, int> seen;
+    for (QWidget* w : stops) {
+        QStringList names{QString::fromLatin1(w->metaObject()->className())};
+        for (QWidget* p = w; p && p != page_; p = p->parentWidget())
+            if (!p->objectName().isEmpty())
+                names << p->objectName();
+        const QString path = names.join(QLatin1Char('/'));
+        keys << path + QLatin1Char('#') + QString::number(seen[path]++);
+    }
+    return keys;
 }
 
 } // namespace ui

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
 
 class QWidget;
 
@@ -17,5 +21,29 @@ bool focusFirstTextField(QWidget* within);
 // place them: a row from left to right, a column from top to bottom, hidden and disabled ones too.
 // Scroll areas are passed through, never taken; a control with a focus proxy is represented by it.
 void tabStops(QWidget* within, QList<QWidget*>& out);
+
+// Keeps the keyboard on the same control while part of a page is drawn again: made before the redraw, it
+// puts the focus back when it goes out of scope. A control that was made anew is found by its place among
+// the page's stops with the same object names around it (the second split line's mode is the second
+// again); when it is gone, the nearest stop before the redraw that is still there takes the focus, the
+// following one first. Nothing moves when the focus was not inside the page, or has left it for an
+// overlay or another window meanwhile.
+class FocusKeeper {
+public:
+    // `stops` lists the page's stops in Tab order, hidden and disabled ones too.
+    FocusKeeper(QWidget* page, std::function<QList<QWidget*>()> stops);
+    ~FocusKeeper();
+    FocusKeeper(const FocusKeeper&) = delete;
+    FocusKeeper& operator=(const FocusKeeper&) = delete;
+
+private:
+    [[nodiscard]] QStringList keysOf(const QList<QWidget*>& stops) const;
+
+    QPointer<QWidget> page_;
+    std::function<QList<QWidget*>()> stops_;
+    QList<QPointer<QWidget>> before_;
+    QStringList keys_;
+    qsizetype at_ = -1;
+};
 
 } // namespace ui

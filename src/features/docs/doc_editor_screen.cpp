@@ -360,6 +360,26 @@ struct DocEditorScreen::Cards {
     bool quiet = false;
 };
 
+class DocEditorScreen::Redraw {
+public:
+    explicit Redraw(DocEditorScreen& screen) : screen_(screen)
+    {
+        if (screen_.redrawing_++ == 0)
+            keep_.emplace(&screen_, [this] { return screen_.tabRing(true); });
+    }
+    ~Redraw()
+    {
+        keep_.reset();
+        --screen_.redrawing_;
+    }
+    Redraw(const Redraw&) = delete;
+    Redraw& operator=(const Redraw&) = delete;
+
+private:
+    DocEditorScreen& screen_;
+    std::optional<ui::FocusKeeper> keep_;
+};
+
 DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route, QWidget* parent)
     : QWidget(parent), ctx_(ctx), route_(route), cards_(std::make_unique<Cards>())
 {
@@ -684,6 +704,7 @@ void DocEditorScreen::buildCards()
 
 void DocEditorScreen::arrange(bool wide)
 {
+    const Redraw redraw(*this);
     Cards& c = *cards_;
     wide_ = wide;
     for (QVBoxLayout* col : {c.leftCol, c.rightCol, c.phoneCol})
@@ -734,6 +755,7 @@ void DocEditorScreen::refresh()
 {
     if (!model_->hasDoc())
         return;
+    const Redraw redraw(*this);
     if (model_->doc().type != builtType_) {
         buildCards();
         arrange(wide_);
@@ -775,6 +797,10 @@ QList<QWidget*> DocEditorScreen::tabRing(bool all) const
 
 bool DocEditorScreen::focusNextPrevChild(bool next)
 {
+    // A control hidden or dropped by a redraw asks for the next stop; the redraw itself decides where
+    // the keyboard goes once the page is whole again.
+    if (redrawing_ > 0)
+        return true;
     const QList<QWidget*> ring = model_->hasDoc() ? tabRing() : QList<QWidget*>{};
     if (ring.isEmpty())
         return QWidget::focusNextPrevChild(next);
@@ -1348,7 +1374,8 @@ void DocEditorScreen::refreshLines()
         }
         return new PhoneLineCard(doc.lines[i], gst, showHsn,
                                  act([this, index](double step) { if (index() >= 0) model_->stepLine(index(), int(step)); }),
-                                 act([this, index] { if (index() >= 0) editLine(index()); }), warnings[i]);
+                                 act([this, index] { if (index() >= 0) editLine(index()); }),
+                                 act([this, index] { if (index() >= 0) model_->removeLine(index()); }), warnings[i]);
     };
 
     if (same && table) {

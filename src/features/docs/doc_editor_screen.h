@@ -100,6 +100,9 @@ private:
     [[nodiscard]] QList<QWidget*> tabRing(bool all = false) const;
     // The focus chain follows tabRing, set again after every refresh (controls are rebuilt).
     void keyboardOrder();
+    // Held while part of the page is drawn again: the outermost one puts the keyboard back on the control
+    // it was on (or its nearest neighbour), and Tab's own moves wait until then.
+    class Redraw;
     void readTexts();
 
     // Actions
@@ -123,6 +126,7 @@ private:
     std::unique_ptr<Cards> cards_;
     bool wide_ = false;
     bool refreshQueued_ = false;
+    int redrawing_ = 0;
     DocType builtType_ = DocType::sale;
 };
 

@@ -12,9 +12,11 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QRegularExpressionValidator>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -35,6 +37,9 @@ QLabel* fixedLabel(const QString& text, int width, Qt::Alignment align, const ch
     label->setAlignment(align | Qt::AlignVCenter);
     return label;
 }
+
+// How far a line's name stands in from its cell's edge, and the column's heading with it.
+constexpr int itemCellInset = 6;
 
 QWidget* spacer(int width)
 {
@@ -61,6 +66,62 @@ std::pair<QLabel*, QLabel*> addDetails(QVBoxLayout* column, const QString& detai
     warn->setVisible(warning.has_value());
     return {detail, warn};
 }
+
+// Enter, Return or Space without a modifier: what opens a focused row or card, as a click does.
+bool opensOnKey(const QKeyEvent* event)
+{
+    const int key = event->key();
+    return (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// The mark of a focused row or card: a light tint of the primary colour inside a border of it, so that
+// the owner sees which line Enter opens.
+void paintFocusMark(QWidget* w)
+{
+    const theme::Theme& t = theme::current();
+    QPainter p(w);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal pen = t.metrics.focusBorder;
+    p.setPen(QPen(t.scheme.primary, pen));
+    p.setBrush(theme::withAlpha(t.scheme.primary, 0.07));
+    p.drawRoundedRect(QRectF(w->rect()).adjusted(pen / 2, pen / 2, -pen / 2, -pen / 2), 8, 8);
+}
+
+// The item cell of a line row: a Tab stop that opens the line editor on a click, Enter or Space.
+class ItemCell : public QWidget {
+public:
+    explicit ItemCell(std::function<void()> onOpen) : onOpen_(std::move(onOpen))
+    {
+        setObjectName(QStringLiteral("line_item_cell"));
+        setFocusPolicy(Qt::StrongFocus);
+        setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (hasFocus())
+            paintFocusMark(this);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (opensOnKey(event)) {
+            onOpen_();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            onOpen_();
+        QWidget::mouseReleaseEvent(event);
+    }
+
+private:
+    std::function<void()> onOpen_;
+};
 
 } // namespace
 
@@ -238,7 +299,9 @@ LineHeader::LineHeader(bool showGst, QWidget* parent) : QWidget(parent)
         return label;
     };
     row->addWidget(head(QStringLiteral("#"), linecols::position, Qt::AlignLeft));
-    row->addWidget(head(tx("Item"), 0, Qt::AlignLeft), 1);
+    auto* item = head(tx("Item"), 0, Qt::AlignLeft);
+    item->setIndent(itemCellInset);
+    row->addWidget(item, 1);
     row->addWidget(head(tx("Qty"), linecols::qty, Qt::AlignRight));
     row->addWidget(spacer(linecols::gap));
     row->addWidget(head(tx("Rate"), linecols::rate, Qt::AlignRight));
@@ -268,7 +331,11 @@ QString WideLineRow::gstText(const DocLine& line)
 
 WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool showHsn, Callbacks callbacks,
                          const std::optional<QString>& warning, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)), showGst_(showGst), showHsn_(showHsn), itemCell_(new QWidget)
+    : QWidget(parent), callbacks_(std::move(callbacks)), showGst_(showGst), showHsn_(showHsn),
+      itemCell_(new ItemCell([this] {
+          if (callbacks_.onEdit)
+              callbacks_.onEdit();
+      }))
 {
     setObjectName(QStringLiteral("wide_line_row"));
     auto* outer = new QVBoxLayout(this);
@@ -283,11 +350,9 @@ WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool show
     position_ = fixedLabel(QString::number(index + 1), linecols::position, Qt::AlignLeft, "muted");
     row->addWidget(position_, 0, Qt::AlignTop);
 
-    itemCell_->setObjectName(QStringLiteral("line_item_cell"));
-    itemCell_->setCursor(Qt::PointingHandCursor);
-    itemCell_->installEventFilter(this);
     auto* item = new QVBoxLayout(itemCell_);
-    item->setContentsMargins(0, 0, 8, 0);
+    // Room for the focus mark around the name.
+    item->setContentsMargins(itemCellInset, 4, 8, 4);
     item->setSpacing(2);
     auto* nameRow = new QHBoxLayout;
     nameRow->setSpacing(4);
@@ -375,7 +440,7 @@ void WideLineRow::refresh(int index, const DocLine& line, const std::optional<QS
 
 bool WideLineRow::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((watched == itemCell_ || (discAmount_ && watched == discAmount_)) && event->type() == QEvent::MouseButtonRelease) {
+    if (discAmount_ && watched == discAmount_ && event->type() == QEvent::MouseButtonRelease) {
         if (callbacks_.onEdit)
             callbacks_.onEdit();
         return true;
@@ -400,13 +465,16 @@ QString PhoneLineCard::figuresText(const DocLine& line, bool showGst)
 }
 
 PhoneLineCard::PhoneLineCard(const DocLine& line, bool showGst, bool showHsn, std::function<void(double)> onStep,
-                             std::function<void()> onEdit, const std::optional<QString>& warning, QWidget* parent)
+                             std::function<void()> onEdit, std::function<void()> onRemove,
+                             const std::optional<QString>& warning, QWidget* parent)
     : QFrame(parent), onEdit_(std::move(onEdit))
 {
     setObjectName(QStringLiteral("phone_line_card"));
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 8, 0, 8);
+    // Room for the focus mark around the name.
+    row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(10);
     auto* left = new QVBoxLayout;
     left->setSpacing(2);
@@ -460,7 +528,18 @@ PhoneLineCard::PhoneLineCard(const DocLine& line, bool showGst, bool showHsn, st
     qty->setFont(bold);
     steps->addWidget(qty);
     steps->addWidget(stepButton(QStringLiteral("+"), QStringLiteral("step_plus"), 1));
-    right->addWidget(stepper, 0, Qt::AlignRight);
+    // Removing takes a stop of its own after the stepper, as in the line table.
+    auto* remove = ui::iconButton(Icon::close, tx("Remove"));
+    remove->setObjectName(QStringLiteral("line_remove"));
+    connect(remove, &QToolButton::clicked, this, [onRemove] {
+        if (onRemove)
+            onRemove();
+    });
+    auto* stepRow = new QHBoxLayout;
+    stepRow->setSpacing(4);
+    stepRow->addWidget(stepper);
+    stepRow->addWidget(remove);
+    right->addLayout(stepRow);
     row->addLayout(right);
 }
 
@@ -469,6 +548,22 @@ void PhoneLineCard::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && onEdit_)
         onEdit_();
     QFrame::mouseReleaseEvent(event);
+}
+
+void PhoneLineCard::keyPressEvent(QKeyEvent* event)
+{
+    if (opensOnKey(event) && onEdit_) {
+        onEdit_();
+        return;
+    }
+    QFrame::keyPressEvent(event);
+}
+
+void PhoneLineCard::paintEvent(QPaintEvent* event)
+{
+    if (hasFocus())
+        paintFocusMark(this);
+    QFrame::paintEvent(event);
 }
 
 // ---- ChargeRow ----

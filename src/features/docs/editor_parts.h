@@ -103,7 +103,8 @@ public:
     explicit LineHeader(bool showGst, QWidget* parent = nullptr);
 };
 
-// One row of the line table: position, item (tapping edits), quantity, rate, discount, GST, amount, remove.
+// One row of the line table: position, item (a Tab stop; a click, Enter or Space edits), quantity, rate,
+// discount, GST, amount, remove.
 class WideLineRow : public QWidget {
     Q_OBJECT
 public:
@@ -148,18 +149,22 @@ private:
     QLabel* amount_ = nullptr;
 };
 
-// One line of the one-column editor: name, figures, details and warning; the amount and a quantity stepper.
+// One line of the one-column editor: name, figures, details and warning; the amount, a quantity stepper and
+// a remove button. The card is a Tab stop that opens the line (`onEdit`) on a click, Enter or Space.
 class PhoneLineCard : public QFrame {
     Q_OBJECT
 public:
     PhoneLineCard(const DocLine& line, bool showGst, bool showHsn, std::function<void(double step)> onStep,
-                  std::function<void()> onEdit, const std::optional<QString>& warning = {}, QWidget* parent = nullptr);
+                  std::function<void()> onEdit, std::function<void()> onRemove,
+                  const std::optional<QString>& warning = {}, QWidget* parent = nullptr);
 
     // "2 PCS × ₹50.00 · -10% · GST 18% incl."
     [[nodiscard]] static QString figuresText(const DocLine& line, bool showGst);
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::function<void()> onEdit_;

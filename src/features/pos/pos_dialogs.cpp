@@ -13,6 +13,7 @@
 #include "ui/guard.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
@@ -325,6 +326,11 @@ ui::Overlay* pickSerials(QWidget* context, Repo& repo, const Item& item, const Q
         note->setVisible(!choice->note().isEmpty());
         count->setText(i18n::tr(QStringLiteral("Selected")) + QStringLiteral(": <b>%1</b>").arg(choice->chosen().size()));
         done->setEnabled(choice->canFinish());
+        // Ticking redraws the list in a new order (the chosen ones first): the keyboard follows the ticked
+        // serial to its new row rather than being lost with the old one.
+        QString focused;
+        if (auto* box = qobject_cast<QCheckBox*>(QApplication::focusWidget()); box && listHost->isAncestorOf(box))
+            focused = box->text();
         // Safe to delete: a tick reaches here only through a queued call.
         while (QLayoutItem* it = list->takeAt(0)) {
             delete it->widget();
@@ -346,6 +352,8 @@ ui::Overlay* pickSerials(QWidget* context, Repo& repo, const Item& item, const Q
                 QMetaObject::invokeMethod(overlay, [rebuild] { (*rebuild)(); }, Qt::QueuedConnection);
             });
             list->addWidget(box);
+            if (s == focused)
+                box->setFocus(Qt::OtherFocusReason);
         }
         list->addStretch(1);
     };

@@ -15,6 +15,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -27,9 +28,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using docs::DocEditorScreen;
+using docs::DocEditorScreenState;
 using docs::WarnBanner;
 
 // A shop with a customer, a supplier and three products in stock.
@@ -60,6 +64,20 @@ struct Shop {
     }
 
     DocEditorScreen* editor() const { return dynamic_cast<DocEditorScreen*>(app.page()); }
+
+    // A new sale for the customer with a line of rice and one of oil, open at the width; null when it did
+    // not open.
+    DocEditorScreen* saleWithTwoLines(int width, int height = 800)
+    {
+        app.open(width, QStringLiteral("/doc/new?type=sale&party=") + customerId, height);
+        DocEditorScreen* sale = editor();
+        if (!sale)
+            return nullptr;
+        sale->model().addItem(*app.repo->item(riceId));
+        sale->model().addItem(*app.repo->item(oilId));
+        AppFixture::settle();
+        return sale;
+    }
 
     AppFixture& app;
     QString bizId, customerId, supplierId, riceId, oilId, soapId;
@@ -266,18 +284,15 @@ TEST(DocEditorScreen, TabWalksEveryControlInReadingOrderAndShiftTabWalksBack)
                            QStringLiteral("doc_editor_type_menu"), QStringLiteral("doc_editor_more")};
     const Case cases[] = {
         {"two columns", 1200, {"party", "left", "right", "app bar"},
-         both + QStringList{"items_scan", "line_qty", "line_rate", "line_disc", "line_remove", "save_main", "save_new",
-                            "save_print", "bar_save_new", "bar_save_print", "bar_save"}},
+         both + QStringList{"items_scan", "line_item_cell", "line_qty", "line_rate", "line_disc", "line_remove",
+                            "save_main", "save_new", "save_print", "bar_save_new", "bar_save_print", "bar_save"}},
         {"one column", 800, {"party", "column", "bottom bar", "app bar"},
-         both + QStringList{"step_minus", "step_plus", "bottom_save", "bar_scan"}},
+         both + QStringList{"phone_line_card", "step_minus", "step_plus", "line_remove", "bottom_save", "bar_scan"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app.open(c.width, QStringLiteral("/doc/new?type=sale&party=") + shop.customerId);
-        DocEditorScreen* editor = shop.editor();
+        DocEditorScreen* editor = shop.saleWithTwoLines(c.width);
         ASSERT_NE(editor, nullptr);
-        editor->model().addItem(*app.repo->item(shop.riceId));
-        editor->model().addItem(*app.repo->item(shop.oilId));
         editor->model().addCharge(QStringLiteral("Delivery charges"));
         editor->model().splitPayment();
         AppFixture::settle();
@@ -318,6 +333,15 @@ TEST(DocEditorScreen, TabWalksEveryControlInReadingOrderAndShiftTabWalksBack)
             EXPECT_EQ(stopsIn("line_rate"), 2);
             EXPECT_EQ(stopsIn("line_disc"), 2);
         }
+        // Each line's editor (its item cell, or its card in one column) and its removal, in the line's order:
+        // the editor first, then the line's own controls, then the next line.
+        QStringList lineStops;
+        for (QWidget* w : ring)
+            for (const char* name : {"line_item_cell", "phone_line_card", "line_remove"})
+                if (w->objectName() == QLatin1String(name))
+                    lineStops << w->objectName();
+        const QString opener = c.width >= 900 ? QStringLiteral("line_item_cell") : QStringLiteral("phone_line_card");
+        EXPECT_EQ(lineStops, (QStringList{opener, "line_remove", opener, "line_remove"}));
 
         // Reading order: the regions one after another, and inside one each stop on the same line further
         // along or lower down; every stop is scrolled into view when reached.
@@ -348,6 +372,149 @@ TEST(DocEditorScreen, TabWalksEveryControlInReadingOrderAndShiftTabWalksBack)
         }
         QList<QWidget*> reversed(ring.rbegin(), ring.rend());
         EXPECT_EQ(back, reversed);
+    }
+}
+
+// Tabs from where the keyboard is to the nth stop (from 0) inside the control named so, or named so itself
+// when `exact`; null when the ring has no such stop.
+QWidget* tabTo(AppFixture& app, QWidget* editor, const QString& name, int nth = 0, bool exact = false)
+{
+    QList<QWidget*> passed;
+    for (int i = 0; i < 200; ++i) {
+        press(app, Qt::Key_Tab);
+        QWidget* w = QApplication::focusWidget();
+        if (!w || passed.contains(w) || !(exact ? w->objectName() == name : within(editor, w, name)))
+            continue;
+        if (passed.size() == nth)
+            return w;
+        passed << w;
+    }
+    return nullptr;
+}
+
+// Every line's editor takes a Tab stop in the order of the lines, is marked while it has the keyboard and
+// opens on Enter or Space; the line's removal is reached by Tab too.
+TEST(DocEditorScreen, TabReachesEachLinesEditorWhichEnterOrSpaceOpensAndItsRemoval)
+{
+    AppFixture app;
+    Shop shop(app);
+    struct Case {
+        const char* name;
+        int width;
+        const char* opener;
+    };
+    const Case cases[] = {{"two columns", 1200, "line_item_cell"}, {"one column", 800, "phone_line_card"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocEditorScreen* editor = shop.saleWithTwoLines(c.width);
+        ASSERT_NE(editor, nullptr);
+
+        QStringList opened;
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+            QWidget* stop = tabTo(app, editor, QLatin1String(c.opener), 0, true);
+            ASSERT_NE(stop, nullptr);
+            const QImage marked = stop->grab().toImage();
+            press(app, key);
+            ui::Overlay* sheet = topOverlay(app);
+            ASSERT_NE(sheet, nullptr);
+            ASSERT_NE(sheet->findChild<AppField*>(QStringLiteral("le_name")), nullptr);
+            opened << sheet->findChild<AppField*>(QStringLiteral("le_name"))->text();
+            press(app, Qt::Key_Escape);
+            EXPECT_EQ(topOverlay(app), nullptr);
+            EXPECT_EQ(QApplication::focusWidget(), stop);
+            // Once the keyboard moves on, the line looks as it did before.
+            press(app, Qt::Key_Tab);
+            EXPECT_NE(stop->grab().toImage(), marked);
+        }
+        EXPECT_EQ(opened, (QStringList{QStringLiteral("Basmati Rice 5kg"), QStringLiteral("Sunflower Oil 1L")}));
+
+        // The second line's removal follows its editor; Space removes the line.
+        ASSERT_NE(tabTo(app, editor, QStringLiteral("line_remove")), nullptr);
+        press(app, Qt::Key_Space);
+        ASSERT_EQ(editor->model().doc().lines.size(), 1);
+        EXPECT_EQ(editor->model().doc().lines[0].name, QStringLiteral("Basmati Rice 5kg"));
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_TRUE(editor->isAncestorOf(now) && now->isVisible());
+    }
+}
+
+// A choice or a button that draws part of the editor again leaves the keyboard on the same control, made
+// anew, or on the nearest one when the control went with its part; so keys and Escape keep working.
+TEST(DocEditorScreen, TheKeyboardStaysOnTheControlARedrawMadeAgainOrItsNeighbour)
+{
+    AppFixture app;
+    Shop shop(app);
+    Doc stored = app.repo->newDoc(shop.bizId, DocType::sale);
+    stored.partyId = shop.customerId;
+    stored.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 1, .rate = 40}};
+    const QString storedId = app.repo->saveDoc(stored);
+    const QString fresh = QStringLiteral("/doc/new?type=sale");
+    const QString edit = QStringLiteral("/doc/") + storedId + QStringLiteral("/edit");
+
+    using Check = std::function<void(DocEditorScreen&, QWidget* focus)>;
+    // The focused mode list shows the mode the nth payment line now has, changed from cash or UPI.
+    const auto modeOf = [](int nth, const char* mode) -> Check {
+        return [nth, mode](DocEditorScreen& editor, QWidget* focus) {
+            auto* combo = qobject_cast<QComboBox*>(focus);
+            ASSERT_NE(combo, nullptr);
+            ASSERT_GT(editor.model().splits().size(), nth);
+            EXPECT_EQ(editor.model().splits()[nth].mode, QLatin1String(mode));
+            EXPECT_EQ(combo->currentData().toString(), QLatin1String(mode));
+        };
+    };
+    struct Case {
+        const char* name;
+        int width;
+        QString route;
+        std::function<void(DocEditorScreenState&)> setUp;
+        const char* control; // Tab goes to its nth stop, then the key is pressed
+        int nth;
+        Qt::Key key;
+        const char* landsOn; // the control that has the keyboard afterwards
+        Check check;
+    };
+    const auto none = [](DocEditorScreenState&) {};
+    const auto split = [](DocEditorScreenState& m) { m.splitPayment(); };
+    const Case cases[] = {
+        {"new bill, Down on the mode", 1200, fresh, none, "pay_mode", 0, Qt::Key_Down, "pay_mode", modeOf(0, "upi")},
+        {"new bill in one column, Down on the mode", 800, fresh, none, "pay_mode", 0, Qt::Key_Down, "pay_mode",
+         modeOf(0, "upi")},
+        {"edited bill, Down on the mode", 1200, edit, none, "pay_mode", 0, Qt::Key_Down, "pay_mode", modeOf(0, "upi")},
+        {"split payment, Down on the second mode", 1200, fresh, split, "pay_mode", 1, Qt::Key_Down, "pay_mode",
+         modeOf(1, "card")},
+        {"split payment, the second line removed", 1200, fresh, split, "pay_remove", 1, Qt::Key_Space, "pay_split",
+         [](DocEditorScreen& editor, QWidget*) { EXPECT_EQ(editor.model().splits().size(), 1); }},
+        {"a charge removed", 1200, fresh, [](DocEditorScreenState& m) { m.addCharge(QStringLiteral("Freight")); },
+         "charge_remove", 0, Qt::Key_Space, "adjust_add_charge",
+         [](DocEditorScreen& editor, QWidget*) { EXPECT_TRUE(editor.model().doc().charges.isEmpty()); }},
+        {"plus on a line card", 800, edit, none, "step_plus", 0, Qt::Key_Space, "step_plus",
+         [](DocEditorScreen& editor, QWidget*) { EXPECT_EQ(editor.model().doc().lines[0].qty, 2); }},
+        {"the only line removed from its card", 800, edit, none, "line_remove", 0, Qt::Key_Space,
+         "adjust_bill_discount",
+         [](DocEditorScreen& editor, QWidget*) { EXPECT_TRUE(editor.model().doc().lines.isEmpty()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.open(c.width, c.route);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        c.setUp(editor->model());
+        AppFixture::settle();
+        ASSERT_NE(tabTo(app, editor, QLatin1String(c.control), c.nth), nullptr);
+        press(app, c.key);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(within(editor, focus, QLatin1String(c.landsOn))) << nameOf(editor, focus);
+        EXPECT_TRUE(focus->isVisible());
+        c.check(*editor, focus);
+
+        press(app, Qt::Key_Escape);
+        ui::Overlay* ask = topOverlay(app);
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(ask->findChild<QLabel*>(QStringLiteral("dialog_title"))->text(), QStringLiteral("Discard changes?"));
+        ask->findChild<QAbstractButton*>(QStringLiteral("dialog_cancel"))->click();
+        AppFixture::settle();
     }
 }
 
@@ -712,6 +879,24 @@ TEST(DocEditorScreenshots, SalePurchaseAndCreditNote)
             ASSERT_NE(shop.editor(), nullptr);
             AppFixture::settle();
             EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_credit_note") + suffix));
+        }
+    }
+}
+
+// Pictures of a sales invoice whose first line has the keyboard, its mark showing, in both layouts.
+TEST(DocEditorScreenshots, AFocusedLine)
+{
+    for (const auto& [look, themeMode] : {std::pair{"light", 1}, std::pair{"dark", 2}}) {
+        for (int width : {500, 800, 1200}) {
+            SCOPED_TRACE(std::string(look) + " " + std::to_string(width));
+            AppFixture app(AppFixture::Options{.themeMode = themeMode});
+            Shop shop(app);
+            DocEditorScreen* sale = shop.saleWithTwoLines(width, 1000);
+            ASSERT_NE(sale, nullptr);
+            const QString opener = width >= 900 ? QStringLiteral("line_item_cell") : QStringLiteral("phone_line_card");
+            ASSERT_NE(tabTo(app, sale, opener, 0, true), nullptr);
+            EXPECT_TRUE(testenv::screenshot(app.window.get(),
+                                            QStringLiteral("doc_editor_line_focused_%1_%2").arg(QLatin1String(look)).arg(width)));
         }
     }
 }

@@ -205,7 +205,8 @@ TEST(PhoneLineCardTest, FiguresAndAWholeStepEitherWay)
                        .priceInclTax = true, .discountPct = 10, .taxRate = 18};
     QList<double> steps;
     int edits = 0;
-    PhoneLineCard card(line, true, true, [&](double s) { steps << s; }, [&] { ++edits; });
+    int removed = 0;
+    PhoneLineCard card(line, true, true, [&](double s) { steps << s; }, [&] { ++edits; }, [&] { ++removed; });
     card.show();
     EXPECT_EQ(PhoneLineCard::figuresText(line, true), QStringLiteral("0.5 PCS × ₹50.00 · -10% · GST 18% incl."));
     EXPECT_EQ(PhoneLineCard::figuresText(line, false), QStringLiteral("0.5 PCS × ₹50.00 · -10%"));
@@ -215,6 +216,13 @@ TEST(PhoneLineCardTest, FiguresAndAWholeStepEitherWay)
     EXPECT_EQ(edits, 0);
     QTest::mouseClick(&card, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(edits, 1);
+    // The keys open it as a click does; others do not.
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space, Qt::Key_A})
+        QTest::keyClick(&card, key);
+    EXPECT_EQ(edits, 4);
+    EXPECT_EQ(removed, 0);
+    card.findChild<QToolButton*>(QStringLiteral("line_remove"))->click();
+    EXPECT_EQ(removed, 1);
     EXPECT_EQ(card.findChild<QLabel*>(QStringLiteral("step_qty"))->text(), QStringLiteral("0.5"));
 }
 

@@ -76,7 +76,7 @@ TEST(DocsScreenshots, LineEditorAndLineRows)
                 if (wide)
                     rows->addWidget(new WideLineRow(i, lines[i], true, true, {}, warning));
                 else
-                    rows->addWidget(new PhoneLineCard(lines[i], true, true, {}, {}, warning));
+                    rows->addWidget(new PhoneLineCard(lines[i], true, true, {}, {}, {}, warning));
             }
             auto* page = new QWidget(app.window.get());
             page->setProperty("kind", QStringLiteral("page"));

@@ -146,6 +146,38 @@ TEST_F(SerialPicker, InitialSerialsAreTickedAndDoneIsEnabled)
     EXPECT_TRUE(child<QLabel>(o, "serial_count")->text().contains(QStringLiteral("<b>2</b>")));
 }
 
+// Ticking a serial by Space redraws the list with the chosen ones first; the keyboard stays on that serial.
+TEST_F(SerialPicker, TickingBySpaceKeepsTheKeyboardOnTheSerial)
+{
+    Item phone = plainItem(QStringLiteral("Phone"), 9000);
+    addSerials(phone.id, {"A1", "A2", "A3"});
+    pos::pickSerials(window.get(), repo, phone, {}, {});
+    settle();
+    ui::Overlay* o = top();
+    ASSERT_NE(o, nullptr);
+    const auto rowOf = [&](const QString& serial) -> QCheckBox* {
+        for (QCheckBox* b : o->findChildren<QCheckBox*>(QStringLiteral("serial_row")))
+            if (b->text() == serial)
+                return b;
+        return nullptr;
+    };
+    QCheckBox* a2 = rowOf(QStringLiteral("A2"));
+    ASSERT_NE(a2, nullptr);
+    a2->setFocus();
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "ticked" : "unticked");
+        QWidget* before = o->window()->focusWidget();
+        ASSERT_NE(before, nullptr);
+        QTest::keyClick(before, Qt::Key_Space);
+        settle();
+        auto* box = qobject_cast<QCheckBox*>(o->window()->focusWidget());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), QStringLiteral("A2"));
+        EXPECT_EQ(box->isChecked(), ticked);
+        EXPECT_EQ(box, rowOf(QStringLiteral("A2")));
+    }
+}
+
 // ---- line editor ---------------------------------------------------------------------------------
 
 class LineEditor : public PosUiTest {};

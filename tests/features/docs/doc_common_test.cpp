@@ -237,6 +237,7 @@ TEST(DocCommon, StockRulesByType)
     EXPECT_EQ(stockWarningText(4, QStringLiteral("PCS")), QStringLiteral("Only 4 PCS in stock"));
     // Already below zero: no "Only -2 PCS in stock", as if some were left.
     EXPECT_EQ(stockWarningText(-2, QStringLiteral("PCS")), QStringLiteral("Stock is already below zero (\u22122 PCS)"));
+    EXPECT_EQ(stockWarningText(-2, QString()), QStringLiteral("Stock is already below zero (\u22122)"));
     i18n::setCurrentLang(QStringLiteral("hi"));
     EXPECT_EQ(stockWarningText(-2, QStringLiteral("PCS")), QStringLiteral("स्टॉक पहले से शून्य से कम है (\u22122 PCS)"));
     i18n::setCurrentLang(QStringLiteral("en"));

@@ -260,7 +260,7 @@ QString stockWarningText(double available, const QString& unit)
 {
     // "Only -2 in stock" would read as if some were left.
     if (available < 0)
-        return tx("Stock is already below zero") + QStringLiteral(" (\u2212") + (calc::qtyStr(-available) + u' ' + unit).trimmed() + u')';
+        return tx("Stock is already below zero") + QStringLiteral(" (\u2212") + QString(calc::qtyStr(-available) + u' ' + unit).trimmed() + u')';
     return tx("Only") + QLatin1Char(' ') + calc::qtyStr(available) + QLatin1Char(' ') + unit + QLatin1Char(' ') + tx("in stock");
 }
 

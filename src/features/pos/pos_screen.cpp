@@ -623,7 +623,7 @@ void PosScreen::stockFeedback(const Item& item, AddResult result)
                        + QLatin1Char(' ') + say("in stock");
         if (item.stock < 0)
             left = say("stock is already below zero") + QStringLiteral(" (\u2212")
-                   + (calc::qtyStr(-item.stock) + u' ' + item.unit).trimmed() + u')';
+                   + QString(calc::qtyStr(-item.stock) + u' ' + item.unit).trimmed() + u')';
         ui::toast(msgCtx(), item.name + QStringLiteral(": ") + left, true);
     } else if (result == AddResult::negative) {
         // Once per bill position and item for the life of the screen.

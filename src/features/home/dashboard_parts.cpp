@@ -27,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace home {
 
@@ -484,17 +485,30 @@ Tappable* alertRow(const AlertRow& row, const Open& open)
 
 } // namespace
 
-AlertsCard::AlertsCard(Open open, QWidget* parent) : QFrame(parent), open_(std::move(open))
+namespace {
+
+// Lays out a card of rows under a bold title; `beforeRows` adds what goes between the title and the rows.
+void titledRowsCard(QFrame* card, const QString& name, const QString& title, QVBoxLayout*& rows,
+                            const std::function<void(QVBoxLayout*)>& beforeRows = {})
 {
-    setObjectName(QStringLiteral("alerts_card"));
-    setProperty("kind", QStringLiteral("card"));
-    auto* column = new QVBoxLayout(this);
+    card->setObjectName(name);
+    card->setProperty("kind", QStringLiteral("card"));
+    auto* column = new QVBoxLayout(card);
     column->setContentsMargins(16, 14, 16, 8);
     column->setSpacing(4);
-    column->addWidget(bold(tx("Needs attention")));
-    rows_ = new QVBoxLayout;
-    rows_->setSpacing(0);
-    column->addLayout(rows_);
+    column->addWidget(bold(title));
+    if (beforeRows)
+        beforeRows(column);
+    rows = new QVBoxLayout;
+    rows->setSpacing(0);
+    column->addLayout(rows);
+}
+
+} // namespace
+
+AlertsCard::AlertsCard(Open open, QWidget* parent) : QFrame(parent), open_(std::move(open))
+{
+    titledRowsCard(this, QStringLiteral("alerts_card"), tx("Needs attention"), rows_);
 }
 
 void AlertsCard::setAlerts(const home_queries::DashAlerts& alerts)
@@ -521,20 +535,15 @@ void AlertsCard::setAlerts(const home_queries::DashAlerts& alerts)
 
 RefusedCopiesCard::RefusedCopiesCard(Open open, QWidget* parent) : QFrame(parent), open_(std::move(open))
 {
-    setObjectName(QStringLiteral("refused_copies_card"));
-    setProperty("kind", QStringLiteral("card"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 14, 16, 8);
-    column->setSpacing(4);
-    column->addWidget(bold(tx("Repeating bills not made")));
-    auto* help = ui::label(tx("Open the bill to correct it or stop repeating it. The copy is tried again at the next start."),
+    titledRowsCard(this, QStringLiteral("refused_copies_card"), tx("Repeating bills not made"), rows_,
+                   [](QVBoxLayout* column) {
+                       auto* help = ui::label(
+                           tx("Open the bill to correct it or stop repeating it. The copy is tried again at the next start."),
                            "muted");
-    help->setObjectName(QStringLiteral("refused_copies_help"));
-    help->setWordWrap(true);
-    column->addWidget(help);
-    rows_ = new QVBoxLayout;
-    rows_->setSpacing(0);
-    column->addLayout(rows_);
+                       help->setObjectName(QStringLiteral("refused_copies_help"));
+                       help->setWordWrap(true);
+                       column->addWidget(help);
+                   });
     setVisible(false);
 }
 

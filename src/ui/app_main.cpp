@@ -291,11 +291,16 @@ DataWaitView::DataWaitView(QWidget* parent) : QWidget(parent)
 // How often a waiting start-up looks whether the other copy has let go of the data.
 constexpr int dataPollMs = 200;
 
+// How long the first look gives a held lock to be let go before the wait is shown: another copy's save
+// holds it for milliseconds, a restore or an import for as long as it runs.
+constexpr auto saveGrace = std::chrono::milliseconds(250);
+constexpr auto saveGraceStep = std::chrono::milliseconds(10);
+
 AppStarter::AppStarter(platform::Services& services, RouteTable routes, StartOptions options, QObject* parent)
     : QObject(parent), services_(services), routes_(std::move(routes)), options_(std::move(options))
 {
     poll_.setInterval(dataPollMs);
-    connect(&poll_, &QTimer::timeout, this, &AppStarter::check_);
+    connect(&poll_, &QTimer::timeout, this, &AppStarter::tryStart_);
 }
 
 AppStarter::~AppStarter()
@@ -311,23 +316,17 @@ void AppStarter::start()
 
 void AppStarter::tryStart_()
 {
+    // Opening would sit out a save's whole wait for a held lock with no window shown, inviting a second
+    // click and one more copy; looking first shows the wait at once.
+    if (dataHeld_()) {
+        wait_(dataBusyText());
+        return;
+    }
     try {
         session_ = startApp(services_, routes_, options_);
     } catch (const DataBusyError& e) {
-        if (!waitView_) {
-            dbPath_ = options_.dbPath.isEmpty() ? Db::defaultPath() : options_.dbPath;
-            // The wait speaks the owner's language and wears their theme, before any screen exists.
-            const AppPrefs prefs = AppPrefs::read(*services_.prefs);
-            i18n::setCurrentLang(prefs.lang);
-            theme::applyMode(static_cast<theme::Mode>(prefs.themeMode), prefs.textScale);
-            waited_.start();
-            waitView_ = new DataWaitView;
-            poll_.start();
-            Q_EMIT waiting(waitView_);
-        } else if (waited_.elapsed() >= options_.dataWaitLimit.count()) {
-            poll_.stop();
-            Q_EMIT failed(e.message());
-        }
+        // The lock was taken after the look: this try has waited for it as a save does.
+        wait_(e.message());
         return;
     } catch (const std::exception& e) {
         poll_.stop();
@@ -338,15 +337,49 @@ void AppStarter::tryStart_()
     Q_EMIT started();
 }
 
-void AppStarter::check_()
+bool AppStarter::dataHeld_()
 {
-    if (!db::writeLockHeld(dbPath_)) {
-        tryStart_();
+    if (dbPath_.isEmpty()) {
+        try {
+            dbPath_ = options_.dbPath.isEmpty() ? Db::defaultPath() : options_.dbPath;
+        } catch (const std::exception&) {
+            return false; // opening names the folder that cannot be made
+        }
+    }
+    // No file yet is free: the look creates none, so a first start still makes the schema.
+    if (!db::writeLockHeld(dbPath_))
+        return false;
+    if (waitView_)
+        return true;
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < saveGrace.count()) {
+        std::this_thread::sleep_for(saveGraceStep);
+        if (!db::writeLockHeld(dbPath_))
+            return false;
+    }
+    return true;
+}
+
+void AppStarter::wait_(const QString& reason)
+{
+    if (!waitView_) {
+        // The wait speaks the owner's language and wears their theme, before any screen exists. A store
+        // that does not load leaves the defaults here; start-up says so once the data is free.
+        if (services_.prefs && services_.prefs->load()) {
+            const AppPrefs prefs = AppPrefs::read(*services_.prefs);
+            i18n::setCurrentLang(prefs.lang);
+            theme::applyMode(static_cast<theme::Mode>(prefs.themeMode), prefs.textScale);
+        }
+        waited_.start();
+        waitView_ = new DataWaitView;
+        poll_.start();
+        Q_EMIT waiting(waitView_);
         return;
     }
     if (waited_.elapsed() >= options_.dataWaitLimit.count()) {
         poll_.stop();
-        Q_EMIT failed(dataBusyText());
+        Q_EMIT failed(reason);
     }
 }
 

@@ -127,18 +127,20 @@ public:
 };
 
 // Runs startApp for the host without freezing the window behind another copy of the app. When that
-// copy holds the data past a save's wait (restoring a backup, importing), start-up shows a DataWaitView,
-// checks the data a few times a second from the event loop, and starts once it is free; when it is
-// still held after StartOptions::dataWaitLimit, start-up fails saying so. Any other failure of startApp
-// ends start-up as it comes.
+// copy holds the data (restoring a backup, importing), start-up shows a DataWaitView at once, checks
+// the data a few times a second from the event loop, and starts once it is free; when it is still held
+// after StartOptions::dataWaitLimit, start-up fails saying so. Any other failure of startApp ends
+// start-up as it comes.
 class AppStarter : public QObject {
     Q_OBJECT
 public:
     AppStarter(platform::Services& services, RouteTable routes, StartOptions options, QObject* parent = nullptr);
     ~AppStarter() override;
 
-    // The first try, at once: it waits for the data as a save does. The outcome comes through the
-    // signals, from within start() or later from the event loop.
+    // The first try, at once. It looks at the data's write lock before opening anything: held longer
+    // than a save holds it, the wait is shown without waiting for the lock as a save would; free (or no
+    // database yet), startApp runs. The outcome comes through the signals, from within start() or later
+    // from the event loop.
     void start();
     // The session that started() announced; null before, and once taken.
     [[nodiscard]] std::unique_ptr<AppSession> takeSession() { return std::move(session_); }
@@ -152,7 +154,11 @@ Q_SIGNALS:
 
 private:
     void tryStart_();
-    void check_();
+    // Whether another connection holds the data's write lock, looked at without waiting for it. Before
+    // the wait is shown, a lock let go within a save's length counts as free.
+    [[nodiscard]] bool dataHeld_();
+    // Shows the wait the first time; later gives up with reason once the limit has passed.
+    void wait_(const QString& reason);
 
     platform::Services& services_;
     RouteTable routes_;

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <iostream>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -526,9 +527,19 @@ TEST_F(StartupTest, ACopyStartedDuringAnotherCopysRestoreWaitsThenOpensOrSaysSo)
         options.dataWaitLimit = c.limit;
         AppStarter starter(services, features::appRoutes(), options);
         QWidget* view = nullptr;
-        QObject::connect(&starter, &AppStarter::waiting, [&view](QWidget* shown) { view = shown; });
+        qint64 shownAfterMs = -1;
+        QElapsedTimer sinceStart;
+        // As the host does: the window shows the wait as soon as it is handed over.
+        QObject::connect(&starter, &AppStarter::waiting, [&](QWidget* shown) {
+            view = shown;
+            view->resize(900, 600);
+            view->show();
+            if (view->isVisible())
+                shownAfterMs = sinceStart.elapsed();
+        });
         QSignalSpy started(&starter, &AppStarter::started);
         QSignalSpy failed(&starter, &AppStarter::failed);
+        sinceStart.start();
         starter.start();
 
         // start() has come back while the other copy still holds the data: the wait is the event loop's.
@@ -536,8 +547,10 @@ TEST_F(StartupTest, ACopyStartedDuringAnotherCopysRestoreWaitsThenOpensOrSaysSo)
         EXPECT_EQ(view->objectName(), QStringLiteral("dataWaitView"));
         EXPECT_EQ(started.count(), 0);
         EXPECT_EQ(failed.count(), 0);
-        view->resize(900, 600);
-        view->show();
+        // Shown at once, not after a save's whole wait for the lock with no window meanwhile (when a
+        // second click would start one more copy).
+        EXPECT_GE(shownAfterMs, 0);
+        EXPECT_LT(shownAfterMs, 1000);
         auto* title = view->findChild<QLabel*>(QStringLiteral("empty_title"));
         auto* message = view->findChild<QLabel*>(QStringLiteral("empty_message"));
         ASSERT_TRUE(title && message);
@@ -568,5 +581,68 @@ TEST_F(StartupTest, ACopyStartedDuringAnotherCopysRestoreWaitsThenOpensOrSaysSo)
             EXPECT_EQ(starter.takeSession(), nullptr);
             ASSERT_TRUE(finishOther());
         }
+    }
+}
+
+// With nobody restoring or importing, start-up opens within start() and never shows the wait: a first
+// start in a fresh folder still makes the database (the look at the lock creates no file), and another
+// copy's save under way at that moment is waited for as briefly as it lasts.
+TEST_F(StartupTest, ACopyStartedWithTheDataFreeOpensWithoutTheWait)
+{
+    struct Case {
+        const char* name;
+        bool existing;   // a database with one business is there
+        bool saveUnderway; // another connection holds the write lock for a save's length
+        const char* location;
+        QStringList businesses;
+    };
+    const std::vector<Case> cases{
+        {"first start in a fresh folder", false, false, "/onboarding", {}},
+        {"an existing database", true, false, "/", {QStringLiteral("Lotus Traders")}},
+        {"another copy saving", true, true, "/", {QStringLiteral("Lotus Traders"), QStringLiteral("Saved Traders")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testenv::TempDir folder;
+        const QString path = folder.file(QStringLiteral("kestrune.db"));
+        if (c.existing)
+            makeDatabase(path);
+
+        std::atomic<bool> holding{false};
+        std::thread saver;
+        if (c.saveUnderway) {
+            saver = std::thread([&path, &holding] {
+                auto db = Db::open(path);
+                db->tx([&] {
+                    Repo(*db).createBusiness(Business{.name = QStringLiteral("Saved Traders")});
+                    holding = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+                });
+            });
+            while (!holding)
+                std::this_thread::yield();
+        }
+
+        StartOptions options;
+        options.dbPath = path;
+        AppStarter starter(services, features::appRoutes(), options);
+        QSignalSpy waiting(&starter, &AppStarter::waiting);
+        QSignalSpy started(&starter, &AppStarter::started);
+        QSignalSpy failed(&starter, &AppStarter::failed);
+        starter.start();
+        if (saver.joinable())
+            saver.join();
+
+        EXPECT_EQ(waiting.count(), 0);
+        EXPECT_EQ(failed.count(), 0);
+        ASSERT_EQ(started.count(), 1);
+        auto session = starter.takeSession();
+        ASSERT_NE(session, nullptr);
+        EXPECT_EQ(session->db().scalar(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+        EXPECT_EQ(session->router().location(), QString::fromUtf8(c.location));
+        QStringList names;
+        for (const Business& b : session->repo().businesses())
+            names << b.name;
+        EXPECT_EQ(names, c.businesses);
     }
 }

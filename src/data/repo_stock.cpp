@@ -118,6 +118,27 @@ QStringList useOldestSerials(Db& db, const QString& itemId, double qty)
     return out;
 }
 
+// How a row that a write names stands to the business: its own and live, its own but removed, or not
+// its own (no row has the id, or another business's has), with the name to show in a refusal: the
+// row's name, else the id as given ("" for the empty id).
+struct Standing {
+    enum class Kind { live, removed, notOurs };
+    Kind kind = Kind::notOurs;
+    QString shown;
+};
+
+Standing standingOf(Db& db, const QString& table, const QString& businessId, const QString& id)
+{
+    const std::optional<Row> row =
+        db.one(QStringLiteral("SELECT name, business_id, deleted_at FROM ") + table + QStringLiteral(" WHERE id = ?"), {id});
+    if (!row)
+        return {Standing::Kind::notOurs, id.isEmpty() ? QStringLiteral("\"\"") : id};
+    const QString name = row->value(u"name").toString();
+    if (row->value(u"business_id").toString() != businessId)
+        return {Standing::Kind::notOurs, name};
+    return {models::isNull(row->value(u"deleted_at")) ? Standing::Kind::live : Standing::Kind::removed, name};
+}
+
 struct GodownRef {
     QString id;
     QString name;
@@ -129,15 +150,23 @@ struct GodownRef {
 GodownRef liveGodown(Repo& repo, const QString& businessId, const QString& id)
 {
     const QString wanted = id.isEmpty() ? repo.defaultGodownId(businessId).value_or(QString()) : id;
-    const std::optional<Row> row =
-        repo.db().one(QStringLiteral("SELECT name, business_id, deleted_at FROM godowns WHERE id = ?"), {wanted});
-    const bool ours = row && row->value(u"business_id").toString() == businessId;
-    if (ours && models::isNull(row->value(u"deleted_at")))
-        return {wanted, row->value(u"name").toString()};
-    if (ours)
-        throw ValidationError(QStringLiteral("The godown %1 has been removed").arg(row->value(u"name").toString()));
-    const QString shown = row ? row->value(u"name").toString() : wanted.isEmpty() ? QStringLiteral("\"\"") : wanted;
-    throw ValidationError(QStringLiteral("%1 is not a godown of this business").arg(shown));
+    const Standing godown = standingOf(repo.db(), QStringLiteral("godowns"), businessId, wanted);
+    if (godown.kind == Standing::Kind::removed)
+        throw ValidationError(QStringLiteral("The godown %1 has been removed").arg(godown.shown));
+    if (godown.kind == Standing::Kind::notOurs)
+        throw ValidationError(QStringLiteral("%1 is not a godown of this business").arg(godown.shown));
+    return {wanted, godown.shown};
+}
+
+// Throws ValidationError, naming the item, unless it is one of the business's live items: moves of
+// any other would count in no list of the business, or in another business's stock.
+void checkLiveItem(Repo& repo, const QString& businessId, const QString& id)
+{
+    const Standing item = standingOf(repo.db(), QStringLiteral("items"), businessId, id);
+    if (item.kind == Standing::Kind::removed)
+        throw ValidationError(QStringLiteral("The item %1 has been removed").arg(item.shown));
+    if (item.kind == Standing::Kind::notOurs)
+        throw ValidationError(QStringLiteral("%1 is not an item of this business").arg(item.shown));
 }
 
 } // namespace
@@ -208,6 +237,7 @@ void Repo::transferStock(const QString& businessId, const QString& itemId, const
     checks::positive(qty, u"Quantity");
     checks::date(date, u"Date");
     db_.tx([&] {
+        checkLiveItem(*this, businessId, itemId);
         const GodownRef from = liveGodown(*this, businessId, fromGodownId);
         const GodownRef to = liveGodown(*this, businessId, toGodownId);
         if (from.id == to.id)

@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2157);
-    EXPECT_EQ(distinct.size(), 1924);
+    EXPECT_EQ(entryCount, 2159);
+    EXPECT_EQ(distinct.size(), 1926);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)
@@ -286,6 +286,8 @@ TEST_F(I18nTest, MessagesWithValuesShowInHindi)
         {"Amount on line 3 is too large", "पंक्ति 3 पर राशि बहुत बड़ा है"},
         {"Amount must be more than 0", "राशि 0 से ज़्यादा होना चाहिए"},
         {"Payment not found", "भुगतान नहीं मिला"},
+        {"The item Old dal has been removed", "आइटम Old dal हटाया जा चुका है"},
+        {"Their rice is not an item of this business", "Their rice इस व्यवसाय का आइटम नहीं है"},
         // A value the user typed stays as typed, even where it looks like a place or a known word.
         {"The number INV-%1 is already used by another document", "नंबर INV-%1 पहले से किसी दूसरे दस्तावेज़ में इस्तेमाल हो चुका है"},
         {"The number Sales/12 is already used by another document", "नंबर Sales/12 पहले से किसी दूसरे दस्तावेज़ में इस्तेमाल हो चुका है"},

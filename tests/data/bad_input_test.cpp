@@ -476,6 +476,40 @@ TEST(StoredValues, ATransferOnlyTakesTheBusinesssOwnGodowns)
     EXPECT_EQ(s.repo.stockByGodown(s.riceId), (QMap<QString, double>{{mainStore, 0}, {backRoom, 10}}));
 }
 
+// Stock of an item the business does not keep would be moved where no list of the business counts it,
+// or into another business's stock: the transfer is refused, naming the item, and nothing is written.
+TEST(StoredValues, ATransferOnlyTakesTheBusinesssOwnLiveItems)
+{
+    fixtures::Shop s;
+    const QString mainStore = *s.repo.defaultGodownId(s.bizId);
+    const QString backRoom = s.repo.saveGodown(Godown{.businessId = s.bizId, .name = QStringLiteral("Back room")});
+    const QString oldDal = s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Old dal")});
+    s.repo.adjustStock(s.bizId, oldDal, std::nullopt, day, mainStore, 10, "Count");
+    s.repo.deleteItem(oldDal);
+    const QString other = s.repo.createBusiness(Business{.name = QStringLiteral("Other shop")});
+    const QString theirs = s.repo.saveItem(Item{.businessId = other, .name = QStringLiteral("Their rice")});
+    const QString theirStore = *s.repo.defaultGodownId(other);
+    s.repo.adjustStock(other, theirs, std::nullopt, day, theirStore, 10, "Count");
+    s.repo.adjustStock(s.bizId, s.riceId, std::nullopt, day, mainStore, 10, "Count");
+    const auto transfer = [&](const QString& itemId) {
+        return [&s, itemId, mainStore, backRoom] { s.repo.transferStock(s.bizId, itemId, mainStore, backRoom, std::nullopt, 5, day); };
+    };
+    const QString unknown = QStringLiteral("0b6c5a52-0000-4000-8000-000000000000");
+
+    expectEachRefused(*s.db, {
+        {"an id no item has", transfer(unknown), unknown + u" is not an item of this business"},
+        {"no id at all", transfer(QString()), "\"\" is not an item of this business"},
+        {"another business's item", transfer(theirs), "Their rice is not an item of this business"},
+        {"a removed item", transfer(oldDal), "The item Old dal has been removed"},
+    });
+    EXPECT_EQ(s.repo.stockByGodown(oldDal), (QMap<QString, double>{{mainStore, 10}}));
+    EXPECT_EQ(s.repo.stockByGodown(theirs), (QMap<QString, double>{{theirStore, 10}}));
+
+    // The business's own live item still moves.
+    transfer(s.riceId)();
+    EXPECT_EQ(s.repo.stockByGodown(s.riceId), (QMap<QString, double>{{mainStore, 5}, {backRoom, 5}}));
+}
+
 TEST(BadFigures, NegativeAdjustmentsAndLargeButPossibleFiguresStay)
 {
     fixtures::Shop s;

@@ -310,6 +310,52 @@ TEST(Gstr1, NumbersThatCutToOneAreNamedTogether)
         EXPECT_EQ(gst_export::portalNumber(QString::fromLatin1(number)), QString::fromLatin1(written)) << number;
 }
 
+// A long period's repeats are found however many numbers stand between them, each named once and
+// made from its later document: a few side by side, far apart, a third time, and cut alike; the
+// thousands of numbers that repeat nothing give no line.
+TEST(Gstr1, RepeatsInALongPeriodCarryTheirLaterDocument)
+{
+    auto book = std::make_shared<GstBook>();
+    book->business.gstin = QStringLiteral("27AAPFU0939F1ZV");
+    book->business.stateCode = QStringLiteral("27");
+    constexpr int count = 5000;
+    QStringList numbers;
+    for (int i = 1; i <= count; ++i)
+        numbers << QStringLiteral("INV-%1").arg(i);
+    numbers[2] = numbers[0];
+    numbers[3999] = numbers[9];
+    numbers[4998] = numbers[9];
+    numbers[4500] = QStringLiteral("SAHYADRI/24-25/000101");
+    numbers[4600] = QStringLiteral("SAHYADRI/24-25/000102");
+    for (int i = 0; i < count; ++i) {
+        GstDoc d;
+        d.doc.id = QStringLiteral("doc-%1").arg(i);
+        d.doc.number = numbers[i];
+        d.doc.date = QDate(2024, 4, 1).addDays(i % 365);
+        d.pos = QStringLiteral("27");
+        book->sales.push_back(d);
+    }
+    const Gstr1 r = gst_export::buildGstr1(book, {});
+
+    const auto cut = [](const char* number) -> QString {
+        return QString::fromLatin1(number) + QStringLiteral(": number is longer than 16 characters; the portal files keep only the first 16.");
+    };
+    const auto repeat = [](const QString& later, const QString& first) { return gst_export::repeatedNumberProblem(later, first); };
+    const std::vector<std::pair<QString, QString>> expected{
+        {cut("SAHYADRI/24-25/000101"), QStringLiteral("doc-4500")},
+        {cut("SAHYADRI/24-25/000102"), QStringLiteral("doc-4600")},
+        {repeat(QStringLiteral("INV-1"), QStringLiteral("INV-1")), QStringLiteral("doc-2")},
+        {repeat(QStringLiteral("INV-10"), QStringLiteral("INV-10")), QStringLiteral("doc-3999")},
+        {repeat(QStringLiteral("SAHYADRI/24-25/000102"), QStringLiteral("SAHYADRI/24-25/000101")), QStringLiteral("doc-4600")},
+        {repeat(QStringLiteral("INV-10"), QStringLiteral("INV-10")), QStringLiteral("doc-4998")},
+    };
+    std::vector<std::pair<QString, QString>> made;
+    ASSERT_EQ(r.warningDocs.size(), r.warnings.size());
+    for (qsizetype i = 0; i < r.warnings.size(); ++i)
+        made.emplace_back(r.warnings[i], r.warningDocs[i].docId);
+    EXPECT_EQ(made, expected);
+}
+
 TEST(Gstr1, AnEmptyPeriodGivesEmptyTables)
 {
     GstShop s;

@@ -198,8 +198,9 @@ std::optional<double> numCell(QStringView cell, bool& unreadable)
 
 std::optional<double> gstCell(QStringView cell, bool& unreadable)
 {
-    static const QStringList exempt{QStringLiteral("nil"), QStringLiteral("nil rated"), QStringLiteral("exempt"),
-                                    QStringLiteral("exempted"), QStringLiteral("-")};
+    static const QStringList exempt{QStringLiteral("nil"),    QStringLiteral("nil rated"), QStringLiteral("nil-rated"),
+                                    QStringLiteral("exempt"), QStringLiteral("exempted"),  QStringLiteral("n/a"),
+                                    QStringLiteral("na"),     QStringLiteral("-")};
     if (exempt.contains(cell.toString().simplified().toLower()))
         return 0.0;
     return numCell(cell, unreadable);

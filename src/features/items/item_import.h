@@ -90,7 +90,7 @@ struct ImportCounts {
 // unreadable cell or a figure beyond what can be stored sets `unreadable`.
 [[nodiscard]] std::optional<double> numCell(QStringView cell, bool& unreadable);
 // A GST cell: a number as numCell reads it, or 0 for the words lists use for exempt and nil-rated goods
-// ("Nil", "Nil rated", "Exempt", "Exempted", "-", in any case).
+// ("Nil", "Nil rated", "Nil-rated", "Exempt", "Exempted", "N/A", "NA", "-", in any case).
 [[nodiscard]] std::optional<double> gstCell(QStringView cell, bool& unreadable);
 
 // Writes the data rows into the business in one transaction (one change notification). Rows match an

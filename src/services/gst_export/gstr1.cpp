@@ -120,14 +120,20 @@ public:
     {
         if (key.isEmpty())
             return;
-        // A year of numbers is kept as hashes of their keys beside their text (and the document's id) in
-        // one block, and the repeats are found once at the end: a map of texts would hold more than the
-        // return itself.
+        // A year of numbers is kept as hashes of their keys beside their text in one block, and the
+        // repeats are found once at the end: a map of texts would hold more than the return itself.
+        const size_t hash = qHash(key);
         const qsizetype at = numbers_.size();
         append(d.doc.number);
-        const qsizetype idAt = numbers_.size();
-        append(d.doc.id);
-        entries_.push_back(Entry{qHash(key), quint32(at), quint32(idAt - at), quint32(numbers_.size() - idAt)});
+        entries_.push_back(Entry{hash, quint32(at), quint32(numbers_.size() - at)});
+        // Only a document whose key's hash was met before can be the later of a repeat, so only such
+        // documents keep their id for the problem line: a year's ids would outweigh its numbers.
+        if (seen_.meet(hash)) {
+            const qsizetype idAt = numbers_.size();
+            append(d.doc.id);
+            ids_.push_back(KeptId{quint32(entries_.size() - 1), quint32(idAt), quint32(numbers_.size() - idAt)});
+        }
+        seen_.fit(entries_);
     }
 
     // One problem for each number whose key an earlier number had, naming the first of those, in the
@@ -161,9 +167,51 @@ private:
     struct Entry {
         size_t hash;
         quint32 at;
-        quint32 size;   // of the number
-        quint32 idSize; // of the id that follows it
+        quint32 size; // of the number
     };
+    // The id of an entry's document, kept in the same block.
+    struct KeptId {
+        quint32 entry;
+        quint32 at;
+        quint32 size;
+    };
+
+    // The hashes met so far, one bit each in a table many times their number: a hash met before is
+    // always found, one never met is taken for met only now and then (when another hash has its bit).
+    class SeenHashes {
+    public:
+        // Whether the hash may have been met before; it counts as met from now on.
+        bool meet(size_t hash)
+        {
+            const quint64 bit = slot(hash);
+            quint64& word = bits_[bit / 64];
+            const quint64 mask = quint64(1) << (bit % 64);
+            const bool met = (word & mask) != 0;
+            word |= mask;
+            return met;
+        }
+        // Grows the table when the entries fill more than a sixteenth of it, so that a hash never met
+        // is seldom taken for met: the bits are set again from every entry's hash.
+        void fit(const std::vector<Entry>& entries)
+        {
+            if (entries.size() * 16 <= bits_.size() * 64)
+                return;
+            while (quint64(1) << shift_ < entries.size() * 32)
+                ++shift_;
+            bits_.assign(size_t(1) << (shift_ - 6), 0);
+            for (const Entry& e : entries)
+                meet(e.hash);
+        }
+
+    private:
+        // The hash's bit, from its high bits after a multiplication that spreads every bit of it.
+        [[nodiscard]] quint64 slot(size_t hash) const { return (quint64(hash) * 0x9E3779B97F4A7C15ULL) >> (64 - shift_); }
+
+        static constexpr int firstShift = 10;
+        int shift_ = firstShift; // the table holds 2^shift_ bits
+        std::vector<quint64> bits_ = std::vector<quint64>(size_t(1) << (firstShift - 6), 0);
+    };
+
     void append(const QString& text)
     {
         // Numbers are almost always ASCII: copied byte by byte without a UTF-8 text made for each.
@@ -178,12 +226,19 @@ private:
     {
         return QString::fromUtf8(numbers_.constData() + entries_[i].at, entries_[i].size);
     }
+    // The id of the entry's document; every later entry of a repeat has one kept (its hash was met).
     [[nodiscard]] QString idAt(quint32 i) const
     {
-        return QString::fromUtf8(numbers_.constData() + entries_[i].at + entries_[i].size, entries_[i].idSize);
+        const auto it = std::lower_bound(ids_.begin(), ids_.end(), i, [](const KeptId& k, quint32 entry) { return k.entry < entry; });
+        Q_ASSERT(it != ids_.end() && it->entry == i);
+        if (it == ids_.end() || it->entry != i)
+            return {};
+        return QString::fromUtf8(numbers_.constData() + it->at, it->size);
     }
 
     std::vector<Entry> entries_;
+    std::vector<KeptId> ids_; // by entry
+    SeenHashes seen_;
     QByteArray numbers_;
 };
 

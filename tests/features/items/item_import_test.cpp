@@ -339,7 +339,7 @@ TEST(ItemImport, AnUnknownRateOrAnUnreadNumberOnANewItemIsARowError)
     EXPECT_EQ(rate.leftOut.at(0).reason, QStringLiteral("7% कोई जीएसटी दर नहीं है"));
 }
 
-// Lists write the GST of exempt and nil-rated goods as a word: those words are 0 %, any other text is
+// Lists write the GST of exempt and nil-rated goods as a word (or N/A): those words are 0 %, any other text is
 // still no rate.
 TEST(ItemImport, ExemptAndNilRatedGoodsImportAtZeroPercent)
 {
@@ -350,20 +350,24 @@ TEST(ItemImport, ExemptAndNilRatedGoodsImportAtZeroPercent)
         {"Fresh milk 500ml", "28", "Exempt"},
         {"Eggs (tray)", "180", "NIL RATED"},
         {"Onion", "40", "-"},
+        {"Curd 400g", "35", "Nil-rated"},
+        {"Bread", "40", " N/A "},
+        {"Jowar", "60", "na"},
         {"Sugar 1kg", "46", "5%"},
     };
     const items::ImportCounts counts = items::importItems(shop.repo, *shop.repo.business(shop.bizId), rows, match);
-    EXPECT_EQ(counts.added, 5);
+    EXPECT_EQ(counts.added, 8);
     EXPECT_EQ(counts.notImported(), 0);
-    EXPECT_EQ(items::importSummary(counts), QStringLiteral("Imported: 5 new, 0 updated"));
-    for (const char* name : {"Toor dal loose", "Fresh milk 500ml", "Eggs (tray)", "Onion"})
+    EXPECT_EQ(items::importSummary(counts), QStringLiteral("Imported: 8 new, 0 updated"));
+    for (const char* name : {"Toor dal loose", "Fresh milk 500ml", "Eggs (tray)", "Onion", "Curd 400g", "Bread", "Jowar"})
         EXPECT_EQ(shop.byName(QString::fromUtf8(name)).taxRate, 0) << name;
     EXPECT_EQ(shop.byName(QStringLiteral("Sugar 1kg")).taxRate, 5);
     EXPECT_EQ(shop.byName(QStringLiteral("Onion")).salePrice, 40);
 
     const std::vector<std::pair<const char*, std::optional<double>>> cells = {
         {" nil ", 0.0}, {"Nil rated", 0.0}, {"  nil   Rated ", 0.0}, {"exempt", 0.0}, {"EXEMPTED", 0.0}, {" - ", 0.0},
-        {"", std::nullopt}, {"12%", 12.0},
+        {"Nil-rated", 0.0}, {" NIL-RATED ", 0.0}, {"nil-Rated", 0.0}, {"N/A", 0.0}, {" n/a ", 0.0}, {"NA", 0.0},
+        {"  na ", 0.0}, {"Na", 0.0}, {"", std::nullopt}, {"12%", 12.0},
     };
     for (const auto& [cell, expected] : cells) {
         SCOPED_TRACE(cell);
@@ -371,7 +375,7 @@ TEST(ItemImport, ExemptAndNilRatedGoodsImportAtZeroPercent)
         EXPECT_EQ(items::gstCell(QString::fromUtf8(cell), unreadable), expected);
         EXPECT_FALSE(unreadable);
     }
-    for (const char* cell : {"abc", "Nil-rated", "exempt 5", "--", "zero"}) {
+    for (const char* cell : {"abc", "Nil- rated", "exempt 5", "--", "zero", "N/A 5", "n.a.", "NAN"}) {
         SCOPED_TRACE(cell);
         bool unreadable = false;
         EXPECT_EQ(items::gstCell(QString::fromUtf8(cell), unreadable), std::nullopt);
@@ -401,7 +405,7 @@ TEST(ItemImport, EachRowCountsOnceAndEveryRowLeftOutIsListed)
                                                         {{"Toor dal loose", "140", "abc"},
                                                          {"", "28", "Exempt"},
                                                          {"Eggs (tray)", "180", "zero"},
-                                                         {"Onion", "40", "n/a"},
+                                                         {"Onion", "40", "tbd"},
                                                          {"Sugar 1kg", "46", "5%"}},
                                                         match);
     EXPECT_EQ(items::importSummary(four), QStringLiteral("Imported: 1 new, 0 updated · 4 rows not imported"));

@@ -175,7 +175,8 @@ void checkDoc(const Doc& doc, DocFault& at)
         const QString of = ofCharge(charge, i);
         figure(charge.amount, QString(u"Amount" + of));
         percent(charge.taxRate, QString(u"Tax rate" + of));
-        at = DocFault{.field = DocFault::Field::chargeHsn, .charge = i};
+        at.field = DocFault::Field::chargeHsn;
+        at.charge = i;
         hsn(charge.hsn, QString(u"HSN/SAC" + of));
         at = DocFault{};
     }

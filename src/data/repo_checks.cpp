@@ -14,6 +14,27 @@
 
 namespace checks {
 
+namespace {
+
+// A value of the user's as a message shows it: its start only, as it may be anything a file held.
+QString shortened(QStringView value)
+{
+    constexpr qsizetype shown = 40;
+    return value.size() > shown ? value.left(shown).toString() + QChar(0x2026) : value.toString();
+}
+
+// How a message names a charge after its field: by its name where it has one, which the owner sees
+// beside the charge, else by its place among the charges.
+QString ofCharge(const Charge& charge, qsizetype index)
+{
+    const QString name = charge.name.trimmed();
+    if (name.isEmpty())
+        return QStringLiteral(" of charge %1").arg(index + 1);
+    return QStringLiteral(" of charge \"%1\"").arg(shortened(name));
+}
+
+} // namespace
+
 void figure(double value, QStringView field)
 {
     if (!std::isfinite(value))
@@ -80,9 +101,7 @@ void code(QStringView value, QStringView field, std::initializer_list<QStringVie
     for (QStringView k : known)
         if (value == k)
             return;
-    // Only the start of the text is shown: the code may be anything a file held.
-    constexpr qsizetype shown = 40;
-    const QString what = value.size() > shown ? value.left(shown).toString() + QChar(0x2026) : value.toString();
+    const QString what = shortened(value);
     throw ValidationError(i18n::tr(QStringLiteral("Unknown {field}: {value}"))
                               .replace(QStringLiteral("{field}"), field.toString())
                               .replace(QStringLiteral("{value}"), what.isEmpty() ? QStringLiteral("\"\"") : what));
@@ -118,7 +137,11 @@ void docStatus(QStringView status)
     code(status, u"document status", {u"open", u"cancelled", u"converted"});
 }
 
-void doc(const Doc& doc)
+namespace {
+
+// The checks of doc(), noting in `at` the field of each check before it runs: what it holds when a
+// check throws is where the fault lies.
+void checkDoc(const Doc& doc, DocFault& at)
 {
     text(doc.partyName, u"Party name", maxNameLength);
     text(doc.partyPhone, u"Phone", maxPhoneLength);
@@ -146,15 +169,40 @@ void doc(const Doc& doc)
         notNegative(line.cost, QString(u"Cost" + on));
     }
     for (qsizetype i = 0; i < doc.charges.size(); ++i) {
-        const QString of = QStringLiteral(" of charge %1").arg(i + 1);
-        text(QStringView(doc.charges[i].name), QString(u"Name" + of), maxNameLength);
-        figure(doc.charges[i].amount, QString(u"Amount" + of));
-        percent(doc.charges[i].taxRate, QString(u"Tax rate" + of));
-        hsn(doc.charges[i].hsn, QString(u"HSN/SAC" + of));
+        const Charge& charge = doc.charges[i];
+        // A name too long to show is named by its place.
+        text(QStringView(charge.name), QStringLiteral("Name of charge %1").arg(i + 1), maxNameLength);
+        const QString of = ofCharge(charge, i);
+        figure(charge.amount, QString(u"Amount" + of));
+        percent(charge.taxRate, QString(u"Tax rate" + of));
+        at.field = DocFault::Field::chargeHsn;
+        at.charge = i;
+        hsn(charge.hsn, QString(u"HSN/SAC" + of));
+        at = DocFault{};
     }
     percent(doc.billDiscountPct, u"Bill discount %");
     figure(doc.billDiscount, u"Bill discount");
     figure(doc.loyaltyRedeemed, u"Loyalty redeemed");
+}
+
+} // namespace
+
+void doc(const Doc& doc)
+{
+    DocFault at;
+    checkDoc(doc, at);
+}
+
+std::optional<DocFault> docFault(const Doc& doc)
+{
+    DocFault at;
+    try {
+        checkDoc(doc, at);
+    } catch (const ValidationError& e) {
+        at.message = e.message();
+        return at;
+    }
+    return std::nullopt;
 }
 
 void docTotals(const Doc& doc)

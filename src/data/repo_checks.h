@@ -66,8 +66,23 @@ void text(const std::optional<QString>& value, QStringView field, int maxLength)
 void docStatus(QStringView status);
 // The entered figures of a document, its lines and charges (quantities, rates and prices never
 // negative, GST and cess rates and discounts 0 to 100), its status, dates and charges' HSN/SAC codes,
-// and its party's name, phone and addresses, its notes and its lines' names.
+// and its party's name, phone and addresses, its notes and its lines' names. A charge is named by its
+// name in quotes where it has one ("HSN/SAC of charge "Freight" …"), else by its place ("… of charge 2").
 void doc(const Doc& doc);
+
+// The first fault doc() refuses in a document, with the field it lies in, so that a screen can open the
+// document where the fault is mended.
+struct DocFault {
+    enum class Field {
+        other,     // a field no screen opens on by itself
+        chargeHsn, // the HSN/SAC code of the charge `charge`
+    };
+    QString message; // what doc() throws
+    Field field = Field::other;
+    qsizetype charge = -1; // the charge's place in Doc::charges, for a charge's field
+};
+// The fault doc() would throw for the document; nullopt when it passes.
+[[nodiscard]] std::optional<DocFault> docFault(const Doc& doc);
 // The totals recalculation gave the document; figures within bounds can still multiply past them.
 void docTotals(const Doc& doc);
 // A payment's amount (at least one paisa), date, direction ("in" or "out") and pay mode.

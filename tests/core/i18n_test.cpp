@@ -283,6 +283,8 @@ TEST_F(I18nTest, MessagesWithValuesShowInHindi)
         {"Quantity on line 2 cannot be negative", "पंक्ति 2 पर मात्रा ऋणात्मक नहीं हो सकता"},
         {"Name is too long (at most 200 characters)", "नाम बहुत लंबा है (ज़्यादा से ज़्यादा 200 अक्षर)"},
         {"Tax rate of charge 1 cannot be negative", "शुल्क 1 का टैक्स दर ऋणात्मक नहीं हो सकता"},
+        // A charge's name is the user's, though the table knows the word.
+        {"HSN/SAC of charge \"Freight\" must be 2 to 8 digits", "शुल्क \"Freight\" का HSN/SAC कोड में 2 से 8 अंक होने चाहिए"},
         {"Amount on line 3 is too large", "पंक्ति 3 पर राशि बहुत बड़ा है"},
         {"Amount must be more than 0", "राशि 0 से ज़्यादा होना चाहिए"},
         {"Payment not found", "भुगतान नहीं मिला"},

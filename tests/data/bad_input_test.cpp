@@ -1,6 +1,7 @@
 // Figures that are not numbers, not positive where they must be, or beyond what a shop can mean are
 // refused before anything is written; a row and its audit line commit together; searches are bounded.
 #include "core/errors.h"
+#include "data/repo_checks.h"
 #include "support/fixtures.h"
 
 #include <QDate>
@@ -120,7 +121,7 @@ TEST(BadFigures, AreRefusedBeforeAnythingIsWritten)
         {"bill discount % of NaN", sale(rice(1, 300), [](Doc& d) { d.billDiscountPct = nan; }),
          "Bill discount % is not a number"},
         {"charge of infinity", sale(rice(1, 300), [](Doc& d) { d.charges.append(Charge{.name = "Freight", .amount = inf}); }),
-         "Amount of charge 1 is not a number"},
+         "Amount of charge \"Freight\" is not a number"},
         {"paid now: NaN",
          [&] {
              Doc doc = saleOf(s, rice(1, 300));
@@ -180,7 +181,7 @@ TEST(BadFigures, AreRefusedBeforeAnythingIsWritten)
          "Cess rate on line 1 cannot be negative"},
         {"charge with a negative tax rate",
          sale(rice(1, 300), [](Doc& d) { d.charges.append(Charge{.name = "Freight", .amount = 50, .taxRate = -18}); }),
-         "Tax rate of charge 1 cannot be negative"},
+         "Tax rate of charge \"Freight\" cannot be negative"},
         {"transfer of 0", [&] { s.repo.transferStock(s.bizId, s.riceId, mainStore, backRoom, std::nullopt, 0, day); },
          "Quantity must be more than 0"},
         {"transfer of -5", [&] { s.repo.transferStock(s.bizId, s.riceId, mainStore, backRoom, std::nullopt, -5, day); },
@@ -306,7 +307,7 @@ TEST(ImpossibleValues, AreRefusedNamingTheField)
              doc.charges.append(Charge{.name = "Freight", .amount = 50, .taxRate = 1800});
              s.repo.saveDoc(doc);
          },
-         "Tax rate of charge 1 must be between 0 and 100"},
+         "Tax rate of charge \"Freight\" must be between 0 and 100"},
         {"a bill paid now by a bogus mode", [&] {
              Doc doc = saleOf(s, rice(1, 300));
              s.repo.saveDoc(doc, {PaySplit{.mode = QStringLiteral("bogus"), .amount = 100}});
@@ -391,8 +392,12 @@ TEST(StoredValues, NoScreenWouldWriteAreRefused)
     const auto itemWithCode = [&](const QString& hsn) {
         return [&s, hsn] { s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Dal"), .hsn = hsn}); };
     };
-    const auto chargeWithCode = [&](const QString& hsn) {
-        return sale([hsn](Doc& d) { d.charges.append(Charge{.name = "Freight", .amount = 50, .hsn = hsn}); });
+    // A bill whose second charge, after "Packing" with a valid code, has the name and code given.
+    const auto chargeWithCode = [&](const QString& hsn, const QString& name = QStringLiteral("Freight")) {
+        return sale([hsn, name](Doc& d) {
+            d.charges = {Charge{.name = "Packing", .amount = 20, .hsn = QStringLiteral("9985")},
+                         Charge{.name = name, .amount = 50, .hsn = hsn}};
+        });
     };
     const QDateTime year9999(QDate(9999, 1, 1), QTime(10, 0));
 
@@ -422,9 +427,17 @@ TEST(StoredValues, NoScreenWouldWriteAreRefused)
         {"an item's HSN/SAC of 20 digits", itemWithCode(QString(20, u'1')), "HSN/SAC must be 2 to 8 digits"},
         {"an item's HSN/SAC of 1 digit", itemWithCode(QStringLiteral("5")), "HSN/SAC must be 2 to 8 digits"},
         {"an item's HSN/SAC with a blank", itemWithCode(QStringLiteral("1006 ")), "HSN/SAC must be 2 to 8 digits"},
-        {"a charge's HSN/SAC \"abc\"", chargeWithCode(QStringLiteral("abc")), "HSN/SAC of charge 1 must be 2 to 8 digits"},
+        // A charge is named as the owner sees it beside its code; one without a name by its place.
+        {"a charge's HSN/SAC \"abc\"", chargeWithCode(QStringLiteral("abc")),
+         "HSN/SAC of charge \"Freight\" must be 2 to 8 digits"},
         {"a charge's HSN/SAC of 20 digits", chargeWithCode(QString(20, u'9')),
-         "HSN/SAC of charge 1 must be 2 to 8 digits"},
+         "HSN/SAC of charge \"Freight\" must be 2 to 8 digits"},
+        {"the HSN/SAC \"9\" of a charge without a name", chargeWithCode(QStringLiteral("9"), QString()),
+         "HSN/SAC of charge 2 must be 2 to 8 digits"},
+        {"the HSN/SAC \"9\" of a charge named by blanks", chargeWithCode(QStringLiteral("9"), QStringLiteral("  ")),
+         "HSN/SAC of charge 2 must be 2 to 8 digits"},
+        {"the HSN/SAC \"9\" of a charge with a long name", chargeWithCode(QStringLiteral("9"), QString(60, u'x')),
+         u"HSN/SAC of charge \"" + QString(40, u'x') + u"…\" must be 2 to 8 digits"},
     };
     expectEachRefused(*s.db, cases);
     EXPECT_EQ(s.repo.stockOf(s.riceId, mainStore), 10);
@@ -441,6 +454,58 @@ TEST(StoredValues, NoScreenWouldWriteAreRefused)
     EXPECT_NO_THROW(s.repo.recordPayment(paisa));
     for (const QString& hsn : {QStringLiteral("10"), QStringLiteral("12345678"), QString()})
         EXPECT_NO_THROW(s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Dal ") + hsn, .hsn = hsn}));
+}
+
+// A bill an earlier version stored with a value the checks now refuse tells where its first fault lies,
+// so that a screen can open the bill on the field that mends it; a bill that passes has no fault.
+TEST(StoredValues, ABillsFirstFaultTellsItsField)
+{
+    using Field = checks::DocFault::Field;
+    const auto bill = [](const std::function<void(Doc&)>& change) {
+        Doc doc(QStringLiteral("b1"), DocType::sale);
+        doc.date = QDateTime(day, QTime(10, 0));
+        doc.lines = {DocLine{.name = QStringLiteral("Rice 5kg"), .qty = 1, .rate = 300}};
+        doc.charges = {Charge{.name = QStringLiteral("Packing"), .amount = 20, .hsn = QStringLiteral("9985")},
+                       Charge{.name = QStringLiteral("Freight"), .amount = 50, .hsn = QStringLiteral("9965")}};
+        change(doc);
+        return doc;
+    };
+    struct Case {
+        const char* name;
+        Doc doc;
+        std::optional<checks::DocFault> fault;
+    };
+    const std::vector<Case> cases{
+        {"a bill that passes", bill([](Doc&) {}), std::nullopt},
+        {"the code \"9\" of the second charge", bill([](Doc& d) { d.charges[1].hsn = QStringLiteral("9"); }),
+         checks::DocFault{QStringLiteral("HSN/SAC of charge \"Freight\" must be 2 to 8 digits"), Field::chargeHsn, 1}},
+        {"a code with a blank on the first charge", bill([](Doc& d) { d.charges[0].hsn = QStringLiteral("9985 "); }),
+         checks::DocFault{QStringLiteral("HSN/SAC of charge \"Packing\" must be 2 to 8 digits"), Field::chargeHsn, 0}},
+        {"a bad code after a bad amount of the same charge",
+         bill([](Doc& d) { d.charges[1].amount = nan; d.charges[1].hsn = QStringLiteral("9"); }),
+         checks::DocFault{QStringLiteral("Amount of charge \"Freight\" is not a number"), Field::other, -1}},
+        {"a bad code after a bad line", bill([](Doc& d) { d.lines[0].qty = -1; d.charges[1].hsn = QStringLiteral("9"); }),
+         checks::DocFault{QStringLiteral("Quantity on line 1 cannot be negative"), Field::other, -1}},
+        {"a bad bill discount after good codes", bill([](Doc& d) { d.billDiscountPct = 500; }),
+         checks::DocFault{QStringLiteral("Bill discount % must be between 0 and 100"), Field::other, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<checks::DocFault> fault = checks::docFault(c.doc);
+        ASSERT_EQ(fault.has_value(), c.fault.has_value());
+        if (!fault)
+            continue;
+        EXPECT_EQ(fault->message, c.fault->message);
+        EXPECT_EQ(fault->field, c.fault->field);
+        EXPECT_EQ(fault->charge, c.fault->charge);
+        // The same message the save throws.
+        try {
+            checks::doc(c.doc);
+            ADD_FAILURE() << "passed";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), fault->message);
+        }
+    }
 }
 
 // Stock moved into a godown that is not one of the business's live godowns would leave the main store

@@ -207,7 +207,7 @@ TEST_F(RecurringTest, ARefusedCopyStopsOnlyItsOwnScheduleAndIsReportedUntilItEnd
             EXPECT_EQ(refused[0].docType, QStringLiteral("sale"));
             EXPECT_EQ(refused[0].number, refusedBill.number);
             EXPECT_EQ(refused[0].due, QDate(2025, 1, 31));
-            EXPECT_THAT(refused[0].reason.toStdString(), ::testing::HasSubstr("HSN/SAC of charge 1 must be 2 to 8 digits"));
+            EXPECT_THAT(refused[0].reason.toStdString(), ::testing::HasSubstr("HSN/SAC of charge \"Packing\" must be 2 to 8 digits"));
             EXPECT_EQ(refusalLines(), linesBefore + 1);
         }
 

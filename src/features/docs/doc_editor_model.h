@@ -33,7 +33,8 @@ struct EditorRoute {
     std::optional<QString> mode{};   // "convert", "return" or "duplicate"
     std::optional<QString> party{};  // a party to start a new document with
     // The control to take the focus on opening, where a problem of the document is mended: "party",
-    // "line_hsn" (the first item line without a code) or "charge_hsn" (the code of the charge `charge`).
+    // "line_hsn" (the first item line without a code) or "charge_hsn" (the code of the charge `charge`,
+    // missing or not a valid code).
     std::optional<QString> focus{};
     std::optional<QString> charge{};
 };

@@ -3,6 +3,7 @@
 #include "core/calc.h"
 #include "core/constants.h"
 #include "data/repo.h"
+#include "data/repo_checks.h"
 #include "features/docs/doc_common.h"
 #include "features/docs/doc_text.h"
 #include "features/docs/editor_parts.h"
@@ -826,11 +827,12 @@ QWidget* DocEditorScreen::routedFocus() const
         return nullptr;
     }
     if (focus == u"charge_hsn") {
-        // The charge of that name without a code; any charge without one when the name has changed since.
+        // The charge of that name without a valid code (none, or one an earlier version let through);
+        // any charge without one when the name has changed since.
         const QString name = route_.charge.value_or(QString()).trimmed();
         qsizetype at = -1;
         for (qsizetype i = 0; i < doc.charges.size(); ++i) {
-            if (!doc.charges[i].hsn.trimmed().isEmpty())
+            if (checks::isHsnCode(doc.charges[i].hsn))
                 continue;
             if (doc.charges[i].name.trimmed() == name) {
                 at = i;

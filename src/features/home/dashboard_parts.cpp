@@ -547,7 +547,7 @@ RefusedCopiesCard::RefusedCopiesCard(Open open, QWidget* parent) : QFrame(parent
     setVisible(false);
 }
 
-bool RefusedCopiesCard::setRefusals(const QList<RecurringRefusal>& refusals)
+bool RefusedCopiesCard::setRefusals(const QList<home_queries::RefusedCopy>& refusals)
 {
     if (refusals == shown_ && rows_->count() == refusals.size())
         return false;

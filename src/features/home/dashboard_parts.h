@@ -153,22 +153,23 @@ private:
     QVBoxLayout* rows_;
 };
 
-// The repeating bills whose copies were refused, each row leading to its bill; hidden while there are
-// none. The copies are tried again at the next start, so the card says what to do meanwhile.
+// The repeating bills whose copies were refused, each row opening its bill where it is mended; hidden
+// while there are none. The copies are tried again at the next start, so the card says what to do
+// meanwhile.
 class RefusedCopiesCard : public QFrame {
     Q_OBJECT
 public:
     RefusedCopiesCard(Open open, QWidget* parent = nullptr);
     // Rebuilds the rows only when the refusals differ from those shown, so that a re-read keeps the focus.
     // Returns whether the rows were rebuilt.
-    bool setRefusals(const QList<RecurringRefusal>& refusals);
+    bool setRefusals(const QList<home_queries::RefusedCopy>& refusals);
     // The rows, in order, for the page's tab chain.
     [[nodiscard]] QList<QWidget*> rows() const;
 
 private:
     Open open_;
     QVBoxLayout* rows_;
-    QList<RecurringRefusal> shown_;
+    QList<home_queries::RefusedCopy> shown_;
 };
 
 // The newest documents and payments.

@@ -143,10 +143,11 @@ QList<AlertRow> alertRows(const home_queries::DashAlerts& a)
     return rows;
 }
 
-QList<AlertRow> refusalRows(const QList<RecurringRefusal>& refusals)
+QList<AlertRow> refusalRows(const QList<home_queries::RefusedCopy>& refusals)
 {
     QList<AlertRow> rows;
-    for (const RecurringRefusal& r : refusals) {
+    for (const home_queries::RefusedCopy& copy : refusals) {
+        const RecurringRefusal& r = copy.refusal;
         QString title = r.number;
         try {
             title = i18n::tr(DocType::of(QStringView(r.docType)).shortLabel()) + QLatin1Char(' ') + r.number;
@@ -154,10 +155,10 @@ QList<AlertRow> refusalRows(const QList<RecurringRefusal>& refusals)
             // A type this version does not know: the number alone still finds the bill.
         }
         const QString subtitle = tx("Copy of {date} not made: {reason}")
-                                     .replace(QStringLiteral("{date}"), calc::dateShort(r.due))
+                                     .replace(QStringLiteral("{date}"), calc::dateStr(r.due))
                                      .replace(QStringLiteral("{reason}"), i18n::trMessage(r.reason));
         rows.append({QStringLiteral("refused_copy"), Icon::warning, fixed(theme::fixed::red), title.trimmed(), subtitle,
-                     QStringLiteral("/doc/") + r.sourceDocId});
+                     copy.fixRoute});
     }
     return rows;
 }

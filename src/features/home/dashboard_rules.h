@@ -71,9 +71,9 @@ struct AlertRow {
 // A row for each figure above 0, in the card's order; empty when all is clear.
 [[nodiscard]] QList<AlertRow> alertRows(const home_queries::DashAlerts& alerts);
 
-// A row for each repeating bill whose copy was refused, leading to the bill: its type and number over
-// the date of the copy not made and the reason, in the current language.
-[[nodiscard]] QList<AlertRow> refusalRows(const QList<RecurringRefusal>& refusals);
+// A row for each repeating bill whose copy was refused, leading to where the bill is mended: its type
+// and number over the date of the copy not made and the reason, in the current language.
+[[nodiscard]] QList<AlertRow> refusalRows(const QList<home_queries::RefusedCopy>& refusals);
 
 // What the 30-day chart draws.
 struct ChartShape {

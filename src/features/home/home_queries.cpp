@@ -3,9 +3,14 @@
 #include "core/calc.h"
 #include "core/constants.h"
 #include "core/doc.h"
+#include "core/errors.h"
 #include "core/i18n.h"
 #include "core/models.h"
 #include "core/money_records.h"
+#include "data/repo_checks.h"
+
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <algorithm>
 #include <cmath>
@@ -132,6 +137,33 @@ int salesCount(Repo& repo, const QString& businessId, const QDate& from, const Q
                                   {businessId, calc::ymd(from), calc::ymd(to)}));
 }
 
+QList<RefusedCopy> refusedCopies(Repo& repo, const QString& businessId)
+{
+    QList<RefusedCopy> out;
+    for (const RecurringRefusal& r : repo.recurringRefusals(businessId)) {
+        // The bill's own checks run again on the bill as it now stands to find the field at fault; a
+        // bill mended since, or one that cannot be read (the refusal says why), opens as a whole.
+        QUrlQuery focus;
+        std::optional<Doc> bill;
+        try {
+            bill = repo.doc(r.sourceDocId);
+        } catch (const TypeError&) {
+            // Opened as a whole: the refusal already says what could not be read.
+        }
+        const std::optional<checks::DocFault> fault = bill ? checks::docFault(*bill) : std::nullopt;
+        if (fault && fault->field == checks::DocFault::Field::chargeHsn) {
+            focus.addQueryItem(QStringLiteral("focus"), QStringLiteral("charge_hsn"));
+            focus.addQueryItem(QStringLiteral("charge"),
+                               QString::fromUtf8(QUrl::toPercentEncoding(bill->charges[fault->charge].name.trimmed())));
+        }
+        QString route = QStringLiteral("/doc/") + r.sourceDocId + QStringLiteral("/edit");
+        if (!focus.isEmpty())
+            route += u'?' + focus.toString(QUrl::FullyEncoded);
+        out.append({r, route});
+    }
+    return out;
+}
+
 DashFigures readDashboard(Repo& repo, const DashQuery& q)
 {
     DashFigures f;
@@ -155,7 +187,7 @@ DashFigures readDashboard(Repo& repo, const DashQuery& q)
     f.alerts = dashAlerts(repo, biz, q.today);
     f.recent = recentTx(repo, biz, q.today);
     f.topItems = repo.topItems(biz, q.from, q.to);
-    f.refusals = repo.recurringRefusals(biz);
+    f.refusals = refusedCopies(repo, biz);
     return f;
 }
 

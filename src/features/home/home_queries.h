@@ -50,6 +50,19 @@ struct DashAlerts {
 // Sales bills dated from..to, both included; cancelled bills and returns are not counted.
 [[nodiscard]] int salesCount(Repo& repo, const QString& businessId, const QDate& from, const QDate& to);
 
+// A repeating bill whose copy was refused, and where the bill is mended.
+struct RefusedCopy {
+    RecurringRefusal refusal;
+    // The bill's editor, opening on the field at fault when the bill's own checks still find it there
+    // ("/doc/<id>/edit?focus=charge_hsn&charge=<name>"), else on the bill as a whole.
+    QString fixRoute;
+
+    friend bool operator==(const RefusedCopy&, const RefusedCopy&) = default;
+};
+
+// The business's refused copies, each with where its bill is mended.
+[[nodiscard]] QList<RefusedCopy> refusedCopies(Repo& repo, const QString& businessId);
+
 // Everything the dashboard shows for one period, read together.
 struct DashFigures {
     double sales = 0;        // sales less sales returns, tax included
@@ -66,7 +79,7 @@ struct DashFigures {
     DashAlerts alerts{};
     QList<RecentTx> recent{};
     Rows topItems{};
-    QList<RecurringRefusal> refusals{}; // repeating bills whose copies were refused
+    QList<RefusedCopy> refusals{}; // repeating bills whose copies were refused
 };
 
 struct DashQuery {

@@ -105,7 +105,7 @@ TEST(DashboardPictures, RefusedRepeatingBill)
             AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang)});
             const QString biz = demo::createDemoBusiness(*app.repo);
             app.state->businessId().select(biz);
-            addRefusedRepeatingBill(app, biz);
+            addRefusedRepeatingBill(*app.repo, *app.db, biz);
             for (int width : {500, 1200}) {
                 const QString tag = QStringLiteral("%1-%2-%3").arg(width).arg(mode == 1 ? "light" : "dark", QLatin1StringView(lang));
                 SCOPED_TRACE(tag.toStdString());

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QCategoryAxis>
 #include <QLabel>
+#include <QLineEdit>
 #include <QValueAxis>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -302,9 +303,11 @@ TEST(DashboardScreen, ChartDrawsNegativeDaysBelowZero)
 
 } // namespace
 
-// A bill whose stored charge code an earlier version let through ("9") repeats monthly from 31 January
-// 2025: its copy is refused at start-up, and the home screen says which bill and why, in the owner's
-// language, leads to the bill, and drops the notice once the schedule is stopped.
+// A bill whose stored code of its charge "Freight" an earlier version let through ("9") repeats monthly
+// from 15 December 2026: its copy is refused at that day's start, and the home screen says which bill,
+// which charge and why, in the owner's language and with its dates written as the rest of home writes
+// them; Enter opens the bill in its editor with the keyboard on that charge's code, and the notice goes
+// once the schedule is stopped.
 TEST(DashboardScreen, ARefusedRepeatingBillIsShownUntilItsScheduleStops)
 {
     struct Case {
@@ -314,14 +317,14 @@ TEST(DashboardScreen, ARefusedRepeatingBillIsShownUntilItsScheduleStops)
     };
     const std::vector<Case> cases = {
         {"en", QStringLiteral("Invoice INV-1"),
-         QStringLiteral("Copy of 31/01/2025 not made: HSN/SAC of charge 1 must be 2 to 8 digits")},
+         QStringLiteral("Copy of 15 Dec 2026 not made: HSN/SAC of charge \"Freight\" must be 2 to 8 digits")},
         {"hi", QStringLiteral("इनवॉइस INV-1"),
-         QStringLiteral("31/01/2025 की कॉपी नहीं बनी: शुल्क 1 का HSN/SAC कोड में 2 से 8 अंक होने चाहिए")},
+         QStringLiteral("15 Dec 2026 की कॉपी नहीं बनी: शुल्क \"Freight\" का HSN/SAC कोड में 2 से 8 अंक होने चाहिए")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lang);
         DashApp app({.lang = QString::fromLatin1(c.lang)});
-        const QString billId = addRefusedRepeatingBill(app, app.biz);
+        const QString billId = addRefusedRepeatingBill(*app.repo, *app.db, app.biz);
 
         DashboardScreen* screen = app.open(500);
         ASSERT_NE(screen, nullptr);
@@ -332,6 +335,8 @@ TEST(DashboardScreen, ARefusedRepeatingBillIsShownUntilItsScheduleStops)
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("alert_title"))->text(), c.title);
         EXPECT_EQ(row->findChild<QLabel*>(QStringLiteral("alert_subtitle"))->text(), c.subtitle);
+        // The date as the header writes today's.
+        EXPECT_TRUE(c.subtitle.contains(calc::dateStr(refusedCopyDue)));
         // Above the figures, and next after the range control for Tab.
         auto* cards = app.find<QWidget>(QStringLiteral("dash_cards"));
         EXPECT_LT(card->mapTo(app.window.get(), QPoint()).y(), cards->mapTo(app.window.get(), QPoint()).y());
@@ -343,9 +348,21 @@ TEST(DashboardScreen, ARefusedRepeatingBillIsShownUntilItsScheduleStops)
         }
         EXPECT_EQ(focus, row);
 
+        // The bill opens in its editor, not its view, with the keyboard on the code of "Freight" (the
+        // second charge; "Packing" has a valid code), ready to be typed over.
         QTest::keyClick(row, Qt::Key_Return);
         AppFixture::settle();
-        EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + billId);
+        EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + billId + QStringLiteral("/edit?focus=charge_hsn&charge=Freight"));
+        QWidget* editor = app.page();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->objectName(), QStringLiteral("doc_editor"));
+        const QList<QWidget*> charges = editor->findChildren<QWidget*>(QStringLiteral("charge_row"));
+        ASSERT_EQ(charges.size(), 2);
+        auto* code = charges[1]->findChild<QLineEdit*>(QStringLiteral("charge_hsn"));
+        ASSERT_NE(code, nullptr);
+        EXPECT_EQ(code->window()->focusWidget(), code);
+        EXPECT_EQ(code->text(), QStringLiteral("9"));
+
         app.router->pop();
         app.repo->stopRecurring(billId);
         AppFixture::settle();

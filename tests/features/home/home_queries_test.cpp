@@ -1,13 +1,17 @@
 #include "features/home/dashboard_rules.h"
 #include "features/home/home_queries.h"
+#include "features/home/refused_bill.h"
 #include "features/reports/report_queries.h"
 
 #include "core/calc.h"
 #include "core/i18n.h"
 #include "support/fixtures.h"
 #include "support/statementcounter.h"
+#include "ui/route.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -254,6 +258,63 @@ TEST(DashboardFigures, SalesPurchasesMoneyAndTheThirtyDays)
     ASSERT_EQ(f.days.size(), 30);
     EXPECT_DOUBLE_EQ(f.days.last().amount, 900);
     EXPECT_DOUBLE_EQ(f.days[15].amount, 400); // 1 May
+}
+
+// A refused copy's row opens the bill's editor on the charge whose code the bill's own checks still
+// refuse, found again from the bill as it stands; a bill mended since, or one that cannot be read,
+// opens as a whole, and the dashboard still reads.
+TEST(RefusedCopies, OpenTheBillOnTheChargeItsChecksStillRefuse)
+{
+    struct Case {
+        const char* name;
+        QString charges;                    // the stored charges of the bill
+        std::function<void(fixtures::Shop&, const QString&)> since = {}; // what happened after the refusal
+        QString query;                      // the editor's query, "" for none
+        std::optional<QString> charge = {}; // the charge's name as the editor reads it back
+        QString reason = QStringLiteral("HSN/SAC of charge \"Freight\" must be 2 to 8 digits");
+    };
+    const std::vector<Case> cases{
+        {"a named charge", packingAndFreightCoded9, {}, QStringLiteral("?focus=charge_hsn&charge=Freight"),
+         QStringLiteral("Freight")},
+        {"a name with a space and an ampersand",
+         QStringLiteral(R"([{"name":"Freight & loading","amount":50,"tax_rate":18,"hsn":"9"}])"), {},
+         QStringLiteral("?focus=charge_hsn&charge=Freight%20%26%20loading"), QStringLiteral("Freight & loading"),
+         QStringLiteral("HSN/SAC of charge \"Freight & loading\" must be 2 to 8 digits")},
+        {"a charge without a name",
+         QStringLiteral(R"([{"name":"Packing","amount":20,"tax_rate":18,"hsn":"9985"},{"name":"","amount":50,"tax_rate":18,"hsn":"9"}])"),
+         {}, QStringLiteral("?focus=charge_hsn&charge="), QString(), QStringLiteral("HSN/SAC of charge 2 must be 2 to 8 digits")},
+        {"a bill mended since", packingAndFreightCoded9,
+         [](fixtures::Shop& s, const QString& id) {
+             s.db->exec(QStringLiteral("UPDATE documents SET charges = '[]' WHERE id = ?"), {id});
+         },
+         QString()},
+        {"a bill that cannot be read", packingAndFreightCoded9,
+         [](fixtures::Shop& s, const QString& id) {
+             s.db->exec(QStringLiteral("UPDATE document_lines SET qty = 'lots' WHERE document_id = ?"), {id});
+             s.repo.runRecurring(s.bizId, QDateTime(refusedCopyDue, QTime(9, 0)));
+         },
+         QString(), std::nullopt, QStringLiteral("Column qty must hold a number or null, not QString")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fixtures::Shop s;
+        const QString id = addRefusedRepeatingBill(s.repo, *s.db, s.bizId, c.charges);
+        if (c.since)
+            c.since(s, id);
+        const QList<home_queries::RefusedCopy> copies = home_queries::refusedCopies(s.repo, s.bizId);
+        ASSERT_EQ(copies.size(), 1);
+        EXPECT_EQ(copies[0].refusal.reason, c.reason);
+        EXPECT_EQ(copies[0].refusal.sourceDocId, id);
+        EXPECT_EQ(copies[0].fixRoute, QStringLiteral("/doc/") + id + QStringLiteral("/edit") + c.query);
+        const auto [path, query] = routing::splitLocation(copies[0].fixRoute);
+        EXPECT_EQ(path, QStringLiteral("/doc/") + id + QStringLiteral("/edit"));
+        RouteMatch editor;
+        editor.query = query;
+        EXPECT_EQ(editor.queryValue(QStringLiteral("charge")), c.charge);
+        const home_queries::DashFigures f =
+            home_queries::readDashboard(s.repo, {.businessId = s.bizId, .from = today, .to = today, .today = today});
+        EXPECT_EQ(f.refusals, copies);
+    }
 }
 
 } // namespace

@@ -1519,7 +1519,13 @@ QWidget* DocEditorScreen::buildAdjustCard()
     auto* menu = new QMenu(addCharge);
     for (const char* name : {"Delivery charges", "Packing charges", "Freight", "Installation", "Loading / unloading"}) {
         QAction* a = menu->addAction(ui::literalAmp(tx(name)));
-        connect(a, &QAction::triggered, this, [this, name] { model_->addCharge(tx(name)); });
+        connect(a, &QAction::triggered, this, [this, name] {
+            model_->addCharge(tx(name));
+            focusAdded(cards_->chargesLayout, [](QWidget* row) -> QWidget* {
+                auto* charge = qobject_cast<ChargeRow*>(row);
+                return charge ? charge->firstToFill() : nullptr;
+            });
+        });
     }
     addCharge->setMenu(menu);
     noMenuArrow(addCharge);
@@ -1717,7 +1723,14 @@ QWidget* DocEditorScreen::buildPaymentCard()
     body->addWidget(splitsBox);
     auto* split = ui::textButton(tx("Split payment"), Icon::swap);
     split->setObjectName(QStringLiteral("pay_split"));
-    connect(split, &QPushButton::clicked, this, [this] { model_->splitPayment(); });
+    connect(split, &QPushButton::clicked, this, [this] {
+        model_->splitPayment();
+        // The new line's amount, filled with what is left to pay: typing replaces it.
+        focusAdded(cards_->splitsLayout, [](QWidget* row) -> QWidget* {
+            auto* amount = row->findChild<NumCell*>(QStringLiteral("pay_amount"));
+            return amount ? amount->lineEdit() : nullptr;
+        });
+    });
     body->addWidget(split, 0, Qt::AlignLeft);
     body->addWidget(ui::divider());
     auto* balance = new QHBoxLayout;
@@ -2078,6 +2091,32 @@ void DocEditorScreen::addItem(const Item& item)
         editLine(added.index);
     else
         focusItemSearch();
+}
+
+void DocEditorScreen::focusAdded(QLayout* rows, const std::function<QWidget*(QWidget* row)>& field)
+{
+    const QPointer<QLayout> layout(rows);
+    // The row is drawn now rather than on the next turn, so that the keyboard reaches it at once and
+    // the redraw that follows finds it there.
+    refresh();
+    QLayoutItem* last = layout && layout->count() > 0 ? layout->itemAt(layout->count() - 1) : nullptr;
+    QWidget* row = last ? last->widget() : nullptr;
+    QWidget* target = row ? field(row) : nullptr;
+    if (!target)
+        return;
+    // What the redraw made would show itself on the next turn, and the page would settle one level of
+    // its nesting per turn (a charge row takes its narrow shape only once it has its width). Done now,
+    // the column scrolls to where the row will stand; the cards are far less than ten levels deep.
+    for (QWidget* w : findChildren<QWidget*>())
+        if (!w->isWindow() && w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+    for (int level = 0; level < 10; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (!target->isVisible())
+        return;
+    target->setFocus(Qt::OtherFocusReason);
+    bringIntoView(row, this);
+    bringIntoView(target, this);
 }
 
 void DocEditorScreen::focusItemSearch()

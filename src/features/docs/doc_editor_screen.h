@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -14,6 +15,7 @@ class ChoiceField;
 class DateField;
 class QBoxLayout;
 class QFrame;
+class QLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -110,6 +112,9 @@ private:
     void addItem(const Item& item);
     // The keyboard to the item search, where the next line is added.
     void focusItemSearch();
+    // After a charge or a payment line is added as the last row of `rows`: draws it at once and puts the
+    // keyboard on the field that `field` finds in it, the row scrolled into view.
+    void focusAdded(QLayout* rows, const std::function<QWidget*(QWidget* row)>& field);
     // The control the route asks to start on, or none when it asks for none or the bill has no such one.
     [[nodiscard]] QWidget* routedFocus() const;
     void addFromCode(const QString& code);

@@ -193,8 +193,11 @@ NumCell::NumCell(double value, std::function<void(double)> onChanged, const Opti
     edit_->installEventFilter(this);
     ui::selectAllOnFocus(edit_);
     connect(edit_, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // What is reported is held until the owner says otherwise (a limit, a rounding): an owner that
+        // keeps the number as typed, or has not drawn the cell again yet, leaves it showing on leaving.
+        value_ = ui::parseNum(text);
         if (onChanged_)
-            onChanged_(ui::parseNum(text));
+            onChanged_(value_);
     });
 }
 
@@ -586,7 +589,7 @@ ChargeRow::ChargeRow(Charge& charge, bool showGst, std::function<void()> onChang
     auto* nameColumn = new QVBoxLayout;
     nameColumn->setSpacing(4);
     nameColumn->addWidget(ui::label(tx("Charge"), "fieldLabel"));
-    auto* name = new QLineEdit(charge.name);
+    auto* name = name_ = new QLineEdit(charge.name);
     name->setObjectName(QStringLiteral("charge_name"));
     nameColumn->addWidget(name);
     row->addLayout(nameColumn, 3);
@@ -595,7 +598,7 @@ ChargeRow::ChargeRow(Charge& charge, bool showGst, std::function<void()> onChang
         if (onChanged)
             onChanged();
     });
-    auto* amount = new NumCell(charge.amount,
+    auto* amount = amount_ = new NumCell(charge.amount,
                                [this, onChanged](double v) {
                                    charge_.amount = v;
                                    if (onChanged)
@@ -664,6 +667,13 @@ ChargeRow::ChargeRow(Charge& charge, bool showGst, std::function<void()> onChang
             onRemove();
     });
     row->addWidget(remove, 0, Qt::AlignBottom);
+}
+
+QWidget* ChargeRow::firstToFill() const
+{
+    if (charge_.name.trimmed().isEmpty())
+        return name_;
+    return amount_->lineEdit();
 }
 
 void ChargeRow::resizeEvent(QResizeEvent* event)

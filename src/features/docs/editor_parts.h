@@ -30,9 +30,10 @@ namespace docs {
 // description, the present ones joined by " · ".
 [[nodiscard]] QString lineSubtitle(const DocLine& line, bool showHsn);
 
-// An in-place number field that reports the number read from its text on every keystroke. Only digits and
-// one "." can be typed. While it has the focus its text stays as typed; when it loses the focus, or is
-// given a new value while unfocused, a text that reads differently from the value shows the value.
+// An in-place number field that reports the number read from its text on every keystroke and holds it as
+// its value until the owner gives another. Only digits and one "." can be typed. While it has the focus
+// its text stays as typed; when it loses the focus, or is given a new value while unfocused, a text that
+// reads differently from the value shows the value.
 class NumCell : public QWidget {
     Q_OBJECT
 public:
@@ -179,11 +180,16 @@ public:
     ChargeRow(Charge& charge, bool showGst, std::function<void()> onChanged, std::function<void()> onRemove,
               bool showHsn = false, std::function<QString(const QString&)> suggestHsn = {}, QWidget* parent = nullptr);
 
+    // Where the keyboard starts on a row just added: the name while it has none, else the amount.
+    [[nodiscard]] QWidget* firstToFill() const;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     Charge& charge_;
+    QLineEdit* name_ = nullptr;
+    NumCell* amount_ = nullptr;
     QHBoxLayout* row_ = nullptr;
     QHBoxLayout* below_ = nullptr;
     QWidget* hsnBox_ = nullptr;

@@ -24,10 +24,12 @@
 #include <QScrollArea>
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -515,6 +517,214 @@ TEST(DocEditorScreen, TheKeyboardStaysOnTheControlARedrawMadeAgainOrItsNeighbour
         EXPECT_EQ(ask->findChild<QLabel*>(QStringLiteral("dialog_title"))->text(), QStringLiteral("Discard changes?"));
         ask->findChild<QAbstractButton*>(QStringLiteral("dialog_cancel"))->click();
         AppFixture::settle();
+    }
+}
+
+// The number cell named so, the nth of them from the top of the page (0 for the first); null when there
+// is none.
+docs::NumCell* cellOf(QWidget* editor, const QString& name, int nth)
+{
+    QList<docs::NumCell*> cells;
+    for (docs::NumCell* cell : editor->findChildren<docs::NumCell*>(name))
+        if (cell->isVisible())
+            cells << cell;
+    std::sort(cells.begin(), cells.end(), [editor](QWidget* a, QWidget* b) {
+        const QPoint pa = a->mapTo(editor, QPoint(0, 0));
+        const QPoint pb = b->mapTo(editor, QPoint(0, 0));
+        return pa.y() != pb.y() ? pa.y() < pb.y() : pa.x() < pb.x();
+    });
+    return nth < cells.size() ? cells[nth] : nullptr;
+}
+
+// Types the text where the keyboard is, all at once as a quick hand does.
+void type(AppFixture& app, const QString& text)
+{
+    QApplication::setActiveWindow(app.window.get());
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClicks(focus, text);
+    AppFixture::settle();
+}
+
+// A number typed into a cell of the editor and left with Tab reads what the bill holds (a value the bill
+// limits reads as limited), and still does once the editor is drawn again for another charge.
+TEST(DocEditorScreen, ANumberCellReadsWhatTheBillHoldsAfterTabAndAfterARedraw)
+{
+    AppFixture app;
+    Shop shop(app);
+    const QString loyal = app.repo->saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Regular Buyer"),
+                                                    .stateCode = QStringLiteral("27")});
+    app.db->tx([&] {
+        app.repo->addLoyalty(shop.bizId, loyal, QDate::currentDate(), QString(), QStringLiteral("test"), 120);
+    });
+    const Item rice = *app.repo->item(shop.riceId);
+
+    using SetUp = std::function<void(DocEditorScreenState&)>;
+    const SetUp aLine = [&](DocEditorScreenState& m) { m.addItem(rice); };
+    const auto then = [](SetUp first, SetUp second) -> SetUp {
+        return [first, second](DocEditorScreenState& m) {
+            first(m);
+            second(m);
+        };
+    };
+    struct Case {
+        const char* name;
+        QList<int> widths;
+        QString party; // none: a walk-in sale
+        SetUp setUp;
+        const char* cell;
+        int nth;
+        const char* typed;
+        const char* reads;
+        std::function<double(const DocEditorScreenState&)> held;
+        double holds;
+    };
+    const QList<int> both{1200, 800};
+    const QList<int> table{1200}; // the line table with cells of its own is the two-column layout's
+    const Case cases[] = {
+        {"a charge's amount", both, {}, [](DocEditorScreenState& m) { m.addCharge(QStringLiteral("Freight")); },
+         "charge_amount", 0, "150", "150", [](const DocEditorScreenState& m) { return m.doc().charges[0].amount; }, 150},
+        {"a line's quantity", table, shop.customerId, aLine, "line_qty", 0, "3", "3",
+         [](const DocEditorScreenState& m) { return m.doc().lines[0].qty; }, 3},
+        {"a line's rate", table, shop.customerId, aLine, "line_rate", 0, "475.5", "475.5",
+         [](const DocEditorScreenState& m) { return m.doc().lines[0].rate; }, 475.5},
+        {"a line's discount, limited to 100 %", table, shop.customerId, aLine, "line_disc", 0, "150", "100",
+         [](const DocEditorScreenState& m) { return m.doc().lines[0].discountPct; }, 100},
+        {"the bill discount in per cent, limited to 100", both, shop.customerId, aLine, "adjust_bill_discount", 0, "150",
+         "100", [](const DocEditorScreenState& m) { return m.doc().billDiscountPct; }, 100},
+        {"the bill discount in rupees", both, shop.customerId,
+         then(aLine, [](DocEditorScreenState& m) { m.setDiscountInRupees(true); }), "adjust_bill_discount", 0, "120",
+         "120", [](const DocEditorScreenState& m) { return m.doc().billDiscount; }, 120},
+        {"the payment's amount", both, {}, aLine, "pay_amount", 0, "500", "500",
+         [](const DocEditorScreenState& m) { return m.splits()[0].amount; }, 500},
+        {"a split line's amount", both, {}, then(aLine, [](DocEditorScreenState& m) { m.splitPayment(); }),
+         "pay_amount", 1, "250", "250", [](const DocEditorScreenState& m) { return m.splits()[1].amount; }, 250},
+        {"loyalty points, limited to those held", both, loyal, aLine, "adjust_points", 0, "200", "120",
+         [](const DocEditorScreenState& m) { return m.pointsToRedeem(); }, 120},
+    };
+    for (const Case& c : cases) {
+        for (int width : c.widths) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(width));
+            app.open(width, QStringLiteral("/doc/new?type=sale") + (c.party.isEmpty() ? QString() : QStringLiteral("&party=") + c.party));
+            DocEditorScreen* editor = shop.editor();
+            ASSERT_NE(editor, nullptr);
+            c.setUp(editor->model());
+            AppFixture::settle();
+            docs::NumCell* cell = cellOf(editor, QLatin1String(c.cell), c.nth);
+            ASSERT_NE(cell, nullptr);
+            QWidget* stop = tabTo(app, editor, QLatin1String(c.cell), c.nth);
+            ASSERT_NE(stop, nullptr);
+            ASSERT_TRUE(cell->isAncestorOf(stop));
+            type(app, QLatin1String(c.typed));
+            press(app, Qt::Key_Tab);
+            EXPECT_FALSE(cell->isAncestorOf(QApplication::focusWidget()));
+            EXPECT_EQ(c.held(editor->model()), c.holds);
+            EXPECT_EQ(cell->text(), QLatin1String(c.reads));
+
+            editor->model().addCharge(QStringLiteral("Packing charges"));
+            AppFixture::settle();
+            cell = cellOf(editor, QLatin1String(c.cell), c.nth);
+            ASSERT_NE(cell, nullptr);
+            EXPECT_EQ(c.held(editor->model()), c.holds);
+            EXPECT_EQ(cell->text(), QLatin1String(c.reads)) << "after a redraw";
+        }
+    }
+}
+
+// Whether w is shown whole inside the viewport of the column that scrolls it.
+bool inView(QWidget* w)
+{
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
+            const QRect r(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size());
+            return w->isVisible() && scroll->viewport()->rect().contains(r);
+        }
+    }
+    return false;
+}
+
+// The row (named so) that w is inside; null when none.
+QWidget* rowOf(QWidget* w, const QString& row)
+{
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (p->objectName() == row)
+            return p;
+    return nullptr;
+}
+
+// Space on the focused button that opens a menu, then Down as often as given and Return in the menu.
+void chooseInMenu(AppFixture& app, int downs)
+{
+    QApplication::setActiveWindow(app.window.get());
+    AppFixture::settle();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    bool shown = false;
+    // The menu runs its own loop while it is open; the keys reach it from there.
+    QTimer::singleShot(0, [&shown, downs] {
+        QWidget* menu = QApplication::activePopupWidget();
+        if (!menu)
+            return;
+        shown = true;
+        for (int i = 0; i < downs; ++i)
+            QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    QTest::keyClick(focus, Qt::Key_Space);
+    // The window gets the keyboard back from the closed menu, as a desktop gives it.
+    QApplication::setActiveWindow(app.window.get());
+    AppFixture::settle();
+    EXPECT_TRUE(shown) << "no menu";
+}
+
+// A charge chosen from "Add charge" and a line added by "Split payment" take the keyboard on the first
+// field of the new row to fill, scrolled into view: the charge's amount (the menu gave it its name) and
+// the line's amount, at every width.
+TEST(DocEditorScreen, ARowJustAddedTakesTheKeyboardOnItsFirstFieldToFillInView)
+{
+    AppFixture app;
+    Shop shop(app);
+    for (int width : {1200, 800, 500}) {
+        SCOPED_TRACE(width);
+        DocEditorScreen* editor = shop.saleWithTwoLines(width);
+        ASSERT_NE(editor, nullptr);
+
+        const std::pair<int, const char*> charges[] = {{3, "Freight"}, {2, "Packing charges"}};
+        for (const auto& [downs, name] : charges) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(tabTo(app, editor, QStringLiteral("adjust_add_charge"), 0, true), nullptr);
+            chooseInMenu(app, downs);
+            ASSERT_FALSE(editor->model().doc().charges.isEmpty());
+            ASSERT_EQ(editor->model().doc().charges.last().name, QLatin1String(name));
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_TRUE(within(editor, focus, QStringLiteral("charge_amount"))) << nameOf(editor, focus);
+            QWidget* row = rowOf(focus, QStringLiteral("charge_row"));
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(row->findChild<QLineEdit*>(QStringLiteral("charge_name"))->text(), QLatin1String(name));
+            EXPECT_TRUE(inView(row));
+            EXPECT_TRUE(inView(focus));
+        }
+        EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_charge_added_%1").arg(width)));
+
+        for (const char* mode : {"upi", "card"}) {
+            SCOPED_TRACE(mode);
+            ASSERT_NE(tabTo(app, editor, QStringLiteral("pay_split"), 0, true), nullptr);
+            const qsizetype before = editor->model().splits().size();
+            press(app, Qt::Key_Space);
+            ASSERT_EQ(editor->model().splits().size(), before + 1);
+            EXPECT_EQ(editor->model().splits().last().mode, QLatin1String(mode));
+            QWidget* focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_TRUE(within(editor, focus, QStringLiteral("pay_amount"))) << nameOf(editor, focus);
+            EXPECT_EQ(cellOf(editor, QStringLiteral("pay_amount"), int(before)), rowOf(focus, QStringLiteral("pay_amount")));
+            // The whole line shows, its reference field too.
+            QWidget* line = rowOf(focus, QStringLiteral("pay_split_line"));
+            ASSERT_NE(line, nullptr);
+            EXPECT_TRUE(inView(line));
+            EXPECT_TRUE(inView(focus));
+        }
+        EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_split_added_%1").arg(width)));
     }
 }
 

@@ -141,6 +141,20 @@ TEST(NumCellTest, AClearedCellStaysEmptyWhileTheOwnerHoldsZero)
     EXPECT_EQ(cell->text(), QStringLiteral("7.5"));
 }
 
+TEST(NumCellTest, ANumberTheOwnerKeepsAsTypedStillReadsSoAfterLeaving)
+{
+    // The owner stores what is reported and draws the cell again only later, or never.
+    double held = 0;
+    auto* cell = new NumCell(held, [&](double v) { held = v; }, {});
+    CellWindow w(cell);
+    w.focusCell();
+    QTest::keyClicks(cell->lineEdit(), QStringLiteral("150"));
+    w.leave();
+    EXPECT_EQ(held, 150);
+    EXPECT_EQ(cell->text(), QStringLiteral("150"));
+    EXPECT_EQ(cell->value(), 150);
+}
+
 TEST(WideLineRowTest, RupeeDiscountShowsTheAmountAndTappingItEdits)
 {
     const DocLine line{.name = QStringLiteral("Soap"), .qty = 2, .unit = QStringLiteral("PCS"), .rate = 100,
@@ -255,6 +269,34 @@ TEST(ChargeRowTest, EditsTheChargeInPlaceAndShowsAnUnknownRateAsZero)
     ChargeRow noGst(odd, false, {}, {});
     EXPECT_EQ(noGst.findChild<QComboBox*>(QStringLiteral("charge_gst")), nullptr);
     EXPECT_EQ(noGst.findChild<QLineEdit*>(QStringLiteral("charge_hsn")), nullptr);
+}
+
+// The amount typed into a charge reads so once the keyboard leaves the row; a row just added starts on
+// its name while it has none, else on its amount.
+TEST(ChargeRowTest, TheAmountReadsAsTypedAfterLeavingAndANewRowStartsOnWhatIsToFill)
+{
+    Charge charge{.name = QStringLiteral("Freight"), .amount = 0, .taxRate = 18};
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* row = new ChargeRow(charge, true, {}, {});
+    column->addWidget(row);
+    auto* other = new QLineEdit;
+    column->addWidget(other);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QLineEdit* amount = row->findChild<NumCell*>(QStringLiteral("charge_amount"))->lineEdit();
+    EXPECT_EQ(row->firstToFill(), amount);
+    amount->setFocus();
+    amount->selectAll();
+    QTest::keyClicks(amount, QStringLiteral("150"));
+    QTest::keyClick(amount, Qt::Key_Tab);
+    EXPECT_FALSE(amount->hasFocus());
+    EXPECT_EQ(charge.amount, 150);
+    EXPECT_EQ(amount->text(), QStringLiteral("150"));
+
+    Charge unnamed{.name = QStringLiteral("  "), .amount = 0, .taxRate = 18};
+    ChargeRow blank(unnamed, true, {}, {});
+    EXPECT_EQ(blank.firstToFill(), blank.findChild<QLineEdit*>(QStringLiteral("charge_name")));
 }
 
 TEST(ChargeRowTest, TheCodeIsTypedOrTakenFromTheLastChargeOfTheName)

@@ -1270,6 +1270,38 @@ void addDerived(Db& db, const schema::Derived& derived, const std::function<void
         for (const QString& statement : derived.fill)
             exec(statement);
 }
+
+// The name a "CREATE ... IF NOT EXISTS name ..." statement gives its index, table or trigger.
+QString createdName(const QString& statement)
+{
+    const QLatin1StringView marker("IF NOT EXISTS ");
+    const qsizetype from = statement.indexOf(marker) + marker.size();
+    return statement.mid(from, statement.indexOf(QLatin1Char(' '), from) - from);
+}
+
+// Whether the file already holds every lookup index and derived table with its triggers, and none of
+// the retired indexes: then readying it changes nothing.
+bool isTuned(Db& db)
+{
+    QVariantList wanted;
+    for (const QString& statement : schema::lookupIndexes())
+        wanted << createdName(statement);
+    for (const schema::Derived& derived : schema::derived())
+        for (const QString& statement : derived.create)
+            wanted << createdName(statement);
+    QVariantList retired;
+    for (const QString& name : schema::retiredIndexes())
+        retired << name;
+    const auto marks = [](const QVariantList& names) {
+        return QStringLiteral("?,").repeated(int(names.size())).chopped(names.isEmpty() ? 0 : 1);
+    };
+    const std::optional<Row> found =
+        db.one(QStringLiteral("SELECT (SELECT COUNT(*) FROM main.sqlite_master WHERE name IN (%1)) AS present, "
+                              "(SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'index' AND name IN (%2)) AS retired")
+                   .arg(marks(wanted), marks(retired)),
+               wanted + retired);
+    return found->value(u"present").toLongLong() == wanted.size() && found->value(u"retired").toLongLong() == 0;
+}
 } // namespace
 
 void Db::tune()
@@ -1277,11 +1309,19 @@ void Db::tune()
     cache_->execSql(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB), false);
     if (sqlite3_db_readonly(db_, "main") == 1)
         return;
-    // The indexes go in together or not at all; inside a caller's transaction they join it.
+    // Most opens find everything in place: they take no lock, so a start beside another copy's long
+    // write goes on.
+    if (isTuned(*this))
+        return;
+    // The indexes go in together or not at all; inside a caller's transaction they join it. The write
+    // lock comes first: two copies started together may both find something missing, and the one that
+    // had begun by reading could not wait for the other's write but would fail at once.
     const bool own = depth_ == 0;
     if (own)
-        cache_->execSql(QStringLiteral("BEGIN"), true);
+        beginImmediate(*cache_);
     try {
+        for (const QString& name : schema::retiredIndexes())
+            cache_->execSql(QStringLiteral("DROP INDEX IF EXISTS main.") + name, false);
         for (const QString& statement : schema::lookupIndexes())
             cache_->execSql(statement, false);
         for (const schema::Derived& derived : schema::derived())

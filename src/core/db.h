@@ -233,8 +233,9 @@ public:
 
     // Readies the connection for a shop's whole history: a larger page cache and the schema's lookup
     // indexes, created when missing (an existing file or backup gains them
-    // once); a connection that only reads gets the cache alone. Never notifies. Throws DbError like
-    // any statement.
+    // once, and loses the indexes retired since); a connection that only reads gets the cache alone.
+    // Takes the write lock, waiting for it, only when something is to change. Never notifies. Throws
+    // DbError like any statement.
     void tune();
 
 private:

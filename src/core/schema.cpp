@@ -286,9 +286,19 @@ const QStringList& lookupIndexes()
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_exp_series ON expenses(business_id, %1, %2)")
             .arg(seriesKeyOf(u"number"), seriesPlaceOf(u"number")),
         // The last audit line of each recurring schedule, which says whether its copies are refused; read
-        // at every run and by the home screen, however long the audit log grows.
-        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_recurring ON audit_log(entity_id, created_at) "
+        // at every run and by the home screen, however long the audit log grows. Each schedule's lines
+        // sit in the order they were written (the rowid after the key), whatever the clock said.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_recurring_lines ON audit_log(entity_id) "
                        "WHERE entity = 'recurring'"),
+    };
+    return all;
+}
+
+const QStringList& retiredIndexes()
+{
+    static const QStringList all = {
+        // The recurring schedules' audit lines by their time, which a clock set back puts out of order.
+        QStringLiteral("idx_audit_recurring"),
     };
     return all;
 }

@@ -14,6 +14,9 @@ inline constexpr int version = 1;
 // Indexes beyond those of the schema's creation, for reads that must stay quick as a shop's history
 // grows: CREATE INDEX IF NOT EXISTS statements, so that they can run on every file, new or old.
 [[nodiscard]] const QStringList& lookupIndexes();
+// The names of lookup indexes that earlier versions created and nothing reads any more: dropped where
+// a file still has them.
+[[nodiscard]] const QStringList& retiredIndexes();
 // A "PREFIX-n" number as the series indexes of payments and expenses hold it: the series is the text up
 // to and with its first hyphen, and its place the digits after that hyphen as an integer (null when
 // anything else follows, or more digits than an integer holds). A query over number that writes these

@@ -33,11 +33,12 @@ const QString refusedAction = QStringLiteral("refused");
 const QString resumedAction = QStringLiteral("resumed");
 const QString noteSeparator = QStringLiteral(": ");
 
-// The rowid of the last audit line of the schedule whose id the SQL expression gives.
+// The rowid of the last audit line of the schedule whose id the SQL expression gives: the last written,
+// whatever the clock said when it was written (it may have been set back since).
 QString lastNoteSql(const QString& scheduleId)
 {
     return QStringLiteral("SELECT rowid FROM audit_log WHERE entity = 'recurring' AND entity_id = %1 "
-                          "ORDER BY created_at DESC, rowid DESC LIMIT 1")
+                          "ORDER BY rowid DESC LIMIT 1")
         .arg(scheduleId);
 }
 
@@ -63,39 +64,70 @@ QString reasonOf(const QString& summary)
     return at < 0 ? summary : summary.mid(at + noteSeparator.size());
 }
 
+// A schedule as its row stands at the moment it is read.
+struct Schedule {
+    QString businessId;
+    QString sourceId;
+    QString frequency;
+    QDate next;
+    std::optional<QDate> end;
+
+    // Whether a copy is due by today: a source that is gone makes none.
+    [[nodiscard]] bool due(Db& db, const QDate& today) const
+    {
+        if (next > today || (end && next > *end))
+            return false;
+        const auto live = db.one(QStringLiteral("SELECT deleted_at FROM documents WHERE id = ?"), {sourceId});
+        return live && models::isNull(live->value(u"deleted_at"));
+    }
+};
+
+// The schedule as stored now; nothing once it is stopped or removed.
+std::optional<Schedule> readSchedule(Db& db, const QString& id, const QDate& today)
+{
+    const std::optional<Row> row =
+        db.one(QStringLiteral("SELECT * FROM recurring WHERE id = ? AND active = 1 AND deleted_at IS NULL"), {id});
+    if (!row)
+        return std::nullopt;
+    const QVariant endValue = row->value(u"end_date");
+    return Schedule{
+        .businessId = row->value(u"business_id").toString(),
+        .sourceId = row->value(u"source_doc_id").toString(),
+        .frequency = row->value(u"frequency").toString(),
+        .next = readDate(row->value(u"next_date"), today),
+        .end = models::isNull(endValue) ? std::nullopt : std::optional<QDate>(readDate(endValue, today)),
+    };
+}
+
 // Makes the schedule's due copies, counting each in made as it commits. Throws what a copy's save
 // throws; the copies before it stay, and the schedule's next date is that copy's date.
-void runSchedule(Repo& repo, const Row& schedule, const QDate& today, int& made)
+// Another copy of the app may run the same schedule at the same moment (a double launch). Each copy is
+// therefore made inside the write that moves the schedule on, from the next date read again under the
+// write lock: whichever run gets there first makes it, and the other finds it no longer due.
+void runSchedule(Repo& repo, const QString& id, const QDate& today, int& made)
 {
     Db& db = repo.db();
-    const QString id = schedule.value(u"id").toString();
-    const QString businessId = schedule.value(u"business_id").toString();
-    const QString sourceId = schedule.value(u"source_doc_id").toString();
-    const QString frequency = schedule.value(u"frequency").toString();
-    const QVariant endValue = schedule.value(u"end_date");
-    const std::optional<QDate> end =
-        models::isNull(endValue) ? std::nullopt : std::optional<QDate>(readDate(endValue, today));
-    QDate date = readDate(schedule.value(u"next_date"), today);
     int anchor = 0;
+    QDate moved; // the next date this run last wrote
     int copies = 0;
-    bool refused = false;
-    while (date <= today && (!end || date <= *end) && copies < maxCopiesPerRun) {
-        const auto live = db.one(QStringLiteral("SELECT deleted_at FROM documents WHERE id = ?"), {sourceId});
-        if (!live || !models::isNull(live->value(u"deleted_at")))
+    while (copies < maxCopiesPerRun) {
+        // A look before taking the write lock: at most starts nothing is due, and a write that makes
+        // nothing would still announce a change.
+        const std::optional<Schedule> seen = readSchedule(db, id, today);
+        if (!seen || !seen->due(db, today))
             break;
-        const std::optional<Doc> source = repo.doc(sourceId);
-        if (anchor == 0) {
-            anchor = anchorDay(date, source->date.date());
-            const std::optional<Note> note = lastNote(db, id);
-            refused = note && note->action == refusedAction;
-        }
-        const QDate following = recurrence::next(date, frequency, anchor);
-        // The copy and the advance of the schedule commit together: a failed copy leaves the
-        // schedule where it was, a saved one is never made again.
-        db.tx([&] {
-            Doc copy = repo.deriveDoc(sourceId, QStringLiteral("duplicate"));
+        const bool copied = db.tx([&] {
+            const std::optional<Schedule> schedule = readSchedule(db, id, today);
+            if (!schedule || !schedule->due(db, today))
+                return false;
+            const QDate date = schedule->next;
+            const std::optional<Doc> source = repo.doc(schedule->sourceId);
+            if (date != moved)
+                anchor = anchorDay(date, source->date.date());
+            const QDate following = recurrence::next(date, schedule->frequency, anchor);
+            Doc copy = repo.deriveDoc(schedule->sourceId, QStringLiteral("duplicate"));
             copy.date = date.startOfDay();
-            const DocNumber number = repo.nextNumber(businessId, copy.type, date);
+            const DocNumber number = repo.nextNumber(schedule->businessId, copy.type, date);
             copy.number = number.number;
             copy.prefix = number.prefix;
             copy.seq = number.seq;
@@ -104,30 +136,44 @@ void runSchedule(Repo& repo, const Row& schedule, const QDate& today, int& made)
                 copy.dueDate = source->dueDate->addDays(source->date.date().daysTo(date));
             repo.saveDoc(copy);
             db.update(QStringLiteral("recurring"), id, Row{{QStringLiteral("next_date"), calc::ymd(following)}});
-            if (refused)
-                repo.audit(businessId, QStringLiteral("recurring"), id, resumedAction, source->number);
+            const std::optional<Note> note = lastNote(db, id);
+            if (note && note->action == refusedAction)
+                repo.audit(schedule->businessId, QStringLiteral("recurring"), id, resumedAction, source->number);
+            moved = following;
+            return true;
         });
-        refused = false;
-        date = following;
+        if (!copied)
+            break;
         ++copies;
         ++made;
     }
-    if (copies == 0)
-        db.update(QStringLiteral("recurring"), id, Row{{QStringLiteral("next_date"), calc::ymd(date)}});
+    if (copies == 0) {
+        db.tx([&] {
+            if (const std::optional<Schedule> schedule = readSchedule(db, id, today))
+                db.update(QStringLiteral("recurring"), id, Row{{QStringLiteral("next_date"), calc::ymd(schedule->next)}});
+        });
+    }
 }
 
-// Writes the schedule's refusal to the audit log, unless its last line already says the same.
-void noteRefusal(Repo& repo, const Row& schedule, const QString& reason)
+// Writes the schedule's refusal to the audit log, unless its last line already says the same. The look
+// at the last line and the new line share one write, so that two runs at once write it once.
+void noteRefusal(Repo& repo, const QString& id, const QString& reason)
 {
-    const QString id = schedule.value(u"id").toString();
-    const QString number =
-        repo.db().scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {schedule.value(u"source_doc_id")})
-            .toString();
-    const QString summary = number + noteSeparator + reason;
-    const std::optional<Note> last = lastNote(repo.db(), id);
-    if (last && last->action == refusedAction && last->summary == summary)
-        return;
-    repo.audit(schedule.value(u"business_id").toString(), QStringLiteral("recurring"), id, refusedAction, summary);
+    Db& db = repo.db();
+    db.tx([&] {
+        const std::optional<Row> schedule =
+            db.one(QStringLiteral("SELECT business_id, source_doc_id FROM recurring WHERE id = ?"), {id});
+        if (!schedule)
+            return;
+        const QString number =
+            db.scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {schedule->value(u"source_doc_id")})
+                .toString();
+        const QString summary = number + noteSeparator + reason;
+        const std::optional<Note> last = lastNote(db, id);
+        if (last && last->action == refusedAction && last->summary == summary)
+            return;
+        repo.audit(schedule->value(u"business_id").toString(), QStringLiteral("recurring"), id, refusedAction, summary);
+    });
 }
 
 } // namespace
@@ -176,17 +222,18 @@ int Repo::runRecurring(const QString& businessId, const QDateTime& now)
 {
     const QDate today = now.date();
     int made = 0;
-    const Rows schedules = db_.query(QStringLiteral("SELECT * FROM recurring WHERE business_id = ? AND active = 1 "
+    const Rows schedules = db_.query(QStringLiteral("SELECT id FROM recurring WHERE business_id = ? AND active = 1 "
                                                     "AND deleted_at IS NULL ORDER BY created_at"),
                                      {businessId});
     for (const Row& schedule : schedules) {
+        const QString id = schedule.value(u"id").toString();
         // One schedule's refused copy (a source bill holding a value the checks now refuse) must not
         // keep the others from being made, nor pass unnoticed: it is noted for the owner and tried
         // again at the next run.
         try {
-            runSchedule(*this, schedule, today, made);
+            runSchedule(*this, id, today, made);
         } catch (const std::exception& e) {
-            noteRefusal(*this, schedule, QString::fromUtf8(e.what()));
+            noteRefusal(*this, id, QString::fromUtf8(e.what()));
         }
     }
     return made;

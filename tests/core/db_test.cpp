@@ -1227,6 +1227,85 @@ TEST(DbLocks, TheWriteLockIsSeenHeldOnlyWhileAnotherConnectionHoldsIt)
     EXPECT_EQ(app->scalar(QStringLiteral("SELECT COUNT(*) FROM units")).toInt(), 1); // the probe wrote nothing
 }
 
+// A file from an earlier version lacks a lookup index, and may still hold one retired since. A copy of
+// the app opening it while another copy writes waits for that write, then readies the file: the index
+// is added and the retired one dropped. Once readied, opening changes nothing and waits for no one.
+TEST(DbTune, AnOlderFileIsReadiedAfterAnotherCopysWriteAndThenLeftAlone)
+{
+    const testenv::TempDir dir;
+    const QString path = dir.file(QStringLiteral("shop.db"));
+    {
+        auto created = Db::open(path);
+        created->tune();
+    }
+    const auto auditIndexes = [](Db& db) {
+        QStringList names;
+        for (const Row& row : db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' "
+                                                      "AND tbl_name = 'audit_log' AND sql IS NOT NULL ORDER BY name")))
+            names << row.value(u"name").toString();
+        return names;
+    };
+    const auto otherWrites = [&](std::atomic<bool>& holding, std::atomic<bool>& release) {
+        RawDb other(path);
+        other.exec("BEGIN IMMEDIATE");
+        other.exec("INSERT INTO units (id, business_id, name, created_at, updated_at) VALUES (hex(randomblob(16)), 'b', "
+                   "'Box', 'x', 'x')");
+        holding = true;
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        other.exec("COMMIT");
+    };
+    const auto readyBesideAWrite = [&](std::chrono::milliseconds writeFor) {
+        std::atomic<bool> holding{false};
+        std::atomic<bool> release{false};
+        std::thread writer(otherWrites, std::ref(holding), std::ref(release));
+        while (!holding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::thread releaser([&] {
+            const auto until = std::chrono::steady_clock::now() + writeFor;
+            while (!release && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            release = true;
+        });
+        std::string failure;
+        std::unique_ptr<Db> app;
+        try {
+            app = Db::open(path);
+            app->tune();
+        } catch (const DbError& e) {
+            failure = e.message().toStdString();
+        }
+        release = true;
+        releaser.join();
+        writer.join();
+        EXPECT_EQ(failure, "");
+        return app;
+    };
+
+    struct Older {
+        const char* name;
+        bool retiredIndex;
+    };
+    for (const Older& older : {Older{"lacking an index", false}, Older{"also holding a retired index", true}}) {
+        SCOPED_TRACE(older.name);
+        {
+            auto before = Db::open(path);
+            before->exec(QStringLiteral("DROP INDEX idx_audit_recurring_lines"));
+            if (older.retiredIndex)
+                before->exec(QStringLiteral("CREATE INDEX idx_audit_recurring ON audit_log(entity_id, created_at) "
+                                            "WHERE entity = 'recurring'"));
+        }
+        const std::unique_ptr<Db> second = readyBesideAWrite(std::chrono::milliseconds(300));
+        ASSERT_TRUE(second);
+        EXPECT_EQ(auditIndexes(*second), QStringList{QStringLiteral("idx_audit_recurring_lines")});
+    }
+
+    // A write that outlasts the wait for a lock does not hold up a file that needs nothing.
+    const std::unique_ptr<Db> third = readyBesideAWrite(std::chrono::milliseconds(5600));
+    ASSERT_TRUE(third);
+    EXPECT_EQ(auditIndexes(*third), QStringList{QStringLiteral("idx_audit_recurring_lines")});
+}
+
 // A restore or a large import holds the write lock longer than the busy timeout; a save the app makes
 // meanwhile on its own connection waits for it and then goes in, rather than failing as "locked".
 TEST(DbLongWrite, OtherConnectionsWaitPastTheBusyTimeout)

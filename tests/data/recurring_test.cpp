@@ -7,7 +7,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <latch>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -74,6 +78,36 @@ protected:
     }
 
     static QDateTime on(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(9, 30)); }
+
+    // A sale whose stored charge code an earlier version let through ("9", refused now): its copies are
+    // refused until the code is mended.
+    Doc refusedSale()
+    {
+        Doc bill = doc(DocType::sale, customerId, {line(soapId, 1, 100)}, QDate(2024, 12, 31));
+        bill.charges = {Charge{.name = QStringLiteral("Packing"), .amount = 20, .taxRate = 0, .hsn = QStringLiteral("9985")}};
+        repo.saveDoc(bill);
+        setChargeCode(bill.id, QStringLiteral("9"));
+        return bill;
+    }
+
+    void setChargeCode(const QString& docId, const QString& hsn)
+    {
+        db->exec(QStringLiteral("UPDATE documents SET charges = json_array(json_object('name', 'Packing', 'amount', 20, "
+                                "'tax_rate', 0, 'hsn', ?)) WHERE id = ?"),
+                 {hsn, docId});
+    }
+
+    [[nodiscard]] qint64 copiesOf(const QString& number) const
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE json_extract(extra, '$.recurring_from') = ?"),
+                     {number});
+    }
+
+    // The audit lines of the schedules with that action.
+    [[nodiscard]] qint64 lines(const QString& action) const
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'recurring' AND action = ?"), {action});
+    }
 
     QString sourceId;
     QString sourceNumber;
@@ -166,10 +200,7 @@ TEST_F(RecurringTest, ARefusedCopyStopsOnlyItsOwnScheduleAndIsReportedUntilItEnd
         int madeAfter; // copies of the refused bill made by the run after the end
     };
     const std::vector<Case> cases = {
-        {"the bill is mended", [this](const QString& id) {
-             db->exec(QStringLiteral("UPDATE documents SET charges = ? WHERE id = ?"),
-                      {QStringLiteral(R"([{"name":"Packing","amount":20,"tax_rate":0,"hsn":"9985"}])"), id});
-         }, 2},
+        {"the bill is mended", [this](const QString& id) { setChargeCode(id, QStringLiteral("9985")); }, 2},
         {"the schedule is stopped", [this](const QString& id) { repo.stopRecurring(id); }, 0},
         {"the schedule is replaced", [this](const QString& id) {
              repo.setRecurring(bizId, id, QStringLiteral("monthly"), QDate(2025, 4, 30), std::nullopt);
@@ -178,20 +209,10 @@ TEST_F(RecurringTest, ARefusedCopyStopsOnlyItsOwnScheduleAndIsReportedUntilItEnd
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         db->exec(QStringLiteral("DELETE FROM recurring"));
-        Doc refusedBill = doc(DocType::sale, customerId, {line(soapId, 1, 100)}, QDate(2024, 12, 31));
-        refusedBill.charges = {Charge{.name = QStringLiteral("Packing"), .amount = 20, .taxRate = 0, .hsn = QStringLiteral("9985")}};
-        repo.saveDoc(refusedBill);
-        db->exec(QStringLiteral("UPDATE documents SET charges = ? WHERE id = ?"),
-                 {QStringLiteral(R"([{"name":"Packing","amount":20,"tax_rate":0,"hsn":"9"}])"), refusedBill.id});
+        const Doc refusedBill = refusedSale();
         repo.setRecurring(bizId, refusedBill.id, QStringLiteral("monthly"), QDate(2025, 1, 31), std::nullopt);
         repo.setRecurring(bizId, sourceId, QStringLiteral("monthly"), QDate(2025, 1, 31), std::nullopt);
-        const auto copiesOf = [&](const QString& number) {
-            return count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE json_extract(extra, '$.recurring_from') = ?"),
-                         {number});
-        };
-        const auto refusalLines = [&] {
-            return count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'recurring' AND action = 'refused'"));
-        };
+        const auto refusalLines = [&] { return lines(QStringLiteral("refused")); };
         const qint64 linesBefore = refusalLines();
         const qint64 cleanBefore = copiesOf(sourceNumber);
 
@@ -216,6 +237,97 @@ TEST_F(RecurringTest, ARefusedCopyStopsOnlyItsOwnScheduleAndIsReportedUntilItEnd
         EXPECT_EQ(copiesOf(refusedBill.number), c.madeAfter);
         EXPECT_EQ(repo.recurringRefusals(bizId), QList<RecurringRefusal>());
     }
+}
+
+// A double launch: two starts of the app run the schedules of the same file at the same moment, each on
+// its own connection. Every due copy is made once, by whichever start gets to it first, and a refused
+// copy is noted once. Tried several times, since which start wins each copy differs from try to try.
+TEST_F(RecurringTest, TwoStartsAtOnceMakeEachDueCopyOnceAndNoteARefusalOnce)
+{
+    const QString otherSourceId = save(DocType::sale, customerId, {line(riceId, 1, 300)}, QDate(2024, 12, 20));
+    const QString otherNumber = repo.doc(otherSourceId)->number;
+    QStringList refusedBills;
+    for (int i = 0; i < 3; ++i)
+        refusedBills << refusedSale().id;
+    const QString path = db->fileName();
+    ASSERT_FALSE(path.isEmpty());
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        // The refused schedules first, which both starts reach together; then monthly from 10 January:
+        // 3 copies due on 10 March, and weekly from 10 February: 5 copies.
+        QVariantList refusedSchedules;
+        for (const QString& bill : refusedBills) {
+            repo.setRecurring(bizId, bill, QStringLiteral("monthly"), QDate(2025, 1, 10), std::nullopt);
+            refusedSchedules << repo.recurringFor(bill)->value(u"id");
+        }
+        repo.setRecurring(bizId, sourceId, QStringLiteral("monthly"), QDate(2025, 1, 10), std::nullopt);
+        repo.setRecurring(bizId, otherSourceId, QStringLiteral("weekly"), QDate(2025, 2, 10), std::nullopt);
+        const qint64 before = count(QStringLiteral("SELECT COUNT(*) FROM documents"));
+        const qint64 sourceBefore = copiesOf(sourceNumber);
+        const qint64 otherBefore = copiesOf(otherNumber);
+
+        std::latch ready(2);
+        std::array<int, 2> made{};
+        std::array<std::string, 2> failures;
+        const auto start = [&](int i) {
+            try {
+                const std::unique_ptr<Db> own = Db::open(path);
+                Repo ownRepo(*own);
+                ready.arrive_and_wait();
+                made[i] = ownRepo.runRecurring(bizId, on(2025, 3, 10));
+            } catch (const std::exception& e) {
+                failures[i] = e.what();
+            }
+        };
+        std::thread first(start, 0);
+        std::thread second(start, 1);
+        first.join();
+        second.join();
+
+        EXPECT_EQ(failures, (std::array<std::string, 2>{}));
+        EXPECT_EQ(made[0] + made[1], 8);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents")), before + 8);
+        EXPECT_EQ(copiesOf(sourceNumber), sourceBefore + 3);
+        EXPECT_EQ(copiesOf(otherNumber), otherBefore + 5);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT number) FROM documents WHERE type = 'sale'")), 0);
+        EXPECT_EQ(nextDate(), QStringLiteral("2025-04-10"));
+        EXPECT_EQ(repo.recurringFor(otherSourceId)->value(u"next_date").toString(), QStringLiteral("2025-03-17"));
+        // One "refused" line for each refused schedule.
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM audit_log WHERE entity = 'recurring' AND action = 'refused' "
+                                       "AND entity_id IN (?, ?, ?)"),
+                        refusedSchedules),
+                  3);
+        EXPECT_EQ(repo.recurringRefusals(bizId).size(), 3);
+    }
+}
+
+// The refusal's state follows the order in which the lines were written, whatever the computer's clock
+// said: here the refusal was written while the clock ran ahead, and the lines after it carry earlier
+// times once the clock is set back.
+TEST_F(RecurringTest, ARefusalEndsWithTheCopyAfterTheClockIsSetBack)
+{
+    const Doc refusedBill = refusedSale();
+    repo.setRecurring(bizId, refusedBill.id, QStringLiteral("monthly"), QDate(2025, 1, 31), std::nullopt);
+    EXPECT_EQ(repo.runRecurring(bizId, on(2025, 3, 10)), 0);
+    ASSERT_EQ(repo.recurringRefusals(bizId).size(), 1);
+    db->exec(QStringLiteral("UPDATE audit_log SET created_at = '2099-01-01T00:00:00.000' WHERE action = 'refused'"));
+
+    setChargeCode(refusedBill.id, QStringLiteral("9985"));
+    EXPECT_EQ(repo.runRecurring(bizId, on(2025, 3, 10)), 2);
+    EXPECT_EQ(repo.recurringRefusals(bizId), QList<RecurringRefusal>());
+    EXPECT_EQ(lines(QStringLiteral("resumed")), 1);
+    // Later copies add no further line.
+    EXPECT_EQ(repo.runRecurring(bizId, on(2025, 5, 1)), 2);
+    EXPECT_EQ(lines(QStringLiteral("resumed")), 1);
+    EXPECT_EQ(repo.recurringRefusals(bizId), QList<RecurringRefusal>());
+
+    // Refused again: the new refusal is shown, and written once, though an older line has a later time.
+    setChargeCode(refusedBill.id, QStringLiteral("9"));
+    for (int start = 0; start < 2; ++start)
+        EXPECT_EQ(repo.runRecurring(bizId, on(2025, 6, 5)), 0);
+    ASSERT_EQ(repo.recurringRefusals(bizId).size(), 1);
+    EXPECT_EQ(repo.recurringRefusals(bizId)[0].due, QDate(2025, 5, 31));
+    EXPECT_EQ(lines(QStringLiteral("refused")), 2);
 }
 
 TEST_F(RecurringTest, WhatIsDueAndWhatIsNot)

@@ -42,19 +42,6 @@ QString labelOf(const Row& row)
     return DocType::of(row.value(u"type").toString()).shortLabel();
 }
 
-// Throws ValidationError, naming the other document, when a restore would leave two live documents
-// of one series with one number: the number was free while this one sat in the bin.
-void refuseTakenNumber(Db& db, const Doc& doc)
-{
-    const std::optional<Row> other =
-        db.one(QStringLiteral("SELECT type, number FROM documents WHERE business_id = ? AND type = ? AND fy = ? "
-                              "AND number = ? AND deleted_at IS NULL AND id != ? LIMIT 1"),
-               {doc.businessId, doc.type.code(), calc::finYear(doc.date.date()), doc.number, doc.id});
-    if (other)
-        throw ValidationError(QStringLiteral("%1 %2 already uses this number. Renumber it, then restore this one.")
-                                  .arg(labelOf(*other), other->value(u"number").toString()));
-}
-
 // Throws ValidationError when the document would carry goods that a newer document made from the same
 // challan carries now: its challan was opened again when it was deleted, and converted anew since.
 void refuseReconverted(Db& db, const Doc& doc)
@@ -139,7 +126,10 @@ void Repo::restoreDoc(const QString& id)
         std::optional<Doc> doc = this->doc(id);
         if (!doc)
             throw ValidationError(QStringLiteral("No document with id %1").arg(id));
-        refuseTakenNumber(db_, *doc);
+        // Its number was free while it sat in the bin: two live documents of one series must not share it.
+        if (numberExists(doc->businessId, doc->type, doc->number, calc::finYear(doc->date.date()), id))
+            throw ValidationError(QStringLiteral("%1 %2 already uses this number. Renumber it, then restore this one.")
+                                      .arg(doc->type.shortLabel(), doc->number));
         refuseReconverted(db_, *doc);
         // A challan whose goods left with a live document made from it while it sat in the bin comes
         // back converted, without stock of its own; one whose goods nobody carries any more comes back

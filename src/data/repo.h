@@ -421,15 +421,18 @@ public:
     // Cancelling, deleting and restoring documents
 
     // Marks the document cancelled: its stock, serial, loyalty, average-cost and allocation effects
-    // go, its lines and number stay; a challan it was made from is open again, saved again with only
-    // its status checked. Nothing for an unknown id.
+    // go, its lines and number stay; a challan it was made from is open again, saved again with its
+    // own figures and only its status and serial numbers checked. Nothing for an unknown id.
     void cancelDoc(const QString& id);
-    // Marks the document deleted with the same effects taken away; its lines stay for a restore.
-    // Nothing for an unknown id.
+    // Marks the document deleted with the same effects taken away; its lines stay for a restore. A
+    // challan it was made from is open again, as on cancelling. Nothing for an unknown id.
     void deleteDoc(const QString& id);
-    // Brings a deleted document back and saves it again (posting it unless it is cancelled) without
-    // checking again what it stores; its payments stay unallocated. Throws ValidationError for an
-    // unknown id, and one naming the document for a refusal of the save.
+    // Brings a deleted document back exactly as it was saved (lines, totals, round-off and taxes) and
+    // posts it again unless it is cancelled; its payments stay unallocated. A challan comes back
+    // converted while a live document made from it carries its goods, open otherwise. Refuses with
+    // ValidationError, naming the other document or serial number and writing nothing, when another
+    // live document of its series took its number, when a serial number it sold was sold again, or when
+    // its challan was converted anew; also for an unknown id.
     void restoreDoc(const QString& id);
     // Whether the document is in the recycle bin (marked deleted). Saving, cancelling, deriving from
     // or allocating a payment to such a document throws ValidationError until it is restored.
@@ -502,12 +505,20 @@ public:
 
 
 private:
+    // Whether a save works the document's figures out again from its lines and today's settings, or
+    // keeps those it was saved with.
+    enum class Figures { recalculated, kept };
     // saveDoc after its checks of what was entered.
-    QString storeDoc(Doc& doc, const QList<PaySplit>& payNow);
+    QString storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures);
     // Saves a stored document again, without payments, where the write changes only its status or
-    // brings it back from the bin. Only what changes is checked: the rest was checked when it was
-    // entered, or was stored by an earlier version or brought by a restore, and refusing it now would
-    // block a write that does not touch it. A refusal that remains names the document ("Challan DC-3: …").
+    // brings it back from the bin. Its lines, costs, totals, round-off and taxes stay as they were
+    // saved, whatever the round-off and GST settings are now. Only what changes is checked: the status,
+    // and that no serial number it takes out again was sold by another live document since; the rest
+    // was checked when it was entered, or was stored by an earlier version or brought by a restore, and
+    // refusing it now would block a write that does not touch it. Throws ValidationError on a refusal.
+    void repostDoc(Doc& doc);
+    // repostDoc of a document other than the one the owner acted on: a refusal names it
+    // ("Challan DC-3: …").
     void resaveDoc(Doc& doc);
 
     Db& db_;

@@ -2,6 +2,7 @@
 #include "data/repo.h"
 #include "data/repo_posting.h"
 
+#include "core/calc.h"
 #include "core/errors.h"
 
 namespace {
@@ -24,13 +25,38 @@ void takeAwayEffects(Repo& repo, const Doc& doc, bool keepLines, Row& columns)
     columns.set(QStringLiteral("paid"), 0.0);
 }
 
-// Whether a live document other than `self`, converted from the challan, carries its goods.
-bool carriedElsewhere(Db& db, const QString& challanId, const QString& self)
+// The live document other than `self`, converted from the challan, that carries its goods: its type
+// and number; none when no such document is left.
+std::optional<Row> carrierOf(Db& db, const QString& challanId, const QString& self)
 {
-    return db.one(QStringLiteral("SELECT 1 FROM documents WHERE ref_doc_id = ? AND id != ? AND deleted_at IS NULL "
-                                 "AND status != 'cancelled' AND type NOT IN ('sale_return', 'purchase_return')"),
-                  {challanId, self})
-        .has_value();
+    return db.one(QStringLiteral("SELECT type, number FROM documents WHERE ref_doc_id = ? AND id != ? AND deleted_at IS NULL "
+                                 "AND status != 'cancelled' AND type NOT IN ('sale_return', 'purchase_return') "
+                                 "ORDER BY created_at LIMIT 1"),
+                  {challanId, self});
+}
+
+// The type's short label of a documents row with its type: the first half of how a refusal names
+// another document ("Invoice" of "Invoice INV-3"), kept a value of its own so that it is translated.
+QString labelOf(const Row& row)
+{
+    return DocType::of(row.value(u"type").toString()).shortLabel();
+}
+
+// Throws ValidationError when the document would carry goods that a newer document made from the same
+// challan carries now: its challan was opened again when it was deleted, and converted anew since.
+void refuseReconverted(Db& db, const Doc& doc)
+{
+    if (!doc.refDocId || doc.type.isReturn() || doc.isCancelled())
+        return;
+    const std::optional<Row> challan =
+        db.one(QStringLiteral("SELECT type, number FROM documents WHERE id = ?"), {*doc.refDocId});
+    if (!challan || DocType::of(challan->value(u"type").toString()) != DocType::challan)
+        return;
+    if (const std::optional<Row> carrier = carrierOf(db, *doc.refDocId, doc.id))
+        throw ValidationError(QStringLiteral("Challan %1 was converted again, into %2 %3. Cancel or delete that one, "
+                                             "then restore this one.")
+                                  .arg(challan->value(u"number").toString(), labelOf(*carrier),
+                                       carrier->value(u"number").toString()));
 }
 
 // A document made from a delivery challan carried the challan's goods; once it stops counting the
@@ -43,7 +69,7 @@ std::optional<Doc> challanToReopen(Repo& repo, const Doc& doc)
     std::optional<Doc> challan = repo.doc(*doc.refDocId);
     if (!challan || challan->type != DocType::challan || challan->status != u"converted" || repo.docInBin(challan->id))
         return std::nullopt;
-    if (carriedElsewhere(repo.db(), challan->id, doc.id))
+    if (carrierOf(repo.db(), challan->id, doc.id))
         return std::nullopt;
     challan->status = QStringLiteral("open");
     return challan;
@@ -93,18 +119,24 @@ void Repo::deleteDoc(const QString& id)
 
 void Repo::restoreDoc(const QString& id)
 {
+    // Everything the restore checks is read inside its own transaction: a bill saved in another
+    // window since the delete counts.
     db_.tx([&] {
         db_.update(QStringLiteral("documents"), id, Row{{QStringLiteral("deleted_at"), QVariant()}}, false);
         std::optional<Doc> doc = this->doc(id);
         if (!doc)
             throw ValidationError(QStringLiteral("No document with id %1").arg(id));
-        // Its challan was opened again when it was deleted; once converted anew, the goods are counted by
-        // the newer document, and this one would count them a second time.
-        if (doc->refDocId && !doc->type.isReturn() && !doc->isCancelled()
-            && DocType::of(db_.scalar(QStringLiteral("SELECT type FROM documents WHERE id = ?"), {*doc->refDocId}).toString())
-                   == DocType::challan
-            && carriedElsewhere(db_, *doc->refDocId, id))
-            throw posting::refusalOf(*doc, QStringLiteral("The challan this document was made from has been converted again"));
-        resaveDoc(*doc);
+        // Its number was free while it sat in the bin: two live documents of one series must not share it.
+        if (numberExists(doc->businessId, doc->type, doc->number, calc::finYear(doc->date.date()), id))
+            throw ValidationError(QStringLiteral("%1 %2 already uses this number. Renumber it, then restore this one.")
+                                      .arg(doc->type.shortLabel(), doc->number));
+        refuseReconverted(db_, *doc);
+        // A challan whose goods left with a live document made from it while it sat in the bin comes
+        // back converted, without stock of its own; one whose goods nobody carries any more comes back
+        // open and takes them again.
+        if (doc->type == DocType::challan && !doc->isCancelled())
+            doc->status = carrierOf(db_, id, id) ? QStringLiteral("converted") : QStringLiteral("open");
+        // The owner restores this very document: a refusal of its save need not name it.
+        repostDoc(*doc);
     });
 }

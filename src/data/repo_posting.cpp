@@ -500,6 +500,33 @@ private:
     QJsonObject basis_;
 };
 
+// Throws ValidationError, naming the serial number and the other bill, when posting the stored
+// document again would take out a serial that another live document has sold since: the one phone
+// would leave twice, and stock would count it twice. A converted challan takes only what is still in
+// stock, and a cancelled document takes nothing, so neither can.
+void refuseSoldElsewhere(Db& db, const Doc& doc)
+{
+    if (doc.type.stockEffect() >= 0 || doc.isCancelled() || isConvertedChallan(doc))
+        return;
+    for (const DocLine& line : doc.lines) {
+        if (!line.itemId)
+            continue;
+        for (const QString& serial : line.serialList()) {
+            const std::optional<Row> other = db.one(
+                QStringLiteral("SELECT d.type, d.number FROM serials s JOIN documents d ON d.id = s.out_doc_id "
+                               "JOIN items i ON i.id = s.item_id "
+                               "WHERE s.item_id = ? AND s.serial = ? AND s.deleted_at IS NULL AND s.status = 'sold' "
+                               "AND s.out_doc_id != ? AND d.deleted_at IS NULL AND d.status != 'cancelled' "
+                               "AND i.type != 'service' AND i.track_stock LIMIT 1"),
+                {*line.itemId, serial, doc.id});
+            if (other)
+                throw ValidationError(QStringLiteral("Serial %1 was sold again on %2 %3. Take it off that bill first.")
+                                          .arg(serial, DocType::of(other->value(u"type").toString()).shortLabel(),
+                                               other->value(u"number").toString()));
+        }
+    }
+}
+
 // Marks the document this one was converted from; a challan's goods leave with this document, so
 // its own stock moves go.
 void markSource(Db& db, const Doc& doc)
@@ -530,20 +557,26 @@ QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
         checks::notNegative(split.amount, u"Amount paid");
         checks::payMode(split.mode);
     }
-    return storeDoc(doc, payNow);
+    return storeDoc(doc, payNow, Figures::recalculated);
 }
 
 void Repo::resaveDoc(Doc& doc)
 {
     try {
-        checks::docStatus(doc.status);
-        storeDoc(doc, {});
+        repostDoc(doc);
     } catch (const ValidationError& e) {
         throw posting::refusalOf(doc, e.message());
     }
 }
 
-QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow)
+void Repo::repostDoc(Doc& doc)
+{
+    checks::docStatus(doc.status);
+    refuseSoldElsewhere(db_, doc);
+    storeDoc(doc, {}, Figures::kept);
+}
+
+QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
 {
     const std::optional<Business> business = this->business(doc.businessId);
     if (!business)
@@ -589,9 +622,14 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow)
         }
 
         Poster poster(*this, work, *business);
-        poster.fillCosts();
-        work.recalc(business->roundOff(), business->isGst() && !business->isComposition());
-        checks::docTotals(work);
+        // A document whose status alone changes keeps the figures it was saved with: its printed copy,
+        // the party's balance and the GST returns already stand on them, whatever the round-off or GST
+        // settings are today.
+        if (figures == Figures::recalculated) {
+            poster.fillCosts();
+            work.recalc(business->roundOff(), business->isGst() && !business->isComposition());
+            checks::docTotals(work);
+        }
         const bool posts = !work.isCancelled();
         if (posts)
             poster.resolveBatches();

@@ -2,8 +2,12 @@
 #include "doc_fixture.h"
 
 #include "core/errors.h"
+#include "core/i18n.h"
+#include "core/i18n_messages.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -115,6 +119,165 @@ TEST_F(BinTest, RestoringAPaymentOrExpenseIsAllOrNothing)
     EXPECT_EQ(repo.recycleBin(bizId).size(), 2);
     EXPECT_TRUE(repo.payments(bizId).isEmpty());
     EXPECT_TRUE(repo.expenses(bizId).isEmpty());
+}
+
+// The rows a refused restore must leave as they were, table by table.
+const char* const keptTables[] = {"documents", "document_lines", "stock_moves", "serials", "loyalty_txns",
+                                  "payment_allocations", "audit_log"};
+
+// What the tables hold: the row count and the latest change of each, so that a rewrite shows too.
+QStringList snapshot(Db& db)
+{
+    QStringList out;
+    for (const char* table : keptTables) {
+        const Row row = *db.one(u"SELECT COUNT(*) AS n, MAX(updated_at) AS at, SUM(deleted_at IS NOT NULL) AS gone FROM "
+                                + QLatin1StringView(table));
+        out << QLatin1StringView(table) + u' ' + row.value(u"n").toString() + u' ' + row.value(u"at").toString() + u' '
+                + row.value(u"gone").toString();
+    }
+    return out;
+}
+
+// A restore looks at what happened while the bill sat in the bin: it comes back only where it makes
+// nothing wrong, and otherwise is refused, naming the other bill or serial number, with nothing written.
+TEST(BinRestore, ARestoreThatWouldMakeSomethingWrongIsRefusedWithNothingWritten)
+{
+    using docfix::DocShop;
+    struct Case {
+        const char* name;
+        std::function<QString(DocShop&)> arrange; // leaves the bill to restore in the bin and returns its id
+        const char* message;
+        double soap;   // stock after the refusal
+        double phones;
+    };
+    const Case cases[] = {
+        {"its number was typed on a new bill",
+         [](DocShop& s) {
+             const QString old = s.save(DocType::sale, s.customerId, {s.line(s.soapId, 4, 40)});
+             s.repo.deleteDoc(old);
+             Doc typed = s.doc(DocType::sale, s.supplierId, {s.line(s.soapId, 4, 40)});
+             typed.number = QStringLiteral("INV-1");
+             s.repo.saveDoc(typed);
+             return old;
+         },
+         "Invoice INV-1 already uses this number. Renumber it, then restore this one.", -4, 0},
+        {"its phone was sold again",
+         [](DocShop& s) {
+             DocLine bought = s.line(s.phoneId, 1, 8000);
+             bought.serials = QStringLiteral("SN123");
+             s.save(DocType::purchase, s.supplierId, {bought});
+             DocLine sold = s.line(s.phoneId, 1, 10000);
+             sold.serials = QStringLiteral("SN123");
+             const QString old = s.save(DocType::sale, s.customerId, {sold});
+             s.repo.deleteDoc(old);
+             s.save(DocType::sale, s.supplierId, {sold});
+             return old;
+         },
+         "Serial SN123 was sold again on Invoice INV-2. Take it off that bill first.", 0, 0},
+        {"its challan was converted again",
+         [](DocShop& s) {
+             const QString challan = s.save(DocType::challan, s.customerId, {s.line(s.soapId, 4, 40)});
+             Doc first = s.repo.deriveDoc(challan, QStringLiteral("convert"));
+             s.repo.saveDoc(first);
+             s.repo.deleteDoc(first.id);
+             Doc second = s.repo.deriveDoc(challan, QStringLiteral("convert"));
+             s.repo.saveDoc(second);
+             return first.id;
+         },
+         "Challan DC-1 was converted again, into Invoice INV-2. Cancel or delete that one, then restore this one.", -4, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocShop s;
+        const QString id = c.arrange(s);
+        const QStringList before = snapshot(*s.db);
+        s.changes = 0;
+        try {
+            s.repo.restoreFromBin(QStringLiteral("documents"), id);
+            ADD_FAILURE() << "the bill came back";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+        }
+        EXPECT_EQ(s.changes, 0);
+        EXPECT_EQ(snapshot(*s.db), before);
+        EXPECT_TRUE(s.repo.docInBin(id));
+        EXPECT_EQ(s.stock(s.soapId), c.soap);
+        EXPECT_EQ(s.stock(s.phoneId), c.phones);
+        // One live bill per number, and one sale per serial number.
+        EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT type || ' ' || number) FROM documents "
+                                         "WHERE deleted_at IS NULL")),
+                  0);
+        EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM document_lines l JOIN documents d ON d.id = l.document_id "
+                                         "WHERE d.deleted_at IS NULL AND d.type = 'sale' AND l.serials = 'SN123'")),
+                  s.count(QStringLiteral("SELECT COUNT(*) FROM serials WHERE serial = 'SN123' AND status = 'sold'")));
+    }
+}
+
+// The refusal is in the language on screen, the other document's kind translated.
+TEST_F(BinTest, ARestoreRefusalIsInTheLanguageOnScreen)
+{
+    const QString old = save(DocType::sale, customerId, {line(soapId, 4, 40)});
+    repo.deleteDoc(old);
+    Doc typed = doc(DocType::sale, supplierId, {line(soapId, 4, 40)});
+    typed.number = QStringLiteral("INV-1");
+    repo.saveDoc(typed);
+    i18n::setCurrentLang(QStringLiteral("hi"));
+    try {
+        repo.restoreFromBin(QStringLiteral("documents"), old);
+        ADD_FAILURE() << "the bill came back";
+    } catch (const ValidationError& e) {
+        EXPECT_EQ(i18n::trMessage(e.message()),
+                  QStringLiteral("इनवॉइस INV-1 में यह नंबर पहले से है। पहले उसका नंबर बदलें, फिर इसे रीस्टोर करें।"));
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
+
+    // Renumbered, the number is free and the bill comes back under it.
+    typed.number = QStringLiteral("INV-9");
+    repo.saveDoc(typed);
+    repo.restoreFromBin(QStringLiteral("documents"), old);
+    EXPECT_FALSE(repo.docInBin(old));
+    EXPECT_EQ(repo.doc(old)->number, QStringLiteral("INV-1"));
+    EXPECT_EQ(stock(soapId), -8);
+}
+
+// An invoice made from a challan and the challan itself both go to the bin and come back, in either
+// order: the goods leave once, with the invoice, and the challan comes back converted, not open to be
+// converted again.
+TEST_F(BinTest, AChallanAndItsInvoiceComeBackWithTheGoodsCountedOnce)
+{
+    for (const bool invoiceFirst : {true, false}) {
+        SCOPED_TRACE(invoiceFirst ? "invoice first" : "challan first");
+        const QString challan = save(DocType::challan, customerId, {line(soapId, 4, 40)});
+        Doc sale = repo.deriveDoc(challan, QStringLiteral("convert"));
+        repo.saveDoc(sale);
+        ASSERT_EQ(stock(soapId), -4);
+        repo.deleteDoc(sale.id);
+        ASSERT_EQ(repo.doc(challan)->status, QStringLiteral("open"));
+        repo.deleteDoc(challan);
+        ASSERT_EQ(stock(soapId), 0);
+
+        for (const QString& id : invoiceFirst ? QStringList{sale.id, challan} : QStringList{challan, sale.id})
+            repo.restoreFromBin(QStringLiteral("documents"), id);
+        EXPECT_EQ(stock(soapId), -4);
+        EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("converted"));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE doc_id = ?"), {challan}), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE doc_id = ?"), {sale.id}), 1);
+        repo.cancelDoc(sale.id);
+        repo.cancelDoc(challan);
+        ASSERT_EQ(stock(soapId), 0);
+    }
+
+    // A converted challan whose invoice stopped counting while it sat in the bin comes back open and
+    // takes its goods again.
+    const QString challan = save(DocType::challan, customerId, {line(soapId, 4, 40)});
+    Doc sale = repo.deriveDoc(challan, QStringLiteral("convert"));
+    repo.saveDoc(sale);
+    repo.deleteDoc(challan);
+    repo.cancelDoc(sale.id);
+    ASSERT_EQ(stock(soapId), 0);
+    repo.restoreFromBin(QStringLiteral("documents"), challan);
+    EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("open"));
+    EXPECT_EQ(stock(soapId), -4);
 }
 
 TEST_F(BinTest, EmptyingOneBusinessesBinLeavesEverythingElse)

@@ -358,7 +358,8 @@ TEST_F(CancelTest, AChallanTakesItsGoodsBackWhenItsInvoiceStopsCounting)
         repo.restoreDoc(again.id);
         ADD_FAILURE() << "the invoice came back";
     } catch (const ValidationError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Invoice INV-2: The challan this document was made from has been converted again"));
+        EXPECT_EQ(e.message(), QStringLiteral("Challan DC-1 was converted again, into Invoice INV-3. Cancel or delete "
+                                              "that one, then restore this one."));
     }
     EXPECT_EQ(changes, 0);
     EXPECT_TRUE(repo.docInBin(again.id));
@@ -380,6 +381,8 @@ const StoredValue storedValues[] = {
      "SELECT json_extract(charges, '$[0].hsn') FROM documents WHERE id = ?", "9"},
     {"dated 1999-12-30", "UPDATE documents SET date = '1999-12-30', fy = '1999-00' WHERE id = ?",
      "SELECT date FROM documents WHERE id = ?", "1999-12-30"},
+    {"rate that totals past the largest figure", "UPDATE document_lines SET rate = 1e13 WHERE document_id = ?",
+     "SELECT rate FROM document_lines WHERE document_id = ?", "1e+13"},
 };
 
 // Cancelling or deleting an invoice saves its challan again, open; restoring a bill saves it again.
@@ -417,25 +420,108 @@ TEST_F(CancelTest, AStatusChangeTakesStoredValuesTheChecksOfAnEntryRefuse)
     }
 }
 
+// Bringing a bill back from the bin, or a challan back open when its invoice is cancelled, changes
+// only its status: the document keeps the totals, round-off and taxes it was saved, printed and
+// filed with, whatever the round-off and GST settings say today, and the party's balance follows.
+TEST_F(CancelTest, AStatusChangeKeepsTheFiguresTheDocumentWasSavedWith)
+{
+    // 299.99 at 5 % GST: 15.00 of tax, 314.99 in all, 315.00 rounded off.
+    DocLine rice = line(riceId, 1, 299.99);
+    rice.taxRate = 5;
+    {
+        Doc probe = doc(DocType::sale, customerId, {rice});
+        probe.recalc(false);
+        ASSERT_EQ(probe.total, 314.99);
+        probe.recalc(true, false);
+        ASSERT_EQ(probe.total, 300);
+    }
+    const auto setGstType = [&](const char* type) {
+        db->exec(QStringLiteral("UPDATE businesses SET gst_type = ? WHERE id = ?"), {QString::fromLatin1(type), bizId});
+    };
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+        std::function<void()> undo;
+    };
+    const Change settingChanges[] = {
+        {"round-off turned off", [&] { setting(QStringLiteral("round_off"), false); },
+         [&] { setting(QStringLiteral("round_off"), true); }},
+        {"moved to composition", [&] { setGstType("composition"); }, [&] { setGstType("regular"); }},
+        {"GST registration given up", [&] { setGstType("none"); }, [&] { setGstType("regular"); }},
+    };
+    const auto expectAsSaved = [&](const QString& id) {
+        const Doc d = *repo.doc(id);
+        EXPECT_EQ(d.total, 315);
+        EXPECT_EQ(d.roundOff, 0.01);
+        EXPECT_EQ(d.taxable, 299.99);
+        EXPECT_EQ(d.taxTotal, 15);
+        EXPECT_EQ(d.cgst, 7.5);
+        EXPECT_EQ(d.sgst, 7.5);
+        ASSERT_EQ(d.lines.size(), 1);
+        EXPECT_EQ(d.lines[0].cgst, 7.5);
+        EXPECT_EQ(d.lines[0].sgst, 7.5);
+        EXPECT_EQ(d.lines[0].total, 314.99);
+    };
+    for (const Change& change : settingChanges) {
+        SCOPED_TRACE(change.name);
+        {
+            SCOPED_TRACE("restored from the bin");
+            const QString sale = save(DocType::sale, customerId, {rice});
+            expectAsSaved(sale);
+            repo.deleteDoc(sale);
+            EXPECT_EQ(repo.party(customerId)->balance, 0);
+            change.make();
+            repo.restoreFromBin(QStringLiteral("documents"), sale);
+            expectAsSaved(sale);
+            EXPECT_EQ(repo.party(customerId)->balance, 315);
+            change.undo();
+            repo.cancelDoc(sale);
+        }
+        {
+            SCOPED_TRACE("challan reopened by cancelling its invoice");
+            const QString challan = save(DocType::challan, customerId, {rice});
+            Doc invoice = repo.deriveDoc(challan, QStringLiteral("convert"));
+            repo.saveDoc(invoice);
+            EXPECT_EQ(repo.party(customerId)->balance, 315);
+            change.make();
+            repo.cancelDoc(invoice.id);
+            EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("open"));
+            expectAsSaved(challan);
+            expectAsSaved(invoice.id);
+            EXPECT_EQ(repo.party(customerId)->balance, 0);
+            change.undo();
+        }
+    }
+}
+
 // A refusal that remains names the document it concerns, in the language on screen: the owner
 // cancelled the invoice, and it is its challan that cannot be saved again.
 TEST_F(CancelTest, ARefusalOfTheChallanNamesIt)
 {
+    DocLine bought = line(phoneId, 2, 8000);
+    bought.serials = QStringLiteral("S8,S9");
+    save(DocType::purchase, supplierId, {bought});
     save(DocType::challan, customerId, {line(teaId, 1, 80)});
     save(DocType::challan, customerId, {line(teaId, 1, 80)});
-    const QString challan = save(DocType::challan, customerId, {line(teaId, 5, 80)});
+    DocLine delivered = line(phoneId, 1, 10000);
+    delivered.serials = QStringLiteral("S9");
+    const QString challan = save(DocType::challan, customerId, {delivered});
     ASSERT_EQ(repo.doc(challan)->number, QStringLiteral("DC-3"));
+    // The invoice made from it hands over S8 instead, and S9 is sold on a bill of its own.
     Doc sale = repo.deriveDoc(challan, QStringLiteral("convert"));
+    sale.lines[0].serials = QStringLiteral("S8");
     repo.saveDoc(sale);
-    // A rate that totals past the largest figure stored.
-    db->exec(QStringLiteral("UPDATE document_lines SET rate = 1e13 WHERE document_id = ?"), {challan});
+    DocLine again = line(phoneId, 1, 10000);
+    again.serials = QStringLiteral("S9");
+    const QString other = save(DocType::sale, customerId, {again}, sale.date.date());
+    ASSERT_EQ(repo.doc(other)->number, QStringLiteral("INV-2"));
 
     struct Case {
         const char* lang;
         const char* message;
     };
-    for (const Case& c : {Case{"en", "Challan DC-3: Amount on line 1 is too large"},
-                          Case{"hi", "चालान DC-3: पंक्ति 1 पर राशि बहुत बड़ा है"}}) {
+    for (const Case& c : {Case{"en", "Challan DC-3: Serial S9 was sold again on Invoice INV-2. Take it off that bill first."},
+                          Case{"hi", "चालान DC-3: सीरियल S9 इनवॉइस INV-2 पर दोबारा बेचा जा चुका है। पहले उसे उस बिल से हटाएँ।"}}) {
         SCOPED_TRACE(c.lang);
         i18n::setCurrentLang(QString::fromLatin1(c.lang));
         changes = 0;
@@ -451,6 +537,8 @@ TEST_F(CancelTest, ARefusalOfTheChallanNamesIt)
         EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("converted"));
         EXPECT_EQ(moves(sale.id), 1);
         EXPECT_EQ(moves(challan), 0);
+        EXPECT_EQ(serial(phoneId, QStringLiteral("S9")), (QStringList{QStringLiteral("sold"), other}));
+        EXPECT_EQ(stock(phoneId), 0);
     }
 }
 

@@ -1133,9 +1133,10 @@ void DocViewScreen::action(const QString& value)
 
 void DocViewScreen::restoreDoc()
 {
-    const Doc& d = *doc_;
-    ctx_.state.repo().restoreFromBin(QStringLiteral("documents"), d.id);
-    ui::toast(this, typeShort(d.type) + QLatin1Char(' ') + d.number + QLatin1Char(' ') + tx("restored"));
+    const Doc d = *doc_;
+    // A refusal (its number or serial taken since) says what stops the restore, as the recycle bin does.
+    if (ui::guard(this, tx("Could not restore"), [&] { ctx_.state.repo().restoreFromBin(QStringLiteral("documents"), d.id); }))
+        ui::toast(this, typeShort(d.type) + QLatin1Char(' ') + d.number + QLatin1Char(' ') + tx("restored"));
 }
 
 void DocViewScreen::whatsApp()

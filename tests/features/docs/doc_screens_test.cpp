@@ -295,6 +295,31 @@ TEST(DocViewScreen, ADocumentInTheRecycleBinOffersOnlyRestore)
     EXPECT_EQ(shop.app.repo->item(shop.item)->stock, 48);
 }
 
+// A bill whose number a new bill took while it sat in the bin stays there, and the page says why.
+TEST(DocViewScreen, ARefusedRestoreSaysWhy)
+{
+    DocShop shop;
+    const QString old = shop.save(DocType::sale, 2, 100, shop.customer);
+    const QString number = shop.app.repo->doc(old)->number;
+    shop.app.repo->deleteDoc(old);
+    Doc typed = shop.app.repo->newDoc(shop.biz, DocType::sale);
+    typed.number = number;
+    typed.lines = {DocLine{.itemId = shop.item, .name = QStringLiteral("Rice"), .qty = 1, .rate = 100}};
+    shop.app.repo->saveDoc(typed);
+
+    shop.app.open(900, QStringLiteral("/doc/") + old);
+    DocViewScreen* view = shop.view();
+    ASSERT_NE(view, nullptr);
+    view->findChild<QPushButton*>(QStringLiteral("doc_restore"))->click();
+    AppFixture::settle();
+    EXPECT_EQ(shop.app.messages, QStringList{QStringLiteral("Could not restore: Invoice %1 already uses this number. "
+                                                           "Renumber it, then restore this one.")
+                                                 .arg(number)});
+    EXPECT_TRUE(view->inBin());
+    EXPECT_TRUE(shop.app.repo->docInBin(old));
+    EXPECT_EQ(shop.app.repo->item(shop.item)->stock, 49);
+}
+
 TEST(DocViewScreen, PreviewRendersOncePerChangeOfTheDocument)
 {
     DocShop shop;

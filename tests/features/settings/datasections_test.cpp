@@ -156,6 +156,32 @@ TEST_F(DataSectionsTest, RestoringFromTheBinPutsTheEntryBack)
     EXPECT_NE(app.find(QStringLiteral("bin_empty_state")), nullptr);
 }
 
+// A bill whose number was given to a new bill while it sat in the bin stays there: the refusal names
+// the other bill and says what to do, in the language shown.
+TEST_F(DataSectionsTest, ABillWhoseNumberWasTakenSaysWhyItCannotBeRestored)
+{
+    Doc old(bizId, DocType::sale);
+    old.lines = {DocLine{.name = QStringLiteral("Rice"), .qty = 1, .rate = 300}};
+    app.repo->saveDoc(old);
+    app.repo->deleteDoc(old.id);
+    Doc typed(bizId, DocType::sale);
+    typed.number = old.number;
+    typed.lines = old.lines;
+    app.repo->saveDoc(typed);
+    open(QStringLiteral("bin"));
+    for (const auto& [language, message] :
+         {std::pair{"en", "Could not restore: Invoice %1 already uses this number. Renumber it, then restore this one."},
+          std::pair{"hi", "रीस्टोर नहीं हुआ: इनवॉइस %1 में यह नंबर पहले से है। पहले उसका नंबर बदलें, फिर इसे रीस्टोर करें।"}}) {
+        SCOPED_TRACE(language);
+        i18n::setCurrentLang(QString::fromLatin1(language));
+        click(QStringLiteral("bin_restore_0"));
+        EXPECT_EQ(toast(), QString::fromUtf8(message).arg(old.number));
+        EXPECT_TRUE(app.repo->docInBin(old.id));
+        EXPECT_NE(app.find(QStringLiteral("bin_restore_0")), nullptr);
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
+}
+
 // A payment whose cheque bounced stays in the bin: its row says why, in the language shown, and
 // offers no restore.
 TEST_F(DataSectionsTest, ABouncedChequesPaymentSaysWhyItCannotBeRestored)

@@ -2194,13 +2194,22 @@ void DocEditorScreen::addFromCode(const QString& code)
 void DocEditorScreen::editLine(int index)
 {
     const quint64 key = model_->lineKey(index);
+    // Opened to give lines their codes: a line without one opens on its code.
+    const bool onCode = route_.focus.value_or(QString()) == u"line_hsn" && !text::hasText(model_->doc().lines[index].hsn);
     QPointer<DocEditorScreen> self(this);
-    docs::editLine(this, ctx_.state, ctx_.services.scanner.get(), model_->doc().lines[index], model_->lineEditFor(index),
-                   [self, key](std::optional<LineEditResult> result) {
-                       if (!self || !result)
-                           return;
-                       ui::guard(self, tx("Something went wrong"), [&] { self->model_->applyLineEdit(key, *result); });
-                   });
+    ui::Overlay* sheet = docs::editLine(
+        this, ctx_.state, ctx_.services.scanner.get(), model_->doc().lines[index], model_->lineEditFor(index),
+        [self, key](std::optional<LineEditResult> result) {
+            if (!self || !result)
+                return;
+            ui::guard(self, tx("Something went wrong"), [&] { self->model_->applyLineEdit(key, *result); });
+        });
+    if (sheet && onCode) {
+        if (auto* code = sheet->findChild<QWidget*>(QStringLiteral("le_hsn")); code && code->isVisible()) {
+            code->setFocus(Qt::OtherFocusReason);
+            bringIntoView(code, sheet);
+        }
+    }
 }
 
 void DocEditorScreen::addCustomLine()

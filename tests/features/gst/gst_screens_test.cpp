@@ -550,6 +550,19 @@ TEST(Gstr1ScreenTest, TheLineWithoutACodeKeepsTheKeyboardOnTheBillItOpens)
         EXPECT_EQ(shownText(editor->findChild<QWidget*>(QStringLiteral("summary_card"))), totalBefore);
         EXPECT_EQ(editor->findChild<QWidget*>(QStringLiteral("sum_bill_discount")), nullptr);
 
+        // Enter opens that line on its code, where the owner types it at once.
+        QTest::keyClick(editor->window()->focusWidget(), Qt::Key_Return);
+        AppFixture::settle();
+        QWidget* code = editor->window()->findChild<QWidget*>(QStringLiteral("le_hsn"));
+        ASSERT_NE(code, nullptr);
+        ASSERT_NE(editor->window()->focusWidget(), nullptr);
+        EXPECT_TRUE(code->isAncestorOf(editor->window()->focusWidget()));
+        QTest::keyClicks(editor->window()->focusWidget(), QStringLiteral("1701"));
+        auto* codeText = qobject_cast<QLineEdit*>(editor->window()->focusWidget());
+        ASSERT_NE(codeText, nullptr);
+        EXPECT_EQ(codeText->text(), QStringLiteral("1701"));
+        QTest::keyClick(codeText, Qt::Key_Escape);
+        AppFixture::settle();
         s.app.router->pop();
         AppFixture::settle();
     }

@@ -527,7 +527,11 @@ void pickWithMouse(QToolButton* button, const QString& entry)
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         ASSERT_NE(menu, nullptr);
         QAction* action = menu->findChild<QAction*>(entry);
-        ASSERT_NE(action, nullptr);
+        if (!action) {
+            // Closed all the same, so that the test goes on to fail rather than wait on the menu.
+            menu->close();
+            FAIL() << "no entry " << entry.toStdString();
+        }
         QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
     });
     QTest::mouseClick(button, Qt::LeftButton);

@@ -67,7 +67,8 @@ bool focusFirstTextField(QWidget* within)
     });
 }
 
-FocusKeeper::FocusKeeper(QWidget* page, std::function<QList<QWidget*>()> stops) : page_(page), stops_(std::move(stops))
+FocusKeeper::FocusKeeper(QWidget* page, std::function<QList<QWidget*>()> stops, StandIn standIn)
+    : page_(page), stops_(std::move(stops)), standIn_(std::move(standIn))
 {
     QWidget* focus = QApplication::focusWidget();
     if (!page || !focus || !page->isAncestorOf(focus))
@@ -103,6 +104,10 @@ FocusKeeper::~FocusKeeper()
     const auto still = [&](qsizetype i) -> QWidget* {
         if (QWidget* w = before_[i]; usable(w))
             return w;
+        if (QWidget* gone = before_[i]; gone && standIn_) {
+            if (QWidget* w = standIn_(gone); usable(w))
+                return w;
+        }
         const qsizetype j = afterKeys.indexOf(keys_[i]);
         return j >= 0 && usable(after[j]) ? after[j] : nullptr;
     };
@@ -131,8 +136,9 @@ QStringList FocusKeeper::keysOf(const QList<QWidget*>& stops) const
     QHash<QString, int> seen;
     for (QWidget* w : stops) {
         QStringList names{QString::fromLatin1(w->metaObject()->className())};
+        // A part moved to another scrolling column when the page changes its layout is the same part.
         for (QWidget* p = w; p && p != page_; p = p->parentWidget())
-            if (!p->objectName().isEmpty())
+            if (!p->objectName().isEmpty() && (p == w || !qobject_cast<QScrollArea*>(p)))
                 names << p->objectName();
         const QString path = names.join(QLatin1Char('/'));
         keys << path + QLatin1Char('#') + QString::number(seen[path]++);

@@ -25,13 +25,18 @@ void tabStops(QWidget* within, QList<QWidget*>& out);
 // Keeps the keyboard on the same control while part of a page is drawn again: made before the redraw, it
 // puts the focus back when it goes out of scope. A control that was made anew is found by its place among
 // the page's stops with the same object names around it (the second split line's mode is the second
-// again); when it is gone, the nearest stop before the redraw that is still there takes the focus, the
-// following one first. Nothing moves when the focus was not inside the page, or has left it for an
-// overlay or another window meanwhile.
+// again), whichever scrolling column its part now stands in; when it is gone, the nearest stop before
+// the redraw that is still there takes the focus, the following one first. Nothing moves when the focus
+// was not inside the page, or has left it for an overlay or another window meanwhile.
 class FocusKeeper {
 public:
-    // `stops` lists the page's stops in Tab order, hidden and disabled ones too.
-    FocusKeeper(QWidget* page, std::function<QList<QWidget*>()> stops);
+    // Given a stop of before the redraw that is no longer there, the stop that now does the same: the
+    // page knows what was drawn anew in another shape (a line's table row as a card). Null when none.
+    using StandIn = std::function<QWidget*(QWidget* gone)>;
+
+    // `stops` lists the page's stops in Tab order, hidden and disabled ones too. `standIn`, when given,
+    // is asked before a stop is looked for by its place.
+    FocusKeeper(QWidget* page, std::function<QList<QWidget*>()> stops, StandIn standIn = {});
     ~FocusKeeper();
     FocusKeeper(const FocusKeeper&) = delete;
     FocusKeeper& operator=(const FocusKeeper&) = delete;
@@ -41,6 +46,7 @@ private:
 
     QPointer<QWidget> page_;
     std::function<QList<QWidget*>()> stops_;
+    StandIn standIn_;
     QList<QPointer<QWidget>> before_;
     QStringList keys_;
     qsizetype at_ = -1;

@@ -34,11 +34,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
@@ -73,6 +75,16 @@ void bringIntoView(QWidget* target, QWidget* top)
             return;
         }
     }
+}
+
+// The same once the page, only just shown or laid out anew, has placed its columns, so that the control
+// is scrolled to where it now stands. Each level laid out asks for the next (a column's content, then the
+// fields that stack at the new width), so a few rounds are run.
+void bringIntoViewLaidOut(QWidget* target, QWidget* top)
+{
+    for (int round = 0; round < 6; ++round)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    bringIntoView(target, top);
 }
 
 // Menu buttons show their own icon; the toolkit's small arrow below it would only crowd the bar.
@@ -230,6 +242,38 @@ QString transportLabel(const QString& key)
     return tx(labels.value(key, ""));
 }
 
+// What of its line w is: the named control inside the line's row or card, or the card itself.
+QString lineRole(QWidget* row, QWidget* w)
+{
+    for (QWidget* p = w; p && p != row; p = p->parentWidget())
+        if (!p->objectName().isEmpty() && p->objectName() != u"num_cell_edit")
+            return p->objectName();
+    return row->objectName();
+}
+
+// The stop of a line drawn anew that does what `role` did, in whichever shape the line now has: a card
+// has no cells, so they become the card, which opens the line as the item cell does; the stepper of a
+// card becomes the quantity. A control the new shape lacks gives way to what opens the line.
+QWidget* lineCounterpart(QWidget* row, const QString& role)
+{
+    const bool card = row->objectName() == u"phone_line_card";
+    static const QHash<QString, QString> onCard{{QStringLiteral("line_item_cell"), QStringLiteral("phone_line_card")},
+                                                {QStringLiteral("line_qty"), QStringLiteral("phone_line_card")},
+                                                {QStringLiteral("line_rate"), QStringLiteral("phone_line_card")},
+                                                {QStringLiteral("line_disc"), QStringLiteral("phone_line_card")}};
+    static const QHash<QString, QString> onRow{{QStringLiteral("phone_line_card"), QStringLiteral("line_item_cell")},
+                                               {QStringLiteral("step_minus"), QStringLiteral("line_qty")},
+                                               {QStringLiteral("step_plus"), QStringLiteral("line_qty")}};
+    const QString name = (card ? onCard : onRow).value(role, role);
+    QWidget* control = name == row->objectName() ? row : row->findChild<QWidget*>(name);
+    if (!control)
+        control = card ? row : row->findChild<QWidget*>(QStringLiteral("line_item_cell"));
+    QList<QWidget*> stops;
+    if (control)
+        ui::tabStops(control, stops);
+    return stops.value(0);
+}
+
 } // namespace
 
 // The widgets the page refreshes in place. Every pointer is owned by the widget tree.
@@ -365,8 +409,13 @@ class DocEditorScreen::Redraw {
 public:
     explicit Redraw(DocEditorScreen& screen) : screen_(screen)
     {
-        if (screen_.redrawing_++ == 0)
-            keep_.emplace(&screen_, [this] { return screen_.tabRing(true); });
+        if (screen_.redrawing_++ > 0)
+            return;
+        const Cards& c = *screen_.cards_;
+        for (qsizetype i = 0; i < c.rows.size() && i < c.rowKeys.size(); ++i)
+            lines_.append({c.rows[i], c.rowKeys[i]});
+        keep_.emplace(&screen_, [this] { return screen_.tabRing(true); },
+                      [this](QWidget* gone) { return standIn(gone); });
     }
     ~Redraw()
     {
@@ -377,7 +426,23 @@ public:
     Redraw& operator=(const Redraw&) = delete;
 
 private:
+    // A control of a line drawn anew (a table row that became a card when the window narrowed, or the
+    // rows of another document type) is found on the same line, wherever the line now stands.
+    [[nodiscard]] QWidget* standIn(QWidget* gone) const
+    {
+        const Cards& c = *screen_.cards_;
+        for (const auto& [row, key] : lines_) {
+            if (!row || (row != gone && !row->isAncestorOf(gone)))
+                continue;
+            const qsizetype at = c.rowKeys.indexOf(key);
+            return at >= 0 && at < c.rows.size() ? lineCounterpart(c.rows[at], lineRole(row, gone)) : nullptr;
+        }
+        return nullptr;
+    }
+
     DocEditorScreen& screen_;
+    // The lines as drawn before the redraw, each with the key of its line.
+    QList<std::pair<QPointer<QWidget>, quint64>> lines_;
     std::optional<ui::FocusKeeper> keep_;
 };
 
@@ -385,7 +450,9 @@ DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route
     : QWidget(parent), ctx_(ctx), route_(route), cards_(std::make_unique<Cards>())
 {
     setObjectName(QStringLiteral("doc_editor"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The page holds the keyboard when it opens, but a click on a bare part of it, or on a button that
+    // takes no focus (the type menu), leaves the keyboard on the control of the page that has it.
+    setFocusPolicy(Qt::TabFocus);
     cards_->root = new QVBoxLayout(this);
     cards_->root->setContentsMargins(0, 0, 0, 0);
     cards_->root->setSpacing(0);
@@ -412,6 +479,12 @@ DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route
             arrange(ui::isWideWidth(width));
         else
             scheduleRefresh();
+        // The control that keeps the keyboard may stand elsewhere at the new width (in the other layout,
+        // or below fields that now stack): the owner sees it there once the page is redrawn.
+        QTimer::singleShot(0, this, [this] {
+            if (QWidget* focus = window()->focusWidget(); focus && isAncestorOf(focus))
+                bringIntoViewLaidOut(focus, this);
+        });
     });
 
     const auto shortcut = [this](const QKeySequence& keys, auto action) {
@@ -432,10 +505,7 @@ DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route
             return;
         }
         target->setFocus(Qt::OtherFocusReason);
-        // The page has only just been shown: its columns are laid out first, so that the field is
-        // scrolled to where it stands.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        bringIntoView(target, this);
+        bringIntoViewLaidOut(target, this);
     });
     refresh();
 }
@@ -812,6 +882,13 @@ bool DocEditorScreen::focusNextPrevChild(bool next)
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
     bringIntoView(target, this);
     return true;
+}
+
+void DocEditorScreen::mousePressEvent(QMouseEvent* event)
+{
+    if (QWidget* focus = QApplication::focusWidget(); focus != this && !isAncestorOf(focus))
+        setFocus(Qt::MouseFocusReason);
+    QWidget::mousePressEvent(event);
 }
 
 QWidget* DocEditorScreen::routedFocus() const
@@ -2158,13 +2235,22 @@ void DocEditorScreen::addFromCode(const QString& code)
 void DocEditorScreen::editLine(int index)
 {
     const quint64 key = model_->lineKey(index);
+    // Opened to give lines their codes: a line without one opens on its code.
+    const bool onCode = route_.focus.value_or(QString()) == u"line_hsn" && !text::hasText(model_->doc().lines[index].hsn);
     QPointer<DocEditorScreen> self(this);
-    docs::editLine(this, ctx_.state, ctx_.services.scanner.get(), model_->doc().lines[index], model_->lineEditFor(index),
-                   [self, key](std::optional<LineEditResult> result) {
-                       if (!self || !result)
-                           return;
-                       ui::guard(self, tx("Something went wrong"), [&] { self->model_->applyLineEdit(key, *result); });
-                   });
+    ui::Overlay* sheet = docs::editLine(
+        this, ctx_.state, ctx_.services.scanner.get(), model_->doc().lines[index], model_->lineEditFor(index),
+        [self, key](std::optional<LineEditResult> result) {
+            if (!self || !result)
+                return;
+            ui::guard(self, tx("Something went wrong"), [&] { self->model_->applyLineEdit(key, *result); });
+        });
+    if (sheet && onCode) {
+        if (auto* code = sheet->findChild<QWidget*>(QStringLiteral("le_hsn")); code && code->isVisible()) {
+            code->setFocus(Qt::OtherFocusReason);
+            bringIntoView(code, sheet);
+        }
+    }
 }
 
 void DocEditorScreen::addCustomLine()

@@ -56,6 +56,8 @@ public:
 protected:
     // Tab and Shift+Tab walk every visible, enabled control of the editor in reading order, as a ring.
     bool focusNextPrevChild(bool next) override;
+    // A click on a bare part of the page brings the keyboard into it when it is elsewhere.
+    void mousePressEvent(QMouseEvent* event) override;
 
 private:
     struct Cards;

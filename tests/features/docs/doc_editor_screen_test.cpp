@@ -14,6 +14,7 @@
 #include "ui/theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -726,6 +727,188 @@ TEST(DocEditorScreen, ARowJustAddedTakesTheKeyboardOnItsFirstFieldToFillInView)
         }
         EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_split_added_%1").arg(width)));
     }
+}
+
+// Picks the entry of a menu button with the mouse: a press opens the menu, a click on the entry chooses it.
+void pickWithMouse(QToolButton* button, const QString& entry)
+{
+    QTimer::singleShot(50, button, [entry] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        QAction* action = menu->findChild<QAction*>(entry);
+        if (!action) {
+            // Closed all the same, so that the test goes on to fail rather than wait on the menu.
+            menu->close();
+            FAIL() << "no entry " << entry.toStdString();
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The line w belongs to (its table row or card, 0 for the first) and what of it w is: the row or card
+// itself, or the named control inside it; -1 when w is in no line.
+std::pair<int, QString> lineControlOf(QWidget* editor, QWidget* w)
+{
+    for (const char* shape : {"wide_line_row", "phone_line_card"}) {
+        QList<QWidget*> rows = editor->findChildren<QWidget*>(QLatin1String(shape));
+        rows.removeIf([](QWidget* row) { return !row->isVisible(); });
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows[i] == w)
+                return {int(i), QLatin1String(shape)};
+            if (!rows[i]->isAncestorOf(w))
+                continue;
+            for (QWidget* p = w; p != rows[i]; p = p->parentWidget())
+                if (!p->objectName().isEmpty() && p->objectName() != u"num_cell_edit")
+                    return {int(i), p->objectName()};
+        }
+    }
+    return {-1, QString()};
+}
+
+// A redraw the mouse or the window's width started leaves the keyboard on the control it was on, on the
+// same line's control when the line is drawn anew in another shape (a table row as a card), never nowhere
+// and never on the bill discount.
+TEST(DocEditorScreen, AMouseOrAWidthRedrawKeepsTheKeyboardOnTheSameLine)
+{
+    AppFixture app;
+    Shop shop(app);
+    struct Case {
+        const char* name;
+        int width;
+        const char* control; // Tab goes to the second line's stop of this name
+        std::function<void(AppFixture&)> redraw;
+        const char* landsOn; // what of the second line has the keyboard afterwards
+    };
+    const auto narrow = [](int width) { return [width](AppFixture& app) { app.resize(width); }; };
+    const auto quotation = [](AppFixture& app) {
+        auto* menu = app.find<QToolButton>(QStringLiteral("doc_editor_type_menu"));
+        ASSERT_NE(menu, nullptr);
+        pickWithMouse(menu, QStringLiteral("type_quotation"));
+        AppFixture::settle();
+    };
+    const Case cases[] = {
+        {"type picked with the mouse on the line table", 1400, "line_qty", quotation, "line_qty"},
+        {"type picked with the mouse on line cards", 500, "phone_line_card", quotation, "phone_line_card"},
+        {"table to one column, on the remove button", 1400, "line_remove", narrow(500), "line_remove"},
+        {"cards of two columns to one column, on the remove button", 900, "line_remove", narrow(500), "line_remove"},
+        {"table to one column, on the quantity", 1400, "line_qty", narrow(500), "phone_line_card"},
+        {"table to cards of two columns, on the rate", 1400, "line_rate", narrow(900), "phone_line_card"},
+        {"one column to the table, on the card", 500, "phone_line_card", narrow(1400), "line_item_cell"},
+        {"one column to the table, on plus", 500, "step_plus", narrow(1400), "line_qty"},
+        {"one column to cards of two columns, on minus", 500, "step_minus", narrow(900), "step_minus"},
+        {"one column below 600, on the card", 700, "phone_line_card", narrow(500), "phone_line_card"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocEditorScreen* editor = shop.saleWithTwoLines(c.width);
+        ASSERT_NE(editor, nullptr);
+        // A card holds stops of its own: it is reached as itself.
+        QWidget* from = tabTo(app, editor, QLatin1String(c.control), 1, c.control == std::string_view("phone_line_card"));
+        ASSERT_NE(from, nullptr);
+        ASSERT_EQ(lineControlOf(editor, from), std::pair(1, QString::fromLatin1(c.control)));
+        const double discount = editor->model().doc().billDiscount;
+
+        c.redraw(app);
+        QTest::qWait(200);
+        // The offscreen platform may leave the window inactive after a resize; active again, it gives
+        // the keyboard back to its focused control.
+        QApplication::setActiveWindow(app.window.get());
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no control has the keyboard";
+        EXPECT_TRUE(editor->isAncestorOf(focus));
+        EXPECT_TRUE(focus->isVisible());
+        EXPECT_FALSE(within(editor, focus, QStringLiteral("adjust_bill_discount")));
+        EXPECT_EQ(lineControlOf(editor, focus), std::pair(1, QString::fromLatin1(c.landsOn)))
+            << nameOf(editor, focus) << " " << focus->metaObject()->className();
+        // Where the line now stands, in view.
+        auto* viewport = focus->parentWidget();
+        while (viewport && !qobject_cast<QScrollArea*>(viewport->parentWidget()))
+            viewport = viewport->parentWidget();
+        ASSERT_NE(viewport, nullptr);
+        EXPECT_TRUE(viewport->rect().contains(QRect(focus->mapTo(viewport, QPoint(0, 0)), focus->size())));
+        // Keys go on where the owner left them: digits reach no discount.
+        QTest::keyClicks(focus, QStringLiteral("7"));
+        AppFixture::settle();
+        EXPECT_EQ(editor->model().doc().billDiscount, discount);
+    }
+}
+
+// Other redraws the mouse or the width starts leave the keyboard on a control of the page: a party or an
+// item chosen with the mouse hands it to the item search, the next thing to do; fields that only move
+// when the window crosses 600 pixels keep it.
+TEST(DocEditorScreen, AMouseChoiceOrANarrowerWindowLeavesTheKeyboardOnAControl)
+{
+    AppFixture app;
+    Shop shop(app);
+    const auto clickNamed = [&app](const char* name) {
+        auto* w = app.find(QLatin1String(name));
+        ASSERT_NE(w, nullptr);
+        QTest::mouseClick(w, Qt::LeftButton);
+        AppFixture::settle();
+    };
+    struct Case {
+        const char* name;
+        int width;
+        const char* from; // Tab goes there first
+        std::function<void(AppFixture&)> redraw;
+        const char* landsOn;
+    };
+    const Case cases[] = {
+        {"party picked with the mouse", 1200, "header_number",
+         [&](AppFixture& app) {
+             clickNamed("party_select");
+             auto* list = qobject_cast<QAbstractItemView*>(app.find(QStringLiteral("picker_list")));
+             ASSERT_NE(list, nullptr);
+             ASSERT_GT(list->model()->rowCount(), 0);
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                               list->visualRect(list->model()->index(0, 0)).center());
+             AppFixture::settle();
+             EXPECT_EQ(shop.editor()->model().doc().partyId, std::optional(shop.customerId));
+         },
+         "items_search"},
+        {"item added by clicking a suggestion", 1200, "items_search",
+         [&](AppFixture& app) {
+             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Neem"));
+             QTest::qWait(DocEditorScreen::suggestDelayMs + 100);
+             AppFixture::settle();
+             clickNamed("items_suggestion");
+             EXPECT_EQ(shop.editor()->model().doc().lines.size(), 1);
+         },
+         "items_search"},
+        {"one column crossing 600 on the due date", 700, "header_due", [](AppFixture& app) { app.resize(500); },
+         "header_due"},
+        {"two columns to one on the number", 1200, "header_number", [](AppFixture& app) { app.resize(500); },
+         "header_number"},
+        {"a click on a bare part of the page", 1200, "header_number",
+         [](AppFixture& app) {
+             auto* summary = app.find(QStringLiteral("summary_card"));
+             ASSERT_NE(summary, nullptr);
+             QTest::mouseClick(summary, Qt::LeftButton, Qt::NoModifier, QPoint(summary->width() / 2, 8));
+         },
+         "header_number"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.open(c.width, QStringLiteral("/doc/new?type=sale"));
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_NE(tabTo(app, editor, QLatin1String(c.from)), nullptr);
+        c.redraw(app);
+        QTest::qWait(100);
+        QApplication::setActiveWindow(app.window.get());
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no control has the keyboard";
+        EXPECT_TRUE(focus->isVisible());
+        EXPECT_TRUE(within(editor, focus, QLatin1String(c.landsOn))) << nameOf(editor, focus);
+    }
+
+    // With the keyboard nowhere, a click on the page brings it in, so that its keys work again.
+    DocEditorScreen* editor = shop.editor();
+    QApplication::focusWidget()->clearFocus();
+    ASSERT_EQ(QApplication::focusWidget(), nullptr);
+    QTest::mouseClick(app.find(QStringLiteral("summary_card")), Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
+    EXPECT_EQ(QApplication::focusWidget(), editor);
 }
 
 TEST(DocEditorScreen, CtrlSSavesAndOpensTheDocument)

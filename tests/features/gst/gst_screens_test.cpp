@@ -405,6 +405,22 @@ bool clickLink(QLabel* lines, const QString& href)
     return clicked;
 }
 
+// Clicks the problem line that reads `line` on the GST page shown, once its figures are there.
+void clickProblemLine(AppFixture& app, const QString& line)
+{
+    auto* page = dynamic_cast<GstPage*>(app.page());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && !page->view().warnings.isEmpty(); }, 10000));
+    auto* lines = page->findChild<QLabel*>(QStringLiteral("gst_warnings_lines"));
+    ASSERT_NE(lines, nullptr);
+    QString href;
+    for (const auto& [link, text] : linksOf(lines))
+        if (text == line.toHtmlEscaped())
+            href = link;
+    ASSERT_FALSE(href.isEmpty()) << lines->text().toStdString();
+    ASSERT_TRUE(clickLink(lines, href));
+}
+
 // Each line leads to the document it was made from, on the field that mends it: with both number
 // prefixes empty an invoice and a credit note are both "1", and the charge of each without a code
 // opens that document with that charge's code field focused.
@@ -443,17 +459,8 @@ TEST(Gstr1ScreenTest, AnInvoiceAndACreditNoteOfOneNumberEachOpenTheirOwn)
         s.app.open(width, QStringLiteral("/gst/gstr1"));
         for (const Case& c : cases) {
             SCOPED_TRACE(QStringLiteral("%1 at %2").arg(c.line).arg(width).toStdString());
-            auto* page = dynamic_cast<GstPage*>(s.app.page());
-            ASSERT_NE(page, nullptr);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !page->busy() && !page->view().warnings.isEmpty(); }, 10000));
-            auto* lines = page->findChild<QLabel*>(QStringLiteral("gst_warnings_lines"));
-            ASSERT_NE(lines, nullptr);
-            QString href;
-            for (const auto& [link, text] : linksOf(lines))
-                if (text == c.line.toHtmlEscaped())
-                    href = link;
-            ASSERT_FALSE(href.isEmpty()) << lines->text().toStdString();
-            ASSERT_TRUE(clickLink(lines, href));
+            clickProblemLine(s.app, c.line);
+            ASSERT_FALSE(testing::Test::HasFatalFailure());
             AppFixture::settle();
             QWidget* editor = s.app.page();
             ASSERT_NE(editor, nullptr);
@@ -477,6 +484,87 @@ TEST(Gstr1ScreenTest, AnInvoiceAndACreditNoteOfOneNumberEachOpenTheirOwn)
             s.app.router->pop();
             AppFixture::settle();
         }
+    }
+}
+
+// The texts a part of the page shows, joined, to tell whether a key changed what it says.
+QString shownText(QWidget* part)
+{
+    QStringList texts;
+    if (!part)
+        return {};
+    for (const QLabel* label : part->findChildren<QLabel*>())
+        texts << label->text();
+    for (const QLineEdit* edit : part->findChildren<QLineEdit*>())
+        texts << edit->text();
+    return texts.join(u'|');
+}
+
+// The bill opened from "HSN/SAC missing on some items" keeps the keyboard on the line without a code
+// once the page has settled, in both layouts and whether the lines are a table or cards: digits typed
+// there never reach the bill discount, and the bill's figures stay as they were.
+TEST(Gstr1ScreenTest, TheLineWithoutACodeKeepsTheKeyboardOnTheBillItOpens)
+{
+    GstApp s(QDateTime(QDate(2025, 5, 10), QTime(10, 0)));
+    DocLine sugar = GstApp::line(300, 5);
+    sugar.name = QStringLiteral("Sugar");
+    sugar.hsn.reset();
+    Doc bill(s.bizId, DocType::sale);
+    bill.date = QDate(2025, 4, 9).startOfDay();
+    bill.lines = {GstApp::line(800, 5), sugar};
+    const QString billId = s.app.repo->saveDoc(bill);
+    const QString problem = s.app.repo->doc(billId)->number + QStringLiteral(": HSN/SAC missing on some items.");
+
+    struct Case {
+        const char* name;
+        int width;
+        const char* row; // what each line is drawn as
+    };
+    const Case cases[] = {{"line table", 1400, "wide_line_row"},
+                          {"two columns, lines as cards", 900, "phone_line_card"},
+                          {"one column", 500, "phone_line_card"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.app.open(c.width, QStringLiteral("/gst/gstr1"));
+        clickProblemLine(s.app, problem);
+        ASSERT_FALSE(testing::Test::HasFatalFailure());
+        QTest::qWait(1500);
+
+        QWidget* editor = s.app.page();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->objectName(), QStringLiteral("doc_editor"));
+        const QList<QWidget*> rows = editor->findChildren<QWidget*>(QLatin1String(c.row));
+        ASSERT_EQ(rows.size(), 2);
+        QWidget* focus = editor->window()->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == rows[1] || rows[1]->isAncestorOf(focus)) << focus->objectName().toStdString();
+        EXPECT_TRUE(focus->isVisible());
+
+        QWidget* discount = editor->findChild<QWidget*>(QStringLiteral("adjust_bill_discount"));
+        ASSERT_NE(discount, nullptr);
+        const QString discountBefore = shownText(discount);
+        const QString totalBefore = shownText(editor->findChild<QWidget*>(QStringLiteral("summary_card")));
+        QTest::keyClicks(focus, QStringLiteral("25"));
+        QTest::qWait(100);
+        EXPECT_EQ(shownText(editor->findChild<QWidget*>(QStringLiteral("adjust_bill_discount"))), discountBefore);
+        EXPECT_EQ(shownText(editor->findChild<QWidget*>(QStringLiteral("summary_card"))), totalBefore);
+        EXPECT_EQ(editor->findChild<QWidget*>(QStringLiteral("sum_bill_discount")), nullptr);
+
+        // Enter opens that line on its code, where the owner types it at once.
+        QTest::keyClick(editor->window()->focusWidget(), Qt::Key_Return);
+        AppFixture::settle();
+        QWidget* code = editor->window()->findChild<QWidget*>(QStringLiteral("le_hsn"));
+        ASSERT_NE(code, nullptr);
+        ASSERT_NE(editor->window()->focusWidget(), nullptr);
+        EXPECT_TRUE(code->isAncestorOf(editor->window()->focusWidget()));
+        QTest::keyClicks(editor->window()->focusWidget(), QStringLiteral("1701"));
+        auto* codeText = qobject_cast<QLineEdit*>(editor->window()->focusWidget());
+        ASSERT_NE(codeText, nullptr);
+        EXPECT_EQ(codeText->text(), QStringLiteral("1701"));
+        QTest::keyClick(codeText, Qt::Key_Escape);
+        AppFixture::settle();
+        s.app.router->pop();
+        AppFixture::settle();
     }
 }
 

@@ -15,6 +15,7 @@
 
 class AppState;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class AppField;
 class ChoiceField;
@@ -138,6 +139,8 @@ public:
                std::function<void(std::optional<LineEditResult>)> answer, QWidget* parent = nullptr);
 
     [[nodiscard]] LineEditModel& model() { return model_; }
+    // "Done": what Enter in the editor's fields presses.
+    [[nodiscard]] QPushButton* doneButton() const { return done_; }
 
 private:
     void buildBatchList();
@@ -159,6 +162,7 @@ private:
     AppField* discount_ = nullptr;
     WarnBanner* warning_ = nullptr;
     QLabel* amount_ = nullptr;
+    QPushButton* done_ = nullptr;
     QWidget* batchList_ = nullptr;
     QWidget* serialList_ = nullptr;
 };

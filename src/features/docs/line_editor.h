@@ -169,6 +169,7 @@ private:
 
 // Opens the line editor over the screen (a dialog at most 620 wide from 600 pixels of window width, a
 // bottom sheet below): "Done" answers the edited copy, "Remove" the removal, closing otherwise nothing.
+// Enter in a one-line field presses "Done", except in the serial entry, where it takes the serial.
 ui::Overlay* editLine(QWidget* context, AppState& state, platform::BarcodeScanner* scanner, const DocLine& line,
                       const LineEditFor& target, std::function<void(std::optional<LineEditResult>)> answer);
 

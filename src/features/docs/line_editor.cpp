@@ -102,8 +102,7 @@ void refocus(QWidget* part, const QString& name, const QString& otherwise = {})
 {
     if (name.isEmpty())
         return;
-    const QList<QWidget*> found = part->findChildren<QWidget*>(name);
-    QList<QWidget*> candidates = found;
+    QList<QWidget*> candidates = part->findChildren<QWidget*>(name);
     if (!otherwise.isEmpty())
         candidates << part->findChildren<QWidget*>(otherwise);
     for (QWidget* w : candidates) {

@@ -160,6 +160,8 @@ Overlay::Overlay(QWidget* context, QWidget* content, const Options& options)
     : QWidget(context->window()), options_(options), content_(content)
 {
     OverlayKeeper::ensure();
+    // An overlay opened on its own (a test, a tool window) presses its buttons on Enter as the app does.
+    enterPressesButtons();
     // Closing with the widget that opened it (and so with its page): the overlay's buttons call into it.
     connect(context, &QObject::destroyed, this, [this] {
         if (finished_)
@@ -309,6 +311,15 @@ void Overlay::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Escape) {
         dismiss();
+        return;
+    }
+    // Enter that no control kept (a one-line field without an Enter of its own, a list, a closed
+    // drop-down) commits the form. Buttons press themselves; multi-line fields take it as text.
+    if (mainButton_ && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (!event->isAutoRepeat() && mainButton_->isEnabled() && mainButton_->isVisibleTo(this))
+            mainButton_->click();
+        event->accept();
         return;
     }
     // A key pressed while the focus rests on the overlay itself (after a click on a control that takes

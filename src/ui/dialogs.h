@@ -2,6 +2,7 @@
 
 #include "ui/date_range.h"
 
+#include <QAbstractButton>
 #include <QDate>
 #include <QPointer>
 #include <QVariant>
@@ -46,6 +47,11 @@ public:
     void open();
     // Puts the keyboard focus on the first input of the content, else on the overlay itself.
     void takeFocus();
+    // The button that does what the overlay is for ("Save", "Done", "OK"): Enter in one of its fields
+    // presses it, unless that field does something of its own on Enter (a search, a list of serials)
+    // or takes Enter as text (several lines). A disabled or hidden main button is not pressed.
+    void setMainButton(QAbstractButton* button) { mainButton_ = button; }
+    [[nodiscard]] QAbstractButton* mainButton() const { return mainButton_; }
     // Answers with the value and closes.
     void finish(const QVariant& value);
     // Answers nothing and closes.
@@ -68,6 +74,7 @@ private:
     QFrame* frame_;
     QWidget* content_;
     QPointer<QWidget> previousFocus_;
+    QPointer<QAbstractButton> mainButton_;
     bool finished_ = false;
     bool forwarding_ = false;
 };

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "state/appstate.h"
+#include "ui/controls/buttons.h"
 #include "ui/guard.h"
 #include "ui/router.h"
 #include "ui/theme.h"
@@ -24,6 +25,7 @@ KestruneApp::KestruneApp(AppState& state, Router& router, QWidget* parent)
 {
     setObjectName(QStringLiteral("kestruneApp"));
     setWindowTitle(QStringLiteral("Kestrune by Ombrevale"));
+    ui::enterPressesButtons();
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(router.view());

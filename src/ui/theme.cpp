@@ -241,10 +241,6 @@ QString buildStyleSheet(const Theme& t)
              .arg(disabledFill, disabledText);
     q += QStringLiteral("QPushButton[kind=\"text\"] { border: none; padding: 0 12px; min-height: %1px; }\n")
              .arg(m.textButtonMinHeight);
-    // The answer of a question that Enter presses (the one with the keyboard) shows which it is.
-    q += QStringLiteral("QPushButton[kind=\"text\"]:default { background: %1; }\n").arg(css(withAlpha(s.primary, 0.14)));
-    q += QStringLiteral("QPushButton[kind=\"filled\"]:default, QPushButton[kind=\"danger\"]:default { border: 2px solid %1; }\n")
-             .arg(text);
     q += QStringLiteral("QPushButton[kind=\"chip\"] { color: %1; background: %2; border: 1px solid %3; border-radius: %4px; "
                         "padding: 0 14px 0 10px; min-height: %5px; max-height: %5px; font-weight: 500; font-size: %6px; }\n")
              .arg(text, card, inputBorder).arg(std::min(m.chipRadius, chipHeight / 2)).arg(chipHeight - 2).arg(t.px(13));
@@ -265,9 +261,19 @@ QString buildStyleSheet(const Theme& t)
     q += QStringLiteral("QPushButton[kind=\"segment\"][onBrand=\"true\"] { color: white; border-color: rgba(255,255,255,150); }\n"
                         "QPushButton[kind=\"segment\"][onBrand=\"true\"]:hover { background: rgba(255,255,255,30); }\n"
                         "QPushButton[kind=\"segment\"][onBrand=\"true\"]:checked { background: rgba(255,255,255,60); color: white; }\n");
+    // The button with the keyboard, which Enter and Space press (in a question, the answer it opens on),
+    // shows which it is: a stronger border, a tint where a button has none.
+    const QString focusTint = css(withAlpha(s.primary, 0.14));
+    q += QStringLiteral("QPushButton:focus { outline: none; border: 2px solid %1; padding: 0 17px; }\n").arg(primary);
+    q += QStringLiteral("QPushButton[kind=\"filled\"]:focus, QPushButton[kind=\"danger\"]:focus { border: 2px solid %1; padding: 0 19px; }\n")
+             .arg(text);
+    q += QStringLiteral("QPushButton[kind=\"text\"]:focus { border: none; padding: 0 12px; background: %1; }\n").arg(focusTint);
+    q += QStringLiteral("QPushButton[kind=\"chip\"]:focus { border: 2px solid %1; padding: 0 13px 0 9px; }\n").arg(primary);
+    q += QStringLiteral("QPushButton[kind=\"segment\"]:focus { border: 2px solid %1; padding: 0 11px; }\n").arg(primary);
     q += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; padding: 8px; }\n");
     q += QStringLiteral("QToolButton:hover { background: %1; }\n").arg(hover);
     q += QStringLiteral("QToolButton:pressed { background: %1; }\n").arg(pressed);
+    q += QStringLiteral("QToolButton:focus { outline: none; background: %1; }\n").arg(focusTint);
     q += QStringLiteral("QToolButton[kind=\"filled\"] { background: %1; }\n").arg(primary);
     q += QStringLiteral("QToolButton[kind=\"filled\"]:hover { background: %1; }\n").arg(css(s.primary.darker(110)));
     q += QStringLiteral("QToolButton[kind=\"fab\"] { background: %1; border-radius: %2px; }\n").arg(primary).arg(m.fabRadius);

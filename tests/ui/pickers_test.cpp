@@ -21,6 +21,7 @@
 #include "ui/router.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFrame>
@@ -38,6 +39,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -628,6 +630,74 @@ TEST_F(PickerTest, QuickAddItemWithoutGstAndAsAService)
         EXPECT_FALSE(answer->has_value());
     }
     EXPECT_EQ(shop.repo.items(shop.bizId).size(), before);
+}
+
+// Enter in any field of a quick-add dialog saves, as "Save" does, once; Enter on a focused chip picks it.
+TEST_F(PickerTest, QuickAddSavesOnEnterInAnyFieldOnce)
+{
+    QApplication::setActiveWindow(&window);
+    auto enterIn = [](QWidget* at) {
+        at->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), at);
+        QTest::keyClick(at, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+
+    struct PartyCase {
+        const char* name;
+        const char* field;
+    };
+    for (const PartyCase& c : {PartyCase{"the name", "quick_name"}, PartyCase{"the phone", "quick_phone"},
+                               PartyCase{"the GSTIN", "quick_gstin"}}) {
+        SCOPED_TRACE(c.name);
+        const auto before = shop.repo.parties(shop.bizId).size();
+        QList<std::optional<Party>> answers;
+        ui::Overlay* d = ui::quickAddParty(&window, *state, QStringLiteral("Ravi Traders"), QStringLiteral("customer"),
+                                           [&](std::optional<Party> p) { answers << p; });
+        QCoreApplication::processEvents();
+        // A chip is a button: Enter picks it and the dialog stays.
+        enterIn(in<QPushButton>(d, "quick_type_1"));
+        EXPECT_TRUE(in<QPushButton>(d, "quick_type_1")->property("selected").toBool());
+        ASSERT_TRUE(answers.isEmpty());
+        enterIn(in<AppField>(d, c.field)->input());
+        ASSERT_EQ(answers.size(), 1);
+        ASSERT_TRUE(answers.first().has_value());
+        EXPECT_EQ(answers.first()->type, QStringLiteral("supplier"));
+        EXPECT_EQ(shop.repo.parties(shop.bizId).size(), before + 1);
+    }
+
+    struct ItemCase {
+        const char* name;
+        std::function<QWidget*(ui::Overlay*)> at;
+    };
+    const ItemCase items[] = {
+        {"the sale price", [](ui::Overlay* d) { return in<AppField>(d, "quick_sale")->input(); }},
+        {"the HSN code", [](ui::Overlay* d) { return in<AppField>(d, "quick_hsn")->input(); }},
+        {"the unit list", [](ui::Overlay* d) { return static_cast<QWidget*>(in<QComboBox>(d, "quick_unit")); }},
+        {"the Save button", [](ui::Overlay* d) { return static_cast<QWidget*>(in<QPushButton>(d, "dialog_ok")); }},
+    };
+    for (const ItemCase& c : items) {
+        SCOPED_TRACE(c.name);
+        const auto before = shop.repo.items(shop.bizId).size();
+        QList<std::optional<Item>> answers;
+        ui::Overlay* d = ui::quickAddItem(&window, *state, QStringLiteral("Green Tea"), [&](std::optional<Item> i) { answers << i; });
+        QCoreApplication::processEvents();
+        QTest::keyClicks(in<AppField>(d, "quick_sale")->lineEdit(), QStringLiteral("25"));
+        enterIn(c.at(d));
+        ASSERT_EQ(answers.size(), 1);
+        ASSERT_TRUE(answers.first().has_value());
+        EXPECT_EQ(answers.first()->salePrice, 25);
+        EXPECT_EQ(shop.repo.items(shop.bizId).size(), before + 1);
+    }
+
+    // Cancel reached by Tab answers nothing on Enter.
+    QList<std::optional<Item>> answers;
+    ui::Overlay* d = ui::quickAddItem(&window, *state, QStringLiteral("Green Tea"), [&](std::optional<Item> i) { answers << i; });
+    QCoreApplication::processEvents();
+    enterIn(in<QPushButton>(d, "dialog_cancel"));
+    ASSERT_EQ(answers.size(), 1);
+    EXPECT_FALSE(answers.first().has_value());
 }
 
 TEST_F(PickerTest, AFailedQuickSaveSaysWhyAndKeepsTheDialog)

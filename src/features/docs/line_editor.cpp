@@ -19,6 +19,7 @@
 #include "ui/pickers/pickers.h"
 #include "ui/theme.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -69,15 +70,56 @@ double nonNegative(const QString& text)
     return std::max(0.0, ui::parseNum(text));
 }
 
-// Removes and deletes every item of the layout.
+// Removes and deletes every item of the layout; what goes is hidden at once, so that it is not found
+// among what replaces it.
 void clearLayout(QLayout* layout)
 {
     while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* w = item->widget())
+        if (QWidget* w = item->widget()) {
+            w->hide();
             w->deleteLater();
+        }
         if (QLayout* inner = item->layout())
             clearLayout(inner);
         delete item;
+    }
+}
+
+// The name of the control inside `part` that has the keyboard (a field's, not its input's), or empty
+// when the keyboard is elsewhere.
+QString focusedName(const QWidget* part)
+{
+    for (QWidget* w = QApplication::focusWidget(); w && w != part; w = w->parentWidget())
+        if (part->isAncestorOf(w) && w->objectName().startsWith(u"le_"))
+            return w->objectName();
+    return {};
+}
+
+// Gives the keyboard to the control of that name that `part` was drawn with anew, else to the one named
+// `otherwise`: a serial typed and entered leaves the keyboard in the entry for the next one, a chip or
+// batch pressed on that chip or batch, a chip that went away in the entry.
+void refocus(QWidget* part, const QString& name, const QString& otherwise = {})
+{
+    if (name.isEmpty())
+        return;
+    QList<QWidget*> candidates = part->findChildren<QWidget*>(name);
+    if (!otherwise.isEmpty())
+        candidates << part->findChildren<QWidget*>(otherwise);
+    for (QWidget* w : candidates) {
+        // What was just laid out is not shown yet (it shows on the next turn of the event loop, and the
+        // keyboard needs it now); what went was hidden on purpose.
+        QList<QWidget*> chain;
+        for (QWidget* p = w; p && p != part; p = p->parentWidget())
+            chain.prepend(p);
+        const bool gone = std::any_of(chain.begin(), chain.end(), [](const QWidget* p) {
+            return p->isHidden() && p->testAttribute(Qt::WA_WState_ExplicitShowHide);
+        });
+        if (gone || !w->isEnabled())
+            continue;
+        for (QWidget* p : chain)
+            p->show();
+        w->setFocus(Qt::OtherFocusReason);
+        return;
     }
 }
 
@@ -549,10 +591,10 @@ LineEditor::LineEditor(AppState& state, platform::BarcodeScanner* scanner, const
     amount_->setObjectName(QStringLiteral("le_amount"));
     amountColumn->addWidget(amount_, 0, Qt::AlignRight);
     foot->addLayout(amountColumn);
-    auto* done = ui::filledButton(tx("Done"));
-    done->setObjectName(QStringLiteral("le_done"));
-    connect(done, &QPushButton::clicked, this, [this] { finish(LineEditResult{.line = model_.apply(), .removed = false}); });
-    foot->addWidget(done);
+    done_ = ui::filledButton(tx("Done"));
+    done_->setObjectName(QStringLiteral("le_done"));
+    connect(done_, &QPushButton::clicked, this, [this] { finish(LineEditResult{.line = model_.apply(), .removed = false}); });
+    foot->addWidget(done_);
     column->addLayout(foot);
 
     changed();
@@ -632,7 +674,9 @@ void LineEditor::buildBatchList()
                 mrp_->setText(model_.mrp);
                 model_.rate = rate_->text();
                 model_.mrp = mrp_->text();
+                const QString had = focusedName(batchList_);
                 buildBatchList();
+                refocus(batchList_, had);
                 changed();
             });
         }
@@ -712,7 +756,9 @@ void LineEditor::pickSerials(const QStringList& serials)
 {
     model_.setPickedSerials(serials);
     qty_->setText(model_.qty);
+    const QString had = focusedName(serialList_);
     buildSerialPicker();
+    refocus(serialList_, had, QStringLiteral("le_serial_entry"));
     changed();
 }
 
@@ -732,10 +778,12 @@ ui::Overlay* editLine(QWidget* context, AppState& state, platform::BarcodeScanne
     return ui::showPanel(
         context,
         [&state, scanner, line, target, chosen](ui::Overlay* panel) -> QWidget* {
-            return new LineEditor(state, scanner, line, target, [panel, chosen](std::optional<LineEditResult> result) {
+            auto* editor = new LineEditor(state, scanner, line, target, [panel, chosen](std::optional<LineEditResult> result) {
                 *chosen = std::move(result);
                 panel->finish(chosen->has_value() ? QVariant(true) : QVariant());
             });
+            panel->setMainButton(editor->doneButton());
+            return editor;
         },
         [chosen, answer = std::move(answer)](const QVariant& value) {
             if (answer)

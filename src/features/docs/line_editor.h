@@ -15,6 +15,7 @@
 
 class AppState;
 class QLabel;
+class QPushButton;
 class QVBoxLayout;
 class AppField;
 class ChoiceField;
@@ -138,6 +139,8 @@ public:
                std::function<void(std::optional<LineEditResult>)> answer, QWidget* parent = nullptr);
 
     [[nodiscard]] LineEditModel& model() { return model_; }
+    // "Done": what Enter in the editor's fields presses.
+    [[nodiscard]] QPushButton* doneButton() const { return done_; }
 
 private:
     void buildBatchList();
@@ -159,12 +162,14 @@ private:
     AppField* discount_ = nullptr;
     WarnBanner* warning_ = nullptr;
     QLabel* amount_ = nullptr;
+    QPushButton* done_ = nullptr;
     QWidget* batchList_ = nullptr;
     QWidget* serialList_ = nullptr;
 };
 
 // Opens the line editor over the screen (a dialog at most 620 wide from 600 pixels of window width, a
 // bottom sheet below): "Done" answers the edited copy, "Remove" the removal, closing otherwise nothing.
+// Enter in a one-line field presses "Done", except in the serial entry, where it takes the serial.
 ui::Overlay* editLine(QWidget* context, AppState& state, platform::BarcodeScanner* scanner, const DocLine& line,
                       const LineEditFor& target, std::function<void(std::optional<LineEditResult>)> answer);
 

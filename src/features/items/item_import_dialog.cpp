@@ -198,6 +198,8 @@ ui::Overlay* showImportResult(QWidget* context, const ImportCounts& counts)
     QObject::connect(ok, &QPushButton::clicked, overlay, [overlay] { overlay->dismiss(); });
     parts.buttons->addWidget(copy);
     parts.buttons->addWidget(ok);
+    // Enter in the list of rows closes, as OK does.
+    overlay->setMainButton(ok);
     overlay->open();
     return overlay;
 }

@@ -57,7 +57,7 @@ ui::Overlay* showItemMapping(QWidget* context, const QStringList& headers, const
 
 // What an import did, for the owner to read: the summary, and every row left out with its row number and
 // why in a list that can be selected and copied ("Copy" puts the summary and the list on the clipboard).
-// Shown when rows were left out; a toast says it otherwise.
+// Shown when rows were left out (Enter in the list closes it, as "OK" does); a toast says it otherwise.
 ui::Overlay* showImportResult(QWidget* context, const ImportCounts& counts);
 
 // The import from a screen: the "Import items" dialog (sample download or file choice), the file read,

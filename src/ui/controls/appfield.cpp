@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRegularExpressionValidator>
@@ -65,7 +66,9 @@ AppField::AppField(const QString& label, const Options& options, QWidget* parent
                 validate();
             Q_EMIT changed(t);
         });
-        connect(line_, &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(line_->text()); });
+        ui::submitOnEnter(
+            line_, this, [this] { return isSignalConnected(QMetaMethod::fromSignal(&AppField::submitted)); },
+            [this] { Q_EMIT submitted(line_->text()); });
         row->addWidget(line_, 1);
     }
     input()->setObjectName(QStringLiteral("field_input"));

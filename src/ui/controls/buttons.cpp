@@ -1,9 +1,14 @@
 #include "ui/controls/buttons.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStyle>
 #include <QToolButton>
 
@@ -56,6 +61,31 @@ void setFixedIcon(QAbstractButton* button, Icon icon, const QColor& color, bool 
 
 namespace {
 
+// Turns Enter on the focused button into a press of it; see enterPressesButtons.
+class EnterPresser : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        auto* button = qobject_cast<QAbstractButton*>(watched);
+        // Only the button that has the keyboard: a key passed on to the parents of a field is not its.
+        if (!button || button != button->window()->focusWidget() || !button->isEnabled()
+            || qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
+            return false;
+        if (!key->isAutoRepeat())
+            button->click();
+        return true;
+    }
+};
+
 QPushButton* button(const QString& text, const char* kind, std::optional<Icon> icon, theme::Role iconRole, QWidget* parent)
 {
     auto* b = new QPushButton(text, parent);
@@ -69,6 +99,15 @@ QPushButton* button(const QString& text, const char* kind, std::optional<Icon> i
 }
 
 } // namespace
+
+void enterPressesButtons()
+{
+    static QPointer<EnterPresser> presser;
+    if (presser || !qApp)
+        return;
+    presser = new EnterPresser(qApp);
+    qApp->installEventFilter(presser);
+}
 
 QPushButton* filledButton(const QString& text, std::optional<Icon> icon, QWidget* parent)
 {

@@ -26,6 +26,13 @@ namespace ui {
 [[nodiscard]] QToolButton* iconButton(Icon icon, const QString& tooltip, QWidget* parent = nullptr,
                                       theme::Role role = theme::Role::text);
 
+// Makes Enter (or the keypad's Enter) on a focused button press it, as Space does, everywhere in the
+// application: push and tool buttons, and the rows, cards and switches built on QAbstractButton. The
+// button never sees that key, so one that already answers Enter (a default button) is pressed once; a
+// held key presses once. Check boxes and radio buttons keep Space for themselves and leave Enter to the
+// form around them. Idempotent; the application calls it once at start, overlays when they open.
+void enterPressesButtons();
+
 // Sets the icon in a theme role and follows theme changes; or in a fixed colour.
 void setThemedIcon(QAbstractButton* button, Icon icon, theme::Role role, bool filled = false);
 void setFixedIcon(QAbstractButton* button, Icon icon, const QColor& color, bool filled = false);

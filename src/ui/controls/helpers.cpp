@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QLineEdit>
@@ -194,6 +195,52 @@ protected:
 void selectAllOnFocus(QLineEdit* edit)
 {
     edit->installEventFilter(new SelectOnFocus(edit));
+}
+
+namespace {
+
+// Watches a line edit and its field: remembers whether the Enter being handled was reported to a
+// listener, and keeps that Enter from going past the field.
+class SubmittedEnter : public QObject {
+public:
+    SubmittedEnter(QLineEdit* edit, QWidget* field) : QObject(edit), edit_(edit), field_(field) {}
+    bool taken = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        if (watched == edit_) {
+            taken = false;
+            return false;
+        }
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (watched == field_ && taken && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            taken = false;
+            event->accept();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QObject* edit_;
+    QObject* field_;
+};
+
+} // namespace
+
+void submitOnEnter(QLineEdit* edit, QWidget* field, std::function<bool()> listened, std::function<void()> submit)
+{
+    auto* watch = new SubmittedEnter(edit, field);
+    edit->installEventFilter(watch);
+    field->installEventFilter(watch);
+    QObject::connect(edit, &QLineEdit::returnPressed, watch,
+                     [watch, listened = std::move(listened), submit = std::move(submit)] {
+                         watch->taken = listened();
+                         submit();
+                     });
 }
 
 } // namespace ui

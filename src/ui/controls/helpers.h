@@ -41,6 +41,11 @@ void retirePaneView(QStackedWidget* pane, View*& view)
 // running into it.
 void selectAllOnFocus(QLineEdit* edit);
 
+// Reports Enter in the line edit through `submit`. When `listened` says someone acts on that report, the
+// Enter stops at `field` (the edit's parent control): the form around the field, such as an overlay that
+// commits on Enter, does not act on it a second time. Otherwise it goes on to the form as before.
+void submitOnEnter(QLineEdit* edit, QWidget* field, std::function<bool()> listened, std::function<void()> submit);
+
 // The text as a button, menu entry or field label shows it: "&" doubled, since a single one would
 // mark a shortcut letter and vanish.
 [[nodiscard]] QString literalAmp(QString text);

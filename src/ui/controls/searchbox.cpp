@@ -1,10 +1,12 @@
 #include "ui/controls/searchbox.h"
 
 #include "ui/controls/buttons.h"
+#include "ui/controls/helpers.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QTimer>
 
 SearchBox::SearchBox(const Options& options, QWidget* parent) : QWidget(parent), autofocus_(options.autofocus)
@@ -26,7 +28,9 @@ SearchBox::SearchBox(const Options& options, QWidget* parent) : QWidget(parent),
     if (options.trailing)
         row->addWidget(options.trailing);
     connect(edit_, &QLineEdit::textChanged, this, &SearchBox::changed);
-    connect(edit_, &QLineEdit::returnPressed, this, [this] { Q_EMIT submitted(edit_->text()); });
+    ui::submitOnEnter(
+        edit_, this, [this] { return isSignalConnected(QMetaMethod::fromSignal(&SearchBox::submitted)); },
+        [this] { Q_EMIT submitted(edit_->text()); });
     setFocusProxy(edit_);
 }
 

@@ -58,16 +58,16 @@ Overlay* scanBarcode(QWidget* context, platform::BarcodeScanner& scanner,
                      std::function<void(std::optional<QString>)> scanned);
 
 // A dialog asking for a new product's or service's name, prices, GST rate, unit and HSN/SAC code,
-// starting with the proposed name. On "Save" with a name that is not blank it saves the item (no
-// opening stock) and answers it as read back with its stock; otherwise it answers nothing. Throws
-// when there is no current business; a failed save shows why and keeps the dialog open.
+// starting with the proposed name. On "Save" (or Enter in any field) with a name that is not blank it
+// saves the item (no opening stock) and answers it as read back with its stock; otherwise it answers
+// nothing. Throws when there is no current business; a failed save shows why and keeps the dialog open.
 Overlay* quickAddItem(QWidget* context, AppState& state, const QString& name,
                       std::function<void(std::optional<Item>)> added);
 
 // A dialog asking for a new customer's or supplier's name, phone and GSTIN, starting with the proposed
-// name and type ("customer", "supplier"; "both" starts as "customer"). On "Save" with a name that is not
-// blank it saves the party and answers it with its new id; otherwise it answers nothing. Throws when
-// there is no current business; a failed save shows why and keeps the dialog open.
+// name and type ("customer", "supplier"; "both" starts as "customer"). On "Save" (or Enter in any field)
+// with a name that is not blank it saves the party and answers it with its new id; otherwise it answers
+// nothing. Throws when there is no current business; a failed save shows why and keeps the dialog open.
 Overlay* quickAddParty(QWidget* context, AppState& state, const QString& name, const QString& type,
                        std::function<void(std::optional<Party>)> added);
 

@@ -162,6 +162,8 @@ FormDialog formDialog(QWidget* context, const QString& title, int width, const c
     auto* save = filledButton(i18n::tr(QStringLiteral("Save")));
     save->setObjectName(QStringLiteral("dialog_ok"));
     parts.buttons->addWidget(save);
+    // Enter in any of the fields saves, as the button does.
+    overlay->setMainButton(save);
     return {overlay, form, save, scroll};
 }
 
@@ -241,7 +243,6 @@ Overlay* quickAddItem(QWidget* context, AppState& state, const QString& name,
             overlay->finish(item ? QVariant::fromValue(*item) : QVariant());
         });
     });
-    QObject::connect(nameField, &AppField::submitted, d.save, &QPushButton::click);
     answerOnClose<Item>(overlay, context, std::move(added));
     overlay->open();
     nameField->input()->setFocus();
@@ -292,7 +293,6 @@ Overlay* quickAddParty(QWidget* context, AppState& state, const QString& name, c
             overlay->finish(party ? QVariant::fromValue(*party) : QVariant());
         });
     });
-    QObject::connect(nameField, &AppField::submitted, d.save, &QPushButton::click);
     answerOnClose<Party>(overlay, context, std::move(added));
     overlay->open();
     nameField->input()->setFocus();

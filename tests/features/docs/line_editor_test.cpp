@@ -11,6 +11,7 @@
 #include "ui/dialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -520,6 +521,90 @@ TEST_F(LineEditorTest, PriceChipsWriteTheRate)
     EXPECT_EQ(last->text(), QStringLiteral("Last price ₹37.00"));
     last->click();
     EXPECT_EQ(find<AppField>(QStringLiteral("le_rate"))->text(), QStringLiteral("37"));
+}
+
+// Enter commits the line as "Done" does, once: on "Done" reached by Tab, and in the quantity or another
+// one-line field just typed in. Enter in the serial entry takes the serial and leaves the editor open.
+TEST_F(LineEditorTest, EnterOnDoneOrInAFieldCommitsTheLineOnce)
+{
+    const auto press = [](Qt::Key key) {
+        QWidget* at = QApplication::focusWidget();
+        ASSERT_NE(at, nullptr);
+        QTest::keyClick(at, key);
+        QCoreApplication::processEvents();
+    };
+    struct Case {
+        const char* name;
+        const char* at; // where Enter is pressed, reached by Tab from the quantity
+    };
+    const Case cases[] = {
+        {"Done", "le_done"},
+        {"the quantity", "le_qty"},
+        {"the rate", "le_rate"},
+        {"the discount", "le_discount"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<std::optional<LineEditResult>> answers;
+        editLine(app.window.get(), *app.state, nullptr, soapLine(), {.type = DocType::sale, .item = product()},
+                 [&answers](std::optional<LineEditResult> r) { answers << r; });
+        QCoreApplication::processEvents();
+        QLineEdit* qty = find<AppField>(QStringLiteral("le_qty"))->lineEdit();
+        qty->setFocus(Qt::TabFocusReason);
+        qty->selectAll();
+        QTest::keyClicks(qty, QStringLiteral("5"));
+        auto* target = find<QWidget>(QLatin1String(c.at));
+        ASSERT_NE(target, nullptr);
+        for (int i = 0; i < 40 && !(QApplication::focusWidget() == target || target->isAncestorOf(QApplication::focusWidget())); ++i)
+            press(Qt::Key_Tab);
+        ASSERT_TRUE(QApplication::focusWidget() == target || target->isAncestorOf(QApplication::focusWidget()));
+        press(Qt::Key_Return);
+        ASSERT_EQ(answers.size(), 1);
+        ASSERT_TRUE(answers.first() && answers.first()->line);
+        EXPECT_FALSE(answers.first()->removed);
+        EXPECT_EQ(answers.first()->line->qty, 5);
+        EXPECT_EQ(app.topOverlay(), nullptr);
+    }
+
+    app.addSerials(app.serialItemId, {QStringLiteral("IMEI1"), QStringLiteral("IMEI2")});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QList<std::optional<LineEditResult>> answers;
+    editLine(app.window.get(), *app.state, nullptr,
+             DocLine{.itemId = app.serialItemId, .name = QStringLiteral("Phone X1"), .qty = 1, .rate = 15000, .taxRate = 18},
+             {.type = DocType::sale, .item = app.itemOf(app.serialItemId)},
+             [&answers](std::optional<LineEditResult> r) { answers << r; });
+    QCoreApplication::processEvents();
+    // The keyboard stays in the entry for the next serial.
+    find<AppField>(QStringLiteral("le_serial_entry"))->lineEdit()->setFocus(Qt::TabFocusReason);
+    for (const QString& serial : {QStringLiteral("IMEI2"), QStringLiteral("OTHER9")}) {
+        QTest::keyClicks(QApplication::focusWidget(), serial);
+        press(Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(answers.isEmpty());
+        ASSERT_EQ(QApplication::focusWidget(), find<AppField>(QStringLiteral("le_serial_entry"))->lineEdit());
+    }
+    // Enter on a chip unpicks or picks it and leaves the keyboard on it, or in the entry when the chip
+    // goes with its serial.
+    const auto chipEnter = [&](const QString& serial, const char* qty, const QString& focused) {
+        SCOPED_TRACE(serial.toStdString());
+        find<QWidget>(QStringLiteral("le_serial_chip_") + serial)->setFocus(Qt::TabFocusReason);
+        press(Qt::Key_Return);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(answers.isEmpty());
+        EXPECT_EQ(find<AppField>(QStringLiteral("le_qty"))->text(), QLatin1String(qty));
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_TRUE(now->objectName() == focused || now->parentWidget()->objectName() == focused);
+    };
+    chipEnter(QStringLiteral("IMEI2"), "1", QStringLiteral("le_serial_chip_IMEI2"));
+    chipEnter(QStringLiteral("IMEI2"), "2", QStringLiteral("le_serial_chip_IMEI2"));
+    chipEnter(QStringLiteral("OTHER9"), "1", QStringLiteral("le_serial_entry"));
+    find<QWidget>(QStringLiteral("le_done"))->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ASSERT_EQ(answers.size(), 1);
+    ASSERT_TRUE(answers.first() && answers.first()->line);
+    EXPECT_EQ(answers.first()->line->serials, QStringLiteral("IMEI2"));
 }
 
 } // namespace

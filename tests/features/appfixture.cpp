@@ -4,11 +4,15 @@
 #include "features/approutes.h"
 #include "state/backgroundreader.h"
 #include "ui/backgroundwrite.h"
+#include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/theme.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 AppFixture::AppFixture(const Options& options)
 {
@@ -93,4 +97,20 @@ QString AppFixture::addBusiness(const QString& name, const std::optional<QString
     state->businessId().select(id);
     settle();
     return id;
+}
+
+ui::Overlay* topOverlay(const AppFixture& app)
+{
+    const QList<ui::Overlay*> open = ui::openOverlays(app.window.get());
+    return open.isEmpty() ? nullptr : open.back();
+}
+
+void press(AppFixture& app, Qt::Key key, Qt::KeyboardModifiers modifiers)
+{
+    QApplication::setActiveWindow(app.window.get());
+    AppFixture::settle();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "nothing has the keyboard";
+    QTest::keyClick(focus, key, modifiers);
+    AppFixture::settle();
 }

@@ -18,6 +18,10 @@
 
 #include <memory>
 
+namespace ui {
+class Overlay;
+}
+
 // The application as start-up builds it (every feature's routes, the repository's businesses, the
 // revision counter on the database), on an empty database, unlocked, in a window of a given width.
 // Messages of the action guard are collected instead of shown.
@@ -66,3 +70,9 @@ public:
     std::unique_ptr<KestruneApp> window;
     QStringList messages;
 };
+
+// The overlay on top of the window (the last one opened); null when none is open.
+[[nodiscard]] ui::Overlay* topOverlay(const AppFixture& app);
+// A key pressed where the keyboard focus is, as the user would, with the window active; fails the test
+// when nothing has the keyboard.
+void press(AppFixture& app, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);

@@ -18,22 +18,6 @@
 
 namespace {
 
-ui::Overlay* topOverlay(const AppFixture& app)
-{
-    const QList<ui::Overlay*> open = ui::openOverlays(app.window.get());
-    return open.isEmpty() ? nullptr : open.back();
-}
-
-void press(AppFixture& app, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QApplication::setActiveWindow(app.window.get());
-    AppFixture::settle();
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr) << "nothing has the keyboard";
-    QTest::keyClick(focus, key, modifiers);
-    AppFixture::settle();
-}
-
 void type(AppFixture& app, const QString& text)
 {
     QApplication::setActiveWindow(app.window.get());

@@ -46,12 +46,6 @@
 
 namespace {
 
-ui::Overlay* topOverlay(const AppFixture& app)
-{
-    const QList<ui::Overlay*> open = ui::openOverlays(app.window.get());
-    return open.isEmpty() ? nullptr : open.back();
-}
-
 // The application's window is the active one, as on the owner's screen.
 void activate()
 {

@@ -91,23 +91,6 @@ qint64 count(AppFixture& app, const QString& sql)
     return app.db->scalar(sql).toLongLong();
 }
 
-ui::Overlay* topOverlay(AppFixture& app)
-{
-    const QList<ui::Overlay*> open = ui::openOverlays(app.window.get());
-    return open.isEmpty() ? nullptr : open.back();
-}
-
-// A key pressed where the keyboard focus is, as the user would: the page takes the focus when it opens.
-void press(AppFixture& app, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-{
-    QApplication::setActiveWindow(app.window.get());
-    AppFixture::settle();
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr);
-    QTest::keyClick(focus, key, modifiers);
-    AppFixture::settle();
-}
-
 bool visible(AppFixture& app, const QString& name)
 {
     QWidget* w = app.find(name);

@@ -1143,7 +1143,9 @@ TEST(DbLocks, ASecondCopyOpeningAndClosingKeepsTheFirstsLogAndEverySave)
     ASSERT_TRUE(waitForSaves(20)) << first.readAllStandardError().toStdString();
 
     {
-        // The second copy starts, with every check of the app's start-up, and closes again.
+        // The second copy starts, with every check of the app's start-up (its look at the write lock
+        // first, on a connection of its own), and closes again.
+        (void)db::writeLockHeld(path);
         auto second = Db::open(path);
         second->checkWritable();
         EXPECT_EQ(Db::storageFault(path), StorageFault::none);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <stdexcept>
+#include <utility>
 
 // The few kinds of failure that travel through the program as exceptions. Screens catch them at the
 // user's action and show what() after the action's name ("Could not save: ...").
@@ -34,4 +35,18 @@ public:
 class ValidationError : public AppError {
 public:
     using AppError::AppError;
+};
+
+// A change refused because another document stands in its way (it took the number, sold the serial,
+// carries the challan): the message names it, and `otherDocId` lets a screen offer to open it.
+class DocConflictError : public ValidationError {
+public:
+    DocConflictError(const QString& message, QString otherDocId)
+        : ValidationError(message), otherDocId_(std::move(otherDocId))
+    {
+    }
+    [[nodiscard]] const QString& otherDocId() const { return otherDocId_; }
+
+private:
+    QString otherDocId_;
 };

@@ -25,11 +25,11 @@ void takeAwayEffects(Repo& repo, const Doc& doc, bool keepLines, Row& columns)
     columns.set(QStringLiteral("paid"), 0.0);
 }
 
-// The live document other than `self`, converted from the challan, that carries its goods: its type
-// and number; none when no such document is left.
+// The live document other than `self`, converted from the challan, that carries its goods: its id,
+// type and number; none when no such document is left.
 std::optional<Row> carrierOf(Db& db, const QString& challanId, const QString& self)
 {
-    return db.one(QStringLiteral("SELECT type, number FROM documents WHERE ref_doc_id = ? AND id != ? AND deleted_at IS NULL "
+    return db.one(QStringLiteral("SELECT id, type, number FROM documents WHERE ref_doc_id = ? AND id != ? AND deleted_at IS NULL "
                                  "AND status != 'cancelled' AND type NOT IN ('sale_return', 'purchase_return') "
                                  "ORDER BY created_at LIMIT 1"),
                   {challanId, self});
@@ -53,10 +53,11 @@ void refuseReconverted(Db& db, const Doc& doc)
     if (!challan || DocType::of(challan->value(u"type").toString()) != DocType::challan)
         return;
     if (const std::optional<Row> carrier = carrierOf(db, *doc.refDocId, doc.id))
-        throw ValidationError(QStringLiteral("Challan %1 was converted again, into %2 %3. Cancel or delete that one, "
-                                             "then restore this one.")
-                                  .arg(challan->value(u"number").toString(), labelOf(*carrier),
-                                       carrier->value(u"number").toString()));
+        throw DocConflictError(QStringLiteral("Challan %1 was converted again, into %2 %3. Cancel or delete that one, "
+                                              "then restore this one.")
+                                   .arg(challan->value(u"number").toString(), labelOf(*carrier),
+                                        carrier->value(u"number").toString()),
+                               carrier->value(u"id").toString());
 }
 
 // A document made from a delivery challan carried the challan's goods; once it stops counting the
@@ -127,9 +128,17 @@ void Repo::restoreDoc(const QString& id)
         if (!doc)
             throw ValidationError(QStringLiteral("No document with id %1").arg(id));
         // Its number was free while it sat in the bin: two live documents of one series must not share it.
-        if (numberExists(doc->businessId, doc->type, doc->number, calc::finYear(doc->date.date()), id))
-            throw ValidationError(QStringLiteral("%1 %2 already uses this number. Renumber it, then restore this one.")
-                                      .arg(doc->type.shortLabel(), doc->number));
+        const QString fy = calc::finYear(doc->date.date());
+        if (numberExists(doc->businessId, doc->type, doc->number, fy, id)) {
+            const QString other =
+                db_.scalar(QStringLiteral("SELECT id FROM documents WHERE business_id = ? AND type = ? AND fy = ? "
+                                          "AND number = ? AND deleted_at IS NULL AND id != ? LIMIT 1"),
+                           {doc->businessId, doc->type.code(), fy, doc->number, id})
+                    .toString();
+            throw DocConflictError(QStringLiteral("%1 %2 already uses this number. Renumber it, then restore this one.")
+                                       .arg(doc->type.shortLabel(), doc->number),
+                                   other);
+        }
         refuseReconverted(db_, *doc);
         // A challan whose goods left with a live document made from it while it sat in the bin comes
         // back converted, without stock of its own; one whose goods nobody carries any more comes back

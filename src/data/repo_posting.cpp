@@ -513,16 +513,17 @@ void refuseSoldElsewhere(Db& db, const Doc& doc)
             continue;
         for (const QString& serial : line.serialList()) {
             const std::optional<Row> other = db.one(
-                QStringLiteral("SELECT d.type, d.number FROM serials s JOIN documents d ON d.id = s.out_doc_id "
+                QStringLiteral("SELECT d.id, d.type, d.number FROM serials s JOIN documents d ON d.id = s.out_doc_id "
                                "JOIN items i ON i.id = s.item_id "
                                "WHERE s.item_id = ? AND s.serial = ? AND s.deleted_at IS NULL AND s.status = 'sold' "
                                "AND s.out_doc_id != ? AND d.deleted_at IS NULL AND d.status != 'cancelled' "
                                "AND i.type != 'service' AND i.track_stock LIMIT 1"),
                 {*line.itemId, serial, doc.id});
             if (other)
-                throw ValidationError(QStringLiteral("Serial %1 was sold again on %2 %3. Take it off that bill first.")
-                                          .arg(serial, DocType::of(other->value(u"type").toString()).shortLabel(),
-                                               other->value(u"number").toString()));
+                throw DocConflictError(QStringLiteral("Serial %1 was sold again on %2 %3. Take it off that bill first.")
+                                           .arg(serial, DocType::of(other->value(u"type").toString()).shortLabel(),
+                                                other->value(u"number").toString()),
+                                       other->value(u"id").toString());
         }
     }
 }
@@ -564,6 +565,8 @@ void Repo::resaveDoc(Doc& doc)
 {
     try {
         repostDoc(doc);
+    } catch (const DocConflictError& e) {
+        throw DocConflictError(posting::refusalOf(doc, e.message()).message(), e.otherDocId());
     } catch (const ValidationError& e) {
         throw posting::refusalOf(doc, e.message());
     }

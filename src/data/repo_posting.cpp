@@ -12,6 +12,7 @@
 #include <QJsonObject>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -199,12 +200,13 @@ double receivedQty(Db& db, const QString& itemId)
     return db.sum(receivedSql, {itemId, purchaseKind});
 }
 
-// The average cost and received quantity of every item the document moved, just after posting.
+// The average cost, received quantity and stock of every item the document moved, just after posting.
 Rows weighedIn(Db& db, const QString& docId)
 {
     return db.query(QStringLiteral("SELECT i.id, i.avg_cost, (SELECT SUM(m.qty) FROM stock_moves m WHERE m.item_id = i.id "
-                                   "AND m.kind = ? AND m.qty > 0 AND m.deleted_at IS NULL) AS received "
-                                   "FROM items i WHERE i.id IN (SELECT item_id FROM stock_moves WHERE doc_id = ?)"),
+                                   "AND m.kind = ? AND m.qty > 0 AND m.deleted_at IS NULL) AS received, ")
+                        + schema::itemStockSql(QStringLiteral("i.id"))
+                        + QStringLiteral(" AS stock FROM items i WHERE i.id IN (SELECT item_id FROM stock_moves WHERE doc_id = ?)"),
                     {purchaseKind, docId});
 }
 
@@ -246,7 +248,7 @@ QJsonObject storedBasis(Db& db, const QString& docId)
     return basis.typeId() == QMetaType::QJsonObject ? basis.toJsonObject() : QJsonObject();
 }
 
-void takeOut(Repo& repo, const Receipts& receipts, const QJsonObject& basis)
+void takeOut(Repo& repo, const Receipts& receipts, const QJsonObject& basis, const QSet<QString>& weighedAgain)
 {
     Db& db = repo.db();
     for (auto it = receipts.cbegin(); it != receipts.cend(); ++it) {
@@ -254,22 +256,48 @@ void takeOut(Repo& repo, const Receipts& receipts, const QJsonObject& basis)
         if (!item)
             continue;
         const QJsonObject entry = basis.value(it.key()).toObject();
+        const double received = receivedQty(db, it.key());
         // Exact only while the item's receipts are what they were when this one was weighed in: no
         // receipt added after it, none taken away before it.
         const bool unchangedSince = entry.contains(u"after") && entry.value(u"after").toDouble() == item->avgCost
-            && std::abs(receivedQty(db, it.key()) + it->qty - entry.value(u"receipts").toDouble()) < sameReceipt;
+            && std::abs(received + it->qty - entry.value(u"receipts").toDouble()) < sameReceipt;
         if (unchangedSince) {
             setCosts(db, it.key(), {entry.value(u"before").toDouble(), entry.value(u"price_before").toDouble()});
             continue;
         }
-        // A later receipt or an edit moved the average since: take this receipt's share out of it.
+        const bool again = weighedAgain.contains(it.key());
+        // Taking the receipt's value out of the stock on hand assumes all its units are still there:
+        // true when only receipts moved the stock since, or when the edited receipt is weighed in again
+        // at once (the change of its value then spreads over the stock on hand). Once some were sold
+        // nobody knows whose units went, and the average stays.
+        const bool allOnShelf = entry.contains(u"stock")
+            && std::abs((item->stock - entry.value(u"stock").toDouble()) - (received - entry.value(u"receipts").toDouble()))
+                < sameReceipt;
         const double rest = item->stock;
-        if (rest <= sameReceipt)
-            continue;
-        const double avg = calc::round2((item->avgCost * (rest + it->qty) - it->value) / rest, 4);
-        if (avg > 0)
-            db.update(QStringLiteral("items"), it.key(), Row{{QStringLiteral("avg_cost"), avg}}, false);
+        if ((again || allOnShelf) && rest > sameReceipt) {
+            const double avg = calc::round2((item->avgCost * (rest + it->qty) - it->value) / rest, 4);
+            if (avg > 0)
+                db.update(QStringLiteral("items"), it.key(), Row{{QStringLiteral("avg_cost"), avg}}, false);
+        }
+        if (!again)
+            keepWithinRates(db, it.key());
     }
+}
+
+void keepWithinRates(Db& db, const QString& itemId)
+{
+    // A document's receipt counts only when it is a purchase: a return comes back at its sale rate.
+    const auto row = db.one(QStringLiteral("SELECT MIN(m.rate) AS low, MAX(m.rate) AS high, i.avg_cost FROM items i "
+                                           "JOIN stock_moves m ON m.item_id = i.id AND m.qty > 0 AND m.rate > 0 "
+                                           "AND m.deleted_at IS NULL AND (m.doc_id IS NULL OR m.kind = ?) "
+                                           "WHERE i.id = ? GROUP BY i.id"),
+                            {purchaseKind, itemId});
+    if (!row)
+        return;
+    const double avg = models::d(row->value(u"avg_cost"));
+    const double kept = calc::round2(std::clamp(avg, models::d(row->value(u"low")), models::d(row->value(u"high"))), 4);
+    if (avg > 0 && kept != avg)
+        db.update(QStringLiteral("items"), itemId, Row{{QStringLiteral("avg_cost"), kept}}, false);
 }
 
 void unpost(Db& db, const QString& docId, bool keepLines)
@@ -355,6 +383,7 @@ public:
     {
         const posting::Receipts now = newReceipts(doc_, business_, items_);
         posting::Receipts changed;
+        QSet<QString> weighedAgain;
         for (auto it = before.cbegin(); it != before.cend(); ++it) {
             if (now.contains(it.key()) && same(now.value(it.key()), *it)) {
                 kept_.insert(it.key());
@@ -363,9 +392,11 @@ public:
             } else {
                 changed.insert(it.key(), *it);
                 takenOut_.insert(it.key());
+                if (now.contains(it.key()))
+                    weighedAgain.insert(it.key());
             }
         }
-        posting::takeOut(repo_, changed, basisBefore);
+        posting::takeOut(repo_, changed, basisBefore, weighedAgain);
     }
 
     void post()
@@ -410,6 +441,10 @@ public:
             }
             markSerials(line, item->id, effect);
         }
+        // An edited receipt taken out and weighed in again must not leave the rates on the books either.
+        for (const QString& itemId : std::as_const(takenOut_))
+            if (before_.contains(itemId))
+                posting::keepWithinRates(db_, itemId);
         finishBasis();
         postLoyalty();
     }
@@ -448,6 +483,7 @@ private:
             entry.insert(QStringLiteral("price_before"), before->purchasePrice);
             entry.insert(QStringLiteral("after"), models::d(row.value(u"avg_cost")));
             entry.insert(QStringLiteral("receipts"), models::d(row.value(u"received")));
+            entry.insert(QStringLiteral("stock"), models::d(row.value(u"stock")));
             basis_.insert(itemId, entry);
         }
     }

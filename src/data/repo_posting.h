@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringView>
 
@@ -27,9 +28,11 @@ using Receipts = QMap<QString, Receipt>;
 
 // The documents.extra key under which a purchase keeps, per item id, what its weighting changed:
 // {"before": average cost before, "price_before": purchase price before, "after": average cost
-// after, "receipts": the quantity of all the item's purchase receipts just after}. It lets
-// cancelling, deleting or editing the purchase put the earlier average back exactly when no other
-// receipt of the item has come or gone since. Copies of a document never carry it.
+// after, "receipts": the quantity of all the item's purchase receipts just after, "stock": the
+// item's stock just after}. It lets cancelling, deleting or editing the purchase put the earlier
+// average back exactly when no other receipt of the item has come or gone since, and take its share
+// out exactly when nothing but receipts has moved the item's stock since. Copies of a document never
+// carry it.
 inline constexpr QStringView basisKey = u"avg_cost_basis";
 
 // The purchase receipts that the stored version of the document weighed in, from its stock moves.
@@ -38,9 +41,15 @@ inline constexpr QStringView basisKey = u"avg_cost_basis";
 [[nodiscard]] QJsonObject storedBasis(Db& db, const QString& docId);
 // Takes the receipts back out of their items' average costs; the receipts' stock moves must be gone
 // already. An item whose receipts and average are still what the basis says this receipt left gets
-// the earlier average and purchase price back; any other item has the receipt's quantity and value
-// taken out of its current average.
-void takeOut(Repo& repo, const Receipts& receipts, const QJsonObject& basis);
+// the earlier average and purchase price back. Otherwise an item in weighedAgain (the same save
+// weighs the document's new receipt in next) has the receipt's quantity and value taken out of its
+// current average; any other item has them taken out only where every unit of the receipt is still
+// on the shelf, and keeps its average where some were sold. Either way the average of an item whose
+// receipt goes for good stays within the rates still on the books (keepWithinRates).
+void takeOut(Repo& repo, const Receipts& receipts, const QJsonObject& basis, const QSet<QString>& weighedAgain = {});
+// Brings the item's average cost into the range of the unit costs of its receipts still on the
+// books: purchases and stock entered with a rate. Without any, or without an average, it stays.
+void keepWithinRates(Db& db, const QString& itemId);
 // Takes away the stored version's stock moves and loyalty lines, puts back in stock the serial
 // numbers it took out, and marks deleted those it brought in that are still in stock. Its lines go
 // too unless keepLines. Statements on the connection, for a caller's transaction.

@@ -240,6 +240,83 @@ TEST_F(CancelTest, RestoringAPurchaseWeighsItAgain)
     EXPECT_EQ(avgCost(teaId), 50);
 }
 
+// 10 bags at 100, then 10 at 200 (average 150), then 8 sold: 2 bags left. Taking the first purchase out
+// of the 150 as if all its 10 bags were still there made 400, above anything paid. Where some of its
+// bags were sold the average stays, within the rates still on the books (only the 200 here); editing
+// that purchase and deleting the latest one stay exact, and a restore weighs the bags in again.
+TEST_F(CancelTest, AnAverageStaysWithinTheRatesOnTheBooksWhenAPartlySoldPurchaseGoes)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Repo&, const QString& first, const QString& second)> action;
+        double avg;
+        double price;
+        double stock;
+    };
+    const std::vector<Case> cases = {
+        {"first purchase deleted", [](Repo& r, const QString& first, const QString&) { r.deleteDoc(first); }, 200, 200, 2},
+        {"first purchase cancelled", [](Repo& r, const QString& first, const QString&) { r.cancelDoc(first); }, 200, 200,
+         2},
+        // Exact: nothing came after it, so the average before it comes back: 10 at 100 with 8 sold.
+        {"latest purchase deleted", [](Repo& r, const QString&, const QString& second) { r.deleteDoc(second); }, 100,
+         100, 2},
+        // Exact: the 10 bags' value grows by 100, spread over the 12 on hand: (150 * 12 + 100) / 12.
+        {"first purchase edited to 110 a bag",
+         [](Repo& r, const QString& first, const QString&) {
+             Doc d = *r.doc(first);
+             d.lines[0].rate = 110;
+             r.saveDoc(d);
+         },
+         158.3333, 110, 12},
+        // Not exact: 9 of its bags go, but 8 bags were sold at 150. Weighed as an edit the 3 left come
+        // to (150 * 12 - 1000 + 100) / 3 = 300, above both rates; they stay at the highest, 200.
+        {"first purchase edited to 1 bag",
+         [](Repo& r, const QString& first, const QString&) {
+             Doc d = *r.doc(first);
+             d.lines[0].qty = 1;
+             r.saveDoc(d);
+         },
+         200, 100, 3},
+        // 2 bags at 200 and the 10 restored at 100: 1400 / 12.
+        {"first purchase deleted and restored",
+         [](Repo& r, const QString& first, const QString&) {
+             r.deleteDoc(first);
+             r.restoreDoc(first);
+         },
+         116.6667, 100, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bags =
+            repo.saveItem(Item{.businessId = bizId, .name = u"Cement, " + QString::fromUtf8(c.name), .purchasePrice = 100});
+        const QString first = save(DocType::purchase, supplierId, {line(bags, 10, 100)}, QDate(2024, 6, 1));
+        const QString second = save(DocType::purchase, supplierId, {line(bags, 10, 200)}, QDate(2024, 6, 2));
+        ASSERT_EQ(avgCost(bags), 150);
+        save(DocType::sale, customerId, {line(bags, 8, 300)}, QDate(2024, 6, 3));
+        c.action(repo, first, second);
+        EXPECT_EQ(avgCost(bags), c.avg);
+        EXPECT_EQ(purchasePrice(bags), c.price);
+        EXPECT_EQ(stock(bags), c.stock);
+    }
+}
+
+// While every unit of a purchase is still on the shelf, taking it out is exact however many came after
+// it: 10 at 100, 10 at 200 and 10 at 300 (average 200) lose the first 10 and leave 250, the average of
+// what is left. A sale deleted since changes nothing of that.
+TEST_F(CancelTest, APurchaseWhoseUnitsAreAllOnTheShelfComesOutExactly)
+{
+    const QString bags = repo.saveItem(Item{.businessId = bizId, .name = QStringLiteral("Cement"), .purchasePrice = 100});
+    const QString first = save(DocType::purchase, supplierId, {line(bags, 10, 100)}, QDate(2024, 6, 1));
+    save(DocType::purchase, supplierId, {line(bags, 10, 200)}, QDate(2024, 6, 2));
+    const QString sale = save(DocType::sale, customerId, {line(bags, 8, 300)}, QDate(2024, 6, 3));
+    repo.deleteDoc(sale);
+    save(DocType::purchase, supplierId, {line(bags, 10, 300)}, QDate(2024, 6, 4));
+    ASSERT_EQ(avgCost(bags), 200);
+    repo.deleteDoc(first);
+    EXPECT_EQ(avgCost(bags), 250);
+    EXPECT_EQ(stock(bags), 20);
+}
+
 TEST_F(CancelTest, SerialSoldByALaterDocumentStaysSoldThroughItsPurchase)
 {
     DocLine in = line(phoneId, 2, 8000);

@@ -299,6 +299,37 @@ TEST(Discounts, ListBillsWithMoreThanAPaisaOfDiscountOnTheChosenSide)
     EXPECT_EQ(figure(bought, "Average discount"), 5.0);
 }
 
+// 10 bags at 100 and 10 at 200, 8 sold, then the first purchase deleted: the 2 bags left are worth what
+// the rates still on the books say (200 each, not 400), and selling them at 300 is a profit of 100 a bag.
+TEST(BillProfit, StockValueAndTheNextSaleFollowTheAverageLeftWhenAPartlySoldPurchaseIsDeleted)
+{
+    ReportsShop shop;
+    const QString bags =
+        shop.repo.saveItem(Item{.businessId = shop.bizId, .name = QStringLiteral("Cement"), .salePrice = 300, .purchasePrice = 100});
+    const auto cement = [&](double qty, double rate) {
+        return DocLine{.itemId = bags, .name = QStringLiteral("Cement"), .qty = qty, .rate = rate};
+    };
+    const QString first = shop.post(DocType::purchase, QDate(2025, 5, 1), shop.supplierId, {cement(10, 100)});
+    shop.post(DocType::purchase, QDate(2025, 5, 2), shop.supplierId, {cement(10, 200)});
+    shop.post(DocType::sale, QDate(2025, 5, 3), shop.customerId, {cement(8, 300)});
+    shop.repo.deleteDoc(first);
+
+    const ReportData stock = shop.run(QStringLiteral("stock_summary"), ReportParams{.option = QStringLiteral("item")});
+    const int row = rowOf(stock, QStringLiteral("Cement"));
+    ASSERT_GE(row, 0);
+    EXPECT_DOUBLE_EQ(cell(stock, row, QStringLiteral("Qty")).toDouble(), 2);
+    EXPECT_DOUBLE_EQ(cell(stock, row, QStringLiteral("Cost / unit")).toDouble(), 200);
+    EXPECT_DOUBLE_EQ(cell(stock, row, QStringLiteral("Value (cost)")).toDouble(), 400);
+
+    const QString next = shop.post(DocType::sale, QDate(2025, 5, 5), shop.customerId, {cement(2, 300)});
+    const ReportData profit = shop.run(QStringLiteral("bill_profit"));
+    const int bill = int(column(profit, "Bill no.").indexOf(shop.repo.doc(next)->number));
+    ASSERT_GE(bill, 0);
+    EXPECT_DOUBLE_EQ(cell(profit, bill, "Sales (excl. tax)").toDouble(), 600);
+    EXPECT_DOUBLE_EQ(cell(profit, bill, "Cost").toDouble(), 400);
+    EXPECT_DOUBLE_EQ(cell(profit, bill, "Profit").toDouble(), 200);
+}
+
 TEST(BillProfit, ShowsReturnsNegativeWithTheirNumberMarked)
 {
     ReportsShop shop;

@@ -253,6 +253,14 @@ TEST_F(CancelTest, AnAverageStaysWithinTheRatesOnTheBooksWhenAPartlySoldPurchase
         double price;
         double stock;
     };
+    // Saves the first purchase again with its line changed.
+    const auto editFirst = [](std::function<void(DocLine&)> change) {
+        return [change](Repo& r, const QString& first, const QString&) {
+            Doc d = *r.doc(first);
+            change(d.lines[0]);
+            r.saveDoc(d);
+        };
+    };
     const std::vector<Case> cases = {
         {"first purchase deleted", [](Repo& r, const QString& first, const QString&) { r.deleteDoc(first); }, 200, 200, 2},
         {"first purchase cancelled", [](Repo& r, const QString& first, const QString&) { r.cancelDoc(first); }, 200, 200,
@@ -261,22 +269,10 @@ TEST_F(CancelTest, AnAverageStaysWithinTheRatesOnTheBooksWhenAPartlySoldPurchase
         {"latest purchase deleted", [](Repo& r, const QString&, const QString& second) { r.deleteDoc(second); }, 100,
          100, 2},
         // Exact: the 10 bags' value grows by 100, spread over the 12 on hand: (150 * 12 + 100) / 12.
-        {"first purchase edited to 110 a bag",
-         [](Repo& r, const QString& first, const QString&) {
-             Doc d = *r.doc(first);
-             d.lines[0].rate = 110;
-             r.saveDoc(d);
-         },
-         158.3333, 110, 12},
+        {"first purchase edited to 110 a bag", editFirst([](DocLine& l) { l.rate = 110; }), 158.3333, 110, 12},
         // Not exact: 9 of its bags go, but 8 bags were sold at 150. Weighed as an edit the 3 left come
         // to (150 * 12 - 1000 + 100) / 3 = 300, above both rates; they stay at the highest, 200.
-        {"first purchase edited to 1 bag",
-         [](Repo& r, const QString& first, const QString&) {
-             Doc d = *r.doc(first);
-             d.lines[0].qty = 1;
-             r.saveDoc(d);
-         },
-         200, 100, 3},
+        {"first purchase edited to 1 bag", editFirst([](DocLine& l) { l.qty = 1; }), 200, 100, 3},
         // 2 bags at 200 and the 10 restored at 100: 1400 / 12.
         {"first purchase deleted and restored",
          [](Repo& r, const QString& first, const QString&) {

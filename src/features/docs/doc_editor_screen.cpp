@@ -448,10 +448,9 @@ public:
 
 private:
     // A control of a line drawn anew (a table row that became a card when the window narrowed, or the
-    // rows of another document type) is found on the same line, wherever the line now stands.
-    // A control of a removed line gives way to the same control of the line that took its place, else of
-    // the last line left, else to what adds a line: never to what follows the lines (a discount that the
-    // next digit typed would set).
+    // rows of another document type) is found on the same line, wherever the line now stands. One of a
+    // removed line gives way to the same control of the line that took its place, else of the last line
+    // left, else to what adds a line: never to what follows the lines (a discount the next digit sets).
     [[nodiscard]] QWidget* standIn(QWidget* gone) const
     {
         const Cards& c = *screen_.cards_;

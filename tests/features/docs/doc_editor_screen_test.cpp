@@ -904,9 +904,10 @@ bool shownAboveTheBar(QWidget* editor, QWidget* w)
     return w->mapTo(editor, QPoint(0, w->height())).y() <= bar->mapTo(editor, QPoint(0, 0)).y();
 }
 
-// Enter on a line's remove button takes the line off and leaves the keyboard on the same control of the
-// line that took its place, else of the last line left, else on "Add item", in view: never on the bill
-// discount or another field past the lines, so that a "5" typed next gives no discount.
+// Enter on a line's remove button (or on Remove in its line editor) takes the line off and leaves the
+// keyboard on the same control of the line that took its place, else of the last line left, else on "Add
+// item", in view: never on the bill discount or another field past the lines, so that a "5" typed next
+// gives no discount.
 TEST(DocEditorScreen, EnterOnALinesRemoveLeavesTheKeyboardOnTheLines)
 {
     AppFixture app;
@@ -918,7 +919,8 @@ TEST(DocEditorScreen, EnterOnALinesRemoveLeavesTheKeyboardOnTheLines)
         int removed;   // Tab goes to this line's remove (0 for the first) and Enter is pressed
         int narrowTo;  // the window narrows to this width right after the key; 0 when it does not
         QStringList left;
-        int landsOn;   // the line whose remove has the keyboard afterwards; -1 for "Add item"
+        int landsOn;   // the line whose same control has the keyboard afterwards; -1 for "Add item"
+        const char* control = "line_remove"; // otherwise the line's editor opens and its Remove takes Enter
     };
     const QString rice = QStringLiteral("Basmati Rice 5kg");
     const QString oil = QStringLiteral("Sunflower Oil 1L");
@@ -932,6 +934,8 @@ TEST(DocEditorScreen, EnterOnALinesRemoveLeavesTheKeyboardOnTheLines)
         {"the first line as cards below 600", 500, 3, 0, 0, {oil, soap}, 0},
         {"the only line in the table", 1200, 1, 0, 0, {}, -1},
         {"the only line as a card", 700, 1, 0, 0, {}, -1},
+        {"the last line from its editor in the table", 1200, 3, 2, 0, {rice, oil}, 1, "line_item_cell"},
+        {"the middle line from its editor as a card", 700, 3, 1, 0, {rice, soap}, 1, "phone_line_card"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -941,7 +945,16 @@ TEST(DocEditorScreen, EnterOnALinesRemoveLeavesTheKeyboardOnTheLines)
         for (const QString& id : QStringList{shop.riceId, shop.oilId, shop.soapId}.first(c.lines))
             editor->model().addItem(*app.repo->item(id));
         AppFixture::settle();
-        ASSERT_NE(tabTo(app, editor, QStringLiteral("line_remove"), c.removed, true), nullptr);
+        const QString control = QLatin1String(c.control);
+        ASSERT_NE(tabTo(app, editor, control, c.removed, true), nullptr);
+        if (control != u"line_remove") {
+            press(app, Qt::Key_Return);
+            ui::Overlay* sheet = topOverlay(app);
+            ASSERT_NE(sheet, nullptr);
+            auto* remove = sheet->findChild<QWidget*>(QStringLiteral("le_remove"));
+            ASSERT_NE(remove, nullptr);
+            remove->setFocus(Qt::TabFocusReason);
+        }
 
         if (c.narrowTo > 0) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -962,8 +975,7 @@ TEST(DocEditorScreen, EnterOnALinesRemoveLeavesTheKeyboardOnTheLines)
         if (c.landsOn < 0) {
             EXPECT_EQ(focus->objectName(), QStringLiteral("items_add")) << nameOf(editor, focus);
         } else {
-            EXPECT_EQ(lineControlOf(editor, focus), std::pair(c.landsOn, QStringLiteral("line_remove")))
-                << nameOf(editor, focus);
+            EXPECT_EQ(lineControlOf(editor, focus), std::pair(c.landsOn, control)) << nameOf(editor, focus);
         }
         EXPECT_TRUE(shownAboveTheBar(editor, focus)) << nameOf(editor, focus);
 
@@ -971,6 +983,7 @@ TEST(DocEditorScreen, EnterOnALinesRemoveLeavesTheKeyboardOnTheLines)
         EXPECT_EQ(editor->model().doc().billDiscount, 0);
         EXPECT_EQ(editor->model().doc().lines.size(), c.left.size());
         EXPECT_EQ(QApplication::focusWidget(), focus);
+        EXPECT_EQ(topOverlay(app), nullptr);
     }
 }
 

@@ -77,14 +77,29 @@ void bringIntoView(QWidget* target, QWidget* top)
     }
 }
 
-// The same once the page, only just shown or laid out anew, has placed its columns, so that the control
-// is scrolled to where it now stands. Each level laid out asks for the next (a column's content, then the
-// fields that stack at the new width), so a few rounds are run.
-void bringIntoViewLaidOut(QWidget* target, QWidget* top)
+// What a redraw made is shown on the next turn of the event loop, and the page settles one level of its
+// nesting per turn (a charge row takes its narrow shape only once it has its width; fields stack at a new
+// width). Done now, a column can scroll to where a control will stand; the cards are far less than ten
+// levels deep.
+void settle(QWidget* page)
 {
-    for (int round = 0; round < 6; ++round)
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (!w->isWindow() && w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+    for (int level = 0; level < 10; ++level)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    bringIntoView(target, top);
+}
+
+// The control that has the keyboard, scrolled to where it stands once what is queued now is drawn (a
+// redraw, a new width). Nothing moves when the keyboard has left it meanwhile.
+void bringIntoViewSoon(QWidget* target, QWidget* top)
+{
+    QTimer::singleShot(0, target, [target, top = QPointer<QWidget>(top)] {
+        if (!top || target->window()->focusWidget() != target)
+            return;
+        settle(top);
+        bringIntoView(target, top);
+    });
 }
 
 // Menu buttons show their own icon; the toolkit's small arrow below it would only crowd the bar.
@@ -414,28 +429,47 @@ public:
         const Cards& c = *screen_.cards_;
         for (qsizetype i = 0; i < c.rows.size() && i < c.rowKeys.size(); ++i)
             lines_.append({c.rows[i], c.rowKeys[i]});
+        focus_ = screen_.window()->focusWidget();
         keep_.emplace(&screen_, [this] { return screen_.tabRing(true); },
                       [this](QWidget* gone) { return standIn(gone); });
     }
     ~Redraw()
     {
         keep_.reset();
-        --screen_.redrawing_;
+        if (--screen_.redrawing_ > 0)
+            return;
+        // The keyboard given to another control (the line that took a removed line's place) is shown there.
+        QWidget* now = screen_.window()->focusWidget();
+        if (now && now != focus_ && screen_.isAncestorOf(now))
+            bringIntoViewSoon(now, &screen_);
     }
     Redraw(const Redraw&) = delete;
     Redraw& operator=(const Redraw&) = delete;
 
 private:
     // A control of a line drawn anew (a table row that became a card when the window narrowed, or the
-    // rows of another document type) is found on the same line, wherever the line now stands.
+    // rows of another document type) is found on the same line, wherever the line now stands. One of a
+    // removed line gives way to the same control of the line that took its place, else of the last line
+    // left, else to what adds a line: never to what follows the lines (a discount the next digit sets).
     [[nodiscard]] QWidget* standIn(QWidget* gone) const
     {
         const Cards& c = *screen_.cards_;
-        for (const auto& [row, key] : lines_) {
+        const auto rowNow = [&c](quint64 key) -> QWidget* {
+            const qsizetype at = c.rowKeys.indexOf(key);
+            return at >= 0 && at < c.rows.size() ? c.rows[at] : nullptr;
+        };
+        for (qsizetype i = 0; i < lines_.size(); ++i) {
+            const QPointer<QWidget>& row = lines_[i].first;
             if (!row || (row != gone && !row->isAncestorOf(gone)))
                 continue;
-            const qsizetype at = c.rowKeys.indexOf(key);
-            return at >= 0 && at < c.rows.size() ? lineCounterpart(c.rows[at], lineRole(row, gone)) : nullptr;
+            QWidget* now = rowNow(lines_[i].second);
+            for (qsizetype j = i + 1; !now && j < lines_.size(); ++j)
+                now = rowNow(lines_[j].second);
+            for (qsizetype j = i - 1; !now && j >= 0; --j)
+                now = rowNow(lines_[j].second);
+            if (now)
+                return lineCounterpart(now, lineRole(row, gone));
+            return c.items ? c.items->findChild<QWidget*>(QStringLiteral("items_add")) : nullptr;
         }
         return nullptr;
     }
@@ -444,6 +478,7 @@ private:
     // The lines as drawn before the redraw, each with the key of its line.
     QList<std::pair<QPointer<QWidget>, quint64>> lines_;
     std::optional<ui::FocusKeeper> keep_;
+    QPointer<QWidget> focus_;
 };
 
 DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route, QWidget* parent)
@@ -481,10 +516,8 @@ DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route
             scheduleRefresh();
         // The control that keeps the keyboard may stand elsewhere at the new width (in the other layout,
         // or below fields that now stack): the owner sees it there once the page is redrawn.
-        QTimer::singleShot(0, this, [this] {
-            if (QWidget* focus = window()->focusWidget(); focus && isAncestorOf(focus))
-                bringIntoViewLaidOut(focus, this);
-        });
+        if (QWidget* focus = window()->focusWidget(); focus && isAncestorOf(focus))
+            bringIntoViewSoon(focus, this);
     });
 
     const auto shortcut = [this](const QKeySequence& keys, auto action) {
@@ -504,8 +537,7 @@ DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route
             setFocus(Qt::OtherFocusReason);
             return;
         }
-        target->setFocus(Qt::OtherFocusReason);
-        bringIntoViewLaidOut(target, this);
+        focusInView(target);
     });
     refresh();
 }
@@ -1355,6 +1387,13 @@ QWidget* DocEditorScreen::buildItemsCard()
         ui::guard(this, tx("Something went wrong"), [this] {
             cards_->suggested = model_->suggestions(cards_->searchText);
             refreshSuggestions();
+            // What is typed and what it finds show together, the search first when both do not fit.
+            QLineEdit* edit = cards_->search->lineEdit();
+            if (edit->window()->focusWidget() == edit && !cards_->suggestions->isHidden()) {
+                settle(this);
+                bringIntoView(cards_->suggestions, this);
+                bringIntoView(edit, this);
+            }
         });
     });
     connect(c.searchClear, &QToolButton::clicked, this, [this] { clearSearch(); });
@@ -1362,8 +1401,12 @@ QWidget* DocEditorScreen::buildItemsCard()
     connect(c.search, &SearchBox::submitted, this, [this](const QString& text) {
         const QString code = text;
         clearSearch();
-        cards_->search->lineEdit()->setFocus();
+        QLineEdit* edit = cards_->search->lineEdit();
+        edit->setFocus();
         ui::guard(this, tx("Something went wrong"), [&] { addFromCode(code); });
+        // The next code goes in here, in view, unless the line editor opened for a batch or serial.
+        if (edit->window()->focusWidget() == edit)
+            focusItemSearch();
     });
     body->addWidget(c.search);
     QVBoxLayout* suggestions = nullptr;
@@ -2179,27 +2222,31 @@ void DocEditorScreen::focusAdded(QLayout* rows, const std::function<QWidget*(QWi
     QLayoutItem* last = layout && layout->count() > 0 ? layout->itemAt(layout->count() - 1) : nullptr;
     QWidget* row = last ? last->widget() : nullptr;
     QWidget* target = row ? field(row) : nullptr;
-    if (!target)
+    if (!target || !focusInView(target))
         return;
-    // What the redraw made would show itself on the next turn, and the page would settle one level of
-    // its nesting per turn (a charge row takes its narrow shape only once it has its width). Done now,
-    // the column scrolls to where the row will stand; the cards are far less than ten levels deep.
-    for (QWidget* w : findChildren<QWidget*>())
-        if (!w->isWindow() && w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
-            QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
-    for (int level = 0; level < 10; ++level)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    if (!target->isVisible())
-        return;
-    target->setFocus(Qt::OtherFocusReason);
     bringIntoView(row, this);
     bringIntoView(target, this);
 }
 
+bool DocEditorScreen::focusInView(QWidget* target)
+{
+    const QPointer<QWidget> alive(target);
+    settle(this);
+    if (!alive || !target->isVisibleTo(this) || !target->isEnabled())
+        return false;
+    target->setFocus(Qt::OtherFocusReason);
+    bringIntoView(target, this);
+    return true;
+}
+
 void DocEditorScreen::focusItemSearch()
 {
-    if (cards_ && cards_->search && cards_->search->isVisible())
-        cards_->search->lineEdit()->setFocus(Qt::OtherFocusReason);
+    if (!cards_ || !cards_->search)
+        return;
+    // Drawn now: a party card grown around the chosen party, or a bottom bar grown by a balance line,
+    // moves the search or narrows the column above the bar, and the search must show where it then is.
+    refresh();
+    focusInView(cards_->search->lineEdit());
 }
 
 void DocEditorScreen::addFromCode(const QString& code)

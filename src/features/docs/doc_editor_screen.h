@@ -112,8 +112,11 @@ private:
     // Actions
     void editLine(int index);
     void addItem(const Item& item);
-    // The keyboard to the item search, where the next line is added.
+    // The keyboard to the item search, where the next line is added, in view.
     void focusItemSearch();
+    // The keyboard to `target`, scrolled into view where the page, drawn now, places it. False when the
+    // target is gone, hidden or disabled.
+    bool focusInView(QWidget* target);
     // After a charge or a payment line is added as the last row of `rows`: draws it at once and puts the
     // keyboard on the field that `field` finds in it, the row scrolled into view.
     void focusAdded(QLayout* rows, const std::function<QWidget*(QWidget* row)>& field);

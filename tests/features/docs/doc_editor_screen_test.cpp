@@ -476,8 +476,7 @@ TEST(DocEditorScreen, TheKeyboardStaysOnTheControlARedrawMadeAgainOrItsNeighbour
          [](DocEditorScreen& editor, QWidget*) { EXPECT_TRUE(editor.model().doc().charges.isEmpty()); }},
         {"plus on a line card", 800, edit, none, "step_plus", 0, Qt::Key_Space, "step_plus",
          [](DocEditorScreen& editor, QWidget*) { EXPECT_EQ(editor.model().doc().lines[0].qty, 2); }},
-        {"the only line removed from its card", 800, edit, none, "line_remove", 0, Qt::Key_Space,
-         "adjust_bill_discount",
+        {"the only line removed from its card", 800, edit, none, "line_remove", 0, Qt::Key_Space, "items_add",
          [](DocEditorScreen& editor, QWidget*) { EXPECT_TRUE(editor.model().doc().lines.isEmpty()); }},
     };
     for (const Case& c : cases) {
@@ -894,6 +893,167 @@ TEST(DocEditorScreen, AMouseChoiceOrANarrowerWindowLeavesTheKeyboardOnAControl)
     EXPECT_EQ(QApplication::focusWidget(), editor);
 }
 
+// Whether w shows in the part of its scrolling column above the bottom bar (when the bar is shown).
+bool shownAboveTheBar(QWidget* editor, QWidget* w)
+{
+    if (!inView(w))
+        return false;
+    auto* bar = editor->findChild<QWidget*>(QStringLiteral("doc_editor_bottom_bar"));
+    if (!bar || !bar->isVisible())
+        return true;
+    return w->mapTo(editor, QPoint(0, w->height())).y() <= bar->mapTo(editor, QPoint(0, 0)).y();
+}
+
+// Enter on a line's remove button (or on Remove in its line editor) takes the line off and leaves the
+// keyboard on the same control of the line that took its place, else of the last line left, else on "Add
+// item", in view: never on the bill discount or another field past the lines, so that a "5" typed next
+// gives no discount.
+TEST(DocEditorScreen, EnterOnALinesRemoveLeavesTheKeyboardOnTheLines)
+{
+    AppFixture app;
+    Shop shop(app);
+    struct Case {
+        const char* name;
+        int width;
+        int lines;     // the bill's lines, of rice, oil and soap in that order
+        int removed;   // Tab goes to this line's remove (0 for the first) and Enter is pressed
+        int narrowTo;  // the window narrows to this width right after the key; 0 when it does not
+        QStringList left;
+        int landsOn;   // the line whose same control has the keyboard afterwards; -1 for "Add item"
+        const char* control = "line_remove"; // otherwise the line's editor opens and its Remove takes Enter
+    };
+    const QString rice = QStringLiteral("Basmati Rice 5kg");
+    const QString oil = QStringLiteral("Sunflower Oil 1L");
+    const QString soap = QStringLiteral("Neem Soap");
+    const Case cases[] = {
+        {"the last of three lines in the table", 1200, 3, 2, 0, {rice, oil}, 1},
+        {"the last of three lines as cards", 700, 3, 2, 0, {rice, oil}, 1},
+        {"the last of three lines, the window narrowing right after", 1200, 3, 2, 700, {rice, oil}, 1},
+        {"the middle line in the table", 1200, 3, 1, 0, {rice, soap}, 1},
+        {"the middle line as cards", 700, 3, 1, 0, {rice, soap}, 1},
+        {"the first line as cards below 600", 500, 3, 0, 0, {oil, soap}, 0},
+        {"the only line in the table", 1200, 1, 0, 0, {}, -1},
+        {"the only line as a card", 700, 1, 0, 0, {}, -1},
+        {"the last line from its editor in the table", 1200, 3, 2, 0, {rice, oil}, 1, "line_item_cell"},
+        {"the middle line from its editor as a card", 700, 3, 1, 0, {rice, soap}, 1, "phone_line_card"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.open(c.width, QStringLiteral("/doc/new?type=sale&party=") + shop.customerId);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        for (const QString& id : QStringList{shop.riceId, shop.oilId, shop.soapId}.first(c.lines))
+            editor->model().addItem(*app.repo->item(id));
+        AppFixture::settle();
+        const QString control = QLatin1String(c.control);
+        ASSERT_NE(tabTo(app, editor, control, c.removed, true), nullptr);
+        if (control != u"line_remove") {
+            press(app, Qt::Key_Return);
+            ui::Overlay* sheet = topOverlay(app);
+            ASSERT_NE(sheet, nullptr);
+            auto* remove = sheet->findChild<QWidget*>(QStringLiteral("le_remove"));
+            ASSERT_NE(remove, nullptr);
+            remove->setFocus(Qt::TabFocusReason);
+        }
+
+        if (c.narrowTo > 0) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+            app.window->resize(c.narrowTo, 800);
+            AppFixture::settle();
+            QTest::qWait(100);
+            QApplication::setActiveWindow(app.window.get());
+        } else {
+            press(app, Qt::Key_Return);
+        }
+        QStringList names;
+        for (const DocLine& line : editor->model().doc().lines)
+            names << line.name;
+        EXPECT_EQ(names, c.left);
+
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no control has the keyboard";
+        if (c.landsOn < 0) {
+            EXPECT_EQ(focus->objectName(), QStringLiteral("items_add")) << nameOf(editor, focus);
+        } else {
+            EXPECT_EQ(lineControlOf(editor, focus), std::pair(c.landsOn, control)) << nameOf(editor, focus);
+        }
+        EXPECT_TRUE(shownAboveTheBar(editor, focus)) << nameOf(editor, focus);
+
+        type(app, QStringLiteral("5"));
+        EXPECT_EQ(editor->model().doc().billDiscount, 0);
+        EXPECT_EQ(editor->model().doc().lines.size(), c.left.size());
+        EXPECT_EQ(QApplication::focusWidget(), focus);
+        EXPECT_EQ(topOverlay(app), nullptr);
+    }
+}
+
+// Chooses the shop's customer by keys: Tab to "Select customer", Enter, the name typed in the chooser,
+// Down to it and Enter.
+void chooseCustomerByKeys(AppFixture& app, QWidget* editor)
+{
+    ASSERT_NE(tabTo(app, editor, QStringLiteral("party_select"), 0, true), nullptr);
+    press(app, Qt::Key_Return);
+    ASSERT_NE(topOverlay(app), nullptr);
+    type(app, QStringLiteral("Corner"));
+    press(app, Qt::Key_Down);
+    press(app, Qt::Key_Return);
+    EXPECT_EQ(topOverlay(app), nullptr);
+}
+
+// The item search takes the keyboard after the customer is chosen and after each item is added by keys,
+// and shows where it has it: in its column, above the bottom bar, so that what is typed and what it finds
+// can be seen. A window as narrow as a phone, and a wider one of a bill taller than the window.
+TEST(DocEditorScreen, TheItemSearchTakesTheKeyboardInViewAfterTheCustomerAndEachItem)
+{
+    struct Case {
+        const char* name;
+        int width;
+        int height;
+    };
+    const Case cases[] = {{"a phone's width", 500, 800}, {"one column of a taller bill", 800, 560},
+                          {"two columns", 1200, 640}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture app;
+        Shop shop(app);
+        app.open(c.width, QStringLiteral("/doc/new?type=sale"), c.height);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        QWidget* search = app.find(QStringLiteral("items_search"));
+        ASSERT_NE(search, nullptr);
+
+        chooseCustomerByKeys(app, editor);
+        EXPECT_EQ(editor->model().doc().partyId, std::optional(shop.customerId));
+        QWidget* focus = app.window->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(search->isAncestorOf(focus)) << nameOf(editor, focus);
+        EXPECT_TRUE(shownAboveTheBar(editor, focus));
+
+        int added = 0;
+        for (const char* item : {"Neem", "Basmati", "Sunflower"}) {
+            SCOPED_TRACE(item);
+            type(app, QLatin1String(item));
+            press(app, Qt::Key_Return);
+            ASSERT_EQ(editor->model().doc().lines.size(), ++added);
+            // The offscreen platform may leave the window inactive meanwhile; its focused control is the
+            // one that has the keyboard.
+            focus = app.window->focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_TRUE(search->isAncestorOf(focus)) << nameOf(editor, focus);
+            EXPECT_TRUE(shownAboveTheBar(editor, focus));
+        }
+
+        // What the next text finds shows below it, the search still in view.
+        type(app, QStringLiteral("Soap"));
+        QTest::qWait(DocEditorScreen::suggestDelayMs + 100);
+        AppFixture::settle();
+        auto* suggestions = app.find(QStringLiteral("items_suggestions"));
+        ASSERT_NE(suggestions, nullptr);
+        EXPECT_TRUE(shownAboveTheBar(editor, suggestions));
+        EXPECT_TRUE(shownAboveTheBar(editor, app.window->focusWidget()));
+    }
+}
+
 TEST(DocEditorScreen, CtrlSSavesAndOpensTheDocument)
 {
     AppFixture app;
@@ -1255,6 +1415,36 @@ TEST(DocEditorScreenshots, SalePurchaseAndCreditNote)
             ASSERT_NE(shop.editor(), nullptr);
             AppFixture::settle();
             EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_credit_note") + suffix));
+        }
+    }
+}
+
+// Pictures of the item search with the keyboard after the customer is chosen and after an item is added,
+// in view above the bottom bar.
+TEST(DocEditorScreenshots, TheItemSearchAfterTheCustomerAndAnItem)
+{
+    struct Look {
+        const char* name;
+        int themeMode;
+        const char* lang;
+    };
+    for (const Look look : {Look{"light", 1, "en"}, Look{"dark_hindi", 2, "hi"}}) {
+        for (int width : {500, 1200}) {
+            SCOPED_TRACE(std::string(look.name) + " " + std::to_string(width));
+            AppFixture app(AppFixture::Options{.themeMode = look.themeMode, .lang = QString::fromLatin1(look.lang)});
+            Shop shop(app);
+            app.open(width, QStringLiteral("/doc/new?type=sale"), 800);
+            DocEditorScreen* editor = shop.editor();
+            ASSERT_NE(editor, nullptr);
+            const QString suffix = QStringLiteral("_%1_%2").arg(QLatin1String(look.name)).arg(width);
+            chooseCustomerByKeys(app, editor);
+            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_search_after_customer") + suffix));
+            type(app, QStringLiteral("Neem"));
+            press(app, Qt::Key_Return);
+            type(app, QStringLiteral("Sun"));
+            QTest::qWait(DocEditorScreen::suggestDelayMs + 100);
+            AppFixture::settle();
+            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_search_after_item") + suffix));
         }
     }
 }

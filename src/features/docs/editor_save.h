@@ -41,6 +41,7 @@ struct SaveCheck {
         number,
         stock,
         serials,
+        partyPayments,
         creditLimit,
         unpaidCashSale,
     };

@@ -624,7 +624,7 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
                 throw ValidationError(QStringLiteral("The number %1 is already used by another document").arg(work.number));
         }
 
-        // Before the row takes the new party: the payments follow what is stored.
+        // Read before the row takes its new party: a payment settles only its own party's bills.
         if (!isNew)
             posting::followParty(*this, work);
 

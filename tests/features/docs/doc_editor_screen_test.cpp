@@ -1260,15 +1260,18 @@ TEST(DocEditorScreen, GivingAPaidBillAnotherPartyAsksBeforeItSaves)
     EXPECT_EQ(app.repo->party(bill.chetanId)->balance, 1000);
 }
 
+// The looks the editor's pictures are drawn in: a theme and a language.
+struct Look {
+    const char* name;
+    int themeMode;
+    const char* lang;
+};
+const Look pictureLooks[] = {{"light", 1, "en"}, {"dark", 2, "en"}, {"hindi", 1, "hi"}};
+
 // Pictures of a sales invoice, a purchase bill and a credit note, written when KESTRUNE_SCREENSHOTS is set.
 TEST(DocEditorScreenshots, SalePurchaseAndCreditNote)
 {
-    struct Look {
-        const char* name;
-        int themeMode;
-        const char* lang;
-    };
-    for (const Look look : {Look{"light", 1, "en"}, Look{"dark", 2, "en"}, Look{"hindi", 1, "hi"}}) {
+    for (const Look look : pictureLooks) {
         for (int width : {500, 900, 1200}) {
             if (QString::fromLatin1(look.lang) == u"hi" && width == 900)
                 continue;
@@ -1337,12 +1340,7 @@ TEST(DocEditorScreenshots, AFocusedLine)
 // Pictures of the question that a bill given another party asks when that party's payment stays behind.
 TEST(DocEditorScreenshots, PaymentsStayWithTheOldParty)
 {
-    struct Look {
-        const char* name;
-        int themeMode;
-        const char* lang;
-    };
-    for (const Look look : {Look{"light", 1, "en"}, Look{"dark", 2, "en"}, Look{"hindi", 1, "hi"}}) {
+    for (const Look look : pictureLooks) {
         for (int width : {500, 1200}) {
             SCOPED_TRACE(std::string(look.name) + " " + std::to_string(width));
             AppFixture app(AppFixture::Options{.themeMode = look.themeMode, .lang = QString::fromLatin1(look.lang)});

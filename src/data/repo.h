@@ -456,6 +456,9 @@ public:
     [[nodiscard]] std::optional<Payment> payment(const QString& id);
     // The payment's allocations to live documents, each with the document's number, type, date and total.
     [[nodiscard]] Rows paymentAllocations(const QString& paymentId);
+    // What saving the stored document under the party (none: a walk-in bill) does to the payments
+    // that settle it, read as they stand now; empty for a new document or an unchanged party.
+    [[nodiscard]] PartyChange partyChange(const QString& docId, const std::optional<QString>& partyId);
 
     // Recurring documents
 

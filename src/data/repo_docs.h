@@ -54,6 +54,25 @@ struct PaySplit {
 // The parts of a payment that settle documents, in the order they are applied: document id, amount.
 using Allocations = std::vector<std::pair<QString, double>>;
 
+// What saving a stored document under another party does to the payments that settle it, so that
+// each payment keeps settling only its own party's bills and both parties' balances stay true.
+struct PartyChange {
+    // One payment's part of the document.
+    struct Part {
+        QString paymentId{};
+        QString number{};                     // the payment's number
+        std::optional<QString> partyName{};   // the payment's party name; none for a walk-in's payment
+        QString direction{};                  // "in" or "out"
+        double amount = 0;                    // what the payment allocates to the document
+    };
+    // Payments of another party: their parts are released and stay with that party as an advance.
+    QList<Part> released{};
+    // Payments with no party (the walk-in's) that settle only this document: they take its new party.
+    QList<Part> moved{};
+    // Payments with no party that settle other documents too: the change is refused.
+    QList<Part> refused{};
+};
+
 // Filters of Repo::payments; a missing bound or filter keeps every payment.
 struct PaymentQuery {
     std::optional<QString> partyId{};

@@ -198,3 +198,69 @@ Rows Repo::paymentAllocations(const QString& paymentId)
                                     "WHERE a.payment_id = ? AND a.deleted_at IS NULL ORDER BY d.date, d.seq"),
                      {paymentId});
 }
+
+PartyChange Repo::partyChange(const QString& docId, const std::optional<QString>& partyId)
+{
+    PartyChange out;
+    if (docId.isEmpty())
+        return out;
+    const auto stored = db_.one(QStringLiteral("SELECT party_id FROM documents WHERE id = ?"), {docId});
+    if (!stored)
+        return out;
+    const QVariant storedParty = stored->value(u"party_id");
+    if ((models::isNull(storedParty) ? std::nullopt : std::optional<QString>(storedParty.toString())) == partyId)
+        return out;
+    const Rows parts = db_.query(
+        QStringLiteral("SELECT a.payment_id, SUM(a.amount) AS amount, p.number, p.party_id, p.party_name, p.direction, "
+                       "EXISTS (SELECT 1 FROM payment_allocations o WHERE o.payment_id = a.payment_id "
+                       "AND o.document_id != a.document_id AND o.deleted_at IS NULL AND o.amount > 0) AS elsewhere "
+                       "FROM payment_allocations a JOIN payments p ON p.id = a.payment_id "
+                       "WHERE a.document_id = ? AND a.deleted_at IS NULL AND p.deleted_at IS NULL "
+                       "GROUP BY a.payment_id ORDER BY p.date, p.created_at"),
+        {docId});
+    for (const Row& row : parts) {
+        const QVariant party = row.value(u"party_id");
+        const QVariant name = row.value(u"party_name");
+        const PartyChange::Part part{
+            .paymentId = row.value(u"payment_id").toString(),
+            .number = row.value(u"number").toString(),
+            .partyName = models::isNull(name) ? std::nullopt : std::optional<QString>(name.toString()),
+            .direction = row.value(u"direction").toString(),
+            .amount = models::d(row.value(u"amount")),
+        };
+        if (!models::isNull(party)) {
+            if (party.toString() != partyId)
+                out.released.append(part);
+        } else if (partyId) {
+            (models::b(row.value(u"elsewhere")) ? out.refused : out.moved).append(part);
+        }
+    }
+    return out;
+}
+
+void posting::followParty(Repo& repo, const Doc& doc)
+{
+    const PartyChange change = repo.partyChange(doc.id, doc.partyId);
+    if (!change.refused.isEmpty())
+        throw ValidationError(QStringLiteral("Payment %1 also settles other bills without a party. Take it off "
+                                             "those bills first, then change the party.")
+                                  .arg(change.refused.first().number));
+    Db& db = repo.db();
+    for (const PartyChange::Part& part : change.released)
+        db.exec(QStringLiteral("DELETE FROM payment_allocations WHERE document_id = ? AND payment_id = ?"),
+                {doc.id, part.paymentId});
+    const QVariant partyName = models::nullable(doc.partyName);
+    for (const PartyChange::Part& part : change.moved) {
+        db.update(QStringLiteral("payments"), part.paymentId,
+                  Row{{QStringLiteral("party_id"), *doc.partyId}, {QStringLiteral("party_name"), partyName}}, false);
+        // The cheque and the account line name who paid, as they do for a payment recorded with a party.
+        db.exec(QStringLiteral("UPDATE cheques SET party_id = ?, party_name = ? "
+                               "WHERE id = (SELECT cheque_id FROM payments WHERE id = ?)"),
+                {*doc.partyId, partyName, part.paymentId});
+        db.exec(QStringLiteral("UPDATE account_txns SET note = COALESCE(?, note) "
+                               "WHERE ref_id = ? AND kind IN ('payment_in', 'payment_out')"),
+                {partyName, part.paymentId});
+    }
+    if (!change.released.isEmpty())
+        repo.recomputePaid(doc.id);
+}

@@ -660,6 +660,10 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
                 throw ValidationError(QStringLiteral("The number %1 is already used by another document").arg(work.number));
         }
 
+        // Read before the row takes its new party: a payment settles only its own party's bills.
+        if (!isNew)
+            posting::followParty(*this, work);
+
         Poster poster(*this, work, *business);
         // A document whose status alone changes keeps the figures it was saved with: its printed copy,
         // the party's balance and the GST returns already stand on them, whatever the round-off or GST

@@ -4,6 +4,8 @@
 #include "core/calc.h"
 #include "core/errors.h"
 #include "core/business.h"
+#include "core/i18n.h"
+#include "core/i18n_messages.h"
 #include "core/schema.h"
 
 #include <QRegularExpression>
@@ -358,6 +360,196 @@ TEST_F(PaymentsTest, BalanceAfterAPaymentCountsTheOpeningFromItsOwnDate)
         }
     }
     EXPECT_EQ(repo.party(ravi)->balance, 1100);
+}
+
+// A stored bill given another party: the walk-in's payment goes with it, another party's payment stays
+// with that party as an advance, and every balance is what the party's bills and payments say.
+class BillPartyTest : public ::testing::Test, public docfix::DocShop {
+protected:
+    QString party(const QString& name) { return repo.saveParty(Party{.businessId = bizId, .name = name}); }
+
+    // A ₹1,000 sale of the party (none: walk-in) with what was paid at the counter.
+    QString bill(const std::optional<QString>& partyId, double paidNow)
+    {
+        Doc d = doc(DocType::sale, partyId, {line(soapId, 25, 40)});
+        return repo.saveDoc(d, {PaySplit{.mode = QStringLiteral("cash"), .amount = paidNow}});
+    }
+
+    Payment in(double amount, const QString& partyId) const
+    {
+        return Payment{.businessId = bizId,
+                       .direction = QStringLiteral("in"),
+                       .date = QDate(2024, 6, 20).startOfDay(),
+                       .partyId = partyId,
+                       .partyName = db->scalar(QStringLiteral("SELECT name FROM parties WHERE id = ?"), {partyId}).toString(),
+                       .amount = amount};
+    }
+
+    // The stored bill saved again under the party (none: a walk-in bill), as the editor saves it.
+    void giveTo(const QString& docId, const std::optional<QString>& partyId)
+    {
+        Doc stored = *repo.doc(docId);
+        const Doc named = doc(stored.type, partyId, {});
+        stored.partyId = named.partyId;
+        stored.partyName = partyId ? named.partyName : std::optional<QString>(QStringLiteral("Walk-in"));
+        stored.partyPhone = named.partyPhone;
+        repo.saveDoc(stored);
+    }
+
+    // The party's balance, as its row, its ledger and the ledger's summary give it, each equal to
+    // what its bills and payments say: what is left on its bills less what its payments hold unused.
+    void expectBalance(const QString& partyId, double balance)
+    {
+        EXPECT_EQ(repo.party(partyId)->balance, balance);
+        const QList<LedgerEntry> ledger = repo.partyLedger(partyId);
+        ASSERT_FALSE(ledger.isEmpty());
+        EXPECT_EQ(ledger.last().balance, balance);
+        EXPECT_EQ(repo.partyLedgerSummary(partyId).closing, balance);
+        const double due = db->sum(QStringLiteral("SELECT SUM(total - paid) FROM documents WHERE party_id = ? "
+                                                  "AND type = 'sale' AND status != 'cancelled' AND deleted_at IS NULL"),
+                                   {partyId});
+        const double unused = db->sum(QStringLiteral("SELECT SUM(p.amount - COALESCE((SELECT SUM(a.amount) FROM "
+                                                     "payment_allocations a WHERE a.payment_id = p.id "
+                                                     "AND a.deleted_at IS NULL), 0)) FROM payments p "
+                                                     "WHERE p.party_id = ? AND p.direction = 'in' AND p.deleted_at IS NULL"),
+                                      {partyId});
+        EXPECT_EQ(calc::round2(due - unused), balance);
+    }
+
+    // The party of the payment and the number of documents it settles.
+    [[nodiscard]] std::pair<QString, qint64> paymentOf(const QString& paymentId) const
+    {
+        return {db->scalar(QStringLiteral("SELECT party_id FROM payments WHERE id = ?"), {paymentId}).toString(),
+                count(QStringLiteral("SELECT COUNT(*) FROM payment_allocations WHERE payment_id = ?"), {paymentId})};
+    }
+};
+
+TEST_F(BillPartyTest, APaidBillGivenAnotherPartyKeepsEveryBalanceTrue)
+{
+    enum class Paid { withBill, afterwards };
+    struct Case {
+        const char* name;
+        bool fromParty;       // false: a walk-in bill
+        bool toParty;         // false: made a walk-in bill
+        double received;
+        Paid when;
+        double fromBalance;   // the old party's balance after the change
+        double toBalance;     // the new party's
+        double billPaid;
+        bool paymentMoves;    // the payment takes the new party
+    };
+    const Case cases[] = {
+        {"a walk-in cash sale put in Chetan's name", false, true, 1000, Paid::withBill, 0, 0, 1000, true},
+        {"Asha's bill with 400 received with it, moved to Chetan", true, true, 400, Paid::withBill, -400, 1000, 0, false},
+        {"Asha's bill with 400 received later, moved to Chetan", true, true, 400, Paid::afterwards, -400, 1000, 0, false},
+        {"Asha's paid bill made a walk-in bill", true, false, 1000, Paid::withBill, -1000, 0, 0, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        const QString asha = party(QStringLiteral("Asha %1").arg(n));
+        const QString chetan = party(QStringLiteral("Chetan %1").arg(n));
+        const std::optional<QString> from = c.fromParty ? std::optional(asha) : std::nullopt;
+        const std::optional<QString> to = c.toParty ? std::optional(chetan) : std::nullopt;
+        const QString id = bill(from, c.when == Paid::withBill ? c.received : 0);
+        if (c.when == Paid::afterwards) {
+            Payment later = in(c.received, asha);
+            repo.recordPayment(later);
+        }
+        const QString paymentId = db->scalar(QStringLiteral("SELECT payment_id FROM payment_allocations "
+                                                            "WHERE document_id = ?"),
+                                             {id})
+                                      .toString();
+        ASSERT_FALSE(paymentId.isEmpty());
+
+        giveTo(id, to);
+        EXPECT_EQ(paid(id), c.billPaid);
+        const auto [payer, settles] = paymentOf(paymentId);
+        EXPECT_EQ(settles, c.paymentMoves ? 1 : 0);
+        if (c.paymentMoves)
+            EXPECT_EQ(payer, chetan);
+        else
+            EXPECT_EQ(payer, asha);
+        if (from) {
+            SCOPED_TRACE("the old party");
+            expectBalance(*from, c.fromBalance);
+        }
+        if (!to)
+            continue;
+        {
+            SCOPED_TRACE("the new party");
+            expectBalance(chetan, c.toBalance);
+        }
+        // What is left on the bill is what the new party pays on it, through the payment form's own check.
+        const double due = calc::round2(1000 - c.billPaid);
+        if (due > 0) {
+            Payment settle = in(due, chetan);
+            repo.recordPayment(settle, Allocations{{id, due}});
+            EXPECT_EQ(paid(id), 1000);
+            expectBalance(chetan, 0);
+        }
+    }
+}
+
+// The walk-in's payment given a name says whose it is wherever it shows: its cheque and its account line.
+TEST_F(BillPartyTest, TheWalkInsPaymentTakesTheNameEverywhere)
+{
+    const QString id = bill(std::nullopt, 1000);
+    const QString paymentId =
+        db->scalar(QStringLiteral("SELECT payment_id FROM payment_allocations WHERE document_id = ?"), {id}).toString();
+    const QString cheque = db->insert(QStringLiteral("cheques"), Row{{QStringLiteral("business_id"), bizId},
+                                                                    {QStringLiteral("direction"), QStringLiteral("in")},
+                                                                    {QStringLiteral("amount"), 1000.0},
+                                                                    {QStringLiteral("payment_id"), paymentId}});
+    db->exec(QStringLiteral("UPDATE payments SET cheque_id = ? WHERE id = ?"), {cheque, paymentId});
+    const QString chetan = party(QStringLiteral("Chetan"));
+    giveTo(id, chetan);
+    const auto row = [&](const QString& sql) { return *db->one(sql, {paymentId}); };
+    const Row payment = row(QStringLiteral("SELECT party_id, party_name FROM payments WHERE id = ?"));
+    EXPECT_EQ(payment.value(u"party_id").toString(), chetan);
+    EXPECT_EQ(payment.value(u"party_name").toString(), QStringLiteral("Chetan"));
+    const Row chequeRow = row(QStringLiteral("SELECT party_id, party_name FROM cheques WHERE payment_id = ?"));
+    EXPECT_EQ(chequeRow.value(u"party_id").toString(), chetan);
+    EXPECT_EQ(chequeRow.value(u"party_name").toString(), QStringLiteral("Chetan"));
+    EXPECT_EQ(row(QStringLiteral("SELECT note FROM account_txns WHERE ref_id = ?")).value(u"note").toString(),
+              QStringLiteral("Chetan"));
+}
+
+// One walk-in payment that settles two walk-in bills cannot follow one of them to a party: the
+// change is refused and nothing is written.
+TEST_F(BillPartyTest, AWalkInPaymentOfTwoBillsRefusesTheChange)
+{
+    const QString first = bill(std::nullopt, 0);
+    const QString second = bill(std::nullopt, 0);
+    Payment both{.businessId = bizId, .direction = QStringLiteral("in"), .date = QDate(2024, 6, 20).startOfDay(),
+                 .amount = 2000};
+    repo.recordPayment(both, Allocations{{first, 1000}, {second, 1000}});
+    const QString chetan = party(QStringLiteral("Chetan"));
+    struct Case {
+        const char* lang;
+        const char* message;
+    };
+    for (const Case& c : {Case{"en", "Payment RCPT-1 also settles other bills without a party. Take it off those bills "
+                                     "first, then change the party."},
+                          Case{"hi", "भुगतान RCPT-1 बिना पार्टी वाले दूसरे बिलों को भी चुकाता है। पहले उसे उन बिलों से "
+                                     "हटाएँ, फिर पार्टी बदलें।"}}) {
+        SCOPED_TRACE(c.lang);
+        changes = 0;
+        try {
+            giveTo(first, chetan);
+            ADD_FAILURE() << "the bill was given to Chetan";
+        } catch (const ValidationError& e) {
+            i18n::setCurrentLang(QString::fromLatin1(c.lang));
+            EXPECT_EQ(i18n::trMessage(e.message()), QString::fromUtf8(c.message));
+            i18n::setCurrentLang(QStringLiteral("en"));
+        }
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(repo.doc(first)->partyId, std::nullopt);
+        EXPECT_EQ(paymentOf(both.id), (std::pair<QString, qint64>{QString(), 2}));
+        EXPECT_EQ(paid(first), 1000);
+        EXPECT_EQ(repo.party(chetan)->balance, 0);
+    }
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "features/docs/editor_save.h"
 
 #include "core/calc.h"
+#include "core/i18n_messages.h"
 #include "data/repo.h"
 #include "features/docs/doc_common.h"
 #include "features/docs/doc_editor_model.h"
 #include "features/docs/doc_text.h"
 #include "features/docs/line_editor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace docs::editorsave {
@@ -50,6 +52,30 @@ double sumOf(const QList<PaySplit>& payments)
     for (const PaySplit& p : payments)
         sum += p.amount;
     return calc::round2(sum);
+}
+
+// What the owner is told before a stored bill given another party releases the payments of the old
+// one: per party, how much stays with it as an advance.
+QString releasedNote(const QList<PartyChange::Part>& released)
+{
+    QList<PartyChange::Part> byParty; // one part per party and direction, amounts added up
+    for (const PartyChange::Part& part : released) {
+        const auto same = std::find_if(byParty.begin(), byParty.end(), [&](const PartyChange::Part& p) {
+            return p.partyName == part.partyName && p.direction == part.direction;
+        });
+        if (same == byParty.end())
+            byParty.append(part);
+        else
+            same->amount += part.amount;
+    }
+    QStringList sentences;
+    for (const PartyChange::Part& part : byParty) {
+        const QString pattern = part.direction == u"out"
+            ? QStringLiteral("%1 paid to %2 stays with them as an advance, and this bill will show it as due.")
+            : QStringLiteral("%1 received from %2 stays with them as an advance, and this bill will show it as due.");
+        sentences << i18n::trMessage(pattern.arg(calc::inr(part.amount), part.partyName.value_or(part.number)));
+    }
+    return sentences.join(u' ');
 }
 
 } // namespace
@@ -119,6 +145,13 @@ std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model, SaveCheck:
             if (serialsMismatch(model, line))
                 return SaveCheck{Step::serials, Kind::ask, tx("Serial numbers do not match quantity"), {}};
         }
+    }
+    if (at(Step::partyPayments)) {
+        // Another party's payments do not follow a bill to a new party: they stay with theirs.
+        const PartyChange change = model.repo().partyChange(doc.id, doc.partyId);
+        if (!change.released.isEmpty())
+            return SaveCheck{Step::partyPayments, Kind::ask, tx("Payments stay with the old party"),
+                             releasedNote(change.released)};
     }
     if (at(Step::creditLimit) && doc.type == DocType::sale && model.party() && model.party()->creditLimit > 0) {
         const std::optional<double> projected = model.projectedBalance();

@@ -41,6 +41,7 @@ struct SaveCheck {
         number,
         stock,
         serials,
+        partyPayments,
         creditLimit,
         unpaidCashSale,
     };
@@ -51,7 +52,8 @@ struct SaveCheck {
 };
 
 // The first check from `from` on (in the order of Step) that stops or asks on the document as the model
-// holds it now; none when the document may be saved. Reads the repository for the number check only.
+// holds it now; none when the document may be saved. Reads the repository for the number check and for
+// the payments of a stored bill given another party.
 // Call collect and recalc first.
 [[nodiscard]] std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model,
                                                  SaveCheck::Step from = SaveCheck::Step::noLines);

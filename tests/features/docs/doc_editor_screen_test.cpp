@@ -91,6 +91,24 @@ qint64 count(AppFixture& app, const QString& sql)
     return app.db->scalar(sql).toLongLong();
 }
 
+// A ₹1,000 bill of Corner Stores with ₹400 received with it, and another customer, Chetan Traders.
+struct PartPaidBill {
+    explicit PartPaidBill(const Shop& shop)
+    {
+        AppFixture& app = shop.app;
+        chetanId = app.repo->saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Chetan Traders"),
+                                             .stateCode = QStringLiteral("27")});
+        Doc sale = app.repo->newDoc(shop.bizId, DocType::sale);
+        sale.partyId = shop.customerId;
+        sale.partyName = QStringLiteral("Corner Stores");
+        sale.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 25, .unit = QStringLiteral("PCS"),
+                              .rate = 40}};
+        id = app.repo->saveDoc(sale, {PaySplit{.mode = QStringLiteral("cash"), .amount = 400}});
+        AppFixture::settle();
+    }
+    QString chetanId, id;
+};
+
 bool visible(AppFixture& app, const QString& name)
 {
     QWidget* w = app.find(name);
@@ -1363,15 +1381,57 @@ TEST(DocEditorScreen, StoredDocumentShowsItsTitleAndAnUnknownOneTheErrorPage)
     EXPECT_EQ(app.find(QStringLiteral("doc_editor_type_menu")), nullptr);
 }
 
+// A bill with a customer's payment given another customer: Save asks first, saying whose payment stays
+// behind; "Save anyway" saves it, and the payment stays with its customer as an advance.
+TEST(DocEditorScreen, GivingAPaidBillAnotherPartyAsksBeforeItSaves)
+{
+    AppFixture app;
+    Shop shop(app);
+    const PartPaidBill bill(shop);
+    app.open(1200, QStringLiteral("/doc/") + bill.id + QStringLiteral("/edit"));
+    ASSERT_NE(shop.editor(), nullptr);
+    press(app, Qt::Key_F3);
+    ASSERT_NE(topOverlay(app), nullptr) << "no chooser open";
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Chetan"));
+    AppFixture::settle();
+    press(app, Qt::Key_Down);
+    press(app, Qt::Key_Return);
+    ASSERT_EQ(topOverlay(app), nullptr) << "the chooser stayed open";
+    ASSERT_EQ(shop.editor()->model().doc().partyId, bill.chetanId);
+
+    for (const char* answer : {"dialog_cancel", "dialog_ok"}) {
+        SCOPED_TRACE(answer);
+        app.find<QAbstractButton>(QStringLiteral("save_main"))->click();
+        AppFixture::settle();
+        ui::Overlay* ask = topOverlay(app);
+        ASSERT_NE(ask, nullptr);
+        EXPECT_EQ(ask->findChild<QLabel*>(QStringLiteral("dialog_title"))->text(),
+                  QStringLiteral("Payments stay with the old party"));
+        EXPECT_EQ(ask->findChild<QLabel*>(QStringLiteral("dialog_message"))->text(),
+                  QStringLiteral("₹400.00 received from Corner Stores stays with them as an advance, and this bill will "
+                                 "show it as due."));
+        ask->findChild<QAbstractButton*>(QString::fromLatin1(answer))->click();
+        AppFixture::settle();
+    }
+    const Doc saved = *app.repo->doc(bill.id);
+    EXPECT_EQ(saved.partyId, bill.chetanId);
+    EXPECT_EQ(saved.paid, 0);
+    EXPECT_EQ(app.repo->party(shop.customerId)->balance, 2500 - 400);
+    EXPECT_EQ(app.repo->party(bill.chetanId)->balance, 1000);
+}
+
+// The looks the editor's pictures are drawn in: a theme and a language.
+struct Look {
+    const char* name;
+    int themeMode;
+    const char* lang;
+};
+const Look pictureLooks[] = {{"light", 1, "en"}, {"dark", 2, "en"}, {"hindi", 1, "hi"}};
+
 // Pictures of a sales invoice, a purchase bill and a credit note, written when KESTRUNE_SCREENSHOTS is set.
 TEST(DocEditorScreenshots, SalePurchaseAndCreditNote)
 {
-    struct Look {
-        const char* name;
-        int themeMode;
-        const char* lang;
-    };
-    for (const Look look : {Look{"light", 1, "en"}, Look{"dark", 2, "en"}, Look{"hindi", 1, "hi"}}) {
+    for (const Look look : pictureLooks) {
         for (int width : {500, 900, 1200}) {
             if (QString::fromLatin1(look.lang) == u"hi" && width == 900)
                 continue;
@@ -1463,6 +1523,29 @@ TEST(DocEditorScreenshots, AFocusedLine)
             ASSERT_NE(tabTo(app, sale, opener, 0, true), nullptr);
             EXPECT_TRUE(testenv::screenshot(app.window.get(),
                                             QStringLiteral("doc_editor_line_focused_%1_%2").arg(QLatin1String(look)).arg(width)));
+        }
+    }
+}
+
+// Pictures of the question that a bill given another party asks when that party's payment stays behind.
+TEST(DocEditorScreenshots, PaymentsStayWithTheOldParty)
+{
+    for (const Look look : pictureLooks) {
+        for (int width : {500, 1200}) {
+            SCOPED_TRACE(std::string(look.name) + " " + std::to_string(width));
+            AppFixture app(AppFixture::Options{.themeMode = look.themeMode, .lang = QString::fromLatin1(look.lang)});
+            Shop shop(app);
+            const PartPaidBill bill(shop);
+            app.open(width, QStringLiteral("/doc/") + bill.id + QStringLiteral("/edit"), 900);
+            ASSERT_NE(shop.editor(), nullptr);
+            shop.editor()->model().chooseParty(*app.repo->party(bill.chetanId));
+            AppFixture::settle();
+            // The button the layout shows: the bottom bar's in one column, the side's in two.
+            app.find<QAbstractButton>(width < 900 ? QStringLiteral("bar_save") : QStringLiteral("save_main"))->click();
+            AppFixture::settle();
+            ASSERT_NE(topOverlay(app), nullptr);
+            EXPECT_TRUE(testenv::screenshot(
+                app.window.get(), QStringLiteral("doc_editor_payments_stay_%1_%2").arg(QLatin1String(look.name)).arg(width)));
         }
     }
 }

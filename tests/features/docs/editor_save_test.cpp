@@ -3,6 +3,7 @@
 // numbering.
 #include "core/calc.h"
 #include "core/errors.h"
+#include "core/i18n.h"
 #include "features/docs/doc_common.h"
 #include "features/docs/doc_editor_model.h"
 #include "features/docs/editor_save.h"
@@ -321,6 +322,59 @@ TEST_F(EditorSaveTest, ExtraKeepsOnlyNonEmptyTexts)
     auto pos = open(EditorRoute{.id = id});
     saveAll(*pos);
     EXPECT_EQ(repo.doc(id)->extra.value(u"source").toString(), QStringLiteral("pos"));
+}
+
+TEST_F(EditorSaveTest, GivingAPaidBillAnotherPartySaysWhosePaymentsStayBehind)
+{
+    const QString chetan = repo.saveParty(Party{.businessId = bizId, .name = QStringLiteral("Chetan")});
+    // ₹1,000 bills: Asha's with ₹400 received, and a walk-in's paid in full.
+    const auto bill = [&](const std::optional<QString>& partyId, double received) {
+        Doc d = repo.newDoc(bizId, DocType::sale);
+        d.partyId = partyId;
+        d.partyName = partyId ? std::optional<QString>(repo.party(*partyId)->name) : std::nullopt;
+        d.lines = {DocLine{.itemId = soapId, .name = QStringLiteral("Soap"), .qty = 25, .rate = 40}};
+        return repo.saveDoc(d, {PaySplit{.mode = QStringLiteral("cash"), .amount = received}});
+    };
+    const QString ashas = bill(customerId, 400);
+    const QString walkIns = bill(std::nullopt, 1000);
+
+    struct Case {
+        const char* name;
+        QString docId;
+        const char* lang;
+        std::optional<QString> message;  // none: nothing to ask
+    };
+    const Case cases[] = {
+        {"Asha's payment stays with her", ashas, "en",
+         QStringLiteral("₹400.00 received from Asha Stores stays with them as an advance, and this bill will show it as due.")},
+        {"in Hindi", ashas, "hi",
+         QStringLiteral("Asha Stores से मिले ₹400.00 उन्हीं के पास एडवांस के रूप में रहेंगे, और यह बिल इसे बकाया दिखाएगा।")},
+        {"the walk-in's payment goes with the bill", walkIns, "en", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        i18n::setCurrentLang(QString::fromLatin1(c.lang));
+        auto model = open(EditorRoute{.id = c.docId});
+        EXPECT_EQ(check(*model), std::nullopt);
+        model->chooseParty(*repo.party(chetan));
+        const std::optional<SaveCheck> got = check(*model);
+        i18n::setCurrentLang(QStringLiteral("en"));
+        ASSERT_EQ(got.has_value(), c.message.has_value()) << (got ? got->message.toStdString() : std::string("none"));
+        if (!got)
+            continue;
+        EXPECT_EQ(int(got->step), int(Step::partyPayments));
+        EXPECT_EQ(int(got->kind), int(Kind::ask));
+        EXPECT_EQ(got->message, *c.message);
+        EXPECT_EQ(editorsave::nextCheck(*model, Step(int(got->step) + 1)), std::nullopt);
+    }
+
+    // Saved anyway: Asha keeps her ₹400 as an advance and Chetan owes the whole bill.
+    auto model = open(EditorRoute{.id = ashas});
+    model->chooseParty(*repo.party(chetan));
+    saveAll(*model);
+    EXPECT_EQ(repo.doc(ashas)->paid, 0);
+    EXPECT_EQ(repo.party(customerId)->balance, -400);
+    EXPECT_EQ(repo.party(chetan)->balance, 1000);
 }
 
 TEST_F(EditorSaveTest, AFailureInsideTheSaveStoresNeitherDocumentNorScheduleAndARetryStoresOne)

@@ -16,6 +16,10 @@ public:
     QString lastSuggestedName;
     int openCalls = 0;
     int saveCalls = 0;
+    // When set, a saveFile waits in heldSave for the test to answer it, as the owner takes a while
+    // over a save dialog.
+    bool holdSaves = false;
+    std::function<void(const QString&)> heldSave;
 
     void openFile(const QString&, const QStringList& extensions, std::function<void(const QString&)> done) override
     {
@@ -29,7 +33,10 @@ public:
         ++saveCalls;
         lastSuggestedName = suggestedName;
         lastExtensions = extensions;
-        done(nextSavePath);
+        if (holdSaves)
+            heldSave = std::move(done);
+        else
+            done(nextSavePath);
     }
 };
 

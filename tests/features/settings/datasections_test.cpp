@@ -8,10 +8,12 @@
 #include "services/backup.h"
 #include "state/pin.h"
 #include "ui/controls/appfield.h"
+#include "ui/controls/settingswitch.h"
 #include "ui/controls/searchbox.h"
 #include "ui/dialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +21,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -321,6 +326,66 @@ TEST_F(DataSectionsTest, ARestoreRunsOnAWorkerWhileTheWindowPaints)
     EXPECT_GT(app.state->rev().value(), revBefore);
     EXPECT_FALSE(section->busy());
     EXPECT_EQ(top(), nullptr);
+}
+
+// Enter on a button that makes a backup disables it while the backup is made and saved. The keyboard
+// waits for it instead of moving on to the daily-backup switch: a second Enter, at once or once the
+// backup has ended, never turns daily backups over, and the keyboard is back on "Back up now".
+TEST_F(DataSectionsTest, EnterAgainAfterBackingUpLeavesTheDailySwitchAlone)
+{
+    struct Case {
+        const char* name;
+        bool daily;
+        const char* button; // the section's own, or the one in the list while it is empty
+    };
+    const std::vector<Case> cases{
+        {"Back up now & save file, daily on", true, "backup_now"},
+        {"Back up now & save file, daily off", false, "backup_now"},
+        {"Back up now in the empty list, daily on", true, "empty_action"},
+        {"Back up now in the empty list, daily off", false, "empty_action"},
+    };
+    auto& panels = static_cast<platform::fakes::FakeFilePanels&>(*app.services.files);
+    const QString folder = backup::backupDir(app.services.folders->appSupport());
+    const auto daily = [this] { return app.state->prefs().value().autoBackup; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        app.state->prefs().update(app.state->prefs().value().copyWith({.autoBackup = c.daily}));
+        open(QStringLiteral("about"));
+        open(QStringLiteral("backup"));
+        auto* section = app.find<settings::BackupSection>(QStringLiteral("backup_section"));
+        ASSERT_NE(section, nullptr);
+        ASSERT_TRUE(section->listed().isEmpty());
+        auto* toggle = app.find<SettingSwitch>(QStringLiteral("backup_auto"));
+        ASSERT_EQ(toggle->value(), c.daily);
+        auto* button = section->findChild<QAbstractButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        const int saves = panels.saveCalls;
+
+        panels.holdSaves = true;
+        press(app, Qt::Key_Return); // the backup is made; its save dialog stays open a while
+        ASSERT_TRUE(section->busy());
+        ASSERT_TRUE(panels.heldSave);
+        EXPECT_NE(QApplication::focusWidget(), toggle);
+        press(app, Qt::Key_Return); // at once, while it works
+        EXPECT_EQ(toggle->value(), c.daily);
+        EXPECT_EQ(daily(), c.daily);
+        EXPECT_EQ(section->listed().size(), 1);
+        EXPECT_EQ(panels.saveCalls, saves + 1);
+
+        panels.holdSaves = false;
+        std::exchange(panels.heldSave, {})(QString()); // cancelled: the backup stays in the list
+        AppFixture::settle();
+        ASSERT_FALSE(section->busy());
+        auto* now = app.find<QAbstractButton>(QStringLiteral("backup_now"));
+        EXPECT_EQ(QApplication::focusWidget(), now);
+        press(app, Qt::Key_Return); // once it has ended: "Back up now" again
+        EXPECT_EQ(toggle->value(), c.daily);
+        EXPECT_EQ(daily(), c.daily);
+        EXPECT_EQ(panels.saveCalls, saves + 2); // a second backup, offered to be saved
+        EXPECT_EQ(QApplication::focusWidget(), now);
+    }
 }
 
 // The app's own database is refused by its name alone: reading it would release the locks its

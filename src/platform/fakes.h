@@ -5,7 +5,8 @@
 #include <QHash>
 #include <QList>
 
-// Stand-ins for tests: they answer at once with what the test set, and record what was asked.
+// Stand-ins for tests: they answer at once with what the test set (unless told to wait), and record what
+// was asked.
 namespace platform::fakes {
 
 class FakeFilePanels : public FilePanels {

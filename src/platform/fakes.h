@@ -5,7 +5,8 @@
 #include <QHash>
 #include <QList>
 
-// Stand-ins for tests: they answer at once with what the test set, and record what was asked.
+// Stand-ins for tests: they answer at once with what the test set (unless told to wait), and record what
+// was asked.
 namespace platform::fakes {
 
 class FakeFilePanels : public FilePanels {
@@ -16,6 +17,10 @@ public:
     QString lastSuggestedName;
     int openCalls = 0;
     int saveCalls = 0;
+    // When set, a saveFile waits in heldSave for the test to answer it, as the owner takes a while
+    // over a save dialog.
+    bool holdSaves = false;
+    std::function<void(const QString&)> heldSave;
 
     void openFile(const QString&, const QStringList& extensions, std::function<void(const QString&)> done) override
     {
@@ -29,7 +34,10 @@ public:
         ++saveCalls;
         lastSuggestedName = suggestedName;
         lastExtensions = extensions;
-        done(nextSavePath);
+        if (holdSaves)
+            heldSave = std::move(done);
+        else
+            done(nextSavePath);
     }
 };
 

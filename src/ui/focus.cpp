@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
 #include <QScrollArea>
@@ -39,7 +40,146 @@ void layoutStops(QLayout* layout, QList<QWidget*>& out)
     }
 }
 
+bool canTakeKeyboard(const QWidget* w)
+{
+    return w && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisible();
+}
+
+// Holds the keyboard of controls disabled while their work runs; see setBusy.
+class KeyboardStandIn : public QWidget {
+public:
+    explicit KeyboardStandIn(QWidget* host) : QWidget(host)
+    {
+        setObjectName(QStringLiteral("busy_stand_in"));
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(0, 0);
+        show();
+    }
+
+    static KeyboardStandIn* of(QWidget* host, bool make)
+    {
+        auto* standIn = host->findChild<KeyboardStandIn*>(QStringLiteral("busy_stand_in"), Qt::FindDirectChildrenOnly);
+        return standIn || !make ? standIn : new KeyboardStandIn(host);
+    }
+
+    void hold(QWidget* control)
+    {
+        prune();
+        if (busy_.isEmpty()) {
+            made_.clear();
+            had_ = nullptr;
+            hadName_.clear();
+        }
+        if (!busy_.contains(control))
+            busy_ << control;
+        if (!made_.contains(control))
+            made_ << control;
+        if (control->window()->focusWidget() == control && control->isEnabled()) {
+            had_ = control;
+            hadName_ = control->objectName();
+            // A stop of its own right after the control, so that Tab and Backtab go on from its place.
+            setFocusPolicy(Qt::TabFocus);
+            if (parentWidget()->isAncestorOf(control))
+                move(control->mapTo(parentWidget(), QPoint(0, 0)));
+            setTabOrder(control, this);
+            setFocus(Qt::OtherFocusReason);
+        }
+        control->setEnabled(false);
+    }
+
+    void release(QWidget* control, bool enabled)
+    {
+        busy_.removeAll(control);
+        prune();
+        control->setEnabled(enabled);
+        if (!busy_.isEmpty())
+            return;
+        setFocusPolicy(Qt::NoFocus);
+        if (window()->focusWidget() == this)
+            giveBack();
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::ShortcutOverride: {
+            // Enter and Space are the control's, which cannot take them now: no shortcut gets them either.
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space || key == Qt::Key_Select) {
+                event->accept();
+                return true;
+            }
+            break;
+        }
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Escape)
+                break;
+            event->accept();
+            return true;
+        }
+        case QEvent::FocusIn: {
+            const bool done = QWidget::event(event);
+            if (busy_.isEmpty() && window()->focusWidget() == this)
+                giveBack();
+            return done;
+        }
+        default:
+            break;
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    void prune()
+    {
+        busy_.removeIf([](const QPointer<QWidget>& w) { return !w; });
+    }
+
+    void giveBack()
+    {
+        QWidget* to = canTakeKeyboard(had_) ? had_.data() : nullptr;
+        if (!to && !hadName_.isEmpty()) {
+            for (QWidget* w : parentWidget()->findChildren<QWidget*>(hadName_))
+                if (canTakeKeyboard(w)) {
+                    to = w;
+                    break;
+                }
+        }
+        for (const QPointer<QWidget>& w : made_)
+            if (!to && canTakeKeyboard(w))
+                to = w;
+        if (to)
+            to->setFocus(Qt::OtherFocusReason);
+        else
+            focusNextChild(); // what Qt does for a control disabled for good
+    }
+
+    QList<QPointer<QWidget>> busy_;
+    // Every control made busy since the work began, in that order.
+    QList<QPointer<QWidget>> made_;
+    QPointer<QWidget> had_;
+    QString hadName_;
+};
+
 } // namespace
+
+void setBusy(QWidget* control, bool busy, bool enabled, QWidget* host)
+{
+    if (!control)
+        return;
+    host = host ? host : control->parentWidget();
+    KeyboardStandIn* standIn = host ? KeyboardStandIn::of(host, busy) : nullptr;
+    if (!standIn)
+        control->setEnabled(!busy && enabled);
+    else if (busy)
+        standIn->hold(control);
+    else
+        standIn->release(control, enabled);
+}
 
 void tabStops(QWidget* within, QList<QWidget*>& out)
 {

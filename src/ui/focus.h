@@ -28,6 +28,17 @@ void tabStops(QWidget* within, QList<QWidget*>& out);
 // again), whichever scrolling column its part now stands in; when it is gone, the nearest stop before
 // the redraw that is still there takes the focus, the following one first. Nothing moves when the focus
 // was not inside the page, or has left it for an overlay or another window meanwhile.
+// Disables `control` while work it started runs (`busy`), and enables it again when that work ends and
+// `enabled` (a control may be off for reasons of its own). Qt hands the keyboard of a control it disables
+// to the next one, where the owner's next Enter would act at once (a switch turns over). Instead, while
+// the work runs, the keyboard rests on a stand-in kept in `host` (by default the control's parent): it
+// shows nothing, stands in the control's place for Tab and Backtab, and swallows every other key but
+// Escape. When no control held this way is busy any longer, the keyboard goes back to the control that
+// had it, else to one of the same object name in `host` (drawn anew meanwhile), else to the first of the
+// controls made busy with it that can take it. Keyboard that comes back to the stand-in later (an overlay
+// closing that opened meanwhile) goes on to that control the same way.
+void setBusy(QWidget* control, bool busy, bool enabled = true, QWidget* host = nullptr);
+
 class FocusKeeper {
 public:
     // Given a stop of before the redraw that is no longer there, the stop that now does the same: the

@@ -1,6 +1,7 @@
 #include "ui/freshness.h"
 
 #include "core/i18n.h"
+#include "ui/focus.h"
 
 #include <QAbstractButton>
 
@@ -26,7 +27,7 @@ void Freshness::set_(bool fresh)
     Q_EMIT changed(fresh);
 }
 
-void showUpdating(QAbstractButton* button, bool updating, bool enabled)
+void showUpdating(QAbstractButton* button, bool updating, bool enabled, bool working)
 {
     const QString updatingText = i18n::tr(QStringLiteral("Updating…"));
     // What the screen last gave the button is its own, set before or while it waited.
@@ -36,7 +37,7 @@ void showUpdating(QAbstractButton* button, bool updating, bool enabled)
         button->setProperty("ownTip", button->toolTip());
     button->setText(updating ? updatingText : button->property("ownText").toString());
     button->setToolTip(updating ? updatingText : button->property("ownTip").toString());
-    button->setEnabled(!updating && enabled);
+    setBusy(button, updating || working, enabled);
 }
 
 } // namespace ui

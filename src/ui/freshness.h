@@ -43,7 +43,8 @@ private:
 // Shows a file action's state while the figures it would write are read again: the button is disabled
 // and says "Updating…" (in its tooltip too; only there on a button that shows no text), so that a press
 // that does nothing shows why. Otherwise it gets back its own text and tooltip, set meanwhile or before,
-// and is enabled when `enabled`.
-void showUpdating(QAbstractButton* button, bool updating, bool enabled = true);
+// and is enabled when `enabled` and not `working` (its own file being made). While updating or working
+// the keyboard it had waits for it (ui::setBusy) instead of moving on to the next control.
+void showUpdating(QAbstractButton* button, bool updating, bool enabled = true, bool working = false);
 
 } // namespace ui

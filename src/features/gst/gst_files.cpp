@@ -860,7 +860,7 @@ void PortalBillsScreen::showCount()
 
 void PortalBillsScreen::updateActions()
 {
-    ui::showUpdating(create_, !fresh(), !creating() && !selection_.chosen().isEmpty());
+    ui::showUpdating(create_, !fresh(), !selection_.chosen().isEmpty(), creating());
 }
 
 bool PortalBillsScreen::creating() const

@@ -18,6 +18,7 @@
 #include "ui/controls/sectiontitle.h"
 #include "ui/dialogs.h"
 #include "ui/filesheet.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/router.h"
 #include "ui/watch.h"
@@ -304,7 +305,7 @@ void TallyScreen::built(TallyExport result, const QString& path, const QString& 
 
 void TallyScreen::showBusy(bool busy)
 {
-    create_->setEnabled(!busy);
+    ui::setBusy(create_, busy);
     progress_->setValue(0);
     progress_->setVisible(busy);
     if (busy)

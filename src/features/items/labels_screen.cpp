@@ -16,6 +16,7 @@
 #include "ui/controls/pdfpages.h"
 #include "ui/controls/sectiontitle.h"
 #include "ui/filesheet.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/offthread.h"
 #include "ui/pickers/pickers.h"
@@ -450,9 +451,9 @@ void LabelsScreen::changed()
 void LabelsScreen::setBusy(bool busy)
 {
     busy_ = busy;
-    const bool enabled = !busy_ && sheet_.total() > 0;
-    shareButton_->setEnabled(enabled);
-    printButton_->setEnabled(enabled);
+    const bool any = sheet_.total() > 0;
+    ui::setBusy(shareButton_, busy_, any);
+    ui::setBusy(printButton_, busy_, any);
 }
 
 void LabelsScreen::requestPreview()

@@ -20,6 +20,7 @@
 #include "ui/controls/sectiontitle.h"
 #include "ui/controls/segmentedbutton.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/pickers/pickers.h"
 #include "ui/router.h"
@@ -1018,7 +1019,7 @@ void PaymentFormScreen::save()
         return;
     }
     saving_ = true;
-    saveButton_->setEnabled(false);
+    ui::setBusy(saveButton_, true);
 
     Draft d = draft();
     QPointer<PaymentFormScreen> self(this);
@@ -1030,7 +1031,7 @@ void PaymentFormScreen::save()
         return;
     if (!stored) {
         saving_ = false;
-        saveButton_->setEnabled(true);
+        ui::setBusy(saveButton_, false);
         rereadBills();
         return;
     }

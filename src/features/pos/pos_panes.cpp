@@ -6,6 +6,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/emptystate.h"
 #include "ui/controls/helpers.h"
+#include "ui/focus.h"
 #include "ui/theme.h"
 #include "core/db.h"
 
@@ -836,7 +837,7 @@ void CartPane::fill(const Doc& preview, bool hideProfit, bool busy, bool keyHint
     }
     complete_->setAmount(empty ? 0.0 : preview.total);
     complete_->setKeyHint(keyHints);
-    complete_->setEnabled(!empty && !busy);
+    ui::setBusy(complete_, busy, !empty);
 }
 
 void CartPane::scrollToLine(int line)
@@ -912,9 +913,9 @@ void CheckoutPane::fill(const Doc& preview, bool busy)
     payment_->setVisible(!empty);
     placeholder_->setVisible(empty);
     setColor(placeholder_, theme::current().textMuted);
-    cashFull_->setEnabled(!empty && !busy);
+    ui::setBusy(cashFull_, busy, !empty);
     complete_->setAmount(empty ? 0.0 : preview.total);
-    complete_->setEnabled(!empty && !busy);
+    ui::setBusy(complete_, busy, !empty);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "ui/controls/icons.h"
 #include "ui/dialogs.h"
 #include "ui/filesheet.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/theme.h"
 
@@ -269,7 +270,7 @@ void SaleDonePanel::setBusy(bool on)
 {
     busy_ = on;
     for (QToolButton* b : actions_)
-        b->setEnabled(!on);
+        ui::setBusy(b, on);
 }
 
 void SaleDonePanel::print()

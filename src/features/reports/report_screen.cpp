@@ -619,8 +619,8 @@ void ReportScreen::updateActions()
         b->setVisible(has && tablet);
     exportMenu_->setVisible(has && !tablet);
     const bool current = upToDate();
-    ui::showUpdating(printButton_, !current, !busy_);
-    ui::showUpdating(pdfButton_, !current, !busy_);
+    ui::showUpdating(printButton_, !current, true, busy_);
+    ui::showUpdating(pdfButton_, !current, true, busy_);
     ui::showUpdating(excelButton_, !current);
     ui::showUpdating(exportMenu_, !current);
 }

@@ -18,6 +18,7 @@
 #include "ui/controls/sectiontitle.h"
 #include "ui/dialogs.h"
 #include "ui/filesheet.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/theme.h"
 
@@ -149,11 +150,13 @@ void BackupSection::setBusy(bool busy)
 {
     busy_ = busy;
     progress_->setVisible(busy);
+    // The keyboard waits for the button that started the work, in the section (the list is drawn anew
+    // meanwhile), instead of moving on to the daily-backup switch.
     for (QWidget* w : actions_)
-        w->setEnabled(!busy);
+        ui::setBusy(w, busy, true, this);
     for (const QPointer<QWidget>& w : listActions_)
         if (w)
-            w->setEnabled(!busy);
+            ui::setBusy(w, busy, true, this);
 }
 
 void BackupSection::run(const std::function<void(std::function<void()> finish)>& action)
@@ -187,6 +190,10 @@ void BackupSection::showList()
 {
     if (list_)
         list_->deleteLater();
+    // The old rows' buttons are going: the work running, if any, waits no longer for them.
+    for (const QPointer<QWidget>& w : listActions_)
+        if (w)
+            ui::setBusy(w, false, false, this);
     listActions_.clear();
     if (listed_.isEmpty()) {
         auto* empty = new EmptyState(Icon::upload, tx("No backups yet"),

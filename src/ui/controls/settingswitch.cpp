@@ -35,7 +35,11 @@ protected:
             knob = theme::withAlpha(t.text, 0.38);
         }
         const QRectF r = QRectF(rect()).adjusted(1, 1, -1, -1);
-        p.setPen(on ? Qt::NoPen : QPen(enabled ? t.scheme.outline : knob, 1.5));
+        // With the keyboard the track gets a stronger border, as a focused button does.
+        if (owner_->hasFocus())
+            p.setPen(QPen(t.text, 2));
+        else
+            p.setPen(on ? Qt::NoPen : QPen(enabled ? t.scheme.outline : knob, 1.5));
         p.setBrush(track);
         p.drawRoundedRect(r, r.height() / 2, r.height() / 2);
         const double d = on ? r.height() - 8 : r.height() - 12;
@@ -102,8 +106,25 @@ QSize SettingSwitch::sizeHint() const
 
 void SettingSwitch::paintEvent(QPaintEvent*)
 {
-    if (!isEnabled() || (!underMouse() && !isDown()))
+    if (!isEnabled())
         return;
     QPainter p(this);
-    p.fillRect(rect(), theme::withAlpha(theme::current().text, isDown() ? 0.08 : 0.04));
+    const theme::Theme& t = theme::current();
+    // The row with the keyboard, which Enter and Space turn over, shows it as a text button does.
+    if (hasFocus())
+        p.fillRect(rect(), theme::withAlpha(t.scheme.primary, 0.14));
+    if (underMouse() || isDown())
+        p.fillRect(rect(), theme::withAlpha(t.text, isDown() ? 0.08 : 0.04));
+}
+
+void SettingSwitch::focusInEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusInEvent(event);
+    knob_->update();
+}
+
+void SettingSwitch::focusOutEvent(QFocusEvent* event)
+{
+    QAbstractButton::focusOutEvent(event);
+    knob_->update();
 }

@@ -8,10 +8,12 @@
 #include "services/backup.h"
 #include "state/pin.h"
 #include "ui/controls/appfield.h"
+#include "ui/controls/settingswitch.h"
 #include "ui/controls/searchbox.h"
 #include "ui/dialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -19,6 +21,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -321,6 +326,73 @@ TEST_F(DataSectionsTest, ARestoreRunsOnAWorkerWhileTheWindowPaints)
     EXPECT_GT(app.state->rev().value(), revBefore);
     EXPECT_FALSE(section->busy());
     EXPECT_EQ(top(), nullptr);
+}
+
+// Enter on a button of the backup section disables it while its file is made and saved. The keyboard
+// waits for it instead of moving on (to the daily-backup switch, after "Back up now"): a second Enter,
+// at once or once the work has ended, never turns daily backups over, and the keyboard is back on the
+// button, or on "Back up now" when the one pressed was in the empty list, which the backup replaced.
+TEST_F(DataSectionsTest, EnterAgainAfterABackupButtonLeavesTheDailySwitchAlone)
+{
+    struct Case {
+        const char* name;
+        bool daily;
+        const char* button;
+        bool kept;         // a backup is listed before
+        const char* after; // the button with the keyboard once the work has ended
+    };
+    const std::vector<Case> cases{
+        {"Back up now & save file, daily on", true, "backup_now", false, "backup_now"},
+        {"Back up now & save file, daily off", false, "backup_now", false, "backup_now"},
+        {"Back up now in the empty list, daily on", true, "empty_action", false, "backup_now"},
+        {"Back up now in the empty list, daily off", false, "empty_action", false, "backup_now"},
+        {"Export to Excel, daily on", true, "backup_export", false, "backup_export"},
+        {"Save a copy of a kept backup, daily off", false, "backup_save_0", true, "backup_save_0"},
+    };
+    auto& panels = static_cast<platform::fakes::FakeFilePanels&>(*app.services.files);
+    const QString folder = backup::backupDir(app.services.folders->appSupport());
+    const auto daily = [this] { return app.state->prefs().value().autoBackup; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder).removeRecursively();
+        QDir().mkpath(folder);
+        if (c.kept)
+            (void)backup::backupNow(*app.db, folder);
+        app.state->prefs().update(app.state->prefs().value().copyWith({.autoBackup = c.daily}));
+        open(QStringLiteral("about"));
+        open(QStringLiteral("backup"));
+        auto* section = app.find<settings::BackupSection>(QStringLiteral("backup_section"));
+        ASSERT_NE(section, nullptr);
+        ASSERT_EQ(section->listed().size(), c.kept ? 1 : 0);
+        auto* toggle = app.find<SettingSwitch>(QStringLiteral("backup_auto"));
+        ASSERT_EQ(toggle->value(), c.daily);
+        auto* button = section->findChild<QAbstractButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+        button->setFocus(Qt::TabFocusReason);
+        const int saves = panels.saveCalls;
+
+        panels.holdSaves = true;
+        press(app, Qt::Key_Return); // the file is made; its save dialog stays open a while
+        ASSERT_TRUE(section->busy());
+        ASSERT_TRUE(panels.heldSave);
+        EXPECT_NE(QApplication::focusWidget(), toggle);
+        press(app, Qt::Key_Return); // at once, while it works
+        EXPECT_EQ(toggle->value(), c.daily);
+        EXPECT_EQ(daily(), c.daily);
+        EXPECT_EQ(panels.saveCalls, saves + 1);
+
+        panels.holdSaves = false;
+        std::exchange(panels.heldSave, {})(QString()); // cancelled
+        AppFixture::settle();
+        ASSERT_FALSE(section->busy());
+        auto* after = app.find<QAbstractButton>(QString::fromLatin1(c.after));
+        EXPECT_EQ(QApplication::focusWidget(), after);
+        press(app, Qt::Key_Return); // once it has ended: the button again
+        EXPECT_EQ(toggle->value(), c.daily);
+        EXPECT_EQ(daily(), c.daily);
+        EXPECT_EQ(panels.saveCalls, saves + 2);
+        EXPECT_EQ(QApplication::focusWidget(), after);
+    }
 }
 
 // The app's own database is refused by its name alone: reading it would release the locks its

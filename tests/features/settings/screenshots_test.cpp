@@ -103,6 +103,33 @@ TEST(SettingsScreenshots, LockSecurityProfileAndBusinessesAtTwoWidthsInBothTheme
     }
 }
 
+// The backup section with the keyboard on the daily-backup switch, on and off: the row shows it.
+TEST(SettingsScreenshots, BackupWithTheDailySwitchFocusedInBothThemesAndLanguages)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int mode : {1, 2}) {
+            const QString tag = QStringLiteral("%1-%2").arg(mode == 1 ? "light" : "dark", lang);
+            AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            app.addBusiness(QStringLiteral("Sharma General Store"), QStringLiteral("27AAPFU0939F1ZV"));
+            for (int width : {500, 1200}) {
+                for (bool on : {true, false}) {
+                    SCOPED_TRACE(width);
+                    app.state->prefs().update(app.state->prefs().value().copyWith({.autoBackup = on}));
+                    app.open(width, QStringLiteral("/settings?s=about"), 900);
+                    app.open(width, (width < 900 ? QStringLiteral("/settings/") : QStringLiteral("/settings?s=")) + QStringLiteral("backup"),
+                             900);
+                    auto* daily = app.find<QAbstractButton>(QStringLiteral("backup_auto"));
+                    ASSERT_NE(daily, nullptr);
+                    daily->setFocus(Qt::TabFocusReason);
+                    shoot(app.window.get(), QStringLiteral("section-backup-switch-focused-%1-%2-%3")
+                                                .arg(width)
+                                                .arg(on ? "on" : "off", tag));
+                }
+            }
+        }
+    }
+}
+
 // The recycle bin holding a payment whose cheque bounced: its row says why it cannot come back.
 TEST(SettingsScreenshots, RecycleBinWithARefusedPaymentAtThreeWidthsInBothThemesAndLanguages)
 {

@@ -1162,8 +1162,10 @@ void DocViewScreen::restoreDoc()
             QWidget* focus = QApplication::focusWidget();
             const bool onRestore = focus && focus->objectName() == u"doc_restore";
             fillPanel();
-            if (onRestore)
-                if (auto* restore = panel_->findChild<QWidget*>(QStringLiteral("doc_restore")))
+            // The banner is drawn anew (the old one goes once the event loop turns): the keyboard moves
+            // to the new Restore.
+            for (QWidget* restore : panel_->findChildren<QWidget*>(QStringLiteral("doc_restore")))
+                if (onRestore && restore != focus)
                     restore->setFocus(Qt::OtherFocusReason);
         }
         return;

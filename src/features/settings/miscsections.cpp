@@ -16,6 +16,7 @@
 #include "ui/controls/sectiontitle.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
+#include "ui/router.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 

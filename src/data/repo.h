@@ -434,6 +434,11 @@ public:
     // live document of its series took its number, when a serial number it sold was sold again, or when
     // its challan was converted anew; also for an unknown id.
     void restoreDoc(const QString& id);
+    // What would refuse restoreDoc of the deleted document now, found by running that restore and
+    // rolling all of it back: nothing is written and nothing notifies. Holds the write lock for as long
+    // as the restore would. None when the restore would go through. Refused inside Db::tx (a rollback
+    // there would not undo it); other failures (the database busy or failing) are thrown.
+    [[nodiscard]] std::optional<RestoreRefusal> restoreRefusal(const QString& id);
     // Whether the document is in the recycle bin (marked deleted). Saving, cancelling, deriving from
     // or allocating a payment to such a document throws ValidationError until it is restored.
     [[nodiscard]] bool docInBin(const QString& id);

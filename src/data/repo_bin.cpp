@@ -202,6 +202,43 @@ void Repo::restoreFromBin(const QString& table, const QString& id)
     }
 }
 
+std::optional<RestoreRefusal> Repo::restoreRefusal(const QString& id)
+{
+    // Inside another transaction the rollback below would only end this level, and the restore would
+    // stay written.
+    if (db_.depth() > 0)
+        throw DbError(QStringLiteral("a restore cannot be tried inside a transaction"), 21 /* SQLITE_MISUSE */);
+    // The restore's own checks, run as the restore runs them: whatever it refuses for is found here
+    // too. Its transaction nests in this one, which always rolls back.
+    struct TriedOnly {};
+    std::optional<RestoreRefusal> refusal;
+    try {
+        db_.tx([&] {
+            try {
+                restoreDoc(id);
+            } catch (const ValidationError&) {
+                refusal = RestoreRefusal::of(std::current_exception());
+            }
+            throw TriedOnly{};
+        });
+    } catch (const TriedOnly&) {
+    }
+    return refusal;
+}
+
+std::optional<RestoreRefusal> RestoreRefusal::of(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DocConflictError& e) {
+        return RestoreRefusal{e.message(), e.otherDocId()};
+    } catch (const ValidationError& e) {
+        return RestoreRefusal{e.message(), {}};
+    } catch (...) {
+    }
+    return std::nullopt;
+}
+
 void Repo::deleteFromBin(const QString& table, const QString& id)
 {
     const QStringView known = binTable(table);

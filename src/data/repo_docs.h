@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -29,6 +30,20 @@ struct DocNumber {
     QString number{};
     QString prefix{};
     int seq = 0;
+};
+
+// Why a deleted document cannot come back now: the refusal its restore gives, in English as it was
+// raised, and the live document standing in its way (its number, a serial it sold, its challan), empty
+// when the refusal names none.
+struct RestoreRefusal {
+    QString reason{};
+    QString otherDocId{};
+
+    // The refusal a failure carries when the owner can act on it (a ValidationError, with the document
+    // in the way of a DocConflictError); none for any other failure.
+    [[nodiscard]] static std::optional<RestoreRefusal> of(std::exception_ptr error);
+
+    friend bool operator==(const RestoreRefusal&, const RestoreRefusal&) = default;
 };
 
 // A recurring schedule whose due copy the repository refused at its last try. The copy is tried again

@@ -149,6 +149,7 @@ TEST(BinRestore, ARestoreThatWouldMakeSomethingWrongIsRefusedWithNothingWritten)
         const char* message;
         double soap;   // stock after the refusal
         double phones;
+        int otherSeq;  // the number of the invoice in the way
     };
     const Case cases[] = {
         {"its number was typed on a new bill",
@@ -160,7 +161,7 @@ TEST(BinRestore, ARestoreThatWouldMakeSomethingWrongIsRefusedWithNothingWritten)
              s.repo.saveDoc(typed);
              return old;
          },
-         "Invoice INV-1 already uses this number. Renumber it, then restore this one.", -4, 0},
+         "Invoice INV-1 already uses this number. Renumber it, then restore this one.", -4, 0, 1},
         {"its phone was sold again",
          [](DocShop& s) {
              DocLine bought = s.line(s.phoneId, 1, 8000);
@@ -173,7 +174,7 @@ TEST(BinRestore, ARestoreThatWouldMakeSomethingWrongIsRefusedWithNothingWritten)
              s.save(DocType::sale, s.supplierId, {sold});
              return old;
          },
-         "Serial SN123 was sold again on Invoice INV-2. Take it off that bill first.", 0, 0},
+         "Serial SN123 was sold again on Invoice INV-2. Take it off that bill first.", 0, 0, 2},
         {"its challan was converted again",
          [](DocShop& s) {
              const QString challan = s.save(DocType::challan, s.customerId, {s.line(s.soapId, 4, 40)});
@@ -184,7 +185,7 @@ TEST(BinRestore, ARestoreThatWouldMakeSomethingWrongIsRefusedWithNothingWritten)
              s.repo.saveDoc(second);
              return first.id;
          },
-         "Challan DC-1 was converted again, into Invoice INV-2. Cancel or delete that one, then restore this one.", -4, 0},
+         "Challan DC-1 was converted again, into Invoice INV-2. Cancel or delete that one, then restore this one.", -4, 0, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,11 +193,22 @@ TEST(BinRestore, ARestoreThatWouldMakeSomethingWrongIsRefusedWithNothingWritten)
         const QString id = c.arrange(s);
         const QStringList before = snapshot(*s.db);
         s.changes = 0;
+        // Asked beforehand, the bin hears the same refusal, naming the same bill, with nothing written.
+        const std::optional<RestoreRefusal> foreseen = s.repo.restoreRefusal(id);
+        ASSERT_TRUE(foreseen.has_value());
+        EXPECT_EQ(foreseen->reason, QString::fromUtf8(c.message));
+        const std::optional<Doc> other = s.repo.doc(foreseen->otherDocId);
+        ASSERT_TRUE(other.has_value());
+        EXPECT_EQ(other->number, QStringLiteral("INV-%1").arg(c.otherSeq));
+        EXPECT_FALSE(s.repo.docInBin(other->id));
+        EXPECT_EQ(s.changes, 0);
+        EXPECT_EQ(snapshot(*s.db), before);
         try {
             s.repo.restoreFromBin(QStringLiteral("documents"), id);
             ADD_FAILURE() << "the bill came back";
-        } catch (const ValidationError& e) {
+        } catch (const DocConflictError& e) {
             EXPECT_EQ(e.message(), QString::fromUtf8(c.message));
+            EXPECT_EQ(e.otherDocId(), foreseen->otherDocId);
         }
         EXPECT_EQ(s.changes, 0);
         EXPECT_EQ(snapshot(*s.db), before);
@@ -211,6 +223,28 @@ TEST(BinRestore, ARestoreThatWouldMakeSomethingWrongIsRefusedWithNothingWritten)
                                          "WHERE d.deleted_at IS NULL AND d.type = 'sale' AND l.serials = 'SN123'")),
                   s.count(QStringLiteral("SELECT COUNT(*) FROM serials WHERE serial = 'SN123' AND status = 'sold'")));
     }
+}
+
+// A bill nothing stands in the way of is foreseen to come back, and the look ahead leaves it in the
+// bin with nothing written; the restore itself then goes through. Asked inside another write, where a
+// rollback could not undo it, the look ahead is refused.
+TEST_F(BinTest, ARestoreThatWouldGoThroughIsForeseenWithNothingWritten)
+{
+    const QString sale = save(DocType::sale, customerId, {line(soapId, 3, 40)});
+    repo.deleteDoc(sale);
+    const QStringList before = snapshot(*db);
+    changes = 0;
+    EXPECT_EQ(repo.restoreRefusal(sale), std::nullopt);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(snapshot(*db), before);
+    EXPECT_TRUE(repo.docInBin(sale));
+    EXPECT_EQ(stock(soapId), 0);
+    EXPECT_THROW(db->tx([&] { (void)repo.restoreRefusal(sale); }), DbError);
+    EXPECT_EQ(snapshot(*db), before);
+
+    repo.restoreFromBin(QStringLiteral("documents"), sale);
+    EXPECT_FALSE(repo.docInBin(sale));
+    EXPECT_EQ(stock(soapId), -3);
 }
 
 // The refusal is in the language on screen, the other document's kind translated.

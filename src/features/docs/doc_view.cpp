@@ -21,6 +21,7 @@
 #include "ui/controls/kv.h"
 #include "ui/controls/moneytext.h"
 #include "ui/controls/pdfpages.h"
+#include "ui/controls/refusalnote.h"
 #include "ui/controls/segmentedbutton.h"
 #include "ui/controls/statuschip.h"
 #include "ui/dialogs.h"
@@ -522,7 +523,22 @@ QWidget* DocViewScreen::binCard()
     restore->setObjectName(QStringLiteral("doc_restore"));
     connect(restore, &QPushButton::clicked, this, [this] { action(QStringLiteral("restore")); });
     row->addWidget(restore);
-    auto* card = new EditorCard(std::nullopt, content);
+    // A refused restore leaves its reason under the banner for as long as the page is open.
+    auto* holder = new QWidget;
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(content);
+    if (refusal_) {
+        QPointer<DocViewScreen> self(this);
+        auto* note = new RefusalNote(ctx_.state.repo(), *refusal_, [self](const QString& docId) {
+            if (self)
+                ui::guard(self, tx("Something went wrong"), [&] { self->ctx_.router.push(QStringLiteral("/doc/") + docId); });
+        });
+        note->setObjectName(QStringLiteral("doc_restore_refusal"));
+        column->addWidget(note);
+    }
+    auto* card = new EditorCard(std::nullopt, holder);
     card->setObjectName(QStringLiteral("doc_bin_banner"));
     return card;
 }
@@ -1134,9 +1150,35 @@ void DocViewScreen::action(const QString& value)
 void DocViewScreen::restoreDoc()
 {
     const Doc d = *doc_;
-    // A refusal (its number or serial taken since) says what stops the restore, as the recycle bin does.
-    if (ui::guard(this, tx("Could not restore"), [&] { ctx_.state.repo().restoreFromBin(QStringLiteral("documents"), d.id); }))
-        ui::toast(this, typeShort(d.type) + QLatin1Char(' ') + d.number + QLatin1Char(' ') + tx("restored"));
+    try {
+        ctx_.state.repo().restoreFromBin(QStringLiteral("documents"), d.id);
+    } catch (...) {
+        // A refusal (its number or serial taken since) says what stops the restore, as the recycle bin
+        // does; the message goes by, the reason and the document in the way stay under the banner.
+        const std::exception_ptr error = std::current_exception();
+        ui::showMessage(this, tx("Could not restore") + QStringLiteral(": ") + ui::reasonOf(error));
+        if (std::optional<RestoreRefusal> refusal = RestoreRefusal::of(error); refusal && refusal != refusal_) {
+            refusal_ = std::move(refusal);
+            QWidget* focus = QApplication::focusWidget();
+            const bool onRestore = focus && focus->objectName() == u"doc_restore";
+            fillPanel();
+            // The banner is drawn anew (the old one goes once the event loop turns): the keyboard moves
+            // to the new Restore.
+            for (QWidget* restore : panel_->findChildren<QWidget*>(QStringLiteral("doc_restore")))
+                if (onRestore && restore != focus)
+                    restore->setFocus(Qt::OtherFocusReason);
+        }
+        return;
+    }
+    refusal_.reset();
+    ui::toast(this, typeShort(d.type) + QLatin1Char(' ') + d.number + QLatin1Char(' ') + tx("restored"));
+    // The banner and its Restore go: the keyboard goes to the page's first action, not to the page.
+    reload();
+    for (QWidget* first : {static_cast<QWidget*>(editButton_), static_cast<QWidget*>(printButton_)})
+        if (first->isVisibleTo(this) && first->isEnabled()) {
+            first->setFocus(Qt::OtherFocusReason);
+            break;
+        }
 }
 
 void DocViewScreen::whatsApp()

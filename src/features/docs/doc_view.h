@@ -4,6 +4,7 @@
 #include "core/db.h"
 #include "core/doc.h"
 #include "core/party.h"
+#include "data/repo_docs.h"
 #include "features/docs/doc_actions.h"
 #include "ui/appcontext.h"
 
@@ -92,6 +93,8 @@ private:
     bool inBin_ = false;
     std::shared_ptr<const Business> biz_;
     std::optional<Row> recurring_;
+    // Why the last restore was refused; shown under the banner until the page is left.
+    std::optional<RestoreRefusal> refusal_;
     QString copyLabel_;
     bool wide_ = false;
     bool hideProfit_ = false;

@@ -11,13 +11,16 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/emptystate.h"
 #include "ui/controls/flowlayout.h"
+#include "ui/controls/refusalnote.h"
 #include "ui/controls/searchbox.h"
 #include "ui/controls/sectiontitle.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
+#include "ui/router.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -26,6 +29,8 @@
 #include <QLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -41,7 +46,7 @@ QString tx(const char* english)
 
 // A row of a settings card: leading icon, a title and lines under it, trailing controls.
 QWidget* cardRow(QWidget* leading, const QString& title, const QStringList& lines, const QList<QWidget*>& trailing,
-                 bool boldTitle = false)
+                 bool boldTitle = false, QWidget* below = nullptr)
 {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
@@ -59,6 +64,8 @@ QWidget* cardRow(QWidget* leading, const QString& title, const QStringList& line
         sub->setWordWrap(true);
         texts->addWidget(sub);
     }
+    if (below)
+        texts->addWidget(below);
     line->addLayout(texts, 1);
     for (QWidget* w : trailing)
         line->addWidget(w);
@@ -170,59 +177,164 @@ RecycleBinSection::RecycleBinSection(const AppContext& ctx, QString businessId, 
 void RecycleBinSection::reload()
 {
     entries_ = ctx_.state.repo().recycleBin(businessId_);
-    if (content_)
-        content_->deleteLater();
+    foreseeRefusals();
+    draw();
+}
+
+void RecycleBinSection::foreseeRefusals()
+{
+    QHash<QString, RestoreRefusal> found;
+    bool asking = true;
+    for (const Row& entry : entries_) {
+        if (entry.value(u"table").toString() != u"documents")
+            continue;
+        const QString id = entry.value(u"id").toString();
+        if (asking) {
+            try {
+                if (const std::optional<RestoreRefusal> refusal = ctx_.state.repo().restoreRefusal(id))
+                    found.insert(id, *refusal);
+                continue;
+            } catch (...) {
+                // Only a look ahead: with the database busy in another window (or failing), what was
+                // known stands, and a restore says for itself why it cannot go.
+                asking = false;
+            }
+        }
+        if (const auto known = refusals_.constFind(id); known != refusals_.cend())
+            found.insert(id, *known);
+    }
+    refusals_ = found;
+}
+
+std::optional<RecycleBinSection::FocusSpot> RecycleBinSection::focusSpot() const
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!content_ || !focus || !content_->isAncestorOf(focus))
+        return std::nullopt;
+    for (QWidget* w = focus; w && w != content_; w = w->parentWidget()) {
+        const QString control = w->property("binControl").toString();
+        if (!control.isEmpty())
+            return FocusSpot{w->property("binEntry").toString(), w->property("binIndex").toInt(), control};
+    }
+    return std::nullopt;
+}
+
+void RecycleBinSection::putFocus(const FocusSpot& spot)
+{
+    QWidget* target = nullptr;
+    if (entries_.isEmpty()) {
+        target = content_;
+    } else {
+        qsizetype at = -1;
+        for (qsizetype i = 0; i < entries_.size(); ++i)
+            if (entries_[i].value(u"id").toString() == spot.entryId)
+                at = i;
+        const auto control = [this](const QString& kind, qsizetype i) {
+            return content_->findChild<QWidget*>(QStringLiteral("bin_%1_%2").arg(kind).arg(i));
+        };
+        if (at >= 0) {
+            target = control(spot.control, at);
+            if (!target || !target->isEnabled())
+                target = control(QStringLiteral("delete"), at);
+        } else {
+            // The entry left (restored or deleted for good): the one in its place takes the keyboard on
+            // the control that asks before it acts, so that a second Enter changes nothing.
+            target = control(QStringLiteral("delete"), std::min(spot.index, entries_.size() - 1));
+        }
+    }
+    if (!target)
+        return;
+    target->setFocus(Qt::OtherFocusReason);
+    QTimer::singleShot(0, target, [target] {
+        for (QWidget* w = target->parentWidget(); w; w = w->parentWidget())
+            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+                scroll->ensureWidgetVisible(target, 0, 16);
+                return;
+            }
+    });
+}
+
+void RecycleBinSection::draw()
+{
+    const std::optional<FocusSpot> spot = focusSpot();
+    QWidget* old = std::exchange(content_, nullptr);
     if (entries_.isEmpty()) {
         content_ = new EmptyState(Icon::trash, tx("Recycle bin is empty"),
                                   {.message = tx("Anything you delete will show up here for 30 days.")});
         content_->setObjectName(QStringLiteral("bin_empty_state"));
-        body_->addWidget(content_);
-        return;
-    }
-    content_ = new QWidget;
-    auto* column = new QVBoxLayout(content_);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
-    QList<QWidget*> rows;
-    const QDateTime now = QDateTime::currentDateTime();
-    for (qsizetype i = 0; i < entries_.size(); ++i) {
-        const Row entry = entries_[i];
-        const QString deletedAt = entry.value(u"deleted_at").toString();
-        QPushButton* restore = ui::textButton(tx("Restore"));
-        restore->setObjectName(QStringLiteral("bin_restore_%1").arg(i));
-        connect(restore, &QPushButton::clicked, this, [this, entry] { restoreEntry(entry); });
-        QToolButton* forever = ui::iconButton(Icon::trash, tx("Delete forever"));
-        ui::setFixedIcon(forever, Icon::trash, QColor(theme::fixed::red));
-        forever->setObjectName(QStringLiteral("bin_delete_%1").arg(i));
-        connect(forever, &QToolButton::clicked, this, [this, entry] { deleteForever(entry); });
-        QStringList lines{entry.value(u"subtitle").toString(),
-                          tx("Deleted") + u' ' + whenText(deletedAt) + QStringLiteral(" · ") + daysLeftText(deletedAt, now)};
-        // A row that cannot come back says why, instead of offering a restore that would only be refused.
-        const QString blocked = i18n::tr(entry.value(u"blocked").toString());
-        if (!blocked.isEmpty()) {
-            lines << blocked;
-            restore->setEnabled(false);
-            restore->setToolTip(blocked);
+    } else {
+        content_ = new QWidget;
+        auto* column = new QVBoxLayout(content_);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        QList<QWidget*> rows;
+        const QDateTime now = QDateTime::currentDateTime();
+        for (qsizetype i = 0; i < entries_.size(); ++i) {
+            const Row entry = entries_[i];
+            const QString id = entry.value(u"id").toString();
+            const QString deletedAt = entry.value(u"deleted_at").toString();
+            const auto mark = [&](QWidget* control, const char* kind) {
+                control->setObjectName(QStringLiteral("bin_%1_%2").arg(QLatin1StringView(kind)).arg(i));
+                control->setProperty("binEntry", id);
+                control->setProperty("binIndex", i);
+                control->setProperty("binControl", QString::fromLatin1(kind));
+            };
+            QPushButton* restore = ui::textButton(tx("Restore"));
+            mark(restore, "restore");
+            connect(restore, &QPushButton::clicked, this, [this, entry] { restoreEntry(entry); });
+            QToolButton* forever = ui::iconButton(Icon::trash, tx("Delete forever"));
+            ui::setFixedIcon(forever, Icon::trash, QColor(theme::fixed::red));
+            mark(forever, "delete");
+            connect(forever, &QToolButton::clicked, this, [this, entry] { deleteForever(entry); });
+            const QStringList lines{entry.value(u"subtitle").toString(),
+                                    tx("Deleted") + u' ' + whenText(deletedAt) + QStringLiteral(" · ")
+                                        + daysLeftText(deletedAt, now)};
+            // A row that cannot come back says why. One that never can (a payment whose cheque bounced)
+            // offers no restore; a document in the way of another is named and can be opened, and
+            // Restore stays to try again once it is out of the way.
+            RefusalNote* note = nullptr;
+            if (const QString blocked = entry.value(u"blocked").toString(); !blocked.isEmpty()) {
+                note = new RefusalNote(ctx_.state.repo(), RestoreRefusal{blocked, {}}, {});
+                restore->setEnabled(false);
+                restore->setToolTip(note->reason()->text());
+            } else if (const auto refusal = refusals_.constFind(id); refusal != refusals_.cend()) {
+                QPointer<RecycleBinSection> self(this);
+                note = new RefusalNote(ctx_.state.repo(), *refusal, [self](const QString& docId) {
+                    if (self)
+                        ui::guard(self, tx("Something went wrong"),
+                                  [&] { self->ctx_.router.push(QStringLiteral("/doc/") + docId); });
+                });
+            }
+            if (note) {
+                note->reason()->setObjectName(QStringLiteral("bin_blocked_%1").arg(i));
+                if (note->other())
+                    note->other()->setObjectName(QStringLiteral("bin_other_%1").arg(i));
+                if (note->openButton())
+                    mark(note->openButton(), "open");
+            }
+            QWidget* row = cardRow(new ui::IconView(binIcon(entry.value(u"table").toString()), 22, QColor(theme::fixed::grey)),
+                                   entry.value(u"title").toString(), lines, {restore, forever}, true, note);
+            row->setObjectName(QStringLiteral("bin_row_%1").arg(i));
+            rows.append(row);
         }
-        QWidget* row = cardRow(new ui::IconView(binIcon(entry.value(u"table").toString()), 22, QColor(theme::fixed::grey)),
-                               entry.value(u"title").toString(), lines, {restore, forever}, true);
-        row->setObjectName(QStringLiteral("bin_row_%1").arg(i));
-        if (!blocked.isEmpty()) {
-            const QList<QLabel*> labels = row->findChildren<QLabel*>();
-            QLabel* why = labels.last();
-            why->setObjectName(QStringLiteral("bin_blocked_%1").arg(i));
-            why->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::fixed::red).name()));
-        }
-        rows.append(row);
+        column->addWidget(new SettingsCard(divided(rows)));
+        QPushButton* empty = ui::outlinedButton(tx("Empty bin"), Icon::trash);
+        ui::setFixedIcon(empty, Icon::trash, QColor(theme::fixed::red));
+        empty->setStyleSheet(QStringLiteral("color: %1; border-color: %1;").arg(QColor(theme::fixed::red).name()));
+        empty->setObjectName(QStringLiteral("bin_empty_button"));
+        connect(empty, &QPushButton::clicked, this, &RecycleBinSection::emptyBin);
+        column->addWidget(empty, 0, Qt::AlignLeft);
     }
-    column->addWidget(new SettingsCard(divided(rows)));
-    QPushButton* empty = ui::outlinedButton(tx("Empty bin"), Icon::trash);
-    ui::setFixedIcon(empty, Icon::trash, QColor(theme::fixed::red));
-    empty->setStyleSheet(QStringLiteral("color: %1; border-color: %1;").arg(QColor(theme::fixed::red).name()));
-    empty->setObjectName(QStringLiteral("bin_empty_button"));
-    connect(empty, &QPushButton::clicked, this, &RecycleBinSection::emptyBin);
-    column->addWidget(empty, 0, Qt::AlignLeft);
     body_->addWidget(content_);
+    content_->show();
+    // The keyboard moves to the new rows before the old ones go, so that it never falls to whatever
+    // comes first on the page (another entry's Restore).
+    if (spot)
+        putFocus(*spot);
+    if (old) {
+        old->hide();
+        old->deleteLater();
+    }
 }
 
 void RecycleBinSection::restoreEntry(const Row& entry)
@@ -231,7 +343,15 @@ void RecycleBinSection::restoreEntry(const Row& entry)
         ctx_.state.repo().restoreFromBin(entry.value(u"table").toString(), entry.value(u"id").toString());
         ui::toast(this, entry.value(u"title").toString() + u' ' + tx("restored"));
     } catch (...) {
-        ui::toast(this, tx("Could not restore") + QStringLiteral(": ") + i18n::tr(ui::reasonOf(std::current_exception())), true);
+        const std::exception_ptr error = std::current_exception();
+        ui::toast(this, tx("Could not restore") + QStringLiteral(": ") + i18n::tr(ui::reasonOf(error)), true);
+        // The message goes by; what stands in the way stays on the row.
+        const QString id = entry.value(u"id").toString();
+        const std::optional<RestoreRefusal> refusal = RestoreRefusal::of(error);
+        if (refusal && entry.value(u"table").toString() == u"documents" && refusals_.value(id) != *refusal) {
+            refusals_.insert(id, *refusal);
+            draw();
+        }
     }
 }
 

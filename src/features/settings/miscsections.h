@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/db.h"
+#include "data/repo_docs.h"
 #include "features/settings/ownerpingate.h"
 #include "ui/appcontext.h"
 
+#include <QHash>
 #include <QWidget>
 
 #include <optional>
@@ -17,7 +19,9 @@ namespace settings {
 
 // The recycle bin of the current business: every deleted bill, party, item, payment and expense, with
 // restore, delete forever (after the owner PIN) and emptying the whole bin (after the owner PIN).
-// Read again after every database change.
+// Read again after every database change. An entry that would not come back says why beforehand; a
+// document in the way is named, with a way to open it. The keyboard never lands on a control that acts
+// at once: when its entry leaves, it goes to the delete control of the entry in its place.
 class RecycleBinSection : public QWidget {
     Q_OBJECT
 public:
@@ -29,12 +33,25 @@ public:
     [[nodiscard]] const Rows& entries() const { return entries_; }
 
 private:
+    // Where the keyboard was among the rows: the entry, its place and which of its controls.
+    struct FocusSpot {
+        QString entryId;
+        qsizetype index = 0;
+        QString control;
+    };
+
     void reload();
+    void foreseeRefusals();
+    void draw();
+    [[nodiscard]] std::optional<FocusSpot> focusSpot() const;
+    void putFocus(const FocusSpot& spot);
 
     AppContext ctx_;
     QString businessId_;
     OwnerPinGate gate_;
     Rows entries_;
+    // Why a deleted document would not come back now, by its id: foreseen, or met by a restore.
+    QHash<QString, RestoreRefusal> refusals_;
     QVBoxLayout* body_;
     QWidget* content_ = nullptr;
 };

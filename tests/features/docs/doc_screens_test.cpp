@@ -13,6 +13,7 @@
 #include "ui/dialogs.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -295,29 +296,84 @@ TEST(DocViewScreen, ADocumentInTheRecycleBinOffersOnlyRestore)
     EXPECT_EQ(shop.app.repo->item(shop.item)->stock, 48);
 }
 
-// A bill whose number a new bill took while it sat in the bin stays there, and the page says why.
+// A bill whose number a new bill took while it sat in the bin stays there, and the page says why: the
+// short message, and under the banner the reason, the other bill by party and date, and a way to open
+// it. The keyboard stays on Restore.
 TEST(DocViewScreen, ARefusedRestoreSaysWhy)
 {
     DocShop shop;
-    const QString old = shop.save(DocType::sale, 2, 100, shop.customer);
+    const QString old = shop.save(DocType::sale, 2, 100, shop.customer, {}, QDate(2025, 3, 3));
     const QString number = shop.app.repo->doc(old)->number;
     shop.app.repo->deleteDoc(old);
-    Doc typed = shop.app.repo->newDoc(shop.biz, DocType::sale);
+    Doc typed = shop.app.repo->newDoc(shop.biz, DocType::sale, QDateTime(QDate(2025, 3, 10), QTime(11, 0)));
     typed.number = number;
+    typed.partyId = shop.supplier;
+    typed.partyName = QStringLiteral("Bharat Supplies");
     typed.lines = {DocLine{.itemId = shop.item, .name = QStringLiteral("Rice"), .qty = 1, .rate = 100}};
-    shop.app.repo->saveDoc(typed);
+    const QString typedId = shop.app.repo->saveDoc(typed);
 
-    shop.app.open(900, QStringLiteral("/doc/") + old);
+    shop.app.open(500, QStringLiteral("/doc/") + old);
     DocViewScreen* view = shop.view();
     ASSERT_NE(view, nullptr);
-    view->findChild<QPushButton*>(QStringLiteral("doc_restore"))->click();
-    AppFixture::settle();
-    EXPECT_EQ(shop.app.messages, QStringList{QStringLiteral("Could not restore: Invoice %1 already uses this number. "
-                                                           "Renumber it, then restore this one.")
-                                                 .arg(number)});
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("doc_restore_refusal")), nullptr);
+    view->findChild<QPushButton*>(QStringLiteral("doc_restore"))->setFocus();
+    press(shop.app, Qt::Key_Return);
+    const QString reason =
+        QStringLiteral("Invoice %1 already uses this number. Renumber it, then restore this one.").arg(number);
+    EXPECT_EQ(shop.app.messages, QStringList{QStringLiteral("Could not restore: ") + reason});
     EXPECT_TRUE(view->inBin());
     EXPECT_TRUE(shop.app.repo->docInBin(old));
     EXPECT_EQ(shop.app.repo->item(shop.item)->stock, 49);
+
+    auto* note = view->findChild<QWidget*>(QStringLiteral("doc_restore_refusal"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_TRUE(view->findChild<QWidget*>(QStringLiteral("doc_bin_banner"))->isAncestorOf(note));
+    EXPECT_EQ(note->findChild<QLabel*>(QStringLiteral("refusal_reason"))->text(), reason);
+    EXPECT_EQ(note->findChild<QLabel*>(QStringLiteral("refusal_other"))->text(),
+              QStringLiteral("Invoice %1 · Bharat Supplies · 10 Mar 2025").arg(number));
+    auto* openOther = note->findChild<QPushButton*>(QStringLiteral("refusal_open"));
+    EXPECT_EQ(openOther->text(), QStringLiteral("Open Invoice %1").arg(number));
+    EXPECT_EQ(QApplication::focusWidget(), view->findChild<QWidget*>(QStringLiteral("doc_restore")));
+
+    // Refused again, it says so again and the page keeps one note.
+    press(shop.app, Qt::Key_Return);
+    EXPECT_EQ(shop.app.messages.size(), 2);
+    EXPECT_EQ(view->findChildren<QWidget*>(QStringLiteral("doc_restore_refusal")).size(), 1);
+
+    // The bill in the way is the next Tab stop, and Enter opens it.
+    press(shop.app, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), openOther);
+    press(shop.app, Qt::Key_Return);
+    EXPECT_EQ(shop.app.router->location(), QStringLiteral("/doc/") + typedId);
+}
+
+// Restore by Enter brings the bill back and the banner goes: the keyboard goes to the page's first
+// action, in view, not to the page itself.
+TEST(DocViewScreen, AfterARestoreTheKeyboardIsOnThePagesFirstAction)
+{
+    for (const int width : {500, 1200}) {
+        SCOPED_TRACE(width);
+        DocShop shop;
+        const QString sale = shop.save(DocType::sale, 2, 100, shop.customer);
+        shop.app.repo->deleteDoc(sale);
+        shop.app.open(width, QStringLiteral("/doc/") + sale);
+        DocViewScreen* view = shop.view();
+        ASSERT_NE(view, nullptr);
+        view->findChild<QPushButton*>(QStringLiteral("doc_restore"))->setFocus();
+        press(shop.app, Qt::Key_Return);
+        ASSERT_FALSE(view->inBin());
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus, view->findChild<QWidget*>(QStringLiteral("doc_edit")));
+        EXPECT_TRUE(focus->isVisible());
+        // The next Tab moves on among the page's controls.
+        press(shop.app, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        ASSERT_NE(next, nullptr);
+        EXPECT_NE(next, view);
+        EXPECT_TRUE(view->isAncestorOf(next));
+    }
 }
 
 TEST(DocViewScreen, PreviewRendersOncePerChangeOfTheDocument)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/db.h"
+#include "data/repo.h"
 
 #include <QString>
 
@@ -25,4 +26,26 @@ inline QString binnedChequePayment(Db& db, const QString& businessId, const QStr
                                                                  {QStringLiteral("payment_id"), payment}});
     db.update(QStringLiteral("payments"), payment, {{QStringLiteral("cheque_id"), cheque}});
     return payment;
+}
+
+// Two invoices numbered INV-22: one of Asha Stores of 3 Mar 2025, in the bin, and one of Ramesh Kirana
+// of 10 Mar 2025 that took its number while it sat there.
+struct TakenNumber {
+    QString binned;
+    QString taker;
+};
+
+inline TakenNumber binnedBillWhoseNumberWasTaken(Repo& repo, const QString& businessId)
+{
+    const auto bill = [&](const char* party, const QDate& day) {
+        Doc doc(businessId, DocType::sale);
+        doc.number = QStringLiteral("INV-22");
+        doc.date = day.startOfDay();
+        doc.partyName = QString::fromLatin1(party);
+        doc.lines = {DocLine{.name = QStringLiteral("Rice"), .qty = 1, .rate = 300}};
+        return repo.saveDoc(doc);
+    };
+    const QString binned = bill("Asha Stores", QDate(2025, 3, 3));
+    repo.deleteDoc(binned);
+    return {binned, bill("Ramesh Kirana", QDate(2025, 3, 10))};
 }

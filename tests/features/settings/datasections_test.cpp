@@ -187,6 +187,128 @@ TEST_F(DataSectionsTest, ABillWhoseNumberWasTakenSaysWhyItCannotBeRestored)
     i18n::setCurrentLang(QStringLiteral("en"));
 }
 
+// Once an entry leaves the bin by the keyboard (deleted for good, or restored), the keyboard is on the
+// entry that took its place, on its "Delete forever", which asks first; with nothing left, on the empty
+// list. One more Enter changes nothing.
+TEST_F(DataSectionsTest, AfterAnEntryLeavesTheKeyboardIsOnTheOneInItsPlaceAndEnterChangesNothing)
+{
+    struct Case {
+        const char* name;
+        int entries;
+        const char* control; // pressed on entry `at`
+        int at;
+        int focusAt; // the entry whose "Delete forever" has the keyboard after; -1: the empty list
+    };
+    const Case cases[] = {
+        {"delete forever, a middle entry", 3, "delete", 1, 1},
+        {"delete forever, the last entry", 3, "delete", 2, 1},
+        {"delete forever, the only entry", 1, "delete", 0, -1},
+        {"restore, the first entry", 3, "restore", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.db->exec(QStringLiteral("DELETE FROM items"));
+        QStringList ids; // newest deletion first, as the bin lists them
+        for (int i = 0; i < c.entries; ++i) {
+            const QString id = app.repo->saveItem(Item{.businessId = bizId, .name = QStringLiteral("Item %1").arg(i)});
+            app.repo->deleteItem(id);
+            app.db->exec(QStringLiteral("UPDATE items SET deleted_at = ? WHERE id = ?"),
+                         {QStringLiteral("2025-03-%1T10:00:00.000").arg(20 - i), id});
+            ids << id;
+        }
+        open(QStringLiteral("bin"), 500);
+        auto* pressed = app.find(QStringLiteral("bin_%1_%2").arg(QString::fromLatin1(c.control)).arg(c.at));
+        ASSERT_NE(pressed, nullptr);
+        pressed->setFocus();
+        press(app, Qt::Key_Return);
+        if (QLatin1StringView(c.control) == u"delete") {
+            ASSERT_NE(top(), nullptr);
+            top()->findChild<QWidget*>(QStringLiteral("dialog_ok"))->setFocus();
+            press(app, Qt::Key_Return);
+        }
+        ASSERT_EQ(top(), nullptr);
+        ASSERT_EQ(deletedRows(), c.entries - 1);
+        ids.removeAt(c.at);
+
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        if (c.focusAt < 0) {
+            EXPECT_EQ(focus, app.find(QStringLiteral("bin_empty_state")));
+        } else {
+            EXPECT_EQ(focus->objectName(), QStringLiteral("bin_delete_%1").arg(c.focusAt));
+            EXPECT_EQ(focus->property("binEntry").toString(), ids[c.focusAt]);
+        }
+        EXPECT_TRUE(focus->isVisible());
+
+        // One more Enter: at most a question, which opens on its safe answer; a second Enter takes that.
+        press(app, Qt::Key_Return);
+        if (top())
+            press(app, Qt::Key_Return);
+        EXPECT_EQ(top(), nullptr);
+        EXPECT_EQ(deletedRows(), c.entries - 1);
+        EXPECT_EQ(app.repo->items(bizId).size(), QLatin1StringView(c.control) == u"restore" ? 1 : 0);
+    }
+}
+
+// A bill whose number a new bill took says so before Restore is pressed, names that bill beyond the
+// number they share (its party and date) and offers to open it, in the language shown. Pressed anyway,
+// Restore is refused with the short message, and the reason stays on the row after the message is gone.
+TEST_F(DataSectionsTest, ABillInTheWayIsNamedBeforeRestoreAndStaysNamedAfterARefusal)
+{
+    const TakenNumber bills = binnedBillWhoseNumberWasTaken(*app.repo, bizId);
+    struct Language {
+        const char* code;
+        const char* reason;
+        const char* other;
+        const char* open;
+    };
+    const Language languages[] = {
+        {"en", "Invoice INV-22 already uses this number. Renumber it, then restore this one.",
+         "Invoice INV-22 · Ramesh Kirana · 10 Mar 2025", "Open Invoice INV-22"},
+        {"hi", "इनवॉइस INV-22 में यह नंबर पहले से है। पहले उसका नंबर बदलें, फिर इसे रीस्टोर करें।",
+         "इनवॉइस INV-22 · Ramesh Kirana · 10 Mar 2025", "इनवॉइस INV-22 खोलें"},
+    };
+    const auto shows = [&](const Language& l) {
+        auto* reason = app.find<QLabel>(QStringLiteral("bin_blocked_0"));
+        auto* other = app.find<QLabel>(QStringLiteral("bin_other_0"));
+        auto* openButton = app.find<QAbstractButton>(QStringLiteral("bin_open_0"));
+        ASSERT_NE(reason, nullptr);
+        ASSERT_NE(other, nullptr);
+        ASSERT_NE(openButton, nullptr);
+        EXPECT_EQ(reason->text(), QString::fromUtf8(l.reason));
+        EXPECT_EQ(other->text(), QString::fromUtf8(l.other));
+        EXPECT_EQ(openButton->text(), QString::fromUtf8(l.open));
+        EXPECT_TRUE(reason->isVisible() && other->isVisible() && openButton->isVisible());
+    };
+    for (const Language& l : languages) {
+        SCOPED_TRACE(l.code);
+        i18n::setCurrentLang(QString::fromLatin1(l.code));
+        open(QStringLiteral("bin"), 500);
+        shows(l);
+        auto* restore = app.find<QAbstractButton>(QStringLiteral("bin_restore_0"));
+        ASSERT_NE(restore, nullptr);
+        ASSERT_TRUE(restore->isEnabled());
+        restore->setFocus();
+        press(app, Qt::Key_Return);
+        EXPECT_EQ(toast(), i18n::tr(QStringLiteral("Could not restore")) + QStringLiteral(": ") + QString::fromUtf8(l.reason));
+        EXPECT_TRUE(app.repo->docInBin(bills.binned));
+        shows(l);
+        EXPECT_EQ(QApplication::focusWidget(), app.find(QStringLiteral("bin_restore_0")));
+    }
+    // The message goes after 4 seconds; the reason and the bill in the way stay.
+    QTest::qWait(6000);
+    AppFixture::settle();
+    EXPECT_EQ(toast(), QString());
+    shows(languages[1]);
+    i18n::setCurrentLang(QStringLiteral("en"));
+
+    // The bill in the way is a Tab stop that Enter opens.
+    press(app, Qt::Key_Backtab);
+    ASSERT_EQ(QApplication::focusWidget(), app.find(QStringLiteral("bin_open_0")));
+    press(app, Qt::Key_Return);
+    EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + bills.taker);
+}
+
 // A payment whose cheque bounced stays in the bin: its row says why, in the language shown, and
 // offers no restore.
 TEST_F(DataSectionsTest, ABouncedChequesPaymentSaysWhyItCannotBeRestored)

@@ -150,4 +150,30 @@ TEST(SettingsScreenshots, RecycleBinWithARefusedPaymentAtThreeWidthsInBothThemes
     }
 }
 
+// A bill whose number a new bill took: the bin names that bill before Restore, and the bill's own page
+// after a refused Restore, each with a way to open it.
+TEST(SettingsScreenshots, ABillInTheWayInTheBinAndOnItsPageInBothThemesAndLanguages)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int mode : {1, 2}) {
+            const QString tag = QStringLiteral("%1-%2").arg(mode == 1 ? "light" : "dark", lang);
+            AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            const QString biz = app.addBusiness(QStringLiteral("Sharma General Store"), QStringLiteral("27AAPFU0939F1ZV"));
+            const TakenNumber bills = binnedBillWhoseNumberWasTaken(*app.repo, biz);
+            app.repo->deleteItem(app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Basmati Rice 5kg")}));
+            for (int width : {500, 1200}) {
+                SCOPED_TRACE(width);
+                app.open(width, (width < 900 ? QStringLiteral("/settings/") : QStringLiteral("/settings?s=")) + QStringLiteral("bin"),
+                         900);
+                shoot(app.window.get(), QStringLiteral("section-bin-in-the-way-%1-%2").arg(width).arg(tag));
+                app.open(width, QStringLiteral("/doc/") + bills.binned, 900);
+                auto* restore = app.find<QAbstractButton>(QStringLiteral("doc_restore"));
+                ASSERT_NE(restore, nullptr);
+                restore->click();
+                shoot(app.window.get(), QStringLiteral("doc-restore-refused-%1-%2").arg(width).arg(tag));
+            }
+        }
+    }
+}
+
 } // namespace

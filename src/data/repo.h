@@ -491,8 +491,12 @@ public:
     // deleted first; each row has table, id, title, subtitle and deleted_at.
     [[nodiscard]] Rows recycleBin(const QString& businessId);
     // Brings one deleted row back: documents and payments are posted again, expenses saved again.
-    // Throws ValidationError for a table whose rows the bin does not hold.
+    // Throws ValidationError for a table whose rows the bin does not hold, and, writing nothing, for a
+    // payment or expense whose money would go onto a deleted account (its entry says so as "blocked").
     void restoreFromBin(const QString& table, const QString& id);
+    // How many of the business's binned payments and expenses would put money into the account when
+    // restored: while there are any, the account must stay.
+    [[nodiscard]] int binnedEntriesOn(const QString& businessId, const QString& accountId);
     // Removes one deleted row for good (a document with its lines), in one transaction; nothing when
     // the row is no longer marked deleted. Throws ValidationError for a table the bin does not hold.
     void deleteFromBin(const QString& table, const QString& id);

@@ -3,6 +3,9 @@
 
 #include "core/calc.h"
 #include "core/errors.h"
+#include "core/i18n_messages.h"
+
+#include <QHash>
 
 #include <algorithm>
 
@@ -122,7 +125,54 @@ void restoreCheque(Repo& repo, const Row& cheque)
               false);
 }
 
+// The binned payments and expenses that put money into an account when restored, one row per entry
+// ("tbl", "id") with that account ("account_id", "account_name"), narrowed by `where` over them
+// (m the entry, a the account). The account is the one the restore writes to: a payment's own, unless it waits
+// for its cheque; the account its cheque cleared into, when the cheque comes back cleared (as
+// restoreCheque brings it back); an expense's own, unless it was on credit. An entry without an
+// account gets a live one at its restore and is not listed.
+Rows moneyOnRestore(Db& db, const QString& businessId, const QString& where, QVariantList args)
+{
+    static const QString landings = QStringLiteral(
+        "SELECT 'payments' AS tbl, p.id, p.account_id FROM payments p WHERE p.business_id = ? "
+        "AND p.deleted_at IS NOT NULL AND NOT (p.mode = 'cheque' AND p.cheque_id IS NOT NULL) "
+        "UNION ALL SELECT 'payments', p.id, COALESCE((SELECT t.account_id FROM account_txns t WHERE t.ref_id = c.id "
+        "AND t.kind = 'cheque_clear' AND t.deleted_at IS NOT NULL ORDER BY t.deleted_at DESC, t.rowid DESC LIMIT 1), "
+        "c.account_id) FROM payments p JOIN cheques c ON c.id = p.cheque_id WHERE p.business_id = ? "
+        "AND p.deleted_at IS NOT NULL AND c.deleted_at IS NOT NULL AND (SELECT l.action FROM audit_log l "
+        "WHERE l.entity = 'cheque' AND l.entity_id = c.id ORDER BY l.created_at DESC, l.rowid DESC LIMIT 1) = 'cleared' "
+        "UNION ALL SELECT 'expenses', e.id, e.account_id FROM expenses e WHERE e.business_id = ? "
+        "AND e.deleted_at IS NOT NULL AND e.mode != 'credit'");
+    args.prepend(businessId);
+    args.prepend(businessId);
+    args.prepend(businessId);
+    return db.query(QStringLiteral("SELECT m.tbl, m.id, m.account_id, a.name AS account_name FROM (") +
+                        landings + QStringLiteral(") m JOIN accounts a ON a.id = m.account_id WHERE ") + where,
+                    args);
+}
+
+// Why an entry cannot come back onto its account, which was deleted: no balance counts a deleted
+// account's entries, so its money would drop out of the books.
+QString deletedAccountRefusal(const QString& account)
+{
+    return QStringLiteral("Account %1 was deleted, so no balance would count this entry. Record it again on another account.")
+        .arg(account);
+}
+
+// Refuses, before anything is written back, an entry whose money would go onto a deleted account.
+void refuseDeletedAccount(Db& db, const QString& businessId, const QString& id)
+{
+    const Rows onDeleted = moneyOnRestore(db, businessId, QStringLiteral("m.id = ? AND a.deleted_at IS NOT NULL"), {id});
+    if (!onDeleted.isEmpty())
+        throw ValidationError(deletedAccountRefusal(text(onDeleted.front(), u"account_name")));
+}
+
 } // namespace
+
+int Repo::binnedEntriesOn(const QString& businessId, const QString& accountId)
+{
+    return int(moneyOnRestore(db_, businessId, QStringLiteral("m.account_id = ?"), {accountId}).size());
+}
 
 Rows Repo::recycleBin(const QString& businessId)
 {
@@ -131,6 +181,10 @@ Rows Repo::recycleBin(const QString& businessId)
                              u" WHERE business_id = ? AND deleted_at IS NOT NULL",
                          {businessId});
     };
+    // The reason is put in the language on screen here: it carries the account's name.
+    QHash<QString, QString> onDeletedAccount;
+    for (const Row& row : moneyOnRestore(db_, businessId, QStringLiteral("a.deleted_at IS NOT NULL"), {}))
+        onDeletedAccount.insert(text(row, u"id"), i18n::trMessage(deletedAccountRefusal(text(row, u"account_name"))));
     Rows out;
     for (const Row& row : deleted("id, type, number, party_name, total, deleted_at", u"documents")) {
         const QString party = text(row, u"party_name");
@@ -149,14 +203,19 @@ Rows Repo::recycleBin(const QString& businessId)
                                     {businessId})) {
         Row entry = binEntry(QStringLiteral("payments"), row, u"Payment " + text(row, u"number"),
                              text(row, u"party_name") + u" · " + amount(row, u"amount"));
-        const QString why = chequeRefusal(text(row, u"cheque_status"), row.value(u"cheque_deleted").toBool());
+        QString why = chequeRefusal(text(row, u"cheque_status"), row.value(u"cheque_deleted").toBool());
+        if (why.isEmpty())
+            why = onDeletedAccount.value(text(row, u"id"));
         if (!why.isEmpty())
             entry.set(QStringLiteral("blocked"), why);
         out.append(entry);
     }
     for (const Row& row : deleted("id, number, amount, category, deleted_at", u"expenses")) {
-        out.append(binEntry(QStringLiteral("expenses"), row, u"Expense " + text(row, u"number"),
-                            text(row, u"category") + u" · " + amount(row, u"amount")));
+        Row entry = binEntry(QStringLiteral("expenses"), row, u"Expense " + text(row, u"number"),
+                             text(row, u"category") + u" · " + amount(row, u"amount"));
+        if (const QString why = onDeletedAccount.value(text(row, u"id")); !why.isEmpty())
+            entry.set(QStringLiteral("blocked"), why);
+        out.append(entry);
     }
     std::stable_sort(out.begin(), out.end(), [](const Row& a, const Row& b) {
         return text(a, u"deleted_at") > text(b, u"deleted_at");
@@ -170,11 +229,13 @@ void Repo::restoreFromBin(const QString& table, const QString& id)
     if (table == u"documents") {
         restoreDoc(id);
     } else if (table == u"payments") {
-        std::optional<Payment> payment = this->payment(id);
-        if (!payment)
-            throw ValidationError(QStringLiteral("No payment with id %1").arg(id));
         db_.tx([&] {
-            // The cheque comes first: a refusal leaves the payment in the bin untouched.
+            // Read inside the write: another window may have deleted the account meanwhile.
+            std::optional<Payment> payment = this->payment(id);
+            if (!payment)
+                throw ValidationError(QStringLiteral("No payment with id %1").arg(id));
+            // The checks come first: a refusal leaves the payment in the bin untouched.
+            refuseDeletedAccount(db_, payment->businessId, id);
             if (payment->chequeId) {
                 if (const std::optional<Row> cheque =
                         db_.one(QStringLiteral("SELECT * FROM cheques WHERE id = ?"), {*payment->chequeId})) {
@@ -189,11 +250,12 @@ void Repo::restoreFromBin(const QString& table, const QString& id)
             recordPayment(*payment);
         });
     } else if (table == u"expenses") {
-        const auto row = db_.one(QStringLiteral("SELECT * FROM expenses WHERE id = ?"), {id});
-        if (!row)
-            throw ValidationError(QStringLiteral("No expense with id %1").arg(id));
-        Expense expense = Expense::fromRow(*row);
         db_.tx([&] {
+            const auto row = db_.one(QStringLiteral("SELECT * FROM expenses WHERE id = ?"), {id});
+            if (!row)
+                throw ValidationError(QStringLiteral("No expense with id %1").arg(id));
+            Expense expense = Expense::fromRow(*row);
+            refuseDeletedAccount(db_, expense.businessId, id);
             db_.update(QStringLiteral("expenses"), id, Row{{QStringLiteral("deleted_at"), QVariant()}}, false);
             saveExpense(expense);
         });

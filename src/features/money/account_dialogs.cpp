@@ -211,8 +211,8 @@ void AccountForm::remove()
     if (!account_)
         return;
     const QString bid = MoneyRef::bidR(state_);
-    if (MoneyQueries(state_.repo(), bid).accountTxnCount(account_->id) > 0) {
-        ui::toast(this, tx("This account has transactions and cannot be deleted."), true);
+    if (const QString why = AccountQueries(state_.repo(), bid).deleteRefusal(account_->id); !why.isEmpty()) {
+        ui::toast(this, why, true);
         return;
     }
     QPointer<AccountForm> self(this);

@@ -235,13 +235,24 @@ void AccountQueries::transfer(const QString& fromId, const QString& toId, const 
     });
 }
 
+QString AccountQueries::deleteRefusal(const QString& accountId)
+{
+    if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM account_txns WHERE account_id = ? AND deleted_at IS NULL"),
+                   {accountId}).toInt() > 0)
+        return i18n::tr(QStringLiteral("This account has transactions and cannot be deleted."));
+    // Restored onto a deleted account, their money would drop out of every balance.
+    if (repo_.binnedEntriesOn(biz_, accountId) > 0)
+        return i18n::tr(QStringLiteral("This account has entries in the recycle bin and cannot be deleted. "
+                                       "Restore them or delete them forever first."));
+    return {};
+}
+
 void AccountQueries::deleteAccount(const QString& accountId)
 {
     db_.tx([&] {
         const Account a = own(accountId);
-        if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM account_txns WHERE account_id = ? AND deleted_at IS NULL"),
-                       {accountId}).toInt() > 0)
-            throw ValidationError(i18n::tr(QStringLiteral("This account has transactions and cannot be deleted.")));
+        if (const QString why = deleteRefusal(accountId); !why.isEmpty())
+            throw ValidationError(why);
         db_.softDelete(QStringLiteral("accounts"), accountId);
         repo_.audit(biz_, QStringLiteral("account"), accountId, QStringLiteral("delete"), a.name);
     });

@@ -91,4 +91,32 @@ TEST(AccountPictures, TabPageFormAndDialogsAtThreeWidths)
     }
 }
 
+// The account form refusing to delete an account whose bank receipt sits in the recycle bin: the
+// error toast says why and what to do.
+TEST(AccountScreenshots, DeleteRefusedForMoneyInTheBinAtTwoWidthsInBothThemesAndLanguages)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int mode : {1, 2}) {
+            const QString tag = QStringLiteral("%1-%2").arg(mode == 1 ? "light" : "dark", lang);
+            AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            const QString biz = app.addBusiness(QStringLiteral("Sharma General Store"));
+            const QString bank = app.repo->saveAccount(Account{.businessId = biz, .name = QStringLiteral("ICICI Current"),
+                                                               .kind = QStringLiteral("bank"), .bankName = QStringLiteral("ICICI")});
+            Payment receipt{.businessId = biz, .direction = QStringLiteral("in"), .partyName = QStringLiteral("Asha Stores"),
+                            .amount = 1000, .mode = QStringLiteral("bank"), .accountId = bank};
+            app.repo->recordPayment(receipt);
+            app.repo->deletePayment(receipt.id);
+            for (int width : {500, 1200}) {
+                SCOPED_TRACE(width);
+                app.open(width, QStringLiteral("/money/account/") + bank, 860);
+                money::showAccountForm(app.page(), *app.state, *money::AccountQueries(*app.repo, biz).account(bank));
+                AppFixture::settle();
+                app.find<QAbstractButton>(QStringLiteral("account_form_delete"))->click();
+                shoot(app.window.get(), QStringLiteral("account-delete-refused-%1-%2").arg(width).arg(tag));
+                closeOverlays(app);
+            }
+        }
+    }
+}
+
 } // namespace

@@ -4,9 +4,13 @@
 
 #include "core/calc.h"
 #include "core/errors.h"
+#include "core/i18n.h"
+#include "core/i18n_messages.h"
 #include "features/money/account_queries.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -117,6 +121,172 @@ TEST(AccountForm, DeleteIsRefusedWhileTheAccountHasALiveTransaction)
     EXPECT_EQ(s.lastAudit(QStringLiteral("summary")), QStringLiteral("HDFC"));
     for (const Account& a : s.repo.accounts(s.bizId))
         EXPECT_NE(a.id, s.bank);
+}
+
+// Money that sits in the recycle bin on one account, ICICI, beside the shop's HDFC: a ₹1,000 bank
+// receipt, a ₹1,000 cheque that was cleared into ICICI (the payment itself names HDFC, the first bank
+// account), and a ₹1,000 bank expense. Each leaves ICICI with no live entry.
+struct BinnedMoney {
+    const char* name;
+    std::function<std::pair<QString, QString>(AccountShop&, const QString&)> binned; // table and id in the bin
+    double restored; // what the entry puts into ICICI when it comes back
+};
+
+const BinnedMoney binnedMoney[] = {
+    {"a bank receipt",
+     [](AccountShop& s, const QString& icici) {
+         Payment p = s.payment(1000, QStringLiteral("bank"));
+         p.accountId = icici;
+         s.q.savePayment(p, std::nullopt);
+         s.q.deletePayment(p);
+         return std::pair{QStringLiteral("payments"), p.id};
+     },
+     1000},
+    {"a cleared cheque",
+     [](AccountShop& s, const QString& icici) {
+         Payment p = s.payment(1000, QStringLiteral("cheque"));
+         s.q.savePayment(p, std::nullopt, money::ChequeInfo{.number = QStringLiteral("004512")});
+         s.q.setChequeStatus(*s.q.cheque(p.chequeId), QStringLiteral("cleared"), icici, QDate(2025, 3, 5));
+         s.q.deletePayment(p);
+         return std::pair{QStringLiteral("payments"), p.id};
+     },
+     1000},
+    {"a bank expense",
+     [](AccountShop& s, const QString& icici) {
+         Expense e{.businessId = s.bizId, .date = QDate(2025, 3, 1).startOfDay(), .category = QStringLiteral("Rent"),
+                   .amount = 1000, .mode = QStringLiteral("bank"), .accountId = icici};
+         s.repo.saveExpense(e);
+         s.repo.deleteExpense(e.id);
+         return std::pair{QStringLiteral("expenses"), e.id};
+     },
+     -1000},
+};
+
+// The books hold together: every live entry sits on a live account, and the balances of the live
+// accounts add up to their openings and those entries.
+void expectEveryRupeeCounted(AccountShop& s)
+{
+    EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM account_txns t JOIN accounts a ON a.id = t.account_id "
+                                     "WHERE t.deleted_at IS NULL AND a.deleted_at IS NOT NULL")),
+              0);
+    double balances = 0;
+    for (const Account& a : s.repo.accounts(s.bizId))
+        balances += a.balance;
+    EXPECT_DOUBLE_EQ(balances, s.db->scalar(QStringLiteral("SELECT (SELECT TOTAL(opening_balance) FROM accounts WHERE "
+                                                           "deleted_at IS NULL) + TOTAL(t.amount) FROM account_txns t "
+                                                           "JOIN accounts a ON a.id = t.account_id WHERE "
+                                                           "t.deleted_at IS NULL AND a.deleted_at IS NULL"))
+                                   .toDouble());
+}
+
+TEST(AccountDelete, AnAccountWithMoneyInTheBinStaysUntilTheEntriesAreDealtWith)
+{
+    for (const BinnedMoney& c : binnedMoney) {
+        SCOPED_TRACE(c.name);
+        AccountShop s;
+        const QString icici = s.repo.saveAccount(
+            Account{.businessId = s.bizId, .name = QStringLiteral("ICICI"), .kind = QStringLiteral("bank")});
+        const auto [table, id] = c.binned(s, icici);
+        ASSERT_EQ(s.balance(icici), 0);
+
+        const QString why = QStringLiteral(
+            "This account has entries in the recycle bin and cannot be deleted. Restore them or delete them forever first.");
+        EXPECT_EQ(s.aq.deleteRefusal(icici), why);
+        const auto before = s.rowCounts();
+        try {
+            s.aq.deleteAccount(icici);
+            ADD_FAILURE() << "deleted an account whose money sits in the bin";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), why);
+        }
+        EXPECT_EQ(s.rowCounts(), before);
+        ASSERT_TRUE(s.aq.account(icici));
+
+        // Restored, the money is on a live account and counted.
+        s.repo.restoreFromBin(table, id);
+        EXPECT_EQ(s.balance(icici), c.restored);
+        expectEveryRupeeCounted(s);
+
+        // Deleted again and then for good, nothing can come back onto the account: it may go.
+        if (table == u"payments")
+            s.q.deletePayment(*s.repo.payment(id));
+        else
+            s.repo.deleteExpense(id);
+        s.repo.deleteFromBin(table, id);
+        EXPECT_EQ(s.aq.deleteRefusal(icici), QString());
+        s.aq.deleteAccount(icici);
+        EXPECT_FALSE(s.aq.account(icici));
+        expectEveryRupeeCounted(s);
+    }
+}
+
+// A file made before deleting was refused can hold a deleted account with entries in the bin: those
+// entries say why they cannot come back, and a restore is refused with nothing written, in the
+// language on screen.
+TEST(AccountDelete, MoneyIsNeverRestoredOntoADeletedAccount)
+{
+    for (const char* language : {"en", "hi"}) {
+        i18n::setCurrentLang(QString::fromLatin1(language));
+        for (const BinnedMoney& c : binnedMoney) {
+            SCOPED_TRACE(std::string(c.name) + " " + language);
+            AccountShop s;
+            const QString icici = s.repo.saveAccount(
+                Account{.businessId = s.bizId, .name = QStringLiteral("ICICI"), .kind = QStringLiteral("bank")});
+            const auto [table, id] = c.binned(s, icici);
+            s.db->exec(QStringLiteral("UPDATE accounts SET deleted_at = '2025-03-10T10:00:00.000' WHERE id = ?"), {icici});
+
+            const QString why = i18n::trMessage(QStringLiteral(
+                "Account ICICI was deleted, so no balance would count this entry. Record it again on another account."));
+            if (QLatin1StringView(language) == u"hi") {
+                EXPECT_EQ(why, QStringLiteral("अकाउंट ICICI हटाया जा चुका है, इसलिए कोई बैलेंस इस एंट्री को नहीं गिनेगा। "
+                                              "इसे किसी दूसरे अकाउंट में फिर से दर्ज करें।"));
+            }
+            const Rows bin = s.repo.recycleBin(s.bizId);
+            ASSERT_EQ(bin.size(), 1);
+            EXPECT_EQ(bin[0].value(u"blocked").toString(), why);
+
+            const auto before = s.rowCounts();
+            s.changes = 0;
+            try {
+                s.repo.restoreFromBin(table, id);
+                ADD_FAILURE() << "restored onto a deleted account";
+            } catch (const ValidationError& e) {
+                EXPECT_EQ(i18n::trMessage(e.message()), why);
+            }
+            EXPECT_EQ(s.rowCounts(), before);
+            EXPECT_EQ(s.changes, 0);
+            EXPECT_EQ(s.repo.recycleBin(s.bizId).size(), 1) << "the entry stays in the bin";
+            expectEveryRupeeCounted(s);
+        }
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
+}
+
+// Only money that would land on the deleted account is held back: an expense on credit moves no money
+// and comes back, and an entry on another account is listed and restored as before.
+TEST(AccountDelete, EntriesThatPutNoMoneyOnADeletedAccountComeBack)
+{
+    AccountShop s;
+    const QString icici = s.repo.saveAccount(
+        Account{.businessId = s.bizId, .name = QStringLiteral("ICICI"), .kind = QStringLiteral("bank")});
+    Expense onCredit{.businessId = s.bizId, .category = QStringLiteral("Rent"), .amount = 1000,
+                     .mode = QStringLiteral("credit"), .accountId = icici};
+    s.repo.saveExpense(onCredit);
+    s.repo.deleteExpense(onCredit.id);
+    EXPECT_EQ(s.aq.deleteRefusal(icici), QString());
+    Payment elsewhere = s.payment(1000, QStringLiteral("bank"));
+    elsewhere.accountId = s.bank;
+    s.q.savePayment(elsewhere, std::nullopt);
+    s.q.deletePayment(elsewhere);
+    s.aq.deleteAccount(icici);
+
+    for (const Row& entry : s.repo.recycleBin(s.bizId)) {
+        EXPECT_FALSE(entry.contains(QStringLiteral("blocked")));
+        s.repo.restoreFromBin(entry.value(u"table").toString(), entry.value(u"id").toString());
+    }
+    EXPECT_TRUE(s.repo.recycleBin(s.bizId).isEmpty());
+    EXPECT_EQ(s.balance(s.bank), 1000);
+    expectEveryRupeeCounted(s);
 }
 
 TEST(AccountAdjust, TypedAmountsAreRoundedToPaiseAndMustBeAboveZero)

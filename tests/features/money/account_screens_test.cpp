@@ -3,6 +3,7 @@
 #include "features/appfixture.h"
 
 #include "core/calc.h"
+#include "core/i18n.h"
 #include "data/repo.h"
 #include "features/money/account_detail.h"
 #include "features/money/account_dialogs.h"
@@ -139,6 +140,59 @@ TEST(AccountFormPanel, DeleteIsRefusedWithTransactionsAndAskedOtherwise)
     EXPECT_TRUE(s.overlays().isEmpty());
     EXPECT_FALSE(s.app.db->scalar(QStringLiteral("SELECT deleted_at FROM accounts WHERE id = ?"), {s.bank}).isNull());
     EXPECT_FALSE(s.app.find<QWidget>(QStringLiteral("account_not_found"))->isVisible()) << "the page shows the cash account";
+}
+
+// An account whose ₹1,000 bank receipt sits in the recycle bin stays: pressing Delete says why, in the
+// language on screen, without asking; a receipt binned while the question was open is refused at the
+// delete itself.
+TEST(AccountFormPanel, AnAccountWithMoneyInTheBinSaysWhyItStays)
+{
+    const QString why = QStringLiteral(
+        "This account has entries in the recycle bin and cannot be deleted. Restore them or delete them forever first.");
+    const auto binReceipt = [](AccountApp& s, const QString& account) {
+        Payment receipt{.businessId = s.biz, .direction = QStringLiteral("in"), .amount = 1000,
+                        .mode = QStringLiteral("bank"), .accountId = account};
+        s.app.repo->recordPayment(receipt);
+        s.app.repo->deletePayment(receipt.id);
+    };
+    const auto pressDelete = [](AccountApp& s) {
+        auto* button = s.app.find<QAbstractButton>(QStringLiteral("account_form_delete"));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        AppFixture::settle();
+    };
+    for (const char* language : {"en", "hi"}) {
+        SCOPED_TRACE(language);
+        AccountApp s;
+        i18n::setCurrentLang(QString::fromLatin1(language));
+        binReceipt(s, s.bank);
+        s.app.open(900, QStringLiteral("/money/account/") + s.bank);
+        money::showAccountForm(s.app.page(), *s.app.state, *money::MoneyQueries(*s.app.repo, s.biz).account(s.bank));
+        AppFixture::settle();
+        pressDelete(s);
+        EXPECT_EQ(s.toastText(), i18n::tr(why));
+        if (QLatin1StringView(language) == u"hi") {
+            EXPECT_NE(s.toastText(), why);
+        }
+        EXPECT_EQ(s.overlays().size(), 1) << "no question asked, the form stays open";
+        EXPECT_TRUE(s.app.db->scalar(QStringLiteral("SELECT deleted_at FROM accounts WHERE id = ?"), {s.bank}).isNull());
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
+
+    // The question is open when another window bins a receipt on the account: Delete is refused.
+    AccountApp s;
+    s.app.open(900, QStringLiteral("/money/account/") + s.bank);
+    money::showAccountForm(s.app.page(), *s.app.state, *money::MoneyQueries(*s.app.repo, s.biz).account(s.bank));
+    AppFixture::settle();
+    pressDelete(s);
+    ASSERT_EQ(s.overlays().size(), 2);
+    binReceipt(s, s.bank);
+    const qint64 audits = s.count(QStringLiteral("SELECT COUNT(*) FROM audit_log"));
+    s.click(QStringLiteral("dialog_ok"));
+    EXPECT_EQ(s.app.messages, QStringList{QStringLiteral("Could not delete: ") + why});
+    EXPECT_EQ(s.overlays().size(), 1) << "the form stays open";
+    EXPECT_TRUE(s.app.db->scalar(QStringLiteral("SELECT deleted_at FROM accounts WHERE id = ?"), {s.bank}).isNull());
+    EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM audit_log")), audits);
 }
 
 TEST(AdjustDialogFlow, NewBalanceFollowsAndRefusedAmountsWriteNothing)

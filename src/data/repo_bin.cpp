@@ -3,7 +3,6 @@
 
 #include "core/calc.h"
 #include "core/errors.h"
-#include "core/i18n_messages.h"
 
 #include <QHash>
 
@@ -181,10 +180,10 @@ Rows Repo::recycleBin(const QString& businessId)
                              u" WHERE business_id = ? AND deleted_at IS NOT NULL",
                          {businessId});
     };
-    // The reason is put in the language on screen here: it carries the account's name.
+    // Kept in English like every other reason; the bin shows it in the language on screen.
     QHash<QString, QString> onDeletedAccount;
     for (const Row& row : moneyOnRestore(db_, businessId, QStringLiteral("a.deleted_at IS NOT NULL"), {}))
-        onDeletedAccount.insert(text(row, u"id"), i18n::trMessage(deletedAccountRefusal(text(row, u"account_name"))));
+        onDeletedAccount.insert(text(row, u"id"), deletedAccountRefusal(text(row, u"account_name")));
     Rows out;
     for (const Row& row : deleted("id, type, number, party_name, total, deleted_at", u"documents")) {
         const QString party = text(row, u"party_name");

@@ -243,7 +243,7 @@ TEST(AccountDelete, MoneyIsNeverRestoredOntoADeletedAccount)
             }
             const Rows bin = s.repo.recycleBin(s.bizId);
             ASSERT_EQ(bin.size(), 1);
-            EXPECT_EQ(bin[0].value(u"blocked").toString(), why);
+            EXPECT_EQ(i18n::trMessage(bin[0].value(u"blocked").toString()), why) << "kept in English, shown in the language on screen";
 
             const auto before = s.rowCounts();
             s.changes = 0;

@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2161);
-    EXPECT_EQ(distinct.size(), 1928);
+    EXPECT_EQ(entryCount, 2162);
+    EXPECT_EQ(distinct.size(), 1929);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

@@ -407,6 +407,8 @@ public:
     // cost, recalculates, writes the row and lines, posts the new effects, marks the source it was
     // converted from, records the payments taken now and writes the audit line. On success the
     // document carries its id, number, totals and line ids; on failure it is left as it was given.
+    // Refuses with DocConflictError, naming the other document and writing nothing, a document made
+    // from a delivery challan whose goods another live document made from it carries already.
     QString saveDoc(Doc& doc, const QList<PaySplit>& payNow = {});
     // Puts the serial numbers of the item in stock for the document, creating rows as needed. A
     // serial that this same document brought in and a later document sold stays sold.
@@ -427,12 +429,12 @@ public:
     // Marks the document deleted with the same effects taken away; its lines stay for a restore. A
     // challan it was made from is open again, as on cancelling. Nothing for an unknown id.
     void deleteDoc(const QString& id);
-    // Brings a deleted document back exactly as it was saved (lines, totals, round-off and taxes) and
-    // posts it again unless it is cancelled; its payments stay unallocated. A challan comes back
-    // converted while a live document made from it carries its goods, open otherwise. Refuses with
-    // ValidationError, naming the other document or serial number and writing nothing, when another
-    // live document of its series took its number, when a serial number it sold was sold again, or when
-    // its challan was converted anew; also for an unknown id.
+    // Brings a deleted document back exactly as it was saved (lines, totals, round-off, taxes and the
+    // loyalty points it earned and redeemed) and posts it again unless it is cancelled; its payments
+    // stay unallocated. A challan comes back converted while a live document made from it carries its
+    // goods, open otherwise. Refuses with ValidationError, naming the other document or serial number
+    // and writing nothing, when another live document of its series took its number, when a serial
+    // number it sold was sold again, or when its challan was converted anew; also for an unknown id.
     void restoreDoc(const QString& id);
     // What would refuse restoreDoc of the deleted document now, found by running that restore and
     // rolling all of it back: nothing is written and nothing notifies. Holds the write lock for as long
@@ -518,16 +520,17 @@ public:
 
 private:
     // Whether a save works the document's figures out again from its lines and today's settings, or
-    // keeps those it was saved with.
+    // keeps those it was saved with (and the loyalty points they gave).
     enum class Figures { recalculated, kept };
     // saveDoc after its checks of what was entered.
     QString storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures);
     // Saves a stored document again, without payments, where the write changes only its status or
     // brings it back from the bin. Its lines, costs, totals, round-off and taxes stay as they were
     // saved, whatever the round-off and GST settings are now. Only what changes is checked: the status,
-    // and that no serial number it takes out again was sold by another live document since; the rest
-    // was checked when it was entered, or was stored by an earlier version or brought by a restore, and
-    // refusing it now would block a write that does not touch it. Throws ValidationError on a refusal.
+    // that no serial number it takes out again was sold by another live document since, and that no
+    // other live document carries the goods of the challan it was made from; the rest was checked when
+    // it was entered, or was stored by an earlier version or brought by a restore, and refusing it now
+    // would block a write that does not touch it. Throws ValidationError on a refusal.
     void repostDoc(Doc& doc);
     // repostDoc of a document other than the one the owner acted on: a refusal names it
     // ("Challan DC-3: …").

@@ -25,40 +25,7 @@ void takeAwayEffects(Repo& repo, const Doc& doc, bool keepLines, Row& columns)
     columns.set(QStringLiteral("paid"), 0.0);
 }
 
-// The live document other than `self`, converted from the challan, that carries its goods: its id,
-// type and number; none when no such document is left.
-std::optional<Row> carrierOf(Db& db, const QString& challanId, const QString& self)
-{
-    return db.one(QStringLiteral("SELECT id, type, number FROM documents WHERE ref_doc_id = ? AND id != ? AND deleted_at IS NULL "
-                                 "AND status != 'cancelled' AND type NOT IN ('sale_return', 'purchase_return') "
-                                 "ORDER BY created_at LIMIT 1"),
-                  {challanId, self});
-}
-
-// The type's short label of a documents row with its type: the first half of how a refusal names
-// another document ("Invoice" of "Invoice INV-3"), kept a value of its own so that it is translated.
-QString labelOf(const Row& row)
-{
-    return DocType::of(row.value(u"type").toString()).shortLabel();
-}
-
-// Throws ValidationError when the document would carry goods that a newer document made from the same
-// challan carries now: its challan was opened again when it was deleted, and converted anew since.
-void refuseReconverted(Db& db, const Doc& doc)
-{
-    if (!doc.refDocId || doc.type.isReturn() || doc.isCancelled())
-        return;
-    const std::optional<Row> challan =
-        db.one(QStringLiteral("SELECT type, number FROM documents WHERE id = ?"), {*doc.refDocId});
-    if (!challan || DocType::of(challan->value(u"type").toString()) != DocType::challan)
-        return;
-    if (const std::optional<Row> carrier = carrierOf(db, *doc.refDocId, doc.id))
-        throw DocConflictError(QStringLiteral("Challan %1 was converted again, into %2 %3. Cancel or delete that one, "
-                                              "then restore this one.")
-                                   .arg(challan->value(u"number").toString(), labelOf(*carrier),
-                                        carrier->value(u"number").toString()),
-                               carrier->value(u"id").toString());
-}
+using posting::carrierOf;
 
 // A document made from a delivery challan carried the challan's goods; once it stops counting the
 // challan is open again, can be converted again, and its own stock moves come back. Returns the
@@ -139,7 +106,8 @@ void Repo::restoreDoc(const QString& id)
                                        .arg(doc->type.shortLabel(), doc->number),
                                    other);
         }
-        refuseReconverted(db_, *doc);
+        // Its challan was opened again when it was deleted, and may have been converted anew since.
+        posting::refuseReconverted(db_, *doc, posting::Carrying::restore);
         // A challan whose goods left with a live document made from it while it sat in the bin comes
         // back converted, without stock of its own; one whose goods nobody carries any more comes back
         // open and takes them again.

@@ -15,7 +15,7 @@ namespace {
 
 // The extra keys that belong to one stored document only and never travel to a copy.
 constexpr QStringView ownExtraKeys[] = {u"irn", u"ack_no", u"ack_date", u"eway_bill_no", u"recurring_from",
-                                        posting::basisKey};
+                                        posting::basisKey, posting::pointsKey};
 
 // The documents of a query on documents, read one row at a time.
 QList<Doc> docsOf(Db& db, const QString& sql, const QVariantList& args)

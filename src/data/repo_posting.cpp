@@ -318,6 +318,36 @@ void refuseInBin(Db& db, const QString& docId)
         throw ValidationError(inBinMessage.toString());
 }
 
+std::optional<Row> carrierOf(Db& db, const QString& challanId, const QString& self)
+{
+    return db.one(QStringLiteral("SELECT id, type, number FROM documents WHERE ref_doc_id = ? AND id != ? AND deleted_at IS NULL "
+                                 "AND status != 'cancelled' AND type NOT IN ('sale_return', 'purchase_return') "
+                                 "ORDER BY created_at LIMIT 1"),
+                  {challanId, self});
+}
+
+void refuseReconverted(Db& db, const Doc& doc, Carrying write)
+{
+    if (!doc.refDocId || doc.type.isReturn() || doc.isCancelled())
+        return;
+    const std::optional<Row> challan =
+        db.one(QStringLiteral("SELECT type, number FROM documents WHERE id = ?"), {*doc.refDocId});
+    if (!challan || DocType::of(challan->value(u"type").toString()) != DocType::challan)
+        return;
+    const std::optional<Row> carrier = carrierOf(db, *doc.refDocId, doc.id);
+    if (!carrier)
+        return;
+    // The other document's kind is a value of its own ("Invoice" of "Invoice INV-3"), so that it is
+    // translated with the message.
+    const QString message = write == Carrying::restore
+        ? QStringLiteral("Challan %1 was converted again, into %2 %3. Cancel or delete that one, then restore this one.")
+        : QStringLiteral("Challan %1 is already converted, into %2 %3.");
+    throw DocConflictError(message.arg(challan->value(u"number").toString(),
+                                       DocType::of(carrier->value(u"type").toString()).shortLabel(),
+                                       carrier->value(u"number").toString()),
+                           carrier->value(u"id").toString());
+}
+
 ValidationError refusalOf(const Doc& doc, const QString& why)
 {
     return ValidationError(i18n::tr(doc.type.shortLabel()) + u' ' + doc.number + QStringLiteral(": ")
@@ -449,6 +479,31 @@ public:
         postLoyalty();
     }
 
+    // The points a sale to a party earns and redeems, kept in its extra map for the row about to be
+    // written. Where the save keeps the document's figures, those it kept when it was entered stand,
+    // whatever the rates are now, as its totals do; a document saved before it kept them, and every
+    // ordinary save, takes today's earn rate and point value.
+    void settlePoints(bool keepStored)
+    {
+        points_.reset();
+        if (doc_.type != DocType::sale || !doc_.partyId || doc_.isCancelled()) {
+            doc_.extra.remove(posting::pointsKey);
+            return;
+        }
+        const QVariant stored = doc_.extra.value(posting::pointsKey);
+        if (keepStored && stored.typeId() == QMetaType::QJsonObject) {
+            const QJsonObject kept = stored.toJsonObject();
+            points_ = Points{.earned = kept.value(u"earned").toDouble(), .redeemed = kept.value(u"redeemed").toDouble()};
+            return;
+        }
+        const double value = business_.loyaltyPointValue() > 0 ? business_.loyaltyPointValue() : 1;
+        points_ = Points{
+            .earned = business_.loyaltyEarnPct() > 0 ? calc::round2(doc_.total * business_.loyaltyEarnPct() / 100) : 0,
+            .redeemed = doc_.loyaltyRedeemed > 0 ? calc::round2(doc_.loyaltyRedeemed / value) : 0};
+        doc_.extra.insert(posting::pointsKey.toString(), QJsonObject{{QStringLiteral("earned"), points_->earned},
+                                                                     {QStringLiteral("redeemed"), points_->redeemed}});
+    }
+
     // The basis object the document keeps after this save (empty when it weighed nothing).
     [[nodiscard]] const QJsonObject& basis() const { return basis_; }
 
@@ -511,18 +566,12 @@ private:
 
     void postLoyalty()
     {
-        if (doc_.type != DocType::sale || !doc_.partyId)
+        if (!points_ || !doc_.partyId)
             return;
         const QDate date = doc_.date.date();
-        if (doc_.loyaltyRedeemed > 0) {
-            const double value = business_.loyaltyPointValue() > 0 ? business_.loyaltyPointValue() : 1;
-            repo_.addLoyalty(doc_.businessId, *doc_.partyId, date, doc_.id, u"Redeemed on " + doc_.number,
-                             -(doc_.loyaltyRedeemed / value));
-        }
-        if (business_.loyaltyEarnPct() > 0) {
-            repo_.addLoyalty(doc_.businessId, *doc_.partyId, date, doc_.id, u"Earned on " + doc_.number,
-                             calc::round2(doc_.total * business_.loyaltyEarnPct() / 100));
-        }
+        repo_.addLoyalty(doc_.businessId, *doc_.partyId, date, doc_.id, u"Redeemed on " + doc_.number,
+                         -points_->redeemed);
+        repo_.addLoyalty(doc_.businessId, *doc_.partyId, date, doc_.id, u"Earned on " + doc_.number, points_->earned);
     }
 
     Repo& repo_;
@@ -534,6 +583,11 @@ private:
     QSet<QString> takenOut_;  // items whose earlier weighting this save took out
     QMap<QString, ItemCosts> before_;
     QJsonObject basis_;
+    struct Points {
+        double earned = 0;
+        double redeemed = 0;
+    };
+    std::optional<Points> points_;  // none where the document gives no points
 };
 
 // Throws ValidationError, naming the serial number and the other bill, when posting the stored
@@ -565,11 +619,13 @@ void refuseSoldElsewhere(Db& db, const Doc& doc)
 }
 
 // Marks the document this one was converted from; a challan's goods leave with this document, so
-// its own stock moves go.
+// its own stock moves go. Throws DocConflictError when another live document carries them already.
 void markSource(Db& db, const Doc& doc)
 {
     if (!doc.refDocId || doc.type == DocType::saleReturn || doc.type == DocType::purchaseReturn)
         return;
+    // A conversion made while the challan was open may be saved after another one: its goods leave once.
+    posting::refuseReconverted(db, doc, posting::Carrying::save);
     const auto source = db.one(QStringLiteral("SELECT type, deleted_at FROM documents WHERE id = ?"), {*doc.refDocId});
     if (!source || !models::isNull(source->value(u"deleted_at")))
         return;
@@ -676,6 +732,7 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
         const bool posts = !work.isCancelled();
         if (posts)
             poster.resolveBatches();
+        poster.settlePoints(figures == Figures::kept);
 
         work.extra.remove(posting::basisKey);
         Row row = work.toMap();

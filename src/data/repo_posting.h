@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringView>
 
+#include <optional>
+
 class Db;
 class Repo;
 
@@ -58,6 +60,24 @@ void unpost(Db& db, const QString& docId, bool keepLines);
 inline constexpr QStringView inBinMessage = u"This document is in the recycle bin";
 // Throws ValidationError(inBinMessage) when the document is marked deleted.
 void refuseInBin(Db& db, const QString& docId);
+
+// The documents.extra key under which a sale to a party keeps the points its posting gave the party:
+// {"earned": points earned, "redeemed": points redeemed (positive)}. A save that keeps the document's
+// figures (a restore) posts these again, whatever the earn rate and point value are now; an ordinary
+// save works them out afresh. Copies of a document never carry it.
+inline constexpr QStringView pointsKey = u"loyalty_points";
+
+// The live document other than `self`, made from the challan and not a return, that carries its
+// goods: its id, type and number; none when no such document is left.
+[[nodiscard]] std::optional<Row> carrierOf(Db& db, const QString& challanId, const QString& self);
+// The write that would make a second document carry one challan's goods: a save (a new conversion
+// or an edit) or a restore, which tells the owner how to make room for it.
+enum class Carrying { save, restore };
+// Throws DocConflictError, naming the other document, when the document is made from a delivery
+// challan and would carry its goods (not a return, not cancelled) while another live document made
+// from that challan carries them. Reads the challan's documents on the connection: inside the
+// write's own transaction, so that a conversion saved in another window since counts.
+void refuseReconverted(Db& db, const Doc& doc, Carrying write);
 
 // A refusal of a write to the stored document that names it ("Challan DC-3: <why>"), where the
 // document refused is not the one the owner acted on, or is one of several. Built in the language

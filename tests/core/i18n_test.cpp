@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2168);
-    EXPECT_EQ(distinct.size(), 1935);
+    EXPECT_EQ(entryCount, 2169);
+    EXPECT_EQ(distinct.size(), 1936);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

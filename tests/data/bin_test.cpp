@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
+#include <latch>
+#include <string_view>
+#include <thread>
 
 namespace {
 
@@ -312,6 +316,190 @@ TEST_F(BinTest, AChallanAndItsInvoiceComeBackWithTheGoodsCountedOnce)
     repo.restoreFromBin(QStringLiteral("documents"), challan);
     EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("open"));
     EXPECT_EQ(stock(soapId), -4);
+}
+
+// A challan's goods leave with one live document. A conversion saved after another document made from
+// the challan carries them is refused, naming that one, with nothing written, in whatever order the
+// owner worked; once that one stops counting, the conversion saves.
+TEST(BinRestore, ASecondConversionOfAChallanIsRefusedWithNothingWritten)
+{
+    using docfix::DocShop;
+    struct Case {
+        const char* name;
+        // leaves challan DC-1 carried by invoice INV-1 and returns a conversion of it made earlier
+        std::function<Doc(DocShop&, const QString&)> arrange;
+    };
+    const Case cases[] = {
+        {"two conversions made while it was open, saved one after the other",
+         [](DocShop& s, const QString& challan) {
+             Doc first = s.repo.deriveDoc(challan, QStringLiteral("convert"));
+             Doc second = s.repo.deriveDoc(challan, QStringLiteral("convert"));
+             s.repo.saveDoc(first);
+             return second;
+         }},
+        {"a conversion made while its invoice sat in the bin, saved after that invoice was restored",
+         [](DocShop& s, const QString& challan) {
+             Doc first = s.repo.deriveDoc(challan, QStringLiteral("convert"));
+             s.repo.saveDoc(first);
+             s.repo.deleteDoc(first.id);
+             Doc second = s.repo.deriveDoc(challan, QStringLiteral("convert"));
+             s.repo.restoreFromBin(QStringLiteral("documents"), first.id);
+             return second;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocShop s;
+        const QString challan = s.save(DocType::challan, s.customerId, {s.line(s.soapId, 4, 40)});
+        Doc second = c.arrange(s, challan);
+        const QString carrier = s.db->scalar(QStringLiteral("SELECT id FROM documents WHERE number = 'INV-1'")).toString();
+        ASSERT_EQ(s.repo.doc(challan)->status, QStringLiteral("converted"));
+        const QStringList before = snapshot(*s.db);
+        s.changes = 0;
+        for (const char* lang : {"en", "hi"}) {
+            i18n::setCurrentLang(QString::fromLatin1(lang));
+            Doc attempt = second;
+            try {
+                s.repo.saveDoc(attempt);
+                ADD_FAILURE() << "the second conversion was saved";
+            } catch (const DocConflictError& e) {
+                EXPECT_EQ(e.otherDocId(), carrier);
+                EXPECT_EQ(i18n::trMessage(e.message()),
+                          lang == std::string_view("en")
+                              ? QStringLiteral("Challan DC-1 is already converted, into Invoice INV-1.")
+                              : QStringLiteral("चालान DC-1 पहले ही इनवॉइस INV-1 में बदला जा चुका है।"));
+            }
+        }
+        i18n::setCurrentLang(QStringLiteral("en"));
+        EXPECT_EQ(s.changes, 0);
+        EXPECT_EQ(snapshot(*s.db), before);
+        EXPECT_EQ(s.stock(s.soapId), -4);
+
+        // The invoice that carries the goods saves again as it is.
+        Doc edited = *s.repo.doc(carrier);
+        s.repo.saveDoc(edited);
+        EXPECT_EQ(s.stock(s.soapId), -4);
+        // Cancelled, it gives the goods back to the challan, and the conversion made earlier saves.
+        s.repo.cancelDoc(carrier);
+        s.repo.saveDoc(second);
+        EXPECT_EQ(s.repo.doc(challan)->status, QStringLiteral("converted"));
+        EXPECT_EQ(s.stock(s.soapId), -4);
+        EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE ref_doc_id = ? AND deleted_at IS NULL "
+                                         "AND status != 'cancelled'"),
+                          {challan}),
+                  1);
+    }
+}
+
+// Two windows at once: one restores an invoice made from a challan, the other saves a conversion of
+// the challan made while that invoice sat in the bin. Whichever comes second is refused, naming the
+// first, and the goods leave once. Tried several times, since which one comes first differs.
+TEST_F(BinTest, ARestoreAndANewConversionAtOnceLeaveTheChallanCarriedOnce)
+{
+    const QString path = db->fileName();
+    ASSERT_FALSE(path.isEmpty());
+    for (int round = 0; round < 12; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const QString challan = save(DocType::challan, customerId, {line(soapId, 4, 40)});
+        Doc old = repo.deriveDoc(challan, QStringLiteral("convert"));
+        repo.saveDoc(old);
+        repo.deleteDoc(old.id);
+        const Doc fresh = repo.deriveDoc(challan, QStringLiteral("convert"));
+        const double before = stock(soapId);
+
+        std::latch ready(2);
+        std::array<QString, 2> refusals;
+        std::array<QString, 2> others;
+        const auto window = [&](int i) {
+            try {
+                const std::unique_ptr<Db> own = Db::open(path);
+                Repo ownRepo(*own);
+                Doc conversion = fresh;
+                ready.arrive_and_wait();
+                if (i == 0)
+                    ownRepo.restoreDoc(old.id);
+                else
+                    ownRepo.saveDoc(conversion);
+            } catch (const DocConflictError& e) {
+                refusals[i] = e.message();
+                others[i] = e.otherDocId();
+            } catch (const std::exception& e) {
+                refusals[i] = QString::fromUtf8(e.what());
+            }
+        };
+        std::thread first(window, 0);
+        std::thread second(window, 1);
+        first.join();
+        second.join();
+
+        const QString challanNo = repo.doc(challan)->number;
+        const int loser = refusals[0].isEmpty() ? 1 : 0;
+        ASSERT_TRUE(refusals[1 - loser].isEmpty()) << refusals[1 - loser].toStdString();
+        ASSERT_FALSE(others[loser].isEmpty()) << refusals[loser].toStdString();
+        const Doc winner = *repo.doc(others[loser]);
+        EXPECT_EQ(refusals[loser],
+                  loser == 0 ? QStringLiteral("Challan %1 was converted again, into Invoice %2. Cancel or delete that one, "
+                                              "then restore this one.")
+                                   .arg(challanNo, winner.number)
+                             : QStringLiteral("Challan %1 is already converted, into Invoice %2.").arg(challanNo, winner.number));
+        EXPECT_EQ(winner.id == old.id, loser == 1);
+        EXPECT_EQ(repo.docInBin(old.id), loser == 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE ref_doc_id = ? AND deleted_at IS NULL "
+                                       "AND status != 'cancelled'"),
+                        {challan}),
+                  1);
+        EXPECT_EQ(repo.doc(challan)->status, QStringLiteral("converted"));
+        EXPECT_EQ(stock(soapId), before);
+    }
+}
+
+// A restored sale gives the party back the points it earned and redeemed when it was made, as it keeps
+// its totals, whatever the earn rate and point value are now; an edit earns at today's rates, and a
+// later restore gives back what the edit earned.
+TEST(BinRestore, ARestoredSaleGivesBackThePointsItEarnedAndRedeemed)
+{
+    using docfix::DocShop;
+    struct Case {
+        const char* name;
+        double goods;     // the lines' amount
+        double redeemed;  // rupees taken off the bill for points
+        double made;      // the party's points once the sale is made at 1 %, half a rupee a point
+        double edited;    // and once it is edited at 5 %, a rupee a point
+    };
+    const Case cases[] = {
+        {"a ₹1,000 sale at 1 %", 1000, 0, 10, 50},
+        {"₹1,100 of goods less ₹100 redeemed", 1100, 100, 10 - 200, 50 - 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocShop s;
+        s.setting(QStringLiteral("round_off"), false);
+        s.setting(QStringLiteral("loyalty_earn_pct"), 1.0);
+        s.setting(QStringLiteral("loyalty_point_value"), 0.5);
+        Doc sale = s.doc(DocType::sale, s.customerId, {s.line(s.soapId, c.goods / 40, 40)});
+        sale.loyaltyRedeemed = c.redeemed;
+        s.repo.saveDoc(sale);
+        ASSERT_EQ(sale.total, 1000);
+        ASSERT_EQ(s.points(s.customerId), c.made);
+
+        s.repo.deleteDoc(sale.id);
+        EXPECT_EQ(s.points(s.customerId), 0);
+        s.setting(QStringLiteral("loyalty_earn_pct"), 5.0);
+        s.setting(QStringLiteral("loyalty_point_value"), 1.0);
+        s.repo.restoreFromBin(QStringLiteral("documents"), sale.id);
+        EXPECT_EQ(s.points(s.customerId), c.made);
+
+        Doc edited = *s.repo.doc(sale.id);
+        s.repo.saveDoc(edited);
+        EXPECT_EQ(s.points(s.customerId), c.edited);
+        s.repo.deleteDoc(sale.id);
+        s.setting(QStringLiteral("loyalty_earn_pct"), 2.0);
+        s.repo.restoreFromBin(QStringLiteral("documents"), sale.id);
+        EXPECT_EQ(s.points(s.customerId), c.edited);
+        // The points a bill keeps are its own: a copy of it earns afresh.
+        Doc copy = s.repo.deriveDoc(sale.id, QStringLiteral("duplicate"));
+        EXPECT_FALSE(copy.extra.contains(u"loyalty_points"));
+    }
 }
 
 TEST_F(BinTest, EmptyingOneBusinessesBinLeavesEverythingElse)

@@ -995,7 +995,8 @@ TEST(IrpReply, SaveIrnReplacesOnlyItsOwnKeys)
 
     gst_export::saveIrn(s.repo, id, {}, QStringLiteral("  "), {});
     after = *s.repo.doc(id);
-    EXPECT_EQ(after.extra.keys(), QStringList{QStringLiteral("vehicle_no")});
+    // The sale's own keys stay, the points its posting kept among them.
+    EXPECT_EQ(after.extra.keys(), (QStringList{QStringLiteral("vehicle_no"), QStringLiteral("loyalty_points")}));
     EXPECT_EQ(after.extra.value(u"vehicle_no").toString(), QStringLiteral("MH12AB1234"));
 
     gst_export::saveIrn(s.repo, QStringLiteral("no-such-doc"), irn, QStringLiteral("1"), QStringLiteral("2024-12-10"));

@@ -164,8 +164,9 @@ TEST(DocEditorModel, ModeTable)
          EditorMode::derived, DocType::quotation, {}, duplicateKeys, 1, false, {}},
         {"duplicate of a purchase", {.from = purchase, .mode = QStringLiteral("duplicate")}, EditorMode::derived,
          DocType::purchase, {}, duplicateKeys, 1, false, {}},
+        // The stored sale also keeps the points its posting gave the party.
         {"edit", {.id = sale}, EditorMode::edit, DocType::sale, {}, convertKeys + QStringList{"ack_date", "ack_no",
-         "eway_bill_date", "eway_bill_no", "irn", "recurring_from"}, 1, false, {}},
+         "eway_bill_date", "eway_bill_no", "irn", "recurring_from", "loyalty_points"}, 1, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

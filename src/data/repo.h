@@ -405,7 +405,10 @@ public:
     // Saves the document with its lines in one transaction: takes away the previous version's stock,
     // serial, loyalty and average-cost effects, numbers it when it has no number, fills sales lines'
     // cost, recalculates, writes the row and lines, posts the new effects, marks the source it was
-    // converted from, records the payments taken now and writes the audit line. On success the
+    // converted from, records the payments taken now and writes the audit line. A serial number's row
+    // follows the live documents that move it, in the order they were made. Refuses with
+    // DocConflictError, naming the other document and writing nothing, a serial number that another
+    // live document sold with no return between, or brought in with no sale between. On success the
     // document carries its id, number, totals and line ids; on failure it is left as it was given.
     QString saveDoc(Doc& doc, const QList<PaySplit>& payNow = {});
     // Puts the serial numbers of the item in stock for the document, creating rows as needed. A
@@ -431,8 +434,8 @@ public:
     // posts it again unless it is cancelled; its payments stay unallocated. A challan comes back
     // converted while a live document made from it carries its goods, open otherwise. Refuses with
     // ValidationError, naming the other document or serial number and writing nothing, when another
-    // live document of its series took its number, when a serial number it sold was sold again, or when
-    // its challan was converted anew; also for an unknown id.
+    // live document of its series took its number, when a serial number it moves clashes with another
+    // live document (as on saving), or when its challan was converted anew; also for an unknown id.
     void restoreDoc(const QString& id);
     // Whether the document is in the recycle bin (marked deleted). Saving, cancelling, deriving from
     // or allocating a payment to such a document throws ValidationError until it is restored.
@@ -513,7 +516,7 @@ private:
     // Saves a stored document again, without payments, where the write changes only its status or
     // brings it back from the bin. Its lines, costs, totals, round-off and taxes stay as they were
     // saved, whatever the round-off and GST settings are now. Only what changes is checked: the status,
-    // and that no serial number it takes out again was sold by another live document since; the rest
+    // and that no serial number it moves clashes with another live document since (as on saving); the rest
     // was checked when it was entered, or was stored by an earlier version or brought by a restore, and
     // refusing it now would block a write that does not touch it. Throws ValidationError on a refusal.
     void repostDoc(Doc& doc);

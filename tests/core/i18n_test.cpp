@@ -137,7 +137,7 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2161);
+    EXPECT_EQ(entryCount, 2163);
     EXPECT_EQ(distinct.size(), 1928);
 }
 

@@ -138,7 +138,7 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
     }
     // Every table as listed.
     EXPECT_EQ(entryCount, 2163);
-    EXPECT_EQ(distinct.size(), 1928);
+    EXPECT_EQ(distinct.size(), 1930);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

@@ -9,13 +9,12 @@
 #include "core/i18n.h"
 #include "core/i18n_messages.h"
 
-#include <QThread>
-
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <latch>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -305,14 +304,10 @@ TEST(SerialHistory, ARestoreRacingANewSaleOfItsPhoneLeavesThePhoneOnOneBill)
                 failure = e.what();
             }
         };
-        QThread* a = QThread::create(window, true);
-        QThread* b = QThread::create(window, false);
-        a->start();
-        b->start();
-        a->wait();
-        b->wait();
-        delete a;
-        delete b;
+        std::thread restoring(window, true);
+        std::thread saving(window, false);
+        restoring.join();
+        saving.join();
 
         ASSERT_EQ(failure, std::string());
         ASSERT_FALSE(refusal.isEmpty()) << "both writes were taken";

@@ -405,7 +405,10 @@ public:
     // Saves the document with its lines in one transaction: takes away the previous version's stock,
     // serial, loyalty and average-cost effects, numbers it when it has no number, fills sales lines'
     // cost, recalculates, writes the row and lines, posts the new effects, marks the source it was
-    // converted from, records the payments taken now and writes the audit line. On success the
+    // converted from, records the payments taken now and writes the audit line. A serial number's row
+    // follows the live documents that move it, in the order they were made. Refuses with
+    // DocConflictError, naming the other document and writing nothing, a serial number that another
+    // live document sold with no return between, or brought in with no sale between. On success the
     // document carries its id, number, totals and line ids; on failure it is left as it was given.
     // Refuses with DocConflictError, naming the other document and writing nothing, a document made
     // from a delivery challan whose goods another live document made from it carries already.
@@ -432,9 +435,10 @@ public:
     // Brings a deleted document back exactly as it was saved (lines, totals, round-off, taxes and the
     // loyalty points it earned and redeemed) and posts it again unless it is cancelled; its payments
     // stay unallocated. A challan comes back converted while a live document made from it carries its
-    // goods, open otherwise. Refuses with ValidationError, naming the other document or serial number
-    // and writing nothing, when another live document of its series took its number, when a serial
-    // number it sold was sold again, or when its challan was converted anew; also for an unknown id.
+    // goods, open otherwise. Refuses with DocConflictError, naming the other document and writing
+    // nothing, when another live document of its series took its number, when a serial number it moves
+    // clashes with another live document (as on saving), or when its challan was converted anew; with
+    // ValidationError for an unknown id.
     void restoreDoc(const QString& id);
     // What would refuse restoreDoc of the deleted document now, found by running that restore and
     // rolling all of it back: nothing is written and nothing notifies. Holds the write lock for as long
@@ -527,10 +531,10 @@ private:
     // Saves a stored document again, without payments, where the write changes only its status or
     // brings it back from the bin. Its lines, costs, totals, round-off and taxes stay as they were
     // saved, whatever the round-off and GST settings are now. Only what changes is checked: the status,
-    // that no serial number it takes out again was sold by another live document since, and that no
-    // other live document carries the goods of the challan it was made from; the rest was checked when
-    // it was entered, or was stored by an earlier version or brought by a restore, and refusing it now
-    // would block a write that does not touch it. Throws ValidationError on a refusal.
+    // that no serial number it moves clashes with another live document since (as on saving), and that
+    // no other live document carries the goods of the challan it was made from; the rest was checked
+    // when it was entered, or was stored by an earlier version or brought by a restore, and refusing it
+    // now would block a write that does not touch it. Throws ValidationError on a refusal.
     void repostDoc(Doc& doc);
     // repostDoc of a document other than the one the owner acted on: a refusal names it
     // ("Challan DC-3: …").

@@ -7,8 +7,9 @@
 
 namespace {
 
-// Takes away a stored document's effects on stock, serial numbers, loyalty, average costs and
-// allocations, and gives the row the columns of the new state (the average-cost basis dropped).
+// Takes away a stored document's effects on stock, loyalty, average costs and allocations, and gives
+// the row the columns of the new state (the average-cost basis dropped). Its serial numbers are settled
+// once the row is written.
 void takeAwayEffects(Repo& repo, const Doc& doc, bool keepLines, Row& columns)
 {
     Db& db = repo.db();
@@ -62,6 +63,7 @@ void Repo::cancelDoc(const QString& id)
         takeAwayEffects(*this, *doc, false, columns);
         posting::insertLines(db_, id, doc->lines);
         db_.update(QStringLiteral("documents"), id, columns, false);
+        posting::settleSerials(db_, doc->businessId, posting::serialsOn(doc->lines));
         if (std::optional<Doc> challan = challanToReopen(*this, *doc))
             resaveDoc(*challan);
         audit(doc->businessId, QStringLiteral("document"), id, QStringLiteral("cancel"),
@@ -78,6 +80,7 @@ void Repo::deleteDoc(const QString& id)
         Row columns{{QStringLiteral("deleted_at"), db::nowIso()}};
         takeAwayEffects(*this, *doc, true, columns);
         db_.update(QStringLiteral("documents"), id, columns, false);
+        posting::settleSerials(db_, doc->businessId, posting::serialsOn(doc->lines));
         if (std::optional<Doc> challan = challanToReopen(*this, *doc))
             resaveDoc(*challan);
         audit(doc->businessId, QStringLiteral("document"), id, QStringLiteral("delete"),

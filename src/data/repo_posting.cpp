@@ -306,9 +306,199 @@ void unpost(Db& db, const QString& docId, bool keepLines)
     if (!keepLines)
         db.exec(QStringLiteral("DELETE FROM document_lines WHERE document_id = ?"), {docId});
     db.exec(QStringLiteral("DELETE FROM loyalty_txns WHERE doc_id = ?"), {docId});
-    db.exec(QStringLiteral("UPDATE serials SET status = 'in_stock', out_doc_id = NULL WHERE out_doc_id = ?"), {docId});
-    db.exec(QStringLiteral("UPDATE serials SET deleted_at = ? WHERE in_doc_id = ? AND status = 'in_stock'"),
-            {db::nowIso(), docId});
+}
+
+} // namespace posting
+
+namespace {
+
+// The refusals of a serial number that another document moves: sold after this one, sold before it
+// and not come back, brought in next to it with no sale between.
+constexpr QStringView soldAgainMessage = u"Serial %1 was sold again on %2 %3. Take it off that bill first.";
+constexpr QStringView soldAlreadyMessage = u"Serial %1 was sold already on %2 %3 and has not come back. "
+                                            u"Take it off this bill.";
+constexpr QStringView inStockMessage = u"Serial %1 is in stock already from %2 %3. Take it off one of the two bills first.";
+
+// One live document's move of a serial number: in (effect +1) or out (-1).
+struct SerialMove {
+    QString docId;
+    QString type;
+    QString number;
+    int effect = 0;
+};
+
+// The lines of live documents that move the serial numbers of a stock-tracked item, in the order the
+// documents were first made, which saving or restoring one keeps (a bill's own date can be earlier
+// than that of the purchase that brought the phone in). A converted challan whose goods a live
+// document made from it carries moves nothing of its own: that document does.
+const QString serialMovesSql = QStringLiteral(
+    "SELECT d.id, d.type, d.number, l.serials FROM document_lines l JOIN documents d ON d.id = l.document_id "
+    "JOIN items i ON i.id = l.item_id "
+    "WHERE l.item_id = ? AND l.serials IS NOT NULL AND l.serials != '' AND d.deleted_at IS NULL "
+    "AND d.status != 'cancelled' AND i.type != 'service' AND i.track_stock "
+    "AND NOT (d.type = 'delivery_challan' AND d.status = 'converted' AND EXISTS (SELECT 1 FROM documents c "
+    "WHERE c.ref_doc_id = d.id AND c.deleted_at IS NULL AND c.status != 'cancelled' "
+    "AND c.type NOT IN ('sale_return', 'purchase_return'))) "
+    "ORDER BY d.created_at, d.rowid, l.sort");
+
+// The moves of each of the item's serial numbers, by serial, each document once.
+QHash<QString, QList<SerialMove>> serialMoves(Db& db, const QString& itemId, const QSet<QString>& serials)
+{
+    QHash<QString, QList<SerialMove>> out;
+    if (serials.isEmpty())
+        return out;
+    db.each(serialMovesSql, {itemId}, [&](const Row& row) {
+        const DocType type = DocType::of(row.value(u"type").toString());
+        if (type.stockEffect() == 0)
+            return;
+        const QString docId = row.value(u"id").toString();
+        const DocLine line{.serials = row.value(u"serials").toString()};
+        for (const QString& serial : line.serialList()) {
+            if (!serials.contains(serial))
+                continue;
+            QList<SerialMove>& moves = out[serial];
+            if (moves.isEmpty() || moves.last().docId != docId)
+                moves.append({docId, type.code(), row.value(u"number").toString(), type.stockEffect()});
+        }
+    });
+    return out;
+}
+
+// Sets the row of one serial number to what its moves say.
+void settleSerial(Db& db, const QString& businessId, const QString& itemId, const QString& serial,
+                  const QList<SerialMove>& moves)
+{
+    const std::optional<Row> row =
+        db.one(QStringLiteral("SELECT id, status, in_doc_id, out_doc_id FROM serials WHERE item_id = ? AND serial = ? "
+                              "AND deleted_at IS NULL ORDER BY created_at, rowid LIMIT 1"),
+               {itemId, serial});
+    if (row && row->value(u"status").toString() == u"used")
+        return;
+    const QString rowId = row ? row->value(u"id").toString() : QString();
+    const QVariant inBefore = row ? row->value(u"in_doc_id") : QVariant();
+    if (moves.isEmpty()) {
+        if (!row)
+            return;
+        if (!models::isNull(inBefore) && db.one(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {inBefore})) {
+            db.exec(QStringLiteral("UPDATE serials SET deleted_at = ? WHERE id = ?"), {db::nowIso(), rowId});
+            return;
+        }
+    }
+    const SerialMove* last = moves.isEmpty() ? nullptr : &moves.last();
+    const SerialMove* in = nullptr;
+    for (qsizetype i = moves.size() - 1; i >= 0 && !in; --i)
+        if (moves[i].effect > 0)
+            in = &moves[i];
+    // Sold with no row and no document bringing it in (stock entered without serial numbers): there
+    // is nothing to mark.
+    if (!row && !in)
+        return;
+    const bool sold = last && last->effect < 0;
+    const QString status = sold ? QStringLiteral("sold") : QStringLiteral("in_stock");
+    const QVariant inDoc = in ? QVariant(in->docId) : inBefore;
+    const QVariant outDoc = sold ? QVariant(last->docId) : QVariant();
+    if (!row) {
+        db.insert(QStringLiteral("serials"),
+                  Row{{QStringLiteral("business_id"), businessId},
+                      {QStringLiteral("item_id"), itemId},
+                      {QStringLiteral("serial"), serial},
+                      {QStringLiteral("status"), status},
+                      {QStringLiteral("in_doc_id"), inDoc},
+                      {QStringLiteral("out_doc_id"), outDoc}},
+                  false);
+        return;
+    }
+    if (row->value(u"status").toString() == status && row->value(u"in_doc_id").toString() == inDoc.toString()
+        && row->value(u"out_doc_id").toString() == outDoc.toString())
+        return;
+    db.update(QStringLiteral("serials"), rowId,
+              Row{{QStringLiteral("status"), status},
+                  {QStringLiteral("in_doc_id"), inDoc},
+                  {QStringLiteral("out_doc_id"), outDoc}},
+              false);
+}
+
+// A refusal naming the serial number and the document of the move ("... on %2 %3": its type's short
+// label and its number, two values so that the label is translated), carrying that document's id.
+DocConflictError clashWith(QStringView message, const QString& serial, const SerialMove& other)
+{
+    return DocConflictError(message.toString().arg(serial, DocType::of(other.type).shortLabel(), other.number),
+                            other.docId);
+}
+
+} // namespace
+
+namespace posting {
+
+Serials serialsOn(const QList<DocLine>& lines)
+{
+    Serials out;
+    for (const DocLine& line : lines)
+        if (line.itemId)
+            for (const QString& serial : line.serialList())
+                out[*line.itemId].insert(serial);
+    return out;
+}
+
+Serials storedSerials(Db& db, const QString& docId)
+{
+    QList<DocLine> lines;
+    db.each(QStringLiteral("SELECT item_id, serials FROM document_lines WHERE document_id = ? AND item_id IS NOT NULL "
+                           "AND serials IS NOT NULL AND serials != ''"),
+            {docId}, [&](const Row& row) {
+                lines.append(DocLine{.itemId = row.value(u"item_id").toString(), .serials = row.value(u"serials").toString()});
+            });
+    return serialsOn(lines);
+}
+
+void refuseSerialClash(Db& db, const Doc& doc)
+{
+    if (doc.isCancelled() || doc.type.stockEffect() == 0)
+        return;
+    const QString ownChallan = doc.refDocId && !doc.type.isReturn() ? *doc.refDocId : QString();
+    const Serials serials = serialsOn(doc.lines);
+    QHash<QString, QHash<QString, QList<SerialMove>>> byItem;
+    for (const DocLine& line : doc.lines) {
+        if (!line.itemId)
+            continue;
+        auto item = byItem.find(*line.itemId);
+        if (item == byItem.end())
+            item = byItem.insert(*line.itemId, serialMoves(db, *line.itemId, serials.value(*line.itemId)));
+        for (const QString& serial : line.serialList()) {
+            const QList<SerialMove> moves = item->value(serial);
+            qsizetype at = 0;
+            while (at < moves.size() && moves[at].docId != doc.id)
+                ++at;
+            if (at == moves.size())
+                continue;
+            // The nearest move of another document on the side (-1 before, +1 after).
+            const auto next = [&](int step) -> const SerialMove* {
+                for (qsizetype i = at + step; i >= 0 && i < moves.size(); i += step)
+                    if (moves[i].docId != doc.id && moves[i].docId != ownChallan)
+                        return &moves[i];
+                return nullptr;
+            };
+            const int effect = moves[at].effect;
+            const SerialMove* before = next(-1);
+            const SerialMove* after = next(+1);
+            if (effect < 0 && after && after->effect < 0)
+                throw clashWith(soldAgainMessage, serial, *after);
+            if (effect < 0 && before && before->effect < 0)
+                throw clashWith(soldAlreadyMessage, serial, *before);
+            for (const SerialMove* other : {before, after})
+                if (effect > 0 && other && other->effect > 0)
+                    throw clashWith(inStockMessage, serial, *other);
+        }
+    }
+}
+
+void settleSerials(Db& db, const QString& businessId, const Serials& serials)
+{
+    for (auto it = serials.cbegin(); it != serials.cend(); ++it) {
+        const QHash<QString, QList<SerialMove>> moves = serialMoves(db, it.key(), *it);
+        for (const QString& serial : *it)
+            settleSerial(db, businessId, it.key(), serial, moves.value(serial));
+    }
 }
 
 void refuseInBin(Db& db, const QString& docId)
@@ -469,7 +659,6 @@ public:
                     weigh(*current, q, unitCost);
                 }
             }
-            markSerials(line, item->id, effect);
         }
         // An edited receipt taken out and weighed in again must not leave the rates on the books either.
         for (const QString& itemId : std::as_const(takenOut_))
@@ -543,27 +732,6 @@ private:
         }
     }
 
-    void markSerials(const DocLine& line, const QString& itemId, int effect)
-    {
-        const QStringList serials = line.serialList();
-        if (serials.isEmpty() || effect == 0)
-            return;
-        if (effect > 0) {
-            repo_.addSerials(doc_.businessId, itemId, serials, doc_.id);
-            return;
-        }
-        // A converted challan takes only what is still in stock: the rest left with the document
-        // made from it, which keeps its link.
-        const QString sql = isConvertedChallan(doc_)
-            ? QStringLiteral("UPDATE serials SET status = 'sold', out_doc_id = ?, updated_at = ? "
-                             "WHERE item_id = ? AND serial = ? AND deleted_at IS NULL AND status = 'in_stock'")
-            : QStringLiteral("UPDATE serials SET status = 'sold', out_doc_id = ?, updated_at = ? "
-                             "WHERE item_id = ? AND serial = ? AND deleted_at IS NULL");
-        const QString now = db::nowIso();
-        for (const QString& serial : serials)
-            db_.exec(sql, {doc_.id, now, itemId, serial});
-    }
-
     void postLoyalty()
     {
         if (!points_ || !doc_.partyId)
@@ -589,34 +757,6 @@ private:
     };
     std::optional<Points> points_;  // none where the document gives no points
 };
-
-// Throws ValidationError, naming the serial number and the other bill, when posting the stored
-// document again would take out a serial that another live document has sold since: the one phone
-// would leave twice, and stock would count it twice. A converted challan takes only what is still in
-// stock, and a cancelled document takes nothing, so neither can.
-void refuseSoldElsewhere(Db& db, const Doc& doc)
-{
-    if (doc.type.stockEffect() >= 0 || doc.isCancelled() || isConvertedChallan(doc))
-        return;
-    for (const DocLine& line : doc.lines) {
-        if (!line.itemId)
-            continue;
-        for (const QString& serial : line.serialList()) {
-            const std::optional<Row> other = db.one(
-                QStringLiteral("SELECT d.id, d.type, d.number FROM serials s JOIN documents d ON d.id = s.out_doc_id "
-                               "JOIN items i ON i.id = s.item_id "
-                               "WHERE s.item_id = ? AND s.serial = ? AND s.deleted_at IS NULL AND s.status = 'sold' "
-                               "AND s.out_doc_id != ? AND d.deleted_at IS NULL AND d.status != 'cancelled' "
-                               "AND i.type != 'service' AND i.track_stock LIMIT 1"),
-                {*line.itemId, serial, doc.id});
-            if (other)
-                throw DocConflictError(QStringLiteral("Serial %1 was sold again on %2 %3. Take it off that bill first.")
-                                           .arg(serial, DocType::of(other->value(u"type").toString()).shortLabel(),
-                                                other->value(u"number").toString()),
-                                       other->value(u"id").toString());
-        }
-    }
-}
 
 // Marks the document this one was converted from; a challan's goods leave with this document, so
 // its own stock moves go. Throws DocConflictError when another live document carries them already.
@@ -667,7 +807,6 @@ void Repo::resaveDoc(Doc& doc)
 void Repo::repostDoc(Doc& doc)
 {
     checks::docStatus(doc.status);
-    refuseSoldElsewhere(db_, doc);
     storeDoc(doc, {}, Figures::kept);
 }
 
@@ -684,12 +823,16 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
         const bool isNew = work.id.isEmpty();
         posting::Receipts receiptsBefore;
         QJsonObject basisBefore;
+        // The serial numbers whose rows this save settles: those of the stored version, of this one and
+        // of the document it was made from, whose goods it may now carry.
+        posting::Serials serials;
         if (!isNew) {
             if (!db_.one(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {work.id}))
                 throw ValidationError(QStringLiteral("No document with id %1").arg(work.id));
             posting::refuseInBin(db_, work.id);
             receiptsBefore = posting::storedReceipts(db_, work.id);
             basisBefore = posting::storedBasis(db_, work.id);
+            serials = posting::storedSerials(db_, work.id);
             posting::unpost(db_, work.id, false);
         }
 
@@ -752,6 +895,17 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
                        false);
         }
         markSource(db_, work);
+        // Checked once the document is written, as it now stands among the others: a bill saved or
+        // restored in another window meanwhile counts.
+        posting::refuseSerialClash(db_, work);
+        const auto take = [&serials](const posting::Serials& more) {
+            for (auto it = more.cbegin(); it != more.cend(); ++it)
+                serials[it.key()].unite(*it);
+        };
+        take(posting::serialsOn(work.lines));
+        if (work.refDocId)
+            take(posting::storedSerials(db_, *work.refDocId));
+        posting::settleSerials(db_, work.businessId, serials);
 
         for (const PaySplit& split : payNow) {
             if (split.amount <= 0 || split.mode == u"credit")

@@ -52,10 +52,30 @@ void takeOut(Repo& repo, const Receipts& receipts, const QJsonObject& basis, con
 // Brings the item's average cost into the range of the unit costs of its receipts still on the
 // books: purchases and stock entered with a rate. Without any, or without an average, it stays.
 void keepWithinRates(Db& db, const QString& itemId);
-// Takes away the stored version's stock moves and loyalty lines, puts back in stock the serial
-// numbers it took out, and marks deleted those it brought in that are still in stock. Its lines go
-// too unless keepLines. Statements on the connection, for a caller's transaction.
+// Takes away the stored version's stock moves and loyalty lines; its lines go too unless keepLines.
+// Its serial numbers are left to settleSerials, once the write knows what the document is now.
+// Statements on the connection, for a caller's transaction.
 void unpost(Db& db, const QString& docId, bool keepLines);
+
+// Serial numbers by item id.
+using Serials = QMap<QString, QSet<QString>>;
+// The serial numbers on the lines that name an item.
+[[nodiscard]] Serials serialsOn(const QList<DocLine>& lines);
+// The serial numbers on the stored lines of the document.
+[[nodiscard]] Serials storedSerials(Db& db, const QString& docId);
+// Throws DocConflictError, naming the other document and carrying its id, when the stored document
+// takes out a serial number that the live document next to it in the serial's history (the one made
+// just before or just after it) takes out too, with no return between: one phone on two bills; or
+// brings in one that the live document next to it brings in too, with no sale between: one phone
+// counted twice. A converted challan whose goods a live document made from it carries takes nothing
+// of its own; the document's own challan never stands in its way.
+void refuseSerialClash(Db& db, const Doc& doc);
+// Sets the row of each serial number to what its live documents did to it, in the order they were
+// made: the last one to bring it in or take it out decides whether it is in stock, and from which
+// document. A serial that no live document moves any more is marked deleted when a document brought
+// it in, and is back in stock otherwise (stock entered without a bill). A row used up in production
+// is left alone. Statements on the connection, for a caller's transaction.
+void settleSerials(Db& db, const QString& businessId, const Serials& serials);
 // What refusing a write on a document in the recycle bin says.
 inline constexpr QStringView inBinMessage = u"This document is in the recycle bin";
 // Throws ValidationError(inBinMessage) when the document is marked deleted.

@@ -125,28 +125,12 @@ TEST_F(BinTest, RestoringAPaymentOrExpenseIsAllOrNothing)
     EXPECT_TRUE(repo.expenses(bizId).isEmpty());
 }
 
-// The rows a refused restore must leave as they were, table by table.
-const char* const keptTables[] = {"documents", "document_lines", "stock_moves", "serials", "loyalty_txns",
-                                  "payment_allocations", "audit_log"};
-
-// What the tables hold: the row count and the latest change of each, so that a rewrite shows too.
-QStringList snapshot(Db& db)
-{
-    QStringList out;
-    for (const char* table : keptTables) {
-        const Row row = *db.one(u"SELECT COUNT(*) AS n, MAX(updated_at) AS at, SUM(deleted_at IS NOT NULL) AS gone FROM "
-                                + QLatin1StringView(table));
-        out << QLatin1StringView(table) + u' ' + row.value(u"n").toString() + u' ' + row.value(u"at").toString() + u' '
-                + row.value(u"gone").toString();
-    }
-    return out;
-}
-
 // A restore looks at what happened while the bill sat in the bin: it comes back only where it makes
 // nothing wrong, and otherwise is refused, naming the other bill or serial number, with nothing written.
 TEST(BinRestore, ARestoreThatWouldMakeSomethingWrongIsRefusedWithNothingWritten)
 {
     using docfix::DocShop;
+    using docfix::snapshot;
     struct Case {
         const char* name;
         std::function<QString(DocShop&)> arrange; // leaves the bill to restore in the bin and returns its id

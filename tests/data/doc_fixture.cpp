@@ -4,6 +4,19 @@
 
 namespace docfix {
 
+QStringList snapshot(Db& db)
+{
+    QStringList out;
+    for (const char* table : {"documents", "document_lines", "stock_moves", "serials", "loyalty_txns",
+                              "payment_allocations", "audit_log"}) {
+        const Row row = *db.one(u"SELECT COUNT(*) AS n, MAX(updated_at) AS at, SUM(deleted_at IS NOT NULL) AS gone FROM "
+                                + QLatin1StringView(table));
+        out << QLatin1StringView(table) + u' ' + row.value(u"n").toString() + u' ' + row.value(u"at").toString() + u' '
+                + row.value(u"gone").toString();
+    }
+    return out;
+}
+
 DocShop::DocShop()
 {
     oilId = repo.saveItem(Item{.businessId = bizId, .name = QStringLiteral("Oil 1L"), .salePrice = 150,

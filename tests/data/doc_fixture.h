@@ -30,6 +30,10 @@ template <class Record>
     return out;
 }
 
+// What the tables a document write touches hold: the row count, the latest change and the rows marked
+// deleted of each, so that a refused write that rewrote a row shows too.
+[[nodiscard]] QStringList snapshot(Db& db);
+
 // The test shop with two more products: "Oil 1L" tracked by batch and "Phone" tracked by serial
 // number; every document helper dates its documents in the 2024-25 financial year unless told.
 struct DocShop : fixtures::Shop {

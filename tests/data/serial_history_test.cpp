@@ -1,0 +1,328 @@
+// A serial number follows its live documents in the order they were made: a purchase or a return
+// brings it in, a sale or a challan takes it out, and saving, deleting or restoring an older document
+// never overrides what a later one did. A document that would put one phone on two bills, or count it
+// in twice, is refused with nothing written.
+#include "doc_fixture.h"
+
+#include "core/db.h"
+#include "core/errors.h"
+#include "core/i18n.h"
+#include "core/i18n_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <latch>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// The test shop, with phones bought, sold and returned one at a time by serial number.
+struct PhoneShop : docfix::DocShop {
+    // One phone with the serial number on a document of the type, saved; returns its id.
+    QString phone(DocType type, const QString& serial)
+    {
+        Doc d = unsaved(type, serial);
+        return repo.saveDoc(d);
+    }
+    [[nodiscard]] Doc unsaved(DocType type, const QString& serial) const
+    {
+        const bool buying = type == DocType::purchase;
+        DocLine l = line(phoneId, 1, buying ? 8000 : 10000);
+        l.serials = serial;
+        return doc(type, buying ? supplierId : customerId, {l});
+    }
+    // The credit note that takes the sale's phone back, saved; returns its id.
+    QString returnOf(const QString& saleId)
+    {
+        Doc back = repo.deriveDoc(saleId, QStringLiteral("return"));
+        return repo.saveDoc(back);
+    }
+    // The document made from the challan, saved; returns its id.
+    QString convert(const QString& challanId)
+    {
+        Doc sale = repo.deriveDoc(challanId, QStringLiteral("convert"));
+        return repo.saveDoc(sale);
+    }
+    void restore(const QString& id) { repo.restoreFromBin(QStringLiteral("documents"), id); }
+    [[nodiscard]] QString number(const QVariant& id) const
+    {
+        return db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {id}).toString();
+    }
+    // The serial's live row as "status, number of the document that brought it in, number of the one
+    // that took it out"; empty when there is none.
+    [[nodiscard]] QStringList owner(const QString& serial) const
+    {
+        const auto row = db->one(QStringLiteral("SELECT status, in_doc_id, out_doc_id FROM serials WHERE item_id = ? "
+                                                "AND serial = ? AND deleted_at IS NULL"),
+                                 {phoneId, serial});
+        if (!row)
+            return {};
+        return {row->value(u"status").toString(), number(row->value(u"in_doc_id")), number(row->value(u"out_doc_id"))};
+    }
+    [[nodiscard]] qint64 phonesInStockBySerial() const
+    {
+        return count(QStringLiteral("SELECT COUNT(*) FROM serials WHERE item_id = ? AND status = 'in_stock' "
+                                    "AND deleted_at IS NULL"),
+                     {phoneId});
+    }
+};
+
+const QString imei = QStringLiteral("IMEI-1");
+
+// What the shop does, and where the phone stands afterwards: the stock, and its serial's status with
+// the documents that brought it in and took it out.
+TEST(SerialHistory, APhoneFollowsItsLiveDocumentsInTheOrderTheyWereMade)
+{
+    struct Case {
+        const char* name;
+        QString serial;
+        std::function<void(PhoneShop&)> arrange;
+        double stock;
+        QStringList owner;
+        const char* challanStatus = nullptr; // of DC-1, where there is one
+    };
+    const Case cases[] = {
+        {"the sale saved again after its phone came back on a credit note",
+         imei, [](PhoneShop& s) {
+             s.phone(DocType::purchase, imei);
+             const QString a = s.phone(DocType::sale, imei);
+             s.returnOf(a);
+             Doc mended = *s.repo.doc(a);
+             mended.partyPhone = QStringLiteral("9876543210");
+             mended.notes = QStringLiteral("phone number mended");
+             s.repo.saveDoc(mended);
+         },
+         1, {"in_stock", "CN-1", ""}},
+        {"the sale deleted and restored after its phone came back",
+         imei, [](PhoneShop& s) {
+             s.phone(DocType::purchase, imei);
+             const QString a = s.phone(DocType::sale, imei);
+             s.returnOf(a);
+             s.repo.deleteDoc(a);
+             s.restore(a);
+         },
+         1, {"in_stock", "CN-1", ""}},
+        {"the challan restored converted after its invoice's phone came back",
+         imei, [](PhoneShop& s) {
+             s.phone(DocType::purchase, imei);
+             const QString challan = s.phone(DocType::challan, imei);
+             s.returnOf(s.convert(challan));
+             s.repo.deleteDoc(challan);
+             s.restore(challan);
+         },
+         1, {"in_stock", "CN-1", ""}, "converted"},
+        {"the invoice made from a serial challan deleted and restored",
+         QStringLiteral("SN-0"), [](PhoneShop& s) {
+             s.phone(DocType::purchase, QStringLiteral("SN-0"));
+             const QString invoice = s.convert(s.phone(DocType::challan, QStringLiteral("SN-0")));
+             s.repo.deleteDoc(invoice);
+             ASSERT_EQ(s.owner(QStringLiteral("SN-0")), (QStringList{"sold", "PUR-1", "DC-1"}));
+             s.restore(invoice);
+         },
+         0, {"sold", "PUR-1", "INV-1"}, "converted"},
+        {"the first sale of a phone returned and sold again restored",
+         imei, [](PhoneShop& s) {
+             s.phone(DocType::purchase, imei);
+             const QString a = s.phone(DocType::sale, imei);
+             s.returnOf(a);
+             s.phone(DocType::sale, imei);
+             s.repo.deleteDoc(a);
+             s.restore(a);
+         },
+         0, {"sold", "CN-1", "INV-2"}},
+        {"the purchase deleted after its phone was sold, then the sale deleted",
+         imei, [](PhoneShop& s) {
+             const QString bought = s.phone(DocType::purchase, imei);
+             const QString sold = s.phone(DocType::sale, imei);
+             s.repo.deleteDoc(bought);
+             ASSERT_EQ(s.owner(imei), (QStringList{"sold", "PUR-1", "INV-1"}));
+             s.repo.deleteDoc(sold);
+         },
+         0, {}},
+        {"a phone sold with no bill bringing it in (opening stock without serial numbers)",
+         imei, [](PhoneShop& s) { s.phone(DocType::sale, imei); }, -1, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhoneShop s;
+        try {
+            c.arrange(s);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "refused: " << e.what();
+            continue;
+        }
+        if (::testing::Test::HasFatalFailure())
+            return;
+        const QString& serial = c.serial;
+        EXPECT_EQ(s.stock(s.phoneId), c.stock);
+        EXPECT_EQ(s.owner(serial), c.owner);
+        EXPECT_EQ(s.phonesInStockBySerial(), std::max(c.stock, 0.0));
+        if (c.challanStatus) {
+            EXPECT_EQ(s.repo.doc(s.db->scalar("SELECT id FROM documents WHERE number = 'DC-1'").toString())->status,
+                      QString::fromLatin1(c.challanStatus));
+        }
+        // A phone in stock is found by its serial number and sells on the next bill.
+        const bool inStock = !c.owner.isEmpty() && c.owner[0] == u"in_stock";
+        EXPECT_EQ(s.repo.itemByCode(s.bizId, serial).has_value(), inStock);
+        if (inStock) {
+            const QString next = s.phone(DocType::sale, serial);
+            EXPECT_EQ(s.owner(serial), (QStringList{"sold", c.owner[1], s.number(next)}));
+            EXPECT_EQ(s.stock(s.phoneId), c.stock - 1);
+        }
+    }
+}
+
+// A write that would sell one phone twice, or count it in twice, is refused in the language on
+// screen, naming the other document and carrying its id, with nothing written.
+TEST(SerialHistory, AWriteThatWouldPutOnePhoneOnTwoBillsOrCountItTwiceIsRefused)
+{
+    struct Case {
+        const char* name;
+        std::function<std::function<void()>(PhoneShop&)> arrange; // returns the write to refuse
+        const char* english;
+        const char* hindi;
+        const char* other; // number of the document named
+        double stock;
+        QStringList owner;
+    };
+    const Case cases[] = {
+        {"a purchase restored after another one brought the phone in",
+         [](PhoneShop& s) -> std::function<void()> {
+             const QString first = s.phone(DocType::purchase, imei);
+             s.repo.deleteDoc(first);
+             s.phone(DocType::purchase, imei);
+             return [&s, first] { s.restore(first); };
+         },
+         "Serial IMEI-1 is in stock already from Purchase PUR-2. Take it off one of the two bills first.",
+         "सीरियल IMEI-1 पहले से खरीद PUR-2 से स्टॉक में है। पहले उसे दोनों में से किसी एक बिल से हटाएँ।", "PUR-2", 1,
+         {"in_stock", "PUR-2", ""}},
+        {"a credit note restored after a second one took the phone back",
+         [](PhoneShop& s) -> std::function<void()> {
+             s.phone(DocType::purchase, imei);
+             const QString sale = s.phone(DocType::sale, imei);
+             const QString first = s.returnOf(sale);
+             s.repo.deleteDoc(first);
+             s.returnOf(sale);
+             return [&s, first] { s.restore(first); };
+         },
+         "Serial IMEI-1 is in stock already from Credit Note CN-2. Take it off one of the two bills first.",
+         "सीरियल IMEI-1 पहले से क्रेडिट नोट CN-2 से स्टॉक में है। पहले उसे दोनों में से किसी एक बिल से हटाएँ।", "CN-2", 1,
+         {"in_stock", "CN-2", ""}},
+        {"a new purchase of a phone in stock",
+         [](PhoneShop& s) -> std::function<void()> {
+             s.phone(DocType::purchase, imei);
+             return [&s] { s.phone(DocType::purchase, imei); };
+         },
+         "Serial IMEI-1 is in stock already from Purchase PUR-1. Take it off one of the two bills first.",
+         "सीरियल IMEI-1 पहले से खरीद PUR-1 से स्टॉक में है। पहले उसे दोनों में से किसी एक बिल से हटाएँ।", "PUR-1", 1,
+         {"in_stock", "PUR-1", ""}},
+        {"a bill made while the phone's first bill sat in the bin, saved after that one was restored",
+         [](PhoneShop& s) -> std::function<void()> {
+             s.phone(DocType::purchase, imei);
+             const QString first = s.phone(DocType::sale, imei);
+             s.repo.deleteDoc(first);
+             auto second = std::make_shared<Doc>(s.unsaved(DocType::sale, imei));
+             s.restore(first);
+             return [&s, second] { s.repo.saveDoc(*second); };
+         },
+         "Serial IMEI-1 was sold already on Invoice INV-1 and has not come back. Take it off this bill.",
+         "सीरियल IMEI-1 पहले ही इनवॉइस INV-1 पर बेचा जा चुका है और वापस नहीं आया है। इसे इस बिल से हटाएँ।", "INV-1", 0,
+         {"sold", "PUR-1", "INV-1"}},
+        {"a phone sold twice with no bill bringing it in",
+         [](PhoneShop& s) -> std::function<void()> {
+             s.phone(DocType::sale, imei);
+             return [&s] { s.phone(DocType::sale, imei); };
+         },
+         "Serial IMEI-1 was sold already on Invoice INV-1 and has not come back. Take it off this bill.",
+         "सीरियल IMEI-1 पहले ही इनवॉइस INV-1 पर बेचा जा चुका है और वापस नहीं आया है। इसे इस बिल से हटाएँ।", "INV-1", -1,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhoneShop s;
+        const std::function<void()> write = c.arrange(s);
+        const QStringList before = docfix::snapshot(*s.db);
+        s.changes = 0;
+        try {
+            write();
+            ADD_FAILURE() << "the write was taken";
+        } catch (const DocConflictError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.english));
+            EXPECT_EQ(s.number(e.otherDocId()), QString::fromLatin1(c.other));
+            i18n::setCurrentLang(QStringLiteral("hi"));
+            EXPECT_EQ(i18n::trMessage(e.message()), QString::fromUtf8(c.hindi));
+            i18n::setCurrentLang(QStringLiteral("en"));
+        }
+        EXPECT_EQ(s.changes, 0);
+        EXPECT_EQ(docfix::snapshot(*s.db), before);
+        EXPECT_EQ(s.stock(s.phoneId), c.stock);
+        EXPECT_EQ(s.owner(imei), c.owner);
+    }
+}
+
+// Two windows on one file: one restores a bill from the bin while the other saves a new bill of the
+// same phone, made while the first sat there. Whichever writes second is refused, naming the bill
+// that has the phone; never do two live bills sell it. Tried several times, since which window wins
+// differs from try to try.
+TEST(SerialHistory, ARestoreRacingANewSaleOfItsPhoneLeavesThePhoneOnOneBill)
+{
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        PhoneShop s;
+        s.phone(DocType::purchase, imei);
+        const QString first = s.phone(DocType::sale, imei);
+        s.repo.deleteDoc(first);
+        const QString path = s.db->fileName();
+        ASSERT_FALSE(path.isEmpty());
+
+        const Doc unsaved = s.unsaved(DocType::sale, imei);
+        std::latch ready(2);
+        QString refusal;
+        QString named;
+        QString saved;
+        std::string failure;
+        const auto window = [&](bool restoring) {
+            try {
+                const std::unique_ptr<Db> own = Db::open(path);
+                Repo ownRepo(*own);
+                Doc second = unsaved;
+                ready.arrive_and_wait();
+                try {
+                    if (restoring)
+                        ownRepo.restoreFromBin(QStringLiteral("documents"), first);
+                    else
+                        ownRepo.saveDoc(second);
+                } catch (const DocConflictError& e) {
+                    refusal = e.message();
+                    named = e.otherDocId();
+                }
+                if (!restoring)
+                    saved = second.id;
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+        };
+        std::thread restoring(window, true);
+        std::thread saving(window, false);
+        restoring.join();
+        saving.join();
+
+        ASSERT_EQ(failure, std::string());
+        ASSERT_FALSE(refusal.isEmpty()) << "both writes were taken";
+        // The winner has the phone; the loser left nothing behind.
+        const bool restored = !s.repo.docInBin(first);
+        EXPECT_EQ(named, restored ? first : saved);
+        EXPECT_EQ(saved.isEmpty(), restored);
+        EXPECT_EQ(refusal, restored ? QStringLiteral("Serial IMEI-1 was sold already on Invoice INV-1 and has not come "
+                                                     "back. Take it off this bill.")
+                                    : QStringLiteral("Serial IMEI-1 was sold again on Invoice INV-2. Take it off that "
+                                                     "bill first."));
+        EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE type = 'sale' AND deleted_at IS NULL")), 1);
+        EXPECT_EQ(s.stock(s.phoneId), 0);
+        EXPECT_EQ(s.owner(imei), (QStringList{"sold", "PUR-1", restored ? "INV-1" : "INV-2"}));
+    }
+}
+
+} // namespace

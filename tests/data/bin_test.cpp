@@ -179,7 +179,7 @@ TEST(BinRestore, ARestoreThatWouldMakeSomethingWrongIsRefusedWithNothingWritten)
         SCOPED_TRACE(c.name);
         DocShop s;
         const QString id = c.arrange(s);
-        const QStringList before = snapshot(*s.db);
+        const QStringList before = docfix::snapshot(*s.db);
         s.changes = 0;
         // Asked beforehand, the bin hears the same refusal, naming the same bill, with nothing written.
         const std::optional<RestoreRefusal> foreseen = s.repo.restoreRefusal(id);
@@ -190,7 +190,7 @@ TEST(BinRestore, ARestoreThatWouldMakeSomethingWrongIsRefusedWithNothingWritten)
         EXPECT_EQ(other->number, QStringLiteral("INV-%1").arg(c.otherSeq));
         EXPECT_FALSE(s.repo.docInBin(other->id));
         EXPECT_EQ(s.changes, 0);
-        EXPECT_EQ(snapshot(*s.db), before);
+        EXPECT_EQ(docfix::snapshot(*s.db), before);
         try {
             s.repo.restoreFromBin(QStringLiteral("documents"), id);
             ADD_FAILURE() << "the bill came back";
@@ -199,7 +199,7 @@ TEST(BinRestore, ARestoreThatWouldMakeSomethingWrongIsRefusedWithNothingWritten)
             EXPECT_EQ(e.otherDocId(), foreseen->otherDocId);
         }
         EXPECT_EQ(s.changes, 0);
-        EXPECT_EQ(snapshot(*s.db), before);
+        EXPECT_EQ(docfix::snapshot(*s.db), before);
         EXPECT_TRUE(s.repo.docInBin(id));
         EXPECT_EQ(s.stock(s.soapId), c.soap);
         EXPECT_EQ(s.stock(s.phoneId), c.phones);
@@ -220,15 +220,15 @@ TEST_F(BinTest, ARestoreThatWouldGoThroughIsForeseenWithNothingWritten)
 {
     const QString sale = save(DocType::sale, customerId, {line(soapId, 3, 40)});
     repo.deleteDoc(sale);
-    const QStringList before = snapshot(*db);
+    const QStringList before = docfix::snapshot(*db);
     changes = 0;
     EXPECT_EQ(repo.restoreRefusal(sale), std::nullopt);
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(snapshot(*db), before);
+    EXPECT_EQ(docfix::snapshot(*db), before);
     EXPECT_TRUE(repo.docInBin(sale));
     EXPECT_EQ(stock(soapId), 0);
     EXPECT_THROW(db->tx([&] { (void)repo.restoreRefusal(sale); }), DbError);
-    EXPECT_EQ(snapshot(*db), before);
+    EXPECT_EQ(docfix::snapshot(*db), before);
 
     repo.restoreFromBin(QStringLiteral("documents"), sale);
     EXPECT_FALSE(repo.docInBin(sale));
@@ -338,7 +338,7 @@ TEST(BinRestore, ASecondConversionOfAChallanIsRefusedWithNothingWritten)
         Doc second = c.arrange(s, challan);
         const QString carrier = s.db->scalar(QStringLiteral("SELECT id FROM documents WHERE number = 'INV-1'")).toString();
         ASSERT_EQ(s.repo.doc(challan)->status, QStringLiteral("converted"));
-        const QStringList before = snapshot(*s.db);
+        const QStringList before = docfix::snapshot(*s.db);
         s.changes = 0;
         for (const char* lang : {"en", "hi"}) {
             i18n::setCurrentLang(QString::fromLatin1(lang));
@@ -356,7 +356,7 @@ TEST(BinRestore, ASecondConversionOfAChallanIsRefusedWithNothingWritten)
         }
         i18n::setCurrentLang(QStringLiteral("en"));
         EXPECT_EQ(s.changes, 0);
-        EXPECT_EQ(snapshot(*s.db), before);
+        EXPECT_EQ(docfix::snapshot(*s.db), before);
         EXPECT_EQ(s.stock(s.soapId), -4);
 
         // The invoice that carries the goods saves again as it is.

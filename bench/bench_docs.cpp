@@ -6,6 +6,11 @@
 //   BM_RawFloor_Purchase200  the floor: the same document row, 200 lines and 200 stock moves written
 //                            with SQLite's C interface in one transaction, on the same kind of database.
 //   BM_NextNumber            Repo::nextNumber in a business holding 100,000 documents.
+//   BM_SaveDoc_SerialSale    Repo::saveDoc of a new one-line sale of a phone by its serial number, when
+//                            the phone's model already has 1,000 or 10,000 sales by serial on the books:
+//                            the save checks the serial against its history and settles its row.
+//   BM_RawFloor_SerialSale   the floor: reading the serial's stored status, then the document row, its
+//                            line, its stock move and the serial's row written by hand in one transaction.
 #include "core/db.h"
 #include "core/doc.h"
 #include "data/repo.h"
@@ -229,6 +234,163 @@ void BM_NextNumber(benchmark::State& state)
         benchmark::DoNotOptimize(big.repo->nextNumber(big.bizId, DocType::sale, QDate(2024, 6, 10)));
 }
 
+// A phone model with `pastSales` sales by serial number on the books (rows written directly: a
+// history, not what is measured) and a purchase of 2,000 more phones, saved, whose serials the timed
+// sales take one by one.
+struct PhoneShop {
+    static constexpr int pool = 2000;
+    QTemporaryDir dir;
+    std::unique_ptr<Db> db;
+    std::unique_ptr<Repo> repo;
+    QString bizId;
+    QString godownId;
+    QString phoneId;
+    int sold = 0;
+
+    explicit PhoneShop(int pastSales)
+        : db(Db::open(dir.filePath(QStringLiteral("kestrune.db")))), repo(std::make_unique<Repo>(*db))
+    {
+        bizId = repo->createBusiness(Business{.name = QStringLiteral("Bench Mobiles"), .stateCode = QStringLiteral("27")});
+        godownId = *repo->defaultGodownId(bizId);
+        phoneId = repo->saveItem(Item{.businessId = bizId,
+                                      .name = QStringLiteral("Phone X"),
+                                      .hsn = QStringLiteral("8517"),
+                                      .salePrice = 12000,
+                                      .purchasePrice = 10000,
+                                      .taxRate = 18});
+        db->tx([&] {
+            for (int i = 0; i < pastSales; ++i) {
+                const QString docId = db->insert(QStringLiteral("documents"),
+                                                 Row{{QStringLiteral("business_id"), bizId},
+                                                     {QStringLiteral("type"), QStringLiteral("sale")},
+                                                     {QStringLiteral("seq"), i + 1},
+                                                     {QStringLiteral("fy"), QStringLiteral("2023-24")},
+                                                     {QStringLiteral("number"), QStringLiteral("OLD-%1").arg(i + 1)},
+                                                     {QStringLiteral("date"), QStringLiteral("2023-06-10")},
+                                                     {QStringLiteral("total"), 12000.0}},
+                                                 false);
+                db->insert(QStringLiteral("document_lines"),
+                           Row{{QStringLiteral("document_id"), docId},
+                               {QStringLiteral("item_id"), phoneId},
+                               {QStringLiteral("name"), QStringLiteral("Phone X")},
+                               {QStringLiteral("qty"), 1.0},
+                               {QStringLiteral("rate"), 12000.0},
+                               {QStringLiteral("serials"), QStringLiteral("OLD-%1").arg(i)},
+                               {QStringLiteral("sort"), 0}},
+                           false);
+            }
+        });
+        Doc purchase(bizId, DocType::purchase);
+        purchase.date = QDate(2024, 6, 1).startOfDay();
+        purchase.partyName = QStringLiteral("Bharat Telecom");
+        purchase.godownId = godownId;
+        QStringList serials;
+        for (int i = 0; i < pool; ++i)
+            serials << QStringLiteral("NEW-%1").arg(i);
+        purchase.lines.append(DocLine{.itemId = phoneId,
+                                      .name = QStringLiteral("Phone X"),
+                                      .qty = double(pool),
+                                      .unit = QStringLiteral("PCS"),
+                                      .rate = 10000,
+                                      .taxRate = 18,
+                                      .serials = serials.join(u',')});
+        repo->saveDoc(purchase);
+    }
+
+    // The next sale as the editor hands it over: one phone, picked by its serial number.
+    [[nodiscard]] Doc nextSale()
+    {
+        if (sold == pool)
+            throw std::runtime_error("the phones of the bench ran out");
+        Doc d(bizId, DocType::sale);
+        d.date = QDate(2024, 6, 10).startOfDay();
+        d.placeOfSupply = QStringLiteral("27");
+        d.godownId = godownId;
+        d.lines.append(DocLine{.itemId = phoneId,
+                               .name = QStringLiteral("Phone X"),
+                               .qty = 1,
+                               .unit = QStringLiteral("PCS"),
+                               .rate = 12000,
+                               .taxRate = 18,
+                               .serials = QStringLiteral("NEW-%1").arg(sold++)});
+        return d;
+    }
+};
+
+void BM_SaveDoc_SerialSale(benchmark::State& state)
+{
+    PhoneShop shop(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Doc doc = shop.nextSale();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(shop.repo->saveDoc(doc));
+    }
+}
+
+void BM_RawFloor_SerialSale(benchmark::State& state)
+{
+    PhoneShop shop(int(state.range(0)));
+    sqlite3* raw = shop.db->raw();
+    sqlite3_stmt* status = nullptr;
+    sqlite3_stmt* mark = nullptr;
+    check(raw, sqlite3_prepare_v2(raw, "SELECT id, status FROM serials WHERE item_id = ? AND serial = ? AND deleted_at IS NULL",
+                                  -1, &status, nullptr));
+    check(raw, sqlite3_prepare_v2(raw, "UPDATE serials SET status = 'sold', out_doc_id = ?, updated_at = ? WHERE id = ?", -1,
+                                  &mark, nullptr));
+    int seq = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Doc doc = shop.nextSale();
+        doc.recalc(true);
+        doc.number = QStringLiteral("INV-%1").arg(++seq);
+        doc.seq = seq;
+        doc.fy = QStringLiteral("2024-25");
+        Row docRow = doc.toMap();
+        docRow.remove(u"paid");
+        Row lineRow = doc.lines[0].toMap();
+        lineRow.remove(u"id");
+        lineRow.set(QStringLiteral("document_id"), QString());
+        lineRow.set(QStringLiteral("sort"), 0);
+        const QByteArray item = shop.phoneId.toUtf8();
+        const QByteArray serial = doc.lines[0].serials->toUtf8();
+        state.ResumeTiming();
+
+        RawInsert docs(raw, QStringLiteral("documents"), docRow);
+        RawInsert lines(raw, QStringLiteral("document_lines"), lineRow);
+        const Row moveRow{{QStringLiteral("business_id"), doc.businessId}, {QStringLiteral("item_id"), shop.phoneId},
+                          {QStringLiteral("godown_id"), shop.godownId},    {QStringLiteral("qty"), -1.0},
+                          {QStringLiteral("rate"), 12000.0},               {QStringLiteral("date"), QStringLiteral("2024-06-10")},
+                          {QStringLiteral("kind"), QStringLiteral("sale")}, {QStringLiteral("doc_id"), QString()},
+                          {QStringLiteral("line_id"), QString()},           {QStringLiteral("note"), doc.number}};
+        RawInsert moves(raw, QStringLiteral("stock_moves"), moveRow);
+        check(raw, sqlite3_exec(raw, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+        sqlite3_bind_text(status, 1, item.constData(), int(item.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(status, 2, serial.constData(), int(serial.size()), SQLITE_TRANSIENT);
+        check(raw, sqlite3_step(status), SQLITE_ROW);
+        const QByteArray serialId(reinterpret_cast<const char*>(sqlite3_column_text(status, 0)));
+        if (QByteArrayView(reinterpret_cast<const char*>(sqlite3_column_text(status, 1))) != "in_stock")
+            throw std::runtime_error("the serial is not in stock");
+        sqlite3_reset(status);
+        const QByteArray docId = docs.run(docRow);
+        lineRow.set(QStringLiteral("document_id"), QString::fromUtf8(docId));
+        const QByteArray lineId = lines.run(lineRow);
+        Row move = moveRow;
+        move.set(QStringLiteral("doc_id"), QString::fromUtf8(docId));
+        move.set(QStringLiteral("line_id"), QString::fromUtf8(lineId));
+        moves.run(move);
+        const QByteArray now = db::nowIso().toUtf8();
+        sqlite3_bind_text(mark, 1, docId.constData(), int(docId.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(mark, 2, now.constData(), int(now.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(mark, 3, serialId.constData(), int(serialId.size()), SQLITE_TRANSIENT);
+        check(raw, sqlite3_step(mark), SQLITE_DONE);
+        sqlite3_reset(mark);
+        check(raw, sqlite3_exec(raw, "COMMIT", nullptr, nullptr, nullptr));
+    }
+    sqlite3_finalize(status);
+    sqlite3_finalize(mark);
+}
+
 // With --benchmark_repetitions, "min" is the figure least disturbed by other work on the machine.
 double fastest(const std::vector<double>& v)
 {
@@ -240,5 +402,8 @@ double fastest(const std::vector<double>& v)
 BENCHMARK(BM_SaveDoc_Purchase200)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_RawFloor_Purchase200)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 BENCHMARK(BM_NextNumber)->Unit(benchmark::kMicrosecond)->ComputeStatistics("min", fastest);
+
+BENCHMARK(BM_SaveDoc_SerialSale)->Arg(1000)->Arg(10000)->Iterations(300)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawFloor_SerialSale)->Arg(1000)->Arg(10000)->Iterations(300)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -9,6 +9,8 @@
 #include "core/i18n_messages.h"
 #include "core/schema.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
 
@@ -339,15 +341,34 @@ const QString serialMovesSql = QStringLiteral(
     "AND NOT (d.type = 'delivery_challan' AND d.status = 'converted' AND EXISTS (SELECT 1 FROM documents c "
     "WHERE c.ref_doc_id = d.id AND c.deleted_at IS NULL AND c.status != 'cancelled' "
     "AND c.type NOT IN ('sale_return', 'purchase_return'))) "
-    "ORDER BY d.created_at, d.rowid, l.sort");
+    "AND %1 ORDER BY d.created_at, d.rowid, l.sort");
 
-// The moves of each of the item's serial numbers, by serial, each document once.
+// Up to this many serial numbers are looked for one by one in each line's text; more (a purchase of a
+// whole carton) go as one JSON list, which costs a parse per line but keeps the statement small.
+constexpr qsizetype serialsByName = 32;
+
+// The moves of each of the item's serial numbers, by serial, each document once. Only lines whose
+// text holds one of them are read: a model sold thousands of times must not make every sale read
+// all its past lines.
 QHash<QString, QList<SerialMove>> serialMoves(Db& db, const QString& itemId, const QSet<QString>& serials)
 {
     QHash<QString, QList<SerialMove>> out;
     if (serials.isEmpty())
         return out;
-    db.each(serialMovesSql, {itemId}, [&](const Row& row) {
+    QVariantList args{itemId};
+    QString holds;
+    if (serials.size() <= serialsByName) {
+        QStringList terms;
+        for (const QString& serial : serials) {
+            terms << QStringLiteral("instr(l.serials, ?) > 0");
+            args << serial;
+        }
+        holds = u'(' + terms.join(QStringLiteral(" OR ")) + u')';
+    } else {
+        holds = QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) j WHERE instr(l.serials, j.value) > 0)");
+        args << QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(serials.values())).toJson(QJsonDocument::Compact));
+    }
+    db.each(serialMovesSql.arg(holds), args, [&](const Row& row) {
         const DocType type = DocType::of(row.value(u"type").toString());
         if (type.stockEffect() == 0)
             return;

@@ -161,7 +161,7 @@ TEST(SettingsScreenshots, ABillInTheWayInTheBinAndOnItsPageInBothThemesAndLangua
             const QString biz = app.addBusiness(QStringLiteral("Sharma General Store"), QStringLiteral("27AAPFU0939F1ZV"));
             const TakenNumber bills = binnedBillWhoseNumberWasTaken(*app.repo, biz);
             app.repo->deleteItem(app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Basmati Rice 5kg")}));
-            for (int width : {500, 1200}) {
+            for (int width : {500, 900, 1200}) {
                 SCOPED_TRACE(width);
                 app.open(width, (width < 900 ? QStringLiteral("/settings/") : QStringLiteral("/settings?s=")) + QStringLiteral("bin"),
                          900);

@@ -41,12 +41,16 @@ public:
 // carries the challan): the message names it, and `otherDocId` lets a screen offer to open it.
 class DocConflictError : public ValidationError {
 public:
-    DocConflictError(const QString& message, QString otherDocId)
-        : ValidationError(message), otherDocId_(std::move(otherDocId))
+    DocConflictError(const QString& message, QString otherDocId, QString serial = {})
+        : ValidationError(message), otherDocId_(std::move(otherDocId)), serial_(std::move(serial))
     {
     }
     [[nodiscard]] const QString& otherDocId() const { return otherDocId_; }
+    // The serial number in the way when one phone is the conflict (so the editor can mark its line);
+    // empty otherwise.
+    [[nodiscard]] const QString& serial() const { return serial_; }
 
 private:
     QString otherDocId_;
+    QString serial_;
 };

@@ -444,7 +444,7 @@ void settleSerial(Db& db, const QString& businessId, const QString& itemId, cons
 DocConflictError clashWith(QStringView message, const QString& serial, const SerialMove& other)
 {
     return DocConflictError(message.toString().arg(serial, DocType::of(other.type).shortLabel(), other.number),
-                            other.docId);
+                            other.docId, serial);
 }
 
 } // namespace
@@ -819,7 +819,7 @@ void Repo::resaveDoc(Doc& doc)
     try {
         repostDoc(doc);
     } catch (const DocConflictError& e) {
-        throw DocConflictError(posting::refusalOf(doc, e.message()).message(), e.otherDocId());
+        throw DocConflictError(posting::refusalOf(doc, e.message()).message(), e.otherDocId(), e.serial());
     } catch (const ValidationError& e) {
         throw posting::refusalOf(doc, e.message());
     }

@@ -4,4 +4,4 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/build.sh
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir build -LE pictures --output-on-failure --parallel "$(nproc)"
+ctest --test-dir build -LE 'pictures|long' --output-on-failure --parallel "$(nproc)"

@@ -1,0 +1,1156 @@
+// A seeded random walk over one shop's books: ordinary operations (bills bought and sold, returned,
+// converted, mended, cancelled, binned and brought back, stock moved by hand, payments, cheques,
+// expenses and accounts) called as the screens call them, with the books checked after every step.
+// A failure names its seed and the shortest list of steps found that still breaks the same rule.
+//
+// KESTRUNE_WALK_SEEDS (how many seeds), KESTRUNE_WALK_STEPS (steps per seed) and KESTRUNE_WALK_SEED
+// (the first seed) choose the walks; without them a few short walks run. KESTRUNE_WALK_IGNORE leaves
+// rules out by name.
+#include "doc_fixture.h"
+
+#include "core/calc.h"
+#include "core/errors.h"
+#include "core/models.h"
+#include "features/money/account_queries.h"
+#include "features/money/money_queries.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <random>
+#include <vector>
+
+namespace {
+
+// What one step does; its four numbers choose among what the books hold when it runs, so that a step
+// still means something once the steps before it are dropped.
+enum class Op {
+    sale,
+    purchase,
+    creditNote,
+    debitNote,
+    challan,
+    convert,
+    editQty,
+    editRate,
+    editSerial,
+    editParty,
+    dropLine,
+    cancel,
+    remove,
+    restore,
+    purge,
+    addStock,
+    reduceStock,
+    transfer,
+    payIn,
+    payOut,
+    payEdit,
+    payDelete,
+    payRestore,
+    chequeStatus,
+    expense,
+    expenseDelete,
+    expenseRestore,
+    account,
+    accountDelete,
+    accountMove,
+    partyOpening,
+    setting,
+};
+
+// How often each operation is drawn.
+constexpr std::pair<Op, int> opWeights[] = {
+    {Op::sale, 14},          {Op::purchase, 12},    {Op::creditNote, 4},    {Op::debitNote, 3},
+    {Op::challan, 3},        {Op::convert, 3},      {Op::editQty, 4},       {Op::editRate, 4},
+    {Op::editSerial, 4},     {Op::editParty, 4},    {Op::dropLine, 2},      {Op::cancel, 3},
+    {Op::remove, 4},         {Op::restore, 4},      {Op::purge, 1},         {Op::addStock, 3},
+    {Op::reduceStock, 2},    {Op::transfer, 2},     {Op::payIn, 6},         {Op::payOut, 4},
+    {Op::payEdit, 3},        {Op::payDelete, 3},    {Op::payRestore, 3},    {Op::chequeStatus, 3},
+    {Op::expense, 2},        {Op::expenseDelete, 1}, {Op::expenseRestore, 1}, {Op::account, 1},
+    {Op::accountDelete, 2},  {Op::accountMove, 1},  {Op::partyOpening, 1},  {Op::setting, 1},
+};
+
+struct Step {
+    Op op = Op::sale;
+    quint32 a = 0, b = 0, c = 0, d = 0;
+};
+
+std::vector<Step> stepsOf(quint32 seed, int count)
+{
+    std::mt19937 rng(seed);
+    int total = 0;
+    for (const auto& [op, w] : opWeights)
+        total += w;
+    std::vector<Step> out;
+    for (int i = 0; i < count; ++i) {
+        int pick = int(rng() % quint32(total));
+        Op op = Op::sale;
+        for (const auto& [o, w] : opWeights) {
+            if (pick < w) {
+                op = o;
+                break;
+            }
+            pick -= w;
+        }
+        out.push_back(Step{op, quint32(rng()), quint32(rng()), quint32(rng()), quint32(rng())});
+    }
+    return out;
+}
+
+// A rule of the books that no longer holds: which rule, and the figures that show it.
+struct Break {
+    QString rule;
+    QString detail;
+};
+
+constexpr double eps = 0.011;
+
+bool near(double a, double b, double tolerance = eps)
+{
+    return std::abs(a - b) <= tolerance;
+}
+
+QString money2(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+// Every row of the tables a write may touch, to show that a refused write left them as they were.
+QList<Rows> tablesOf(Db& db)
+{
+    QList<Rows> out;
+    for (const char* table : {"documents", "document_lines", "stock_moves", "serials", "batches", "loyalty_txns",
+                              "payments", "payment_allocations", "account_txns", "accounts", "cheques", "expenses",
+                              "parties", "items", "businesses", "audit_log", "party_totals", "item_stock"})
+        out << db.query(QStringLiteral("SELECT * FROM ") + QLatin1StringView(table) + QStringLiteral(" ORDER BY 1"));
+    return out;
+}
+
+// The walk's shop: the test shop with two more customers and a supplier, a second godown and a UPI
+// account, its serial numbers drawn from a pool of four so that phones meet again.
+struct Books : docfix::DocShop {
+    Books()
+    {
+        // A walk commits thousands of times; waiting for the disk at each proves nothing here.
+        db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        for (const char* name : {"Chetan", "Deepa"})
+            customers << repo.saveParty(Party{.businessId = bizId, .name = QString::fromLatin1(name)});
+        suppliers << repo.saveParty(
+            Party{.businessId = bizId, .name = QStringLiteral("Mehta Distributors"), .type = QStringLiteral("supplier")});
+        godown2 = repo.saveGodown(Godown{.businessId = bizId, .name = QStringLiteral("Back room")});
+        money.saveAccount(Account{.businessId = bizId, .name = QStringLiteral("GPay"), .kind = QStringLiteral("upi")});
+        tagNew(0);
+    }
+
+    QStringList customers{customerId};
+    QStringList suppliers{supplierId};
+    QString godown2;
+    money::MoneyQueries money{repo, bizId};
+    money::AccountQueries accountQueries{repo, bizId};
+    // The cost each unit added by hand came in at, by item: the cost of one unit when it was added.
+    QHash<QString, QList<double>> handCosts;
+    QHash<QString, quint32> tags;
+    qint64 tagged[5] = {};
+
+    static QString serialOf(quint32 r) { return QStringLiteral("IMEI-%1").arg(1 + r % 4); }
+    static QDate dayOf(quint32 r) { return QDate(2024, 4, 1).addDays(int(r % 120)); }
+
+    [[nodiscard]] QString nameOf(const std::optional<QString>& partyId) const
+    {
+        if (!partyId)
+            return QStringLiteral("walk-in");
+        return db->scalar(QStringLiteral("SELECT name FROM parties WHERE id = ?"), {*partyId}).toString();
+    }
+    [[nodiscard]] QString numberOf(const QString& docId) const
+    {
+        const auto row = db->one(QStringLiteral("SELECT type, number FROM documents WHERE id = ?"), {docId});
+        return row ? row->value(u"number").toString() : docId;
+    }
+    // Gives every row made since the last call a tag drawn from the step that made it. Steps choose
+    // rows by tag, so a step still picks the same bill when unrelated steps before it are dropped.
+    void tagNew(quint32 salt)
+    {
+        int table = 0;
+        for (const char* name : {"documents", "payments", "cheques", "expenses", "accounts"}) {
+            qint64& last = tagged[table];
+            quint32 k = 0;
+            for (const Row& r : db->query(QStringLiteral("SELECT rowid AS rid, id FROM ") + QLatin1StringView(name)
+                                              + QStringLiteral(" WHERE rowid > ? ORDER BY rowid"),
+                                          {last})) {
+                quint32 h = salt * 2654435761u ^ quint32(table + 1) * 40503u ^ (k++ + 1) * 2246822519u;
+                h ^= h >> 15;
+                h *= 2246822507u;
+                h ^= h >> 13;
+                tags.insert(r.value(u"id").toString(), h);
+                last = r.value(u"rid").toLongLong();
+            }
+            ++table;
+        }
+    }
+    // The id whose tag lies nearest r; none for no ids.
+    [[nodiscard]] std::optional<QString> pickId(const QStringList& ids, quint32 r) const
+    {
+        std::optional<QString> best;
+        quint32 bestKey = 0;
+        for (const QString& id : ids) {
+            const quint32 key = tags.value(id) ^ r;
+            if (!best || key < bestKey) {
+                best = id;
+                bestKey = key;
+            }
+        }
+        return best;
+    }
+    // One of the rows the query lists (by their id column), chosen by r; none when it lists none.
+    [[nodiscard]] std::optional<QString> pick(const QString& sql, quint32 r, const QVariantList& args = {}) const
+    {
+        QStringList ids;
+        for (const Row& row : db->query(sql, args))
+            ids << row.value(u"id").toString();
+        return pickId(ids, r);
+    }
+    // A live document of one of the types (SQL list), open or converted unless cancelled ones are asked for.
+    [[nodiscard]] std::optional<QString> pickDoc(const QString& types, quint32 r, bool cancelledToo = false) const
+    {
+        return pick(QStringLiteral("SELECT id FROM documents WHERE business_id = ? AND deleted_at IS NULL AND type IN (")
+                        + types + QStringLiteral(")") + (cancelledToo ? QString() : QStringLiteral(" AND status != 'cancelled'"))
+                        + QStringLiteral(" ORDER BY rowid"),
+                    r, {bizId});
+    }
+
+    void setParty(Doc& d, const std::optional<QString>& partyId) const
+    {
+        d.partyId = partyId;
+        d.partyName = std::nullopt;
+        d.partyPhone = std::nullopt;
+        if (partyId) {
+            const auto party = db->one(QStringLiteral("SELECT name, phone FROM parties WHERE id = ?"), {*partyId});
+            d.partyName = party->value(u"name").toString();
+            if (const QVariant phone = party->value(u"phone"); !models::isNull(phone))
+                d.partyPhone = phone.toString();
+        }
+    }
+
+    // One line of soap, oil (by batch) or a phone (by serial number), at a buying or selling rate.
+    [[nodiscard]] DocLine lineOf(quint32 r, bool buying) const
+    {
+        const quint32 q = r >> 4;
+        switch (r % 3) {
+        case 0:
+            return line(soapId, 1 + q % 5, buying ? 25 + q % 20 : 40 + q % 10);
+        case 1: {
+            DocLine l = line(oilId, 1 + q % 4, buying ? 100 + q % 40 : 150);
+            l.batchNo = QStringLiteral("B%1").arg(1 + q % 2);
+            l.expiry = q % 2 ? QStringLiteral("2025-09-30") : QStringLiteral("2025-06-30");
+            return l;
+        }
+        default: {
+            DocLine l = line(phoneId, 1, buying ? 8000 + (q % 5) * 100 : 10000);
+            l.serials = serialOf(q);
+            return l;
+        }
+        }
+    }
+};
+
+QString describeLines(const Doc& d)
+{
+    QStringList parts;
+    for (const DocLine& l : d.lines) {
+        QString text = l.name + QStringLiteral(" ×") + QString::number(l.qty) + QStringLiteral(" @") + money2(l.rate);
+        if (l.serials && !l.serials->isEmpty())
+            text += QStringLiteral(" [") + *l.serials + u']';
+        if (l.batchNo)
+            text += QStringLiteral(" batch ") + *l.batchNo;
+        parts << text;
+    }
+    return parts.join(QStringLiteral(", "));
+}
+
+QString describeDoc(Books& s, const Doc& d)
+{
+    return d.type.shortLabel() + u' ' + d.number + QStringLiteral(" (") + s.nameOf(d.partyId) + QStringLiteral(", ")
+           + calc::ymd(d.date.date()) + QStringLiteral("): ") + describeLines(d);
+}
+
+// Carries out one step; returns what it did in words, or nothing when the books held nothing it
+// could act on. A write the repository refuses is part of the step's words.
+std::optional<QString> perform(Books& s, const Step& st)
+{
+    Repo& repo = s.repo;
+    const QString docTypes = QStringLiteral("'sale', 'sale_return', 'purchase', 'purchase_return', 'delivery_challan'");
+    switch (st.op) {
+    case Op::sale:
+    case Op::purchase:
+    case Op::challan: {
+        const bool buying = st.op == Op::purchase;
+        const DocType type = buying ? DocType::purchase : st.op == Op::sale ? DocType::sale : DocType::challan;
+        std::optional<QString> party;
+        if (buying)
+            party = s.suppliers[int(st.a % 2)];
+        else if (st.a % 4 != 0 || type == DocType::challan)
+            party = s.customers[int(st.a % 3)];
+        Doc d = s.doc(type, party, {s.lineOf(st.b, buying)}, Books::dayOf(st.c));
+        if (st.d % 3 == 0)
+            d.lines << s.lineOf(st.d >> 2, buying);
+        QList<PaySplit> payNow;
+        QString paid;
+        if (type == DocType::sale && st.d % 2 == 0) {
+            Doc probe = d;
+            probe.recalc(repo.business(s.bizId)->roundOff());
+            const double amount = (st.d >> 8) % 3 == 0 ? calc::round2(probe.total / 2) : probe.total;
+            const QString mode = (st.d >> 12) % 2 ? QStringLiteral("upi") : QStringLiteral("cash");
+            payNow << PaySplit{.mode = mode, .amount = amount};
+            paid = QStringLiteral("; paid ") + money2(amount) + u' ' + mode;
+        }
+        repo.saveDoc(d, payNow);
+        return QStringLiteral("new ") + describeDoc(s, d) + paid;
+    }
+    case Op::creditNote:
+    case Op::debitNote: {
+        const bool credit = st.op == Op::creditNote;
+        const auto source = s.pickDoc(credit ? QStringLiteral("'sale'") : QStringLiteral("'purchase'"), st.a);
+        if (!source)
+            return std::nullopt;
+        Doc back = repo.deriveDoc(*source, QStringLiteral("return"));
+        back.date = Books::dayOf(st.c).startOfDay();
+        if (back.lines.size() > 1 && st.b % 2)
+            back.lines = {back.lines[int(st.b / 2 % quint32(back.lines.size()))]};
+        const QString of = s.numberOf(*source);
+        repo.saveDoc(back);
+        return QStringLiteral("return of ") + of + QStringLiteral(": ") + describeDoc(s, back);
+    }
+    case Op::convert: {
+        const auto challan = s.pick(QStringLiteral("SELECT id FROM documents WHERE business_id = ? AND deleted_at IS NULL "
+                                                   "AND type = 'delivery_challan' AND status = 'open' ORDER BY rowid"),
+                                    st.a, {s.bizId});
+        if (!challan)
+            return std::nullopt;
+        Doc sale = repo.deriveDoc(*challan, QStringLiteral("convert"));
+        sale.date = Books::dayOf(st.c).startOfDay();
+        const QString of = s.numberOf(*challan);
+        repo.saveDoc(sale);
+        return QStringLiteral("convert ") + of + QStringLiteral(" into ") + describeDoc(s, sale);
+    }
+    case Op::editQty:
+    case Op::editRate:
+    case Op::editSerial:
+    case Op::editParty:
+    case Op::dropLine: {
+        const auto id = s.pickDoc(docTypes, st.a);
+        if (!id)
+            return std::nullopt;
+        Doc d = *repo.doc(*id);
+        if (d.type == DocType::challan && d.status == u"converted")
+            return std::nullopt;
+        const QString before = describeDoc(s, d);
+        QString what;
+        const int at = int(st.b % quint32(d.lines.size()));
+        DocLine& l = d.lines[at];
+        const bool phone = l.serials && !l.serials->isEmpty();
+        switch (st.op) {
+        case Op::editQty:
+            if (phone)
+                return std::nullopt;
+            l.qty = 1 + st.c % 6;
+            what = QStringLiteral("quantity of line %1 to %2").arg(at + 1).arg(l.qty);
+            break;
+        case Op::editRate:
+            l.rate = d.type == DocType::purchase ? 20 + st.c % 40 * (l.itemId == s.phoneId ? 250 : 1)
+                                                 : l.rate + st.c % 7;
+            what = QStringLiteral("rate of line %1 to %2").arg(at + 1).arg(money2(l.rate));
+            break;
+        case Op::editSerial:
+            if (!phone)
+                return std::nullopt;
+            l.serials = Books::serialOf(st.c);
+            what = QStringLiteral("serial of line %1 to %2").arg(at + 1).arg(*l.serials);
+            break;
+        case Op::editParty: {
+            std::optional<QString> party;
+            if (d.type.isSales()) {
+                if (st.c % 3 != 0 || d.type == DocType::challan)
+                    party = s.customers[int(st.c / 3 % 3)];
+            } else {
+                party = s.suppliers[int(st.c % 2)];
+            }
+            if (party == d.partyId)
+                return std::nullopt;
+            s.setParty(d, party);
+            what = QStringLiteral("party to ") + s.nameOf(party);
+            break;
+        }
+        default:
+            if (d.lines.size() < 2)
+                return std::nullopt;
+            d.lines.removeAt(at);
+            what = QStringLiteral("line %1 removed").arg(at + 1);
+            break;
+        }
+        repo.saveDoc(d);
+        return QStringLiteral("edit ") + before + QStringLiteral(": ") + what;
+    }
+    case Op::cancel:
+    case Op::remove: {
+        const auto id = s.pickDoc(docTypes, st.a, st.op == Op::remove);
+        if (!id)
+            return std::nullopt;
+        const QString what = describeDoc(s, *repo.doc(*id));
+        if (st.op == Op::cancel)
+            repo.cancelDoc(*id);
+        else
+            repo.deleteDoc(*id);
+        return (st.op == Op::cancel ? QStringLiteral("cancel ") : QStringLiteral("delete ")) + what;
+    }
+    case Op::restore:
+    case Op::purge: {
+        const auto id = s.pick(QStringLiteral("SELECT id FROM documents WHERE business_id = ? AND deleted_at IS NOT NULL "
+                                              "ORDER BY rowid"),
+                               st.a, {s.bizId});
+        if (!id)
+            return std::nullopt;
+        const QString what = describeDoc(s, *repo.doc(*id));
+        if (st.op == Op::restore)
+            repo.restoreFromBin(QStringLiteral("documents"), *id);
+        else
+            repo.deleteFromBin(QStringLiteral("documents"), *id);
+        return (st.op == Op::restore ? QStringLiteral("restore ") : QStringLiteral("delete for good ")) + what;
+    }
+    case Op::addStock:
+    case Op::reduceStock: {
+        const QString itemId = st.a % 3 == 0 ? s.oilId : st.a % 3 == 1 ? s.soapId : s.riceId;
+        const double qty = 1 + st.b % 5;
+        const bool add = st.op == Op::addStock;
+        const QDate day = Books::dayOf(st.c);
+        const Item before = *repo.item(itemId);
+        std::optional<QString> batch;
+        if (itemId == s.oilId && add) {
+            const QList<Batch> batches = repo.batches(itemId);
+            if (batches.isEmpty())
+                return std::nullopt;
+            batch = batches[int(st.d % quint32(batches.size()))].id;
+        }
+        repo.adjustStock(s.bizId, itemId, batch, day, std::nullopt, add ? qty : -qty, QStringLiteral("Counted"));
+        if (add)
+            s.handCosts[itemId] << Repo::unitCost(before);
+        const QString what = QStringLiteral("%1 %2 %3 by hand").arg(add ? QStringLiteral("add") : QStringLiteral("reduce"))
+                                 .arg(qty)
+                                 .arg(before.name);
+        return what + (add ? QString(QStringLiteral(" at ") + money2(Repo::unitCost(before))) : QString()) + QStringLiteral(" (")
+               + calc::ymd(day) + u')';
+    }
+    case Op::transfer: {
+        const QString itemId = st.a % 2 ? s.soapId : s.riceId;
+        const QString main = *repo.defaultGodownId(s.bizId);
+        const bool out = st.b % 2;
+        const double qty = 1 + st.c % 3;
+        repo.transferStock(s.bizId, itemId, out ? main : s.godown2, out ? s.godown2 : main, std::nullopt, qty,
+                           Books::dayOf(st.d));
+        return QStringLiteral("transfer %1 %2 %3").arg(qty).arg(repo.item(itemId)->name,
+                                                                out ? QStringLiteral("to the back room")
+                                                                    : QStringLiteral("to the shop"));
+    }
+    case Op::payIn:
+    case Op::payOut: {
+        const bool in = st.op == Op::payIn;
+        const QString party = in ? s.customers[int(st.a % 3)] : s.suppliers[int(st.a % 2)];
+        const QString mode = st.b % 3 == 0 ? QStringLiteral("cash") : st.b % 3 == 1 ? QStringLiteral("upi") : QStringLiteral("cheque");
+        Payment p{.businessId = s.bizId,
+                  .direction = in ? QStringLiteral("in") : QStringLiteral("out"),
+                  .date = Books::dayOf(st.c).startOfDay(),
+                  .partyId = party,
+                  .partyName = s.nameOf(party),
+                  .amount = double(100 + (st.d % 40) * 50),
+                  .mode = mode};
+        std::optional<Allocations> allocations;
+        QString how = QStringLiteral("oldest bills first");
+        if ((st.b >> 4) % 3 == 1) {
+            allocations = Allocations{};
+            how = QStringLiteral("as an advance");
+        } else if ((st.b >> 4) % 3 == 2) {
+            const QList<Doc> open = repo.openDocs(party, p.direction);
+            if (!open.isEmpty()) {
+                QStringList ids;
+                for (const Doc& d : open)
+                    ids << d.id;
+                const QString chosen = *s.pickId(ids, st.b >> 8);
+                const Doc& bill = *std::find_if(open.cbegin(), open.cend(), [&](const Doc& d) { return d.id == chosen; });
+                const double part = std::min(p.amount, calc::round2(bill.total - bill.paid));
+                allocations = Allocations{{bill.id, part}};
+                how = QStringLiteral("%1 to %2").arg(money2(part), bill.number);
+            }
+        }
+        std::optional<money::ChequeInfo> cheque;
+        if (mode == u"cheque")
+            cheque = money::ChequeInfo{.number = QStringLiteral("%1").arg(100000 + st.d % 900000)};
+        s.money.savePayment(p, allocations, cheque);
+        return QStringLiteral("payment %1 %2 %3 %4 %5 (%6), %7")
+            .arg(p.number.value_or(QString()), in ? QStringLiteral("from") : QStringLiteral("to"), s.nameOf(party),
+                 money2(p.amount), mode, calc::ymd(p.date.date()), how);
+    }
+    case Op::payEdit: {
+        const auto id = s.pick(QStringLiteral("SELECT id FROM payments WHERE business_id = ? AND deleted_at IS NULL "
+                                              "ORDER BY rowid"),
+                               st.a, {s.bizId});
+        if (!id)
+            return std::nullopt;
+        Payment p = *s.money.payment(*id);
+        const double was = p.amount;
+        p.amount = double(100 + (st.b % 40) * 50);
+        std::optional<Allocations> allocations;
+        if (st.c % 3 == 0)
+            allocations = Allocations{};
+        std::optional<money::ChequeInfo> cheque;
+        if (p.mode == u"cheque")
+            cheque = money::ChequeInfo{.number = QStringLiteral("200001")};
+        s.money.savePayment(p, allocations, cheque);
+        return QStringLiteral("edit payment %1 of %2: %3 → %4%5")
+            .arg(p.number.value_or(QString()), s.nameOf(p.partyId), money2(was), money2(p.amount),
+                 allocations ? QStringLiteral(", as an advance") : QString());
+    }
+    case Op::payDelete: {
+        const auto id = s.pick(QStringLiteral("SELECT id FROM payments WHERE business_id = ? AND deleted_at IS NULL "
+                                              "ORDER BY rowid"),
+                               st.a, {s.bizId});
+        if (!id)
+            return std::nullopt;
+        const Payment p = *s.money.payment(*id);
+        s.money.deletePayment(p);
+        return QStringLiteral("delete payment %1 of %2 (%3 %4)")
+            .arg(p.number.value_or(QString()), s.nameOf(p.partyId), money2(p.amount), p.mode);
+    }
+    case Op::payRestore:
+    case Op::expenseRestore: {
+        const bool pay = st.op == Op::payRestore;
+        const QString table = pay ? QStringLiteral("payments") : QStringLiteral("expenses");
+        const auto id = s.pick(QStringLiteral("SELECT id FROM ") + table
+                                   + QStringLiteral(" WHERE business_id = ? AND deleted_at IS NOT NULL ORDER BY rowid"),
+                               st.a, {s.bizId});
+        if (!id)
+            return std::nullopt;
+        const auto row = s.db->one(QStringLiteral("SELECT number, amount FROM ") + table + QStringLiteral(" WHERE id = ?"),
+                                   {*id});
+        repo.restoreFromBin(table, *id);
+        return QStringLiteral("restore %1 %2 (%3)")
+            .arg(pay ? QStringLiteral("payment") : QStringLiteral("expense"), row->value(u"number").toString(),
+                 money2(models::d(row->value(u"amount"))));
+    }
+    case Op::chequeStatus: {
+        const auto id = s.pick(QStringLiteral("SELECT id FROM cheques WHERE business_id = ? AND deleted_at IS NULL "
+                                              "AND status NOT IN ('bounced', 'cancelled') ORDER BY rowid"),
+                               st.a, {s.bizId});
+        if (!id)
+            return std::nullopt;
+        const Cheque c = *s.money.cheque(*id);
+        const QStringList statuses{QStringLiteral("deposited"), QStringLiteral("cleared"), QStringLiteral("cleared"),
+                                   QStringLiteral("bounced")};
+        const QString status = statuses[int(st.b % 4)];
+        if (status == c.status)
+            return std::nullopt;
+        s.money.setChequeStatus(c, status, std::nullopt, Books::dayOf(st.c));
+        return QStringLiteral("cheque %1 of %2 (%3) %4").arg(c.number.value_or(QString()), s.nameOf(c.partyId),
+                                                             money2(c.amount), status);
+    }
+    case Op::expense: {
+        const auto account = s.pick(QStringLiteral("SELECT id FROM accounts WHERE business_id = ? AND deleted_at IS NULL "
+                                                   "ORDER BY rowid"),
+                                    st.a, {s.bizId});
+        Expense e{.businessId = s.bizId,
+                  .date = Books::dayOf(st.b).startOfDay(),
+                  .category = QStringLiteral("Rent"),
+                  .amount = double(50 + st.c % 20 * 25),
+                  .mode = QStringLiteral("upi"),
+                  .accountId = account,
+                  .isIncome = st.d % 5 == 0};
+        s.money.saveExpense(e);
+        return QStringLiteral("%1 %2 %3 from %4")
+            .arg(e.isIncome ? QStringLiteral("income") : QStringLiteral("expense"), e.number.value_or(QString()),
+                 money2(e.amount), s.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE id = ?"), {e.accountId.value_or(QString())})
+                                       .toString());
+    }
+    case Op::expenseDelete: {
+        const auto id = s.pick(QStringLiteral("SELECT id FROM expenses WHERE business_id = ? AND deleted_at IS NULL "
+                                              "ORDER BY rowid"),
+                               st.a, {s.bizId});
+        if (!id)
+            return std::nullopt;
+        const Expense e = *s.money.expense(*id);
+        s.money.deleteExpense(*id);
+        return QStringLiteral("delete expense %1 (%2)").arg(e.number.value_or(QString()), money2(e.amount));
+    }
+    case Op::account: {
+        const QString name = QStringLiteral("Bank %1").arg(st.a % 100);
+        s.money.saveAccount(Account{.businessId = s.bizId, .name = name, .kind = QStringLiteral("bank")});
+        return QStringLiteral("new account ") + name;
+    }
+    case Op::accountDelete: {
+        const auto id = s.pick(QStringLiteral("SELECT id FROM accounts WHERE business_id = ? AND deleted_at IS NULL "
+                                              "AND NOT is_default ORDER BY rowid"),
+                               st.a, {s.bizId});
+        if (!id)
+            return std::nullopt;
+        const QString name = s.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE id = ?"), {*id}).toString();
+        s.accountQueries.deleteAccount(*id);
+        return QStringLiteral("delete account ") + name;
+    }
+    case Op::accountMove: {
+        const QString liveAccounts =
+            QStringLiteral("SELECT id FROM accounts WHERE business_id = ? AND deleted_at IS NULL ORDER BY rowid");
+        const auto from = s.pick(liveAccounts, st.a, {s.bizId});
+        const auto to = s.pick(liveAccounts, st.d, {s.bizId});
+        if (!from || from == to)
+            return std::nullopt;
+        const auto nameOf = [&](const QString& id) {
+            return s.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE id = ?"), {id}).toString();
+        };
+        const double amount = double(100 + st.b % 10 * 100);
+        repo.accountTransfer(s.bizId, *from, *to, Books::dayOf(st.c), QStringLiteral("Moved"), amount);
+        return QStringLiteral("move %1 from %2 to %3").arg(money2(amount), nameOf(*from), nameOf(*to));
+    }
+    case Op::partyOpening: {
+        const QString id = st.a % 2 ? s.customers[int(st.b % 3)] : s.suppliers[int(st.b % 2)];
+        Party p = *repo.party(id);
+        p.openingBalance = (st.a % 2 ? 1.0 : -1.0) * double(st.c % 4 * 500);
+        p.openingDate = calc::ymd(Books::dayOf(st.d));
+        repo.saveParty(p);
+        return QStringLiteral("opening balance of %1 to %2 on %3").arg(p.name, money2(p.openingBalance), *p.openingDate);
+    }
+    case Op::setting: {
+        const bool on = st.a % 2;
+        s.setting(QStringLiteral("round_off"), on);
+        return QStringLiteral("round-off %1").arg(on ? QStringLiteral("on") : QStringLiteral("off"));
+    }
+    }
+    return std::nullopt;
+}
+
+// ---- the rules of the books ------------------------------------------------------------------------
+
+// The rules a walk leaves out (KESTRUNE_WALK_IGNORE: rule names separated by ";"), to look past a break
+// that is already known.
+const QStringList& ignoredRules()
+{
+    static const QStringList rules = qEnvironmentVariable("KESTRUNE_WALK_IGNORE").split(u';', Qt::SkipEmptyParts);
+    return rules;
+}
+
+std::optional<Break> kept(Break b)
+{
+    if (ignoredRules().contains(b.rule))
+        return std::nullopt;
+    return b;
+}
+
+std::optional<Break> checkStock(Books& s)
+{
+    for (const Row& r : s.db->query(QStringLiteral("SELECT id, name FROM items WHERE business_id = ? AND type != 'service'"),
+                                    {s.bizId})) {
+        const QString id = r.value(u"id").toString();
+        const double moves = s.db->sum(QStringLiteral("SELECT SUM(qty) FROM stock_moves WHERE item_id = ? AND deleted_at IS NULL"),
+                                       {id});
+        const double stock = s.repo.item(id)->stock;
+        if (!near(moves, stock, 0.0005))
+            if (std::optional<Break> b = kept(Break{QStringLiteral("stock = live moves"),
+                         QStringLiteral("%1: stock %2, live moves %3").arg(r.value(u"name").toString()).arg(stock).arg(moves)}))
+            return b;
+    }
+    // Each live document moves what its lines say, a cancelled or binned one nothing.
+    const bool challanMoves = s.repo.business(s.bizId)->challanReducesStock();
+    for (const Row& r : s.db->query(
+             QStringLiteral("SELECT d.id, d.type, d.status, d.number, d.deleted_at, "
+                            "(SELECT COALESCE(SUM(m.qty), 0) FROM stock_moves m WHERE m.doc_id = d.id AND m.deleted_at IS NULL) AS moved, "
+                            "(SELECT COALESCE(SUM(l.qty + l.free_qty), 0) FROM document_lines l JOIN items i ON i.id = l.item_id "
+                            " WHERE l.document_id = d.id AND i.type != 'service' AND i.track_stock AND l.deleted_at IS NULL) AS lines "
+                            "FROM documents d WHERE d.business_id = ?"),
+             {s.bizId})) {
+        const DocType type = DocType::of(r.value(u"type").toString());
+        const QString status = r.value(u"status").toString();
+        int effect = type.stockEffect();
+        if (!models::isNull(r.value(u"deleted_at")) || status == u"cancelled"
+            || (type == DocType::challan && (status == u"converted" || !challanMoves)))
+            effect = 0;
+        const double expected = effect * models::d(r.value(u"lines"));
+        const double moved = models::d(r.value(u"moved"));
+        if (!near(expected, moved, 0.0005))
+            if (std::optional<Break> b = kept(Break{QStringLiteral("a document moves what its lines say"),
+                         QStringLiteral("%1 %2 (%3%4): moves %5, lines %6")
+                             .arg(type.shortLabel(), r.value(u"number").toString(), status,
+                                  models::isNull(r.value(u"deleted_at")) ? QString() : QStringLiteral(", in the bin"))
+                             .arg(moved)
+                             .arg(expected)}))
+            return b;
+    }
+    return std::nullopt;
+}
+
+std::optional<Break> checkSerials(Books& s)
+{
+    struct Count {
+        int in = 0, out = 0;
+        bool bought = false;
+        QStringList docs;
+    };
+    QMap<QString, Count> counts;
+    const bool challanMoves = s.repo.business(s.bizId)->challanReducesStock();
+    for (const Row& r : s.db->query(
+             QStringLiteral("SELECT d.type, d.number, l.serials FROM document_lines l JOIN documents d ON d.id = l.document_id "
+                            "WHERE l.item_id = ? AND l.deleted_at IS NULL AND d.deleted_at IS NULL AND d.status != 'cancelled' "
+                            "AND NOT (d.type = 'delivery_challan' AND d.status = 'converted') ORDER BY d.created_at, d.rowid"),
+             {s.phoneId})) {
+        const DocType type = DocType::of(r.value(u"type").toString());
+        int effect = type.stockEffect();
+        if (type == DocType::challan && !challanMoves)
+            effect = 0;
+        DocLine l;
+        l.serials = r.value(u"serials").toString();
+        for (const QString& serial : l.serialList()) {
+            Count& c = counts[serial];
+            if (effect > 0)
+                ++c.in;
+            if (effect < 0)
+                ++c.out;
+            if (type == DocType::purchase)
+                c.bought = true;
+            if (effect != 0)
+                c.docs << type.shortLabel() + u' ' + r.value(u"number").toString();
+        }
+    }
+    double net = 0;
+    int inStock = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const Count& c = it.value();
+        const QString history = it.key() + QStringLiteral(" on ") + c.docs.join(QStringLiteral(", "));
+        if (c.in > c.out + 1)
+            if (std::optional<Break> b = kept(Break{QStringLiteral("a phone is not brought in twice"), history}))
+            return b;
+        if (c.out > c.in + 1)
+            if (std::optional<Break> b = kept(Break{QStringLiteral("a phone is not taken out twice"), history}))
+            return b;
+        if (c.bought && c.out > c.in)
+            if (std::optional<Break> b = kept(Break{QStringLiteral("a bought phone is not taken out more often than brought in"), history}))
+            return b;
+        net += c.in - c.out;
+        if (c.in > c.out)
+            ++inStock;
+        const QStringList row = s.serial(s.phoneId, it.key());
+        const bool listed = !row.isEmpty() && row[0] == u"in_stock";
+        if (listed != (c.in > c.out))
+            if (std::optional<Break> b = kept(Break{QStringLiteral("a phone is in stock exactly when brought in more often than taken out"),
+                         history + QStringLiteral(": reads ") + (row.isEmpty() ? QStringLiteral("no row") : row[0])}))
+            return b;
+    }
+    const double stock = s.stock(s.phoneId);
+    const qint64 listed = s.count(QStringLiteral("SELECT COUNT(*) FROM serials WHERE item_id = ? AND status = 'in_stock' "
+                                                 "AND deleted_at IS NULL"),
+                                 {s.phoneId});
+    if (!near(stock, net, 0.0005) || listed != inStock)
+        if (std::optional<Break> b = kept(Break{QStringLiteral("phone stock = serials in stock"),
+                     QStringLiteral("stock %1, serials in stock %2, by the documents %3 (%4 in stock)")
+                         .arg(stock)
+                         .arg(listed)
+                         .arg(net)
+                         .arg(inStock)}))
+            return b;
+    return std::nullopt;
+}
+
+std::optional<Break> checkAllocations(Books& s)
+{
+    for (const Row& r : s.db->query(
+             QStringLiteral("SELECT d.id, d.number, d.type, d.total, d.paid, d.status, d.deleted_at, "
+                            "(SELECT COALESCE(SUM(a.amount), 0) FROM payment_allocations a JOIN payments p ON p.id = a.payment_id "
+                            " WHERE a.document_id = d.id AND a.deleted_at IS NULL AND p.deleted_at IS NULL) AS allocated "
+                            "FROM documents d WHERE d.business_id = ? AND d.type IN ('sale', 'sale_return', 'purchase', "
+                            "'purchase_return')"),
+             {s.bizId})) {
+        const QString name = DocType::of(r.value(u"type").toString()).shortLabel() + u' ' + r.value(u"number").toString();
+        const double allocated = models::d(r.value(u"allocated"));
+        const bool live = models::isNull(r.value(u"deleted_at")) && r.value(u"status").toString() != u"cancelled";
+        if (!live && allocated > 0.005)
+            if (std::optional<Break> b = kept(Break{QStringLiteral("no allocation to a cancelled or binned bill"),
+                         name + QStringLiteral(": ") + money2(allocated)}))
+            return b;
+        if (live && !near(models::d(r.value(u"paid")), allocated))
+            if (std::optional<Break> b = kept(Break{QStringLiteral("paid = live allocations"),
+                         name + QStringLiteral(": paid %1, allocated %2").arg(money2(models::d(r.value(u"paid"))), money2(allocated))}))
+            return b;
+        if (live && models::d(r.value(u"paid")) > models::d(r.value(u"total")) + eps)
+            if (std::optional<Break> b = kept(Break{QStringLiteral("paid ≤ total"),
+                         name + QStringLiteral(": paid %1 of %2")
+                                    .arg(money2(models::d(r.value(u"paid"))), money2(models::d(r.value(u"total"))))}))
+            return b;
+    }
+    for (const Row& r : s.db->query(
+             QStringLiteral("SELECT p.number, p.direction, p.party_id, p.doc_id, p.amount, a.document_id, a.amount AS part, "
+                            "d.type, d.number AS doc_number, d.party_id AS doc_party FROM payment_allocations a "
+                            "JOIN payments p ON p.id = a.payment_id JOIN documents d ON d.id = a.document_id "
+                            "WHERE p.business_id = ? AND a.deleted_at IS NULL AND p.deleted_at IS NULL"),
+             {s.bizId})) {
+        const QString what = r.value(u"number").toString() + QStringLiteral(" → ") + r.value(u"doc_number").toString();
+        const QVariant payer = r.value(u"party_id"), billed = r.value(u"doc_party");
+        const bool walkIn = models::isNull(payer) || payer.toString().isEmpty();
+        const bool walkInBill = models::isNull(billed) || billed.toString().isEmpty();
+        const bool sameParty = walkIn ? walkInBill && r.value(u"doc_id").toString() == r.value(u"document_id").toString()
+                                      : !walkInBill && payer.toString() == billed.toString();
+        if (!sameParty)
+            if (std::optional<Break> b = kept(Break{QStringLiteral("a payment settles only its own party's bills"),
+                         what + QStringLiteral(" (payer %1, bill of %2)")
+                                    .arg(s.nameOf(walkIn ? std::nullopt : std::optional(payer.toString())),
+                                         s.nameOf(walkInBill ? std::nullopt : std::optional(billed.toString())))}))
+            return b;
+        const QString type = r.value(u"type").toString();
+        const bool settlesIn = type == u"sale" || type == u"purchase_return";
+        if (settlesIn != (r.value(u"direction").toString() == u"in"))
+            if (std::optional<Break> b = kept(Break{QStringLiteral("a payment settles bills of its own direction"), what}))
+            return b;
+    }
+    for (const Row& r : s.db->query(
+             QStringLiteral("SELECT p.number, p.amount, (SELECT COALESCE(SUM(a.amount), 0) FROM payment_allocations a "
+                            "WHERE a.payment_id = p.id AND a.deleted_at IS NULL) AS allocated FROM payments p "
+                            "WHERE p.business_id = ? AND p.deleted_at IS NULL"),
+             {s.bizId})) {
+        if (models::d(r.value(u"allocated")) > models::d(r.value(u"amount")) + eps)
+            if (std::optional<Break> b = kept(Break{QStringLiteral("a payment allocates no more than its amount"),
+                         r.value(u"number").toString() + QStringLiteral(": %1 of %2")
+                                                             .arg(money2(models::d(r.value(u"allocated"))),
+                                                                  money2(models::d(r.value(u"amount"))))}))
+            return b;
+    }
+    return std::nullopt;
+}
+
+std::optional<Break> checkParties(Books& s)
+{
+    for (const Party& p : s.repo.parties(s.bizId)) {
+        const double docs = s.db->sum(
+            QStringLiteral("SELECT SUM(CASE type WHEN 'sale' THEN total WHEN 'purchase_return' THEN total "
+                           "WHEN 'sale_return' THEN -total WHEN 'purchase' THEN -total ELSE 0 END) FROM documents "
+                           "WHERE party_id = ? AND deleted_at IS NULL AND status != 'cancelled'"),
+            {p.id});
+        const double pays = s.db->sum(QStringLiteral("SELECT SUM(CASE direction WHEN 'in' THEN -amount ELSE amount END) "
+                                                     "FROM payments WHERE party_id = ? AND deleted_at IS NULL"),
+                                      {p.id});
+        const double expected = p.openingBalance + docs + pays;
+        if (!near(p.balance, expected))
+            if (std::optional<Break> b = kept(Break{QStringLiteral("a party's balance = its opening, bills and payments"),
+                         QStringLiteral("%1: balance %2, by the rows %3").arg(p.name, money2(p.balance), money2(expected))}))
+            return b;
+        const LedgerSummary figures = s.repo.partyLedgerSummary(p.id);
+        const QList<LedgerEntry> ledger = s.repo.partyLedger(p.id);
+        const double last = ledger.isEmpty() ? 0 : ledger.last().balance;
+        if (!near(figures.closing, p.balance) || !near(last, p.balance))
+            if (std::optional<Break> b = kept(Break{QStringLiteral("a party's statement closes on its balance"),
+                         QStringLiteral("%1: balance %2, statement %3, ledger %4")
+                             .arg(p.name, money2(p.balance), money2(figures.closing), money2(last))}))
+            return b;
+        // What is due either way on open bills, less what was paid on account and not yet set against a
+        // bill, is the balance.
+        double dues = p.openingBalance;
+        for (const Doc& d : s.repo.openDocs(p.id, QStringLiteral("in")))
+            dues += d.total - d.paid;
+        for (const Doc& d : s.repo.openDocs(p.id, QStringLiteral("out")))
+            dues -= d.total - d.paid;
+        dues += s.db->sum(QStringLiteral("SELECT SUM((CASE direction WHEN 'in' THEN -1 ELSE 1 END) * (amount - "
+                                         "(SELECT COALESCE(SUM(a.amount), 0) FROM payment_allocations a WHERE a.payment_id = p.id "
+                                         "AND a.deleted_at IS NULL))) FROM payments p WHERE party_id = ? AND deleted_at IS NULL"),
+                          {p.id});
+        if (!near(dues, p.balance, 0.03))
+            if (std::optional<Break> b = kept(Break{QStringLiteral("a party's dues and advances make its balance"),
+                         QStringLiteral("%1: balance %2, dues less advances %3").arg(p.name, money2(p.balance), money2(dues))}))
+            return b;
+    }
+    return std::nullopt;
+}
+
+std::optional<Break> checkAccounts(Books& s)
+{
+    const qint64 onDeleted = s.count(QStringLiteral("SELECT COUNT(*) FROM account_txns t JOIN accounts a ON a.id = t.account_id "
+                                                    "WHERE t.business_id = ? AND t.deleted_at IS NULL AND a.deleted_at IS NOT NULL"),
+                                     {s.bizId});
+    if (onDeleted > 0) {
+        const auto row = s.db->one(QStringLiteral("SELECT a.name, t.kind, t.amount FROM account_txns t JOIN accounts a "
+                                                  "ON a.id = t.account_id WHERE t.business_id = ? AND t.deleted_at IS NULL "
+                                                  "AND a.deleted_at IS NOT NULL"),
+                                   {s.bizId});
+        if (std::optional<Break> b = kept(Break{QStringLiteral("no money on a deleted account"),
+                     QStringLiteral("%1: %2 %3").arg(row->value(u"name").toString(), row->value(u"kind").toString(),
+                                                     money2(models::d(row->value(u"amount"))))}))
+            return b;
+    }
+    const auto entries = [&](const QVariant& ref) {
+        return s.db->sum(QStringLiteral("SELECT SUM(amount) FROM account_txns WHERE ref_id = ? AND deleted_at IS NULL"), {ref});
+    };
+    for (const Row& r : s.db->query(QStringLiteral("SELECT p.id, p.number, p.direction, p.amount, p.mode, p.deleted_at, "
+                                                   "p.cheque_id, c.status FROM payments p LEFT JOIN cheques c ON c.id = p.cheque_id "
+                                                   "WHERE p.business_id = ?"),
+                                    {s.bizId})) {
+        const bool live = models::isNull(r.value(u"deleted_at"));
+        const double sign = r.value(u"direction").toString() == u"in" ? 1 : -1;
+        const bool cheque = r.value(u"mode").toString() == u"cheque" && !models::isNull(r.value(u"cheque_id"));
+        double expected = 0;
+        if (live && (!cheque || r.value(u"status").toString() == u"cleared"))
+            expected = sign * models::d(r.value(u"amount"));
+        const double got = entries(r.value(u"id")) + (cheque ? entries(r.value(u"cheque_id")) : 0.0);
+        if (!near(got, expected))
+            if (std::optional<Break> b = kept(Break{QStringLiteral("a payment's money is in its account once"),
+                         QStringLiteral("%1 (%2%3): entries %4, expected %5")
+                             .arg(r.value(u"number").toString(), r.value(u"mode").toString(),
+                                  live ? QString() : QStringLiteral(", in the bin"), money2(got), money2(expected))}))
+            return b;
+    }
+    for (const Row& r : s.db->query(QStringLiteral("SELECT id, number, amount, is_income, deleted_at FROM expenses "
+                                                   "WHERE business_id = ?"),
+                                    {s.bizId})) {
+        const bool live = models::isNull(r.value(u"deleted_at"));
+        const double expected = live ? (r.value(u"is_income").toBool() ? 1 : -1) * models::d(r.value(u"amount")) : 0;
+        if (!near(entries(r.value(u"id")), expected))
+            if (std::optional<Break> b = kept(Break{QStringLiteral("an expense's money is in its account once"),
+                         QStringLiteral("%1: entries %2, expected %3")
+                             .arg(r.value(u"number").toString(), money2(entries(r.value(u"id"))), money2(expected))}))
+            return b;
+    }
+    for (const Account& a : s.repo.accounts(s.bizId)) {
+        const double sum = a.openingBalance
+                           + s.db->sum(QStringLiteral("SELECT SUM(amount) FROM account_txns WHERE account_id = ? "
+                                                      "AND deleted_at IS NULL"),
+                                       {a.id});
+        if (!near(a.balance, sum))
+            if (std::optional<Break> b = kept(Break{QStringLiteral("an account = its live entries"),
+                         QStringLiteral("%1: %2, entries %3").arg(a.name, money2(a.balance), money2(sum))}))
+            return b;
+    }
+    return std::nullopt;
+}
+
+std::optional<Break> checkCosts(Books& s)
+{
+    double value = 0;
+    for (const Item& item : s.repo.items(s.bizId)) {
+        if (item.type == u"service" || !item.trackStock)
+            continue;
+        if (item.stock > 0.0005)
+            value += item.stock * Repo::unitCost(item);
+        if (item.stock <= 0.0005 || item.avgCost <= 0)
+            continue;
+        // The costs of the units the average weighs: live purchases at their rates, hand-added units
+        // at the cost they came in at.
+        QList<double> costs = s.handCosts.value(item.id);
+        for (const Row& r : s.db->query(
+                 QStringLiteral("SELECT l.taxable, l.qty + l.free_qty AS q FROM document_lines l JOIN documents d "
+                                "ON d.id = l.document_id WHERE l.item_id = ? AND d.type = 'purchase' AND d.deleted_at IS NULL "
+                                "AND d.status != 'cancelled' AND l.deleted_at IS NULL AND l.qty + l.free_qty > 0"),
+                 {item.id}))
+            costs << models::d(r.value(u"taxable")) / models::d(r.value(u"q"));
+        if (costs.isEmpty())
+            continue;
+        const auto [low, high] = std::minmax_element(costs.cbegin(), costs.cend());
+        if (item.avgCost < *low - eps || item.avgCost > *high + eps)
+            if (std::optional<Break> b = kept(Break{QStringLiteral("the average cost lies within the costs it weighs"),
+                         QStringLiteral("%1: average %2, costs %3 to %4 (stock %5)")
+                             .arg(item.name, money2(item.avgCost), money2(*low), money2(*high))
+                             .arg(item.stock)}))
+            return b;
+    }
+    const double summary = s.repo.itemsSummary(s.bizId).stockValue;
+    if (!near(summary, value, 0.05))
+        if (std::optional<Break> b = kept(Break{QStringLiteral("stock value = stock × average cost"),
+                     QStringLiteral("summary %1, by the items %2").arg(money2(summary), money2(value))}))
+            return b;
+    return std::nullopt;
+}
+
+std::optional<Break> checkBooks(Books& s)
+{
+    for (const auto& check : {checkStock, checkSerials, checkAllocations, checkParties, checkAccounts, checkCosts}) {
+        if (std::optional<Break> b = check(s))
+            return b;
+    }
+    return std::nullopt;
+}
+
+// Lets failing expectations show a break.
+void PrintTo(const Break& b, std::ostream* os)
+{
+    *os << QString(b.rule + QStringLiteral(": ") + b.detail).toStdString();
+}
+
+// ---- running and shrinking -------------------------------------------------------------------------
+
+struct Outcome {
+    std::optional<Break> broken{};
+    int failedAt = -1;        // the index of the step after which a rule broke
+    QStringList log{};        // what each step did, in order
+};
+
+Outcome walk(const std::vector<Step>& steps, bool logging)
+{
+    Books s;
+    Outcome out;
+    for (int i = 0; i < int(steps.size()); ++i) {
+        const QList<Rows> before = tablesOf(*s.db);
+        QString said;
+        try {
+            const std::optional<QString> did = perform(s, steps[size_t(i)]);
+            said = did.value_or(QStringLiteral("(nothing to do)"));
+        } catch (const DbError& e) {
+            out.broken = Break{QStringLiteral("no database error"), e.message()};
+        } catch (const std::exception& e) {
+            const QString why = QString::fromUtf8(e.what());
+            said = QStringLiteral("refused: ") + why;
+            if (why.trimmed().isEmpty())
+                out.broken = Break{QStringLiteral("a refusal says why"), QString()};
+            else if (tablesOf(*s.db) != before)
+                out.broken = Break{QStringLiteral("a refusal changes nothing"), why};
+        }
+        s.tagNew(steps[size_t(i)].a ^ steps[size_t(i)].d);
+        if (logging)
+            out.log << said;
+        if (!out.broken)
+            out.broken = checkBooks(s);
+        if (out.broken) {
+            out.failedAt = i;
+            return out;
+        }
+    }
+    return out;
+}
+
+// The shortest list of steps found that still breaks the same rule: chunks, then single steps, are
+// dropped while the rule still breaks.
+std::vector<Step> shrink(std::vector<Step> steps, const QString& rule)
+{
+    const auto breaks = [&](const std::vector<Step>& trial) -> int {
+        const Outcome o = walk(trial, false);
+        return o.broken && o.broken->rule == rule ? o.failedAt : -1;
+    };
+    int budget = 600;
+    for (size_t chunk = std::max<size_t>(1, steps.size() / 2); budget > 0; chunk = std::max<size_t>(1, chunk / 2)) {
+        bool dropped = false;
+        for (size_t at = 0; at < steps.size() && budget > 0;) {
+            std::vector<Step> trial;
+            trial.insert(trial.end(), steps.begin(), steps.begin() + long(at));
+            trial.insert(trial.end(), steps.begin() + long(std::min(steps.size(), at + chunk)), steps.end());
+            --budget;
+            if (const int failedAt = breaks(trial); failedAt >= 0) {
+                steps.assign(trial.begin(), trial.begin() + failedAt + 1);
+                dropped = true;
+            } else {
+                at += chunk;
+            }
+        }
+        // Dropping one step changes what the later ones pick, so single steps are tried again until
+        // none can go.
+        if (chunk == 1 && !dropped)
+            break;
+    }
+    return steps;
+}
+
+int envNumber(const char* name, int fallback)
+{
+    bool ok = false;
+    const int v = qEnvironmentVariableIntValue(name, &ok);
+    return ok && v > 0 ? v : fallback;
+}
+
+// Walks `seeds` seeds of `length` steps from `first` on; returns a report of every broken rule (the
+// first seed that broke it, shrunk) and how many seeds broke.
+int walkSeeds(quint32 first, int seeds, int length, QString& report)
+{
+    QSet<QString> shown;
+    int broken = 0;
+    for (int i = 0; i < seeds; ++i) {
+        const quint32 seed = first + quint32(i);
+        const std::vector<Step> steps = stepsOf(seed, length);
+        const Outcome o = walk(steps, false);
+        if (!o.broken)
+            continue;
+        ++broken;
+        if (shown.contains(o.broken->rule))
+            continue;
+        shown.insert(o.broken->rule);
+        const std::vector<Step> shortest = shrink({steps.begin(), steps.begin() + o.failedAt + 1}, o.broken->rule);
+        const Outcome replay = walk(shortest, true);
+        const Break& b = replay.broken ? *replay.broken : *o.broken;
+        report += QStringLiteral("\nseed %1 breaks \"%2\" after %3 of %4 steps; shortest (%5 steps):\n")
+                      .arg(seed)
+                      .arg(b.rule)
+                      .arg(o.failedAt + 1)
+                      .arg(length)
+                      .arg(shortest.size());
+        for (int k = 0; k < replay.log.size(); ++k)
+            report += QStringLiteral("  %1. %2\n").arg(k + 1).arg(replay.log[k]);
+        report += QStringLiteral("  → ") + b.detail + u'\n';
+    }
+    return broken;
+}
+
+TEST(BooksWalk, EveryRuleOfTheBooksHoldsAfterEveryStep)
+{
+    const int seeds = envNumber("KESTRUNE_WALK_SEEDS", 3);
+    const int length = envNumber("KESTRUNE_WALK_STEPS", 120);
+    const auto first = quint32(envNumber("KESTRUNE_WALK_SEED", 1));
+    QElapsedTimer timer;
+    timer.start();
+    QString report;
+    const int broken = walkSeeds(first, seeds, length, report);
+    std::cout << "walked " << seeds << " seeds × " << length << " steps in " << timer.elapsed() << " ms; broken seeds: "
+              << broken << std::endl;
+    EXPECT_EQ(broken, 0) << report.toStdString();
+}
+
+// Each rule catches books that break it: a small shop whose rows are then written past the
+// repository, one fault at a time.
+TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
+{
+    struct Case {
+        const char* name;
+        QString sql;      // the fault, written with ?1 for the soap's id
+        QString rule;     // the rule that must name it
+    };
+    const QList<Case> cases = {
+        {"running stock total off", QStringLiteral("UPDATE item_stock SET micros = micros + 1000000 WHERE item_id = ?1"),
+         QStringLiteral("stock = live moves")},
+        {"a move changed", QStringLiteral("UPDATE stock_moves SET qty = qty + 1 WHERE item_id = ?1"),
+         QStringLiteral("a document moves what its lines say")},
+        {"a sold phone reads in stock", QStringLiteral("UPDATE serials SET status = 'in_stock' WHERE ?1 IS NOT NULL"),
+         QStringLiteral("a phone is in stock exactly when brought in more often than taken out")},
+        {"paid without allocation", QStringLiteral("UPDATE documents SET paid = 0 WHERE type = 'sale' AND ?1 IS NOT NULL"),
+         QStringLiteral("paid = live allocations")},
+        {"a payment moved to another party",
+         QStringLiteral("UPDATE payments SET party_id = (SELECT id FROM parties WHERE name = 'Deepa') WHERE ?1 IS NOT NULL"),
+         QStringLiteral("a payment settles only its own party's bills")},
+        {"money on a deleted account", QStringLiteral("UPDATE accounts SET deleted_at = created_at WHERE kind = 'cash' AND ?1 IS NOT NULL"),
+         QStringLiteral("no money on a deleted account")},
+        {"average cost above every cost", QStringLiteral("UPDATE items SET avg_cost = 99 WHERE id = ?1"),
+         QStringLiteral("the average cost lies within the costs it weighs")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Books s;
+        DocLine phone = s.line(s.phoneId, 1, 8000);
+        phone.serials = QStringLiteral("IMEI-1");
+        s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 4, 30), phone});
+        Doc sale = s.doc(DocType::sale, s.customers[1], {s.line(s.soapId, 1, 40), s.lineOf(2, false)});
+        sale.lines[1].serials = QStringLiteral("IMEI-1");
+        s.repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("cash"), .amount = 5000}});
+        ASSERT_EQ(checkBooks(s), std::nullopt);
+        s.db->exec(QString(c.sql).replace(QStringLiteral("?1"), QStringLiteral("?")), {s.soapId});
+        const std::optional<Break> b = checkBooks(s);
+        ASSERT_TRUE(b.has_value());
+        EXPECT_EQ(b->rule, c.rule) << b->detail.toStdString();
+    }
+}
+
+} // namespace

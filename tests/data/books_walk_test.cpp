@@ -473,6 +473,11 @@ std::optional<QString> perform(Books& s, const Step& st)
                   .partyName = s.nameOf(party),
                   .amount = double(100 + (st.d % 40) * 50),
                   .mode = mode};
+        // The form offers the mode's own account; the owner may pick another.
+        if ((st.b >> 12) % 3 == 0)
+            p.accountId = s.pick(QStringLiteral("SELECT id FROM accounts WHERE business_id = ? AND deleted_at IS NULL "
+                                                "ORDER BY rowid"),
+                                 st.b >> 14, {s.bizId});
         std::optional<Allocations> allocations;
         QString how = QStringLiteral("oldest bills first");
         if ((st.b >> 4) % 3 == 1) {
@@ -495,9 +500,11 @@ std::optional<QString> perform(Books& s, const Step& st)
         if (mode == u"cheque")
             cheque = money::ChequeInfo{.number = QStringLiteral("%1").arg(100000 + st.d % 900000)};
         s.money.savePayment(p, allocations, cheque);
-        return QStringLiteral("payment %1 %2 %3 %4 %5 (%6), %7")
+        const QString account =
+            s.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE id = ?"), {p.accountId.value_or(QString())}).toString();
+        return QStringLiteral("payment %1 %2 %3 %4 %5 into %6 (%7), %8")
             .arg(p.number.value_or(QString()), in ? QStringLiteral("from") : QStringLiteral("to"), s.nameOf(party),
-                 money2(p.amount), mode, calc::ymd(p.date.date()), how);
+                 money2(p.amount), mode, account, calc::ymd(p.date.date()), how);
     }
     case Op::payEdit: {
         const auto id = s.pick(QStringLiteral("SELECT id FROM payments WHERE business_id = ? AND deleted_at IS NULL "
@@ -637,22 +644,7 @@ std::optional<QString> perform(Books& s, const Step& st)
 
 // ---- the rules of the books ------------------------------------------------------------------------
 
-// The rules a walk leaves out (KESTRUNE_WALK_IGNORE: rule names separated by ";"), to look past a break
-// that is already known.
-const QStringList& ignoredRules()
-{
-    static const QStringList rules = qEnvironmentVariable("KESTRUNE_WALK_IGNORE").split(u';', Qt::SkipEmptyParts);
-    return rules;
-}
-
-std::optional<Break> kept(Break b)
-{
-    if (ignoredRules().contains(b.rule))
-        return std::nullopt;
-    return b;
-}
-
-std::optional<Break> checkStock(Books& s)
+void checkStock(Books& s, QList<Break>& found)
 {
     for (const Row& r : s.db->query(QStringLiteral("SELECT id, name FROM items WHERE business_id = ? AND type != 'service'"),
                                     {s.bizId})) {
@@ -661,9 +653,8 @@ std::optional<Break> checkStock(Books& s)
                                        {id});
         const double stock = s.repo.item(id)->stock;
         if (!near(moves, stock, 0.0005))
-            if (std::optional<Break> b = kept(Break{QStringLiteral("stock = live moves"),
-                         QStringLiteral("%1: stock %2, live moves %3").arg(r.value(u"name").toString()).arg(stock).arg(moves)}))
-            return b;
+            found << Break{QStringLiteral("stock = live moves"),
+                         QStringLiteral("%1: stock %2, live moves %3").arg(r.value(u"name").toString()).arg(stock).arg(moves)};
     }
     // Each live document moves what its lines say, a cancelled or binned one nothing.
     const bool challanMoves = s.repo.business(s.bizId)->challanReducesStock();
@@ -683,18 +674,16 @@ std::optional<Break> checkStock(Books& s)
         const double expected = effect * models::d(r.value(u"lines"));
         const double moved = models::d(r.value(u"moved"));
         if (!near(expected, moved, 0.0005))
-            if (std::optional<Break> b = kept(Break{QStringLiteral("a document moves what its lines say"),
+            found << Break{QStringLiteral("a document moves what its lines say"),
                          QStringLiteral("%1 %2 (%3%4): moves %5, lines %6")
                              .arg(type.shortLabel(), r.value(u"number").toString(), status,
                                   models::isNull(r.value(u"deleted_at")) ? QString() : QStringLiteral(", in the bin"))
                              .arg(moved)
-                             .arg(expected)}))
-            return b;
+                             .arg(expected)};
     }
-    return std::nullopt;
 }
 
-std::optional<Break> checkSerials(Books& s)
+void checkSerials(Books& s, QList<Break>& found)
 {
     struct Count {
         int in = 0, out = 0;
@@ -732,40 +721,34 @@ std::optional<Break> checkSerials(Books& s)
         const Count& c = it.value();
         const QString history = it.key() + QStringLiteral(" on ") + c.docs.join(QStringLiteral(", "));
         if (c.in > c.out + 1)
-            if (std::optional<Break> b = kept(Break{QStringLiteral("a phone is not brought in twice"), history}))
-            return b;
+            found << Break{QStringLiteral("a phone is not brought in twice"), history};
         if (c.out > c.in + 1)
-            if (std::optional<Break> b = kept(Break{QStringLiteral("a phone is not taken out twice"), history}))
-            return b;
+            found << Break{QStringLiteral("a phone is not taken out twice"), history};
         if (c.bought && c.out > c.in)
-            if (std::optional<Break> b = kept(Break{QStringLiteral("a bought phone is not taken out more often than brought in"), history}))
-            return b;
+            found << Break{QStringLiteral("a bought phone is not taken out more often than brought in"), history};
         net += c.in - c.out;
         if (c.in > c.out)
             ++inStock;
         const QStringList row = s.serial(s.phoneId, it.key());
         const bool listed = !row.isEmpty() && row[0] == u"in_stock";
         if (listed != (c.in > c.out))
-            if (std::optional<Break> b = kept(Break{QStringLiteral("a phone is in stock exactly when brought in more often than taken out"),
-                         history + QStringLiteral(": reads ") + (row.isEmpty() ? QStringLiteral("no row") : row[0])}))
-            return b;
+            found << Break{QStringLiteral("a phone is in stock exactly when brought in more often than taken out"),
+                         history + QStringLiteral(": reads ") + (row.isEmpty() ? QStringLiteral("no row") : row[0])};
     }
     const double stock = s.stock(s.phoneId);
     const qint64 listed = s.count(QStringLiteral("SELECT COUNT(*) FROM serials WHERE item_id = ? AND status = 'in_stock' "
                                                  "AND deleted_at IS NULL"),
                                  {s.phoneId});
     if (!near(stock, net, 0.0005) || listed != inStock)
-        if (std::optional<Break> b = kept(Break{QStringLiteral("phone stock = serials in stock"),
+        found << Break{QStringLiteral("phone stock = serials in stock"),
                      QStringLiteral("stock %1, serials in stock %2, by the documents %3 (%4 in stock)")
                          .arg(stock)
                          .arg(listed)
                          .arg(net)
-                         .arg(inStock)}))
-            return b;
-    return std::nullopt;
+                         .arg(inStock)};
 }
 
-std::optional<Break> checkAllocations(Books& s)
+void checkAllocations(Books& s, QList<Break>& found)
 {
     for (const Row& r : s.db->query(
              QStringLiteral("SELECT d.id, d.number, d.type, d.total, d.paid, d.status, d.deleted_at, "
@@ -778,18 +761,15 @@ std::optional<Break> checkAllocations(Books& s)
         const double allocated = models::d(r.value(u"allocated"));
         const bool live = models::isNull(r.value(u"deleted_at")) && r.value(u"status").toString() != u"cancelled";
         if (!live && allocated > 0.005)
-            if (std::optional<Break> b = kept(Break{QStringLiteral("no allocation to a cancelled or binned bill"),
-                         name + QStringLiteral(": ") + money2(allocated)}))
-            return b;
+            found << Break{QStringLiteral("no allocation to a cancelled or binned bill"),
+                         name + QStringLiteral(": ") + money2(allocated)};
         if (live && !near(models::d(r.value(u"paid")), allocated))
-            if (std::optional<Break> b = kept(Break{QStringLiteral("paid = live allocations"),
-                         name + QStringLiteral(": paid %1, allocated %2").arg(money2(models::d(r.value(u"paid"))), money2(allocated))}))
-            return b;
+            found << Break{QStringLiteral("paid = live allocations"),
+                         name + QStringLiteral(": paid %1, allocated %2").arg(money2(models::d(r.value(u"paid"))), money2(allocated))};
         if (live && models::d(r.value(u"paid")) > models::d(r.value(u"total")) + eps)
-            if (std::optional<Break> b = kept(Break{QStringLiteral("paid ≤ total"),
+            found << Break{QStringLiteral("paid ≤ total"),
                          name + QStringLiteral(": paid %1 of %2")
-                                    .arg(money2(models::d(r.value(u"paid"))), money2(models::d(r.value(u"total"))))}))
-            return b;
+                                    .arg(money2(models::d(r.value(u"paid"))), money2(models::d(r.value(u"total"))))};
     }
     for (const Row& r : s.db->query(
              QStringLiteral("SELECT p.number, p.direction, p.party_id, p.doc_id, p.amount, a.document_id, a.amount AS part, "
@@ -804,16 +784,14 @@ std::optional<Break> checkAllocations(Books& s)
         const bool sameParty = walkIn ? walkInBill && r.value(u"doc_id").toString() == r.value(u"document_id").toString()
                                       : !walkInBill && payer.toString() == billed.toString();
         if (!sameParty)
-            if (std::optional<Break> b = kept(Break{QStringLiteral("a payment settles only its own party's bills"),
+            found << Break{QStringLiteral("a payment settles only its own party's bills"),
                          what + QStringLiteral(" (payer %1, bill of %2)")
                                     .arg(s.nameOf(walkIn ? std::nullopt : std::optional(payer.toString())),
-                                         s.nameOf(walkInBill ? std::nullopt : std::optional(billed.toString())))}))
-            return b;
+                                         s.nameOf(walkInBill ? std::nullopt : std::optional(billed.toString())))};
         const QString type = r.value(u"type").toString();
         const bool settlesIn = type == u"sale" || type == u"purchase_return";
         if (settlesIn != (r.value(u"direction").toString() == u"in"))
-            if (std::optional<Break> b = kept(Break{QStringLiteral("a payment settles bills of its own direction"), what}))
-            return b;
+            found << Break{QStringLiteral("a payment settles bills of its own direction"), what};
     }
     for (const Row& r : s.db->query(
              QStringLiteral("SELECT p.number, p.amount, (SELECT COALESCE(SUM(a.amount), 0) FROM payment_allocations a "
@@ -821,16 +799,14 @@ std::optional<Break> checkAllocations(Books& s)
                             "WHERE p.business_id = ? AND p.deleted_at IS NULL"),
              {s.bizId})) {
         if (models::d(r.value(u"allocated")) > models::d(r.value(u"amount")) + eps)
-            if (std::optional<Break> b = kept(Break{QStringLiteral("a payment allocates no more than its amount"),
+            found << Break{QStringLiteral("a payment allocates no more than its amount"),
                          r.value(u"number").toString() + QStringLiteral(": %1 of %2")
                                                              .arg(money2(models::d(r.value(u"allocated"))),
-                                                                  money2(models::d(r.value(u"amount"))))}))
-            return b;
+                                                                  money2(models::d(r.value(u"amount"))))};
     }
-    return std::nullopt;
 }
 
-std::optional<Break> checkParties(Books& s)
+void checkParties(Books& s, QList<Break>& found)
 {
     for (const Party& p : s.repo.parties(s.bizId)) {
         const double docs = s.db->sum(
@@ -843,17 +819,15 @@ std::optional<Break> checkParties(Books& s)
                                       {p.id});
         const double expected = p.openingBalance + docs + pays;
         if (!near(p.balance, expected))
-            if (std::optional<Break> b = kept(Break{QStringLiteral("a party's balance = its opening, bills and payments"),
-                         QStringLiteral("%1: balance %2, by the rows %3").arg(p.name, money2(p.balance), money2(expected))}))
-            return b;
+            found << Break{QStringLiteral("a party's balance = its opening, bills and payments"),
+                         QStringLiteral("%1: balance %2, by the rows %3").arg(p.name, money2(p.balance), money2(expected))};
         const LedgerSummary figures = s.repo.partyLedgerSummary(p.id);
         const QList<LedgerEntry> ledger = s.repo.partyLedger(p.id);
         const double last = ledger.isEmpty() ? 0 : ledger.last().balance;
         if (!near(figures.closing, p.balance) || !near(last, p.balance))
-            if (std::optional<Break> b = kept(Break{QStringLiteral("a party's statement closes on its balance"),
+            found << Break{QStringLiteral("a party's statement closes on its balance"),
                          QStringLiteral("%1: balance %2, statement %3, ledger %4")
-                             .arg(p.name, money2(p.balance), money2(figures.closing), money2(last))}))
-            return b;
+                             .arg(p.name, money2(p.balance), money2(figures.closing), money2(last))};
         // What is due either way on open bills, less what was paid on account and not yet set against a
         // bill, is the balance.
         double dues = p.openingBalance;
@@ -866,14 +840,12 @@ std::optional<Break> checkParties(Books& s)
                                          "AND a.deleted_at IS NULL))) FROM payments p WHERE party_id = ? AND deleted_at IS NULL"),
                           {p.id});
         if (!near(dues, p.balance, 0.03))
-            if (std::optional<Break> b = kept(Break{QStringLiteral("a party's dues and advances make its balance"),
-                         QStringLiteral("%1: balance %2, dues less advances %3").arg(p.name, money2(p.balance), money2(dues))}))
-            return b;
+            found << Break{QStringLiteral("a party's dues and advances make its balance"),
+                         QStringLiteral("%1: balance %2, dues less advances %3").arg(p.name, money2(p.balance), money2(dues))};
     }
-    return std::nullopt;
 }
 
-std::optional<Break> checkAccounts(Books& s)
+void checkAccounts(Books& s, QList<Break>& found)
 {
     const qint64 onDeleted = s.count(QStringLiteral("SELECT COUNT(*) FROM account_txns t JOIN accounts a ON a.id = t.account_id "
                                                     "WHERE t.business_id = ? AND t.deleted_at IS NULL AND a.deleted_at IS NOT NULL"),
@@ -883,10 +855,9 @@ std::optional<Break> checkAccounts(Books& s)
                                                   "ON a.id = t.account_id WHERE t.business_id = ? AND t.deleted_at IS NULL "
                                                   "AND a.deleted_at IS NOT NULL"),
                                    {s.bizId});
-        if (std::optional<Break> b = kept(Break{QStringLiteral("no money on a deleted account"),
+        found << Break{QStringLiteral("no money on a deleted account"),
                      QStringLiteral("%1: %2 %3").arg(row->value(u"name").toString(), row->value(u"kind").toString(),
-                                                     money2(models::d(row->value(u"amount"))))}))
-            return b;
+                                                     money2(models::d(row->value(u"amount"))))};
     }
     const auto entries = [&](const QVariant& ref) {
         return s.db->sum(QStringLiteral("SELECT SUM(amount) FROM account_txns WHERE ref_id = ? AND deleted_at IS NULL"), {ref});
@@ -903,11 +874,10 @@ std::optional<Break> checkAccounts(Books& s)
             expected = sign * models::d(r.value(u"amount"));
         const double got = entries(r.value(u"id")) + (cheque ? entries(r.value(u"cheque_id")) : 0.0);
         if (!near(got, expected))
-            if (std::optional<Break> b = kept(Break{QStringLiteral("a payment's money is in its account once"),
+            found << Break{QStringLiteral("a payment's money is in its account once"),
                          QStringLiteral("%1 (%2%3): entries %4, expected %5")
                              .arg(r.value(u"number").toString(), r.value(u"mode").toString(),
-                                  live ? QString() : QStringLiteral(", in the bin"), money2(got), money2(expected))}))
-            return b;
+                                  live ? QString() : QStringLiteral(", in the bin"), money2(got), money2(expected))};
     }
     for (const Row& r : s.db->query(QStringLiteral("SELECT id, number, amount, is_income, deleted_at FROM expenses "
                                                    "WHERE business_id = ?"),
@@ -915,10 +885,9 @@ std::optional<Break> checkAccounts(Books& s)
         const bool live = models::isNull(r.value(u"deleted_at"));
         const double expected = live ? (r.value(u"is_income").toBool() ? 1 : -1) * models::d(r.value(u"amount")) : 0;
         if (!near(entries(r.value(u"id")), expected))
-            if (std::optional<Break> b = kept(Break{QStringLiteral("an expense's money is in its account once"),
+            found << Break{QStringLiteral("an expense's money is in its account once"),
                          QStringLiteral("%1: entries %2, expected %3")
-                             .arg(r.value(u"number").toString(), money2(entries(r.value(u"id"))), money2(expected))}))
-            return b;
+                             .arg(r.value(u"number").toString(), money2(entries(r.value(u"id"))), money2(expected))};
     }
     for (const Account& a : s.repo.accounts(s.bizId)) {
         const double sum = a.openingBalance
@@ -926,14 +895,12 @@ std::optional<Break> checkAccounts(Books& s)
                                                       "AND deleted_at IS NULL"),
                                        {a.id});
         if (!near(a.balance, sum))
-            if (std::optional<Break> b = kept(Break{QStringLiteral("an account = its live entries"),
-                         QStringLiteral("%1: %2, entries %3").arg(a.name, money2(a.balance), money2(sum))}))
-            return b;
+            found << Break{QStringLiteral("an account = its live entries"),
+                         QStringLiteral("%1: %2, entries %3").arg(a.name, money2(a.balance), money2(sum))};
     }
-    return std::nullopt;
 }
 
-std::optional<Break> checkCosts(Books& s)
+void checkCosts(Books& s, QList<Break>& found)
 {
     double value = 0;
     for (const Item& item : s.repo.items(s.bizId)) {
@@ -956,25 +923,36 @@ std::optional<Break> checkCosts(Books& s)
             continue;
         const auto [low, high] = std::minmax_element(costs.cbegin(), costs.cend());
         if (item.avgCost < *low - eps || item.avgCost > *high + eps)
-            if (std::optional<Break> b = kept(Break{QStringLiteral("the average cost lies within the costs it weighs"),
+            found << Break{QStringLiteral("the average cost lies within the costs it weighs"),
                          QStringLiteral("%1: average %2, costs %3 to %4 (stock %5)")
                              .arg(item.name, money2(item.avgCost), money2(*low), money2(*high))
-                             .arg(item.stock)}))
-            return b;
+                             .arg(item.stock)};
     }
     const double summary = s.repo.itemsSummary(s.bizId).stockValue;
     if (!near(summary, value, 0.05))
-        if (std::optional<Break> b = kept(Break{QStringLiteral("stock value = stock × average cost"),
-                     QStringLiteral("summary %1, by the items %2").arg(money2(summary), money2(value))}))
-            return b;
-    return std::nullopt;
+        found << Break{QStringLiteral("stock value = stock × average cost"),
+                     QStringLiteral("summary %1, by the items %2").arg(money2(summary), money2(value))};
 }
 
+// The rules a walk leaves out (KESTRUNE_WALK_IGNORE: rule names separated by ";"), to look past a break
+// that is already known.
+const QStringList& ignoredRules()
+{
+    static const QStringList rules = qEnvironmentVariable("KESTRUNE_WALK_IGNORE").split(u';', Qt::SkipEmptyParts);
+    return rules;
+}
+
+// The first rule the books break, of those not left out.
 std::optional<Break> checkBooks(Books& s)
 {
+    QList<Break> found;
     for (const auto& check : {checkStock, checkSerials, checkAllocations, checkParties, checkAccounts, checkCosts}) {
-        if (std::optional<Break> b = check(s))
-            return b;
+        check(s, found);
+        for (const Break& b : found) {
+            if (!ignoredRules().contains(b.rule))
+                return b;
+        }
+        found.clear();
     }
     return std::nullopt;
 }

@@ -793,6 +793,30 @@ void checkAllocations(Books& s, QList<Break>& found)
         if (settlesIn != (r.value(u"direction").toString() == u"in"))
             found << Break{QStringLiteral("a payment settles bills of its own direction"), what};
     }
+    // Money taken with a bill (at the counter or in the editor) follows the bill to whichever party it
+    // is given, and a walk-in's money settles its own bill while that is open: nobody can allocate it.
+    for (const Row& r : s.db->query(
+             QStringLiteral("SELECT p.number, p.party_id, p.amount, d.number AS doc_number, d.party_id AS doc_party, "
+                            "d.total, d.paid, (SELECT COALESCE(SUM(a.amount), 0) FROM payment_allocations a "
+                            "WHERE a.payment_id = p.id AND a.deleted_at IS NULL) AS allocated FROM payments p "
+                            "JOIN documents d ON d.id = p.doc_id WHERE p.business_id = ? AND p.deleted_at IS NULL "
+                            "AND d.deleted_at IS NULL AND d.status != 'cancelled'"),
+             {s.bizId})) {
+        const auto partyOf = [](const QVariant& v) {
+            return models::isNull(v) || v.toString().isEmpty() ? std::nullopt : std::optional(v.toString());
+        };
+        const std::optional<QString> payer = partyOf(r.value(u"party_id")), billed = partyOf(r.value(u"doc_party"));
+        const QString what = r.value(u"number").toString() + QStringLiteral(" taken with ") + r.value(u"doc_number").toString();
+        if (payer != billed)
+            found << Break{QStringLiteral("money taken with a bill follows its party"),
+                           what + QStringLiteral(": payer %1, bill of %2").arg(s.nameOf(payer), s.nameOf(billed))};
+        const double due = models::d(r.value(u"total")) - models::d(r.value(u"paid"));
+        if (!payer && due > eps && models::d(r.value(u"allocated")) < models::d(r.value(u"amount")) - eps)
+            found << Break{QStringLiteral("a walk-in's money settles its own open bill"),
+                           what + QStringLiteral(": %1 of %2 allocated, %3 due")
+                                      .arg(money2(models::d(r.value(u"allocated"))), money2(models::d(r.value(u"amount"))),
+                                           money2(due))};
+    }
     for (const Row& r : s.db->query(
              QStringLiteral("SELECT p.number, p.amount, (SELECT COALESCE(SUM(a.amount), 0) FROM payment_allocations a "
                             "WHERE a.payment_id = p.id AND a.deleted_at IS NULL) AS allocated FROM payments p "
@@ -911,7 +935,7 @@ void checkCosts(Books& s, QList<Break>& found)
         if (item.stock <= 0.0005 || item.avgCost <= 0)
             continue;
         // The costs of the units the average weighs: live purchases at their rates, hand-added units
-        // at the cost they came in at.
+        // at the cost they came in at, returned goods at the cost they left at.
         QList<double> costs = s.handCosts.value(item.id);
         for (const Row& r : s.db->query(
                  QStringLiteral("SELECT l.taxable, l.qty + l.free_qty AS q FROM document_lines l JOIN documents d "
@@ -919,6 +943,13 @@ void checkCosts(Books& s, QList<Break>& found)
                                 "AND d.status != 'cancelled' AND l.deleted_at IS NULL AND l.qty + l.free_qty > 0"),
                  {item.id}))
             costs << models::d(r.value(u"taxable")) / models::d(r.value(u"q"));
+        // Goods a customer brings back come in at the cost they went out at.
+        for (const Row& r : s.db->query(
+                 QStringLiteral("SELECT l.cost FROM document_lines l JOIN documents d ON d.id = l.document_id "
+                                "WHERE l.item_id = ? AND d.type = 'sale_return' AND d.deleted_at IS NULL "
+                                "AND d.status != 'cancelled' AND l.deleted_at IS NULL AND l.cost > 0"),
+                 {item.id}))
+            costs << models::d(r.value(u"cost"));
         if (costs.isEmpty())
             continue;
         const auto [low, high] = std::minmax_element(costs.cbegin(), costs.cend());

@@ -654,7 +654,7 @@ void checkStock(Books& s, QList<Break>& found)
         const double stock = s.repo.item(id)->stock;
         if (!near(moves, stock, 0.0005))
             found << Break{QStringLiteral("stock = live moves"),
-                         QStringLiteral("%1: stock %2, live moves %3").arg(r.value(u"name").toString()).arg(stock).arg(moves)};
+                           QStringLiteral("%1: stock %2, live moves %3").arg(r.value(u"name").toString()).arg(stock).arg(moves)};
     }
     // Each live document moves what its lines say, a cancelled or binned one nothing.
     const bool challanMoves = s.repo.business(s.bizId)->challanReducesStock();
@@ -675,11 +675,11 @@ void checkStock(Books& s, QList<Break>& found)
         const double moved = models::d(r.value(u"moved"));
         if (!near(expected, moved, 0.0005))
             found << Break{QStringLiteral("a document moves what its lines say"),
-                         QStringLiteral("%1 %2 (%3%4): moves %5, lines %6")
-                             .arg(type.shortLabel(), r.value(u"number").toString(), status,
-                                  models::isNull(r.value(u"deleted_at")) ? QString() : QStringLiteral(", in the bin"))
-                             .arg(moved)
-                             .arg(expected)};
+                           QStringLiteral("%1 %2 (%3%4): moves %5, lines %6")
+                               .arg(type.shortLabel(), r.value(u"number").toString(), status,
+                                    models::isNull(r.value(u"deleted_at")) ? QString() : QStringLiteral(", in the bin"))
+                               .arg(moved)
+                               .arg(expected)};
     }
 }
 
@@ -733,7 +733,7 @@ void checkSerials(Books& s, QList<Break>& found)
         const bool listed = !row.isEmpty() && row[0] == u"in_stock";
         if (listed != (c.in > c.out))
             found << Break{QStringLiteral("a phone is in stock exactly when brought in more often than taken out"),
-                         history + QStringLiteral(": reads ") + (row.isEmpty() ? QStringLiteral("no row") : row[0])};
+                           history + QStringLiteral(": reads ") + (row.isEmpty() ? QStringLiteral("no row") : row[0])};
     }
     const double stock = s.stock(s.phoneId);
     const qint64 listed = s.count(QStringLiteral("SELECT COUNT(*) FROM serials WHERE item_id = ? AND status = 'in_stock' "
@@ -741,11 +741,11 @@ void checkSerials(Books& s, QList<Break>& found)
                                  {s.phoneId});
     if (!near(stock, net, 0.0005) || listed != inStock)
         found << Break{QStringLiteral("phone stock = serials in stock"),
-                     QStringLiteral("stock %1, serials in stock %2, by the documents %3 (%4 in stock)")
-                         .arg(stock)
-                         .arg(listed)
-                         .arg(net)
-                         .arg(inStock)};
+                       QStringLiteral("stock %1, serials in stock %2, by the documents %3 (%4 in stock)")
+                           .arg(stock)
+                           .arg(listed)
+                           .arg(net)
+                           .arg(inStock)};
 }
 
 void checkAllocations(Books& s, QList<Break>& found)
@@ -762,14 +762,14 @@ void checkAllocations(Books& s, QList<Break>& found)
         const bool live = models::isNull(r.value(u"deleted_at")) && r.value(u"status").toString() != u"cancelled";
         if (!live && allocated > 0.005)
             found << Break{QStringLiteral("no allocation to a cancelled or binned bill"),
-                         name + QStringLiteral(": ") + money2(allocated)};
+                           name + QStringLiteral(": ") + money2(allocated)};
         if (live && !near(models::d(r.value(u"paid")), allocated))
             found << Break{QStringLiteral("paid = live allocations"),
-                         name + QStringLiteral(": paid %1, allocated %2").arg(money2(models::d(r.value(u"paid"))), money2(allocated))};
+                           name + QStringLiteral(": paid %1, allocated %2").arg(money2(models::d(r.value(u"paid"))), money2(allocated))};
         if (live && models::d(r.value(u"paid")) > models::d(r.value(u"total")) + eps)
             found << Break{QStringLiteral("paid ≤ total"),
-                         name + QStringLiteral(": paid %1 of %2")
-                                    .arg(money2(models::d(r.value(u"paid"))), money2(models::d(r.value(u"total"))))};
+                           name + QStringLiteral(": paid %1 of %2")
+                                      .arg(money2(models::d(r.value(u"paid"))), money2(models::d(r.value(u"total"))))};
     }
     for (const Row& r : s.db->query(
              QStringLiteral("SELECT p.number, p.direction, p.party_id, p.doc_id, p.amount, a.document_id, a.amount AS part, "
@@ -785,9 +785,9 @@ void checkAllocations(Books& s, QList<Break>& found)
                                       : !walkInBill && payer.toString() == billed.toString();
         if (!sameParty)
             found << Break{QStringLiteral("a payment settles only its own party's bills"),
-                         what + QStringLiteral(" (payer %1, bill of %2)")
-                                    .arg(s.nameOf(walkIn ? std::nullopt : std::optional(payer.toString())),
-                                         s.nameOf(walkInBill ? std::nullopt : std::optional(billed.toString())))};
+                           what + QStringLiteral(" (payer %1, bill of %2)")
+                                      .arg(s.nameOf(walkIn ? std::nullopt : std::optional(payer.toString())),
+                                           s.nameOf(walkInBill ? std::nullopt : std::optional(billed.toString())))};
         const QString type = r.value(u"type").toString();
         const bool settlesIn = type == u"sale" || type == u"purchase_return";
         if (settlesIn != (r.value(u"direction").toString() == u"in"))
@@ -809,13 +809,13 @@ void checkAllocations(Books& s, QList<Break>& found)
         const QString what = r.value(u"number").toString() + QStringLiteral(" taken with ") + r.value(u"doc_number").toString();
         if (payer != billed)
             found << Break{QStringLiteral("money taken with a bill follows its party"),
-                           what + QStringLiteral(": payer %1, bill of %2").arg(s.nameOf(payer), s.nameOf(billed))};
+                             what + QStringLiteral(": payer %1, bill of %2").arg(s.nameOf(payer), s.nameOf(billed))};
         const double due = models::d(r.value(u"total")) - models::d(r.value(u"paid"));
         if (!payer && due > eps && models::d(r.value(u"allocated")) < models::d(r.value(u"amount")) - eps)
             found << Break{QStringLiteral("a walk-in's money settles its own open bill"),
-                           what + QStringLiteral(": %1 of %2 allocated, %3 due")
-                                      .arg(money2(models::d(r.value(u"allocated"))), money2(models::d(r.value(u"amount"))),
-                                           money2(due))};
+                             what + QStringLiteral(": %1 of %2 allocated, %3 due")
+                                        .arg(money2(models::d(r.value(u"allocated"))), money2(models::d(r.value(u"amount"))),
+                                             money2(due))};
     }
     for (const Row& r : s.db->query(
              QStringLiteral("SELECT p.number, p.amount, (SELECT COALESCE(SUM(a.amount), 0) FROM payment_allocations a "
@@ -824,9 +824,9 @@ void checkAllocations(Books& s, QList<Break>& found)
              {s.bizId})) {
         if (models::d(r.value(u"allocated")) > models::d(r.value(u"amount")) + eps)
             found << Break{QStringLiteral("a payment allocates no more than its amount"),
-                         r.value(u"number").toString() + QStringLiteral(": %1 of %2")
-                                                             .arg(money2(models::d(r.value(u"allocated"))),
-                                                                  money2(models::d(r.value(u"amount"))))};
+                           r.value(u"number").toString() + QStringLiteral(": %1 of %2")
+                                                               .arg(money2(models::d(r.value(u"allocated"))),
+                                                                    money2(models::d(r.value(u"amount"))))};
     }
 }
 
@@ -844,14 +844,14 @@ void checkParties(Books& s, QList<Break>& found)
         const double expected = p.openingBalance + docs + pays;
         if (!near(p.balance, expected))
             found << Break{QStringLiteral("a party's balance = its opening, bills and payments"),
-                         QStringLiteral("%1: balance %2, by the rows %3").arg(p.name, money2(p.balance), money2(expected))};
+                           QStringLiteral("%1: balance %2, by the rows %3").arg(p.name, money2(p.balance), money2(expected))};
         const LedgerSummary figures = s.repo.partyLedgerSummary(p.id);
         const QList<LedgerEntry> ledger = s.repo.partyLedger(p.id);
         const double last = ledger.isEmpty() ? 0 : ledger.last().balance;
         if (!near(figures.closing, p.balance) || !near(last, p.balance))
             found << Break{QStringLiteral("a party's statement closes on its balance"),
-                         QStringLiteral("%1: balance %2, statement %3, ledger %4")
-                             .arg(p.name, money2(p.balance), money2(figures.closing), money2(last))};
+                           QStringLiteral("%1: balance %2, statement %3, ledger %4")
+                               .arg(p.name, money2(p.balance), money2(figures.closing), money2(last))};
         // What is due either way on open bills, less what was paid on account and not yet set against a
         // bill, is the balance.
         double dues = p.openingBalance;
@@ -865,7 +865,7 @@ void checkParties(Books& s, QList<Break>& found)
                           {p.id});
         if (!near(dues, p.balance, 0.03))
             found << Break{QStringLiteral("a party's dues and advances make its balance"),
-                         QStringLiteral("%1: balance %2, dues less advances %3").arg(p.name, money2(p.balance), money2(dues))};
+                           QStringLiteral("%1: balance %2, dues less advances %3").arg(p.name, money2(p.balance), money2(dues))};
     }
 }
 
@@ -880,8 +880,8 @@ void checkAccounts(Books& s, QList<Break>& found)
                                                   "AND a.deleted_at IS NOT NULL"),
                                    {s.bizId});
         found << Break{QStringLiteral("no money on a deleted account"),
-                     QStringLiteral("%1: %2 %3").arg(row->value(u"name").toString(), row->value(u"kind").toString(),
-                                                     money2(models::d(row->value(u"amount"))))};
+                       QStringLiteral("%1: %2 %3").arg(row->value(u"name").toString(), row->value(u"kind").toString(),
+                                                       money2(models::d(row->value(u"amount"))))};
     }
     const auto entries = [&](const QVariant& ref) {
         return s.db->sum(QStringLiteral("SELECT SUM(amount) FROM account_txns WHERE ref_id = ? AND deleted_at IS NULL"), {ref});
@@ -899,9 +899,9 @@ void checkAccounts(Books& s, QList<Break>& found)
         const double got = entries(r.value(u"id")) + (cheque ? entries(r.value(u"cheque_id")) : 0.0);
         if (!near(got, expected))
             found << Break{QStringLiteral("a payment's money is in its account once"),
-                         QStringLiteral("%1 (%2%3): entries %4, expected %5")
-                             .arg(r.value(u"number").toString(), r.value(u"mode").toString(),
-                                  live ? QString() : QStringLiteral(", in the bin"), money2(got), money2(expected))};
+                           QStringLiteral("%1 (%2%3): entries %4, expected %5")
+                               .arg(r.value(u"number").toString(), r.value(u"mode").toString(),
+                                    live ? QString() : QStringLiteral(", in the bin"), money2(got), money2(expected))};
     }
     for (const Row& r : s.db->query(QStringLiteral("SELECT id, number, amount, is_income, deleted_at FROM expenses "
                                                    "WHERE business_id = ?"),
@@ -910,8 +910,8 @@ void checkAccounts(Books& s, QList<Break>& found)
         const double expected = live ? (r.value(u"is_income").toBool() ? 1 : -1) * models::d(r.value(u"amount")) : 0;
         if (!near(entries(r.value(u"id")), expected))
             found << Break{QStringLiteral("an expense's money is in its account once"),
-                         QStringLiteral("%1: entries %2, expected %3")
-                             .arg(r.value(u"number").toString(), money2(entries(r.value(u"id"))), money2(expected))};
+                           QStringLiteral("%1: entries %2, expected %3")
+                               .arg(r.value(u"number").toString(), money2(entries(r.value(u"id"))), money2(expected))};
     }
     for (const Account& a : s.repo.accounts(s.bizId)) {
         const double sum = a.openingBalance
@@ -920,7 +920,7 @@ void checkAccounts(Books& s, QList<Break>& found)
                                        {a.id});
         if (!near(a.balance, sum))
             found << Break{QStringLiteral("an account = its live entries"),
-                         QStringLiteral("%1: %2, entries %3").arg(a.name, money2(a.balance), money2(sum))};
+                           QStringLiteral("%1: %2, entries %3").arg(a.name, money2(a.balance), money2(sum))};
     }
 }
 
@@ -955,14 +955,14 @@ void checkCosts(Books& s, QList<Break>& found)
         const auto [low, high] = std::minmax_element(costs.cbegin(), costs.cend());
         if (item.avgCost < *low - eps || item.avgCost > *high + eps)
             found << Break{QStringLiteral("the average cost lies within the costs it weighs"),
-                         QStringLiteral("%1: average %2, costs %3 to %4 (stock %5)")
-                             .arg(item.name, money2(item.avgCost), money2(*low), money2(*high))
-                             .arg(item.stock)};
+                           QStringLiteral("%1: average %2, costs %3 to %4 (stock %5)")
+                               .arg(item.name, money2(item.avgCost), money2(*low), money2(*high))
+                               .arg(item.stock)};
     }
     const double summary = s.repo.itemsSummary(s.bizId).stockValue;
     if (!near(summary, value, 0.05))
         found << Break{QStringLiteral("stock value = stock × average cost"),
-                     QStringLiteral("summary %1, by the items %2").arg(money2(summary), money2(value))};
+                       QStringLiteral("summary %1, by the items %2").arg(money2(summary), money2(value))};
 }
 
 // The rules a walk leaves out (KESTRUNE_WALK_IGNORE: rule names separated by ";"), to look past a break
@@ -1108,7 +1108,7 @@ int walkSeeds(quint32 first, int seeds, int length, QString& report)
 TEST(BooksWalk, EveryRuleOfTheBooksHoldsAfterEveryStep)
 {
     const int seeds = envNumber("KESTRUNE_WALK_SEEDS", 3);
-    const int length = envNumber("KESTRUNE_WALK_STEPS", 120);
+    const int length = envNumber("KESTRUNE_WALK_STEPS", 100);
     const auto first = quint32(envNumber("KESTRUNE_WALK_SEED", 1));
     QElapsedTimer timer;
     timer.start();

@@ -635,6 +635,10 @@ std::optional<QString> perform(Books& s, const Step& st)
     }
     case Op::setting: {
         const bool on = st.a % 2;
+        if (st.b % 2) {
+            s.setting(QStringLiteral("loyalty_earn_pct"), on ? 1.0 : 0.0);
+            return QStringLiteral("loyalty points %1").arg(on ? QStringLiteral("earned at 1 %") : QStringLiteral("off"));
+        }
         s.setting(QStringLiteral("round_off"), on);
         return QStringLiteral("round-off %1").arg(on ? QStringLiteral("on") : QStringLiteral("off"));
     }
@@ -845,6 +849,12 @@ void checkParties(Books& s, QList<Break>& found)
         if (!near(p.balance, expected))
             found << Break{QStringLiteral("a party's balance = its opening, bills and payments"),
                            QStringLiteral("%1: balance %2, by the rows %3").arg(p.name, money2(p.balance), money2(expected))};
+        const double points = s.db->sum(QStringLiteral("SELECT SUM(points) FROM loyalty_txns WHERE party_id = ? "
+                                                       "AND deleted_at IS NULL"),
+                                        {p.id});
+        if (!near(p.loyaltyPoints, points))
+            found << Break{QStringLiteral("a party's points = its live points lines"),
+                           QStringLiteral("%1: %2, lines %3").arg(p.name, money2(p.loyaltyPoints), money2(points))};
         const LedgerSummary figures = s.repo.partyLedgerSummary(p.id);
         const QList<LedgerEntry> ledger = s.repo.partyLedger(p.id);
         const double last = ledger.isEmpty() ? 0 : ledger.last().balance;
@@ -867,6 +877,20 @@ void checkParties(Books& s, QList<Break>& found)
             found << Break{QStringLiteral("a party's dues and advances make its balance"),
                            QStringLiteral("%1: balance %2, dues less advances %3").arg(p.name, money2(p.balance), money2(dues))};
     }
+}
+
+// Points come only from live bills.
+void checkPoints(Books& s, QList<Break>& found)
+{
+    for (const Row& r : s.db->query(QStringLiteral("SELECT d.type, d.number, d.status, d.deleted_at, t.points FROM loyalty_txns t "
+                                                   "JOIN documents d ON d.id = t.doc_id WHERE t.business_id = ? "
+                                                   "AND t.deleted_at IS NULL AND (d.deleted_at IS NOT NULL "
+                                                   "OR d.status = 'cancelled')"),
+                                    {s.bizId}))
+        found << Break{QStringLiteral("no points from a cancelled or binned bill"),
+                       QStringLiteral("%1 %2: %3 points")
+                           .arg(DocType::of(r.value(u"type").toString()).shortLabel(), r.value(u"number").toString(),
+                                money2(models::d(r.value(u"points"))))};
 }
 
 void checkAccounts(Books& s, QList<Break>& found)
@@ -977,7 +1001,8 @@ const QStringList& ignoredRules()
 std::optional<Break> checkBooks(Books& s)
 {
     QList<Break> found;
-    for (const auto& check : {checkStock, checkSerials, checkAllocations, checkParties, checkAccounts, checkCosts}) {
+    for (const auto& check : {checkStock, checkSerials, checkAllocations, checkParties, checkPoints, checkAccounts,
+                              checkCosts}) {
         check(s, found);
         for (const Break& b : found) {
             if (!ignoredRules().contains(b.rule))

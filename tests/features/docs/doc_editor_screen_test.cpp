@@ -1029,7 +1029,7 @@ TEST(DocEditorScreen, TheItemSearchTakesTheKeyboardInViewAfterTheCustomerAndEach
         int height;
     };
     const Case cases[] = {{"a phone's width", 500, 800}, {"one column of a taller bill", 800, 560},
-                          {"two columns", 1200, 640}};
+                          {"one column, the bill's first layout", 800, 800}, {"two columns", 1200, 640}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppFixture app;

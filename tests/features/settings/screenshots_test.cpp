@@ -1,6 +1,9 @@
 #include "core/business.h"
 #include "bin_rows.h"
 #include "features/appfixture.h"
+#include "data/demo.h"
+#include "features/settings/settingscatalog.h"
+#include "features/settings/settingsscreen.h"
 
 #include <QAbstractButton>
 
@@ -172,6 +175,41 @@ TEST(SettingsScreenshots, ABillInTheWayInTheBinAndOnItsPageInBothThemesAndLangua
                 restore->click();
                 shoot(app.window.get(), QStringLiteral("doc-restore-refused-%1-%2").arg(width).arg(tag));
             }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every section at 900 px, as the owner reaches it from the list there (its own page: the screen beside
+// the rail has no room for both), with the sample shop's data and a bin holding a bill in the way.
+TEST(SettingsScreenshots, EverySectionAt900InBothThemesAndLanguages)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int mode : {1, 2}) {
+            const QString tag = QStringLiteral("%1-%2").arg(mode == 1 ? "light" : "dark", lang);
+            AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            const QString biz = demo::createDemoBusiness(*app.repo);
+            app.state->businessId().select(biz);
+            binnedBillWhoseNumberWasTaken(*app.repo, biz);
+            binnedChequePayment(*app.db, biz, QStringLiteral("bounced"), QStringLiteral("Ramesh Kirana"));
+            AppFixture::settle();
+            app.open(900, QStringLiteral("/settings"), 800);
+            shoot(app.window.get(), QStringLiteral("settings-list-900-%1").arg(tag));
+            for (const settings::SettingsSection& section : settings::settingsSections()) {
+                SCOPED_TRACE(section.key.toStdString());
+                app.open(900, QStringLiteral("/settings?s=") + section.key, 800);
+                auto* hub = dynamic_cast<settings::SettingsScreen*>(app.page());
+                ASSERT_NE(hub, nullptr);
+                if (!hub->detailBody())
+                    hub->open(section.key);
+                shoot(app.window.get(), QStringLiteral("settings-900-%1-%2").arg(section.key, tag));
+            }
+            // Just wide enough for both panes: the list gives way, the sample-shop banner's buttons wrap.
+            app.open(1050, QStringLiteral("/settings?s=businesses"), 800);
+            shoot(app.window.get(), QStringLiteral("settings-1050-businesses-%1").arg(tag));
         }
     }
 }

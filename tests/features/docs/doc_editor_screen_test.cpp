@@ -1072,6 +1072,28 @@ TEST(DocEditorScreen, TheItemSearchTakesTheKeyboardInViewAfterTheCustomerAndEach
     }
 }
 
+// A window made lower keeps the control that has the keyboard in view: the column scrolls to it again.
+TEST(DocEditorScreen, AWindowMadeLowerKeepsTheFocusedSearchInView)
+{
+    AppFixture app;
+    Shop shop(app);
+    app.open(800, QStringLiteral("/doc/new?type=sale"), 800);
+    DocEditorScreen* editor = shop.editor();
+    ASSERT_NE(editor, nullptr);
+    QWidget* search = app.find(QStringLiteral("items_search"));
+    ASSERT_NE(search, nullptr);
+    chooseCustomerByKeys(app, editor);
+    for (int height : {640, 520}) {
+        SCOPED_TRACE(height);
+        app.resize(800, height);
+        AppFixture::settle();
+        QWidget* focus = app.window->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(search->isAncestorOf(focus)) << nameOf(editor, focus);
+        EXPECT_TRUE(shownAboveTheBar(editor, focus));
+    }
+}
+
 TEST(DocEditorScreen, CtrlSSavesAndOpensTheDocument)
 {
     AppFixture app;

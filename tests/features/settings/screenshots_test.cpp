@@ -19,6 +19,16 @@ void shoot(QWidget* window, const QString& name)
     EXPECT_TRUE(testenv::screenshot(window, name)) << name.toStdString();
 }
 
+// The section as the owner reaches it from the settings list at the width: beside the list where the
+// screen holds both, else on its own page.
+void openSection(AppFixture& app, int width, const QString& key, int height)
+{
+    app.open(width, QStringLiteral("/settings?s=") + key, height);
+    auto* hub = dynamic_cast<settings::SettingsScreen*>(app.page());
+    if (hub && !hub->detailBody())
+        hub->open(key);
+}
+
 TEST(SettingsScreenshots, OnboardingAndSettingsAtThreeWidthsInBothThemesAndLanguages)
 {
     for (const char* lang : {"en", "hi"}) {
@@ -145,8 +155,7 @@ TEST(SettingsScreenshots, RecycleBinWithARefusedPaymentAtThreeWidthsInBothThemes
             app.repo->deleteItem(app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Basmati Rice 5kg")}));
             for (int width : {500, 900, 1200}) {
                 SCOPED_TRACE(width);
-                app.open(width, (width < 900 ? QStringLiteral("/settings/") : QStringLiteral("/settings?s=")) + QStringLiteral("bin"),
-                         900);
+                openSection(app, width, QStringLiteral("bin"), 900);
                 shoot(app.window.get(), QStringLiteral("section-bin-refused-%1-%2").arg(width).arg(tag));
             }
         }
@@ -166,8 +175,7 @@ TEST(SettingsScreenshots, ABillInTheWayInTheBinAndOnItsPageInBothThemesAndLangua
             app.repo->deleteItem(app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Basmati Rice 5kg")}));
             for (int width : {500, 900, 1200}) {
                 SCOPED_TRACE(width);
-                app.open(width, (width < 900 ? QStringLiteral("/settings/") : QStringLiteral("/settings?s=")) + QStringLiteral("bin"),
-                         900);
+                openSection(app, width, QStringLiteral("bin"), 900);
                 shoot(app.window.get(), QStringLiteral("section-bin-in-the-way-%1-%2").arg(width).arg(tag));
                 app.open(width, QStringLiteral("/doc/") + bills.binned, 900);
                 auto* restore = app.find<QAbstractButton>(QStringLiteral("doc_restore"));
@@ -200,11 +208,7 @@ TEST(SettingsScreenshots, EverySectionAt900InBothThemesAndLanguages)
             shoot(app.window.get(), QStringLiteral("settings-list-900-%1").arg(tag));
             for (const settings::SettingsSection& section : settings::settingsSections()) {
                 SCOPED_TRACE(section.key.toStdString());
-                app.open(900, QStringLiteral("/settings?s=") + section.key, 800);
-                auto* hub = dynamic_cast<settings::SettingsScreen*>(app.page());
-                ASSERT_NE(hub, nullptr);
-                if (!hub->detailBody())
-                    hub->open(section.key);
+                openSection(app, 900, section.key, 800);
                 shoot(app.window.get(), QStringLiteral("settings-900-%1-%2").arg(section.key, tag));
             }
             // Just wide enough for both panes: the list gives way, the sample-shop banner's buttons wrap.

@@ -56,6 +56,7 @@ int listWidth(int room)
 {
     return std::clamp(room - 1 - detailLeast, listPaneLeast, listPaneWidth);
 }
+
 constexpr double selectedTint = 0.10;
 
 // The business card's round avatar: a white letter on the brand colour.

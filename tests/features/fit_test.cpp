@@ -1,4 +1,8 @@
 #include "features/appfixture.h"
+#include "features/settings/bin_rows.h"
+#include "features/settings/settingsbody.h"
+#include "features/settings/settingscatalog.h"
+#include "features/settings/settingsscreen.h"
 
 #include "data/demo.h"
 #include "features/money/money_queries.h"
@@ -19,6 +23,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 // Every screen fits a window 500 pixels wide: nothing it holds asks for more.
 namespace {
@@ -320,6 +326,121 @@ TEST(Keyboard, TabReachesTheControlsOfEveryScreen)
         EXPECT_GT(inPage, 0) << "Tab never reached the page's own controls";
     }
     qApp->removeEventFilter(&spy);
+}
+
+} // namespace
+
+namespace {
+
+// The controls of a page the keyboard can reach that are not shown whole where they stand: cut by what
+// holds them or lying past the window's edge. A scroll area brings what lies above or below its viewport
+// into view, but nothing across a side that cannot scroll.
+QStringList reachableButNotShown(QWidget* page)
+{
+    QStringList out;
+    QWidget* window = page->window();
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(window) || !w->isEnabled() || w->isWindow())
+            continue;
+        QString why;
+        QRect r(QPoint(0, 0), w->size()); // the part of w that shows, in the coordinates of `from`
+        QWidget* from = w;
+        for (QWidget* a = w->parentWidget(); a && why.isEmpty(); from = a, a = a->parentWidget()) {
+            r.translate(from->pos());
+            auto* area = qobject_cast<QAbstractScrollArea*>(a->parentWidget());
+            const bool viewport = area && area->viewport() == a;
+            const bool across = viewport && area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+            const bool shown = viewport ? across || (r.left() >= 0 && r.right() < a->width()) : a->rect().contains(r);
+            if (!shown)
+                why = QStringLiteral("%1 of %2 px shown by %3 %4")
+                          .arg((a->rect() & r).width())
+                          .arg(w->width())
+                          .arg(QString::fromLatin1(a->metaObject()->className()), a->objectName());
+            // Scrolled to, it stands inside the viewport.
+            if (viewport)
+                r = QRect(across ? 0 : r.left(), 0, across ? std::min(r.width(), a->width()) : r.width(),
+                          std::min(r.height(), a->height()));
+            if (a == window)
+                break;
+        }
+        if (!why.isEmpty())
+            out << QStringLiteral("%1 %2 \"%3\": %4")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
+                            w->property("text").toString().isEmpty() ? w->toolTip() : w->property("text").toString(), why);
+    }
+    return out;
+}
+
+// The texts of a page that are cut. A switch row or a list row draws its title with a label of its own, so
+// an "&" in the button's text of such a row is not lost on screen.
+QStringList wholeTexts(QWidget* page)
+{
+    QStringList cut = cutTexts(page);
+    cut.removeIf([](const QString& line) {
+        return (line.startsWith(QStringLiteral("SettingSwitch ")) || line.startsWith(QStringLiteral("QAbstractButton ")))
+               && line.contains(QStringLiteral("\" loses its \"&\""));
+    });
+    return cut;
+}
+
+// Every settings section, in both languages, at a phone's width, at 900 and at a desktop's: each control
+// the keyboard reaches lies inside the window and every text is shown whole. The shop has something in
+// every list: a sample shop beside a second business, a backup, entries of the audit log, and a recycle
+// bin with a bill whose number another bill took (named in the way, then refused by Restore from the
+// keyboard) and a payment whose cheque bounced.
+TEST(EveryWidth, EachSettingsSectionKeepsItsControlsInsideTheWindowAndItsTextsWhole)
+{
+    for (const char* lang : {"en", "hi"}) {
+        SCOPED_TRACE(lang);
+        AppFixture app({.lang = QString::fromLatin1(lang)});
+        app.repo->createBusiness(Business{.name = QStringLiteral("Ram Stores"), .city = QStringLiteral("Pune")});
+        const QString biz = demo::createDemoBusiness(*app.repo);
+        app.state->businessId().select(biz);
+        const TakenNumber bills = binnedBillWhoseNumberWasTaken(*app.repo, biz);
+        binnedChequePayment(*app.db, biz, QStringLiteral("bounced"), QStringLiteral("Ramesh Kirana"));
+        app.repo->audit(biz, QStringLiteral("account"), QString(), QStringLiteral("transfer"),
+                        QStringLiteral("₹5,000 moved from Cash to HDFC Bank"));
+        AppFixture::settle();
+        app.open(1200, QStringLiteral("/settings/backup"), 860);
+        auto* backupNow = app.find<QAbstractButton>(QStringLiteral("backup_now"));
+        ASSERT_NE(backupNow, nullptr);
+        backupNow->click();
+        AppFixture::settle();
+        for (int width : {500, 900, 1200}) {
+            for (const settings::SettingsSection& section : settings::settingsSections()) {
+                SCOPED_TRACE(QStringLiteral("%1 at %2").arg(section.key).arg(width).toStdString());
+                // The section as the owner reaches it from the settings list: beside it, or on its own page.
+                app.open(width, QStringLiteral("/settings?s=") + section.key, 800);
+                auto* hub = dynamic_cast<settings::SettingsScreen*>(app.page());
+                ASSERT_NE(hub, nullptr);
+                if (!hub->detailBody())
+                    hub->open(section.key);
+                AppFixture::settle();
+                AppFixture::settle();
+                QWidget* page = app.page();
+                auto* body = page->findChild<settings::SettingsBody*>();
+                ASSERT_NE(body, nullptr);
+                ASSERT_NE(body->view(), nullptr);
+                EXPECT_EQ(reachableButNotShown(page), QStringList());
+                EXPECT_EQ(wholeTexts(page), QStringList());
+                if (section.key != u"bin")
+                    continue;
+                // Restore of the bill in the way, from the keyboard: refused, with the reason kept on its row.
+                QAbstractButton* restore = nullptr;
+                for (auto* b : body->findChildren<QAbstractButton*>())
+                    if (b->property("binControl").toString() == u"restore" && b->property("binEntry").toString() == bills.binned)
+                        restore = b;
+                ASSERT_NE(restore, nullptr);
+                restore->setFocus(Qt::TabFocusReason);
+                press(app, Qt::Key_Return);
+                AppFixture::settle();
+                EXPECT_EQ(app.db->scalar(QStringLiteral("SELECT deleted_at IS NOT NULL FROM documents WHERE id = ?"),
+                                         {bills.binned}).toInt(), 1);
+                EXPECT_EQ(reachableButNotShown(page), QStringList());
+                EXPECT_EQ(wholeTexts(page), QStringList());
+            }
+        }
+    }
 }
 
 } // namespace

@@ -42,6 +42,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QShortcut>
 #include <QTimer>
@@ -66,12 +67,20 @@ QColor fixedColor(QRgb rgb)
     return theme::argb(rgb);
 }
 
-// Each column scrolls on its own: the one that holds the control (below `top`) brings it into view.
+// Each column scrolls on its own: the one that holds the control (below `top`) brings it into view,
+// whole and a little clear of the column's edges. (The toolkit's own ensureWidgetVisible shows only the
+// text cursor of a field, so a search box could stand half under the bottom bar with its cursor "in view".)
 void bringIntoView(QWidget* target, QWidget* top)
 {
+    constexpr int clearance = 16;
     for (QWidget* p = target->parentWidget(); p && p != top; p = p->parentWidget()) {
         if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
-            scroll->ensureWidgetVisible(target);
+            if (!scroll->widget() || !scroll->widget()->isAncestorOf(target))
+                return;
+            const QPoint at = target->mapTo(scroll->widget(), QPoint(0, 0));
+            const int halfHeight = target->height() / 2;
+            const int ymargin = std::min(halfHeight + clearance, scroll->viewport()->height() / 2);
+            scroll->ensureVisible(at.x(), at.y() + halfHeight, 0, ymargin);
             return;
         }
     }
@@ -101,6 +110,33 @@ void bringIntoViewSoon(QWidget* target, QWidget* top)
         bringIntoView(target, top);
     });
 }
+
+// A column whose view grows shorter (the bottom bar taking a balance line once the page has settled, the
+// window made lower) shows the control that has the keyboard again, wherever it stood before.
+class FocusInViewKeeper : public QObject {
+public:
+    FocusInViewKeeper(QScrollArea* scroll, QWidget* top) : QObject(scroll), scroll_(scroll), top_(top)
+    {
+        scroll->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            QWidget* focus = scroll_->window()->focusWidget();
+            if (top_ && resize->size().height() < resize->oldSize().height() && focus && scroll_->widget()
+                && scroll_->widget()->isAncestorOf(focus))
+                bringIntoViewSoon(focus, top_);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QScrollArea* scroll_;
+    QPointer<QWidget> top_;
+};
 
 // Menu buttons show their own icon; the toolkit's small arrow below it would only crowd the bar.
 void noMenuArrow(QWidget* button)
@@ -637,6 +673,8 @@ void DocEditorScreen::buildPage()
     auto* leftScroll = c.leftScroll = scrollFor(leftContent, 16);
     leftScroll->setObjectName(QStringLiteral("doc_editor_left"));
     auto* rightScroll = scrollFor(rightContent, 0);
+    for (QScrollArea* scroll : {leftScroll, rightScroll})
+        new FocusInViewKeeper(scroll, this);
     rightContent->layout()->setContentsMargins(0, 12, 16, 24);
     rightScroll->setObjectName(QStringLiteral("doc_editor_right"));
     rightScroll->setFixedWidth(wideRightColumn + 16);
@@ -655,6 +693,7 @@ void DocEditorScreen::buildPage()
     c.phoneScroll = ui::plainScroll(canvas);
     c.phoneScroll->setFocusPolicy(Qt::NoFocus);
     c.phoneScroll->setObjectName(QStringLiteral("doc_editor_column"));
+    new FocusInViewKeeper(c.phoneScroll, this);
     pageColumn->addWidget(c.phoneScroll, 1);
 
     c.bottomBar = static_cast<QFrame*>(buildBottomBar());

@@ -8,6 +8,7 @@
 #include "state/appstate.h"
 #include "state/refreshscheduler.h"
 #include "ui/controls/buttons.h"
+#include "ui/controls/flowlayout.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/pindialogs.h"
@@ -199,24 +200,45 @@ void BusinessesSection::remove(const Business& b)
                        "backup first if you may need them.")});
 }
 
+namespace {
+
+// Buttons side by side where the width holds them, one under another where it does not (the banner in
+// the narrow list pane beside a section). It asks for the width of one line, and takes less.
+class ButtonFlow : public QWidget {
+public:
+    ButtonFlow() : flow_(new FlowLayout(this, gap)) {}
+    void add(QWidget* button) { flow_->addWidget(button); }
+    [[nodiscard]] QSize sizeHint() const override
+    {
+        int width = 0;
+        for (int i = 0; i < flow_->count(); ++i)
+            width += flow_->itemAt(i)->sizeHint().width() + (i > 0 ? gap : 0);
+        return {width, flow_->heightForWidth(width)};
+    }
+    [[nodiscard]] bool hasHeightForWidth() const override { return true; }
+    [[nodiscard]] int heightForWidth(int width) const override { return flow_->heightForWidth(width); }
+
+private:
+    static constexpr int gap = 8;
+    FlowLayout* flow_;
+};
+
+} // namespace
+
 DemoBanner::DemoBanner(const AppContext& ctx, QWidget* parent) : QWidget(parent), ctx_(ctx)
 {
     setObjectName(QStringLiteral("demo_banner"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    auto* buttons = new QWidget;
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    auto* buttons = new ButtonFlow;
     auto* add = ui::filledButton(tx("Add my real business"), Icon::addBox);
     add->setObjectName(QStringLiteral("demo_add"));
     connect(add, &QPushButton::clicked, this, [this] { ctx_.router.go(addLocation); });
-    row->addWidget(add);
+    buttons->add(add);
     auto* mine = ui::outlinedButton(tx("My businesses"));
     mine->setObjectName(QStringLiteral("demo_businesses"));
     connect(mine, &QPushButton::clicked, this, [this] { ctx_.router.push(QStringLiteral("/settings/businesses")); });
-    row->addWidget(mine);
-    row->addStretch(1);
+    buttons->add(mine);
     notice_ = new NoticeBox(tx("The bills, items and parties here are made-up examples. Add your real business to start "
                                        "billing. You can delete the sample shop later from My businesses."),
                                     theme::argb(theme::fixed::brand), Icon::sparkle,

@@ -12,6 +12,7 @@
 #include "ui/controls/sectiontitle.h"
 #include "ui/guard.h"
 #include "ui/router.h"
+#include "ui/shellframe.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 
@@ -22,16 +23,40 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVariantAnimation>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace settings {
 
 namespace {
 
 constexpr int listPaneWidth = 340;
+// The list pane gives up to this much of its width before the two panes give way to the list alone.
+constexpr int listPaneLeast = 272;
+constexpr int detailSideMargin = 28;
+// A section is laid out to fit the page of the narrowest window (500 wide, less the page's margins and
+// a scroll bar): the detail pane offers it no less, beside its margins and its own scroll bar.
+constexpr int sectionLeastWidth = 458;
+constexpr int scrollBarRoom = 10;
+constexpr int detailLeast = sectionLeastWidth + 2 * detailSideMargin + scrollBarRoom;
+
+// The two panes stand side by side only where the room the screen has (the window less the navigation
+// beside it) holds the list and a detail pane every section fits.
+bool twoPanes(int room)
+{
+    return room >= listPaneLeast + 1 + detailLeast;
+}
+
+int listWidth(int room)
+{
+    return std::clamp(room - 1 - detailLeast, listPaneLeast, listPaneWidth);
+}
+
 constexpr double selectedTint = 0.10;
 
 // The business card's round avatar: a white letter on the brand colour.
@@ -255,9 +280,17 @@ SettingsScreen::SettingsScreen(const AppContext& ctx, const std::optional<QStrin
     scheduler->watch(&ctx_.state.businessId(), &BusinessIdNotifier::changed);
     refreshBusiness();
 
-    new ui::WindowWidthWatch(this, [this](int width) { arrange(width); });
+    // The room is the screen's own width, known once the shell lays it out; until then the page area of
+    // the shell (or the window) stands for it.
+    const QWidget* pages = ctx_.router.shell() ? ctx_.router.shell()->pageStack() : nullptr;
     QWidget* window = ctx_.router.view()->window();
-    arrange(window ? window->width() : width());
+    arrange(pages && pages->isVisible() ? pages->width() : window ? window->width() : width());
+}
+
+void SettingsScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    arrange(width());
 }
 
 QWidget* SettingsScreen::buildList()
@@ -311,7 +344,7 @@ QWidget* SettingsScreen::buildDetail()
     detailColumn_ = new QWidget;
     detailColumn_->setObjectName(QStringLiteral("settings_detail"));
     detailLayout_ = new QVBoxLayout(detailColumn_);
-    detailLayout_->setContentsMargins(28, 20, 28, 48);
+    detailLayout_->setContentsMargins(detailSideMargin, 20, detailSideMargin, 48);
     detailLayout_->setSpacing(4);
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
@@ -345,9 +378,11 @@ QWidget* SettingsScreen::buildDetail()
     return scroll;
 }
 
-void SettingsScreen::arrange(int windowWidth)
+void SettingsScreen::arrange(int room)
 {
-    const bool wide = ui::isWideWidth(windowWidth);
+    const bool wide = twoPanes(room);
+    if (listScroll_)
+        listScroll_->setFixedWidth(listWidth(room));
     if (arranged_ && wide == wide_)
         return;
     arranged_ = true;
@@ -357,6 +392,7 @@ void SettingsScreen::arrange(int windowWidth)
     if (detail_)
         detail_->setParent(this);
     delete container_;
+    listScroll_ = nullptr;
 
     if (wide) {
         if (!detail_)
@@ -383,7 +419,8 @@ void SettingsScreen::arrange(int windowWidth)
         left->addStretch(1);
         auto* leftScroll = ui::plainScroll(leftContent);
         leftScroll->setObjectName(QStringLiteral("settings_list_scroll"));
-        leftScroll->setFixedWidth(listPaneWidth);
+        leftScroll->setFixedWidth(listWidth(room));
+        listScroll_ = leftScroll;
         panes->addWidget(leftScroll);
         panes->addWidget(ui::vdivider());
         panes->addWidget(detail_, 1);

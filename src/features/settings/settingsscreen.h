@@ -23,9 +23,10 @@ class SettingsBody;
 class SectionRow;
 class BusinessCard;
 
-// The settings hub ("/settings", query "s": the section to select). From a 900-wide window the list of
-// sections stands in a pane at the left and the selected section beside it; a tap on a row changes the
-// section in place. Narrower, the list stands alone and a tap opens the section's own page.
+// The settings hub ("/settings", query "s": the section to select). Where the screen has room for both
+// (a window some 1,030 wide or more, beside the navigation rail), the list of sections stands in a pane at
+// the left and the selected section beside it; a tap on a row changes the section in place. Narrower,
+// the list stands alone and a tap opens the section's own page, so no section is ever cut.
 class SettingsScreen : public QWidget, public PageStateKeeper {
     Q_OBJECT
 public:
@@ -34,7 +35,7 @@ public:
     [[nodiscard]] QString selected() const { return selection_.selected(); }
     [[nodiscard]] bool isWideLayout() const { return wide_; }
     // The section shown beside the list; null in the narrow layout.
-    [[nodiscard]] SettingsBody* detailBody() const { return body_; }
+    [[nodiscard]] SettingsBody* detailBody() const { return wide_ ? body_ : nullptr; }
 
     // A row's or the business card's action (inside the action guard).
     void open(const QString& key);
@@ -42,10 +43,14 @@ public:
     [[nodiscard]] QVariant pageState() const override;
     void restorePageState(const QVariant& state) override;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QWidget* buildList();
     QWidget* buildDetail();
-    void arrange(int windowWidth);
+    // The two panes, or the list alone, for the width the screen has.
+    void arrange(int room);
     void showSelected();
     void markRows();
     void refreshBusiness();
@@ -62,6 +67,7 @@ private:
     BusinessCard* card_ = nullptr;
     QList<SectionRow*> rows_;
     QScrollArea* detail_ = nullptr;
+    QScrollArea* listScroll_ = nullptr;
     QWidget* detailColumn_ = nullptr;
     ui::IconView* detailIcon_ = nullptr;
     QLabel* detailTitle_ = nullptr;

@@ -1029,7 +1029,7 @@ TEST(DocEditorScreen, TheItemSearchTakesTheKeyboardInViewAfterTheCustomerAndEach
         int height;
     };
     const Case cases[] = {{"a phone's width", 500, 800}, {"one column of a taller bill", 800, 560},
-                          {"two columns", 1200, 640}};
+                          {"one column, the bill's first layout", 800, 800}, {"two columns", 1200, 640}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         AppFixture app;
@@ -1069,6 +1069,28 @@ TEST(DocEditorScreen, TheItemSearchTakesTheKeyboardInViewAfterTheCustomerAndEach
         ASSERT_NE(suggestions, nullptr);
         EXPECT_TRUE(shownAboveTheBar(editor, suggestions));
         EXPECT_TRUE(shownAboveTheBar(editor, app.window->focusWidget()));
+    }
+}
+
+// A window made lower keeps the control that has the keyboard in view: the column scrolls to it again.
+TEST(DocEditorScreen, AWindowMadeLowerKeepsTheFocusedSearchInView)
+{
+    AppFixture app;
+    Shop shop(app);
+    app.open(800, QStringLiteral("/doc/new?type=sale"), 800);
+    DocEditorScreen* editor = shop.editor();
+    ASSERT_NE(editor, nullptr);
+    QWidget* search = app.find(QStringLiteral("items_search"));
+    ASSERT_NE(search, nullptr);
+    chooseCustomerByKeys(app, editor);
+    for (int height : {640, 520}) {
+        SCOPED_TRACE(height);
+        app.resize(800, height);
+        AppFixture::settle();
+        QWidget* focus = app.window->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(search->isAncestorOf(focus)) << nameOf(editor, focus);
+        EXPECT_TRUE(shownAboveTheBar(editor, focus));
     }
 }
 

@@ -1,6 +1,9 @@
 #include "core/business.h"
 #include "bin_rows.h"
 #include "features/appfixture.h"
+#include "data/demo.h"
+#include "features/settings/settingscatalog.h"
+#include "features/settings/settingsscreen.h"
 
 #include <QAbstractButton>
 
@@ -14,6 +17,16 @@ void shoot(QWidget* window, const QString& name)
 {
     AppFixture::settle();
     EXPECT_TRUE(testenv::screenshot(window, name)) << name.toStdString();
+}
+
+// The section as the owner reaches it from the settings list at the width: beside the list where the
+// screen holds both, else on its own page.
+void openSection(AppFixture& app, int width, const QString& key, int height)
+{
+    app.open(width, QStringLiteral("/settings?s=") + key, height);
+    auto* hub = dynamic_cast<settings::SettingsScreen*>(app.page());
+    if (hub && !hub->detailBody())
+        hub->open(key);
 }
 
 TEST(SettingsScreenshots, OnboardingAndSettingsAtThreeWidthsInBothThemesAndLanguages)
@@ -142,8 +155,7 @@ TEST(SettingsScreenshots, RecycleBinWithARefusedPaymentAtThreeWidthsInBothThemes
             app.repo->deleteItem(app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Basmati Rice 5kg")}));
             for (int width : {500, 900, 1200}) {
                 SCOPED_TRACE(width);
-                app.open(width, (width < 900 ? QStringLiteral("/settings/") : QStringLiteral("/settings?s=")) + QStringLiteral("bin"),
-                         900);
+                openSection(app, width, QStringLiteral("bin"), 900);
                 shoot(app.window.get(), QStringLiteral("section-bin-refused-%1-%2").arg(width).arg(tag));
             }
         }
@@ -163,8 +175,7 @@ TEST(SettingsScreenshots, ABillInTheWayInTheBinAndOnItsPageInBothThemesAndLangua
             app.repo->deleteItem(app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Basmati Rice 5kg")}));
             for (int width : {500, 900, 1200}) {
                 SCOPED_TRACE(width);
-                app.open(width, (width < 900 ? QStringLiteral("/settings/") : QStringLiteral("/settings?s=")) + QStringLiteral("bin"),
-                         900);
+                openSection(app, width, QStringLiteral("bin"), 900);
                 shoot(app.window.get(), QStringLiteral("section-bin-in-the-way-%1-%2").arg(width).arg(tag));
                 app.open(width, QStringLiteral("/doc/") + bills.binned, 900);
                 auto* restore = app.find<QAbstractButton>(QStringLiteral("doc_restore"));
@@ -172,6 +183,37 @@ TEST(SettingsScreenshots, ABillInTheWayInTheBinAndOnItsPageInBothThemesAndLangua
                 restore->click();
                 shoot(app.window.get(), QStringLiteral("doc-restore-refused-%1-%2").arg(width).arg(tag));
             }
+        }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every section at 900 px, as the owner reaches it from the list there (its own page: the screen beside
+// the rail has no room for both), with the sample shop's data and a bin holding a bill in the way.
+TEST(SettingsScreenshots, EverySectionAt900InBothThemesAndLanguages)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int mode : {1, 2}) {
+            const QString tag = QStringLiteral("%1-%2").arg(mode == 1 ? "light" : "dark", lang);
+            AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            const QString biz = demo::createDemoBusiness(*app.repo);
+            app.state->businessId().select(biz);
+            binnedBillWhoseNumberWasTaken(*app.repo, biz);
+            binnedChequePayment(*app.db, biz, QStringLiteral("bounced"), QStringLiteral("Ramesh Kirana"));
+            AppFixture::settle();
+            app.open(900, QStringLiteral("/settings"), 800);
+            shoot(app.window.get(), QStringLiteral("settings-list-900-%1").arg(tag));
+            for (const settings::SettingsSection& section : settings::settingsSections()) {
+                SCOPED_TRACE(section.key.toStdString());
+                openSection(app, 900, section.key, 800);
+                shoot(app.window.get(), QStringLiteral("settings-900-%1-%2").arg(section.key, tag));
+            }
+            // Just wide enough for both panes: the list gives way, the sample-shop banner's buttons wrap.
+            app.open(1050, QStringLiteral("/settings?s=businesses"), 800);
+            shoot(app.window.get(), QStringLiteral("settings-1050-businesses-%1").arg(tag));
         }
     }
 }

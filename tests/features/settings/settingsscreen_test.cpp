@@ -50,7 +50,7 @@ protected:
 
 TEST_F(SettingsScreenTest, TheQueryPicksTheSectionShownBesideTheList)
 {
-    app.open(1000, QStringLiteral("/settings?s=audit"));
+    app.open(1200, QStringLiteral("/settings?s=audit"));
     ASSERT_NE(hub(), nullptr);
     EXPECT_TRUE(hub()->isWideLayout());
     EXPECT_EQ(hub()->selected(), QStringLiteral("audit"));
@@ -67,6 +67,47 @@ TEST_F(SettingsScreenTest, TheQueryPicksTheSectionShownBesideTheList)
         EXPECT_EQ(hub()->selected(), QStringLiteral("business"));
         EXPECT_EQ(app.find<QLabel>(QStringLiteral("settings_detail_title"))->text(), QStringLiteral("Business profile"));
     }
+}
+
+// The two panes stand side by side only where the screen beside the navigation rail holds the list and a
+// section whole; the list pane gives some of its width first. Where they do not fit (a 900 window, whose
+// rail leaves the screen 667), the list stands alone and Enter on a row opens the section as its page.
+TEST_F(SettingsScreenTest, TheListStandsAloneWhereTheSectionWouldNotFitBesideIt)
+{
+    struct Case {
+        int width;
+        bool twoPanes;
+        int listWidth;
+    };
+    for (const Case& c : {Case{900, false, 0}, Case{1020, false, 0}, Case{1050, true, 292}, Case{1200, true, 340}}) {
+        SCOPED_TRACE(c.width);
+        app.open(c.width, QStringLiteral("/settings?s=bin"));
+        ASSERT_NE(hub(), nullptr);
+        EXPECT_EQ(hub()->isWideLayout(), c.twoPanes);
+        auto* row = app.find<QAbstractButton>(QStringLiteral("settings_row_bin"));
+        ASSERT_NE(row, nullptr);
+        if (c.twoPanes) {
+            EXPECT_EQ(app.find(QStringLiteral("settings_list_scroll"))->width(), c.listWidth);
+            EXPECT_GE(app.find(QStringLiteral("settings_detail_scroll"))->width(), 524);
+            continue;
+        }
+        EXPECT_EQ(hub()->detailBody(), nullptr);
+        row->setFocus(Qt::TabFocusReason);
+        press(app, Qt::Key_Return);
+        AppFixture::settle();
+        EXPECT_EQ(app.router->location(), QStringLiteral("/settings/bin"));
+    }
+    // A window widened past the mark takes the two panes, and narrowed again, the list alone.
+    app.open(900, QStringLiteral("/settings?s=audit"));
+    app.resize(1200);
+    AppFixture::settle();
+    ASSERT_NE(hub(), nullptr);
+    EXPECT_TRUE(hub()->isWideLayout());
+    ASSERT_NE(hub()->detailBody(), nullptr);
+    EXPECT_EQ(hub()->detailBody()->key(), QStringLiteral("audit"));
+    app.resize(900);
+    AppFixture::settle();
+    EXPECT_FALSE(hub()->isWideLayout());
 }
 
 TEST_F(SettingsScreenTest, AWideTapChangesThePaneInPlace)
@@ -171,7 +212,7 @@ TEST_F(SettingsScreenTest, TheBusinessCardFollowsTheCurrentBusiness)
 
 TEST_F(SettingsScreenTest, ASectionIsBuiltAgainForAnotherBusinessOnly)
 {
-    app.open(1000, QStringLiteral("/settings?s=appearance"));
+    app.open(1200, QStringLiteral("/settings?s=appearance"));
     SettingsBody* body = hub()->detailBody();
     ASSERT_NE(body, nullptr);
     QPointer<QWidget> view = body->view();

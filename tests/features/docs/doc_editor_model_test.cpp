@@ -632,9 +632,10 @@ TEST(DocEditorModel, ARefusedSerialMarksItsLineUntilTheLineChanges)
         const int at = e->indexOfKey(key);
         ASSERT_GE(at, 0);
         EXPECT_EQ(e->lineRefusal(at), c.marked ? std::optional(reason) : std::nullopt);
-        for (int i = 0; i < e->doc().lines.size(); ++i)
+        for (int i = 0; i < e->doc().lines.size(); ++i) {
             if (i != at)
                 EXPECT_FALSE(e->lineRefusal(i)) << i;
+        }
     }
 }
 

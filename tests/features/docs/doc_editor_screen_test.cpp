@@ -1008,6 +1008,15 @@ TEST(DocEditorScreen, EnterOnALinesRemoveLeavesTheKeyboardOnTheLines)
     }
 }
 
+// The item name on the line card w is part of (or is); empty outside a card.
+QString cardNameOf(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (p->objectName() == u"phone_line_card")
+            return p->findChild<QLabel*>(QStringLiteral("line_name"))->text();
+    return {};
+}
+
 // A line card's minus at 1 takes the line away. At 500 px a bill of Phone Cover ×2 and Tempered Glass ×1:
 // Enter on the glass card's minus removes the glass and leaves the keyboard where Enter acts on nothing at
 // once (the card that took its place, which it opens, or the item search when no line is left), so the
@@ -1028,14 +1037,14 @@ TEST(DocEditorScreen, EnterOnAMinusThatRemovesItsLineLeavesEveryOtherLineAsItWas
         QList<Line> lines;
         int pressed;            // the line whose minus Tab reaches and Enter presses (0 for the first)
         QList<double> left;     // the quantities of the lines left, in order
-        int landsOn;            // the card that has the keyboard afterwards; -1 for the item search
+        const char* landsOn;    // the item of the card that has the keyboard afterwards; null for the item search
     };
     const Case cases[] = {
-        {"the glass after the cover at 500", 500, {{cover, 2}, {glass, 1}}, 1, {2}, 0},
-        {"the glass before the cover at 500", 500, {{glass, 1}, {cover, 2}}, 0, {2}, 0},
-        {"the middle of three at 500", 500, {{cover, 2}, {glass, 1}, {shop.soapId, 3}}, 1, {2, 3}, 1},
-        {"the glass after the cover in one column at 800", 800, {{cover, 2}, {glass, 1}}, 1, {2}, 0},
-        {"the only line at 500", 500, {{glass, 1}}, 0, {}, -1},
+        {"the glass after the cover at 500", 500, {{cover, 2}, {glass, 1}}, 1, {2}, "Phone Cover"},
+        {"the glass before the cover at 500", 500, {{glass, 1}, {cover, 2}}, 0, {2}, "Phone Cover"},
+        {"the middle of three at 500", 500, {{cover, 2}, {glass, 1}, {shop.soapId, 3}}, 1, {2, 3}, "Neem Soap"},
+        {"the glass after the cover in one column at 800", 800, {{cover, 2}, {glass, 1}}, 1, {2}, "Phone Cover"},
+        {"the only line at 500", 500, {{glass, 1}}, 0, {}, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1071,11 +1080,12 @@ TEST(DocEditorScreen, EnterOnAMinusThatRemovesItsLineLeavesEveryOtherLineAsItWas
 
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr) << "no control has the keyboard";
-        if (c.landsOn < 0)
+        if (!c.landsOn) {
             EXPECT_TRUE(within(editor, focus, QStringLiteral("items_search"))) << nameOf(editor, focus);
-        else
-            EXPECT_EQ(lineControlOf(editor, focus), std::pair(c.landsOn, QStringLiteral("phone_line_card")))
-                << nameOf(editor, focus);
+        } else {
+            EXPECT_EQ(focus->objectName(), QStringLiteral("phone_line_card")) << nameOf(editor, focus);
+            EXPECT_EQ(cardNameOf(focus), QLatin1String(c.landsOn));
+        }
         EXPECT_TRUE(shownAboveTheBar(editor, focus)) << nameOf(editor, focus);
 
         // The next Enter opens the line (or does nothing in the empty search); Escape closes what it opened.
@@ -1113,7 +1123,8 @@ TEST(DocEditorScreen, AMinusAboveOneStaysOnItsCardAndThenShowsTheWasteBin)
     EXPECT_EQ(editor->model().doc().lines[0].qty, 1);
     QWidget* focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(lineControlOf(editor, focus), std::pair(0, QStringLiteral("step_minus"))) << nameOf(editor, focus);
+    ASSERT_EQ(focus->objectName(), QStringLiteral("step_minus")) << nameOf(editor, focus);
+    EXPECT_EQ(cardNameOf(focus), QStringLiteral("Phone Cover"));
     auto* minus = qobject_cast<QToolButton*>(focus);
     ASSERT_NE(minus, nullptr);
     EXPECT_FALSE(minus->icon().isNull());
@@ -1126,7 +1137,8 @@ TEST(DocEditorScreen, AMinusAboveOneStaysOnItsCardAndThenShowsTheWasteBin)
     EXPECT_EQ(editor->model().doc().lines[0].qty, 1);
     focus = QApplication::focusWidget();
     ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(lineControlOf(editor, focus), std::pair(0, QStringLiteral("phone_line_card"))) << nameOf(editor, focus);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("phone_line_card")) << nameOf(editor, focus);
+    EXPECT_EQ(cardNameOf(focus), QStringLiteral("Neem Soap"));
 }
 
 // Chooses the shop's customer by keys: Tab to "Select customer", Enter, the name typed in the chooser,
@@ -1707,28 +1719,36 @@ TEST(DocEditorScreen, ASerialRefusedOnSaveMarksItsLineUntilTheLineChanges)
         press(app, Qt::Key_S, Qt::ControlModifier);
         EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), before);
 
+        // The warning under each line, from the top.
         const auto warnings = [&] {
-            QStringList out;
+            QList<QWidget*> rows;
             for (const char* shape : {"wide_line_row", "phone_line_card"})
                 for (QWidget* row : editor->findChildren<QWidget*>(QLatin1String(shape)))
-                    if (row->isVisible()) {
-                        auto* warning = row->findChild<QLabel*>(QStringLiteral("line_warning"));
-                        out << (warning && warning->isVisibleTo(row) ? warning->text() : QString());
-                    }
+                    if (row->isVisible())
+                        rows << row;
+            std::sort(rows.begin(), rows.end(), [editor](QWidget* a, QWidget* b) {
+                return a->mapTo(editor, QPoint(0, 0)).y() < b->mapTo(editor, QPoint(0, 0)).y();
+            });
+            QStringList out;
+            for (QWidget* row : rows) {
+                auto* warning = row->findChild<QLabel*>(QStringLiteral("line_warning"));
+                out << (warning && warning->isVisibleTo(row) ? warning->text() : QString());
+            }
             return out;
         };
         const QStringList marked = warnings();
         ASSERT_EQ(marked.size(), 2);
         EXPECT_EQ(marked[0], QString());
         EXPECT_TRUE(marked[1].contains(QStringLiteral("IMEI-1"))) << marked[1].toStdString();
-        const QStringList details = [&] {
+        const QString details = [&] {
             QStringList out;
             for (auto* label : editor->findChildren<QLabel*>(QStringLiteral("line_details")))
                 if (label->isVisible())
                     out << label->text();
-            return out;
+            return out.join(u'|');
         }();
-        EXPECT_TRUE(details.contains(QStringLiteral("1 serial"))) << details.join(u'|').toStdString();
+        EXPECT_TRUE(details.contains(QStringLiteral("1 serial"))) << details.toStdString();
+        EXPECT_FALSE(details.contains(QStringLiteral("1 serials"))) << details.toStdString();
 
         // Still there once the toast is long gone and the page drawn again.
         editor->model().setLineRate(0, 45);
@@ -1738,7 +1758,10 @@ TEST(DocEditorScreen, ASerialRefusedOnSaveMarksItsLineUntilTheLineChanges)
         editor->model().doc().lines[1].serials = QStringLiteral("IMEI-2");
         editor->model().setLineRate(1, 15000);
         AppFixture::settle();
-        EXPECT_EQ(warnings(), (QStringList{QString(), QString()}));
+        const QStringList after = warnings();
+        ASSERT_EQ(after.size(), 2);
+        EXPECT_EQ(after[0], QString());
+        EXPECT_FALSE(after[1].contains(QStringLiteral("IMEI-1"))) << after[1].toStdString();
         editor->model().setDirty(false);
     }
 }

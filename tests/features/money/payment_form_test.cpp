@@ -471,13 +471,10 @@ TEST(PaymentForm, AfterEnterOnSaveTheReceiptPageHasTheKeyboardOnItsFirstAction)
         s.app.open(width, QStringLiteral("/money/payment/new?party=") + s.customer);
         ASSERT_NE(s.form(), nullptr);
         s.typeAmount(QStringLiteral("250"));
-        QWidget* save = nullptr;
-        for (int i = 0; i < 80 && !save; ++i) {
-            press(s.app, Qt::Key_Tab);
-            if (QWidget* w = QApplication::focusWidget(); w && w->objectName() == u"pay_save")
-                save = w;
-        }
-        ASSERT_NE(save, nullptr) << "Tab never reached Save";
+        // The bill table keeps Tab for its cells, so the keyboard is put on Save directly.
+        auto* save = s.app.find<QWidget>(QStringLiteral("pay_save"));
+        ASSERT_NE(save, nullptr);
+        save->setFocus(Qt::TabFocusReason);
         press(s.app, Qt::Key_Return);
         AppFixture::settle();
         ASSERT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM payments WHERE deleted_at IS NULL")), 1);

@@ -1904,7 +1904,9 @@ TEST(DocEditorScreenshots, LineCardsWithTheirSteppersAt500)
         editor->model().doc().lines[2].serials = QStringLiteral("IMEI-1");
         AppFixture::settle();
         press(app, Qt::Key_S, Qt::ControlModifier);
-        ASSERT_NE(tabTo(app, editor, QStringLiteral("step_minus"), 1, true), nullptr);
+        // The keyboard on the phone's minus brings the marked line into view, the glass's bin above it.
+        ASSERT_NE(tabTo(app, editor, QStringLiteral("step_minus"), 2, true), nullptr);
+        AppFixture::settle();
         EXPECT_TRUE(testenv::screenshot(app.window.get(),
                                         QStringLiteral("doc_editor_line_cards_%1_500").arg(QLatin1String(look.name))));
     }

@@ -465,9 +465,10 @@ Overlay* confirm(QWidget* context, const QString& title, const QString& confirmL
         if (answer)
             answer(v.toBool());
     });
-    // A question whose yes throws work away opens on "Cancel": a key pressed out of habit (Enter, Space)
-    // then keeps the work. Enter, like Space, presses whichever answer has the keyboard.
-    QPushButton* safe = options.danger ? cancel : ok;
+    // A question whose yes throws work away or moves money opens on "Cancel": a key pressed out of habit
+    // (Enter, Space) then keeps things as they were. Enter, like Space, presses whichever answer has the
+    // keyboard.
+    QPushButton* safe = options.danger || options.safeFirst ? cancel : ok;
     cancel->setAutoDefault(true);
     ok->setAutoDefault(true);
     safe->setDefault(true);

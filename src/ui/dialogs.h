@@ -100,6 +100,7 @@ void toast(QWidget* context, const QString& message, bool error = false);
 
 struct ConfirmOptions {
     bool danger = false; // the confirming button in red
+    bool safeFirst = false; // opens on "Cancel" as a danger question does, the confirming button not red
     QString message{};     // shown under the title when not empty
 };
 // Asks a yes-or-no question: "Cancel" answers false, the confirming button true, closing otherwise false.

@@ -1040,6 +1040,34 @@ std::optional<QString> DocEditorScreenState::stockWarning(const std::optional<QS
     return std::nullopt;
 }
 
+bool DocEditorScreenState::markSerialRefused(const QString& serial, const QString& reason)
+{
+    if (!doc_)
+        return false;
+    const QString wanted = serial.trimmed();
+    for (int i = 0; i < doc_->lines.size(); ++i) {
+        const DocLine& line = doc_->lines[i];
+        if (!line.serialList().contains(wanted))
+            continue;
+        serialRefusal_ = SerialRefusal{.key = lineKey(i), .itemId = line.itemId.value_or(QString()),
+                                       .qty = line.qty + line.freeQty, .serials = line.serialList(), .reason = reason};
+        Q_EMIT changed();
+        return true;
+    }
+    return false;
+}
+
+std::optional<QString> DocEditorScreenState::lineRefusal(int index) const
+{
+    if (!serialRefusal_ || !validIndex(index) || lineKey(index) != serialRefusal_->key)
+        return std::nullopt;
+    const DocLine& line = doc_->lines[index];
+    if (line.itemId.value_or(QString()) != serialRefusal_->itemId || line.qty + line.freeQty != serialRefusal_->qty
+        || line.serialList() != serialRefusal_->serials)
+        return std::nullopt;
+    return serialRefusal_->reason;
+}
+
 bool DocEditorScreenState::blocksNegative() const
 {
     if (!doc_ || doc_->type.stockEffect() >= 0 || business_.allowNegativeStock())

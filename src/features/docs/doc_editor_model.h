@@ -322,6 +322,12 @@ public:
     [[nodiscard]] QList<std::pair<QString, QString>> stockWarnings() const;
     // The warning of one item, or none.
     [[nodiscard]] std::optional<QString> stockWarning(const std::optional<QString>& itemId) const;
+    // A save refused for a serial number (sold on another bill, brought in twice): the first line that
+    // carries it keeps `reason` until the owner changes that line's item, quantity or serial numbers.
+    // False when no line carries the serial.
+    bool markSerialRefused(const QString& serial, const QString& reason);
+    // The reason a line was refused for, while the line is as it was then; none otherwise.
+    [[nodiscard]] std::optional<QString> lineRefusal(int index) const;
     // A shortfall stops the save: a type that takes stock out while negative stock is forbidden.
     [[nodiscard]] bool blocksNegative() const;
     // The chosen party's balance after this save; none without a party or for a non-ledger type.
@@ -376,6 +382,15 @@ private:
     std::optional<QDate> supplierInvoiceDate_{};
     QString transportMode_ = QStringLiteral("Road");
     EditorTexts texts_{};
+    // The line refused for a serial: its key, what of it the refusal was about, and the reason.
+    struct SerialRefusal {
+        quint64 key = 0;
+        QString itemId;
+        double qty = 0;
+        QStringList serials;
+        QString reason;
+    };
+    std::optional<SerialRefusal> serialRefusal_{};
 };
 
 } // namespace docs

@@ -2,6 +2,7 @@
 
 #include "core/calc.h"
 #include "core/constants.h"
+#include "core/errors.h"
 #include "data/repo.h"
 #include "data/repo_checks.h"
 #include "features/docs/doc_common.h"
@@ -485,8 +486,10 @@ public:
 private:
     // A control of a line drawn anew (a table row that became a card when the window narrowed, or the
     // rows of another document type) is found on the same line, wherever the line now stands. One of a
-    // removed line gives way to the same control of the line that took its place, else of the last line
-    // left, else to what adds a line: never to what follows the lines (a discount the next digit sets).
+    // removed line gives way to the line that took its place, else to the last line left, where it opens
+    // the line (the card, the item cell): another line's stepper or remove would act on the very next
+    // Enter. With no line left the item search takes it, never what follows the lines (a discount the
+    // next digit sets).
     [[nodiscard]] QWidget* standIn(QWidget* gone) const
     {
         const Cards& c = *screen_.cards_;
@@ -498,13 +501,17 @@ private:
             const QPointer<QWidget>& row = lines_[i].first;
             if (!row || (row != gone && !row->isAncestorOf(gone)))
                 continue;
-            QWidget* now = rowNow(lines_[i].second);
+            if (QWidget* same = rowNow(lines_[i].second))
+                return lineCounterpart(same, lineRole(row, gone));
+            QWidget* now = nullptr;
             for (qsizetype j = i + 1; !now && j < lines_.size(); ++j)
                 now = rowNow(lines_[j].second);
             for (qsizetype j = i - 1; !now && j >= 0; --j)
                 now = rowNow(lines_[j].second);
             if (now)
-                return lineCounterpart(now, lineRole(row, gone));
+                return lineCounterpart(now, QStringLiteral("phone_line_card"));
+            if (c.search && c.search->isVisibleTo(&screen_))
+                return c.search->lineEdit();
             return c.items ? c.items->findChild<QWidget*>(QStringLiteral("items_add")) : nullptr;
         }
         return nullptr;
@@ -1506,7 +1513,9 @@ void DocEditorScreen::refreshLines()
         const DocLine& line = doc.lines[i];
         keys << model_->lineKey(i);
         discAmount << (line.discountAmt > 0);
-        warnings << model_->stockWarning(line.itemId);
+        // A refused serial says why beside its line until the line changes; it outweighs a stock warning.
+        const std::optional<QString> refusal = model_->lineRefusal(i);
+        warnings << (refusal ? refusal : model_->stockWarning(line.itemId));
         // What a line card shows; a card is made again only when this changes.
         looks << QStringList{line.name, PhoneLineCard::figuresText(line, gst), lineSubtitle(line, showHsn),
                              calc::inr(lineAmount(line, gst)), calc::qtyStr(line.qty), warnings.last().value_or(QString())}
@@ -2426,7 +2435,7 @@ void DocEditorScreen::runChecks(const QString& action, int fromStep)
                     if (yes && self)
                         ui::guard(self, tx("Could not save"), [&] { self->runChecks(action, next); });
                 },
-                {.message = check->message});
+                {.safeFirst = editorsave::asksSafeFirst(check->step), .message = check->message});
 }
 
 void DocEditorScreen::commit(const QString& action)
@@ -2438,7 +2447,14 @@ void DocEditorScreen::commit(const QString& action)
     const QList<PaySplit> payNow = model_->payNow();
     const QString givenNumber = model_->doc().number;
     const bool saved = ui::guard(this, tx("Could not save"), [&] {
-        id = editorsave::write(ctx_.state.repo(), model_->doc(), payNow, editorsave::recurringOf(*model_));
+        try {
+            id = editorsave::write(ctx_.state.repo(), model_->doc(), payNow, editorsave::recurringOf(*model_));
+        } catch (const DocConflictError& e) {
+            // The toast goes after a few seconds; the line whose phone is in the way keeps the reason.
+            if (!e.serial().isEmpty())
+                model_->markSerialRefused(e.serial(), ui::reasonOf(std::current_exception()));
+            throw;
+        }
     });
     // The flag goes off on failure too, so the editor stays usable and a retry saves once.
     model_->setSaving(false);

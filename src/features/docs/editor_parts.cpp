@@ -143,7 +143,7 @@ QString lineSubtitle(const DocLine& line, bool showHsn)
     }
     const int serials = int(line.serialList().size());
     if (serials > 0)
-        parts << QString::number(serials) + QLatin1Char(' ') + tx("serials");
+        parts << QString::number(serials) + QLatin1Char(' ') + (serials == 1 ? tx("serial") : tx("serials"));
     if (line.freeQty > 0)
         parts << QLatin1Char('+') + calc::qtyStr(line.freeQty) + QLatin1Char(' ') + tx("free");
     if (hasText(line.description))
@@ -523,7 +523,11 @@ PhoneLineCard::PhoneLineCard(const DocLine& line, bool showGst, bool showHsn, st
         });
         return button;
     };
-    steps->addWidget(stepButton(QStringLiteral("−"), QStringLiteral("step_minus"), -1));
+    auto* minus = stepButton(QStringLiteral("−"), QStringLiteral("step_minus"), -1);
+    // At 1 or less the next press takes the line away, as on the counter.
+    minus->setIconSize(QSize(18, 18));
+    ui::setStepperMinus(minus, line.qty <= 1);
+    steps->addWidget(minus);
     auto* qty = new QLabel(calc::qtyStr(line.qty));
     qty->setObjectName(QStringLiteral("step_qty"));
     qty->setMinimumWidth(28);

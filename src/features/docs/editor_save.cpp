@@ -113,6 +113,12 @@ void collect(DocEditorScreenState& model)
     }
 }
 
+bool asksSafeFirst(SaveCheck::Step step)
+{
+    using Step = SaveCheck::Step;
+    return step == Step::partyPayments || step == Step::creditLimit || step == Step::unpaidCashSale;
+}
+
 std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model, SaveCheck::Step from)
 {
     using Step = SaveCheck::Step;

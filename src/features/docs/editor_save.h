@@ -51,6 +51,11 @@ struct SaveCheck {
     QString message{};
 };
 
+// Whether the question of the step opens on "Cancel": its "Save anyway" moves money (another party's
+// payments left off the bill, credit past the limit, a walk-in balance no one will be asked for), so a
+// reflex Enter must not give it. The others open on "Save anyway".
+[[nodiscard]] bool asksSafeFirst(SaveCheck::Step step);
+
 // The first check from `from` on (in the order of Step) that stops or asks on the document as the model
 // holds it now; none when the document may be saved. Reads the repository for the number check and for
 // the payments of a stored bill given another party.

@@ -32,6 +32,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -464,6 +465,25 @@ PaymentDetailScreen::PaymentDetailScreen(const AppContext& ctx, const QString& i
     connect(body_, &PaymentDetailBody::deletedHere, this, [router] {
         if (router->canPop())
             router->pop();
+    });
+}
+
+void PaymentDetailScreen::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (shownOnce_)
+        return;
+    shownOnce_ = true;
+    // The stack that shows the page hands the keyboard to its first stop after this event, so the page
+    // takes it on the next turn; only from nowhere or from the back arrow, never from a control the owner
+    // or an overlay chose meanwhile.
+    QTimer::singleShot(0, this, [this] {
+        QWidget* now = window()->focusWidget();
+        auto* back = page_->findChild<QWidget*>(QStringLiteral("app_bar_back"));
+        if (now && now != back)
+            return;
+        if (auto* first = body_->findChild<QWidget*>(QStringLiteral("payment_share")); first && first->isVisible())
+            first->setFocus(Qt::OtherFocusReason);
     });
 }
 

@@ -88,9 +88,15 @@ public:
     [[nodiscard]] PaymentDetailBody* body() const { return body_; }
     [[nodiscard]] QString title() const;
 
+protected:
+    // Opened, the page gives the keyboard to its first action rather than its back arrow, where a second
+    // Enter (the one after saving the payment) would leave at once.
+    void showEvent(QShowEvent* event) override;
+
 private:
     PaymentDetailBody* body_;
     AppPage* page_ = nullptr;
+    bool shownOnce_ = false;
 };
 
 } // namespace money

@@ -516,15 +516,7 @@ void LineTile::fill(const CartLine& line, const DocLine* preview, bool selected,
                               .arg(css(theme::withAlpha(t.scheme.primary, 0.10)));
     minus_->setStyleSheet(round);
     plus_->setStyleSheet(round);
-    if (line.qty <= 1) {
-        minus_->setText(QString());
-        minus_->setIcon(icons::icon(Icon::trash, theme::argb(theme::fixed::red)));
-        minus_->setToolTip(say("Remove"));
-    } else {
-        minus_->setIcon(QIcon());
-        minus_->setText(minusSign);
-        minus_->setToolTip(QString());
-    }
+    ui::setStepperMinus(minus_, line.qty <= 1);
     plus_->setIcon(icons::icon(Icon::add, t.text));
     amount_->setText(calc::inr(display::lineAmount(line, preview)));
     update();

@@ -1,5 +1,7 @@
 #include "ui/controls/buttons.h"
 
+#include "core/i18n.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
@@ -57,6 +59,20 @@ void setFixedIcon(QAbstractButton* button, Icon icon, const QColor& color, bool 
 {
     freshIconGuard(button);
     button->setIcon(icons::icon(icon, color, filled));
+}
+
+void setStepperMinus(QAbstractButton* minus, bool removes)
+{
+    if (removes) {
+        minus->setText(QString());
+        setFixedIcon(minus, Icon::trash, theme::argb(theme::fixed::red));
+        minus->setToolTip(i18n::tr(QStringLiteral("Remove")));
+    } else {
+        freshIconGuard(minus);
+        minus->setIcon(QIcon());
+        minus->setText(QStringLiteral("\u2212"));
+        minus->setToolTip(QString());
+    }
 }
 
 namespace {

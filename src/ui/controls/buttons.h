@@ -37,6 +37,10 @@ void enterPressesButtons();
 void setThemedIcon(QAbstractButton* button, Icon icon, theme::Role role, bool filled = false);
 void setFixedIcon(QAbstractButton* button, Icon icon, const QColor& color, bool filled = false);
 
+// The minus of a quantity stepper: the sign "−" while a press lowers the quantity; the red waste bin with
+// the tooltip "Remove" when `removes`, so that the owner sees the next press takes the line away.
+void setStepperMinus(QAbstractButton* minus, bool removes);
+
 // A label in one of the style-sheet variants: "muted", "caption", "error", "fieldLabel", "title", "subtitle".
 [[nodiscard]] QLabel* label(const QString& text, const char* kind = nullptr, QWidget* parent = nullptr);
 // A label in a type-scale role and weight (scaled by the text scale; follows theme changes).

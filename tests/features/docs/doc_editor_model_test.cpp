@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -590,6 +591,52 @@ TEST(DocEditorModel, AScannedSerialIsAttachedToTheItemsLastLine)
     e->attachScannedSerial(*item, QStringLiteral("SN1"));
     e->attachScannedSerial(*item, QStringLiteral("SN9")); // not in stock
     EXPECT_EQ(e->doc().lines[0].serials, QStringLiteral("SN1"));
+}
+
+// A save refused for a serial number marks the line that carries it, wherever that line moves, until the
+// owner changes its quantity, its serial numbers or its item; a price changed elsewhere on it keeps the
+// reason, another line is never marked, and a serial no line carries marks nothing.
+TEST(DocEditorModel, ARefusedSerialMarksItsLineUntilTheLineChanges)
+{
+    EditorShop s;
+    const QString phone = s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Phone"), .salePrice = 15000,
+                                               .taxRate = 18, .trackSerial = true});
+    const QString reason = QStringLiteral("Serial SN2 is already sold on INV 4");
+    struct Case {
+        const char* name;
+        std::function<void(DocEditorScreenState&, int line)> change;
+        bool marked;
+    };
+    const Case cases[] = {
+        {"nothing changed", [](DocEditorScreenState&, int) {}, true},
+        {"its rate typed", [](DocEditorScreenState& e, int i) { e.setLineRate(i, 14000); }, true},
+        {"the line before it removed", [](DocEditorScreenState& e, int) { e.removeLine(0); }, true},
+        {"stepped up", [](DocEditorScreenState& e, int i) { e.stepLine(i, 1); }, false},
+        {"its quantity typed", [](DocEditorScreenState& e, int i) { e.setLineQty(i, 1); }, false},
+        {"its serial numbers changed", [](DocEditorScreenState& e, int i) { e.doc().lines[i].serials = QStringLiteral("SN1, SN3"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto e = s.open({.type = QStringLiteral("sale")});
+        e->addItem(*s.repo.item(s.riceId));
+        e->addItem(*s.repo.item(phone));
+        e->setLineQty(1, 2);
+        e->doc().lines[1].serials = QStringLiteral("SN1, SN2");
+        EXPECT_FALSE(e->markSerialRefused(QStringLiteral("SN9"), reason));
+        EXPECT_FALSE(e->lineRefusal(1));
+        ASSERT_TRUE(e->markSerialRefused(QStringLiteral("SN2"), reason));
+        EXPECT_FALSE(e->lineRefusal(0));
+
+        const quint64 key = e->lineKey(1);
+        c.change(*e, 1);
+        const int at = e->indexOfKey(key);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(e->lineRefusal(at), c.marked ? std::optional(reason) : std::nullopt);
+        for (int i = 0; i < e->doc().lines.size(); ++i) {
+            if (i != at)
+                EXPECT_FALSE(e->lineRefusal(i)) << i;
+        }
+    }
 }
 
 TEST(DocEditorModel, NewLinesTakeTheItemsFiguresAndCustomLinesTheBusinessDefaults)

@@ -494,7 +494,7 @@ TEST(DocEditorScreen, TheKeyboardStaysOnTheControlARedrawMadeAgainOrItsNeighbour
          [](DocEditorScreen& editor, QWidget*) { EXPECT_TRUE(editor.model().doc().charges.isEmpty()); }},
         {"plus on a line card", 800, edit, none, "step_plus", 0, Qt::Key_Space, "step_plus",
          [](DocEditorScreen& editor, QWidget*) { EXPECT_EQ(editor.model().doc().lines[0].qty, 2); }},
-        {"the only line removed from its card", 800, edit, none, "line_remove", 0, Qt::Key_Space, "items_add",
+        {"the only line removed from its card", 800, edit, none, "line_remove", 0, Qt::Key_Space, "items_search",
          [](DocEditorScreen& editor, QWidget*) { EXPECT_TRUE(editor.model().doc().lines.isEmpty()); }},
     };
     for (const Case& c : cases) {
@@ -923,9 +923,9 @@ bool shownAboveTheBar(QWidget* editor, QWidget* w)
 }
 
 // Enter on a line's remove button (or on Remove in its line editor) takes the line off and leaves the
-// keyboard on the same control of the line that took its place, else of the last line left, else on "Add
-// item", in view: never on the bill discount or another field past the lines, so that a "5" typed next
-// gives no discount.
+// keyboard on the line that took its place, else on the last line left, where Enter opens the line (never
+// on its remove, which the next Enter would press), else on the item search, in view: never on the bill
+// discount or another field past the lines, so that a "5" typed next gives no discount.
 TEST(DocEditorScreen, EnterOnALinesRemoveLeavesTheKeyboardOnTheLines)
 {
     AppFixture app;
@@ -937,7 +937,7 @@ TEST(DocEditorScreen, EnterOnALinesRemoveLeavesTheKeyboardOnTheLines)
         int removed;   // Tab goes to this line's remove (0 for the first) and Enter is pressed
         int narrowTo;  // the window narrows to this width right after the key; 0 when it does not
         QStringList left;
-        int landsOn;   // the line whose same control has the keyboard afterwards; -1 for "Add item"
+        int landsOn;   // the line that has the keyboard afterwards, where Enter opens it; -1 for the item search
         const char* control = "line_remove"; // otherwise the line's editor opens and its Remove takes Enter
     };
     const QString rice = QStringLiteral("Basmati Rice 5kg");
@@ -991,9 +991,12 @@ TEST(DocEditorScreen, EnterOnALinesRemoveLeavesTheKeyboardOnTheLines)
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr) << "no control has the keyboard";
         if (c.landsOn < 0) {
-            EXPECT_EQ(focus->objectName(), QStringLiteral("items_add")) << nameOf(editor, focus);
+            EXPECT_TRUE(within(editor, focus, QStringLiteral("items_search"))) << nameOf(editor, focus);
         } else {
-            EXPECT_EQ(lineControlOf(editor, focus), std::pair(c.landsOn, control)) << nameOf(editor, focus);
+            const bool table = c.width >= 1200 && c.narrowTo == 0;
+            EXPECT_EQ(lineControlOf(editor, focus),
+                      std::pair(c.landsOn, table ? QStringLiteral("line_item_cell") : QStringLiteral("phone_line_card")))
+                << nameOf(editor, focus);
         }
         EXPECT_TRUE(shownAboveTheBar(editor, focus)) << nameOf(editor, focus);
 
@@ -1003,6 +1006,139 @@ TEST(DocEditorScreen, EnterOnALinesRemoveLeavesTheKeyboardOnTheLines)
         EXPECT_EQ(QApplication::focusWidget(), focus);
         EXPECT_EQ(topOverlay(app), nullptr);
     }
+}
+
+// The item name on the line card w is part of (or is); empty outside a card.
+QString cardNameOf(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (p->objectName() == u"phone_line_card")
+            return p->findChild<QLabel*>(QStringLiteral("line_name"))->text();
+    return {};
+}
+
+// A line card's minus at 1 takes the line away. At 500 px a bill of Phone Cover ×2 and Tempered Glass ×1:
+// Enter on the glass card's minus removes the glass and leaves the keyboard where Enter acts on nothing at
+// once (the card that took its place, which it opens, or the item search when no line is left), so the
+// next Enter never steps or removes the cover. A minus that would remove shows the waste bin.
+TEST(DocEditorScreen, EnterOnAMinusThatRemovesItsLineLeavesEveryOtherLineAsItWas)
+{
+    AppFixture app;
+    Shop shop(app);
+    const QString cover = shop.item(QStringLiteral("Phone Cover"), QStringLiteral("PCS"), 199, 18);
+    const QString glass = shop.item(QStringLiteral("Tempered Glass"), QStringLiteral("PCS"), 99, 18);
+    struct Line {
+        QString itemId;
+        double qty;
+    };
+    struct Case {
+        const char* name;
+        int width;
+        QList<Line> lines;
+        int pressed;            // the line whose minus Tab reaches and Enter presses (0 for the first)
+        QList<double> left;     // the quantities of the lines left, in order
+        const char* landsOn;    // the item of the card that has the keyboard afterwards; null for the item search
+    };
+    const Case cases[] = {
+        {"the glass after the cover at 500", 500, {{cover, 2}, {glass, 1}}, 1, {2}, "Phone Cover"},
+        {"the glass before the cover at 500", 500, {{glass, 1}, {cover, 2}}, 0, {2}, "Phone Cover"},
+        {"the middle of three at 500", 500, {{cover, 2}, {glass, 1}, {shop.soapId, 3}}, 1, {2, 3}, "Neem Soap"},
+        {"the glass after the cover in one column at 800", 800, {{cover, 2}, {glass, 1}}, 1, {2}, "Phone Cover"},
+        {"the only line at 500", 500, {{glass, 1}}, 0, {}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.open(c.width, QStringLiteral("/doc/new?type=sale&party=") + shop.customerId);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        for (const Line& line : c.lines) {
+            editor->model().addItem(*app.repo->item(line.itemId));
+            editor->model().setLineQty(int(editor->model().doc().lines.size()) - 1, line.qty);
+        }
+        AppFixture::settle();
+        ASSERT_EQ(editor->model().doc().lines.size(), c.lines.size());
+
+        // Each minus shows what its next press does: the sign, or the waste bin that removes the line.
+        QList<QWidget*> cards = editor->findChildren<QWidget*>(QStringLiteral("phone_line_card"));
+        cards.removeIf([](QWidget* card) { return !card->isVisible(); });
+        ASSERT_EQ(cards.size(), c.lines.size());
+        for (QWidget* card : cards) {
+            auto* minus = card->findChild<QToolButton*>(QStringLiteral("step_minus"));
+            ASSERT_NE(minus, nullptr);
+            const bool removes = card->findChild<QLabel*>(QStringLiteral("step_qty"))->text() == u"1";
+            EXPECT_EQ(minus->icon().isNull(), !removes);
+            EXPECT_EQ(minus->text(), removes ? QString() : QStringLiteral("\u2212"));
+            EXPECT_EQ(minus->toolTip(), removes ? QStringLiteral("Remove") : QString());
+        }
+
+        ASSERT_NE(tabTo(app, editor, QStringLiteral("step_minus"), c.pressed, true), nullptr);
+        press(app, Qt::Key_Return);
+        QList<double> left;
+        for (const DocLine& line : editor->model().doc().lines)
+            left << line.qty;
+        EXPECT_EQ(left, c.left);
+
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr) << "no control has the keyboard";
+        if (!c.landsOn) {
+            EXPECT_TRUE(within(editor, focus, QStringLiteral("items_search"))) << nameOf(editor, focus);
+        } else {
+            EXPECT_EQ(focus->objectName(), QStringLiteral("phone_line_card")) << nameOf(editor, focus);
+            EXPECT_EQ(cardNameOf(focus), QLatin1String(c.landsOn));
+        }
+        EXPECT_TRUE(shownAboveTheBar(editor, focus)) << nameOf(editor, focus);
+
+        // The next Enter opens the line (or does nothing in the empty search); Escape closes what it opened.
+        press(app, Qt::Key_Return);
+        if (ui::Overlay* sheet = topOverlay(app)) {
+            EXPECT_NE(sheet->findChild<QWidget*>(QStringLiteral("le_name")), nullptr);
+            press(app, Qt::Key_Escape);
+        }
+        EXPECT_EQ(topOverlay(app), nullptr);
+        left.clear();
+        for (const DocLine& line : editor->model().doc().lines)
+            left << line.qty;
+        EXPECT_EQ(left, c.left);
+    }
+}
+
+// A card's minus above 1 keeps the keyboard on the same card's minus, which then shows the waste bin: the
+// owner pressing minus on one line sees before the last press that it removes the line.
+TEST(DocEditorScreen, AMinusAboveOneStaysOnItsCardAndThenShowsTheWasteBin)
+{
+    AppFixture app;
+    Shop shop(app);
+    const QString cover = shop.item(QStringLiteral("Phone Cover"), QStringLiteral("PCS"), 199, 18);
+    app.open(500, QStringLiteral("/doc/new?type=sale&party=") + shop.customerId);
+    DocEditorScreen* editor = shop.editor();
+    ASSERT_NE(editor, nullptr);
+    editor->model().addItem(*app.repo->item(cover));
+    editor->model().setLineQty(0, 2);
+    editor->model().addItem(*app.repo->item(shop.soapId));
+    AppFixture::settle();
+
+    ASSERT_NE(tabTo(app, editor, QStringLiteral("step_minus"), 0, true), nullptr);
+    press(app, Qt::Key_Return);
+    ASSERT_EQ(editor->model().doc().lines.size(), 2);
+    EXPECT_EQ(editor->model().doc().lines[0].qty, 1);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    ASSERT_EQ(focus->objectName(), QStringLiteral("step_minus")) << nameOf(editor, focus);
+    EXPECT_EQ(cardNameOf(focus), QStringLiteral("Phone Cover"));
+    auto* minus = qobject_cast<QToolButton*>(focus);
+    ASSERT_NE(minus, nullptr);
+    EXPECT_FALSE(minus->icon().isNull());
+    EXPECT_EQ(minus->toolTip(), QStringLiteral("Remove"));
+
+    // The press the bin warned of takes the cover away; the soap keeps its 1 and has the keyboard.
+    press(app, Qt::Key_Return);
+    ASSERT_EQ(editor->model().doc().lines.size(), 1);
+    EXPECT_EQ(editor->model().doc().lines[0].name, QStringLiteral("Neem Soap"));
+    EXPECT_EQ(editor->model().doc().lines[0].qty, 1);
+    focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("phone_line_card")) << nameOf(editor, focus);
+    EXPECT_EQ(cardNameOf(focus), QStringLiteral("Neem Soap"));
 }
 
 // Chooses the shop's customer by keys: Tab to "Select customer", Enter, the name typed in the chooser,
@@ -1442,6 +1578,216 @@ TEST(DocEditorScreen, GivingAPaidBillAnotherPartyAsksBeforeItSaves)
     EXPECT_EQ(app.repo->party(bill.chetanId)->balance, 1000);
 }
 
+// A bill of Ravi's with ₹400 received on a separate receipt, given to Sunita in the editor: Ctrl+S asks with
+// the keyboard on "Cancel", so a reflex Enter leaves the bill with Ravi and his ₹400 on it; Tab then Enter
+// saves it, once, with the ₹400 kept by Ravi as an advance.
+TEST(DocEditorScreen, TheQuestionBeforeAPaymentStaysBehindOpensOnCancel)
+{
+    AppFixture app;
+    Shop shop(app);
+    const QString ravi = app.repo->saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Ravi Kumar"),
+                                                   .stateCode = QStringLiteral("27")});
+    const QString sunita = app.repo->saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Sunita Devi"),
+                                                     .stateCode = QStringLiteral("27")});
+    Doc sale = app.repo->newDoc(shop.bizId, DocType::sale);
+    sale.partyId = ravi;
+    sale.partyName = QStringLiteral("Ravi Kumar");
+    sale.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 25,
+                          .unit = QStringLiteral("PCS"), .rate = 40}};
+    const QString billId = app.repo->saveDoc(sale);
+    Payment receipt{.businessId = shop.bizId, .direction = QStringLiteral("in"), .date = QDate::currentDate().startOfDay(),
+                    .partyId = ravi, .partyName = QStringLiteral("Ravi Kumar"), .amount = 400};
+    const QString receiptId = app.repo->recordPayment(receipt, Allocations{{billId, 400}});
+    ASSERT_EQ(app.repo->doc(billId)->paid, 400);
+
+    app.open(500, QStringLiteral("/doc/") + billId + QStringLiteral("/edit"));
+    ASSERT_NE(shop.editor(), nullptr);
+    shop.editor()->model().chooseParty(*app.repo->party(sunita));
+    AppFixture::settle();
+
+    const auto ask = [&] {
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        ui::Overlay* question = topOverlay(app);
+        if (!question)
+            return static_cast<ui::Overlay*>(nullptr);
+        EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("dialog_title"))->text(),
+                  QStringLiteral("Payments stay with the old party"));
+        EXPECT_EQ(QApplication::focusWidget(), question->findChild<QWidget*>(QStringLiteral("dialog_cancel")));
+        return question;
+    };
+    ASSERT_NE(ask(), nullptr);
+    press(app, Qt::Key_Return);
+    EXPECT_EQ(topOverlay(app), nullptr);
+    Doc stored = *app.repo->doc(billId);
+    EXPECT_EQ(stored.partyId, ravi);
+    EXPECT_EQ(stored.paid, 400);
+    EXPECT_EQ(app.repo->paymentAllocations(receiptId).size(), 1);
+    ASSERT_NE(shop.editor(), nullptr) << "the editor left without saving";
+
+    ASSERT_NE(ask(), nullptr);
+    press(app, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("dialog_ok"));
+    press(app, Qt::Key_Return);
+    EXPECT_EQ(topOverlay(app), nullptr);
+    stored = *app.repo->doc(billId);
+    EXPECT_EQ(stored.partyId, sunita);
+    EXPECT_EQ(stored.paid, 0);
+    EXPECT_TRUE(app.repo->paymentAllocations(receiptId).isEmpty());
+    EXPECT_EQ(app.repo->payment(receiptId)->partyId, ravi);
+    EXPECT_EQ(app.repo->party(ravi)->balance, -400);
+    EXPECT_EQ(app.repo->party(sunita)->balance, 1000);
+    EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
+}
+
+// The editor's other questions whose "Save anyway" moves money open on "Cancel" too: a first Enter saves
+// nothing, Tab then Enter saves once. Serial numbers that do not match the quantity move none and open on
+// "Save anyway".
+TEST(DocEditorScreen, SaveQuestionsThatMoveMoneyOpenOnCancel)
+{
+    AppFixture app;
+    Shop shop(app);
+    const QString limited = app.repo->saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Lakeview Stores"),
+                                                      .openingBalance = 45000, .creditLimit = 50000});
+    const QString phone = app.repo->saveItem(Item{.businessId = shop.bizId, .name = QStringLiteral("Phone X1"),
+                                                  .unit = QStringLiteral("PCS"), .salePrice = 15000, .taxRate = 0,
+                                                  .trackSerial = true},
+                                             OpeningStock{.openingStock = 0});
+    app.db->tx([&] { app.repo->addSerials(shop.bizId, phone, {QStringLiteral("IMEI-1"), QStringLiteral("IMEI-2")}, QString()); });
+    struct Case {
+        const char* name;
+        QString route;
+        std::function<void(DocEditorScreenState&)> fill;
+        const char* title;
+        const char* opensOn;
+    };
+    const Case cases[] = {
+        {"credit limit crossed", QStringLiteral("/doc/new?type=sale&party=") + limited,
+         [&](DocEditorScreenState& m) {
+             m.addItem(*app.repo->item(shop.riceId));
+             m.setLineQty(0, 20);
+         },
+         "Credit limit crossed", "dialog_cancel"},
+        {"a walk-in sale not fully paid", QStringLiteral("/doc/new?type=sale"),
+         [&](DocEditorScreenState& m) {
+             m.addItem(*app.repo->item(shop.riceId));
+             m.setSplitAmount(0, 100);
+         },
+         "Cash sale not fully paid", "dialog_cancel"},
+        {"serials that do not match the quantity", QStringLiteral("/doc/new?type=sale&party=") + shop.customerId,
+         [&](DocEditorScreenState& m) {
+             m.addItem(*app.repo->item(phone));
+             m.setLineQty(0, 2);
+             m.doc().lines[0].serials = QStringLiteral("IMEI-1");
+         },
+         "Serial numbers do not match quantity", "dialog_ok"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 before = count(app, QStringLiteral("SELECT COUNT(*) FROM documents"));
+        app.open(500, c.route);
+        ASSERT_NE(shop.editor(), nullptr);
+        c.fill(shop.editor()->model());
+        AppFixture::settle();
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        ui::Overlay* question = topOverlay(app);
+        ASSERT_NE(question, nullptr);
+        EXPECT_EQ(question->findChild<QLabel*>(QStringLiteral("dialog_title"))->text(), QLatin1String(c.title));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(c.opensOn));
+        if (QLatin1String(c.opensOn) == u"dialog_ok") {
+            question->findChild<QAbstractButton*>(QStringLiteral("dialog_cancel"))->click();
+            AppFixture::settle();
+            continue;
+        }
+        press(app, Qt::Key_Return);
+        EXPECT_EQ(topOverlay(app), nullptr);
+        EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), before);
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        ASSERT_NE(topOverlay(app), nullptr);
+        press(app, Qt::Key_Tab);
+        press(app, Qt::Key_Return);
+        EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), before + 1);
+    }
+}
+
+// A save refused for a phone already sold on another bill marks the line that carries it: the reason stays
+// under that line after the toast, the other line shows none, and the line reads "1 serial". Changing the
+// line takes the mark away.
+TEST(DocEditorScreen, ASerialRefusedOnSaveMarksItsLineUntilTheLineChanges)
+{
+    AppFixture app;
+    Shop shop(app);
+    const QString phone = app.repo->saveItem(Item{.businessId = shop.bizId, .name = QStringLiteral("Phone X1"),
+                                                  .unit = QStringLiteral("PCS"), .salePrice = 15000, .taxRate = 0,
+                                                  .trackSerial = true},
+                                             OpeningStock{.openingStock = 0});
+    app.db->tx([&] { app.repo->addSerials(shop.bizId, phone, {QStringLiteral("IMEI-1"), QStringLiteral("IMEI-2")}, QString()); });
+    Doc earlier = app.repo->newDoc(shop.bizId, DocType::sale);
+    earlier.partyId = shop.customerId;
+    earlier.lines = {DocLine{.itemId = phone, .name = QStringLiteral("Phone X1"), .qty = 1, .rate = 15000,
+                             .serials = QStringLiteral("IMEI-1")}};
+    app.repo->saveDoc(earlier);
+    const qint64 before = count(app, QStringLiteral("SELECT COUNT(*) FROM documents"));
+
+    for (const int width : {500, 1200}) {
+        SCOPED_TRACE(width);
+        app.open(width, QStringLiteral("/doc/new?type=sale&party=") + shop.customerId);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        editor->model().addItem(*app.repo->item(shop.soapId));
+        editor->model().addItem(*app.repo->item(phone));
+        editor->model().doc().lines[1].serials = QStringLiteral("IMEI-1");
+        AppFixture::settle();
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), before);
+
+        // The warning under each line, from the top.
+        const auto warnings = [&] {
+            QList<QWidget*> rows;
+            for (const char* shape : {"wide_line_row", "phone_line_card"})
+                for (QWidget* row : editor->findChildren<QWidget*>(QLatin1String(shape)))
+                    if (row->isVisible())
+                        rows << row;
+            std::sort(rows.begin(), rows.end(), [editor](QWidget* a, QWidget* b) {
+                return a->mapTo(editor, QPoint(0, 0)).y() < b->mapTo(editor, QPoint(0, 0)).y();
+            });
+            QStringList out;
+            for (QWidget* row : rows) {
+                auto* warning = row->findChild<QLabel*>(QStringLiteral("line_warning"));
+                out << (warning && warning->isVisibleTo(row) ? warning->text() : QString());
+            }
+            return out;
+        };
+        const QStringList marked = warnings();
+        ASSERT_EQ(marked.size(), 2);
+        EXPECT_EQ(marked[0], QString());
+        EXPECT_TRUE(marked[1].contains(QStringLiteral("IMEI-1"))) << marked[1].toStdString();
+        const QString details = [&] {
+            QStringList out;
+            for (auto* label : editor->findChildren<QLabel*>(QStringLiteral("line_details")))
+                if (label->isVisible())
+                    out << label->text();
+            return out.join(u'|');
+        }();
+        EXPECT_TRUE(details.contains(QStringLiteral("1 serial"))) << details.toStdString();
+        EXPECT_FALSE(details.contains(QStringLiteral("1 serials"))) << details.toStdString();
+
+        // Still there once the toast is long gone and the page drawn again.
+        editor->model().setLineRate(0, 45);
+        AppFixture::settle();
+        EXPECT_EQ(warnings(), marked);
+
+        editor->model().doc().lines[1].serials = QStringLiteral("IMEI-2");
+        editor->model().setLineRate(1, 15000);
+        AppFixture::settle();
+        const QStringList after = warnings();
+        ASSERT_EQ(after.size(), 2);
+        EXPECT_EQ(after[0], QString());
+        EXPECT_FALSE(after[1].contains(QStringLiteral("IMEI-1"))) << after[1].toStdString();
+        editor->model().setDirty(false);
+    }
+}
+
 // The looks the editor's pictures are drawn in: a theme and a language.
 struct Look {
     const char* name;
@@ -1546,6 +1892,45 @@ TEST(DocEditorScreenshots, AFocusedLine)
             EXPECT_TRUE(testenv::screenshot(app.window.get(),
                                             QStringLiteral("doc_editor_line_focused_%1_%2").arg(QLatin1String(look)).arg(width)));
         }
+    }
+}
+
+// Pictures of line cards at 500 px: a cover of 2 whose minus lowers it, a glass of 1 whose minus shows the
+// waste bin, and a phone whose serial the save refused, marked under its line.
+TEST(DocEditorScreenshots, LineCardsWithTheirSteppersAt500)
+{
+    for (const Look look : pictureLooks) {
+        SCOPED_TRACE(look.name);
+        AppFixture app(AppFixture::Options{.themeMode = look.themeMode, .lang = QString::fromLatin1(look.lang)});
+        Shop shop(app);
+        const QString cover = shop.item(QStringLiteral("Phone Cover"), QStringLiteral("PCS"), 199, 18);
+        const QString glass = shop.item(QStringLiteral("Tempered Glass"), QStringLiteral("PCS"), 99, 18);
+        const QString phone = app.repo->saveItem(Item{.businessId = shop.bizId, .name = QStringLiteral("Phone X1"),
+                                                      .unit = QStringLiteral("PCS"), .salePrice = 15000, .taxRate = 18,
+                                                      .trackSerial = true},
+                                                 OpeningStock{.openingStock = 0});
+        app.db->tx([&] { app.repo->addSerials(shop.bizId, phone, {QStringLiteral("IMEI-1")}, QString()); });
+        Doc earlier = app.repo->newDoc(shop.bizId, DocType::sale);
+        earlier.partyId = shop.customerId;
+        earlier.lines = {DocLine{.itemId = phone, .name = QStringLiteral("Phone X1"), .qty = 1, .rate = 15000,
+                                 .serials = QStringLiteral("IMEI-1")}};
+        app.repo->saveDoc(earlier);
+
+        app.open(500, QStringLiteral("/doc/new?type=sale&party=") + shop.customerId, 1000);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        editor->model().addItem(*app.repo->item(cover));
+        editor->model().setLineQty(0, 2);
+        editor->model().addItem(*app.repo->item(glass));
+        editor->model().addItem(*app.repo->item(phone));
+        editor->model().doc().lines[2].serials = QStringLiteral("IMEI-1");
+        AppFixture::settle();
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        // The keyboard on the phone's minus brings the marked line into view, the glass's bin above it.
+        ASSERT_NE(tabTo(app, editor, QStringLiteral("step_minus"), 2, true), nullptr);
+        AppFixture::settle();
+        EXPECT_TRUE(testenv::screenshot(app.window.get(),
+                                        QStringLiteral("doc_editor_line_cards_%1_500").arg(QLatin1String(look.name))));
     }
 }
 

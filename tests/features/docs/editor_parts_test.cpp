@@ -1,6 +1,8 @@
 // The number cell, the line texts, the wide line row, the phone line card and the charge row.
 #include "features/docs/editor_parts.h"
 
+#include "core/i18n.h"
+
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -36,8 +38,14 @@ TEST(EditorParts, LineSubtitleJoinsThePartsThatApply)
                  .batchNo = QStringLiteral("B7"), .expiry = QStringLiteral("2026-01-31"), .serials = QStringLiteral("S1, S2")};
     EXPECT_EQ(lineSubtitle(line, true), QStringLiteral("HSN 8517 · Batch B7 · Exp 2026-01-31 · 2 serials · +1 free"));
     EXPECT_EQ(lineSubtitle(line, false), QStringLiteral("Batch B7 · Exp 2026-01-31 · 2 serials · +1 free"));
+    // One serial number reads in the singular; Hindi has one word for both.
     line = DocLine{.name = QStringLiteral("Phone"), .serials = QStringLiteral("S1")};
-    EXPECT_EQ(lineSubtitle(line, true), QStringLiteral("1 serials"));
+    EXPECT_EQ(lineSubtitle(line, true), QStringLiteral("1 serial"));
+    i18n::setCurrentLang(QStringLiteral("hi"));
+    EXPECT_EQ(lineSubtitle(line, true), QStringLiteral("1 सीरियल"));
+    line.serials = QStringLiteral("S1,S2");
+    EXPECT_EQ(lineSubtitle(line, true), QStringLiteral("2 सीरियल"));
+    i18n::setCurrentLang(QStringLiteral("en"));
     line = DocLine{.name = QStringLiteral("Rice"), .description = QStringLiteral("Basmati")};
     EXPECT_EQ(lineSubtitle(line, true), QStringLiteral("Basmati"));
     EXPECT_EQ(lineSubtitle(DocLine{.name = QStringLiteral("x")}, true), QString());

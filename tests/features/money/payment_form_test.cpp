@@ -4,6 +4,7 @@
 #include "core/models.h"
 #include "data/repo.h"
 #include "features/money/money_queries.h"
+#include "features/money/payment_detail.h"
 #include "features/money/payment_form.h"
 #include "support/fixtures.h"
 #include "support/statementcounter.h"
@@ -13,6 +14,7 @@
 #include "ui/controls/kv.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -453,6 +455,35 @@ TEST(PaymentForm, AChangeOfModeReadsNoBalances)
     }
     EXPECT_EQ(reads.statements().filter(QStringLiteral("account_txns")), QStringList());
     EXPECT_TRUE(accounts->itemText(accounts->findData(bank)).contains(QStringLiteral("5,000.00")));
+}
+
+} // namespace
+
+namespace {
+
+// A payment saved by Enter on Save opens its receipt page with the keyboard on the page's first action,
+// "Share receipt", never on the back arrow, where a second Enter would leave the receipt at once.
+TEST(PaymentForm, AfterEnterOnSaveTheReceiptPageHasTheKeyboardOnItsFirstAction)
+{
+    for (const int width : {500, 900}) {
+        SCOPED_TRACE(width);
+        PayShop s;
+        s.app.open(width, QStringLiteral("/money/payment/new?party=") + s.customer);
+        ASSERT_NE(s.form(), nullptr);
+        s.typeAmount(QStringLiteral("250"));
+        // The bill table keeps Tab for its cells, so the keyboard is put on Save directly.
+        auto* save = s.app.find<QWidget>(QStringLiteral("pay_save"));
+        ASSERT_NE(save, nullptr);
+        save->setFocus(Qt::TabFocusReason);
+        press(s.app, Qt::Key_Return);
+        AppFixture::settle();
+        ASSERT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM payments WHERE deleted_at IS NULL")), 1);
+        ASSERT_NE(dynamic_cast<money::PaymentDetailScreen*>(s.app.page()), nullptr);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName(), QStringLiteral("payment_share"));
+        EXPECT_FALSE(focus->visibleRegion().isEmpty());
+    }
 }
 
 } // namespace

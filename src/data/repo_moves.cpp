@@ -23,12 +23,15 @@ double priceOf(const Item& item, double unitCostExTax)
 
 // An item's live moves in the order the shop entered them: a document's moves stand where the document
 // was first saved (its moves are written anew on every edit, and a restore puts them back there), in
-// line order; a move of its own (opening stock, an adjustment, an assembly) where it was written.
-// Transfers leave out: they move stock between godowns, never in or out of the shop.
+// line order; a document made from a delivery challan where the challan was, since its goods left then;
+// a move of its own (opening stock, an adjustment, an assembly) where it was written. Transfers are left
+// out: they move stock between godowns, never in or out of the shop.
 const QString entryOrderSql = QStringLiteral(
     "SELECT m.qty, m.rate, m.kind FROM stock_moves m LEFT JOIN documents d ON d.id = m.doc_id "
+    "LEFT JOIN documents c ON c.id = d.ref_doc_id AND c.type = 'delivery_challan' "
+    "AND d.type NOT IN ('sale_return', 'purchase_return') "
     "WHERE m.item_id = ? AND m.deleted_at IS NULL AND m.kind != 'transfer' "
-    "ORDER BY COALESCE(d.created_at, m.created_at), COALESCE(m.doc_id, m.id), m.rowid");
+    "ORDER BY COALESCE(c.created_at, d.created_at, m.created_at), COALESCE(m.doc_id, m.id), m.rowid");
 
 } // namespace
 

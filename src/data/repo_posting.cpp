@@ -618,9 +618,8 @@ private:
 
 // Marks the document this one was converted from; a challan's goods leave with this document, so
 // its own stock moves go. Throws DocConflictError when another live document carries them already.
-void markSource(Repo& repo, const Doc& doc)
+void markSource(Db& db, const Doc& doc)
 {
-    Db& db = repo.db();
     if (!doc.refDocId || doc.type == DocType::saleReturn || doc.type == DocType::purchaseReturn)
         return;
     // A conversion made while the challan was open may be saved after another one: its goods leave once.
@@ -636,13 +635,8 @@ void markSource(Repo& repo, const Doc& doc)
         return;
     db.update(QStringLiteral("documents"), *doc.refDocId, Row{{QStringLiteral("status"), QStringLiteral("converted")}},
               false);
-    if (sourceType == DocType::challan && doc.type.stockEffect() != 0) {
-        // The goods now leave where this document stands in the history: a purchase entered between
-        // the two weighs against them.
-        const posting::Effects effects = posting::storedEffects(db, *doc.refDocId);
+    if (sourceType == DocType::challan && doc.type.stockEffect() != 0)
         db.exec(QStringLiteral("DELETE FROM stock_moves WHERE doc_id = ?"), {*doc.refDocId});
-        posting::reweighChanged(repo, effects, {});
-    }
 }
 
 } // namespace
@@ -754,7 +748,7 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
             poster.post(isNew);
         if (!isNew)
             poster.reweigh(effectsBefore);
-        markSource(*this, work);
+        markSource(db_, work);
         // Checked once the document is written, as it now stands among the others: a bill saved or
         // restored in another window meanwhile counts.
         posting::refuseSerialClash(db_, work);

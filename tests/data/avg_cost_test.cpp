@@ -189,4 +189,22 @@ TEST_F(AvgCostTest, ASaleRemovedFromTheMiddleWeighsTheLaterPurchaseAgain)
     EXPECT_EQ(avgCost(cement), 183.3333);
 }
 
+// Goods that left on a delivery challan left when it was made, whenever its invoice was typed: 10 at 100,
+// 8 out on a challan, 10 bought at 200 weighs 2 at 100 against them (183.3333). The invoice made from the
+// challan later keeps that; the purchase corrected to 210 then weighs 2 at 100 against 10 at 210.
+TEST_F(AvgCostTest, GoodsOnAConvertedChallanLeftWhenTheChallanWasMade)
+{
+    const QString cement = repo.saveItem(Item{.businessId = bizId, .name = QStringLiteral("Cement"), .purchasePrice = 100},
+                                         OpeningStock{.openingStock = 10, .openingDate = QDate(2024, 4, 1)});
+    const QString challan = save(DocType::challan, customerId, {line(cement, 8, 300)}, QDate(2024, 6, 1));
+    const QString purchase = save(DocType::purchase, supplierId, {line(cement, 10, 200)}, QDate(2024, 6, 2));
+    ASSERT_EQ(avgCost(cement), 183.3333);
+    Doc sale = repo.deriveDoc(challan, QStringLiteral("convert"));
+    repo.saveDoc(sale);
+    EXPECT_EQ(avgCost(cement), 183.3333);
+    editFirstLine(repo, purchase, [](DocLine& l) { l.rate = 210; });
+    EXPECT_EQ(avgCost(cement), 191.6667);
+    EXPECT_EQ(stock(cement), 12);
+}
+
 } // namespace

@@ -7,9 +7,9 @@
 
 namespace {
 
-// Takes away a stored document's effects on stock, loyalty, average costs and allocations, and gives
-// the row the columns of the new state. Every item it moved has its average weighed again without it. Its serial numbers are settled
-// once the row is written.
+// Takes away a stored document's effects on stock, loyalty, average costs and allocations (every item it
+// moved has its average weighed again without it), and gives the row the columns of the new state (an
+// older version's average-cost basis dropped). Its serial numbers are settled once the row is written.
 void takeAwayEffects(Repo& repo, const Doc& doc, bool keepLines, Row& columns)
 {
     Db& db = repo.db();

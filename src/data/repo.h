@@ -282,9 +282,11 @@ public:
     [[nodiscard]] QMap<QString, double> stockByGodown(const QString& itemId);
     // The item's moves, newest first.
     [[nodiscard]] QList<StockMove> moves(const QString& itemId);
-    // One "adjust" move of the signed quantity, with its audit line.
+    // One "adjust" move of the signed quantity, with its audit line. Stock added comes in at unitCost
+    // (without tax; none: the item's unit cost now) and is weighed into the average cost.
     void adjustStock(const QString& businessId, const QString& itemId, const std::optional<QString>& batchId,
-                     const QDate& date, const std::optional<QString>& godownId, double qty, const QString& note);
+                     const QDate& date, const std::optional<QString>& godownId, double qty, const QString& note,
+                     std::optional<double> unitCost = std::nullopt);
     // Moves the quantity from one godown to another, with its audit line.
     void transferStock(const QString& businessId, const QString& itemId, const QString& fromGodownId,
                        const QString& toGodownId, const std::optional<QString>& batchId, double qty,
@@ -315,6 +317,15 @@ public:
     // The same for an item already read (the columns of the weighting and its stock, this receipt's
     // move included); item takes the new average cost and purchase price.
     void updateAvgCost(Item& item, double qty, double unitCost);
+    // Weighs the item's average cost again from its live moves, in the order the shop entered them (see
+    // entryOrderSql): every unit that came in with a cost (a purchase, opening stock, an adjustment or an
+    // assembly with a rate) is folded into the average of the stock before it, as updateAvgCost does;
+    // units going out, and units coming back or without a cost, leave the average as it is. What a
+    // correction, cancel, delete or restore leaves is so what the books would show had the documents
+    // been entered that way from the start. Without any unit weighed the average stays. The purchase
+    // price becomes lastCost when given (the line just saved), else the unit cost of the latest live
+    // purchase or opening stock, else stays.
+    void reweighAvgCost(const QString& itemId, std::optional<double> lastCost = std::nullopt);
     // The average of earlierQty units at earlierCost and qty units at cost, rounded to 4 places; cost
     // when there are no units at all. The one weighting rule, so that a reversal can undo it exactly.
     [[nodiscard]] static double weightedAverage(double earlierQty, double earlierCost, double qty, double cost);

@@ -7,16 +7,15 @@
 
 namespace {
 
-// Takes away a stored document's effects on stock, loyalty, average costs and allocations, and gives
-// the row the columns of the new state (the average-cost basis dropped). Its serial numbers are settled
-// once the row is written.
+// Takes away a stored document's effects on stock, loyalty, average costs and allocations (every item it
+// moved has its average weighed again without it), and gives the row the columns of the new state (an
+// older version's average-cost basis dropped). Its serial numbers are settled once the row is written.
 void takeAwayEffects(Repo& repo, const Doc& doc, bool keepLines, Row& columns)
 {
     Db& db = repo.db();
-    const posting::Receipts receipts = posting::storedReceipts(db, doc.id);
-    const QJsonObject basis = posting::storedBasis(db, doc.id);
+    const posting::Effects effects = posting::storedEffects(db, doc.id);
     posting::unpost(db, doc.id, keepLines);
-    posting::takeOut(repo, receipts, basis);
+    posting::reweighChanged(repo, effects, {});
     db.exec(QStringLiteral("DELETE FROM payment_allocations WHERE document_id = ?"), {doc.id});
     if (doc.extra.contains(posting::basisKey)) {
         JsonMap extra = doc.extra;

@@ -13,6 +13,26 @@ double taxFactor(const Item& item)
     return 1 + (item.taxRate + item.cessRate) / 100;
 }
 
+// The purchase price that a unit cost without tax makes, in the item's own convention: with tax when
+// the item says its purchase price includes tax, so that a purchase line priced from it takes the tax
+// out exactly once.
+double priceOf(const Item& item, double unitCostExTax)
+{
+    return item.purchaseInclTax ? calc::round2(unitCostExTax * taxFactor(item)) : calc::round2(unitCostExTax);
+}
+
+// An item's live moves in the order the shop entered them: a document's moves stand where the document
+// was first saved (its moves are written anew on every edit, and a restore puts them back there), in
+// line order; a document made from a delivery challan where the challan was, since its goods left then;
+// a move of its own (opening stock, an adjustment, an assembly) where it was written. Transfers are left
+// out: they move stock between godowns, never in or out of the shop.
+const QString entryOrderSql = QStringLiteral(
+    "SELECT m.qty, m.rate, m.kind FROM stock_moves m LEFT JOIN documents d ON d.id = m.doc_id "
+    "LEFT JOIN documents c ON c.id = d.ref_doc_id AND c.type = 'delivery_challan' "
+    "AND d.type NOT IN ('sale_return', 'purchase_return') "
+    "WHERE m.item_id = ? AND m.deleted_at IS NULL AND m.kind != 'transfer' "
+    "ORDER BY COALESCE(c.created_at, d.created_at, m.created_at), COALESCE(m.doc_id, m.id), m.rowid");
+
 } // namespace
 
 double Repo::purchaseCost(const Item& item)
@@ -104,12 +124,47 @@ void Repo::updateAvgCost(Item& item, double qty, double unitCostExTax)
         return;
     const double earlier = std::max(item.stock - qty, 0.0);
     const double average = weightedAverage(earlier, unitCost(item), qty, unitCostExTax);
-    // The purchase price keeps the item's own convention: with tax when the item says its purchase
-    // price includes tax, so that a purchase line priced from it takes the tax out exactly once.
-    const double price =
-        item.purchaseInclTax ? calc::round2(unitCostExTax * taxFactor(item)) : calc::round2(unitCostExTax);
+    const double price = priceOf(item, unitCostExTax);
     db_.update(QStringLiteral("items"), item.id,
                {{QStringLiteral("avg_cost"), average}, {QStringLiteral("purchase_price"), price}}, false);
     item.avgCost = average;
     item.purchasePrice = price;
+}
+
+void Repo::reweighAvgCost(const QString& itemId, std::optional<double> lastCost)
+{
+    const std::optional<Item> item = this->item(itemId);
+    if (!item)
+        return;
+    const QString purchase = DocType(DocType::purchase).code();
+    double stock = 0;
+    std::optional<double> average;  // none until a unit with a cost comes in
+    std::optional<double> lastPrice;  // the unit cost of the latest purchase or opening stock
+    db_.each(entryOrderSql, {itemId}, [&](const Row& row) {
+        const auto& c = row.columns();
+        const double qty = models::d(c[0].second);
+        const double rate = models::d(c[1].second);
+        const QString kind = c[2].second.toString();
+        // A purchase brings its units in at what was paid for them, nothing included; opening stock, an
+        // adjustment and an assembly at the cost they were entered with, where they carry one. Units
+        // that come back (a sale return) or carry no cost come in at the average they join.
+        const bool bought = kind == purchase;
+        const bool costed = qty > 0 && (bought || (rate > 0 && (kind == u"opening" || kind == u"adjust" || kind == u"assembly")));
+        if (costed) {
+            average = average ? weightedAverage(std::max(stock, 0.0), *average, qty, rate) : rate;
+            if (bought || kind == u"opening")
+                lastPrice = rate;
+        }
+        stock += qty;
+    });
+    // Without a unit weighed the average cannot be known: it stays.
+    Row patch;
+    if (average)
+        patch.set(QStringLiteral("avg_cost"), *average);
+    if (lastCost)
+        lastPrice = lastCost;
+    if (lastPrice)
+        patch.set(QStringLiteral("purchase_price"), priceOf(*item, *lastPrice));
+    if (!patch.isEmpty())
+        db_.update(QStringLiteral("items"), itemId, patch, false);
 }

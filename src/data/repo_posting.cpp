@@ -22,8 +22,8 @@ namespace {
 
 const QString purchaseKind = DocType(DocType::purchase).code();
 
-// Two receipts count as the same when they differ by less than this in quantity and value.
-constexpr double sameReceipt = 1e-6;
+// Two effects count as the same when they differ by less than this in quantity and value.
+constexpr double sameEffect = 1e-6;
 
 // The items that a save reads, each once, with the columns posting uses and without their stock.
 class ItemCache {
@@ -157,68 +157,6 @@ bool movesStock(const Doc& doc, const Business& business)
     return doc.type != DocType::challan || business.challanReducesStock();
 }
 
-// The receipts a purchase about to be posted weighs in, by item.
-posting::Receipts newReceipts(const Doc& doc, const Business& business, ItemCache& items)
-{
-    posting::Receipts out;
-    if (doc.type != DocType::purchase || doc.isCancelled() || !movesStock(doc, business))
-        return out;
-    for (const DocLine& line : doc.lines) {
-        const double q = line.qty + line.freeQty;
-        if (q > 0 && items.stocked(line.itemId)) {
-            posting::Receipt& r = out[*line.itemId];
-            r.qty += q;
-            r.value += line.taxable;
-        }
-    }
-    return out;
-}
-
-bool same(const posting::Receipt& a, const posting::Receipt& b)
-{
-    return std::abs(a.qty - b.qty) < sameReceipt && std::abs(a.value - b.value) < sameReceipt;
-}
-
-struct ItemCosts {
-    double avgCost = 0;
-    double purchasePrice = 0;
-};
-
-ItemCosts costsOf(Db& db, const QString& itemId)
-{
-    const auto row = db.one(QStringLiteral("SELECT avg_cost, purchase_price FROM items WHERE id = ?"), {itemId});
-    if (!row)
-        return {};
-    return {models::d(row->value(u"avg_cost")), models::d(row->value(u"purchase_price"))};
-}
-
-// The quantity of all live purchase receipts of the item: a receipt added or taken away anywhere
-// in the item's history changes it.
-const QString receivedSql = QStringLiteral("SELECT SUM(qty) FROM stock_moves WHERE item_id = ? AND kind = ? AND qty > 0 "
-                                           "AND deleted_at IS NULL");
-
-double receivedQty(Db& db, const QString& itemId)
-{
-    return db.sum(receivedSql, {itemId, purchaseKind});
-}
-
-// The average cost, received quantity and stock of every item the document moved, just after posting.
-Rows weighedIn(Db& db, const QString& docId)
-{
-    return db.query(QStringLiteral("SELECT i.id, i.avg_cost, (SELECT SUM(m.qty) FROM stock_moves m WHERE m.item_id = i.id "
-                                   "AND m.kind = ? AND m.qty > 0 AND m.deleted_at IS NULL) AS received, ")
-                        + schema::itemStockSql(QStringLiteral("i.id"))
-                        + QStringLiteral(" AS stock FROM items i WHERE i.id IN (SELECT item_id FROM stock_moves WHERE doc_id = ?)"),
-                    {purchaseKind, docId});
-}
-
-void setCosts(Db& db, const QString& itemId, const ItemCosts& costs)
-{
-    db.update(QStringLiteral("items"), itemId,
-              Row{{QStringLiteral("avg_cost"), costs.avgCost}, {QStringLiteral("purchase_price"), costs.purchasePrice}},
-              false);
-}
-
 } // namespace
 
 // ---- shared internals ------------------------------------------------------------------------
@@ -231,75 +169,31 @@ QString numbered(const QString& prefix, qint64 seq)
     return prefix.isEmpty() ? text : prefix + u'-' + text;
 }
 
-Receipts storedReceipts(Db& db, const QString& docId)
+Effects storedEffects(Db& db, const QString& docId)
 {
-    Receipts out;
-    const Rows rows = db.query(QStringLiteral("SELECT item_id, SUM(qty) AS qty, SUM(qty * rate) AS value FROM stock_moves "
-                                              "WHERE doc_id = ? AND kind = ? AND qty > 0 AND deleted_at IS NULL "
-                                              "GROUP BY item_id"),
-                               {docId, purchaseKind});
-    for (const Row& row : rows)
-        out.insert(row.value(u"item_id").toString(), {models::d(row.value(u"qty")), models::d(row.value(u"value"))});
+    Effects out;
+    db.each(QStringLiteral("SELECT item_id, SUM(qty), SUM(CASE WHEN kind = ? THEN qty * rate ELSE 0 END) FROM stock_moves "
+                           "WHERE doc_id = ? AND deleted_at IS NULL GROUP BY item_id"),
+            {purchaseKind, docId}, [&](const Row& row) {
+                const auto& c = row.columns();
+                out.insert(c[0].second.toString(), {models::d(c[1].second), models::d(c[2].second)});
+            });
     return out;
 }
 
-QJsonObject storedBasis(Db& db, const QString& docId)
+void reweighChanged(Repo& repo, const Effects& before, const Effects& after, const QMap<QString, double>& lastCosts)
 {
-    const JsonMap extra = models::json(db.scalar(QStringLiteral("SELECT extra FROM documents WHERE id = ?"), {docId}));
-    const QVariant basis = extra.value(basisKey);
-    return basis.typeId() == QMetaType::QJsonObject ? basis.toJsonObject() : QJsonObject();
-}
-
-void takeOut(Repo& repo, const Receipts& receipts, const QJsonObject& basis, const QSet<QString>& weighedAgain)
-{
-    Db& db = repo.db();
-    for (auto it = receipts.cbegin(); it != receipts.cend(); ++it) {
-        const auto item = repo.item(it.key());
-        if (!item)
-            continue;
-        const QJsonObject entry = basis.value(it.key()).toObject();
-        const double received = receivedQty(db, it.key());
-        // Exact only while the item's receipts are what they were when this one was weighed in: no
-        // receipt added after it, none taken away before it.
-        const bool unchangedSince = entry.contains(u"after") && entry.value(u"after").toDouble() == item->avgCost
-            && std::abs(received + it->qty - entry.value(u"receipts").toDouble()) < sameReceipt;
-        if (unchangedSince) {
-            setCosts(db, it.key(), {entry.value(u"before").toDouble(), entry.value(u"price_before").toDouble()});
-            continue;
-        }
-        const bool again = weighedAgain.contains(it.key());
-        // Taking the receipt's value out of the stock on hand assumes all its units are still there:
-        // true when only receipts moved the stock since, or when the edited receipt is weighed in again
-        // at once (the change of its value then spreads over the stock on hand). Once some were sold
-        // nobody knows whose units went, and the average stays.
-        const bool allOnShelf = entry.contains(u"stock")
-            && std::abs((item->stock - entry.value(u"stock").toDouble()) - (received - entry.value(u"receipts").toDouble()))
-                < sameReceipt;
-        const double rest = item->stock;
-        if ((again || allOnShelf) && rest > sameReceipt) {
-            const double avg = calc::round2((item->avgCost * (rest + it->qty) - it->value) / rest, 4);
-            if (avg > 0)
-                db.update(QStringLiteral("items"), it.key(), Row{{QStringLiteral("avg_cost"), avg}}, false);
-        }
-        if (!again)
-            keepWithinRates(db, it.key());
+    QSet<QString> ids;
+    for (const auto* effects : {&before, &after})
+        for (auto it = effects->cbegin(); it != effects->cend(); ++it)
+            ids.insert(it.key());
+    for (const QString& id : std::as_const(ids)) {
+        const Effect was = before.value(id);
+        const Effect now = after.value(id);
+        const bool same = std::abs(was.qty - now.qty) < sameEffect && std::abs(was.value - now.value) < sameEffect;
+        if (!same)
+            repo.reweighAvgCost(id, lastCosts.contains(id) ? std::optional<double>(lastCosts.value(id)) : std::nullopt);
     }
-}
-
-void keepWithinRates(Db& db, const QString& itemId)
-{
-    // A document's receipt counts only when it is a purchase: a return comes back at its sale rate.
-    const auto row = db.one(QStringLiteral("SELECT MIN(m.rate) AS low, MAX(m.rate) AS high, i.avg_cost FROM items i "
-                                           "JOIN stock_moves m ON m.item_id = i.id AND m.qty > 0 AND m.rate > 0 "
-                                           "AND m.deleted_at IS NULL AND (m.doc_id IS NULL OR m.kind = ?) "
-                                           "WHERE i.id = ? GROUP BY i.id"),
-                            {purchaseKind, itemId});
-    if (!row)
-        return;
-    const double avg = models::d(row->value(u"avg_cost"));
-    const double kept = calc::round2(std::clamp(avg, models::d(row->value(u"low")), models::d(row->value(u"high"))), 4);
-    if (avg > 0 && kept != avg)
-        db.update(QStringLiteral("items"), itemId, Row{{QStringLiteral("avg_cost"), kept}}, false);
 }
 
 void unpost(Db& db, const QString& docId, bool keepLines)
@@ -618,46 +512,26 @@ public:
         }
     }
 
-    // Takes the stored version's weighting out where the receipts changed, and works out which items
-    // keep theirs. The stored version's effects must be gone already.
-    void settleAverageCosts(const posting::Receipts& before, const QJsonObject& basisBefore)
-    {
-        const posting::Receipts now = newReceipts(doc_, business_, items_);
-        posting::Receipts changed;
-        QSet<QString> weighedAgain;
-        for (auto it = before.cbegin(); it != before.cend(); ++it) {
-            if (now.contains(it.key()) && same(now.value(it.key()), *it)) {
-                kept_.insert(it.key());
-                if (basisBefore.contains(it.key()))
-                    basis_.insert(it.key(), basisBefore.value(it.key()));
-            } else {
-                changed.insert(it.key(), *it);
-                takenOut_.insert(it.key());
-                if (now.contains(it.key()))
-                    weighedAgain.insert(it.key());
-            }
-        }
-        posting::takeOut(repo_, changed, basisBefore, weighedAgain);
-    }
-
-    void post()
+    // Writes the document's stock moves and loyalty. A new purchase comes after everything else the shop
+    // entered, so its receipts are weighed into the average as they are written; a stored document
+    // saved again leaves the weighting to reweigh(), once its moves are all written.
+    void post(bool appended)
     {
         const int effect = doc_.type.stockEffect();
         const bool moves = movesStock(doc_, business_);
         const bool sales = doc_.type.isSales();
         const QString kind = doc_.type.code();
-        const bool weighs = moves && doc_.type == DocType::purchase;
+        const bool receives = moves && doc_.type == DocType::purchase;
+        const bool weighs = receives && appended;
         if (weighs) {
             // The stock of every item this purchase weighs, read once: the weighting then follows it
             // move by move without reading the items again.
             QStringList ids;
             QSet<QString> seen;
             for (const DocLine& line : doc_.lines)
-                if (const Item* item = items_.stocked(line.itemId); item && !kept_.contains(item->id)) {
-                    if (!seen.contains(item->id)) {
-                        seen.insert(item->id);
-                        ids.append(item->id);
-                    }
+                if (const Item* item = items_.stocked(line.itemId); item && !seen.contains(item->id)) {
+                    seen.insert(item->id);
+                    ids.append(item->id);
                 }
             items_.readStock(ids);
         }
@@ -674,19 +548,23 @@ public:
                                        .godownId = line.godownId ? line.godownId : doc_.godownId,
                                        .lineId = line.id,
                                        .rate = sales ? line.rate : unitCost});
-                if (weighs && !kept_.contains(item->id)) {
+                if (receives && q > 0)
+                    lastCosts_.insert(item->id, unitCost);
+                if (weighs) {
                     Item* current = items_.edit(item->id);
                     current->stock += effect * q;
-                    weigh(*current, q, unitCost);
+                    repo_.updateAvgCost(*current, q, unitCost);
                 }
             }
         }
-        // An edited receipt taken out and weighed in again must not leave the rates on the books either.
-        for (const QString& itemId : std::as_const(takenOut_))
-            if (before_.contains(itemId))
-                posting::keepWithinRates(db_, itemId);
-        finishBasis();
         postLoyalty();
+    }
+
+    // Weighs again the average cost of every item whose moves in this document differ from the
+    // stored version's (before): an edit, a restore or a cancel of a stored document.
+    void reweigh(const posting::Effects& before)
+    {
+        posting::reweighChanged(repo_, before, posting::storedEffects(db_, doc_.id), lastCosts_);
     }
 
     // The points a sale to a party earns and redeems, kept in its extra map for the row about to be
@@ -714,45 +592,7 @@ public:
                                                                      {QStringLiteral("redeemed"), points_->redeemed}});
     }
 
-    // The basis object the document keeps after this save (empty when it weighed nothing).
-    [[nodiscard]] const QJsonObject& basis() const { return basis_; }
-
 private:
-    void weigh(Item& item, double qty, double unitCost)
-    {
-        if (qty <= 0)
-            return;
-        if (!before_.contains(item.id)) {
-            // The item as read at the start of the save, unless this save took a receipt out of it:
-            // then its costs are those the taking out left.
-            const ItemCosts before =
-                takenOut_.contains(item.id) ? costsOf(db_, item.id) : ItemCosts{item.avgCost, item.purchasePrice};
-            before_.insert(item.id, before);
-            item.avgCost = before.avgCost;
-            item.purchasePrice = before.purchasePrice;
-        }
-        repo_.updateAvgCost(item, qty, unitCost);
-    }
-
-    void finishBasis()
-    {
-        if (before_.isEmpty())
-            return;
-        for (const Row& row : weighedIn(db_, doc_.id)) {
-            const QString itemId = row.value(u"id").toString();
-            const auto before = before_.constFind(itemId);
-            if (before == before_.cend())
-                continue;
-            QJsonObject entry;
-            entry.insert(QStringLiteral("before"), before->avgCost);
-            entry.insert(QStringLiteral("price_before"), before->purchasePrice);
-            entry.insert(QStringLiteral("after"), models::d(row.value(u"avg_cost")));
-            entry.insert(QStringLiteral("receipts"), models::d(row.value(u"received")));
-            entry.insert(QStringLiteral("stock"), models::d(row.value(u"stock")));
-            basis_.insert(itemId, entry);
-        }
-    }
-
     void postLoyalty()
     {
         if (!points_ || !doc_.partyId)
@@ -768,10 +608,7 @@ private:
     Doc& doc_;
     const Business& business_;
     ItemCache items_;
-    QSet<QString> kept_;      // items whose receipt is unchanged: their weighting stays as it is
-    QSet<QString> takenOut_;  // items whose earlier weighting this save took out
-    QMap<QString, ItemCosts> before_;
-    QJsonObject basis_;
+    QMap<QString, double> lastCosts_;  // the unit cost of the last received line of each item
     struct Points {
         double earned = 0;
         double redeemed = 0;
@@ -842,8 +679,9 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
     Doc work = doc;
     db_.tx([&] {
         const bool isNew = work.id.isEmpty();
-        posting::Receipts receiptsBefore;
-        QJsonObject basisBefore;
+        // What the stored version did to each item's stock, so that the items whose history changes
+        // are weighed again.
+        posting::Effects effectsBefore;
         // The serial numbers whose rows this save settles: those of the stored version, of this one and
         // of the document it was made from, whose goods it may now carry.
         posting::Serials serials;
@@ -851,8 +689,7 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
             if (!db_.one(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {work.id}))
                 throw ValidationError(QStringLiteral("No document with id %1").arg(work.id));
             posting::refuseInBin(db_, work.id);
-            receiptsBefore = posting::storedReceipts(db_, work.id);
-            basisBefore = posting::storedBasis(db_, work.id);
+            effectsBefore = posting::storedEffects(db_, work.id);
             serials = posting::storedSerials(db_, work.id);
             posting::unpost(db_, work.id, false);
         }
@@ -907,14 +744,10 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
             db_.update(QStringLiteral("documents"), work.id, row, false);
         posting::insertLines(db_, work.id, work.lines);
 
-        poster.settleAverageCosts(receiptsBefore, basisBefore);
         if (posts)
-            poster.post();
-        if (!poster.basis().isEmpty()) {
-            work.extra.insert(posting::basisKey.toString(), poster.basis());
-            db_.update(QStringLiteral("documents"), work.id, Row{{QStringLiteral("extra"), work.extra.toJsonText()}},
-                       false);
-        }
+            poster.post(isNew);
+        if (!isNew)
+            poster.reweigh(effectsBefore);
         markSource(db_, work);
         // Checked once the document is written, as it now stands among the others: a bill saved or
         // restored in another window meanwhile counts.

@@ -19,39 +19,27 @@ class Repo;
 // Internals shared by the repository's sources that save, cancel and delete documents.
 namespace posting {
 
-// What one document's receipts of an item weighed into the item's average cost: the quantity and
-// its value at unit cost (without tax).
-struct Receipt {
+// What one document's stock moves of an item do: their quantity, and the value at cost of those that
+// weigh in the average by what they cost (a purchase's receipts).
+struct Effect {
     double qty = 0;
     double value = 0;
 };
-// Receipts by item id.
-using Receipts = QMap<QString, Receipt>;
+// Effects by item id.
+using Effects = QMap<QString, Effect>;
 
-// The documents.extra key under which a purchase keeps, per item id, what its weighting changed:
-// {"before": average cost before, "price_before": purchase price before, "after": average cost
-// after, "receipts": the quantity of all the item's purchase receipts just after, "stock": the
-// item's stock just after}. It lets cancelling, deleting or editing the purchase put the earlier
-// average back exactly when no other receipt of the item has come or gone since, and take its share
-// out exactly when nothing but receipts has moved the item's stock since. Copies of a document never
-// carry it.
+// A documents.extra key that saves of older versions wrote (what a purchase's weighting changed); the
+// average cost is weighed again from the live moves now, so every save drops it and copies never carry it.
 inline constexpr QStringView basisKey = u"avg_cost_basis";
 
-// The purchase receipts that the stored version of the document weighed in, from its stock moves.
-[[nodiscard]] Receipts storedReceipts(Db& db, const QString& docId);
-// The stored version's basis object (empty when it has none).
-[[nodiscard]] QJsonObject storedBasis(Db& db, const QString& docId);
-// Takes the receipts back out of their items' average costs; the receipts' stock moves must be gone
-// already. An item whose receipts and average are still what the basis says this receipt left gets
-// the earlier average and purchase price back. Otherwise an item in weighedAgain (the same save
-// weighs the document's new receipt in next) has the receipt's quantity and value taken out of its
-// current average; any other item has them taken out only where every unit of the receipt is still
-// on the shelf, and keeps its average where some were sold. Either way the average of an item whose
-// receipt goes for good stays within the rates still on the books (keepWithinRates).
-void takeOut(Repo& repo, const Receipts& receipts, const QJsonObject& basis, const QSet<QString>& weighedAgain = {});
-// Brings the item's average cost into the range of the unit costs of its receipts still on the
-// books: purchases and stock entered with a rate. Without any, or without an average, it stays.
-void keepWithinRates(Db& db, const QString& itemId);
+// What the stored version of the document does to each item's stock, from its live stock moves.
+[[nodiscard]] Effects storedEffects(Db& db, const QString& docId);
+// Weighs again the average cost of every item whose effect differs between before and after (the
+// stored version's, and what the write left): a change anywhere in an item's history changes the
+// average of every unit that came in after it. An item in lastCosts takes that unit cost as its
+// purchase price (the purchase line just saved). A plain new document appends to the history and
+// needs none of this: it is weighed as it is posted.
+void reweighChanged(Repo& repo, const Effects& before, const Effects& after, const QMap<QString, double>& lastCosts = {});
 // Takes away the stored version's stock moves and loyalty lines; its lines go too unless keepLines.
 // Its serial numbers are left to settleSerials, once the write knows what the document is now.
 // Statements on the connection, for a caller's transaction.

@@ -206,10 +206,13 @@ QList<StockMove> Repo::moves(const QString& itemId)
 }
 
 void Repo::adjustStock(const QString& businessId, const QString& itemId, const std::optional<QString>& batchId,
-                       const QDate& date, const std::optional<QString>& godownId, double qty, const QString& note)
+                       const QDate& date, const std::optional<QString>& godownId, double qty, const QString& note,
+                       std::optional<double> unitCost)
 {
     checks::figure(qty, u"Quantity");
     checks::date(date, u"Date");
+    if (unitCost)
+        checks::notNegative(*unitCost, u"Cost");
     db_.tx([&] {
         const std::optional<Item> it = item(itemId);
         QString summary = stockSummary(qty, it ? it->unit : QString(), note);
@@ -221,6 +224,16 @@ void Repo::adjustStock(const QString& businessId, const QString& itemId, const s
                         {.batchId = p.batchId, .godownId = godown});
             if (const QString taken = batchesTaken(portions); !taken.isEmpty())
                 summary += QStringLiteral(" · ") + taken;
+        } else if (qty > 0 && it) {
+            // Stock added by hand comes in at a cost like any other: the one given, else what a unit of
+            // the item costs now, so that the average weighs it and a later correction of a purchase
+            // weighs it again at that cost.
+            const double cost = unitCost ? *unitCost : this->unitCost(*it);
+            addMove(businessId, itemId, date, QStringLiteral("adjust"), note, qty,
+                    {.batchId = batchId, .godownId = godownId, .rate = cost});
+            const double average = weightedAverage(std::max(it->stock, 0.0), this->unitCost(*it), qty, cost);
+            if (average != it->avgCost)
+                db_.update(QStringLiteral("items"), itemId, Row{{QStringLiteral("avg_cost"), average}}, false);
         } else {
             addMove(businessId, itemId, date, QStringLiteral("adjust"), note, qty,
                     {.batchId = batchId, .godownId = godownId});

@@ -241,10 +241,10 @@ TEST_F(CancelTest, RestoringAPurchaseWeighsItAgain)
 }
 
 // 10 bags at 100, then 10 at 200 (average 150), then 8 sold: 2 bags left. Taking the first purchase out
-// of the 150 as if all its 10 bags were still there made 400, above anything paid. Where some of its
-// bags were sold the average stays, within the rates still on the books (only the 200 here); editing
-// that purchase and deleting the latest one stay exact, and a restore weighs the bags in again.
-TEST_F(CancelTest, AnAverageStaysWithinTheRatesOnTheBooksWhenAPartlySoldPurchaseGoes)
+// of the 150 as if all its 10 bags were still there made 400, above anything paid. Whatever goes or
+// changes, the average is what the purchases left would have made had they been entered so from the
+// start, and a restore puts the bags back where they were entered.
+TEST_F(CancelTest, AnAverageIsWeighedAgainWhenAPartlySoldPurchaseGoesOrChanges)
 {
     struct Case {
         const char* name;
@@ -265,21 +265,21 @@ TEST_F(CancelTest, AnAverageStaysWithinTheRatesOnTheBooksWhenAPartlySoldPurchase
         {"first purchase deleted", [](Repo& r, const QString& first, const QString&) { r.deleteDoc(first); }, 200, 200, 2},
         {"first purchase cancelled", [](Repo& r, const QString& first, const QString&) { r.cancelDoc(first); }, 200, 200,
          2},
-        // Exact: nothing came after it, so the average before it comes back: 10 at 100 with 8 sold.
+        // Nothing came after it, so the average before it comes back: 10 at 100 with 8 sold.
         {"latest purchase deleted", [](Repo& r, const QString&, const QString& second) { r.deleteDoc(second); }, 100,
          100, 2},
-        // Exact: the 10 bags' value grows by 100, spread over the 12 on hand: (150 * 12 + 100) / 12.
-        {"first purchase edited to 110 a bag", editFirst([](DocLine& l) { l.rate = 110; }), 158.3333, 110, 12},
-        // Not exact: 9 of its bags go, but 8 bags were sold at 150. Weighed as an edit the 3 left come
-        // to (150 * 12 - 1000 + 100) / 3 = 300, above both rates; they stay at the highest, 200.
-        {"first purchase edited to 1 bag", editFirst([](DocLine& l) { l.qty = 1; }), 200, 100, 3},
-        // 2 bags at 200 and the 10 restored at 100: 1400 / 12.
+        // 10 at 110 and 10 at 200, as if entered so.
+        {"first purchase edited to 110 a bag", editFirst([](DocLine& l) { l.rate = 110; }), 155, 110, 12},
+        // 1 at 100 and 10 at 200: 2100 / 11. Taking 9 bags' value out of the 3 left made 300, above
+        // both rates.
+        {"first purchase edited to 1 bag", editFirst([](DocLine& l) { l.qty = 1; }), 190.9091, 100, 3},
+        // Back where it was entered, before the 200s: the 150 of before the delete.
         {"first purchase deleted and restored",
          [](Repo& r, const QString& first, const QString&) {
              r.deleteDoc(first);
              r.restoreDoc(first);
          },
-         116.6667, 100, 12},
+         150, 100, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

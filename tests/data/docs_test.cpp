@@ -325,6 +325,9 @@ TEST_F(DocsTest, ReturnsAndDuplicates)
 
     const QString purchase = save(DocType::purchase, supplierId, {line(soapId, 5, 30)});
     EXPECT_EQ(repo.deriveDoc(purchase, QStringLiteral("return")).type, DocType::purchaseReturn);
+    // A purchase saved by an older version keeps what its weighting changed: a copy never carries it.
+    db->exec(QStringLiteral("UPDATE documents SET extra = ? WHERE id = ?"),
+             {QStringLiteral(R"({"avg_cost_basis": {}})"), purchase});
     EXPECT_FALSE(repo.doc(purchase)->extra.isEmpty());
     EXPECT_TRUE(repo.deriveDoc(purchase, QStringLiteral("duplicate")).extra.isEmpty());
     EXPECT_THROW((void)repo.deriveDoc(QStringLiteral("nope"), QStringLiteral("convert")), ValidationError);

@@ -507,7 +507,9 @@ public:
     // The business's deleted documents, parties, items, payments and expenses, the most recently
     // deleted first; each row has table, id, title, subtitle and deleted_at.
     [[nodiscard]] Rows recycleBin(const QString& businessId);
-    // Brings one deleted row back: documents and payments are posted again, expenses saved again.
+    // Brings one deleted row back: documents and payments are posted again, expenses saved again. A
+    // party's payment settles its oldest open bills; a walk-in's the bill it was taken with, where that
+    // bill is still open (taking the party it has now).
     // Throws ValidationError for a table whose rows the bin does not hold, and, writing nothing, for a
     // payment or expense whose money would go onto a deleted account (its entry says so as "blocked").
     void restoreFromBin(const QString& table, const QString& id);

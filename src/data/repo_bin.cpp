@@ -166,6 +166,29 @@ void refuseDeletedAccount(Db& db, const QString& businessId, const QString& id)
         throw ValidationError(deletedAccountRefusal(text(onDeleted.front(), u"account_name")));
 }
 
+// What a walk-in's payment settles when it comes back: the bill it was taken with, up to what is left
+// on it, where that bill is still open (live, not cancelled). It takes that bill's party, as it would
+// have had it stayed on the bill through a change of party. None when there is nothing to settle.
+std::optional<Allocations> billTakenWith(Db& db, Payment& payment)
+{
+    if (payment.partyId || !payment.docId)
+        return std::nullopt;
+    const std::optional<Row> bill =
+        db.one(QStringLiteral("SELECT party_id, party_name, total, paid FROM documents WHERE id = ? "
+                              "AND business_id = ? AND deleted_at IS NULL AND status != 'cancelled'"),
+               {*payment.docId, payment.businessId});
+    if (!bill)
+        return std::nullopt;
+    const double due = calc::round2(models::d(bill->value(u"total")) - models::d(bill->value(u"paid")));
+    if (due <= 0.009)
+        return std::nullopt;
+    if (const QVariant party = bill->value(u"party_id"); !models::isNull(party)) {
+        payment.partyId = party.toString();
+        payment.partyName = bill->value(u"party_name").toString();
+    }
+    return Allocations{{*payment.docId, std::min(payment.amount, due)}};
+}
+
 } // namespace
 
 int Repo::binnedEntriesOn(const QString& businessId, const QString& accountId)
@@ -246,7 +269,9 @@ void Repo::restoreFromBin(const QString& table, const QString& id)
                 }
             }
             db_.update(QStringLiteral("payments"), id, Row{{QStringLiteral("deleted_at"), QVariant()}}, false);
-            recordPayment(*payment);
+            // A party's payment goes to its oldest open bills; a walk-in's has only its own bill.
+            const std::optional<Allocations> settles = billTakenWith(db_, *payment);
+            recordPayment(*payment, settles);
         });
     } else if (table == u"expenses") {
         db_.tx([&] {

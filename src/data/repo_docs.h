@@ -80,11 +80,14 @@ struct PartyChange {
         QString direction{};                  // "in" or "out"
         double amount = 0;                    // what the payment allocates to the document
     };
-    // Payments of another party: their parts are released and stay with that party as an advance.
+    // Payments of another party recorded apart from this document: their parts are released and stay
+    // with that party as an advance.
     QList<Part> released{};
-    // Payments with no party (the walk-in's) that settle only this document: they take its new party.
+    // Payments taken with this document (saved with it, at the counter or as its "Received") and
+    // payments with no party (the walk-in's) that settle only this document: they take its new party,
+    // none when it becomes a walk-in bill.
     QList<Part> moved{};
-    // Payments with no party that settle other documents too: the change is refused.
+    // Such payments that settle other documents too: the change is refused.
     QList<Part> refused{};
 };
 

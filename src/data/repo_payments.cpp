@@ -212,6 +212,7 @@ PartyChange Repo::partyChange(const QString& docId, const std::optional<QString>
         return out;
     const Rows parts = db_.query(
         QStringLiteral("SELECT a.payment_id, SUM(a.amount) AS amount, p.number, p.party_id, p.party_name, p.direction, "
+                       "p.doc_id, "
                        "EXISTS (SELECT 1 FROM payment_allocations o WHERE o.payment_id = a.payment_id "
                        "AND o.document_id != a.document_id AND o.deleted_at IS NULL AND o.amount > 0) AS elsewhere "
                        "FROM payment_allocations a JOIN payments p ON p.id = a.payment_id "
@@ -221,19 +222,25 @@ PartyChange Repo::partyChange(const QString& docId, const std::optional<QString>
     for (const Row& row : parts) {
         const QVariant party = row.value(u"party_id");
         const QVariant name = row.value(u"party_name");
+        const std::optional<QString> payer = models::isNull(party) ? std::nullopt : std::optional<QString>(party.toString());
+        if (payer == partyId)
+            continue;
+        // A walk-in's payment may carry the name typed on its bill; it is still nobody's.
         const PartyChange::Part part{
             .paymentId = row.value(u"payment_id").toString(),
             .number = row.value(u"number").toString(),
-            .partyName = models::isNull(name) ? std::nullopt : std::optional<QString>(name.toString()),
+            .partyName = !payer || models::isNull(name) ? std::nullopt : std::optional<QString>(name.toString()),
             .direction = row.value(u"direction").toString(),
             .amount = models::d(row.value(u"amount")),
         };
-        if (!models::isNull(party)) {
-            if (party.toString() != partyId)
-                out.released.append(part);
-        } else if (partyId) {
+        // Money taken with the bill (at the counter, or as its "Received") was paid by whoever the bill is
+        // for, so it follows every correction of the party; so does a walk-in's, which has no payer to stay
+        // with. A payment recorded apart stays with its payer.
+        const bool follows = !payer || row.value(u"doc_id").toString() == docId;
+        if (!follows)
+            out.released.append(part);
+        else
             (models::b(row.value(u"elsewhere")) ? out.refused : out.moved).append(part);
-        }
     }
     return out;
 }
@@ -241,25 +248,33 @@ PartyChange Repo::partyChange(const QString& docId, const std::optional<QString>
 void posting::followParty(Repo& repo, const Doc& doc)
 {
     const PartyChange change = repo.partyChange(doc.id, doc.partyId);
-    if (!change.refused.isEmpty())
-        throw ValidationError(QStringLiteral("Payment %1 also settles other bills without a party. Take it off "
-                                             "those bills first, then change the party.")
-                                  .arg(change.refused.first().number));
+    if (!change.refused.isEmpty()) {
+        const PartyChange::Part& first = change.refused.first();
+        if (!first.partyName)
+            throw ValidationError(QStringLiteral("Payment %1 also settles other bills without a party. Take it off "
+                                                 "those bills first, then change the party.")
+                                      .arg(first.number));
+        throw ValidationError(QStringLiteral("Payment %1 also settles other bills of %2. Take it off those bills "
+                                             "first, then change the party.")
+                                  .arg(first.number, *first.partyName));
+    }
     Db& db = repo.db();
     for (const PartyChange::Part& part : change.released)
         db.exec(QStringLiteral("DELETE FROM payment_allocations WHERE document_id = ? AND payment_id = ?"),
                 {doc.id, part.paymentId});
+    // The payment reads as one taken with the bill under its new party (none: the walk-in) would.
+    const QVariant partyId = models::nullable(doc.partyId);
     const QVariant partyName = models::nullable(doc.partyName);
     for (const PartyChange::Part& part : change.moved) {
         db.update(QStringLiteral("payments"), part.paymentId,
-                  Row{{QStringLiteral("party_id"), *doc.partyId}, {QStringLiteral("party_name"), partyName}}, false);
+                  Row{{QStringLiteral("party_id"), partyId}, {QStringLiteral("party_name"), partyName}}, false);
         // The cheque and the account line name who paid, as they do for a payment recorded with a party.
         db.exec(QStringLiteral("UPDATE cheques SET party_id = ?, party_name = ? "
                                "WHERE id = (SELECT cheque_id FROM payments WHERE id = ?)"),
-                {*doc.partyId, partyName, part.paymentId});
-        db.exec(QStringLiteral("UPDATE account_txns SET note = COALESCE(?, note) "
+                {partyId, partyName, part.paymentId});
+        db.exec(QStringLiteral("UPDATE account_txns SET note = COALESCE(?, (SELECT note FROM payments WHERE id = ?), note) "
                                "WHERE ref_id = ? AND kind IN ('payment_in', 'payment_out')"),
-                {partyName, part.paymentId});
+                {partyName, part.paymentId, part.paymentId});
     }
     if (!change.released.isEmpty())
         repo.recomputePaid(doc.id);

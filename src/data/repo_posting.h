@@ -97,11 +97,12 @@ void refuseReconverted(Db& db, const Doc& doc, Carrying write);
 void insertLines(Db& db, const QString& docId, QList<DocLine>& lines);
 
 // Keeps the payments of a stored document true to its party before it is saved under another one
-// (Repo::partyChange): releases the allocations of another party's payments (an advance of that
-// party, as cancelling does), gives the walk-in's payments the new party and recomputes the paid
-// amount. Reads the stored party itself, so call it before the document's row is rewritten, inside
-// the save's transaction. Throws ValidationError, writing nothing, when a walk-in's payment settles
-// other bills too.
+// (Repo::partyChange): releases the allocations of another party's payments recorded apart (an
+// advance of that party, as cancelling does), gives the payments taken with the document and the
+// walk-in's payments the new party (none for a walk-in bill) and recomputes the paid amount. Reads the
+// stored party itself, so call it before the document's row is rewritten, inside the save's
+// transaction. Throws ValidationError, writing nothing, when such a following payment settles other
+// bills too.
 void followParty(Repo& repo, const Doc& doc);
 
 // A number as its series writes it: the prefix, a hyphen and the position, or the position alone.

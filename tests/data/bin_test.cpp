@@ -107,6 +107,70 @@ TEST_F(BinTest, RestoringBringsEachKindBack)
     EXPECT_THROW(repo.restoreFromBin(QStringLiteral("expenses"), QStringLiteral("nope")), ValidationError);
 }
 
+// A counter sale paid ₹1,000 in cash, its payment deleted and then restored: with no party to find open
+// bills of, the payment settles the bill it was taken with, as far as that bill is still open.
+TEST_F(BinTest, ARestoredWalkInPaymentSettlesTheBillItWasTakenWith)
+{
+    struct Case {
+        const char* name;
+        std::function<void(BinTest&, const QString& bill, const QString& chetan)> meanwhile;
+        double paid;              // the bill's paid amount after the restore
+        double settled;           // what the restored payment allocates to it
+        bool toChetan;            // the restored payment is Chetan's
+    };
+    const Case cases[] = {
+        {"nothing else happened", [](BinTest&, const QString&, const QString&) {}, 1000, 1000, false},
+        {"₹400 of it paid again meanwhile",
+         [](BinTest& t, const QString& bill, const QString&) {
+             Payment again{.businessId = t.bizId, .direction = QStringLiteral("in"), .amount = 400};
+             t.repo.recordPayment(again, Allocations{{bill, 400}});
+         },
+         1000, 600, false},
+        {"the bill given to Chetan meanwhile",
+         [](BinTest& t, const QString& bill, const QString& chetan) {
+             Doc stored = *t.repo.doc(bill);
+             stored.partyId = chetan;
+             stored.partyName = QStringLiteral("Chetan");
+             t.repo.saveDoc(stored);
+         },
+         1000, 1000, true},
+        {"the bill cancelled meanwhile", [](BinTest& t, const QString& bill, const QString&) { t.repo.cancelDoc(bill); },
+         0, 0, false},
+        {"the bill deleted meanwhile", [](BinTest& t, const QString& bill, const QString&) { t.repo.deleteDoc(bill); },
+         0, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString chetan = repo.saveParty(Party{.businessId = bizId, .name = QStringLiteral("Chetan")});
+        Doc sale = doc(DocType::sale, std::nullopt, {line(soapId, 25, 40)});
+        repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("cash"), .amount = 1000}});
+        ASSERT_EQ(sale.total, 1000);
+        const QString paymentId =
+            db->scalar(QStringLiteral("SELECT payment_id FROM payment_allocations WHERE document_id = ?"), {sale.id})
+                .toString();
+        repo.deletePayment(paymentId);
+        ASSERT_EQ(paid(sale.id), 0);
+        c.meanwhile(*this, sale.id, chetan);
+
+        repo.restoreFromBin(QStringLiteral("payments"), paymentId);
+        EXPECT_EQ(paid(sale.id), c.paid);
+        EXPECT_EQ(db->sum(QStringLiteral("SELECT SUM(amount) FROM payment_allocations WHERE payment_id = ? "
+                                         "AND document_id = ?"),
+                          {paymentId, sale.id}),
+                  c.settled);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payment_allocations WHERE payment_id = ? "
+                                       "AND document_id != ?"),
+                        {paymentId, sale.id}),
+                  0);
+        EXPECT_EQ(repo.payment(paymentId)->partyId, c.toChetan ? std::optional(chetan) : std::nullopt);
+        EXPECT_EQ(db->sum(QStringLiteral("SELECT SUM(amount) FROM account_txns WHERE ref_id = ? AND deleted_at IS NULL"),
+                          {paymentId}),
+                  1000)
+            << "the cash is back in the drawer";
+        EXPECT_EQ(repo.party(chetan)->balance, 0);
+    }
+}
+
 TEST_F(BinTest, RestoringAPaymentOrExpenseIsAllOrNothing)
 {
     Payment payment{.businessId = bizId, .direction = QStringLiteral("in"), .amount = 120};

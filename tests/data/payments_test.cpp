@@ -8,6 +8,7 @@
 #include "core/i18n_messages.h"
 #include "core/schema.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -362,8 +363,9 @@ TEST_F(PaymentsTest, BalanceAfterAPaymentCountsTheOpeningFromItsOwnDate)
     EXPECT_EQ(repo.party(ravi)->balance, 1100);
 }
 
-// A stored bill given another party: the walk-in's payment goes with it, another party's payment stays
-// with that party as an advance, and every balance is what the party's bills and payments say.
+// A stored bill given another party: the payment taken with it (at the counter or as its "Received")
+// and the walk-in's payment go with it, a payment recorded apart stays with its payer as an advance, and
+// every balance is what the party's bills and payments say.
 class BillPartyTest : public ::testing::Test, public docfix::DocShop {
 protected:
     QString party(const QString& name) { return repo.saveParty(Party{.businessId = bizId, .name = name}); }
@@ -401,9 +403,9 @@ protected:
     void expectBalance(const QString& partyId, double balance)
     {
         EXPECT_EQ(repo.party(partyId)->balance, balance);
+        // A party left with no bill and no payment has an empty statement, which stands at 0.
         const QList<LedgerEntry> ledger = repo.partyLedger(partyId);
-        ASSERT_FALSE(ledger.isEmpty());
-        EXPECT_EQ(ledger.last().balance, balance);
+        EXPECT_EQ(ledger.isEmpty() ? 0.0 : ledger.last().balance, balance);
         EXPECT_EQ(repo.partyLedgerSummary(partyId).closing, balance);
         const double due = db->sum(QStringLiteral("SELECT SUM(total - paid) FROM documents WHERE party_id = ? "
                                                   "AND type = 'sale' AND status != 'cancelled' AND deleted_at IS NULL"),
@@ -440,9 +442,9 @@ TEST_F(BillPartyTest, APaidBillGivenAnotherPartyKeepsEveryBalanceTrue)
     };
     const Case cases[] = {
         {"a walk-in cash sale put in Chetan's name", false, true, 1000, Paid::withBill, 0, 0, 1000, true},
-        {"Asha's bill with 400 received with it, moved to Chetan", true, true, 400, Paid::withBill, -400, 1000, 0, false},
+        {"Asha's bill with 400 received with it, moved to Chetan", true, true, 400, Paid::withBill, 0, 600, 400, true},
         {"Asha's bill with 400 received later, moved to Chetan", true, true, 400, Paid::afterwards, -400, 1000, 0, false},
-        {"Asha's paid bill made a walk-in bill", true, false, 1000, Paid::withBill, -1000, 0, 0, false},
+        {"Asha's paid bill made a walk-in bill", true, false, 1000, Paid::withBill, 0, 0, 1000, true},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -468,7 +470,7 @@ TEST_F(BillPartyTest, APaidBillGivenAnotherPartyKeepsEveryBalanceTrue)
         const auto [payer, settles] = paymentOf(paymentId);
         EXPECT_EQ(settles, c.paymentMoves ? 1 : 0);
         if (c.paymentMoves)
-            EXPECT_EQ(payer, chetan);
+            EXPECT_EQ(payer, to.value_or(QString()));
         else
             EXPECT_EQ(payer, asha);
         if (from) {
@@ -489,6 +491,84 @@ TEST_F(BillPartyTest, APaidBillGivenAnotherPartyKeepsEveryBalanceTrue)
             EXPECT_EQ(paid(id), 1000);
             expectBalance(chetan, 0);
         }
+    }
+}
+
+// A wrong customer put right, however many times: the ₹1,000 taken at the counter goes wherever the bill
+// goes, so no one it passed through keeps an advance he never paid and the bill stays paid.
+TEST_F(BillPartyTest, TheMoneyTakenWithABillFollowsEveryCorrectionOfItsParty)
+{
+    struct Case {
+        const char* name;
+        QList<const char*> parties; // the bill's party at each save, the first when it is made ("": walk-in)
+    };
+    const Case cases[] = {
+        {"walk-in, Chetan, walk-in", {"", "Chetan", ""}},
+        {"walk-in, Chetan, Deepa", {"", "Chetan", "Deepa"}},
+        {"walk-in, Chetan, walk-in, Deepa", {"", "Chetan", "", "Deepa"}},
+        {"Chetan, walk-in, Deepa, Chetan", {"Chetan", "", "Deepa", "Chetan"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++n;
+        QHash<QString, QString> ids;
+        for (const char* name : {"Chetan", "Deepa"})
+            ids.insert(QString::fromLatin1(name), party(QStringLiteral("%1 %2").arg(QString::fromLatin1(name)).arg(n)));
+        const auto partyOf = [&](const char* name) {
+            return *name ? std::optional(ids.value(QString::fromLatin1(name))) : std::nullopt;
+        };
+        const QString id = bill(partyOf(c.parties.first()), 1000);
+        const QString paymentId =
+            db->scalar(QStringLiteral("SELECT payment_id FROM payment_allocations WHERE document_id = ?"), {id}).toString();
+        for (qsizetype step = 1; step < c.parties.size(); ++step) {
+            SCOPED_TRACE(std::string("to ") + (*c.parties[step] ? c.parties[step] : "walk-in"));
+            const std::optional<QString> to = partyOf(c.parties[step]);
+            giveTo(id, to);
+            EXPECT_EQ(paid(id), 1000);
+            EXPECT_EQ(paymentOf(paymentId), (std::pair<QString, qint64>{to.value_or(QString()), 1}));
+            for (const QString& p : ids) {
+                SCOPED_TRACE(repo.party(p)->name.toStdString());
+                expectBalance(p, 0);
+            }
+        }
+    }
+}
+
+// Money taken with a bill that was since spread over other bills of its payer cannot follow the bill
+// alone: the change is refused, naming the payment and whose other bills it settles.
+TEST_F(BillPartyTest, MoneyTakenWithABillThatSettlesOthersRefusesTheChange)
+{
+    const QString chetan = party(QStringLiteral("Chetan"));
+    const QString deepa = party(QStringLiteral("Deepa"));
+    const QString id = bill(chetan, 1000);
+    const QString other = bill(chetan, 0);
+    Payment taken = *repo.payment(
+        db->scalar(QStringLiteral("SELECT payment_id FROM payment_allocations WHERE document_id = ?"), {id}).toString());
+    repo.recordPayment(taken, Allocations{{id, 600}, {other, 400}});
+    struct Case {
+        const char* lang;
+        const char* message;
+    };
+    for (const Case& c : {Case{"en", "Payment RCPT-1 also settles other bills of Chetan. Take it off those bills first, "
+                                     "then change the party."},
+                          Case{"hi", "भुगतान RCPT-1 Chetan के दूसरे बिलों को भी चुकाता है। पहले उसे उन बिलों से हटाएँ, "
+                                     "फिर पार्टी बदलें।"}}) {
+        SCOPED_TRACE(c.lang);
+        changes = 0;
+        try {
+            giveTo(id, deepa);
+            ADD_FAILURE() << "the bill was given to Deepa";
+        } catch (const ValidationError& e) {
+            i18n::setCurrentLang(QString::fromLatin1(c.lang));
+            EXPECT_EQ(i18n::trMessage(e.message()), QString::fromUtf8(c.message));
+            i18n::setCurrentLang(QStringLiteral("en"));
+        }
+        EXPECT_EQ(changes, 0);
+        EXPECT_EQ(repo.doc(id)->partyId, chetan);
+        EXPECT_EQ(paymentOf(taken.id), (std::pair<QString, qint64>{chetan, 2}));
+        expectBalance(chetan, 1000);
+        EXPECT_EQ(repo.party(deepa)->balance, 0);
     }
 }
 

@@ -240,6 +240,12 @@ QString AccountQueries::deleteRefusal(const QString& accountId)
     if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM account_txns WHERE account_id = ? AND deleted_at IS NULL"),
                    {accountId}).toInt() > 0)
         return i18n::tr(QStringLiteral("This account has transactions and cannot be deleted."));
+    // A cheque still to clear lands in its account: a deleted one would count it in no balance.
+    if (db_.scalar(QStringLiteral("SELECT COUNT(*) FROM cheques WHERE account_id = ? AND business_id = ? "
+                                  "AND status IN ('pending', 'deposited') AND deleted_at IS NULL"),
+                   {accountId, biz_}).toInt() > 0)
+        return i18n::tr(QStringLiteral("This account awaits a pending cheque and cannot be deleted. "
+                                       "Clear, bounce or cancel the cheque first."));
     // Restored onto a deleted account, their money would drop out of every balance.
     if (repo_.binnedEntriesOn(biz_, accountId) > 0)
         return i18n::tr(QStringLiteral("This account has entries in the recycle bin and cannot be deleted. "

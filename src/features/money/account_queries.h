@@ -95,8 +95,9 @@ public:
     void adjust(const QString& accountId, const QDate& date, const std::optional<QString>& reason, double amount);
     // Moves the amount between two accounts of this business.
     void transfer(const QString& fromId, const QString& toId, const QDate& date, const QString& note, double amount);
-    // Why the account cannot be deleted, in the language on screen: it has a live transaction, or
-    // entries in the recycle bin that would put money on it when restored. Empty when it can.
+    // Why the account cannot be deleted, in the language on screen: it has a live transaction, a
+    // cheque into or out of it still to clear (pending or deposited), or entries in the recycle bin
+    // that would put money on it when restored. Empty when it can.
     [[nodiscard]] QString deleteRefusal(const QString& accountId);
     // Marks an unused account deleted. Throws ValidationError with deleteRefusal's reason, read inside
     // the write, when it has one.

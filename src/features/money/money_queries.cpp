@@ -373,7 +373,6 @@ void MoneyQueries::setChequeStatus(const Cheque& given, const QString& status, c
         if (accountId && !ownRow(QStringLiteral("accounts"), *accountId))
             throw notFound("Account");
 
-        db_.exec(QStringLiteral("DELETE FROM account_txns WHERE ref_id = ?"), {c.id});
         std::optional<QString> account = accountId ? accountId : c.accountId;
         if (!account)
             account = repo_.accountForMode(biz_, QStringLiteral("cheque"));
@@ -381,6 +380,15 @@ void MoneyQueries::setChequeStatus(const Cheque& given, const QString& status, c
         const QString number = c.number.value_or(QString());
         const QString party = c.partyName.value_or(QString());
         const bool cleared = status == u"cleared" && account;
+        // Read inside the write: another window may have deleted the account since this one was chosen.
+        if (cleared) {
+            const std::optional<Row> into = ownRow(QStringLiteral("accounts"), *account);
+            if (into && !models::isNull(into->value(u"deleted_at")))
+                throw ValidationError(QStringLiteral("Account %1 was deleted, so no balance would count this cheque. "
+                                                     "Clear it into another account.")
+                                          .arg(into->value(u"name").toString()));
+        }
+        db_.exec(QStringLiteral("DELETE FROM account_txns WHERE ref_id = ?"), {c.id});
         if (cleared) {
             db_.insert(QStringLiteral("account_txns"),
                        Row{{QStringLiteral("business_id"), c.businessId},

@@ -169,7 +169,7 @@ public:
     // for mode "cheque"; none when the business has no account); "bounced" and "cancelled" delete the
     // cheque's payment while it is live, reopening the bills it settled. `cheque` is the cheque as last
     // read (its status is the old one the audit line names). Throws ValidationError for a cheque or an
-    // account that is not this business's.
+    // account that is not this business's, and, writing nothing, for clearing into a deleted account.
     void setChequeStatus(const Cheque& cheque, const QString& status, const std::optional<QString>& accountId,
                          const QDate& date);
     // Stores the close of the day with its audit line ("create", or "edit" when the day had a close,

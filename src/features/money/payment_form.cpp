@@ -472,7 +472,6 @@ void PaymentFormScreen::openNew(const Params& params)
         // Only a document of this business may be settled here.
         auto doc = repo.doc(*params.doc);
         if (doc && doc->businessId == bizId_) {
-            docParam_ = doc->id;
             alloc_.setDocId(doc->id);
             if (!params.dir)
                 dir_ = doc->type == DocType::purchase || doc->type == DocType::saleReturn ? QStringLiteral("out")
@@ -997,7 +996,9 @@ PaymentFormScreen::Draft PaymentFormScreen::draft() const
     };
     payment.reference = trimmed(reference_);
     payment.note = trimmed(note_);
-    payment.docId = existing_ ? existing_->docId : docParam_;
+    // Only money taken with a bill (at the counter, or as its "Received") names it: that follows the bill
+    // to another party. A payment recorded here, even from a bill, stays with its payer.
+    payment.docId = existing_ ? existing_->docId : std::nullopt;
     payment.chequeId = existing_ ? existing_->chequeId : std::nullopt;
     d.allocations = alloc_.allocations();
     if (mode_ == u"cheque")

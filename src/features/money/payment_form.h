@@ -133,7 +133,6 @@ private:
     QDateTime date_ = QDateTime::currentDateTime();
     QString mode_ = QStringLiteral("cash");
     std::optional<QString> accountId_{};
-    std::optional<QString> docParam_{};
     std::optional<QDate> chequeDate_{};
     bool saving_ = false;
     bool notFound_ = false;

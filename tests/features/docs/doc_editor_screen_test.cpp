@@ -91,7 +91,7 @@ qint64 count(AppFixture& app, const QString& sql)
     return app.db->scalar(sql).toLongLong();
 }
 
-// A ₹1,000 bill of Corner Stores with ₹400 received with it, and another customer, Chetan Traders.
+// A ₹1,000 bill of Corner Stores with ₹400 it paid later, and another customer, Chetan Traders.
 struct PartPaidBill {
     explicit PartPaidBill(const Shop& shop)
     {
@@ -103,7 +103,11 @@ struct PartPaidBill {
         sale.partyName = QStringLiteral("Corner Stores");
         sale.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 25, .unit = QStringLiteral("PCS"),
                               .rate = 40}};
-        id = app.repo->saveDoc(sale, {PaySplit{.mode = QStringLiteral("cash"), .amount = 400}});
+        id = app.repo->saveDoc(sale);
+        // Paid later, apart from the bill: the money stays with its payer whatever the bill's party.
+        Payment later{.businessId = shop.bizId, .direction = QStringLiteral("in"), .partyId = shop.customerId,
+                      .partyName = QStringLiteral("Corner Stores"), .amount = 400};
+        app.repo->recordPayment(later, Allocations{{id, 400}});
         AppFixture::settle();
     }
     QString chetanId, id;

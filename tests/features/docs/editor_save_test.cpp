@@ -327,7 +327,8 @@ TEST_F(EditorSaveTest, ExtraKeepsOnlyNonEmptyTexts)
 TEST_F(EditorSaveTest, GivingAPaidBillAnotherPartySaysWhosePaymentsStayBehind)
 {
     const QString chetan = repo.saveParty(Party{.businessId = bizId, .name = QStringLiteral("Chetan")});
-    // ₹1,000 bills: Asha's with ₹400 received, and a walk-in's paid in full.
+    // ₹1,000 bills: Asha's with ₹400 she paid later, another of hers with ₹400 received with it, and a
+    // walk-in's paid in full.
     const auto bill = [&](const std::optional<QString>& partyId, double received) {
         Doc d = repo.newDoc(bizId, DocType::sale);
         d.partyId = partyId;
@@ -335,7 +336,11 @@ TEST_F(EditorSaveTest, GivingAPaidBillAnotherPartySaysWhosePaymentsStayBehind)
         d.lines = {DocLine{.itemId = soapId, .name = QStringLiteral("Soap"), .qty = 25, .rate = 40}};
         return repo.saveDoc(d, {PaySplit{.mode = QStringLiteral("cash"), .amount = received}});
     };
-    const QString ashas = bill(customerId, 400);
+    const QString ashas = bill(customerId, 0);
+    Payment later{.businessId = bizId, .direction = QStringLiteral("in"), .partyId = customerId,
+                  .partyName = QStringLiteral("Asha Stores"), .amount = 400};
+    repo.recordPayment(later, Allocations{{ashas, 400}});
+    const QString paidWithIt = bill(customerId, 400);
     const QString walkIns = bill(std::nullopt, 1000);
 
     struct Case {
@@ -349,6 +354,7 @@ TEST_F(EditorSaveTest, GivingAPaidBillAnotherPartySaysWhosePaymentsStayBehind)
          QStringLiteral("₹400.00 received from Asha Stores stays with them as an advance, and this bill will show it as due.")},
         {"in Hindi", ashas, "hi",
          QStringLiteral("Asha Stores से मिले ₹400.00 उन्हीं के पास एडवांस के रूप में रहेंगे, और यह बिल इसे बकाया दिखाएगा।")},
+        {"the money received with Asha's bill goes with it", paidWithIt, "en", std::nullopt},
         {"the walk-in's payment goes with the bill", walkIns, "en", std::nullopt},
     };
     for (const Case& c : cases) {
@@ -373,8 +379,16 @@ TEST_F(EditorSaveTest, GivingAPaidBillAnotherPartySaysWhosePaymentsStayBehind)
     model->chooseParty(*repo.party(chetan));
     saveAll(*model);
     EXPECT_EQ(repo.doc(ashas)->paid, 0);
-    EXPECT_EQ(repo.party(customerId)->balance, -400);
+    EXPECT_EQ(repo.party(customerId)->balance, 600 - 400) << "her other bill's ₹600 less her advance";
     EXPECT_EQ(repo.party(chetan)->balance, 1000);
+
+    // The ₹400 received with her other bill goes with it: Chetan owes only what is left on it.
+    auto withIt = open(EditorRoute{.id = paidWithIt});
+    withIt->chooseParty(*repo.party(chetan));
+    saveAll(*withIt);
+    EXPECT_EQ(repo.doc(paidWithIt)->paid, 400);
+    EXPECT_EQ(repo.party(customerId)->balance, -400);
+    EXPECT_EQ(repo.party(chetan)->balance, 1000 + 600);
 }
 
 TEST_F(EditorSaveTest, AFailureInsideTheSaveStoresNeitherDocumentNorScheduleAndARetryStoresOne)

@@ -262,6 +262,115 @@ TEST(AccountDelete, MoneyIsNeverRestoredOntoADeletedAccount)
     i18n::setCurrentLang(QStringLiteral("en"));
 }
 
+// A ₹2,800 cheque received into GPay (or issued from it) is pending: GPay has no entry yet, but the
+// money lands there when the cheque clears.
+struct ChequeOnGpay {
+    explicit ChequeOnGpay(AccountShop& s, const QString& direction = QStringLiteral("in"))
+    {
+        gpay = s.repo.saveAccount(Account{.businessId = s.bizId, .name = QStringLiteral("GPay"), .kind = QStringLiteral("upi")});
+        Payment p = s.payment(2800, QStringLiteral("cheque"), direction);
+        p.accountId = gpay;
+        s.q.savePayment(p, std::nullopt, money::ChequeInfo{.number = QStringLiteral("004512")});
+        chequeId = *p.chequeId;
+    }
+    QString gpay;
+    QString chequeId;
+};
+
+TEST(AccountDelete, AnAccountAwaitingAChequeStaysUntilTheChequeIsDealtWith)
+{
+    const QString why = QStringLiteral("This account awaits a pending cheque and cannot be deleted. "
+                                       "Clear, bounce or cancel the cheque first.");
+    for (const char* direction : {"in", "out"}) {
+        SCOPED_TRACE(direction);
+        AccountShop s;
+        const ChequeOnGpay c(s, QString::fromLatin1(direction));
+        ASSERT_EQ(s.balance(c.gpay), 0);
+        for (const char* status : {"pending", "deposited"}) {
+            SCOPED_TRACE(status);
+            if (QLatin1StringView(status) != u"pending")
+                s.q.setChequeStatus(*s.q.cheque(c.chequeId), QString::fromLatin1(status), std::nullopt, QDate(2025, 3, 4));
+            EXPECT_EQ(s.aq.deleteRefusal(c.gpay), why);
+            const auto before = s.rowCounts();
+            s.changes = 0;
+            try {
+                s.aq.deleteAccount(c.gpay);
+                ADD_FAILURE() << "deleted an account a cheque is still to clear into";
+            } catch (const ValidationError& e) {
+                EXPECT_EQ(e.message(), why);
+            }
+            EXPECT_EQ(s.rowCounts(), before);
+            EXPECT_EQ(s.changes, 0);
+            ASSERT_TRUE(s.aq.account(c.gpay));
+        }
+        i18n::setCurrentLang(QStringLiteral("hi"));
+        EXPECT_EQ(s.aq.deleteRefusal(c.gpay), QStringLiteral("इस अकाउंट का एक पेंडिंग चेक अभी क्लियर नहीं हुआ है, इसलिए इसे "
+                                                             "हटाया नहीं जा सकता। पहले चेक को क्लियर, बाउंस या रद्द करें।"));
+        i18n::setCurrentLang(QStringLiteral("en"));
+
+        // Bounced, the cheque brings no money: the account may go.
+        s.q.setChequeStatus(*s.q.cheque(c.chequeId), QStringLiteral("bounced"), std::nullopt, QDate(2025, 3, 9));
+        EXPECT_EQ(s.aq.deleteRefusal(c.gpay), QString());
+        s.aq.deleteAccount(c.gpay);
+        EXPECT_FALSE(s.aq.account(c.gpay));
+        expectEveryRupeeCounted(s);
+    }
+}
+
+// However the deleted account is reached (the cheque's own, deleted in a file from before the refusal,
+// or the one picked in a clearing dialog drawn before another window deleted it), the cheque does not
+// clear into it: refused with nothing written, in the language on screen, and it clears elsewhere.
+TEST(ChequeClearing, AChequeNeverClearsIntoADeletedAccount)
+{
+    struct Case {
+        const char* name;
+        bool chooseIcici;  // false: none chosen, the cheque's own account
+        const char* account;
+    };
+    const Case cases[] = {{"its own account deleted", false, "GPay"}, {"the chosen account deleted", true, "ICICI"}};
+    for (const char* language : {"en", "hi"}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(k.name) + " " + language);
+            AccountShop s;
+            const ChequeOnGpay c(s);
+            const QString icici = s.repo.saveAccount(
+                Account{.businessId = s.bizId, .name = QStringLiteral("ICICI"), .kind = QStringLiteral("bank")});
+            if (k.chooseIcici)
+                s.aq.deleteAccount(icici);
+            else
+                s.db->exec(QStringLiteral("UPDATE accounts SET deleted_at = '2025-03-10T10:00:00.000' WHERE id = ?"),
+                           {c.gpay});
+
+            i18n::setCurrentLang(QString::fromLatin1(language));
+            const QString why = i18n::trMessage(QStringLiteral("Account %1 was deleted, so no balance would count this "
+                                                               "cheque. Clear it into another account.")
+                                                    .arg(QString::fromLatin1(k.account)));
+            if (QLatin1StringView(language) == u"hi")
+                EXPECT_EQ(why, QStringLiteral("अकाउंट %1 हटाया जा चुका है, इसलिए कोई बैलेंस इस चेक को नहीं गिनेगा। "
+                                              "इसे किसी दूसरे अकाउंट में क्लियर करें।")
+                                   .arg(QString::fromLatin1(k.account)));
+            const auto before = s.rowCounts();
+            s.changes = 0;
+            try {
+                s.q.setChequeStatus(*s.q.cheque(c.chequeId), QStringLiteral("cleared"),
+                                    k.chooseIcici ? std::optional(icici) : std::nullopt, QDate(2025, 3, 12));
+                ADD_FAILURE() << "cleared into a deleted account";
+            } catch (const ValidationError& e) {
+                EXPECT_EQ(i18n::trMessage(e.message()), why);
+            }
+            i18n::setCurrentLang(QStringLiteral("en"));
+            EXPECT_EQ(s.rowCounts(), before);
+            EXPECT_EQ(s.changes, 0);
+            EXPECT_EQ(s.q.cheque(c.chequeId)->status, QStringLiteral("pending"));
+            expectEveryRupeeCounted(s);
+
+            s.q.setChequeStatus(*s.q.cheque(c.chequeId), QStringLiteral("cleared"), s.bank, QDate(2025, 3, 12));
+            EXPECT_EQ(s.balance(s.bank), 2800);
+            expectEveryRupeeCounted(s);
+        }
+    }
+}
+
 // Only money that would land on the deleted account is held back: an expense on credit moves no money
 // and comes back, and an entry on another account is listed and restored as before.
 TEST(AccountDelete, EntriesThatPutNoMoneyOnADeletedAccountComeBack)

@@ -183,6 +183,25 @@ TEST(PaymentForm, OpensFromADocumentAndTakesOnlyKnownModes)
     }
 }
 
+// A receipt recorded from a bill is the payer's money, recorded apart from the bill: when the bill is put
+// in another party's name it stays with its payer as an advance, unlike money taken with the bill.
+TEST(PaymentForm, AReceiptRecordedFromABillStaysWithItsPayerWhenTheBillChangesParty)
+{
+    PayShop s;
+    ASSERT_NE(s.open(QStringLiteral("/money/payment/new?doc=") + s.ids[2]), nullptr);
+    s.form()->save();
+    AppFixture::settle();
+    const QString id = s.onlyPaymentId();
+    ASSERT_EQ(s.allocations(id), (QList<QPair<QString, qint64>>{{s.ids[2], 50000}}));
+
+    const PartyChange change = s.app.repo->partyChange(s.ids[2], s.other);
+    EXPECT_TRUE(change.moved.isEmpty());
+    EXPECT_TRUE(change.refused.isEmpty());
+    ASSERT_EQ(change.released.size(), 1);
+    EXPECT_EQ(change.released.front().paymentId, id);
+    EXPECT_EQ(change.released.front().partyName, QStringLiteral("Asha Stores"));
+}
+
 TEST(PaymentForm, TickingABillWhenTheAmountIsSpentRaisesIt_AndTooMuchStopsTheSave)
 {
     PayShop s;

@@ -779,6 +779,7 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
             recordPayment(payment, Allocations{{work.id, split.amount}});
         }
         recomputePaid(work.id);
+        posting::trimAllocations(*this, work.id, work.total);
         work.paid = models::d(db_.scalar(QStringLiteral("SELECT paid FROM documents WHERE id = ?"), {work.id}));
 
         audit(work.businessId, QStringLiteral("document"), work.id, isNew ? QStringLiteral("create") : QStringLiteral("edit"),
@@ -827,6 +828,37 @@ void Repo::addLoyalty(const QString& businessId, const QString& partyId, const Q
                                                    {QStringLiteral("points"), calc::round2(points)},
                                                    {QStringLiteral("doc_id"), docId},
                                                    {QStringLiteral("note"), note}});
+}
+
+void posting::trimAllocations(Repo& repo, const QString& docId, double total)
+{
+    Db& db = repo.db();
+    double excess = calc::round2(
+        models::d(db.scalar(QStringLiteral("SELECT paid FROM documents WHERE id = ?"), {docId})) - total);
+    if (excess <= 0.009)
+        return;
+    // The latest money gives way first: what came in earliest settled the bill first.
+    const Rows allocations = db.query(QStringLiteral("SELECT a.id, a.amount FROM payment_allocations a "
+                                                     "JOIN payments p ON p.id = a.payment_id "
+                                                     "WHERE a.document_id = ? AND a.deleted_at IS NULL "
+                                                     "AND p.deleted_at IS NULL "
+                                                     "ORDER BY p.date DESC, p.created_at DESC, p.rowid DESC"),
+                                      {docId});
+    for (const Row& row : allocations) {
+        if (excess <= 0.009)
+            break;
+        const double amount = models::d(row.value(u"amount"));
+        const QString id = row.value(u"id").toString();
+        if (amount <= excess + 0.009) {
+            db.exec(QStringLiteral("DELETE FROM payment_allocations WHERE id = ?"), {id});
+            excess = calc::round2(excess - amount);
+        } else {
+            db.exec(QStringLiteral("UPDATE payment_allocations SET amount = ? WHERE id = ?"),
+                    {calc::round2(amount - excess), id});
+            excess = 0;
+        }
+    }
+    repo.recomputePaid(docId);
 }
 
 void Repo::recomputePaid(const QString& docId)

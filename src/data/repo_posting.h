@@ -105,6 +105,11 @@ void insertLines(Db& db, const QString& docId, QList<DocLine>& lines);
 // bills too.
 void followParty(Repo& repo, const Doc& doc);
 
+// Gives back what the document's live allocations hold beyond its total (a bill edited below what was
+// paid on it), the latest payments first; the money freed stays with its payment, as an advance of its
+// payer. Recomputes the paid amount. For a caller's transaction.
+void trimAllocations(Repo& repo, const QString& docId, double total);
+
 // A number as its series writes it: the prefix, a hyphen and the position, or the position alone.
 [[nodiscard]] QString numbered(const QString& prefix, qint64 seq);
 

@@ -633,3 +633,56 @@ TEST_F(BillPartyTest, AWalkInPaymentOfTwoBillsRefusesTheChange)
 }
 
 } // namespace
+
+// A bill edited below what was paid on it gives the rest back to the payment, latest money first: paid
+// never exceeds the total, and the freed money stays with the payment.
+TEST_F(PaymentsTest, ABillEditedBelowWhatWasPaidGivesTheRestBackToThePayment)
+{
+    // The walk-in's counter sale of a phone and three soaps, paid 5,063 by UPI; the phone taken off.
+    Doc sale = doc(DocType::sale, std::nullopt, {line(phoneId, 1, 4937), line(soapId, 3, 42)});
+    sale.lines[0].serials = QStringLiteral("IMEI-1");
+    repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("upi"), .amount = 5063}});
+    EXPECT_EQ(paid(sale.id), 5063);
+    Doc edited = *repo.doc(sale.id);
+    edited.lines.removeFirst();
+    repo.saveDoc(edited);
+    EXPECT_EQ(paid(sale.id), 126);
+    EXPECT_EQ(models::d(db->scalar(QStringLiteral("SELECT SUM(amount) FROM payment_allocations WHERE document_id = ?"),
+                                   {sale.id})),
+              126);
+
+    // A supplier's bill of 120 settled from a payment of 1,250, then its rate corrected to 24: 24 paid,
+    // the rest the supplier's advance.
+    const QString bill = save(DocType::purchase, supplierId, {line(soapId, 1, 120)});
+    Payment out{.businessId = bizId,
+                .direction = QStringLiteral("out"),
+                .date = QDate(2024, 6, 20).startOfDay(),
+                .partyId = supplierId,
+                .partyName = QStringLiteral("Bharat Supplies"),
+                .amount = 1250};
+    repo.recordPayment(out);
+    EXPECT_EQ(paid(bill), 120);
+    Doc corrected = *repo.doc(bill);
+    corrected.lines[0].rate = 24;
+    repo.saveDoc(corrected);
+    EXPECT_EQ(paid(bill), 24);
+    EXPECT_EQ(models::d(db->scalar(QStringLiteral("SELECT SUM(amount) FROM payment_allocations WHERE payment_id = ?"),
+                                   {out.id})),
+              24);
+}
+
+// A walk-in's payment edited with its allocation left to the repository settles the bill it was taken
+// with, as far as it goes: it has no other bills to go to.
+TEST_F(PaymentsTest, AWalkInsPaymentEditedStillSettlesItsOwnBill)
+{
+    Doc sale = doc(DocType::sale, std::nullopt, {line(soapId, 5, 44)});
+    repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("cash"), .amount = 220}});
+    Payment p = repo.payments(bizId).front();
+    EXPECT_EQ(paid(sale.id), 220);
+    p.amount = 100;
+    repo.recordPayment(p);
+    EXPECT_EQ(paid(sale.id), 100);
+    p.amount = 500;
+    repo.recordPayment(p);
+    EXPECT_EQ(paid(sale.id), 220);
+}

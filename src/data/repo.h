@@ -416,10 +416,11 @@ public:
     // Saves the document with its lines in one transaction: takes away the previous version's stock,
     // serial, loyalty and average-cost effects, numbers it when it has no number, fills sales lines'
     // cost, recalculates, writes the row and lines, posts the new effects, marks the source it was
-    // converted from, records the payments taken now and writes the audit line. A serial number's row
-    // follows the live documents that move it, in the order they were made. Refuses with
-    // DocConflictError, naming the other document and writing nothing, a serial number that another
-    // live document sold with no return between, or brought in with no sale between. On success the
+    // converted from, records the payments taken now and writes the audit line. A serial number is in
+    // stock when the live documents that move it bring it in more often than they take it out,
+    // whatever the order they were entered in. Refuses with DocConflictError, writing nothing, one
+    // serial number twice on the document, and, naming the other document, a serial number that the
+    // live documents would then bring in twice or take out more often than they brought it in. On success the
     // document carries its id, number, totals and line ids; on failure it is left as it was given.
     // Refuses with DocConflictError, naming the other document and writing nothing, a document made
     // from a delivery challan whose goods another live document made from it carries already.
@@ -438,10 +439,13 @@ public:
 
     // Marks the document cancelled: its stock, serial, loyalty, average-cost and allocation effects
     // go, its lines and number stay; a challan it was made from is open again, saved again with its
-    // own figures and only its status and serial numbers checked. Nothing for an unknown id.
+    // own figures and only its status and serial numbers checked. Refuses with DocConflictError,
+    // writing nothing, a sale while a live credit note made against it stands, and a document whose
+    // serial numbers the other live documents would no longer add up without. Nothing for an unknown id.
     void cancelDoc(const QString& id);
     // Marks the document deleted with the same effects taken away; its lines stay for a restore. A
-    // challan it was made from is open again, as on cancelling. Nothing for an unknown id.
+    // challan it was made from is open again, as on cancelling; refused as cancelling is. Nothing for
+    // an unknown id.
     void deleteDoc(const QString& id);
     // Brings a deleted document back exactly as it was saved (lines, totals, round-off, taxes and the
     // loyalty points it earned and redeemed) and posts it again unless it is cancelled; its payments

@@ -51,6 +51,10 @@ void forgetDocs(Db& db, const QString& where, const QVariantList& args)
     db.exec(QStringLiteral("DELETE FROM stock_moves WHERE doc_id IN ") + ids, args);
     db.exec(QStringLiteral("DELETE FROM loyalty_txns WHERE doc_id IN ") + ids, args);
     db.exec(QStringLiteral("DELETE FROM payment_allocations WHERE document_id IN ") + ids, args);
+    // A phone sold after the bill that brought it in was deleted still names that bill; once the bill is
+    // gone for good nothing brings it in, and the row must not pass for stock added by hand.
+    db.exec(QStringLiteral("UPDATE serials SET deleted_at = ? WHERE deleted_at IS NULL AND in_doc_id IN ") + ids,
+            QVariantList{db::nowIso()} + args);
 }
 
 // Why a deleted payment cannot come back, from its cheque's status and whether the cheque was deleted

@@ -25,6 +25,17 @@ void takeAwayEffects(Repo& repo, const Doc& doc, bool keepLines, Row& columns)
     columns.set(QStringLiteral("paid"), 0.0);
 }
 
+// Settles the serial numbers of a document whose moves are gone, once its row says so; refuses when
+// the other documents no longer add up without them.
+void settleTakenOff(Db& db, const Doc& doc)
+{
+    const posting::Serials serials = posting::serialsOn(doc.lines);
+    // A cancelled document moved nothing: deleting it changes no serial number's standing.
+    if (!doc.isCancelled())
+        posting::refuseSerialClash(db, doc.id, doc.type, serials);
+    posting::settleSerials(db, doc.businessId, serials);
+}
+
 using posting::carrierOf;
 
 // A document made from a delivery challan carried the challan's goods; once it stops counting the
@@ -58,11 +69,12 @@ void Repo::cancelDoc(const QString& id)
         return;
     posting::refuseInBin(db_, id);
     db_.tx([&] {
+        posting::refuseStandingReturn(db_, *doc);
         Row columns{{QStringLiteral("status"), QStringLiteral("cancelled")}};
         takeAwayEffects(*this, *doc, false, columns);
         posting::insertLines(db_, id, doc->lines);
         db_.update(QStringLiteral("documents"), id, columns, false);
-        posting::settleSerials(db_, doc->businessId, posting::serialsOn(doc->lines));
+        settleTakenOff(db_, *doc);
         if (std::optional<Doc> challan = challanToReopen(*this, *doc))
             resaveDoc(*challan);
         audit(doc->businessId, QStringLiteral("document"), id, QStringLiteral("cancel"),
@@ -76,10 +88,11 @@ void Repo::deleteDoc(const QString& id)
     if (!doc)
         return;
     db_.tx([&] {
+        posting::refuseStandingReturn(db_, *doc);
         Row columns{{QStringLiteral("deleted_at"), db::nowIso()}};
         takeAwayEffects(*this, *doc, true, columns);
         db_.update(QStringLiteral("documents"), id, columns, false);
-        posting::settleSerials(db_, doc->businessId, posting::serialsOn(doc->lines));
+        settleTakenOff(db_, *doc);
         if (std::optional<Doc> challan = challanToReopen(*this, *doc))
             resaveDoc(*challan);
         audit(doc->businessId, QStringLiteral("document"), id, QStringLiteral("delete"),

@@ -214,6 +214,19 @@ constexpr QStringView soldAgainMessage = u"Serial %1 was sold again on %2 %3. Ta
 constexpr QStringView soldAlreadyMessage = u"Serial %1 was sold already on %2 %3 and has not come back. "
                                             u"Take it off this bill.";
 constexpr QStringView inStockMessage = u"Serial %1 is in stock already from %2 %3. Take it off one of the two bills first.";
+// The refusals of a write that takes a serial number off a document (a delete, a cancel, an edit) and
+// would leave the other documents out of step: one that took it out again after this one brought it
+// in, or one that brought it in again after this one took it out.
+constexpr QStringView wentOutAgainMessage = u"Serial %1 went out again on %2 %3 after this bill brought it in. "
+                                             u"Take it off that bill first.";
+constexpr QStringView cameInAgainMessage = u"Serial %1 came in again on %2 %3 after this bill took it out. "
+                                            u"Take it off that bill first.";
+// A serial number added to stock by hand (no bill) that a bill brings in once more.
+constexpr QStringView inStockByHandMessage = u"Serial %1 is in stock already, added without a bill. Take it off this bill.";
+// One serial number on two lines of a bill, or twice on one line.
+constexpr QStringView repeatedSerialMessage = u"Serial %1 is on this bill twice. Enter it once.";
+// A sale deleted or cancelled while a live credit note made against it still takes its goods back.
+constexpr QStringView standingReturnMessage = u"%1 %2 was made against this sale. Cancel or delete it first.";
 
 // One live document's move of a serial number: in (effect +1) or out (-1).
 struct SerialMove {
@@ -223,10 +236,41 @@ struct SerialMove {
     int effect = 0;
 };
 
+// The live row of a serial number (the first made, where old files hold more than one).
+struct SerialRow {
+    QString id;
+    QString status;
+    QVariant inDoc;
+    QVariant outDoc;
+    // Added to stock by hand: no document, live or in the bin, brought it in.
+    bool byHand = false;
+};
+
+// Where one serial number stands among its live documents, whatever the order they were entered in:
+// the documents that bring it in and that take it out (each in the order it was made, which only
+// picks the ones a row or a refusal names), and its row.
+struct SerialTally {
+    QList<SerialMove> ins;
+    QList<SerialMove> outs;
+    std::optional<SerialRow> row;
+
+    [[nodiscard]] bool byHand() const { return row && row->byHand; }
+    [[nodiscard]] bool usedUp() const { return row && row->status == u"used"; }
+    // How many more times it came in than went out: 1 in stock, 0 gone, -1 sold with nothing to bring it in.
+    [[nodiscard]] qsizetype balance() const { return ins.size() + (byHand() ? 1 : 0) - outs.size(); }
+    // A purchase or a hand entry brought it in. Until then one sale may come before the bill that
+    // brings the phone in (it arrived, the supplier's bill comes later); from then on it never goes
+    // out more often than it came in.
+    [[nodiscard]] bool bought() const
+    {
+        return byHand() || std::any_of(ins.cbegin(), ins.cend(), [](const SerialMove& m) { return m.type == purchaseKind; });
+    }
+    [[nodiscard]] bool sound() const { return balance() <= 1 && balance() >= (bought() ? 0 : -1); }
+};
+
 // The lines of live documents that move the serial numbers of a stock-tracked item, in the order the
-// documents were first made, which saving or restoring one keeps (a bill's own date can be earlier
-// than that of the purchase that brought the phone in). A converted challan whose goods a live
-// document made from it carries moves nothing of its own: that document does.
+// documents were first made, which saving or restoring one keeps. A converted challan whose goods a
+// live document made from it carries moves nothing of its own: that document does.
 const QString serialMovesSql = QStringLiteral(
     "SELECT d.id, d.type, d.number, l.serials FROM document_lines l JOIN documents d ON d.id = l.document_id "
     "JOIN items i ON i.id = l.item_id "
@@ -241,12 +285,16 @@ const QString serialMovesSql = QStringLiteral(
 // whole carton) go as one JSON list, which costs a parse per line but keeps the statement small.
 constexpr qsizetype serialsByName = 32;
 
-// The moves of each of the item's serial numbers, by serial, each document once. Only lines whose
-// text holds one of them are read: a model sold thousands of times must not make every sale read
-// all its past lines.
-QHash<QString, QList<SerialMove>> serialMoves(Db& db, const QString& itemId, const QSet<QString>& serials)
+QString jsonList(const QSet<QString>& serials)
 {
-    QHash<QString, QList<SerialMove>> out;
+    return QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(serials.values())).toJson(QJsonDocument::Compact));
+}
+
+// Where each of the item's serial numbers stands, by serial. Only lines whose text holds one of them
+// are read: a model sold thousands of times must not make every sale read all its past lines.
+QHash<QString, SerialTally> serialTallies(Db& db, const QString& itemId, const QSet<QString>& serials)
+{
+    QHash<QString, SerialTally> out;
     if (serials.isEmpty())
         return out;
     QVariantList args{itemId};
@@ -260,8 +308,10 @@ QHash<QString, QList<SerialMove>> serialMoves(Db& db, const QString& itemId, con
         holds = u'(' + terms.join(QStringLiteral(" OR ")) + u')';
     } else {
         holds = QStringLiteral("EXISTS (SELECT 1 FROM json_each(?) j WHERE instr(l.serials, j.value) > 0)");
-        args << QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(serials.values())).toJson(QJsonDocument::Compact));
+        args << jsonList(serials);
     }
+    // Each document counts once for a serial number, however many of its lines name it.
+    QHash<QString, QSet<QString>> counted;
     db.each(serialMovesSql.arg(holds), args, [&](const Row& row) {
         const DocType type = DocType::of(row.value(u"type").toString());
         if (type.stockEffect() == 0)
@@ -269,49 +319,55 @@ QHash<QString, QList<SerialMove>> serialMoves(Db& db, const QString& itemId, con
         const QString docId = row.value(u"id").toString();
         const DocLine line{.serials = row.value(u"serials").toString()};
         for (const QString& serial : line.serialList()) {
-            if (!serials.contains(serial))
+            if (!serials.contains(serial) || counted[serial].contains(docId))
                 continue;
-            QList<SerialMove>& moves = out[serial];
-            if (moves.isEmpty() || moves.last().docId != docId)
-                moves.append({docId, type.code(), row.value(u"number").toString(), type.stockEffect()});
+            counted[serial].insert(docId);
+            SerialTally& tally = out[serial];
+            (type.stockEffect() > 0 ? tally.ins : tally.outs)
+                .append({docId, type.code(), row.value(u"number").toString(), type.stockEffect()});
         }
     });
+    db.each(QStringLiteral("SELECT s.id, s.serial, s.status, s.in_doc_id, s.out_doc_id, "
+                           "(s.in_doc_id IS NULL OR s.in_doc_id = '' OR NOT EXISTS (SELECT 1 FROM documents d "
+                           "WHERE d.id = s.in_doc_id)) AS by_hand FROM serials s WHERE s.item_id = ? "
+                           "AND s.deleted_at IS NULL AND s.serial IN (SELECT value FROM json_each(?)) "
+                           "ORDER BY s.created_at, s.rowid"),
+            {itemId, jsonList(serials)}, [&](const Row& row) {
+                SerialTally& tally = out[row.value(u"serial").toString()];
+                if (tally.row)
+                    return;
+                tally.row = SerialRow{.id = row.value(u"id").toString(),
+                                      .status = row.value(u"status").toString(),
+                                      .inDoc = row.value(u"in_doc_id"),
+                                      .outDoc = row.value(u"out_doc_id"),
+                                      .byHand = models::b(row.value(u"by_hand"))};
+            });
     return out;
 }
 
-// Sets the row of one serial number to what its moves say.
+// Sets the row of one serial number to where it stands: in stock when its live documents (and a hand
+// entry) bring it in more often than they take it out, sold otherwise, naming the last document made
+// that brought it in and, when sold, the last that took it out. A row that no live document brings
+// in any more is marked deleted once nothing takes it out either; a hand entry stays.
 void settleSerial(Db& db, const QString& businessId, const QString& itemId, const QString& serial,
-                  const QList<SerialMove>& moves)
+                  const SerialTally& tally)
 {
-    const std::optional<Row> row =
-        db.one(QStringLiteral("SELECT id, status, in_doc_id, out_doc_id FROM serials WHERE item_id = ? AND serial = ? "
-                              "AND deleted_at IS NULL ORDER BY created_at, rowid LIMIT 1"),
-               {itemId, serial});
-    if (row && row->value(u"status").toString() == u"used")
+    if (tally.usedUp())
         return;
-    const QString rowId = row ? row->value(u"id").toString() : QString();
-    const QVariant inBefore = row ? row->value(u"in_doc_id") : QVariant();
-    if (moves.isEmpty()) {
-        if (!row)
-            return;
-        if (!models::isNull(inBefore) && db.one(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {inBefore})) {
-            db.exec(QStringLiteral("UPDATE serials SET deleted_at = ? WHERE id = ?"), {db::nowIso(), rowId});
-            return;
-        }
-    }
-    const SerialMove* last = moves.isEmpty() ? nullptr : &moves.last();
-    const SerialMove* in = nullptr;
-    for (qsizetype i = moves.size() - 1; i >= 0 && !in; --i)
-        if (moves[i].effect > 0)
-            in = &moves[i];
+    const std::optional<SerialRow>& row = tally.row;
     // Sold with no row and no document bringing it in (stock entered without serial numbers): there
     // is nothing to mark.
-    if (!row && !in)
+    if (!row && tally.ins.isEmpty())
         return;
-    const bool sold = last && last->effect < 0;
+    if (row && !row->byHand && tally.ins.isEmpty() && tally.outs.isEmpty()) {
+        db.exec(QStringLiteral("UPDATE serials SET deleted_at = ? WHERE id = ?"), {db::nowIso(), row->id});
+        return;
+    }
+    const bool sold = tally.balance() < 1;
     const QString status = sold ? QStringLiteral("sold") : QStringLiteral("in_stock");
-    const QVariant inDoc = in ? QVariant(in->docId) : inBefore;
-    const QVariant outDoc = sold ? QVariant(last->docId) : QVariant();
+    // A hand entry keeps its mark; a bill sold with the bill that brought it in gone still says where it came from.
+    const QVariant inDoc = row && (row->byHand || tally.ins.isEmpty()) ? row->inDoc : QVariant(tally.ins.last().docId);
+    const QVariant outDoc = sold && !tally.outs.isEmpty() ? QVariant(tally.outs.last().docId) : QVariant();
     if (!row) {
         db.insert(QStringLiteral("serials"),
                   Row{{QStringLiteral("business_id"), businessId},
@@ -323,10 +379,9 @@ void settleSerial(Db& db, const QString& businessId, const QString& itemId, cons
                   false);
         return;
     }
-    if (row->value(u"status").toString() == status && row->value(u"in_doc_id").toString() == inDoc.toString()
-        && row->value(u"out_doc_id").toString() == outDoc.toString())
+    if (row->status == status && row->inDoc.toString() == inDoc.toString() && row->outDoc.toString() == outDoc.toString())
         return;
-    db.update(QStringLiteral("serials"), rowId,
+    db.update(QStringLiteral("serials"), row->id,
               Row{{QStringLiteral("status"), status},
                   {QStringLiteral("in_doc_id"), inDoc},
                   {QStringLiteral("out_doc_id"), outDoc}},
@@ -339,6 +394,55 @@ DocConflictError clashWith(QStringView message, const QString& serial, const Ser
 {
     return DocConflictError(message.toString().arg(serial, DocType::of(other.type).shortLabel(), other.number),
                             other.docId, serial);
+}
+
+// The position of the document's move in the list; -1 when it has none.
+qsizetype indexOf(const QList<SerialMove>& moves, const QString& docId)
+{
+    for (qsizetype i = 0; i < moves.size(); ++i)
+        if (moves[i].docId == docId)
+            return i;
+    return -1;
+}
+
+// The last move made of a document other than docId; none when there is no other.
+const SerialMove* lastOther(const QList<SerialMove>& moves, const QString& docId)
+{
+    for (qsizetype i = moves.size() - 1; i >= 0; --i)
+        if (moves[i].docId != docId)
+            return &moves[i];
+    return nullptr;
+}
+
+// Throws when the serial number's tally is unsound and the write on the document is what made it so:
+// the document now moves it the wrong way too many times, or the write took off it a move the
+// others needed (effect: the document type's, for a document that no longer moves it).
+void refuseUnsound(const QString& serial, const SerialTally& tally, const QString& docId, int effect)
+{
+    if (tally.usedUp() || tally.sound())
+        return;
+    if (tally.balance() > 1) {
+        if (indexOf(tally.ins, docId) >= 0) {
+            if (const SerialMove* other = lastOther(tally.ins, docId))
+                throw clashWith(inStockMessage, serial, *other);
+            throw DocConflictError(inStockByHandMessage.toString().arg(serial), QString(), serial);
+        }
+        if (effect < 0 && indexOf(tally.outs, docId) < 0)
+            if (const SerialMove* other = lastOther(tally.ins, docId))
+                throw clashWith(cameInAgainMessage, serial, *other);
+        return;
+    }
+    if (const qsizetype at = indexOf(tally.outs, docId); at >= 0) {
+        // A sale made after this one is named first: it is the one to take the phone off.
+        if (at + 1 < tally.outs.size())
+            throw clashWith(soldAgainMessage, serial, tally.outs[at + 1]);
+        if (const SerialMove* other = lastOther(tally.outs, docId))
+            throw clashWith(soldAlreadyMessage, serial, *other);
+        return;
+    }
+    if (effect > 0 && indexOf(tally.ins, docId) < 0)
+        if (const SerialMove* other = lastOther(tally.outs, docId))
+            throw clashWith(wentOutAgainMessage, serial, *other);
 }
 
 } // namespace
@@ -366,54 +470,55 @@ Serials storedSerials(Db& db, const QString& docId)
     return serialsOn(lines);
 }
 
-void refuseSerialClash(Db& db, const Doc& doc)
+void refuseRepeatedSerials(const Doc& doc)
 {
-    if (doc.isCancelled() || doc.type.stockEffect() == 0)
-        return;
-    const QString ownChallan = doc.refDocId && !doc.type.isReturn() ? *doc.refDocId : QString();
-    const Serials serials = serialsOn(doc.lines);
-    QHash<QString, QHash<QString, QList<SerialMove>>> byItem;
+    QHash<QString, QSet<QString>> seen;
     for (const DocLine& line : doc.lines) {
         if (!line.itemId)
             continue;
-        auto item = byItem.find(*line.itemId);
-        if (item == byItem.end())
-            item = byItem.insert(*line.itemId, serialMoves(db, *line.itemId, serials.value(*line.itemId)));
+        QSet<QString>& item = seen[*line.itemId];
         for (const QString& serial : line.serialList()) {
-            const QList<SerialMove> moves = item->value(serial);
-            qsizetype at = 0;
-            while (at < moves.size() && moves[at].docId != doc.id)
-                ++at;
-            if (at == moves.size())
-                continue;
-            // The nearest move of another document on the side (-1 before, +1 after).
-            const auto next = [&](int step) -> const SerialMove* {
-                for (qsizetype i = at + step; i >= 0 && i < moves.size(); i += step)
-                    if (moves[i].docId != doc.id && moves[i].docId != ownChallan)
-                        return &moves[i];
-                return nullptr;
-            };
-            const int effect = moves[at].effect;
-            const SerialMove* before = next(-1);
-            const SerialMove* after = next(+1);
-            if (effect < 0 && after && after->effect < 0)
-                throw clashWith(soldAgainMessage, serial, *after);
-            if (effect < 0 && before && before->effect < 0)
-                throw clashWith(soldAlreadyMessage, serial, *before);
-            for (const SerialMove* other : {before, after})
-                if (effect > 0 && other && other->effect > 0)
-                    throw clashWith(inStockMessage, serial, *other);
+            if (item.contains(serial))
+                throw DocConflictError(repeatedSerialMessage.toString().arg(serial), QString(), serial);
+            item.insert(serial);
         }
+    }
+}
+
+void refuseSerialClash(Db& db, const QString& docId, DocType type, const Serials& serials)
+{
+    const int effect = type.stockEffect();
+    if (effect == 0)
+        return;
+    for (auto it = serials.cbegin(); it != serials.cend(); ++it) {
+        const QHash<QString, SerialTally> tallies = serialTallies(db, it.key(), *it);
+        for (auto t = tallies.cbegin(); t != tallies.cend(); ++t)
+            refuseUnsound(t.key(), *t, docId, effect);
     }
 }
 
 void settleSerials(Db& db, const QString& businessId, const Serials& serials)
 {
     for (auto it = serials.cbegin(); it != serials.cend(); ++it) {
-        const QHash<QString, QList<SerialMove>> moves = serialMoves(db, it.key(), *it);
+        const QHash<QString, SerialTally> tallies = serialTallies(db, it.key(), *it);
         for (const QString& serial : *it)
-            settleSerial(db, businessId, it.key(), serial, moves.value(serial));
+            settleSerial(db, businessId, it.key(), serial, tallies.value(serial));
     }
+}
+
+void refuseStandingReturn(Db& db, const Doc& doc)
+{
+    if (doc.type != DocType::sale || doc.isCancelled())
+        return;
+    const std::optional<Row> note =
+        db.one(QStringLiteral("SELECT id, type, number FROM documents WHERE ref_doc_id = ? AND type = ? "
+                              "AND deleted_at IS NULL AND status != 'cancelled' ORDER BY created_at, rowid LIMIT 1"),
+               {doc.id, DocType(DocType::saleReturn).code()});
+    if (!note)
+        return;
+    throw DocConflictError(standingReturnMessage.toString().arg(DocType::of(note->value(u"type").toString()).shortLabel(),
+                                                                note->value(u"number").toString()),
+                           note->value(u"id").toString());
 }
 
 void refuseInBin(Db& db, const QString& docId)
@@ -644,6 +749,7 @@ void markSource(Db& db, const Doc& doc)
 QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
 {
     checks::doc(doc);
+    posting::refuseRepeatedSerials(doc);
     for (const PaySplit& split : payNow) {
         checks::notNegative(split.amount, u"Amount paid");
         checks::payMode(split.mode);
@@ -749,9 +855,6 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
         if (!isNew)
             poster.reweigh(effectsBefore);
         markSource(db_, work);
-        // Checked once the document is written, as it now stands among the others: a bill saved or
-        // restored in another window meanwhile counts.
-        posting::refuseSerialClash(db_, work);
         const auto take = [&serials](const posting::Serials& more) {
             for (auto it = more.cbegin(); it != more.cend(); ++it)
                 serials[it.key()].unite(*it);
@@ -759,6 +862,9 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
         take(posting::serialsOn(work.lines));
         if (work.refDocId)
             take(posting::storedSerials(db_, *work.refDocId));
+        // Checked once the document is written, as it now stands among the others: a bill saved or
+        // restored in another window meanwhile counts, and so does a serial number the edit took off.
+        posting::refuseSerialClash(db_, work.id, work.type, serials);
         posting::settleSerials(db_, work.businessId, serials);
 
         for (const PaySplit& split : payNow) {

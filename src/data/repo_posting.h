@@ -51,19 +51,29 @@ using Serials = QMap<QString, QSet<QString>>;
 [[nodiscard]] Serials serialsOn(const QList<DocLine>& lines);
 // The serial numbers on the stored lines of the document.
 [[nodiscard]] Serials storedSerials(Db& db, const QString& docId);
-// Throws DocConflictError, naming the other document and carrying its id, when the stored document
-// takes out a serial number that the live document next to it in the serial's history (the one made
-// just before or just after it) takes out too, with no return between: one phone on two bills; or
-// brings in one that the live document next to it brings in too, with no sale between: one phone
-// counted twice. A converted challan whose goods a live document made from it carries takes nothing
-// of its own; the document's own challan never stands in its way.
-void refuseSerialClash(Db& db, const Doc& doc);
-// Sets the row of each serial number to what its live documents did to it, in the order they were
-// made: the last one to bring it in or take it out decides whether it is in stock, and from which
-// document. A serial that no live document moves any more is marked deleted when a document brought
-// it in, and is back in stock otherwise (stock entered without a bill). A row used up in production
-// is left alone. Statements on the connection, for a caller's transaction.
+// Throws DocConflictError, carrying the serial number, when one serial number of an item is on the
+// document twice (on two lines, or twice on one).
+void refuseRepeatedSerials(const Doc& doc);
+// Throws DocConflictError, naming the other document and carrying its id and the serial number, when
+// a write on the document (of the type) leaves one of the serial numbers out of step with its live
+// documents, whatever the order they were entered in: brought in more than once beyond what went out
+// (one phone counted twice), or taken out more often than brought in once a purchase or a hand entry
+// brought it in, or twice with none bringing it in (one phone on two bills). Only a write that made it
+// so is refused: one whose document now moves it the way it is out of step, or one that took off the
+// document a move the others needed. A converted challan whose goods a live document made from it
+// carries moves nothing of its own. Reads on the connection, after the write: inside its transaction.
+void refuseSerialClash(Db& db, const QString& docId, DocType type, const Serials& serials);
+// Sets the row of each serial number to where its live documents leave it, whatever the order they
+// were entered in: in stock when they (and a hand entry, stock added with serial numbers and no bill)
+// bring it in more often than they take it out, sold otherwise; the row names the last document made
+// that brought it in and, when sold, the last that took it out. A serial that no live document brings
+// in any more is marked deleted once nothing takes it out either; a hand entry stays in stock. A sale
+// with nothing to bring its phone in marks nothing. A row used up in production is left alone.
+// Statements on the connection, for a caller's transaction.
 void settleSerials(Db& db, const QString& businessId, const Serials& serials);
+// Throws DocConflictError, naming the credit note and carrying its id, when the document is a sale and
+// a live credit note made against it stands: the sale goes only after it.
+void refuseStandingReturn(Db& db, const Doc& doc);
 // What refusing a write on a document in the recycle bin says.
 inline constexpr QStringView inBinMessage = u"This document is in the recycle bin";
 // Throws ValidationError(inBinMessage) when the document is marked deleted.

@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2175);
-    EXPECT_EQ(distinct.size(), 1942);
+    EXPECT_EQ(entryCount, 2180);
+    EXPECT_EQ(distinct.size(), 1947);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

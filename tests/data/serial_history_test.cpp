@@ -1,7 +1,7 @@
-// A serial number follows its live documents in the order they were made: a purchase or a return
-// brings it in, a sale or a challan takes it out, and saving, deleting or restoring an older document
-// never overrides what a later one did. A document that would put one phone on two bills, or count it
-// in twice, is refused with nothing written.
+// A serial number follows its live documents, whatever the order they were entered in: a purchase or a
+// return brings it in, a sale or a challan takes it out, and it is in stock when they bring it in more
+// often than they take it out. A write that would put one phone on two bills, or count it in twice, is
+// refused with nothing written.
 #include "doc_fixture.h"
 
 #include "core/db.h"
@@ -14,6 +14,7 @@
 #include <functional>
 #include <latch>
 #include <memory>
+#include <span>
 #include <thread>
 
 namespace {
@@ -21,17 +22,31 @@ namespace {
 // The test shop, with phones bought, sold and returned one at a time by serial number.
 struct PhoneShop : docfix::DocShop {
     // One phone with the serial number on a document of the type, saved; returns its id.
-    QString phone(DocType type, const QString& serial)
+    QString phone(DocType type, const QString& serial, const QDate& date = QDate(2024, 6, 10))
     {
-        Doc d = unsaved(type, serial);
+        Doc d = unsaved(type, serial, date);
         return repo.saveDoc(d);
     }
-    [[nodiscard]] Doc unsaved(DocType type, const QString& serial) const
+    // One line of as many phones as the serial numbers ("IMEI-1,IMEI-2") name.
+    [[nodiscard]] Doc unsaved(DocType type, const QString& serials, const QDate& date = QDate(2024, 6, 10)) const
     {
         const bool buying = type == DocType::purchase;
-        DocLine l = line(phoneId, 1, buying ? 8000 : 10000);
-        l.serials = serial;
-        return doc(type, buying ? supplierId : customerId, {l});
+        DocLine l = line(phoneId, double(DocLine{.serials = serials}.serialList().size()), buying ? 8000 : 10000);
+        l.serials = serials;
+        return doc(type, buying ? supplierId : customerId, {l}, date);
+    }
+    // The stored document with the serial numbers of its first line changed, saved again.
+    void reserial(const QString& id, const QString& serials)
+    {
+        Doc d = *repo.doc(id);
+        d.lines[0].serials = serials;
+        repo.saveDoc(d);
+    }
+    // Phones added to stock by hand with their serial numbers, no bill bringing them in.
+    void addByHand(const QString& serial)
+    {
+        db->tx([&] { repo.addSerials(bizId, phoneId, {serial}, QString()); });
+        repo.adjustStock(bizId, phoneId, std::nullopt, QDate(2024, 6, 1), std::nullopt, 1, QStringLiteral("Opening"));
     }
     // The credit note that takes the sale's phone back, saved; returns its id.
     QString returnOf(const QString& saleId)
@@ -46,6 +61,9 @@ struct PhoneShop : docfix::DocShop {
         return repo.saveDoc(sale);
     }
     void restore(const QString& id) { repo.restoreFromBin(QStringLiteral("documents"), id); }
+    // How a test takes a document off the books: deleting it, or cancelling it.
+    void (Repo::*takeOff)(const QString&) = &Repo::deleteDoc;
+    void remove(const QString& id) { (repo.*takeOff)(id); }
     [[nodiscard]] QString number(const QVariant& id) const
     {
         return db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {id}).toString();
@@ -67,13 +85,28 @@ struct PhoneShop : docfix::DocShop {
                                     "AND deleted_at IS NULL"),
                      {phoneId});
     }
+    // A serial number that more live sales take out than live credit notes bring back, beyond the one
+    // sale of a phone no purchase brought in; empty when there is none.
+    [[nodiscard]] QString phoneOnTwoSales() const
+    {
+        return db->scalar(QStringLiteral(
+                              "SELECT j.value FROM document_lines l JOIN documents d ON d.id = l.document_id, "
+                              "json_each('[\"' || replace(l.serials, ',', '\",\"') || '\"]') j "
+                              "WHERE l.item_id = ? AND d.deleted_at IS NULL AND d.status != 'cancelled' "
+                              "AND d.type IN ('sale', 'sale_return', 'purchase') GROUP BY j.value "
+                              "HAVING SUM(CASE d.type WHEN 'sale' THEN 1 ELSE 0 END) "
+                              "> SUM(CASE d.type WHEN 'sale_return' THEN 1 ELSE 0 END) + 1"),
+                          {phoneId})
+            .toString();
+    }
 };
 
 const QString imei = QStringLiteral("IMEI-1");
 
 // What the shop does, and where the phone stands afterwards: the stock, and its serial's status with
-// the documents that brought it in and took it out.
-TEST(SerialHistory, APhoneFollowsItsLiveDocumentsInTheOrderTheyWereMade)
+// the documents that brought it in and took it out. A phone in stock sells on the next bill; a sold
+// one is refused there.
+TEST(SerialHistory, APhoneFollowsItsLiveDocumentsWhateverTheOrderOfEntry)
 {
     struct Case {
         const char* name;
@@ -95,15 +128,62 @@ TEST(SerialHistory, APhoneFollowsItsLiveDocumentsInTheOrderTheyWereMade)
              s.repo.saveDoc(mended);
          },
          1, {"in_stock", "CN-1", ""}},
-        {"the sale deleted and restored after its phone came back",
+        {"the credit note deleted and restored",
+         imei, [](PhoneShop& s) {
+             s.phone(DocType::purchase, imei);
+             const QString back = s.returnOf(s.phone(DocType::sale, imei));
+             s.repo.deleteDoc(back);
+             ASSERT_EQ(s.owner(imei), (QStringList{"sold", "PUR-1", "INV-1"}));
+             s.restore(back);
+         },
+         1, {"in_stock", "CN-1", ""}},
+        {"a phone sold before its purchase bill, dated before the sale",
+         imei, [](PhoneShop& s) {
+             s.phone(DocType::sale, imei);
+             s.phone(DocType::purchase, imei, QDate(2024, 6, 1));
+         },
+         0, {"sold", "PUR-1", "INV-1"}},
+        {"a phone sold before its purchase bill, dated after the sale",
+         imei, [](PhoneShop& s) {
+             s.phone(DocType::sale, imei);
+             s.phone(DocType::purchase, imei, QDate(2024, 6, 20));
+         },
+         0, {"sold", "PUR-1", "INV-1"}},
+        {"a sale saved while the clock ran behind, saved again with a note",
          imei, [](PhoneShop& s) {
              s.phone(DocType::purchase, imei);
              const QString a = s.phone(DocType::sale, imei);
+             s.db->exec(QStringLiteral("UPDATE documents SET created_at = '2024-01-01T09:00:00' WHERE id = ?"), {a});
+             Doc noted = *s.repo.doc(a);
+             noted.notes = QStringLiteral("deliver on Monday");
+             s.repo.saveDoc(noted);
+         },
+         0, {"sold", "PUR-1", "INV-1"}},
+        {"a challan's phone bought again before the challan was converted",
+         imei, [](PhoneShop& s) {
+             s.phone(DocType::purchase, imei);
+             const QString challan = s.phone(DocType::challan, imei);
+             s.phone(DocType::purchase, imei);
+             s.convert(challan);
+         },
+         1, {"in_stock", "PUR-2", ""}, "converted"},
+        {"the first sale's serial changed to another phone after its return and a second sale",
+         imei, [](PhoneShop& s) {
+             s.phone(DocType::purchase, imei + QStringLiteral(",IMEI-2"));
+             const QString a = s.phone(DocType::sale, imei);
              s.returnOf(a);
-             s.repo.deleteDoc(a);
-             s.restore(a);
+             s.phone(DocType::sale, imei);
+             s.reserial(a, QStringLiteral("IMEI-2"));
+             ASSERT_EQ(s.owner(QStringLiteral("IMEI-2")), (QStringList{"sold", "PUR-1", "INV-1"}));
          },
          1, {"in_stock", "CN-1", ""}},
+        {"a purchase of a phone added by hand, after the phone was sold",
+         imei, [](PhoneShop& s) {
+             s.addByHand(imei);
+             s.phone(DocType::sale, imei);
+             s.phone(DocType::purchase, imei);
+         },
+         1, {"in_stock", "", ""}},
         {"the challan restored converted after its invoice's phone came back",
          imei, [](PhoneShop& s) {
              s.phone(DocType::purchase, imei);
@@ -122,14 +202,14 @@ TEST(SerialHistory, APhoneFollowsItsLiveDocumentsInTheOrderTheyWereMade)
              s.restore(invoice);
          },
          0, {"sold", "PUR-1", "INV-1"}, "converted"},
-        {"the first sale of a phone returned and sold again restored",
+        {"the second sale of a phone returned and sold again deleted and restored",
          imei, [](PhoneShop& s) {
              s.phone(DocType::purchase, imei);
-             const QString a = s.phone(DocType::sale, imei);
-             s.returnOf(a);
-             s.phone(DocType::sale, imei);
-             s.repo.deleteDoc(a);
-             s.restore(a);
+             s.returnOf(s.phone(DocType::sale, imei));
+             const QString b = s.phone(DocType::sale, imei);
+             s.repo.deleteDoc(b);
+             ASSERT_EQ(s.owner(imei), (QStringList{"in_stock", "CN-1", ""}));
+             s.restore(b);
          },
          0, {"sold", "CN-1", "INV-2"}},
         {"the purchase deleted after its phone was sold, then the sale deleted",
@@ -159,6 +239,7 @@ TEST(SerialHistory, APhoneFollowsItsLiveDocumentsInTheOrderTheyWereMade)
         EXPECT_EQ(s.stock(s.phoneId), c.stock);
         EXPECT_EQ(s.owner(serial), c.owner);
         EXPECT_EQ(s.phonesInStockBySerial(), std::max(c.stock, 0.0));
+        EXPECT_EQ(s.phoneOnTwoSales(), QString());
         if (c.challanStatus) {
             EXPECT_EQ(s.repo.doc(s.db->scalar("SELECT id FROM documents WHERE number = 'DC-1'").toString())->status,
                       QString::fromLatin1(c.challanStatus));
@@ -170,6 +251,9 @@ TEST(SerialHistory, APhoneFollowsItsLiveDocumentsInTheOrderTheyWereMade)
             const QString next = s.phone(DocType::sale, serial);
             EXPECT_EQ(s.owner(serial), (QStringList{"sold", c.owner[1], s.number(next)}));
             EXPECT_EQ(s.stock(s.phoneId), c.stock - 1);
+        } else if (!c.owner.isEmpty()) {
+            EXPECT_THROW(s.phone(DocType::sale, serial), DocConflictError);
+            EXPECT_EQ(s.stock(s.phoneId), c.stock);
         }
     }
 }
@@ -186,6 +270,8 @@ TEST(SerialHistory, AWriteThatWouldPutOnePhoneOnTwoBillsOrCountItTwiceIsRefused)
         const char* other; // number of the document named
         double stock;
         QStringList owner;
+        QString serial = imei; // the serial number the refusal carries
+        bool takesOff = false;  // the write takes a document off: tried by deleting and by cancelling
     };
     const Case cases[] = {
         {"a purchase restored after another one brought the phone in",
@@ -238,27 +324,118 @@ TEST(SerialHistory, AWriteThatWouldPutOnePhoneOnTwoBillsOrCountItTwiceIsRefused)
          "Serial IMEI-1 was sold already on Invoice INV-1 and has not come back. Take it off this bill.",
          "सीरियल IMEI-1 पहले ही इनवॉइस INV-1 पर बेचा जा चुका है और वापस नहीं आया है। इसे इस बिल से हटाएँ।", "INV-1", -1,
          {}},
+        {"a second sale of a phone sold before its purchase bill",
+         [](PhoneShop& s) -> std::function<void()> {
+             s.phone(DocType::sale, imei);
+             s.phone(DocType::purchase, imei, QDate(2024, 6, 1));
+             return [&s] { s.phone(DocType::sale, imei); };
+         },
+         "Serial IMEI-1 was sold already on Invoice INV-1 and has not come back. Take it off this bill.",
+         "सीरियल IMEI-1 पहले ही इनवॉइस INV-1 पर बेचा जा चुका है और वापस नहीं आया है। इसे इस बिल से हटाएँ।", "INV-1", 0,
+         {"sold", "PUR-1", "INV-1"}},
+        {"the credit note taken off after its phone was sold again",
+         [](PhoneShop& s) -> std::function<void()> {
+             s.phone(DocType::purchase, imei);
+             const QString back = s.returnOf(s.phone(DocType::sale, imei));
+             s.phone(DocType::sale, imei);
+             return [&s, back] { s.remove(back); };
+         },
+         "Serial IMEI-1 went out again on Invoice INV-2 after this bill brought it in. Take it off that bill first.",
+         "सीरियल IMEI-1 इस बिल से स्टॉक में आने के बाद इनवॉइस INV-2 पर दोबारा बाहर गया है। पहले उसे उस बिल से हटाएँ।",
+         "INV-2", 0, {"sold", "CN-1", "INV-2"}, imei, true},
+        {"the credit note's serial changed after its phone was sold again",
+         [](PhoneShop& s) -> std::function<void()> {
+             s.phone(DocType::purchase, imei);
+             const QString back = s.returnOf(s.phone(DocType::sale, imei));
+             s.phone(DocType::sale, imei);
+             return [&s, back] { s.reserial(back, QStringLiteral("IMEI-3")); };
+         },
+         "Serial IMEI-1 went out again on Invoice INV-2 after this bill brought it in. Take it off that bill first.",
+         "सीरियल IMEI-1 इस बिल से स्टॉक में आने के बाद इनवॉइस INV-2 पर दोबारा बाहर गया है। पहले उसे उस बिल से हटाएँ।",
+         "INV-2", 0, {"sold", "CN-1", "INV-2"}},
+        {"the sale taken off while its credit note stands",
+         [](PhoneShop& s) -> std::function<void()> {
+             s.phone(DocType::purchase, imei);
+             const QString a = s.phone(DocType::sale, imei);
+             s.returnOf(a);
+             return [&s, a] { s.remove(a); };
+         },
+         "Credit Note CN-1 was made against this sale. Cancel or delete it first.",
+         "क्रेडिट नोट CN-1 इस बिक्री के विरुद्ध बना है। पहले उसे रद्द करें या हटाएँ।", "CN-1", 1,
+         {"in_stock", "CN-1", ""}, QString(), true},
+        {"the sale taken off while its credit note stands and the phone was sold again",
+         [](PhoneShop& s) -> std::function<void()> {
+             s.phone(DocType::purchase, imei);
+             const QString a = s.phone(DocType::sale, imei);
+             s.returnOf(a);
+             s.phone(DocType::sale, imei);
+             return [&s, a] { s.remove(a); };
+         },
+         "Credit Note CN-1 was made against this sale. Cancel or delete it first.",
+         "क्रेडिट नोट CN-1 इस बिक्री के विरुद्ध बना है। पहले उसे रद्द करें या हटाएँ।", "CN-1", 0,
+         {"sold", "CN-1", "INV-2"}, QString(), true},
+        {"a purchase return between two purchases of the phone taken off",
+         [](PhoneShop& s) -> std::function<void()> {
+             const QString back = s.returnOf(s.phone(DocType::purchase, imei));
+             s.phone(DocType::purchase, imei);
+             return [&s, back] { s.remove(back); };
+         },
+         "Serial IMEI-1 came in again on Purchase PUR-2 after this bill took it out. Take it off that bill first.",
+         "सीरियल IMEI-1 इस बिल से बाहर जाने के बाद खरीद PUR-2 से दोबारा स्टॉक में आया है। पहले उसे उस बिल से हटाएँ।",
+         "PUR-2", 1, {"in_stock", "PUR-2", ""}, imei, true},
+        {"a purchase of a phone added by hand and still in stock",
+         [](PhoneShop& s) -> std::function<void()> {
+             s.addByHand(imei);
+             return [&s] { s.phone(DocType::purchase, imei); };
+         },
+         "Serial IMEI-1 is in stock already, added without a bill. Take it off this bill.",
+         "सीरियल IMEI-1 पहले से बिना बिल के स्टॉक में जोड़ा गया है। इसे इस बिल से हटाएँ।", "", 1, {"in_stock", "", ""}},
+        {"one phone on two lines of a sale",
+         [](PhoneShop& s) -> std::function<void()> {
+             s.phone(DocType::purchase, imei + QStringLiteral(",IMEI-2"));
+             return [&s] {
+                 Doc sale = s.unsaved(DocType::sale, imei);
+                 sale.lines.append(sale.lines[0]);
+                 s.repo.saveDoc(sale);
+             };
+         },
+         "Serial IMEI-1 is on this bill twice. Enter it once.", "सीरियल IMEI-1 इस बिल पर दो बार है। इसे एक ही बार दर्ज करें।",
+         "", 2, {"in_stock", "PUR-1", ""}},
+        {"one phone twice on one line of a purchase",
+         [](PhoneShop& s) -> std::function<void()> {
+             return [&s] { s.phone(DocType::purchase, imei + QStringLiteral(",") + imei); };
+         },
+         "Serial IMEI-1 is on this bill twice. Enter it once.", "सीरियल IMEI-1 इस बिल पर दो बार है। इसे एक ही बार दर्ज करें।",
+         "", 0, {}},
     };
+    const std::pair<const char*, void (Repo::*)(const QString&)> takeOffs[] = {{"deleted", &Repo::deleteDoc},
+                                                                              {"cancelled", &Repo::cancelDoc}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        PhoneShop s;
-        const std::function<void()> write = c.arrange(s);
-        const QStringList before = docfix::snapshot(*s.db);
-        s.changes = 0;
-        try {
-            write();
-            ADD_FAILURE() << "the write was taken";
-        } catch (const DocConflictError& e) {
-            EXPECT_EQ(e.message(), QString::fromUtf8(c.english));
-            EXPECT_EQ(s.number(e.otherDocId()), QString::fromLatin1(c.other));
-            i18n::setCurrentLang(QStringLiteral("hi"));
-            EXPECT_EQ(i18n::trMessage(e.message()), QString::fromUtf8(c.hindi));
-            i18n::setCurrentLang(QStringLiteral("en"));
+        for (const auto& [how, takeOff] : c.takesOff ? std::span(takeOffs) : std::span(takeOffs).first(1)) {
+            SCOPED_TRACE(std::string(c.name) + (c.takesOff ? std::string(", ") + how : std::string()));
+            PhoneShop s;
+            s.takeOff = takeOff;
+            const std::function<void()> write = c.arrange(s);
+            const QStringList before = docfix::snapshot(*s.db);
+            s.changes = 0;
+            try {
+                write();
+                ADD_FAILURE() << "the write was taken";
+            } catch (const DocConflictError& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.english));
+                EXPECT_EQ(s.number(e.otherDocId()), QString::fromLatin1(c.other));
+                EXPECT_EQ(e.serial(), c.serial);
+                i18n::setCurrentLang(QStringLiteral("hi"));
+                EXPECT_EQ(i18n::trMessage(e.message()), QString::fromUtf8(c.hindi));
+                i18n::setCurrentLang(QStringLiteral("en"));
+            }
+            EXPECT_EQ(s.changes, 0);
+            EXPECT_EQ(docfix::snapshot(*s.db), before);
+            EXPECT_EQ(s.stock(s.phoneId), c.stock);
+            EXPECT_EQ(s.owner(imei), c.owner);
+            EXPECT_EQ(s.phonesInStockBySerial(), std::max(c.stock, 0.0));
+            EXPECT_EQ(s.phoneOnTwoSales(), QString());
         }
-        EXPECT_EQ(s.changes, 0);
-        EXPECT_EQ(docfix::snapshot(*s.db), before);
-        EXPECT_EQ(s.stock(s.phoneId), c.stock);
-        EXPECT_EQ(s.owner(imei), c.owner);
     }
 }
 

@@ -249,8 +249,9 @@ TEST(DocViewScreen, ADocumentInTheRecycleBinOffersOnlyRestore)
     const QString sale = shop.save(DocType::sale, 3, 100, shop.customer);
     Doc credit = shop.app.repo->deriveDoc(sale, QStringLiteral("return"));
     credit.lines.first().qty = 1;
-    const QString creditId = shop.app.repo->saveDoc(credit);
+    // A sale goes to the bin only while no credit note stands against it: the note is saved after.
     shop.app.repo->deleteDoc(sale);
+    const QString creditId = shop.app.repo->saveDoc(credit);
     ASSERT_EQ(shop.app.repo->item(shop.item)->stock, 51);
 
     for (const int width : {700, 1200}) {

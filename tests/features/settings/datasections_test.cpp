@@ -397,7 +397,7 @@ TEST_F(DataSectionsTest, AnEntryRestoredInAnotherWindowIsNotRestoredAgainNorDele
             Repo other(*otherDb);
             other.restoreFromBin(QStringLiteral("documents"), bill.id);
             Payment payment{.businessId = bizId, .direction = QStringLiteral("in"), .partyId = party, .amount = 300};
-            other.recordPayment(payment, {{bill.id, 300}});
+            other.recordPayment(payment, Allocations{{bill.id, 300.0}});
         }
         const auto audit = [&] { return app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt(); };
         const int lines = audit();

@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2171);
-    EXPECT_EQ(distinct.size(), 1938);
+    EXPECT_EQ(entryCount, 2175);
+    EXPECT_EQ(distinct.size(), 1942);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

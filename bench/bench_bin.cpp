@@ -73,11 +73,11 @@ struct Shop {
                     gone << id;
             }
             // The last deleted come first in the bin: the refused ones are on its first page.
-            for (const QString& id : gone)
-                repo->deleteDoc(id);
+            for (int i = 0; i < binned; ++i)
+                if (i % 5 != 0 || i >= refused * 5)
+                    repo->deleteDoc(gone[i]);
             for (int i = 0; i < refused; ++i) {
-                db->exec(QStringLiteral("UPDATE documents SET deleted_at = ? WHERE id = ?"),
-                         {QStringLiteral("2025-03-31T10:00:%1.000").arg(i, 2, 10, QLatin1Char('0')), gone[i * 5]});
+                repo->deleteDoc(gone[i * 5]);
                 bill(i * 5, QStringLiteral("INV-%1").arg(i * 5 + 1));
             }
         });
@@ -122,7 +122,7 @@ double untilShown(const QWidget& section)
     double longest = 0;
     QElapsedTimer limit;
     limit.start();
-    while (refusalsShown(section) < refused && limit.elapsed() < 60000) {
+    while (refusalsShown(section) < refused && limit.elapsed() < 20000) {
         QElapsedTimer turn;
         turn.start();
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
@@ -163,7 +163,7 @@ void OpenBin(benchmark::State& state)
     state.counters["redraw_ms"] = redraw;
     state.counters["freeze_ms"] = freeze;
 }
-BENCHMARK(OpenBin)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OpenBin)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 QStringList pageOfBills(Shop& s, int n)
 {

@@ -211,7 +211,7 @@ void Floor(benchmark::State& state)
           "AND deleted_at IS NOT NULL ORDER BY deleted_at DESC",
           {s.bizId}},
          {"SELECT b.id, o.id, o.type, o.number, o.party_name, o.date FROM documents b JOIN documents o "
-          "ON o.business_id = b.business_id AND o.type = b.type AND o.fy = b.fy AND o.number = b.number "
+          "ON o.business_id = b.business_id AND o.type = b.type AND o.fy = b.fy AND o.seq = b.seq AND o.number = b.number "
           "AND o.deleted_at IS NULL WHERE b.business_id = ?1 AND b.deleted_at IS NOT NULL",
           {s.bizId}}});
     long rows = 0;

@@ -515,13 +515,16 @@ public:
     // party's payment settles its oldest open bills; a walk-in's the bill it was taken with, where that
     // bill is still open (taking the party it has now).
     // Throws ValidationError for a table whose rows the bin does not hold, and, writing nothing, for a
-    // payment or expense whose money would go onto a deleted account (its entry says so as "blocked").
+    // payment or expense whose money would go onto a deleted account (its entry says so as "blocked"),
+    // and for a row no longer in the bin (restored meanwhile, or deleted for good), checked inside
+    // the write.
     void restoreFromBin(const QString& table, const QString& id);
     // How many of the business's binned payments and expenses would put money into the account when
     // restored: while there are any, the account must stay.
     [[nodiscard]] int binnedEntriesOn(const QString& businessId, const QString& accountId);
-    // Removes one deleted row for good (a document with its lines), in one transaction; nothing when
-    // the row is no longer marked deleted. Throws ValidationError for a table the bin does not hold.
+    // Removes one deleted row for good (a document with its lines), in one transaction. Throws
+    // ValidationError, writing nothing, for a table the bin does not hold and for a row that is live
+    // again (restored meanwhile); a row already gone is left gone.
     void deleteFromBin(const QString& table, const QString& id);
     // Removes the business's deleted rows for good, all in one transaction.
     void purgeBin(const QString& businessId);
@@ -540,6 +543,8 @@ public:
 
 
 private:
+    // restoreFromBin once the row is known to be in the bin, inside its write.
+    void restoreBinned(const QString& table, const QString& id);
     // Whether a save works the document's figures out again from its lines and today's settings, or
     // keeps those it was saved with (and the loyalty points they gave).
     enum class Figures { recalculated, kept };

@@ -193,6 +193,25 @@ std::optional<Allocations> billTakenWith(Db& db, Payment& payment)
     return Allocations{{*payment.docId, std::min(payment.amount, due)}};
 }
 
+// Refuses, inside the write, an entry that left the bin after the screen listed it: restored in another
+// window (a restore would write over the live record, a delete forever would remove it), or deleted for
+// good there (nothing is left to restore).
+void refuseLeftBin(Db& db, QStringView table, const QString& id, bool restoring)
+{
+    const std::optional<Row> row = db.one(u"SELECT deleted_at IS NOT NULL AS binned FROM " + table + u" WHERE id = ?", {id});
+    if (row && row->value(u"binned").toBool())
+        return;
+    if (!row) {
+        if (restoring)
+            throw ValidationError(QStringLiteral("This entry was deleted forever, so there is nothing to restore."));
+        return;
+    }
+    throw ValidationError(restoring ? QStringLiteral("This entry is already back: it was restored after the bin was shown. "
+                                                     "Nothing was changed.")
+                                    : QStringLiteral("This entry was restored after the bin was shown, so it was not "
+                                                     "deleted."));
+}
+
 } // namespace
 
 int Repo::binnedEntriesOn(const QString& businessId, const QString& accountId)
@@ -251,7 +270,15 @@ Rows Repo::recycleBin(const QString& businessId)
 
 void Repo::restoreFromBin(const QString& table, const QString& id)
 {
-    (void)binTable(table);
+    const QStringView known = binTable(table);
+    db_.tx([&] {
+        refuseLeftBin(db_, known, id, true);
+        restoreBinned(table, id);
+    });
+}
+
+void Repo::restoreBinned(const QString& table, const QString& id)
+{
     if (table == u"documents") {
         restoreDoc(id);
     } else if (table == u"payments") {
@@ -305,7 +332,7 @@ std::optional<RestoreRefusal> Repo::restoreRefusal(const QString& id)
     try {
         db_.tx([&] {
             try {
-                restoreDoc(id);
+                restoreFromBin(QStringLiteral("documents"), id);
             } catch (const ValidationError&) {
                 refusal = RestoreRefusal::of(std::current_exception());
             }
@@ -333,6 +360,7 @@ void Repo::deleteFromBin(const QString& table, const QString& id)
 {
     const QStringView known = binTable(table);
     db_.tx([&] {
+        refuseLeftBin(db_, known, id, false);
         if (known == u"documents")
             forgetDocs(db_, QStringLiteral("id = ? AND deleted_at IS NOT NULL"), {id});
         db_.exec(u"DELETE FROM " + known + u" WHERE id = ? AND deleted_at IS NOT NULL", {id});

@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/i18n.h"
 #include "core/i18n_messages.h"
+#include "data/restoretrials.h"
 
 #include <gtest/gtest.h>
 
@@ -299,6 +300,158 @@ TEST_F(BinTest, ARestoreThatWouldGoThroughIsForeseenWithNothingWritten)
     EXPECT_EQ(stock(soapId), -3);
 }
 
+// The bin's look ahead tries the restores on a copy of the data: it answers as the restore does, while
+// another window holds the write lock for a save (so that save never waits on it), writes nothing, and
+// takes a new copy only once the data changed.
+TEST_F(BinTest, TheLookAheadOnACopyAnswersAsTheRestoreWithoutTheWriteLock)
+{
+    const QString taken = save(DocType::sale, customerId, {line(soapId, 4, 40)});
+    repo.deleteDoc(taken);
+    Doc typed = doc(DocType::sale, supplierId, {line(soapId, 4, 40)});
+    typed.number = QStringLiteral("INV-1");
+    repo.saveDoc(typed);
+    const QString free = save(DocType::sale, customerId, {line(riceId, 1, 300)});
+    repo.deleteDoc(free);
+    const std::optional<RestoreRefusal> expected = repo.restoreRefusal(taken);
+    ASSERT_TRUE(expected.has_value());
+    ASSERT_EQ(expected->otherDocId, typed.id);
+    const QStringList before = docfix::snapshot(*db);
+
+    // Another window is in the middle of a save: it holds the write lock throughout the look ahead.
+    std::unique_ptr<Db> other = Db::open(db->fileName());
+    other->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    other->exec(QStringLiteral("UPDATE items SET name = 'Soap bar' WHERE id = ?"), {soapId});
+    std::unique_ptr<Db> reader = Db::openReader(db->fileName());
+    RestoreTrials trials;
+    changes = 0;
+    const QHash<QString, RestoreRefusal> found = trials.refusals(*reader, 1, {taken, free});
+    EXPECT_EQ(found, (QHash<QString, RestoreRefusal>{{taken, *expected}}));
+    other->exec(QStringLiteral("COMMIT"));
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(docfix::snapshot(*db), before);
+    EXPECT_TRUE(repo.docInBin(taken));
+    EXPECT_TRUE(repo.docInBin(free));
+
+    // Asked again with nothing changed since the copy but that save, which the next copy holds; then
+    // the copy is re-used until the data changes again.
+    (void)trials.refusals(*reader, 1, {taken});
+    EXPECT_EQ(trials.copiesTaken(), 2);
+    (void)trials.refusals(*reader, 1, {taken});
+    EXPECT_EQ(trials.copiesTaken(), 2);
+    Doc typedAgain = doc(DocType::sale, supplierId, {line(soapId, 1, 40)});
+    typedAgain.number = repo.doc(free)->number;
+    other.reset();
+    repo.saveDoc(typedAgain);
+    const QHash<QString, RestoreRefusal> now = trials.refusals(*reader, 1, {free});
+    EXPECT_EQ(trials.copiesTaken(), 3);
+    ASSERT_TRUE(now.contains(free));
+    EXPECT_EQ(now.value(free).otherDocId, typedAgain.id);
+    EXPECT_EQ(repo.restoreRefusal(free), now.value(free));
+}
+
+// A row the bin listed that another window restored meanwhile (a bill restored and paid there) is
+// neither restored again (no second edit line on the live record) nor deleted for good: each is refused
+// with the reason and nothing written. One deleted for good there has nothing left to restore.
+TEST(BinRestore, AnEntryRestoredInAnotherWindowIsNeitherRestoredAgainNorDeletedForever)
+{
+    using docfix::DocShop;
+    struct Case {
+        const char* table;
+        std::function<QString(DocShop&)> binned; // puts an entry of the table into the bin; returns its id
+    };
+    const Case cases[] = {
+        {"documents", [](DocShop& s) {
+             const QString sale = s.save(DocType::sale, s.customerId, {s.line(s.soapId, 3, 40)});
+             s.repo.deleteDoc(sale);
+             return sale;
+         }},
+        {"payments", [](DocShop& s) {
+             Payment payment{.businessId = s.bizId, .direction = QStringLiteral("in"), .partyId = s.customerId, .amount = 120};
+             s.repo.recordPayment(payment);
+             s.repo.deletePayment(payment.id);
+             return payment.id;
+         }},
+        {"expenses", [](DocShop& s) {
+             Expense expense{.businessId = s.bizId, .category = QStringLiteral("Rent"), .amount = 5000};
+             s.repo.saveExpense(expense);
+             s.repo.deleteExpense(expense.id);
+             return expense.id;
+         }},
+        {"parties", [](DocShop& s) {
+             s.repo.deleteParty(s.supplierId);
+             return s.supplierId;
+         }},
+        {"items", [](DocShop& s) {
+             s.repo.deleteItem(s.riceId);
+             return s.riceId;
+         }},
+    };
+    // Every table a restore or a delete forever writes: row count, latest change, rows in the bin.
+    const auto everything = [](Db& db) {
+        QStringList out;
+        for (const char* table : {"documents", "document_lines", "stock_moves", "payments", "payment_allocations",
+                                  "account_txns", "expenses", "parties", "items", "audit_log"})
+            out << QLatin1StringView(table) + u' '
+                       + db.scalar(u"SELECT COUNT(*) || ' ' || IFNULL(MAX(updated_at), '') || ' ' || "
+                                   u"IFNULL(SUM(deleted_at IS NOT NULL), 0) FROM " + QLatin1StringView(table))
+                             .toString();
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        DocShop s;
+        const QString table = QString::fromLatin1(c.table);
+        const QString id = c.binned(s);
+        // The other window restores it, and a restored bill is paid there in full.
+        {
+            std::unique_ptr<Db> otherDb = Db::open(s.db->fileName());
+            Repo other(*otherDb);
+            other.restoreFromBin(table, id);
+            if (table == u"documents") {
+                Payment payment{.businessId = s.bizId, .direction = QStringLiteral("in"), .partyId = s.customerId,
+                                .amount = other.doc(id)->total};
+                other.recordPayment(payment);
+            }
+        }
+        ASSERT_TRUE(s.db->one(u"SELECT id FROM " + table + u" WHERE id = ? AND deleted_at IS NULL", {id}).has_value());
+        const QStringList before = everything(*s.db);
+        s.changes = 0;
+        const auto refused = [&](const std::function<void()>& action, const char* reason) {
+            try {
+                action();
+                ADD_FAILURE() << "not refused";
+            } catch (const ValidationError& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(reason));
+            }
+            EXPECT_EQ(everything(*s.db), before);
+            EXPECT_EQ(s.changes, 0);
+        };
+        refused([&] { s.repo.restoreFromBin(table, id); },
+                "This entry is already back: it was restored after the bin was shown. Nothing was changed.");
+        refused([&] { s.repo.deleteFromBin(table, id); },
+                "This entry was restored after the bin was shown, so it was not deleted.");
+        EXPECT_TRUE(s.db->one(u"SELECT id FROM " + table + u" WHERE id = ? AND deleted_at IS NULL", {id}).has_value());
+        if (table == u"documents") {
+            EXPECT_EQ(s.paid(id), 120);
+            EXPECT_EQ(s.stock(s.soapId), -3);
+        }
+
+        // Deleted again, and deleted for good in the other window: nothing is left to restore, and a
+        // second delete forever has nothing to do.
+        s.db->exec(u"UPDATE " + table + u" SET deleted_at = '2025-03-01T10:00:00.000' WHERE id = ?", {id});
+        s.repo.deleteFromBin(table, id);
+        const QStringList gone = everything(*s.db);
+        try {
+            s.repo.restoreFromBin(table, id);
+            ADD_FAILURE() << "restored a row deleted for good";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("This entry was deleted forever, so there is nothing to restore."));
+        }
+        EXPECT_NO_THROW(s.repo.deleteFromBin(table, id));
+        EXPECT_EQ(everything(*s.db), gone);
+    }
+}
+
 // The refusal is in the language on screen, the other document's kind translated.
 TEST_F(BinTest, ARestoreRefusalIsInTheLanguageOnScreen)
 {
@@ -592,8 +745,8 @@ TEST_F(BinTest, DeletingForeverRemovesOnlyThatDeletedRow)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM document_lines WHERE document_id = ?"), {gone}), 0);
     EXPECT_EQ(tables(repo.recycleBin(bizId)), QStringList{QStringLiteral("parties")});
 
-    // A row that is not in the bin stays, lines and all.
-    repo.deleteFromBin(QStringLiteral("documents"), live);
+    // A row that is not in the bin stays, lines and all: the delete is refused.
+    EXPECT_THROW(repo.deleteFromBin(QStringLiteral("documents"), live), ValidationError);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM document_lines WHERE document_id = ?"), {live}), 1);
     EXPECT_TRUE(repo.doc(live).has_value());
 }

@@ -1157,6 +1157,12 @@ void DocViewScreen::restoreDoc()
         // does; the message goes by, the reason and the document in the way stay under the banner.
         const std::exception_ptr error = std::current_exception();
         ui::showMessage(this, tx("Could not restore") + QStringLiteral(": ") + ui::reasonOf(error));
+        // Restored in another window since this page was drawn: the page reads the live bill again.
+        if (!ctx_.state.repo().docInBin(d.id)) {
+            refusal_.reset();
+            reload();
+            return;
+        }
         if (std::optional<RestoreRefusal> refusal = RestoreRefusal::of(error); refusal && refusal != refusal_) {
             refusal_ = std::move(refusal);
             QWidget* focus = QApplication::focusWidget();

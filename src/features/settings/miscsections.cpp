@@ -3,11 +3,13 @@
 #include "core/brand_info.h"
 #include "core/i18n.h"
 #include "data/repo.h"
+#include "data/restoretrials.h"
 #include "features/settings/sectionrules.h"
 #include "features/settings/sectionviews.h"
 #include "features/settings/settingscontrols.h"
 #include "platform/platform.h"
 #include "state/appstate.h"
+#include "state/backgroundreader.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/emptystate.h"
 #include "ui/controls/flowlayout.h"
@@ -161,7 +163,8 @@ public:
 // Recycle bin
 
 RecycleBinSection::RecycleBinSection(const AppContext& ctx, QString businessId, OwnerPinGate gate, QWidget* parent)
-    : QWidget(parent), ctx_(ctx), businessId_(std::move(businessId)), gate_(std::move(gate))
+    : QWidget(parent), ctx_(ctx), businessId_(std::move(businessId)), gate_(std::move(gate)),
+      reader_(new BackgroundReader(ctx_.state, this)), trials_(std::make_shared<RestoreTrials>())
 {
     setObjectName(QStringLiteral("bin_section"));
     body_ = new QVBoxLayout(this);
@@ -174,36 +177,55 @@ RecycleBinSection::RecycleBinSection(const AppContext& ctx, QString businessId, 
     reload();
 }
 
+RecycleBinSection::~RecycleBinSection() = default;
+
 void RecycleBinSection::reload()
 {
     entries_ = ctx_.state.repo().recycleBin(businessId_);
-    foreseeRefusals();
     draw();
+    foreseeRefusals();
+}
+
+void RecycleBinSection::showMore()
+{
+    const qsizetype first = shownCount();
+    shown_ = first + pageSize;
+    draw();
+    if (QWidget* next = content_->findChild<QWidget*>(QStringLiteral("bin_delete_%1").arg(first)))
+        putFocus(FocusSpot{next->property("binEntry").toString(), first, QStringLiteral("delete")});
+    foreseeRefusals();
 }
 
 void RecycleBinSection::foreseeRefusals()
 {
-    QHash<QString, RestoreRefusal> found;
-    bool asking = true;
-    for (const Row& entry : entries_) {
-        if (entry.value(u"table").toString() != u"documents")
-            continue;
-        const QString id = entry.value(u"id").toString();
-        if (asking) {
-            try {
-                if (const std::optional<RestoreRefusal> refusal = ctx_.state.repo().restoreRefusal(id))
-                    found.insert(id, *refusal);
-                continue;
-            } catch (...) {
-                // Only a look ahead: with the database busy in another window (or failing), what was
-                // known stands, and a restore says for itself why it cannot go.
-                asking = false;
-            }
-        }
-        if (const auto known = refusals_.constFind(id); known != refusals_.cend())
-            found.insert(id, *known);
+    // The restore's own checks, tried on a copy of the data off the window's thread, for the drawn
+    // documents only. Until the answer comes, what was known stands; a failed look ahead (the copy not
+    // made) leaves it standing, and a restore says for itself why it cannot go.
+    QStringList ids;
+    for (qsizetype i = 0; i < shownCount(); ++i)
+        if (entries_[i].value(u"table").toString() == u"documents")
+            ids << entries_[i].value(u"id").toString();
+    if (ids.isEmpty()) {
+        reader_->cancel();
+        return;
     }
-    refusals_ = found;
+    using Refusals = QHash<QString, RestoreRefusal>;
+    const qint64 stamp = ctx_.state.rev().value();
+    reader_->run<Refusals>(
+        [trials = trials_, stamp, ids](Repo& repo) { return trials->refusals(repo.db(), stamp, ids); },
+        [this, ids](Refusals found) {
+            Refusals next = refusals_;
+            for (const QString& id : ids) {
+                if (const auto refusal = found.constFind(id); refusal != found.cend())
+                    next.insert(id, *refusal);
+                else
+                    next.remove(id);
+            }
+            if (next != refusals_) {
+                refusals_ = std::move(next);
+                draw();
+            }
+        });
 }
 
 std::optional<RecycleBinSection::FocusSpot> RecycleBinSection::focusSpot() const
@@ -232,14 +254,14 @@ void RecycleBinSection::putFocus(const FocusSpot& spot)
         const auto control = [this](const QString& kind, qsizetype i) {
             return content_->findChild<QWidget*>(QStringLiteral("bin_%1_%2").arg(kind).arg(i));
         };
-        if (at >= 0) {
+        if (at >= 0 && at < shownCount()) {
             target = control(spot.control, at);
             if (!target || !target->isEnabled())
                 target = control(QStringLiteral("delete"), at);
         } else {
             // The entry left (restored or deleted for good): the one in its place takes the keyboard on
             // the control that asks before it acts, so that a second Enter changes nothing.
-            target = control(QStringLiteral("delete"), std::min(spot.index, entries_.size() - 1));
+            target = control(QStringLiteral("delete"), std::min(spot.index, shownCount() - 1));
         }
     }
     if (!target)
@@ -269,7 +291,7 @@ void RecycleBinSection::draw()
         column->setSpacing(8);
         QList<QWidget*> rows;
         const QDateTime now = QDateTime::currentDateTime();
-        for (qsizetype i = 0; i < entries_.size(); ++i) {
+        for (qsizetype i = 0; i < shownCount(); ++i) {
             const Row entry = entries_[i];
             const QString id = entry.value(u"id").toString();
             const QString deletedAt = entry.value(u"deleted_at").toString();
@@ -318,6 +340,12 @@ void RecycleBinSection::draw()
             rows.append(row);
         }
         column->addWidget(new SettingsCard(divided(rows)));
+        if (const qsizetype left = entries_.size() - shownCount(); left > 0) {
+            QPushButton* more = ui::textButton(tx("Show more") + QStringLiteral(" (%1)").arg(left));
+            more->setObjectName(QStringLiteral("bin_more_button"));
+            connect(more, &QPushButton::clicked, this, &RecycleBinSection::showMore);
+            column->addWidget(more, 0, Qt::AlignLeft);
+        }
         QPushButton* empty = ui::outlinedButton(tx("Empty bin"), Icon::trash);
         ui::setFixedIcon(empty, Icon::trash, QColor(theme::fixed::red));
         empty->setStyleSheet(QStringLiteral("color: %1; border-color: %1;").arg(QColor(theme::fixed::red).name()));
@@ -348,10 +376,10 @@ void RecycleBinSection::restoreEntry(const Row& entry)
         // The message goes by; what stands in the way stays on the row.
         const QString id = entry.value(u"id").toString();
         const std::optional<RestoreRefusal> refusal = RestoreRefusal::of(error);
-        if (refusal && entry.value(u"table").toString() == u"documents" && refusals_.value(id) != *refusal) {
+        if (refusal && entry.value(u"table").toString() == u"documents")
             refusals_.insert(id, *refusal);
-            draw();
-        }
+        // Read again: the entry may have left the bin in another window since it was drawn.
+        reload();
     }
 }
 
@@ -367,11 +395,19 @@ void RecycleBinSection::deleteForever(const Row& entry)
             self->gate_(self, QString(), [self, entry](bool allowed) {
                 if (!allowed || !self)
                     return;
-                if (ui::guard(self, tx("Something went wrong"), [&] {
-                        self->ctx_.state.repo().deleteFromBin(entry.value(u"table").toString(),
-                                                              entry.value(u"id").toString());
-                    }) && self)
+                const bool deleted = ui::guard(self, tx("Could not delete"), [&] {
+                    self->ctx_.state.repo().deleteFromBin(entry.value(u"table").toString(),
+                                                          entry.value(u"id").toString());
+                });
+                if (!self)
+                    return;
+                if (deleted)
                     ui::toast(self, tx("Deleted forever"));
+                else // refused (restored in another window meanwhile): its row goes, once the question has
+                    QTimer::singleShot(0, self, [self] { // handed the keyboard back to it
+                        if (self)
+                            self->reload();
+                    });
             });
         },
         {.danger = true,

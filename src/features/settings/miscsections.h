@@ -8,8 +8,11 @@
 #include <QHash>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
+class BackgroundReader;
+class RestoreTrials;
 class QListWidget;
 class QPushButton;
 class QVBoxLayout;
@@ -19,18 +22,27 @@ namespace settings {
 
 // The recycle bin of the current business: every deleted bill, party, item, payment and expense, with
 // restore, delete forever (after the owner PIN) and emptying the whole bin (after the owner PIN).
-// Read again after every database change. An entry that would not come back says why beforehand; a
-// document in the way is named, with a way to open it. The keyboard never lands on a control that acts
-// at once: when its entry leaves, it goes to the delete control of the entry in its place.
+// Read again after every database change; only the first entries are drawn, a page more at each
+// "Show more". An entry that would not come back says why beforehand, as soon as a try of its restore
+// on a copy of the data answers (off the window's thread, holding no lock on the file); a document in
+// the way is named, with a way to open it. The keyboard never lands on a control that acts at once:
+// when its entry leaves, it goes to the delete control of the entry in its place.
 class RecycleBinSection : public QWidget {
     Q_OBJECT
 public:
+    static constexpr qsizetype pageSize = 50;
+
     RecycleBinSection(const AppContext& ctx, QString businessId, OwnerPinGate gate, QWidget* parent = nullptr);
+    ~RecycleBinSection() override;
 
     void restoreEntry(const Row& entry);
     void deleteForever(const Row& entry);
     void emptyBin();
+    // Draws the next page of entries; the keyboard goes to the first of them.
+    void showMore();
     [[nodiscard]] const Rows& entries() const { return entries_; }
+    // How many of the entries are drawn.
+    [[nodiscard]] qsizetype shownCount() const { return std::min(shown_, entries_.size()); }
 
 private:
     // Where the keyboard was among the rows: the entry, its place and which of its controls.
@@ -50,8 +62,12 @@ private:
     QString businessId_;
     OwnerPinGate gate_;
     Rows entries_;
+    qsizetype shown_ = pageSize;
     // Why a deleted document would not come back now, by its id: foreseen, or met by a restore.
     QHash<QString, RestoreRefusal> refusals_;
+    BackgroundReader* reader_;
+    // Used by the reader's thread only, one job at a time; shared so that a job outlives a closed bin.
+    std::shared_ptr<RestoreTrials> trials_;
     QVBoxLayout* body_;
     QWidget* content_ = nullptr;
 };

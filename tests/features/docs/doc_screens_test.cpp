@@ -349,6 +349,33 @@ TEST(DocViewScreen, ARefusedRestoreSaysWhy)
     EXPECT_EQ(shop.app.router->location(), QStringLiteral("/doc/") + typedId);
 }
 
+// A bill's page drawn in the bin, the bill then restored in another window: Restore says it is already
+// back, writes nothing (no second edit line, its stock counted once), and the page shows the live bill.
+TEST(DocViewScreen, RestoreOnABillRestoredInAnotherWindowChangesNothing)
+{
+    DocShop shop;
+    const QString sale = shop.save(DocType::sale, 2, 100, shop.customer);
+    shop.app.repo->deleteDoc(sale);
+    shop.app.open(500, QStringLiteral("/doc/") + sale);
+    DocViewScreen* view = shop.view();
+    ASSERT_NE(view, nullptr);
+    {
+        std::unique_ptr<Db> otherDb = Db::open(shop.app.db->fileName());
+        Repo(*otherDb).restoreFromBin(QStringLiteral("documents"), sale);
+    }
+    const int audit = shop.app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt();
+    ASSERT_TRUE(view->inBin());
+    view->findChild<QPushButton*>(QStringLiteral("doc_restore"))->setFocus();
+    press(shop.app, Qt::Key_Return);
+    EXPECT_EQ(shop.app.messages,
+              QStringList{QStringLiteral("Could not restore: This entry is already back: it was restored after the bin "
+                                         "was shown. Nothing was changed.")});
+    EXPECT_EQ(shop.app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt(), audit);
+    EXPECT_EQ(shop.app.repo->item(shop.item)->stock, 48);
+    EXPECT_FALSE(view->inBin());
+    EXPECT_EQ(view->findChild<QWidget*>(QStringLiteral("doc_restore_refusal")), nullptr);
+}
+
 // Restore by Enter brings the bill back and the banner goes: the keyboard goes to the page's first
 // action, in view, not to the page itself.
 TEST(DocViewScreen, AfterARestoreTheKeyboardIsOnThePagesFirstAction)

@@ -309,6 +309,127 @@ TEST_F(DataSectionsTest, ABillInTheWayIsNamedBeforeRestoreAndStaysNamedAfterARef
     EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + bills.taker);
 }
 
+// A long bin draws a page of entries; "Show more" draws the next by the keyboard, which goes to the
+// first of them, on its "Delete forever" (it asks first).
+TEST_F(DataSectionsTest, ALongBinDrawsAPageAtATimeAndShowMoreGoesOnByKeyboard)
+{
+    const int entries = int(settings::RecycleBinSection::pageSize) + 5;
+    app.db->tx([&] {
+        for (int i = 0; i < entries; ++i)
+            app.repo->deleteItem(app.repo->saveItem(Item{.businessId = bizId, .name = QStringLiteral("Item %1").arg(i)}));
+    });
+    open(QStringLiteral("bin"), 900);
+    const int page = int(settings::RecycleBinSection::pageSize);
+    EXPECT_NE(app.find(QStringLiteral("bin_row_%1").arg(page - 1)), nullptr);
+    EXPECT_EQ(app.find(QStringLiteral("bin_row_%1").arg(page)), nullptr);
+    auto* more = app.find<QAbstractButton>(QStringLiteral("bin_more_button"));
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), QStringLiteral("Show more (5)"));
+    more->setFocus();
+    press(app, Qt::Key_Return);
+    EXPECT_NE(app.find(QStringLiteral("bin_row_%1").arg(entries - 1)), nullptr);
+    EXPECT_EQ(app.find(QStringLiteral("bin_more_button")), nullptr);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("bin_delete_%1").arg(page));
+    EXPECT_EQ(deletedRows(), entries);
+}
+
+// The bin finds out which bills cannot come back without taking the write lock: while another window
+// holds it for a save, the bin opens and redraws with the bill in the way named, and that save never
+// waits on the bin (it commits at once, with no wait allowed).
+TEST_F(DataSectionsTest, TheBinForeseesARefusalWhileAnotherWindowHoldsTheWriteLock)
+{
+    const TakenNumber bills = binnedBillWhoseNumberWasTaken(*app.repo, bizId);
+    std::unique_ptr<Db> other = Db::open(app.db->fileName());
+    other->exec(QStringLiteral("PRAGMA busy_timeout = 0"));
+    other->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    other->exec(QStringLiteral("UPDATE parties SET name = 'Ramesh Kirana Stores' WHERE business_id = ?"), {bizId});
+    const auto named = [&] {
+        auto* reason = app.find<QLabel>(QStringLiteral("bin_blocked_0"));
+        ASSERT_NE(reason, nullptr);
+        EXPECT_EQ(reason->text(), QStringLiteral("Invoice INV-22 already uses this number. Renumber it, then restore this one."));
+        EXPECT_NE(app.find(QStringLiteral("bin_open_0")), nullptr);
+    };
+    open(QStringLiteral("bin"), 900);
+    named();
+    // A redraw (as after a save in another window) tries again on a fresh copy, still without the lock.
+    app.state->rev().bump();
+    AppFixture::settle();
+    named();
+    other->exec(QStringLiteral("COMMIT"));
+    other->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    other->exec(QStringLiteral("COMMIT"));
+    EXPECT_TRUE(app.repo->docInBin(bills.binned));
+}
+
+// A bill the bin drew is restored and paid in another window. Restore pressed here says it is already
+// back and writes nothing (no edit line on the live bill); "Delete forever" says it was restored and
+// leaves it. The bin reads again: the row goes.
+TEST_F(DataSectionsTest, AnEntryRestoredInAnotherWindowIsNotRestoredAgainNorDeleted)
+{
+    struct Case {
+        const char* language;
+        const char* control;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"en", "restore", "Could not restore: This entry is already back: it was restored after the bin was shown. "
+                          "Nothing was changed."},
+        {"hi", "restore", "रीस्टोर नहीं हुआ: यह एंट्री पहले ही वापस आ चुकी है: बिन दिखने के बाद इसे रीस्टोर किया गया था। "
+                          "कुछ नहीं बदला गया।"},
+        {"en", "delete", "Could not delete: This entry was restored after the bin was shown, so it was not deleted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.language) + " " + c.control);
+        i18n::setCurrentLang(QString::fromLatin1(c.language));
+        const QString party = app.repo->saveParty(Party{.businessId = bizId, .name = QStringLiteral("Asha Stores")});
+        Doc bill(bizId, DocType::sale);
+        bill.partyId = party;
+        bill.partyName = QStringLiteral("Asha Stores");
+        bill.lines = {DocLine{.name = QStringLiteral("Rice"), .qty = 1, .rate = 300}};
+        app.repo->saveDoc(bill);
+        app.repo->deleteDoc(bill.id);
+        open(QStringLiteral("bin"), 900);
+        ASSERT_NE(app.find(QStringLiteral("bin_row_0")), nullptr);
+        {
+            std::unique_ptr<Db> otherDb = Db::open(app.db->fileName());
+            Repo other(*otherDb);
+            other.restoreFromBin(QStringLiteral("documents"), bill.id);
+            Payment payment{.businessId = bizId, .direction = QStringLiteral("in"), .partyId = party, .amount = 300};
+            other.recordPayment(payment, Allocations{{bill.id, 300.0}});
+        }
+        const auto audit = [&] { return app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM audit_log")).toInt(); };
+        const int lines = audit();
+        const QString updated =
+            app.db->scalar(QStringLiteral("SELECT updated_at FROM documents WHERE id = ?"), {bill.id}).toString();
+        auto* pressed = app.find(QStringLiteral("bin_%1_0").arg(QString::fromLatin1(c.control)));
+        ASSERT_NE(pressed, nullptr);
+        pressed->setFocus();
+        press(app, Qt::Key_Return);
+        if (top()) {
+            top()->findChild<QWidget*>(QStringLiteral("dialog_ok"))->setFocus();
+            press(app, Qt::Key_Return);
+        }
+        QStringList shown = app.messages; // the last case's toast may still be fading out beside it
+        for (const QLabel* label : app.window->findChildren<QLabel*>(QStringLiteral("toast_text")))
+            shown << label->text();
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(c.message))) << shown.join(u'|').toStdString();
+        EXPECT_EQ(audit(), lines);
+        EXPECT_EQ(app.db->scalar(QStringLiteral("SELECT updated_at FROM documents WHERE id = ?"), {bill.id}).toString(),
+                  updated);
+        EXPECT_FALSE(app.repo->docInBin(bill.id));
+        EXPECT_EQ(app.repo->doc(bill.id)->paid, 300);
+        EXPECT_EQ(app.find(QStringLiteral("bin_row_0")), nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), app.find(QStringLiteral("bin_empty_state")));
+        app.db->exec(QStringLiteral("DELETE FROM payment_allocations"));
+        app.db->exec(QStringLiteral("DELETE FROM payments"));
+        app.db->exec(QStringLiteral("DELETE FROM documents"));
+        app.db->exec(QStringLiteral("DELETE FROM parties"));
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
+}
+
 // A payment whose cheque bounced stays in the bin: its row says why, in the language shown, and
 // offers no restore.
 TEST_F(DataSectionsTest, ABouncedChequesPaymentSaysWhyItCannotBeRestored)

@@ -6,6 +6,7 @@
 #include "features/settings/settingsscreen.h"
 
 #include <QAbstractButton>
+#include <QScrollArea>
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,41 @@ TEST(SettingsScreenshots, RecycleBinWithARefusedPaymentAtThreeWidthsInBothThemes
                 SCOPED_TRACE(width);
                 openSection(app, width, QStringLiteral("bin"), 900);
                 shoot(app.window.get(), QStringLiteral("section-bin-refused-%1-%2").arg(width).arg(tag));
+            }
+        }
+    }
+}
+
+// A bin longer than a page, scrolled to its end: the last drawn entries, "Show more" and "Empty bin".
+TEST(SettingsScreenshots, ALongBinAtItsEndAtThreeWidthsInBothThemesAndLanguages)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int mode : {1, 2}) {
+            const QString tag = QStringLiteral("%1-%2").arg(mode == 1 ? "light" : "dark", lang);
+            AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            const QString biz = app.addBusiness(QStringLiteral("Sharma General Store"), QStringLiteral("27AAPFU0939F1ZV"));
+            app.db->tx([&] {
+                for (int i = 0; i < 75; ++i) {
+                    Doc bill(biz, DocType::sale);
+                    bill.partyName = QStringLiteral("Ramesh Kirana");
+                    bill.lines = {DocLine{.name = QStringLiteral("Basmati Rice 5kg"), .qty = 2, .rate = 450}};
+                    app.repo->deleteDoc(app.repo->saveDoc(bill));
+                }
+            });
+            for (int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                app.open(width, (width < 900 ? QStringLiteral("/settings/") : QStringLiteral("/settings?s=")) + QStringLiteral("bin"),
+                         900);
+                auto* more = app.find<QAbstractButton>(QStringLiteral("bin_more_button"));
+                ASSERT_NE(more, nullptr);
+                more->setFocus();
+                for (QWidget* w = more->parentWidget(); w; w = w->parentWidget())
+                    if (auto* area = qobject_cast<QScrollArea*>(w)) {
+                        area->ensureWidgetVisible(more, 0, 80);
+                        break;
+                    }
+                AppFixture::settle();
+                shoot(app.window.get(), QStringLiteral("section-bin-long-%1-%2").arg(width).arg(tag));
             }
         }
     }

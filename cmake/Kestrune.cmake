@@ -1,6 +1,21 @@
 # Helpers that give every folder of the tree the same standard, warnings and Qt defines,
 # so that each CMakeLists.txt is one short call.
 
+# A sanitizer build (-DKESTRUNE_SANITIZE=ON, in its own build folder): every target of the tree, the
+# layers, the shared library App, the host and each test, is compiled and linked with ASan and UBSan.
+# Undefined behaviour stops the program, so a test that meets it fails rather than printing and passing.
+# The tests then run with the options below. Leak checking is off for now: at exit it reports memory
+# held for the whole run (the brand pictures' renderers, Qt's style and palette data) and the day close's
+# column holders, still to be sorted into caches and real leaks.
+set(KESTRUNE_TEST_ENV "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+if(KESTRUNE_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+  list(APPEND KESTRUNE_TEST_ENV
+    "ASAN_OPTIONS=detect_stack_use_after_return=1:strict_init_order=1:check_initialization_order=1:detect_leaks=0"
+    "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endif()
+
 function(kestrune_set_defaults target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wno-unused-parameter)
   target_compile_definitions(${target} PRIVATE
@@ -36,9 +51,9 @@ function(kestrune_add_test name)
   target_link_libraries(${name} PRIVATE test_support ${A_LINKS} GTest::gtest GTest::gmock)
   kestrune_set_defaults(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_filter=-${KESTRUNE_PICTURE_TESTS})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${KESTRUNE_TEST_ENV}")
   add_test(NAME ${name}_pictures COMMAND ${name} --gtest_filter=${KESTRUNE_PICTURE_TESTS})
-  set_tests_properties(${name}_pictures PROPERTIES LABELS pictures ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  set_tests_properties(${name}_pictures PROPERTIES LABELS pictures ENVIRONMENT "${KESTRUNE_TEST_ENV}")
 endfunction()
 
 # kestrune_add_bench(<name> SOURCES ... [LINKS ...]): a Google Benchmark executable, built, never run by CI.
@@ -58,6 +73,5 @@ function(kestrune_add_pictures name)
   target_link_libraries(${name} PRIVATE test_support ${A_LINKS} GTest::gtest GTest::gmock)
   kestrune_set_defaults(${name})
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES LABELS pictures
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  set_tests_properties(${name} PROPERTIES LABELS pictures ENVIRONMENT "${KESTRUNE_TEST_ENV}")
 endfunction()

@@ -118,6 +118,10 @@ AppSession::~AppSession()
         backup_->stop = true;
         backup_->worker.join();
     }
+    // The root view's own teardown still sends events (its children leaving) through the filter, when it is
+    // no longer a KestruneApp to be compared with; the filter goes first.
+    if (rootView_)
+        rootView_->removeEventFilter(this);
     delete rootView_;
 }
 
@@ -126,6 +130,10 @@ constexpr int unpaintedBackupDelayMs = 3000;
 
 bool AppSession::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only a paint or a resize matters, and the type is looked at before the root view: a view that is
+    // being destroyed elsewhere passes other events through here on its way out.
+    if (event->type() != QEvent::Paint && event->type() != QEvent::Resize)
+        return QObject::eventFilter(watched, event);
     if (watched == rootView_ && backup_ && !backup_->started) {
         if (event->type() == QEvent::Paint) {
             // The copy starts once this first frame is out, never in front of it.

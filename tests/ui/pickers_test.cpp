@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -816,13 +817,15 @@ TEST_F(PickerTest, ScannerPageReadsCode128AndQrFromCameraFrames)
         SCOPED_TRACE(c.name);
         SinkScanner camera;
         QStringList answers;
-        ui::Overlay* page = ui::scanBarcode(&window, camera, [&](std::optional<QString> code) {
+        // The page deletes itself on the first turn of the event loop after it closes, and the waits below
+        // give it that turn: a guarded pointer, so that no look at it reads a page that is gone.
+        QPointer<ui::Overlay> page = ui::scanBarcode(&window, camera, [&](std::optional<QString> code) {
             answers << code.value_or(QStringLiteral("<none>"));
         });
         const QImage picture = testbarcodes::barcodeImage(c.format, c.text, c.width, c.height);
         // The camera keeps delivering new frames of the same picture, as a real one does; the page must
         // close once.
-        for (int i = 0; i < 400 && !page->isFinished(); ++i) {
+        for (int i = 0; i < 400 && page && !page->isFinished(); ++i) {
             camera.sink.setVideoFrame(testbarcodes::videoFrame(picture));
             QTest::qWait(10);
         }
@@ -830,6 +833,7 @@ TEST_F(PickerTest, ScannerPageReadsCode128AndQrFromCameraFrames)
             camera.sink.setVideoFrame(testbarcodes::videoFrame(picture));
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
+        EXPECT_TRUE(!page || page->isFinished());
         EXPECT_EQ(answers, QStringList{QString::fromStdString(c.text)});
     }
 }

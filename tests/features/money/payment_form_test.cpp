@@ -163,7 +163,9 @@ TEST(PaymentForm, OpensFromADocumentAndTakesOnlyKnownModes)
     const QString otherParty = s.app.repo->saveParty(Party{.businessId = otherBiz, .name = QStringLiteral("Ravi")});
     const QString otherDoc = fixtures::insertDoc(*s.app.db, otherBiz, {.date = QStringLiteral("2025-01-05"),
                                                                        .partyId = otherParty, .total = 90});
-    for (const QString& query : {QStringLiteral("doc=") + otherDoc, QStringLiteral("party=") + otherParty}) {
+    // A list of QString, not a braced list: with the string builder that would hold the unfinished sums, whose
+    // parts are gone before the loop reads them.
+    for (const QString& query : QStringList{QStringLiteral("doc=") + otherDoc, QStringLiteral("party=") + otherParty}) {
         auto* f = s.open(QStringLiteral("/money/payment/new?") + query);
         ASSERT_NE(f, nullptr);
         EXPECT_FALSE(f->party().has_value()) << query.toStdString();

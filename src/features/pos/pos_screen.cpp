@@ -801,7 +801,9 @@ bool PosScreen::eventFilter(QObject* watched, QEvent* event)
         if (taken)
             return true;
     }
-    if (watched == searchEdit() && (event->type() == QEvent::KeyPress)) {
+    // The event type first: children are destroyed after the screen's own members, and their last
+    // events pass this filter when the search box may be gone.
+    if (event->type() == QEvent::KeyPress && watched == searchEdit()) {
         bool taken = false;
         ui::guard(this, say("Something went wrong"), [&] { taken = onKey(static_cast<QKeyEvent*>(event)); });
         if (taken)

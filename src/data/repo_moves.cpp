@@ -27,7 +27,8 @@ double priceOf(const Item& item, double unitCostExTax)
 // a move of its own (opening stock, an adjustment, an assembly) where it was written. Transfers are left
 // out: they move stock between godowns, never in or out of the shop.
 const QString entryOrderSql = QStringLiteral(
-    "SELECT m.qty, m.rate, m.kind FROM stock_moves m LEFT JOIN documents d ON d.id = m.doc_id "
+    "SELECT m.qty, m.rate, m.kind, l.cost FROM stock_moves m LEFT JOIN documents d ON d.id = m.doc_id "
+    "LEFT JOIN document_lines l ON l.id = m.line_id AND m.kind = 'sale_return' "
     "LEFT JOIN documents c ON c.id = d.ref_doc_id AND c.type = 'delivery_challan' "
     "AND d.type NOT IN ('sale_return', 'purchase_return') "
     "WHERE m.item_id = ? AND m.deleted_at IS NULL AND m.kind != 'transfer' "
@@ -146,12 +147,16 @@ void Repo::reweighAvgCost(const QString& itemId, std::optional<double> lastCost)
         const double rate = models::d(c[1].second);
         const QString kind = c[2].second.toString();
         // A purchase brings its units in at what was paid for them, nothing included; opening stock, an
-        // adjustment and an assembly at the cost they were entered with, where they carry one. Units
-        // that come back (a sale return) or carry no cost come in at the average they join.
+        // adjustment and an assembly at the cost they were entered with, where they carry one; goods a
+        // customer brings back at the cost they left at (their line's cost). Units that carry no cost
+        // come in at the average they join.
         const bool bought = kind == purchase;
-        const bool costed = qty > 0 && (bought || (rate > 0 && (kind == u"opening" || kind == u"adjust" || kind == u"assembly")));
+        const double returnedAt = kind == u"sale_return" ? models::d(c[3].second) : 0;
+        const double cost = returnedAt > 0 ? returnedAt : rate;
+        const bool costed = qty > 0 && (bought || returnedAt > 0
+                                        || (rate > 0 && (kind == u"opening" || kind == u"adjust" || kind == u"assembly")));
         if (costed) {
-            average = average ? weightedAverage(std::max(stock, 0.0), *average, qty, rate) : rate;
+            average = average ? weightedAverage(std::max(stock, 0.0), *average, qty, cost) : cost;
             if (bought || kind == u"opening")
                 lastPrice = rate;
         }

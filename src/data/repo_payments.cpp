@@ -224,14 +224,18 @@ PartyChange Repo::partyChange(const QString& docId, const std::optional<QString>
     const QVariant storedParty = stored->value(u"party_id");
     if ((models::isNull(storedParty) ? std::nullopt : std::optional<QString>(storedParty.toString())) == partyId)
         return out;
+    // The payments that settle the bill, and those taken with it that settle it no more (made an advance,
+    // or the bill deleted and restored): money taken with a bill is its payer's whatever it settles now.
     const Rows parts = db_.query(
-        QStringLiteral("SELECT a.payment_id, SUM(a.amount) AS amount, p.number, p.party_id, p.party_name, p.direction, "
-                       "p.doc_id, "
-                       "EXISTS (SELECT 1 FROM payment_allocations o WHERE o.payment_id = a.payment_id "
-                       "AND o.document_id != a.document_id AND o.deleted_at IS NULL AND o.amount > 0) AS elsewhere "
-                       "FROM payment_allocations a JOIN payments p ON p.id = a.payment_id "
-                       "WHERE a.document_id = ? AND a.deleted_at IS NULL AND p.deleted_at IS NULL "
-                       "GROUP BY a.payment_id ORDER BY p.date, p.created_at"),
+        QStringLiteral("SELECT p.id AS payment_id, "
+                       "(SELECT COALESCE(SUM(a.amount), 0) FROM payment_allocations a WHERE a.payment_id = p.id "
+                       "AND a.document_id = ?1 AND a.deleted_at IS NULL) AS amount, "
+                       "p.number, p.party_id, p.party_name, p.direction, p.doc_id, "
+                       "EXISTS (SELECT 1 FROM payment_allocations o WHERE o.payment_id = p.id "
+                       "AND o.document_id != ?1 AND o.deleted_at IS NULL AND o.amount > 0) AS elsewhere "
+                       "FROM payments p WHERE p.deleted_at IS NULL AND (p.doc_id = ?1 OR p.id IN "
+                       "(SELECT payment_id FROM payment_allocations WHERE document_id = ?1 AND deleted_at IS NULL)) "
+                       "ORDER BY p.date, p.created_at"),
         {docId});
     for (const Row& row : parts) {
         const QVariant party = row.value(u"party_id");

@@ -172,7 +172,8 @@ QString numbered(const QString& prefix, qint64 seq)
 Effects storedEffects(Db& db, const QString& docId)
 {
     Effects out;
-    db.each(QStringLiteral("SELECT item_id, SUM(qty), SUM(CASE WHEN kind = ? THEN qty * rate ELSE 0 END) FROM stock_moves "
+    db.each(QStringLiteral("SELECT item_id, SUM(qty), SUM(CASE WHEN kind IN (?, 'sale_return') THEN qty * rate ELSE 0 END) "
+                           "FROM stock_moves "
                            "WHERE doc_id = ? AND deleted_at IS NULL GROUP BY item_id"),
             {purchaseKind, docId}, [&](const Row& row) {
                 const auto& c = row.columns();
@@ -662,6 +663,16 @@ public:
                 }
             }
         }
+        // Goods a customer brings back weigh in at the cost they left at, which may lie off the average
+        // they join (the purchase that set it gone since).
+        if (appended && moves && doc_.type == DocType::saleReturn) {
+            QSet<QString> seen;
+            for (const DocLine& line : doc_.lines)
+                if (const Item* item = items_.stocked(line.itemId); item && line.cost > 0 && !seen.contains(item->id)) {
+                    seen.insert(item->id);
+                    repo_.reweighAvgCost(item->id, std::nullopt);
+                }
+        }
         postLoyalty();
     }
 
@@ -886,6 +897,8 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
         }
         recomputePaid(work.id);
         posting::trimAllocations(*this, work.id, work.total);
+        if (!work.partyId && work.status != u"cancelled")
+            posting::settleFromOwnPayments(*this, work.id, work.total);
         work.paid = models::d(db_.scalar(QStringLiteral("SELECT paid FROM documents WHERE id = ?"), {work.id}));
 
         audit(work.businessId, QStringLiteral("document"), work.id, isNew ? QStringLiteral("create") : QStringLiteral("edit"),
@@ -965,6 +978,36 @@ void posting::trimAllocations(Repo& repo, const QString& docId, double total)
         }
     }
     repo.recomputePaid(docId);
+}
+
+void posting::settleFromOwnPayments(Repo& repo, const QString& docId, double total)
+{
+    Db& db = repo.db();
+    double due = calc::round2(total - models::d(db.scalar(QStringLiteral("SELECT paid FROM documents WHERE id = ?"), {docId})));
+    if (due <= 0.009)
+        return;
+    const Rows own = db.query(QStringLiteral("SELECT p.id, p.amount - COALESCE((SELECT SUM(a.amount) FROM payment_allocations a "
+                                             "WHERE a.payment_id = p.id AND a.deleted_at IS NULL), 0) AS free "
+                                             "FROM payments p WHERE p.doc_id = ? AND p.party_id IS NULL "
+                                             "AND p.deleted_at IS NULL ORDER BY p.date, p.created_at, p.rowid"),
+                              {docId});
+    bool settled = false;
+    for (const Row& row : own) {
+        const double take = calc::round2(std::min(models::d(row.value(u"free")), due));
+        if (take <= 0.009)
+            continue;
+        db.insert(QStringLiteral("payment_allocations"),
+                  Row{{QStringLiteral("payment_id"), row.value(u"id")},
+                      {QStringLiteral("document_id"), docId},
+                      {QStringLiteral("amount"), take}},
+                  false);
+        due = calc::round2(due - take);
+        settled = true;
+        if (due <= 0.009)
+            break;
+    }
+    if (settled)
+        repo.recomputePaid(docId);
 }
 
 void Repo::recomputePaid(const QString& docId)

@@ -20,7 +20,7 @@ class Repo;
 namespace posting {
 
 // What one document's stock moves of an item do: their quantity, and the value at cost of those that
-// weigh in the average by what they cost (a purchase's receipts).
+// weigh in the average by what they cost (a purchase's receipts, goods brought back).
 struct Effect {
     double qty = 0;
     double value = 0;
@@ -119,6 +119,11 @@ void followParty(Repo& repo, const Doc& doc);
 // paid on it), the latest payments first; the money freed stays with its payment, as an advance of its
 // payer. Recomputes the paid amount. For a caller's transaction.
 void trimAllocations(Repo& repo, const QString& docId, double total);
+
+// Settles a walk-in's bill from the walk-in payments taken with it, as far as their money not settling
+// anything reaches (the bill restored, or edited up after it was trimmed): they have no other bill to go
+// to. Recomputes the paid amount. For a caller's transaction.
+void settleFromOwnPayments(Repo& repo, const QString& docId, double total);
 
 // A number as its series writes it: the prefix, a hyphen and the position, or the position alone.
 [[nodiscard]] QString numbered(const QString& prefix, qint64 seq);

@@ -208,3 +208,27 @@ TEST_F(AvgCostTest, GoodsOnAConvertedChallanLeftWhenTheChallanWasMade)
 }
 
 } // namespace
+
+namespace {
+
+// Goods a customer brings back come in at the cost they left at: sold at a cost of 30, the purchase that
+// set the average to 25 cancelled, the two credit notes bring the shelf back at 30, whichever order they
+// were dated in.
+TEST_F(AvgCostTest, GoodsBroughtBackComeInAtTheCostTheyLeftAt)
+{
+    const QString soap = newSoap(QStringLiteral("Returned soap"));
+    const QString sale = save(DocType::sale, customerId, {line(soap, 2, 40)}, QDate(2024, 7, 19));
+    EXPECT_EQ(repo.doc(sale)->lines[0].cost, 30);
+    const QString bought = save(DocType::purchase, supplierId, {line(soap, 2, 25)}, QDate(2024, 6, 9));
+    EXPECT_EQ(avgCost(soap), 25);
+    repo.cancelDoc(bought);
+    for (const QDate& dated : {QDate(2024, 7, 23), QDate(2024, 5, 2)}) {
+        Doc note = repo.deriveDoc(sale, QStringLiteral("return"));
+        note.date = dated.startOfDay();
+        repo.saveDoc(note);
+    }
+    EXPECT_EQ(stock(soap), 2);
+    EXPECT_EQ(avgCost(soap), 30);
+}
+
+} // namespace

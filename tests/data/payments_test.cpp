@@ -686,3 +686,64 @@ TEST_F(PaymentsTest, AWalkInsPaymentEditedStillSettlesItsOwnBill)
     repo.recordPayment(p);
     EXPECT_EQ(paid(sale.id), 220);
 }
+
+// Money taken with a bill is its payer's whatever it settles now: made an advance, or left unallocated
+// by the bill's delete and restore, it still goes with the bill to its new party.
+TEST_F(BillPartyTest, MoneyTakenWithABillFollowsItEvenWhenItNoLongerSettlesIt)
+{
+    const QString asha = party(QStringLiteral("Asha")), chetan = party(QStringLiteral("Chetan")),
+                  deepa = party(QStringLiteral("Deepa"));
+    struct Case {
+        const char* name;
+        QString from;
+        std::optional<QString> to;
+        std::function<void(const QString& bill, Payment& taken)> between;
+    };
+    const Case cases[] = {
+        {"the payment made an advance, the bill to walk-in", asha, std::nullopt,
+         [&](const QString&, Payment& taken) {
+             taken.amount = 600;
+             repo.recordPayment(taken, Allocations{});
+         }},
+        {"the bill deleted and restored, then to Deepa", chetan, deepa,
+         [&](const QString& bill, Payment&) {
+             repo.deleteDoc(bill);
+             repo.restoreDoc(bill);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = bill(c.from, 1000);
+        Payment taken = *repo.payment(db->scalar(QStringLiteral("SELECT id FROM payments WHERE doc_id = ?"), {id}).toString());
+        c.between(id, taken);
+        giveTo(id, c.to);
+        EXPECT_EQ(paymentOf(taken.id).first, c.to.value_or(QString()));
+        expectBalance(c.from, 0);
+        if (c.to)
+            expectBalance(*c.to, 0);
+    }
+}
+
+// A walk-in's bill takes back the money taken with it that settles nothing: after a restore from the bin,
+// and after an edit that raised it again once an earlier edit gave part of the payment back.
+TEST_F(BillPartyTest, AWalkInsBillIsSettledAgainByTheMoneyTakenWithIt)
+{
+    const QString restored = bill(std::nullopt, 1000);
+    repo.deleteDoc(restored);
+    repo.restoreDoc(restored);
+    EXPECT_EQ(paid(restored), 1000);
+
+    // Deepa's ₹172 sale paid by UPI, given to walk-in, 4 soaps made 3 (₹129), then the rate 43 made 49.
+    const QString deepa = party(QStringLiteral("Deepa"));
+    Doc sale = doc(DocType::sale, deepa, {line(soapId, 4, 43)});
+    repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("upi"), .amount = 172}});
+    giveTo(sale.id, std::nullopt);
+    Doc fewer = *repo.doc(sale.id);
+    fewer.lines[0].qty = 3;
+    repo.saveDoc(fewer);
+    EXPECT_EQ(paid(sale.id), 129);
+    Doc dearer = *repo.doc(sale.id);
+    dearer.lines[0].rate = 49;
+    repo.saveDoc(dearer);
+    EXPECT_EQ(paid(sale.id), 147);
+}

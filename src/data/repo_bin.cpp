@@ -170,12 +170,13 @@ void refuseDeletedAccount(Db& db, const QString& businessId, const QString& id)
         throw ValidationError(deletedAccountRefusal(text(onDeleted.front(), u"account_name")));
 }
 
-// What a walk-in's payment settles when it comes back: the bill it was taken with, up to what is left
-// on it, where that bill is still open (live, not cancelled). It takes that bill's party, as it would
-// have had it stayed on the bill through a change of party. None when there is nothing to settle.
+// A payment taken with a bill comes back as the payment of that bill's party, where the bill is still
+// open (live, not cancelled), as it would be had it stayed through a change of the bill's party. A walk-in's
+// settles that bill, up to what is left on it; a party's goes to the party's oldest open bills. None when
+// there is nothing given to settle.
 std::optional<Allocations> billTakenWith(Db& db, Payment& payment)
 {
-    if (payment.partyId || !payment.docId)
+    if (!payment.docId)
         return std::nullopt;
     const std::optional<Row> bill =
         db.one(QStringLiteral("SELECT party_id, party_name, total, paid FROM documents WHERE id = ? "
@@ -183,13 +184,19 @@ std::optional<Allocations> billTakenWith(Db& db, Payment& payment)
                {*payment.docId, payment.businessId});
     if (!bill)
         return std::nullopt;
+    const bool walkIn = !payment.partyId;
+    const QVariant party = bill->value(u"party_id");
+    const std::optional<QString> billParty = models::isNull(party) ? std::nullopt : std::optional<QString>(party.toString());
+    if (billParty != payment.partyId) {
+        payment.partyId = billParty;
+        const QVariant name = bill->value(u"party_name");
+        payment.partyName = models::isNull(name) ? std::nullopt : std::optional<QString>(name.toString());
+    }
+    if (!walkIn)
+        return std::nullopt;
     const double due = calc::round2(models::d(bill->value(u"total")) - models::d(bill->value(u"paid")));
     if (due <= 0.009)
         return std::nullopt;
-    if (const QVariant party = bill->value(u"party_id"); !models::isNull(party)) {
-        payment.partyId = party.toString();
-        payment.partyName = bill->value(u"party_name").toString();
-    }
     return Allocations{{*payment.docId, std::min(payment.amount, due)}};
 }
 

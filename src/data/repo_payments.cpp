@@ -151,6 +151,15 @@ QString Repo::recordPayment(Payment& payment, const std::optional<Allocations>& 
                        false);
             recomputePaid(docId);
         }
+        // A walk-in has no advance to keep: what the allocations leave of a payment taken with a walk-in's
+        // bill goes to that bill while it is open.
+        if (!work.partyId && work.docId) {
+            if (const auto bill = db_.one(QStringLiteral("SELECT total FROM documents WHERE id = ? AND business_id = ? "
+                                                         "AND party_id IS NULL AND deleted_at IS NULL "
+                                                         "AND status != 'cancelled'"),
+                                          {*work.docId, work.businessId}))
+                posting::settleFromOwnPayments(*this, *work.docId, models::d(bill->value(u"total")));
+        }
 
         if (isNew) {
             audit(work.businessId, QStringLiteral("payment"), work.id, QStringLiteral("create"),

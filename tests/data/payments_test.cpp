@@ -747,3 +747,39 @@ TEST_F(BillPartyTest, AWalkInsBillIsSettledAgainByTheMoneyTakenWithIt)
     repo.saveDoc(dearer);
     EXPECT_EQ(paid(sale.id), 147);
 }
+
+// A payment taken with a bill and deleted comes back from the bin as the payment of whoever the bill is
+// for now; a walk-in's, whatever allocations it is edited with, settles its own open bill.
+TEST_F(BillPartyTest, APaymentBackFromTheBinOrEditedStaysWithItsBill)
+{
+    const QString asha = party(QStringLiteral("Asha")), chetan = party(QStringLiteral("Chetan"));
+    struct Case {
+        const char* name;
+        QString from;
+        std::optional<QString> to;
+        double paidAfter;
+    };
+    const Case cases[] = {
+        {"Asha's bill given to walk-in", asha, std::nullopt, 400},
+        {"Chetan's bill given to Asha", chetan, asha, 1000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = bill(c.from, 400);
+        const QString payment = db->scalar(QStringLiteral("SELECT id FROM payments WHERE doc_id = ?"), {id}).toString();
+        repo.deletePayment(payment);
+        giveTo(id, c.to);
+        repo.restoreFromBin(QStringLiteral("payments"), payment);
+        EXPECT_EQ(paymentOf(payment).first, c.to.value_or(QString()));
+        expectBalance(c.from, 0);
+        EXPECT_EQ(paid(id), c.to ? 400 : c.paidAfter);
+    }
+
+    // The walk-in's ₹141 sale paid ₹70.50 by UPI; its payment edited to ₹350 with nothing allocated.
+    Doc sale = doc(DocType::sale, std::nullopt, {line(soapId, 3, 47)});
+    repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("upi"), .amount = 70.5}});
+    Payment taken = *repo.payment(db->scalar(QStringLiteral("SELECT id FROM payments WHERE doc_id = ?"), {sale.id}).toString());
+    taken.amount = 350;
+    repo.recordPayment(taken, Allocations{});
+    EXPECT_EQ(paid(sale.id), 141);
+}

@@ -433,6 +433,9 @@ void SettingsScreen::arrange(int room)
         container_ = new AppPage(i18n::tr(QStringLiteral("Settings")), holder, {.maxWidth = 760});
         if (detail_)
             detail_->hide();
+        // Beside the business section the banner gave way to the section's own; alone, the list shows it.
+        if (banner_)
+            banner_->setVisible(true);
     }
     root_->addWidget(container_);
     list_->show();

@@ -139,4 +139,25 @@ TEST_F(BusinessesTest, SwitchingAndTheDemoBanner)
     EXPECT_TRUE(!banner || !banner->isShown());
 }
 
+// The sample shop's banner stands above the list wherever the list stands alone, also after the window
+// was wide enough for the two panes with the business section shown beside the list (where the banner
+// gives way to the section's own).
+TEST_F(BusinessesTest, TheDemoBannerShowsAboveTheListStandingAlone)
+{
+    JsonMap demo;
+    demo.insert(QStringLiteral("is_demo"), true);
+    app.repo->updateSettings(current, demo);
+    for (const int width : {900, 500}) {
+        SCOPED_TRACE(width);
+        app.open(1200, QStringLiteral("/settings?s=business"));
+        app.resize(width);
+        AppFixture::settle();
+        QWidget* list = app.find(QStringLiteral("settings_list"));
+        ASSERT_NE(list, nullptr);
+        auto* banner = list->findChild<settings::DemoBanner*>(QStringLiteral("demo_banner"));
+        ASSERT_NE(banner, nullptr);
+        EXPECT_TRUE(banner->isVisible());
+    }
+}
+
 } // namespace

@@ -202,6 +202,18 @@ void LookAheadOnFile(benchmark::State& state)
 }
 BENCHMARK(LookAheadOnFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The read the section makes on the window's thread at every redraw: every entry of the bin with its
+// title and subtitle.
+void ReadBin(benchmark::State& state)
+{
+    Shop& s = shop();
+    qsizetype rows = 0;
+    for (auto _ : state)
+        rows = s.repo->recycleBin(s.bizId).size();
+    state.counters["rows"] = double(rows);
+}
+BENCHMARK(ReadBin)->Unit(benchmark::kMillisecond);
+
 void Floor(benchmark::State& state)
 {
     Shop& s = shop();

@@ -270,6 +270,9 @@ QString buildStyleSheet(const Theme& t)
     q += QStringLiteral("QPushButton[kind=\"text\"]:focus { border: none; padding: 0 12px; background: %1; }\n").arg(focusTint);
     q += QStringLiteral("QPushButton[kind=\"chip\"]:focus { border: 2px solid %1; padding: 0 13px 0 9px; }\n").arg(primary);
     q += QStringLiteral("QPushButton[kind=\"segment\"]:focus { border: 2px solid %1; padding: 0 11px; }\n").arg(primary);
+    // An outlined button whose act cannot be undone ("Empty bin") stays red, with the keyboard or without.
+    q += QStringLiteral("QPushButton[tone=\"danger\"], QPushButton[tone=\"danger\"]:focus { color: %1; border-color: %1; }\n")
+             .arg(red);
     q += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: 20px; padding: 8px; }\n");
     q += QStringLiteral("QToolButton:hover { background: %1; }\n").arg(hover);
     q += QStringLiteral("QToolButton:pressed { background: %1; }\n").arg(pressed);

@@ -348,7 +348,9 @@ void RecycleBinSection::draw()
         }
         QPushButton* empty = ui::outlinedButton(tx("Empty bin"), Icon::trash);
         ui::setFixedIcon(empty, Icon::trash, QColor(theme::fixed::red));
-        empty->setStyleSheet(QStringLiteral("color: %1; border-color: %1;").arg(QColor(theme::fixed::red).name()));
+        // Red through the theme's rule: a style sheet of its own would cost the bin a style of its own at
+        // every redraw.
+        empty->setProperty("tone", QStringLiteral("danger"));
         empty->setObjectName(QStringLiteral("bin_empty_button"));
         connect(empty, &QPushButton::clicked, this, &RecycleBinSection::emptyBin);
         column->addWidget(empty, 0, Qt::AlignLeft);

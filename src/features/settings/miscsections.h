@@ -30,7 +30,7 @@ namespace settings {
 class RecycleBinSection : public QWidget {
     Q_OBJECT
 public:
-    static constexpr qsizetype pageSize = 50;
+    static constexpr qsizetype pageSize = 20;
 
     RecycleBinSection(const AppContext& ctx, QString businessId, OwnerPinGate gate, QWidget* parent = nullptr);
     ~RecycleBinSection() override;

@@ -31,22 +31,9 @@ void clearPaymentEffects(Repo& repo, const QString& paymentId)
 Allocations allocateOldestFirst(Repo& repo, const Payment& payment)
 {
     Allocations out;
-    if (!payment.partyId) {
-        // A walk-in's money has no other bills to go to: only the bill it was taken with, while that bill
-        // is still a walk-in's, live and open.
-        if (!payment.docId)
-            return out;
-        const auto bill = repo.db().one(QStringLiteral("SELECT total, paid FROM documents WHERE id = ? AND business_id = ? "
-                                                       "AND party_id IS NULL AND deleted_at IS NULL "
-                                                       "AND status != 'cancelled'"),
-                                        {*payment.docId, payment.businessId});
-        if (!bill)
-            return out;
-        const double due = calc::round2(models::d(bill->value(u"total")) - models::d(bill->value(u"paid")));
-        if (due > 0.009)
-            out.emplace_back(*payment.docId, std::min(payment.amount, due));
+    // A walk-in's money has no bills but its own to go to: the payment's write settles that one.
+    if (!payment.partyId)
         return out;
-    }
     double remaining = payment.amount;
     for (const Doc& doc : repo.openDocs(*payment.partyId, payment.direction)) {
         if (remaining <= 0.009)

@@ -793,17 +793,19 @@ void PosScreen::closePopups()
 
 bool PosScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only keys are looked at, and the type first: children are destroyed after the screen's own
+    // members, the sheet and the search box among them, and their last events pass this filter.
+    if (event->type() != QEvent::KeyPress)
+        return QWidget::eventFilter(watched, event);
     // The cart sheet holds the keys on a phone-wide window: a scan still goes to the search beneath
     // it and adds the item, instead of landing in a field of the sheet such as the cash received.
-    if (sheet_ && watched == sheet_ && event->type() == QEvent::KeyPress) {
+    if (sheet_ && watched == sheet_) {
         bool taken = false;
         ui::guard(this, say("Something went wrong"), [&] { taken = takeTyped(static_cast<QKeyEvent*>(event), false); });
         if (taken)
             return true;
     }
-    // The event type first: children are destroyed after the screen's own members, and their last
-    // events pass this filter when the search box may be gone.
-    if (event->type() == QEvent::KeyPress && watched == searchEdit()) {
+    if (watched == searchEdit()) {
         bool taken = false;
         ui::guard(this, say("Something went wrong"), [&] { taken = onKey(static_cast<QKeyEvent*>(event)); });
         if (taken)

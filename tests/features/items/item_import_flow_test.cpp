@@ -258,7 +258,8 @@ TEST(ItemImportFlow, UnreadableAndEmptyFilesAndCancellingSaySoOrDoNothing)
             << shown().toStdString();
         if (!c.message)
             EXPECT_TRUE(app.toastIsError());
-        EXPECT_EQ(app.top(), nullptr);
+        // The dialog closes as the answer is shown, on a later turn of the event loop on a slow machine.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return app.top() == nullptr; }, 5000));
     }
     // Cancelling the first dialog, choosing no file, cancelling the mapping: nothing written.
     items::importItemsFlow(app.window.get(), *app.state, *app.files);
@@ -272,7 +273,9 @@ TEST(ItemImportFlow, UnreadableAndEmptyFilesAndCancellingSaySoOrDoNothing)
     app.panels().nextOpenPath = written(app.dir.file("one.csv"), "Name\r\nSalt\r\n");
     items::importItemsFlow(app.window.get(), *app.state, *app.files);
     app.click(QStringLiteral("import_items_choose"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.top() != nullptr; }, 20000));
+    // The mapping opens once the file is read, after the chooser has closed.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return app.top() && app.top()->findChild<QAbstractButton*>(QStringLiteral("mapping_cancel")); }, 20000));
     app.click(QStringLiteral("mapping_cancel"));
     EXPECT_TRUE(app.itemNames().isEmpty());
 }

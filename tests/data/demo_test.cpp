@@ -83,8 +83,9 @@ TEST_F(DemoBusiness, ProfileSettingsAndAccounts)
     // Every GSTIN of the sample shop passes the check character, so its bills file as B2B.
     EXPECT_TRUE(constants::isValidGstin(*biz->gstin));
     for (const Party& p : repo().parties(bizId))
-        if (p.gstin)
+        if (p.gstin) {
             EXPECT_TRUE(constants::isValidGstin(*p.gstin)) << p.name.toStdString() << " " << p.gstin->toStdString();
+        }
     EXPECT_EQ(shop->db->scalar("SELECT COUNT(*) FROM parties WHERE gstin IS NOT NULL").toLongLong(), 4);
     EXPECT_EQ(biz->accountHolder, "Sample Kirana & General Store");
     EXPECT_TRUE(biz->enableBatch());

@@ -344,8 +344,9 @@ TEST_F(Paging, EveryStatusFilterListsWhatTheDocumentsThemselvesSay)
             }
             EXPECT_EQ(totalsCount, counted);
             EXPECT_NEAR(totalsDue, due, 1e-6);
-            if (groupName == std::string("every type"))
+            if (groupName == std::string("every type")) {
                 EXPECT_FALSE(judged.isEmpty());
+            }
         }
     }
 }

@@ -158,7 +158,7 @@ TEST(EnterOnTheImportResult, OkAndTheListCloseAndCopyCopies)
     AppFixture app;
     Shop shop(app);
     app.open(1200, QStringLiteral("/items"));
-    const items::ImportCounts counts{.added = 2, .noName = 1, .leftOut = {{.row = 4, .name = QString(), .reason = QStringLiteral("no name")}}};
+    const items::ImportCounts counts{.added = 2, .noName = 1, .leftOut = {{.row = 4, .name = QString(), .reason = QStringLiteral("no name")}}, .unreadFields = {}};
     struct Case {
         const char* name;
         const char* enterOn;

@@ -204,12 +204,14 @@ TEST(KeyboardOnOpening, EveryScreenOfTheMenuTakesTheKeyboardAndShiftTabReachesTh
             EXPECT_TRUE(page->isAncestorOf(focus)) << focusPath();
             // A list with a search opens in it: typing finds at once.
             const QByteArray path(location);
-            if (path == "/sales" || path == "/purchases" || path == "/parties" || path == "/items")
+            if (path == "/sales" || path == "/purchases" || path == "/parties" || path == "/items") {
                 EXPECT_NE(qobject_cast<QLineEdit*>(focus), nullptr) << focusPath();
+            }
             // Every list and table of the screen takes the keyboard.
             for (QAbstractItemView* v : page->findChildren<QAbstractItemView*>())
-                if (!qobject_cast<QHeaderView*>(v) && v->isVisible())
+                if (!qobject_cast<QHeaderView*>(v) && v->isVisible()) {
                     EXPECT_TRUE(v->focusPolicy() & Qt::TabFocus) << v->objectName().toStdString();
+                }
             // Back through the page to the menu.
             shell = dynamic_cast<AppShell*>(app.router->shell());
             ASSERT_NE(shell, nullptr);
@@ -244,7 +246,8 @@ TEST(KeyboardInTables, GstTablesAreReachedByTabAndScrollWithTheArrows)
                 if (!qobject_cast<QHeaderView*>(v) && v->isVisible() && v->model() && v->model()->rowCount() > 0)
                     views << v;
         };
-        QTest::qWaitFor([&] { shownViews(); return !views.isEmpty(); }, 3000);
+        // No rows after the wait is answered below, by the next chip.
+        (void)QTest::qWaitFor([&] { shownViews(); return !views.isEmpty(); }, 3000);
         // The first table of the return may be empty for the period: the next one with rows.
         for (int chip = 0; views.isEmpty(); ++chip) {
             auto* next = app.find<QAbstractButton>(QStringLiteral("gst_chip_%1").arg(chip));

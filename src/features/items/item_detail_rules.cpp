@@ -166,7 +166,8 @@ std::optional<ItemPageData> readItemPage(Repo& repo, const QString& itemId, cons
     if (!item || item->businessId != businessId)
         return std::nullopt;
     const ItemQueries queries(repo);
-    ItemPageData data{.item = std::move(*item)};
+    ItemPageData data{};
+    data.item = std::move(*item);
     const Item& it = data.item;
     data.components = queries.componentsOf(it);
     data.godowns = repo.godowns(businessId);
@@ -183,7 +184,8 @@ std::optional<ItemPageData> readItemPage(Repo& repo, const QString& itemId, cons
 MovesRows readMoves(Repo& repo, const QString& itemId, double stock, const std::optional<MoveCursor>& after, int limit)
 {
     const ItemQueries queries(repo);
-    MovesRows out{.page = queries.movesPage(itemId, stock, after, limit)};
+    MovesRows out{};
+    out.page = queries.movesPage(itemId, stock, after, limit);
     QStringList ids;
     for (const MoveLine& m : std::as_const(out.page.lines))
         if (m.docId)

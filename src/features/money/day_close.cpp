@@ -101,7 +101,8 @@ void DayCloseScreen::build()
     columns_->setSpacing(16);
     for (auto [holder, layout] : {std::pair{&left_, &leftColumn_}, std::pair{&middle_, &middleColumn_},
                                   std::pair{&right_, &rightColumn_}}) {
-        *holder = new QWidget;
+        // Owned by the page from the start: one column never places the other two in the layout.
+        *holder = new QWidget(body);
         *layout = new QVBoxLayout(*holder);
         (*layout)->setContentsMargins(0, 0, 0, 0);
         (*layout)->setSpacing(12);

@@ -633,8 +633,9 @@ TEST(DocEditorModel, ARefusedSerialMarksItsLineUntilTheLineChanges)
         ASSERT_GE(at, 0);
         EXPECT_EQ(e->lineRefusal(at), c.marked ? std::optional(reason) : std::nullopt);
         for (int i = 0; i < e->doc().lines.size(); ++i) {
-            if (i != at)
+            if (i != at) {
                 EXPECT_FALSE(e->lineRefusal(i)) << i;
+            }
         }
     }
 }

@@ -814,8 +814,9 @@ TEST(DocScreenshots, ViewAndListAtThreeWidthsInBothThemesAndLanguages)
                 SCOPED_TRACE(width);
                 for (const auto& [name, id] : pages) {
                     shop.app.open(width, QStringLiteral("/doc/") + id, 860);
-                    if (width >= 900)
-                        QTest::qWaitFor([&] { return shop.view()->previewsShown() >= 1; }, 20000);
+                    if (width >= 900) {
+                        EXPECT_TRUE(QTest::qWaitFor([&] { return shop.view()->previewsShown() >= 1; }, 20000));
+                    }
                     AppFixture::settle();
                     EXPECT_TRUE(testenv::screenshot(shop.app.window.get(), QStringLiteral("doc-view-%1-%2-%3").arg(name).arg(width).arg(tag)));
                 }

@@ -141,8 +141,9 @@ TEST(LineEditModelTest, StockWarningFollowsTheSaveRule)
         LineEditModel m(line, {.type = c.type, .item = product(), .available = 4}, gstBusiness());
         const auto warning = m.stockWarning();
         EXPECT_EQ(warning.has_value(), c.warns);
-        if (warning)
+        if (warning) {
             EXPECT_EQ(*warning, QStringLiteral("Only 4 PCS in stock"));
+        }
     }
     Item service = product();
     service.type = QStringLiteral("service");

@@ -240,10 +240,12 @@ TEST(GstPictures, ProblemsOfAReturnWithoutGstin)
         for (const char* key : {"gstr1", "gstr1_json", "hsn_summary"}) {
             app.router->go(QStringLiteral("/gst/") + QString::fromLatin1(key));
             AppFixture::settle();
-            if (auto* page = dynamic_cast<GstPage*>(app.page()))
+            if (auto* page = dynamic_cast<GstPage*>(app.page())) {
                 EXPECT_TRUE(QTest::qWaitFor([page] { return !page->busy() && !page->view().panel.tables.isEmpty(); }, 20000));
-            if (auto* page = dynamic_cast<GstFilePage*>(app.page()))
+            }
+            if (auto* page = dynamic_cast<GstFilePage*>(app.page())) {
                 EXPECT_TRUE(QTest::qWaitFor([page] { return !page->busy(); }, 20000));
+            }
             AppFixture::settle();
             const QString name = QStringLiteral("gst-problems-%1-%2").arg(QString::fromLatin1(key).replace(u'_', u'-'), suffix);
             EXPECT_TRUE(testenv::screenshot(app.window.get(), name));

@@ -256,8 +256,9 @@ TEST(ItemImportFlow, UnreadableAndEmptyFilesAndCancellingSaySoOrDoNothing)
         const auto shown = [&] { return c.message ? app.lastMessage() : app.toast(); };
         EXPECT_TRUE(QTest::qWaitFor([&] { return shown().startsWith(QString::fromLatin1(c.toast)); }, 20000))
             << shown().toStdString();
-        if (!c.message)
+        if (!c.message) {
             EXPECT_TRUE(app.toastIsError());
+        }
         // The dialog closes as the answer is shown, on a later turn of the event loop on a slow machine.
         EXPECT_TRUE(QTest::qWaitFor([&] { return app.top() == nullptr; }, 5000));
     }

@@ -65,7 +65,7 @@ TEST(ItemImportPictures, ImportAndMatchColumnsDialogs)
                 closeAll(app.window.get());
 
                 // More rows left out than the list shows at once, one with a long name.
-                items::ImportCounts counts{.added = 41, .updated = 3, .skipped = 2, .noName = 1, .refused = 11};
+                items::ImportCounts counts{.added = 41, .updated = 3, .skipped = 2, .noName = 1, .refused = 11, .unreadFields = {}};
                 counts.leftOut.append({.row = 4, .name = QString(), .reason = i18n::trMessage(QStringLiteral("No name"))});
                 for (int i = 0; i < 11; ++i)
                     counts.leftOut.append(

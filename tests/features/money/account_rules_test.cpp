@@ -345,10 +345,11 @@ TEST(ChequeClearing, AChequeNeverClearsIntoADeletedAccount)
             const QString why = i18n::trMessage(QStringLiteral("Account %1 was deleted, so no balance would count this "
                                                                "cheque. Clear it into another account.")
                                                     .arg(QString::fromLatin1(k.account)));
-            if (QLatin1StringView(language) == u"hi")
+            if (QLatin1StringView(language) == u"hi") {
                 EXPECT_EQ(why, QStringLiteral("अकाउंट %1 हटाया जा चुका है, इसलिए कोई बैलेंस इस चेक को नहीं गिनेगा। "
                                               "इसे किसी दूसरे अकाउंट में क्लियर करें।")
                                    .arg(QString::fromLatin1(k.account)));
+            }
             const auto before = s.rowCounts();
             s.changes = 0;
             try {

@@ -24,7 +24,7 @@ QString addShop(AppFixture& app)
     for (int i = 0; i < 14; ++i) {
         Expense e{.businessId = id, .date = QDate::currentDate().startOfDay(), .category = names[i % 8],
                   .partyName = i % 3 ? std::nullopt : std::optional<QString>(QStringLiteral("Bharat Supplies")),
-                  .amount = 12000.0 - i * 750, .taxRate = i % 4 ? 0 : 18,
+                  .amount = 12000.0 - i * 750, .taxRate = i % 4 ? 0.0 : 18.0,
                   .taxAmount = i % 4 ? 0 : double(int((12000.0 - i * 750) * 18 / 118 * 100)) / 100,
                   .mode = i % 2 ? QStringLiteral("upi") : QStringLiteral("cash"),
                   .note = i == 1 ? std::optional<QString>(QStringLiteral("November salary for the helper")) : std::nullopt};
@@ -42,7 +42,7 @@ void shoot(QWidget* w, const QString& name)
 
 TEST(ExpensePictures, FormAndTab)
 {
-    for (const QString lang : {QStringLiteral("en"), QStringLiteral("hi")}) {
+    for (const QString& lang : {QStringLiteral("en"), QStringLiteral("hi")}) {
         for (int mode : {1, 2}) {
             const QString look = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
             for (int width : {500, 900, 1200}) {

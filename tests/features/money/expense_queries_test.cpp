@@ -12,7 +12,7 @@ struct ExpenseShop : moneyfix::MoneyShop {
                 bool income = false, const std::optional<QString>& note = {}, const QString& business = {})
     {
         Expense e{.businessId = business.isEmpty() ? bizId : business, .date = QDate::fromString(date, Qt::ISODate).startOfDay(),
-                  .category = category, .amount = amount, .taxRate = tax > 0 ? 18 : 0, .taxAmount = tax, .note = note,
+                  .category = category, .amount = amount, .taxRate = tax > 0 ? 18.0 : 0.0, .taxAmount = tax, .note = note,
                   .isIncome = income};
         return repo.saveExpense(e);
     }

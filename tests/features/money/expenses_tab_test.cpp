@@ -42,7 +42,7 @@ struct TabShop {
     void add(const QString& category, double amount, double tax = 0, const QString& note = {})
     {
         Expense e{.businessId = biz, .date = today().startOfDay(), .category = category, .amount = amount,
-                  .taxRate = tax > 0 ? 18 : 0, .taxAmount = tax,
+                  .taxRate = tax > 0 ? 18.0 : 0.0, .taxAmount = tax,
                   .note = note.isEmpty() ? std::nullopt : std::optional<QString>(note)};
         app.repo->saveExpense(e);
     }

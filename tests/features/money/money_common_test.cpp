@@ -58,10 +58,11 @@ TEST(MoneyLabels, KnownCodesGetTheirLabelsAndOthersPassThrough)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.code);
         const QString shown = c.label(QString::fromLatin1(c.code));
-        if (QByteArray(c.code) == c.english)
+        if (QByteArray(c.code) == c.english) {
             EXPECT_EQ(shown, QString::fromLatin1(c.code));
-        else if (QByteArray(c.english) != "UPI")
+        } else if (QByteArray(c.english) != "UPI") {
             EXPECT_NE(shown, QString::fromLatin1(c.english));
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "ui/controls/appfield.h"
 #include "ui/controls/kv.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -151,6 +152,26 @@ TEST(DayClosePage, AShortDrawerAdjustedMatchesAfterSaving)
     AppFixture::settle();
     EXPECT_EQ(s.screen->day(), QDate::currentDate());
     EXPECT_EQ(s.screen->findChild<QLineEdit*>(QStringLiteral("day_close_count_500"))->text(), QStringLiteral("1"));
+}
+
+TEST(DayClosePage, EveryPartOfThePageGoesWithItAtEveryWidth)
+{
+    // Its column holders used to hang outside any window when the page was only ever one column wide.
+    for (const int width : {500, 1200}) {
+        SCOPED_TRACE(width);
+        const QWidgetList before = QApplication::allWidgets();
+        {
+            DayCloseApp s;
+            s.app.open(width, QStringLiteral("/money/dayclose"));
+            ASSERT_NE(dynamic_cast<DayCloseScreen*>(s.app.page()), nullptr);
+        }
+        AppFixture::settle();
+        QStringList left;
+        for (QWidget* w : QApplication::allWidgets())
+            if (!before.contains(w))
+                left << QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName();
+        EXPECT_TRUE(left.isEmpty()) << left.join(QStringLiteral(", ")).toStdString();
+    }
 }
 
 TEST(DayClosePage, ThePdfOfADayIsNamedByItsDateAndAFailedSaveSaysWhy)

@@ -578,7 +578,7 @@ namespace {
 
 TEST(PartiesScreenScreenshots, ListOfTheDemoBusiness)
 {
-    for (const QString lang : {QStringLiteral("en"), QStringLiteral("hi")}) {
+    for (const QString& lang : {QStringLiteral("en"), QStringLiteral("hi")}) {
         for (int mode : {1, 2}) {
             const QString look = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
             for (int width : {500, 900, 1200}) {

@@ -63,11 +63,13 @@ TEST_F(PosScreenBehaviour, LayoutFollowsTheWindowWidthAtEachBreakpoint)
         QWidget* cartColumn = named("pos_cart_column");
         QWidget* checkoutColumn = named("pos_checkout_column");
         EXPECT_EQ(cartColumn->isVisible(), c.cartWidth > 0);
-        if (c.cartWidth > 0)
+        if (c.cartWidth > 0) {
             EXPECT_EQ(named("pos_cart_pane")->width(), c.cartWidth);
+        }
         EXPECT_EQ(checkoutColumn->isVisible(), c.checkout);
-        if (c.checkout)
+        if (c.checkout) {
             EXPECT_EQ(named("pos_checkout_pane")->width(), 380);
+        }
         // One pane with the cart bar below the wide layouts; the tab strip always shows when wide.
         EXPECT_EQ(named("pos_cart_bar")->isVisible(), c.cartWidth == 0);
         EXPECT_EQ(named("pos_tabs")->isVisible(), c.cartWidth > 0);

@@ -57,7 +57,7 @@ TEST(Outstanding, BillAgesFallInTheirGroups)
         const QString p = customer(shop, QStringLiteral("Aged %1").arg(c.daysOld));
         ++seq;
         shop.bill({.date = ago(c.daysOld), .partyId = p, .number = QStringLiteral("B-%1").arg(seq), .seq = seq,
-                   .total = 100 + seq});
+                   .total = 100.0 + seq});
     }
     // An opening balance no bill explains is old.
     customer(shop, "Old Debt", 1000);

@@ -21,8 +21,9 @@ namespace {
 
 void shoot(AppFixture& app, const QString& name)
 {
-    if (auto* screen = dynamic_cast<reports::ReportScreen*>(app.page()))
-        QTest::qWaitFor([screen] { return !screen->loading(); }, 20000);
+    if (auto* screen = dynamic_cast<reports::ReportScreen*>(app.page())) {
+        EXPECT_TRUE(QTest::qWaitFor([screen] { return !screen->loading(); }, 20000));
+    }
     AppFixture::settle();
     EXPECT_TRUE(testenv::screenshot(app.window.get(), name)) << name.toStdString();
 }

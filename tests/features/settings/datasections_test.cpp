@@ -446,8 +446,9 @@ TEST_F(DataSectionsTest, ABouncedChequesPaymentSaysWhyItCannotBeRestored)
         auto* label = app.find<QLabel>(QStringLiteral("bin_blocked_0"));
         ASSERT_NE(label, nullptr);
         EXPECT_EQ(label->text(), why);
-        if (QLatin1StringView(language) == u"hi")
+        if (QLatin1StringView(language) == u"hi") {
             EXPECT_NE(why.left(4), QStringLiteral("This"));
+        }
         auto* restore = app.find<QAbstractButton>(QStringLiteral("bin_restore_0"));
         ASSERT_NE(restore, nullptr);
         EXPECT_FALSE(restore->isEnabled());

@@ -163,8 +163,9 @@ TEST(InvoiceForm, SampleIsTaxedLikeARealBill)
         EXPECT_EQ(d.lines.size(), 3);
         EXPECT_EQ(d.paid, 500);
         EXPECT_EQ(d.fy, calc::finYear(QDate(2025, 5, 1)));
-        if (c.gstin)
+        if (c.gstin) {
             EXPECT_EQ(d.partyGstin->left(2), "27");
+        }
     }
     InvoiceForm bare = InvoiceForm::read(businessWith({}));
     bare.prefixes[0] = "";

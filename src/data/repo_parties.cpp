@@ -344,13 +344,11 @@ QList<LedgerEntry> Repo::partyLedger(const QString& partyId, const std::optional
 
     double running = 0;
     double carried = 0;
-    int before = 0;
     QList<LedgerEntry> kept;
     for (LedgerEntry& line : lines) {
         running = calc::round2(running + line.debit - line.credit);
         line.balance = running;
         if (from && line.date < *from) {
-            ++before;
             carried = running;
             continue;
         }
@@ -358,10 +356,9 @@ QList<LedgerEntry> Repo::partyLedger(const QString& partyId, const std::optional
             continue;
         kept.append(std::move(line));
     }
-    // A period opens on one line carrying everything before its start, unless the party's own
-    // opening line comes first with nothing before it: then that line is the period's opening.
-    const bool ownHeads = before == 0 && !kept.isEmpty() && !kept.first().id;
-    if (from && !ownHeads) {
+    // A period opens on one line carrying everything before its start, so that it opens where the one
+    // before it closed; the party's own opening entry, dated inside it, is a line on its own date.
+    if (from) {
         LedgerEntry carriedLine = openingLine(*from, calc::round2(carried));
         carriedLine.balance = calc::round2(carried);
         kept.prepend(carriedLine);
@@ -462,7 +459,7 @@ struct LedgerTotals {
     QDateTime openingDate;
     double openingBalance = 0;
     bool openingInside = false; // the opening entry is dated inside the period
-    bool openingHeads = false;  // ... and nothing comes before it: it is the period's opening line
+    bool openingHeads = false;  // ... of a period with no start, nothing before it: its opening line
     bool openingBefore = false; // the opening entry is dated before the period's start
     bool openingCounts = true;  // the opening entry is dated no later than the period's end
     bool carried = false;       // a carried "Opening balance" line starts the period
@@ -487,8 +484,8 @@ struct LedgerTotals {
     // Settles which line opens the period once the entries before the start and before the opening are counted.
     void settle(const LedgerPeriod& period)
     {
-        openingHeads = openingInside && before == 0 && olderInside == 0;
-        carried = period.from.has_value() && !openingHeads;
+        carried = period.from.has_value();
+        openingHeads = !carried && openingInside && olderInside == 0;
     }
 };
 

@@ -146,8 +146,9 @@ TEST(Parties, LedgerWindows)
     const std::vector<Case> cases = {
         {"from after the opening date carries the balance", at(2024, 1, 12), {},
          {"Opening balance", "Sales Return / Credit Note", "Payment received"}, {1500, 1300, 1000}, 1500},
-        {"from inside the window of the opening line", at(2023, 12, 1), at(2024, 1, 16),
-         {"Opening balance", "Sales Invoice", "Sales Return / Credit Note"}, {500, 1500, 1300}, 500},
+        // The period opens at what came before it (nothing); the opening entry is a line on its own date.
+        {"from before the opening line", at(2023, 12, 1), at(2024, 1, 16),
+         {"Opening balance", "Opening balance", "Sales Invoice", "Sales Return / Credit Note"}, {0, 500, 1500, 1300}, 0},
         {"only to", {}, at(2024, 1, 15),
          {"Opening balance", "Sales Invoice", "Sales Return / Credit Note"}, {500, 1500, 1300}, 500},
         {"from and to on one day", at(2024, 1, 15), at(2024, 1, 15),
@@ -435,8 +436,43 @@ TEST(Parties, StatementsChainAcrossTheOpeningBalanceDate)
 // Random histories (every document type, cancelled and deleted entries, opening balances set before,
 // among and after the entries) read over random periods, a third of them ending just before, on or
 // just after the opening date: each period adds up, its lines run from its opening to its closing,
-// and the period after it opens where it closed, on either side of the opening date. The only period
-// that opens on anything else is one headed by the opening entry itself, with nothing before it.
+// and the period after it opens where it closed, on either side of the opening date, even when
+// nothing comes before the opening entry.
+// A statement that starts before the opening date, with nothing dated before it, opens where the
+// statement before it closed (nothing), not at the opening entry: that is a line on its own date.
+TEST(Parties, AStatementStartingBeforeTheOpeningDateOpensAtWhatCameBefore)
+{
+    fixtures::Shop s;
+    const QString id = s.repo.saveParty(Party{.businessId = s.bizId, .name = QStringLiteral("Gauri"),
+                                              .openingBalance = 6174.72, .openingDate = QStringLiteral("2025-04-13")});
+    fixtures::insertDoc(*s.db, s.bizId, DocRow{.date = "2025-05-02", .partyId = id, .number = "INV-5", .total = 1000});
+
+    const auto [aprilFrom, aprilTo] = days(QDate(2025, 4, 1), QDate(2025, 4, 7));
+    EXPECT_EQ(s.repo.partyLedgerSummary(id, aprilFrom, aprilTo).closing, 0);
+
+    const auto [from, to] = days(QDate(2025, 4, 8), QDate(2025, 6, 12));
+    const QList<LedgerEntry> lines = s.repo.partyLedger(id, from, to);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].label, QStringLiteral("Opening balance"));
+    EXPECT_EQ(lines[0].date, *from);
+    EXPECT_EQ(lines[0].balance, 0);
+    EXPECT_EQ(lines[1].label, QStringLiteral("Opening balance"));
+    EXPECT_EQ(lines[1].date, QDate(2025, 4, 13).startOfDay());
+    EXPECT_EQ(lines[1].debit, 6174.72);
+    EXPECT_EQ(lines[1].balance, 6174.72);
+    EXPECT_EQ(lines[2].balance, 7174.72);
+    for (const LedgerSummary& sum : {s.repo.partyLedgerSummary(id, from, to), ledgerFigures(lines)}) {
+        EXPECT_EQ(sum.opening, 0);
+        EXPECT_EQ(sum.debit, 7174.72);
+        EXPECT_EQ(sum.credit, 0);
+        EXPECT_EQ(sum.closing, 7174.72);
+    }
+    EXPECT_TRUE(s.repo.partyLedgerSummary(id, from, to).carried);
+    expectPagesMatch(s.repo, id, from, to);
+    // With no start the opening entry still heads the whole history.
+    EXPECT_EQ(s.repo.partyLedgerSummary(id, {}, to).opening, 6174.72);
+}
+
 TEST(Parties, EveryPeriodAddsUpAndTheNextOpensWhereItClosed)
 {
     std::mt19937 rng(20241214);
@@ -521,14 +557,8 @@ TEST(Parties, EveryPeriodAddsUpAndTheNextOpensWhereItClosed)
             const QDate nextEnd = end.addDays(1 + pick(0, 120));
             const auto [nextFrom, nextTo] = days(end.addDays(1), nextEnd);
             const LedgerSummary next = s.repo.partyLedgerSummary(id, nextFrom, nextTo);
-            if (next.carried) {
-                EXPECT_NEAR(next.opening, sum.closing, 0.005);
-            } else {
-                // Headed by the opening entry: nothing came before, so this period held nothing.
-                EXPECT_EQ(sum.entries, 0);
-                EXPECT_NEAR(sum.closing, 0, 0.005);
-                EXPECT_NEAR(next.opening, party.openingBalance, 0.005);
-            }
+            EXPECT_TRUE(next.carried);
+            EXPECT_NEAR(next.opening, sum.closing, 0.005);
             if (party.openingDate && from)
                 ++sides[openingDay < start ? 0 : openingDay <= end ? 1 : 2];
         }

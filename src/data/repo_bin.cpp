@@ -43,7 +43,7 @@ QStringView binTable(const QString& table)
 
 // Removes what hangs on the deleted documents that match `where` before their rows go: their lines,
 // and any stock move, loyalty line or allocation still naming them, so that nothing a document no
-// longer shows keeps counting.
+// longer shows keeps counting; payments taken with them stop naming them.
 void forgetDocs(Db& db, const QString& where, const QVariantList& args)
 {
     const QString ids = QStringLiteral("(SELECT id FROM documents WHERE ") + where + u')';
@@ -51,9 +51,13 @@ void forgetDocs(Db& db, const QString& where, const QVariantList& args)
     db.exec(QStringLiteral("DELETE FROM stock_moves WHERE doc_id IN ") + ids, args);
     db.exec(QStringLiteral("DELETE FROM loyalty_txns WHERE doc_id IN ") + ids, args);
     db.exec(QStringLiteral("DELETE FROM payment_allocations WHERE document_id IN ") + ids, args);
+    // Money taken with a bill that is gone for good is its payer's own: no payment, live or in the bin,
+    // may name a bill that no longer exists.
+    db.exec(QStringLiteral("UPDATE payments SET doc_id = NULL WHERE doc_id IN ") + ids, args);
     // A phone sold after the bill that brought it in was deleted still names that bill; once the bill is
-    // gone for good nothing brings it in, and the row must not pass for stock added by hand.
-    db.exec(QStringLiteral("UPDATE serials SET deleted_at = ? WHERE deleted_at IS NULL AND in_doc_id IN ") + ids,
+    // gone for good nothing brings it in, and the row must not pass for stock added by hand. A kit's
+    // phone stays in its kit.
+    db.exec(QStringLiteral("UPDATE serials SET deleted_at = ? WHERE deleted_at IS NULL AND status != 'used' AND in_doc_id IN ") + ids,
             QVariantList{db::nowIso()} + args);
 }
 

@@ -81,6 +81,20 @@ void refuseUnsettleable(Db& db, const Payment& payment, const QString& docId, do
             .replace(QStringLiteral("{left}"), calc::inr(std::max(left, 0.0))));
 }
 
+// Money taken with a bill is the bill's party's: a payment saved under another party (changed in the
+// payment form) is that party's own payment, no longer the bill's, so a later change of the bill's
+// party leaves it where it is. So is one whose bill is gone for good. Read inside the payment's write.
+void dropForeignBill(Db& db, Payment& payment)
+{
+    if (!payment.docId)
+        return;
+    const std::optional<Row> bill = db.one(QStringLiteral("SELECT party_id FROM documents WHERE id = ?"), {*payment.docId});
+    const QVariant party = bill ? bill->value(u"party_id") : QVariant();
+    const std::optional<QString> billParty = models::isNull(party) ? std::nullopt : std::optional<QString>(party.toString());
+    if (!bill || billParty != payment.partyId)
+        payment.docId.reset();
+}
+
 } // namespace
 
 QString Repo::recordPayment(Payment& payment, const std::optional<Allocations>& allocations)
@@ -97,6 +111,7 @@ QString Repo::recordPayment(Payment& payment, const std::optional<Allocations>& 
     }
     Payment work = payment;
     db_.tx([&] {
+        dropForeignBill(db_, work);
         if (!work.number || work.number->isEmpty())
             work.number = nextPaymentNumber(work.businessId, work.direction);
         if (!work.accountId)
@@ -110,6 +125,13 @@ QString Repo::recordPayment(Payment& payment, const std::optional<Allocations>& 
             db_.update(QStringLiteral("payments"), work.id, work.toMap(), false);
             clearPaymentEffects(*this, work.id);
         }
+
+        // The cheque names who paid, as the payment does (a party changed in the form, or given back to
+        // the payment restored under its bill's new party).
+        if (work.chequeId)
+            db_.exec(QStringLiteral("UPDATE cheques SET party_id = ?1, party_name = ?2 WHERE id = ?3 "
+                                    "AND (party_id IS NOT ?1 OR party_name IS NOT ?2)"),
+                     {models::nullable(work.partyId), models::nullable(work.partyName), *work.chequeId});
 
         const bool in = work.direction == u"in";
         const bool chequeLater = work.mode == u"cheque" && work.chequeId;

@@ -2,6 +2,7 @@
 #include "doc_fixture.h"
 
 #include "core/calc.h"
+#include "core/db.h"
 #include "core/errors.h"
 #include "core/business.h"
 #include "core/i18n.h"
@@ -783,3 +784,98 @@ TEST_F(BillPartyTest, APaymentBackFromTheBinOrEditedStaysWithItsBill)
     repo.recordPayment(taken, Allocations{});
     EXPECT_EQ(paid(sale.id), 141);
 }
+
+namespace {
+
+// Money taken with a bill that the owner then puts in another party's name in the payment form is that
+// party's own payment: a later correction of the bill's party leaves it where it is. Dev's bill paid
+// ₹300 at the counter; the payment put in Asha's name; the bill corrected to Chetan.
+TEST_F(BillPartyTest, APaymentGivenAnotherPartyInItsFormNoLongerFollowsItsBill)
+{
+    const QString dev = party(QStringLiteral("Dev")), asha = party(QStringLiteral("Asha")),
+                  chetan = party(QStringLiteral("Chetan"));
+    const QString id = bill(dev, 300);
+    Payment taken = *repo.payment(db->scalar(QStringLiteral("SELECT id FROM payments WHERE doc_id = ?"), {id}).toString());
+    taken.partyId = asha;
+    taken.partyName = QStringLiteral("Asha");
+    repo.recordPayment(taken);
+    EXPECT_FALSE(repo.payment(taken.id)->docId.has_value());
+    expectBalance(asha, -300);
+    expectBalance(dev, 1000);
+
+    giveTo(id, chetan);
+    EXPECT_EQ(paymentOf(taken.id), (std::pair<QString, qint64>{asha, 0}));
+    expectBalance(asha, -300);
+    expectBalance(chetan, 1000);
+    expectBalance(dev, 0);
+    EXPECT_EQ(paid(id), 0);
+
+    // Saved again under the bill's own party, the payment taken with a bill keeps it.
+    const QString kept = bill(dev, 200);
+    Payment same = *repo.payment(db->scalar(QStringLiteral("SELECT id FROM payments WHERE doc_id = ?"), {kept}).toString());
+    same.note = QStringLiteral("counted twice");
+    repo.recordPayment(same);
+    EXPECT_EQ(repo.payment(same.id)->docId, kept);
+}
+
+// A payment put back from the bin under its bill's new party takes its cheque along, whether the cheque
+// stayed or went to the bin with it: the cheque list names who paid.
+TEST_F(BillPartyTest, APaymentBackFromTheBinUnderItsBillsNewPartyTakesItsCheque)
+{
+    for (const bool chequeBinned : {false, true}) {
+        SCOPED_TRACE(chequeBinned ? "the cheque deleted with the payment" : "the cheque kept");
+        const QString id = bill(std::nullopt, 1000);
+        const QString paymentId = db->scalar(QStringLiteral("SELECT id FROM payments WHERE doc_id = ?"), {id}).toString();
+        const QString cheque = db->insert(QStringLiteral("cheques"), Row{{QStringLiteral("business_id"), bizId},
+                                                                        {QStringLiteral("direction"), QStringLiteral("in")},
+                                                                        {QStringLiteral("amount"), 1000.0},
+                                                                        {QStringLiteral("status"), QStringLiteral("pending")},
+                                                                        {QStringLiteral("payment_id"), paymentId}});
+        db->exec(QStringLiteral("UPDATE payments SET cheque_id = ?, mode = 'cheque' WHERE id = ?"), {cheque, paymentId});
+        repo.deletePayment(paymentId);
+        if (chequeBinned)
+            db->exec(QStringLiteral("UPDATE cheques SET status = 'cancelled', deleted_at = ? WHERE id = ?"),
+                     {db::nowIso(), cheque});
+        const QString chetan = party(QStringLiteral("Chetan %1").arg(chequeBinned ? 2 : 1));
+        giveTo(id, chetan);
+        repo.restoreFromBin(QStringLiteral("payments"), paymentId);
+        EXPECT_EQ(paymentOf(paymentId).first, chetan);
+        const Row row = *db->one(QStringLiteral("SELECT party_id, party_name, deleted_at FROM cheques WHERE id = ?"), {cheque});
+        EXPECT_EQ(row.value(u"party_id").toString(), chetan);
+        EXPECT_EQ(row.value(u"party_name").toString(), QStringLiteral("Chetan %1").arg(chequeBinned ? 2 : 1));
+        EXPECT_TRUE(models::isNull(row.value(u"deleted_at")));
+    }
+}
+
+// A bill paid at its save and deleted forever is named by no payment any more, whether its payment
+// stayed live, went to the bin with it or after it, and whether the bin was emptied or the one entry
+// deleted; the payment put back later is its payer's own.
+TEST_F(BillPartyTest, ABillDeletedForeverIsNamedByNoPayment)
+{
+    const QString asha = party(QStringLiteral("Asha"));
+    for (const bool purge : {false, true}) {
+        for (const bool paymentBinned : {false, true}) {
+            SCOPED_TRACE(std::string(purge ? "bin emptied" : "deleted forever") + (paymentBinned ? ", payment in the bin" : ""));
+            const QString id = bill(asha, 400);
+            const QString paymentId = db->scalar(QStringLiteral("SELECT id FROM payments WHERE doc_id = ?"), {id}).toString();
+            ASSERT_FALSE(paymentId.isEmpty());
+            if (paymentBinned)
+                repo.deletePayment(paymentId);
+            repo.deleteDoc(id);
+            if (purge)
+                repo.purgeBin(bizId);
+            else
+                repo.deleteFromBin(QStringLiteral("documents"), id);
+            EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM payments WHERE doc_id = ?"), {id}), 0);
+            if (paymentBinned && !purge)
+                repo.restoreFromBin(QStringLiteral("payments"), paymentId);
+            if (!purge) {
+                EXPECT_FALSE(repo.payment(paymentId)->docId.has_value());
+            }
+        }
+    }
+    // The three payments left (the one in the bin when it was emptied went with it) are Asha's advances.
+    expectBalance(asha, -1200);
+}
+
+} // namespace

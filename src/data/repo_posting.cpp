@@ -224,6 +224,10 @@ constexpr QStringView cameInAgainMessage = u"Serial %1 came in again on %2 %3 af
                                             u"Take it off that bill first.";
 // A serial number added to stock by hand (no bill) that a bill brings in once more.
 constexpr QStringView inStockByHandMessage = u"Serial %1 is in stock already, added without a bill. Take it off this bill.";
+// A phone a kit took from the shelf, on a bill that takes it out once more; or taken off the bill that
+// brought it in, which would leave the kit holding a phone that never came.
+constexpr QStringView inKitMessage = u"Serial %1 went into a kit and has not come back. Take it off this bill.";
+constexpr QStringView inKitAfterMessage = u"Serial %1 went into a kit after this bill brought it in. Keep it on this bill.";
 // One serial number on two lines of a bill, or twice on one line.
 constexpr QStringView repeatedSerialMessage = u"Serial %1 is on this bill twice. Enter it once.";
 // A sale deleted or cancelled while a live credit note made against it still takes its goods back.
@@ -249,22 +253,31 @@ struct SerialRow {
 
 // Where one serial number stands among its live documents, whatever the order they were entered in:
 // the documents that bring it in and that take it out (each in the order it was made, which only
-// picks the ones a row or a refusal names), and its row.
+// picks the ones a row or a refusal names), the kits it went into, and its row.
 struct SerialTally {
     QList<SerialMove> ins;
     QList<SerialMove> outs;
     std::optional<SerialRow> row;
+    // A kit's assembly that took the phone off the shelf leaves its row marked used for good: each such
+    // row is one out, as a sale is, and one in where it had been added by hand.
+    qsizetype kitUses = 0;
+    qsizetype kitUsesByHand = 0;
 
     [[nodiscard]] bool byHand() const { return row && row->byHand; }
-    [[nodiscard]] bool usedUp() const { return row && row->status == u"used"; }
     // How many more times it came in than went out: 1 in stock, 0 gone, -1 sold with nothing to bring it in.
-    [[nodiscard]] qsizetype balance() const { return ins.size() + (byHand() ? 1 : 0) - outs.size(); }
-    // A purchase or a hand entry brought it in. Until then one sale may come before the bill that
-    // brings the phone in (it arrived, the supplier's bill comes later); from then on it never goes
-    // out more often than it came in.
+    [[nodiscard]] qsizetype balance() const
+    {
+        return ins.size() + (byHand() ? 1 : 0) + kitUsesByHand - outs.size() - kitUses;
+    }
+    // The documents' ins that no kit took: what the live row stands on.
+    [[nodiscard]] qsizetype insLeft() const { return ins.size() - (kitUses - kitUsesByHand); }
+    // A purchase or a hand entry brought it in, or it was on the shelf when a kit took it. Until then
+    // one sale may come before the bill that brings the phone in (it arrived, the supplier's bill comes
+    // later); from then on it never goes out more often than it came in.
     [[nodiscard]] bool bought() const
     {
-        return byHand() || std::any_of(ins.cbegin(), ins.cend(), [](const SerialMove& m) { return m.type == purchaseKind; });
+        return byHand() || kitUses > 0
+            || std::any_of(ins.cbegin(), ins.cend(), [](const SerialMove& m) { return m.type == purchaseKind; });
     }
     [[nodiscard]] bool sound() const { return balance() <= 1 && balance() >= (bought() ? 0 : -1); }
 };
@@ -329,12 +342,21 @@ QHash<QString, SerialTally> serialTallies(Db& db, const QString& itemId, const Q
         }
     });
     db.each(QStringLiteral("SELECT s.id, s.serial, s.status, s.in_doc_id, s.out_doc_id, "
+                           "(s.in_doc_id IS NULL OR s.in_doc_id = '') AS no_doc, "
                            "(s.in_doc_id IS NULL OR s.in_doc_id = '' OR NOT EXISTS (SELECT 1 FROM documents d "
                            "WHERE d.id = s.in_doc_id)) AS by_hand FROM serials s WHERE s.item_id = ? "
                            "AND s.deleted_at IS NULL AND s.serial IN (SELECT value FROM json_each(?)) "
                            "ORDER BY s.created_at, s.rowid"),
             {itemId, jsonList(serials)}, [&](const Row& row) {
                 SerialTally& tally = out[row.value(u"serial").toString()];
+                // A kit's phone that a bill brought in stays one that a bill brought in when that bill
+                // is gone: the kit still took it, and the bill's other live moves say the rest.
+                if (row.value(u"status").toString() == u"used") {
+                    ++tally.kitUses;
+                    if (models::b(row.value(u"no_doc")))
+                        ++tally.kitUsesByHand;
+                    return;
+                }
                 if (tally.row)
                     return;
                 tally.row = SerialRow{.id = row.value(u"id").toString(),
@@ -347,27 +369,28 @@ QHash<QString, SerialTally> serialTallies(Db& db, const QString& itemId, const Q
 }
 
 // Sets the row of one serial number to where it stands: in stock when its live documents (and a hand
-// entry) bring it in more often than they take it out, sold otherwise, naming the last document made
-// that brought it in and, when sold, the last that took it out. A row that no live document brings
-// in any more is marked deleted once nothing takes it out either; a hand entry stays.
+// entry) bring it in more often than they and the kits take it out, sold otherwise, naming the last
+// document made that brought it in and, when sold, the last that took it out. A row that no live
+// document brings in any more (beyond what kits took) is marked deleted once nothing takes it out
+// either; a hand entry stays. A kit's used row stays as it is, and the phone bought again after it
+// gets a row of its own.
 void settleSerial(Db& db, const QString& businessId, const QString& itemId, const QString& serial,
                   const SerialTally& tally)
 {
-    if (tally.usedUp())
-        return;
     const std::optional<SerialRow>& row = tally.row;
-    // Sold with no row and no document bringing it in (stock entered without serial numbers): there
-    // is nothing to mark.
-    if (!row && tally.ins.isEmpty())
+    const qsizetype insLeft = tally.insLeft();
+    // Sold with no row and no document bringing it in (stock entered without serial numbers), or in a
+    // kit with nothing bringing it in again: there is nothing to mark.
+    if (!row && insLeft <= 0)
         return;
-    if (row && !row->byHand && tally.ins.isEmpty() && tally.outs.isEmpty()) {
+    if (row && !row->byHand && insLeft <= 0 && tally.outs.isEmpty()) {
         db.exec(QStringLiteral("UPDATE serials SET deleted_at = ? WHERE id = ?"), {db::nowIso(), row->id});
         return;
     }
     const bool sold = tally.balance() < 1;
     const QString status = sold ? QStringLiteral("sold") : QStringLiteral("in_stock");
     // A hand entry keeps its mark; a bill sold with the bill that brought it in gone still says where it came from.
-    const QVariant inDoc = row && (row->byHand || tally.ins.isEmpty()) ? row->inDoc : QVariant(tally.ins.last().docId);
+    const QVariant inDoc = row && (row->byHand || insLeft <= 0) ? row->inDoc : QVariant(tally.ins.last().docId);
     const QVariant outDoc = sold && !tally.outs.isEmpty() ? QVariant(tally.outs.last().docId) : QVariant();
     if (!row) {
         db.insert(QStringLiteral("serials"),
@@ -420,7 +443,7 @@ const SerialMove* lastOther(const QList<SerialMove>& moves, const QString& docId
 // others needed (effect: the document type's, for a document that no longer moves it).
 void refuseUnsound(const QString& serial, const SerialTally& tally, const QString& docId, int effect)
 {
-    if (tally.usedUp() || tally.sound())
+    if (tally.sound())
         return;
     if (tally.balance() > 1) {
         if (indexOf(tally.ins, docId) >= 0) {
@@ -439,11 +462,16 @@ void refuseUnsound(const QString& serial, const SerialTally& tally, const QStrin
             throw clashWith(soldAgainMessage, serial, tally.outs[at + 1]);
         if (const SerialMove* other = lastOther(tally.outs, docId))
             throw clashWith(soldAlreadyMessage, serial, *other);
+        if (tally.kitUses > 0)
+            throw DocConflictError(inKitMessage.toString().arg(serial), QString(), serial);
         return;
     }
-    if (effect > 0 && indexOf(tally.ins, docId) < 0)
+    if (effect > 0 && indexOf(tally.ins, docId) < 0) {
         if (const SerialMove* other = lastOther(tally.outs, docId))
             throw clashWith(wentOutAgainMessage, serial, *other);
+        if (tally.kitUses > 0)
+            throw DocConflictError(inKitAfterMessage.toString().arg(serial), QString(), serial);
+    }
 }
 
 } // namespace
@@ -912,8 +940,9 @@ void Repo::addSerials(const QString& businessId, const QString& itemId, const QS
                       const QString& docId)
 {
     for (const QString& serial : serials) {
-        const auto row = db_.one(QStringLiteral("SELECT id, status, in_doc_id FROM serials "
-                                                "WHERE item_id = ? AND serial = ? AND deleted_at IS NULL"),
+        // A kit's used row keeps its mark: the phone added again is a row of its own.
+        const auto row = db_.one(QStringLiteral("SELECT id, status, in_doc_id FROM serials WHERE item_id = ? AND serial = ? "
+                                                "AND deleted_at IS NULL AND status != 'used' ORDER BY created_at, rowid"),
                                  {itemId, serial});
         if (!row) {
             db_.insert(QStringLiteral("serials"),

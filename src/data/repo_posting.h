@@ -58,7 +58,8 @@ void refuseRepeatedSerials(const Doc& doc);
 // a write on the document (of the type) leaves one of the serial numbers out of step with its live
 // documents, whatever the order they were entered in: brought in more than once beyond what went out
 // (one phone counted twice), or taken out more often than brought in once a purchase or a hand entry
-// brought it in, or twice with none bringing it in (one phone on two bills). Only a write that made it
+// brought it in, or twice with none bringing it in (one phone on two bills). A kit that took the phone
+// off the shelf counts as one taking it out. Only a write that made it
 // so is refused: one whose document now moves it the way it is out of step, or one that took off the
 // document a move the others needed. A converted challan whose goods a live document made from it
 // carries moves nothing of its own. Reads on the connection, after the write: inside its transaction.
@@ -68,7 +69,8 @@ void refuseSerialClash(Db& db, const QString& docId, DocType type, const Serials
 // bring it in more often than they take it out, sold otherwise; the row names the last document made
 // that brought it in and, when sold, the last that took it out. A serial that no live document brings
 // in any more is marked deleted once nothing takes it out either; a hand entry stays in stock. A sale
-// with nothing to bring its phone in marks nothing. A row used up in production is left alone.
+// with nothing to bring its phone in marks nothing. A row used up in a kit stays so, counting as one
+// out; the phone brought in again after it gets a row of its own.
 // Statements on the connection, for a caller's transaction.
 void settleSerials(Db& db, const QString& businessId, const Serials& serials);
 // Throws DocConflictError, naming the credit note and carrying its id, when the document is a sale and

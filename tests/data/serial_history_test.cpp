@@ -48,6 +48,13 @@ struct PhoneShop : docfix::DocShop {
         db->tx([&] { repo.addSerials(bizId, phoneId, {serial}, QString()); });
         repo.adjustStock(bizId, phoneId, std::nullopt, QDate(2024, 6, 1), std::nullopt, 1, QStringLiteral("Opening"));
     }
+    // A kit of one phone, assembled once: it takes the oldest phone in stock off the shelf.
+    void kit()
+    {
+        const QString combo = repo.saveItem(Item{.businessId = bizId, .name = QStringLiteral("Phone combo"),
+                                                 .components = QStringLiteral(R"([{"item_id":"%1","qty":1}])").arg(phoneId)});
+        repo.assemble(bizId, combo, QDate(2024, 6, 10), 1);
+    }
     // The credit note that takes the sale's phone back, saved; returns its id.
     QString returnOf(const QString& saleId)
     {
@@ -69,11 +76,12 @@ struct PhoneShop : docfix::DocShop {
         return db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {id}).toString();
     }
     // The serial's live row as "status, number of the document that brought it in, number of the one
-    // that took it out"; empty when there is none.
+    // that took it out"; empty when there is none. A kit's used row is not it: that one stays as it was.
     [[nodiscard]] QStringList owner(const QString& serial) const
     {
         const auto row = db->one(QStringLiteral("SELECT status, in_doc_id, out_doc_id FROM serials WHERE item_id = ? "
-                                                "AND serial = ? AND deleted_at IS NULL"),
+                                                "AND serial = ? AND deleted_at IS NULL AND status != 'used' "
+                                                "ORDER BY created_at, rowid"),
                                  {phoneId, serial});
         if (!row)
             return {};
@@ -115,6 +123,7 @@ TEST(SerialHistory, APhoneFollowsItsLiveDocumentsWhateverTheOrderOfEntry)
         double stock;
         QStringList owner;
         const char* challanStatus = nullptr; // of DC-1, where there is one
+        qint64 inKits = 0;                   // phones of the serial number a kit took
     };
     const Case cases[] = {
         {"the sale saved again after its phone came back on a credit note",
@@ -221,6 +230,36 @@ TEST(SerialHistory, APhoneFollowsItsLiveDocumentsWhateverTheOrderOfEntry)
              s.repo.deleteDoc(sold);
          },
          0, {}},
+        {"a phone bought again after it went into a kit",
+         imei, [](PhoneShop& s) {
+             s.phone(DocType::purchase, imei);
+             s.kit();
+             s.phone(DocType::purchase, imei);
+         },
+         1, {"in_stock", "PUR-2", ""}, nullptr, 1},
+        {"a phone added by hand that went into a kit, then bought",
+         imei, [](PhoneShop& s) {
+             s.addByHand(imei);
+             s.kit();
+             s.phone(DocType::purchase, imei);
+         },
+         1, {"in_stock", "PUR-1", ""}, nullptr, 1},
+        {"the second purchase of a phone that went into a kit deleted",
+         imei, [](PhoneShop& s) {
+             s.phone(DocType::purchase, imei);
+             s.kit();
+             s.repo.deleteDoc(s.phone(DocType::purchase, imei));
+         },
+         0, {}, nullptr, 1},
+        {"the first purchase of a phone that went into a kit deleted forever after it was bought again",
+         imei, [](PhoneShop& s) {
+             const QString first = s.phone(DocType::purchase, imei);
+             s.kit();
+             s.phone(DocType::purchase, imei);
+             s.repo.deleteDoc(first);
+             s.repo.deleteFromBin(QStringLiteral("documents"), first);
+         },
+         0, {}, nullptr, 1},
         {"a phone sold with no bill bringing it in (opening stock without serial numbers)",
          imei, [](PhoneShop& s) { s.phone(DocType::sale, imei); }, -1, {}},
     };
@@ -240,6 +279,11 @@ TEST(SerialHistory, APhoneFollowsItsLiveDocumentsWhateverTheOrderOfEntry)
         EXPECT_EQ(s.owner(serial), c.owner);
         EXPECT_EQ(s.phonesInStockBySerial(), std::max(c.stock, 0.0));
         EXPECT_EQ(s.phoneOnTwoSales(), QString());
+        // A kit's phone stays in its kit, whatever came after.
+        EXPECT_EQ(s.count(QStringLiteral("SELECT COUNT(*) FROM serials WHERE item_id = ? AND status = 'used' "
+                                         "AND deleted_at IS NULL"),
+                          {s.phoneId}),
+                  c.inKits);
         if (c.challanStatus) {
             EXPECT_EQ(s.repo.doc(s.db->scalar("SELECT id FROM documents WHERE number = 'DC-1'").toString())->status,
                       QString::fromLatin1(c.challanStatus));
@@ -390,6 +434,51 @@ TEST(SerialHistory, AWriteThatWouldPutOnePhoneOnTwoBillsOrCountItTwiceIsRefused)
          },
          "Serial IMEI-1 is in stock already, added without a bill. Take it off this bill.",
          "सीरियल IMEI-1 पहले से बिना बिल के स्टॉक में जोड़ा गया है। इसे इस बिल से हटाएँ।", "", 1, {"in_stock", "", ""}},
+        {"a debit note of the purchase of a phone that went into a kit",
+         [](PhoneShop& s) -> std::function<void()> {
+             const QString bought = s.phone(DocType::purchase, imei);
+             s.kit();
+             return [&s, bought] { s.returnOf(bought); };
+         },
+         "Serial IMEI-1 went into a kit and has not come back. Take it off this bill.", "सीरियल IMEI-1 एक किट में लग चुका है और वापस नहीं आया है। इसे इस बिल से हटाएँ।", "", 0, {}},
+        {"a sale of a phone that went into a kit",
+         [](PhoneShop& s) -> std::function<void()> {
+             s.phone(DocType::purchase, imei);
+             s.kit();
+             return [&s] { s.phone(DocType::sale, imei); };
+         },
+         "Serial IMEI-1 went into a kit and has not come back. Take it off this bill.", "सीरियल IMEI-1 एक किट में लग चुका है और वापस नहीं आया है। इसे इस बिल से हटाएँ।", "", 0, {}},
+        {"a sale put back from the bin after its phone went into a kit",
+         [](PhoneShop& s) -> std::function<void()> {
+             s.phone(DocType::purchase, imei);
+             const QString sale = s.phone(DocType::sale, imei);
+             s.repo.deleteDoc(sale);
+             s.kit();
+             return [&s, sale] { s.restore(sale); };
+         },
+         "Serial IMEI-1 went into a kit and has not come back. Take it off this bill.", "सीरियल IMEI-1 एक किट में लग चुका है और वापस नहीं आया है। इसे इस बिल से हटाएँ।", "", 0, {}},
+        {"a debit note put back from the bin after its phone went into a kit",
+         [](PhoneShop& s) -> std::function<void()> {
+             const QString back = s.returnOf(s.phone(DocType::purchase, imei));
+             s.repo.deleteDoc(back);
+             s.kit();
+             return [&s, back] { s.restore(back); };
+         },
+         "Serial IMEI-1 went into a kit and has not come back. Take it off this bill.", "सीरियल IMEI-1 एक किट में लग चुका है और वापस नहीं आया है। इसे इस बिल से हटाएँ।", "", 0, {}},
+        {"the purchase of a phone that went into a kit taken off",
+         [](PhoneShop& s) -> std::function<void()> {
+             const QString bought = s.phone(DocType::purchase, imei);
+             s.kit();
+             return [&s, bought] { s.remove(bought); };
+         },
+         "Serial IMEI-1 went into a kit after this bill brought it in. Keep it on this bill.", "सीरियल IMEI-1 इस बिल से स्टॉक में आने के बाद एक किट में लग चुका है। इसे इस बिल पर रहने दें।", "", 0, {}, imei, true},
+        {"the serial of the purchase of a phone that went into a kit changed",
+         [](PhoneShop& s) -> std::function<void()> {
+             const QString bought = s.phone(DocType::purchase, imei);
+             s.kit();
+             return [&s, bought] { s.reserial(bought, QStringLiteral("IMEI-3")); };
+         },
+         "Serial IMEI-1 went into a kit after this bill brought it in. Keep it on this bill.", "सीरियल IMEI-1 इस बिल से स्टॉक में आने के बाद एक किट में लग चुका है। इसे इस बिल पर रहने दें।", "", 0, {}},
         {"one phone on two lines of a sale",
          [](PhoneShop& s) -> std::function<void()> {
              s.phone(DocType::purchase, imei + QStringLiteral(",IMEI-2"));

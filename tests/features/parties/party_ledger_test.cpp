@@ -75,8 +75,13 @@ TEST(PartyLedger, NewestFirstWithThePeriodFigures)
     // The period's last day is included, the day after is not.
     model.setParty(s.id, DateRange::custom(QDate(2024, 2, 1), QDate(2024, 2, 29)));
     EXPECT_EQ(model.rowCount(), 2);
+    // January opens where December closed (nothing); the opening balance is a line on its own date.
     model.setParty(s.id, DateRange::custom(QDate(2024, 1, 1), QDate(2024, 1, 31)));
-    EXPECT_EQ(model.rowCount(), 1);
+    ASSERT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(model.entry(1).balance, 0);
+    EXPECT_EQ(model.entry(0).debit, 500);
+    EXPECT_EQ(model.summary().opening, 0);
+    EXPECT_EQ(model.summary().debit, 500);
 }
 
 TEST(PartyLedger, LongHistoriesArriveAPageAtATime)

@@ -1454,7 +1454,7 @@ TEST(DocEditorScreen, ASaleEditedBelowItsCreditNoteSaysWhichNoteStandsInTheWay)
     for (const auto& [lang, said] :
          {std::pair{"en", "Could not save: Credit Note CN-1 takes back 3 of Neem Soap from this bill. Lower it on that "
                           "return first."},
-          std::pair{"hi", "सेव नहीं हो सका: क्रेडिट नोट CN-1 इस बिल से Neem Soap के 3 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।"}}) {
+          std::pair{"hi", "सेव नहीं हुआ: क्रेडिट नोट CN-1 इस बिल से Neem Soap के 3 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।"}}) {
         SCOPED_TRACE(lang);
         AppFixture app(AppFixture::Options{.lang = QString::fromLatin1(lang)});
         Shop shop(app);

@@ -52,15 +52,10 @@ std::optional<QString> billTypeFor(DocType type)
     return std::nullopt;
 }
 
-// A line's item key, and its item-and-batch key when it names a batch.
-QString itemKey(const QString& itemId)
+// The key of an item and one of its batch numbers or serial numbers; the item's own key is its id.
+QString keyOf(const QString& itemId, const QString& part)
 {
-    return itemId;
-}
-
-QString batchKey(const QString& itemId, const QString& batchNo)
-{
-    return itemId + u'\x1f' + batchNo;
+    return itemId + u'\x1f' + part;
 }
 
 // What the returns take back beyond what the bill holds, by key; all of it while the bill is not live.
@@ -82,7 +77,7 @@ QMap<QString, int> serialsOver(const posting::BillReturns& r)
     for (const auto& taken : r.returns)
         for (auto it = taken.serials.cbegin(); it != taken.serials.cend(); ++it)
             for (const QString& serial : *it)
-                ++out[batchKey(it.key(), serial)];
+                ++out[keyOf(it.key(), serial)];
     for (auto it = out.begin(); it != out.end(); ++it) {
         const qsizetype cut = it.key().indexOf(u'\x1f');
         const bool onBill = r.billLive && r.serials.value(it.key().left(cut)).contains(it.key().mid(cut + 1));
@@ -182,9 +177,9 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                 const QString itemId = c[5].second.toString();
                 const double units = models::d(c[7].second);
                 const QString batchNo = c[8].second.toString().trimmed();
-                QStringList keys{itemKey(itemId)};
+                QStringList keys{itemId};
                 if (!batchNo.isEmpty())
-                    keys << batchKey(itemId, batchNo);
+                    keys << keyOf(itemId, batchNo);
                 const QStringList serials = DocLine{.serials = c[9].second.toString()}.serialList();
                 for (const QString& key : keys) {
                     if (taken) {

@@ -290,6 +290,9 @@ const QStringList& lookupIndexes()
         // sit in the order they were written (the rowid after the key), whatever the clock said.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_audit_recurring_lines ON audit_log(entity_id) "
                        "WHERE entity = 'recurring'"),
+        // The returns and conversions made from a document, read at every edit, cancel or delete of a
+        // bill, however many documents the business has.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_ref ON documents(ref_doc_id) WHERE ref_doc_id IS NOT NULL"),
     };
     return all;
 }

@@ -423,7 +423,9 @@ public:
     // live documents would then bring in twice or take out more often than they brought it in. On success the
     // document carries its id, number, totals and line ids; on failure it is left as it was given.
     // Refuses with DocConflictError, naming the other document and writing nothing, a document made
-    // from a delivery challan whose goods another live document made from it carries already.
+    // from a delivery challan whose goods another live document made from it carries already, and a
+    // return or bill after which the live returns made against a bill would take back more of an item,
+    // batch or serial number than the live bill holds.
     QString saveDoc(Doc& doc, const QList<PaySplit>& payNow = {});
     // Puts the serial numbers of the item in stock for the document, creating rows as needed. A
     // serial that this same document brought in and a later document sold stays sold.
@@ -440,7 +442,7 @@ public:
     // Marks the document cancelled: its stock, serial, loyalty, average-cost and allocation effects
     // go, its lines and number stay; a challan it was made from is open again, saved again with its
     // own figures and only its status and serial numbers checked. Refuses with DocConflictError,
-    // writing nothing, a sale while a live credit note made against it stands, and a document whose
+    // writing nothing, a sale or purchase while a live return made against it stands, and a document whose
     // serial numbers the other live documents would no longer add up without. Nothing for an unknown id.
     void cancelDoc(const QString& id);
     // Marks the document deleted with the same effects taken away; its lines stay for a restore. A
@@ -452,7 +454,8 @@ public:
     // stay unallocated. A challan comes back converted while a live document made from it carries its
     // goods, open otherwise. Refuses with DocConflictError, naming the other document and writing
     // nothing, when another live document of its series took its number, when a serial number it moves
-    // clashes with another live document (as on saving), or when its challan was converted anew; with
+    // clashes with another live document (as on saving), when its challan was converted anew, or when
+    // it is a return whose bill is not live or has too little left to take back; with
     // ValidationError for an unknown id.
     void restoreDoc(const QString& id);
     // What would refuse restoreDoc of the deleted document now, found by running that restore and

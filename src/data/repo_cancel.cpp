@@ -69,7 +69,7 @@ void Repo::cancelDoc(const QString& id)
         return;
     posting::refuseInBin(db_, id);
     db_.tx([&] {
-        posting::refuseStandingReturn(db_, *doc);
+        posting::refuseReturnsBeyondBill(db_, id, posting::ReturnsWrite::takeOff);
         Row columns{{QStringLiteral("status"), QStringLiteral("cancelled")}};
         takeAwayEffects(*this, *doc, false, columns);
         posting::insertLines(db_, id, doc->lines);
@@ -88,7 +88,7 @@ void Repo::deleteDoc(const QString& id)
     if (!doc)
         return;
     db_.tx([&] {
-        posting::refuseStandingReturn(db_, *doc);
+        posting::refuseReturnsBeyondBill(db_, id, posting::ReturnsWrite::takeOff);
         Row columns{{QStringLiteral("deleted_at"), db::nowIso()}};
         takeAwayEffects(*this, *doc, true, columns);
         db_.update(QStringLiteral("documents"), id, columns, false);
@@ -130,5 +130,8 @@ void Repo::restoreDoc(const QString& id)
             doc->status = carrierOf(db_, id, id) ? QStringLiteral("converted") : QStringLiteral("open");
         // The owner restores this very document: a refusal of its save need not name it.
         repostDoc(*doc);
+        // A return comes back only to a live bill with enough left on it; a phone it brings in twice
+        // is said by the save, in its own words.
+        posting::refuseReturnRestore(db_, id);
     });
 }

@@ -230,8 +230,6 @@ constexpr QStringView inKitMessage = u"Serial %1 went into a kit and has not com
 constexpr QStringView inKitAfterMessage = u"Serial %1 went into a kit after this bill brought it in. Keep it on this bill.";
 // One serial number on two lines of a bill, or twice on one line.
 constexpr QStringView repeatedSerialMessage = u"Serial %1 is on this bill twice. Enter it once.";
-// A sale deleted or cancelled while a live credit note made against it still takes its goods back.
-constexpr QStringView standingReturnMessage = u"%1 %2 was made against this sale. Cancel or delete it first.";
 
 // One live document's move of a serial number: in (effect +1) or out (-1).
 struct SerialMove {
@@ -535,21 +533,6 @@ void settleSerials(Db& db, const QString& businessId, const Serials& serials)
     }
 }
 
-void refuseStandingReturn(Db& db, const Doc& doc)
-{
-    if (doc.type != DocType::sale || doc.isCancelled())
-        return;
-    const std::optional<Row> note =
-        db.one(QStringLiteral("SELECT id, type, number FROM documents WHERE ref_doc_id = ? AND type = ? "
-                              "AND deleted_at IS NULL AND status != 'cancelled' ORDER BY created_at, rowid LIMIT 1"),
-               {doc.id, DocType(DocType::saleReturn).code()});
-    if (!note)
-        return;
-    throw DocConflictError(standingReturnMessage.toString().arg(DocType::of(note->value(u"type").toString()).shortLabel(),
-                                                                note->value(u"number").toString()),
-                           note->value(u"id").toString());
-}
-
 void refuseInBin(Db& db, const QString& docId)
 {
     const auto row = db.one(QStringLiteral("SELECT deleted_at FROM documents WHERE id = ?"), {docId});
@@ -824,6 +807,10 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
     Doc work = doc;
     db_.tx([&] {
         const bool isNew = work.id.isEmpty();
+        // What the bill this document is, or was made against, held and gave back before this write.
+        std::optional<posting::BillReturns> returnsBefore;
+        if (const std::optional<QString> bill = posting::billOf(db_, work.id, work.type, work.refDocId))
+            returnsBefore = posting::billReturns(db_, *bill);
         // What the stored version did to each item's stock, so that the items whose history changes
         // are weighed again.
         posting::Effects effectsBefore;
@@ -904,6 +891,9 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
         // Checked once the document is written, as it now stands among the others: a bill saved or
         // restored in another window meanwhile counts, and so does a serial number the edit took off.
         posting::refuseSerialClash(db_, work.id, work.type, serials);
+        if (returnsBefore)
+            posting::refuseReturnsBeyondBill(db_, work.id, *returnsBefore, posting::billReturns(db_, returnsBefore->billId),
+                                             posting::ReturnsWrite::save);
         posting::settleSerials(db_, work.businessId, serials);
 
         for (const PaySplit& split : payNow) {

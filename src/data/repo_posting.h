@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/db.h"
 #include "core/doc.h"
 #include "core/errors.h"
 #include "core/models.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -73,9 +75,61 @@ void refuseSerialClash(Db& db, const QString& docId, DocType type, const Serials
 // out; the phone brought in again after it gets a row of its own.
 // Statements on the connection, for a caller's transaction.
 void settleSerials(Db& db, const QString& businessId, const Serials& serials);
-// Throws DocConflictError, naming the credit note and carrying its id, when the document is a sale and
-// a live credit note made against it stands: the sale goes only after it.
-void refuseStandingReturn(Db& db, const Doc& doc);
+// What a bill (a sale, a purchase) holds and what the live, uncancelled returns made against it (credit
+// notes against a sale, debit notes against a purchase, by their ref_doc_id) take back, by item, by item
+// and batch number, and by serial number; read as the documents stand, or with one of them counted in
+// or out whatever its row says (what a restore or a delete would make of it).
+struct BillReturns {
+    // One live return: its document, and what it takes back by key.
+    struct Taken {
+        QString docId;
+        QString type;
+        QString number;
+        QMap<QString, double> units;
+        QMap<QString, QSet<QString>> serials;
+    };
+    QString billId;
+    // The bill's row (id, type, number, status, deleted_at); none once it was deleted forever.
+    std::optional<Row> bill;
+    // Live and not cancelled: only then does it hold anything.
+    bool billLive = false;
+    // What the live bill holds (qty and free qty), by key: the item id, or the item id and batch number.
+    QMap<QString, double> holds;
+    QMap<QString, QSet<QString>> serials;
+    // The item's name for each key a return takes back.
+    QHash<QString, QString> names;
+    // In the order the returns were first saved.
+    QList<Taken> returns;
+};
+// Counts the document live (as if restored) or not (as if deleted), whatever its row says now.
+struct Counted {
+    QString docId;
+    bool live = true;
+};
+// The bill whose returns a write on the document changes: a stored sale or purchase itself, or the
+// bill a return was made against (also one deleted forever since); none otherwise.
+[[nodiscard]] std::optional<QString> billOf(Db& db, const QString& docId, DocType type, const std::optional<QString>& refDocId);
+// Reads the bill and its returns on the connection.
+[[nodiscard]] BillReturns billReturns(Db& db, const QString& billId, const std::optional<Counted>& counted = {});
+// The write on a bill or a return that the rule is checked for; each says what to do in its own words.
+enum class ReturnsWrite { save, takeOff, restore };
+// The one rule between returns and their bills: the live returns against a bill take back no more of
+// each item, batch and serial number than the live bill holds. Throws DocConflictError, naming the
+// other document (the bill, or the return in the way) and carrying its id, when the write on the
+// document makes it worse than it was (before: as the documents stood, after: as the write leaves
+// them): a return above what is left of its bill or against a bill deleted or cancelled, a bill below
+// what its returns took back or taken off while they stand. Only reads.
+void refuseReturnsBeyondBill(Db& db, const QString& docId, const BillReturns& before, const BillReturns& after,
+                             ReturnsWrite write);
+// The same rule for a cancel or delete (the document counted out) or a restore (counted in) of the
+// stored document, asked before the write: only reads, so a screen may ask it outside any write.
+void refuseReturnsBeyondBill(Db& db, const QString& docId, ReturnsWrite write);
+// Why the document in the recycle bin could not come back as far as its returns or its bill go:
+// throws as its restore would. Only reads, inside the restore's write or outside any.
+inline void refuseReturnRestore(Db& db, const QString& docId)
+{
+    refuseReturnsBeyondBill(db, docId, ReturnsWrite::restore);
+}
 // What refusing a write on a document in the recycle bin says.
 inline constexpr QStringView inBinMessage = u"This document is in the recycle bin";
 // Throws ValidationError(inBinMessage) when the document is marked deleted.

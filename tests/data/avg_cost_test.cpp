@@ -217,7 +217,8 @@ namespace {
 TEST_F(AvgCostTest, GoodsBroughtBackComeInAtTheCostTheyLeftAt)
 {
     const QString soap = newSoap(QStringLiteral("Returned soap"));
-    const QString sale = save(DocType::sale, customerId, {line(soap, 2, 40)}, QDate(2024, 7, 19));
+    // Two notes of 2 each, one dated after the sale and one before, take back all it sold.
+    const QString sale = save(DocType::sale, customerId, {line(soap, 4, 40)}, QDate(2024, 7, 19));
     EXPECT_EQ(repo.doc(sale)->lines[0].cost, 30);
     const QString bought = save(DocType::purchase, supplierId, {line(soap, 2, 25)}, QDate(2024, 6, 9));
     EXPECT_EQ(avgCost(soap), 25);
@@ -225,9 +226,10 @@ TEST_F(AvgCostTest, GoodsBroughtBackComeInAtTheCostTheyLeftAt)
     for (const QDate& dated : {QDate(2024, 7, 23), QDate(2024, 5, 2)}) {
         Doc note = repo.deriveDoc(sale, QStringLiteral("return"));
         note.date = dated.startOfDay();
+        note.lines[0].qty = 2;
         repo.saveDoc(note);
     }
-    EXPECT_EQ(stock(soap), 2);
+    EXPECT_EQ(stock(soap), 0);
     EXPECT_EQ(avgCost(soap), 30);
 }
 

@@ -176,16 +176,6 @@ TEST(SerialHistory, APhoneFollowsItsLiveDocumentsWhateverTheOrderOfEntry)
              s.convert(challan);
          },
          1, {"in_stock", "PUR-2", ""}, "converted"},
-        {"the first sale's serial changed to another phone after its return and a second sale",
-         imei, [](PhoneShop& s) {
-             s.phone(DocType::purchase, imei + QStringLiteral(",IMEI-2"));
-             const QString a = s.phone(DocType::sale, imei);
-             s.returnOf(a);
-             s.phone(DocType::sale, imei);
-             s.reserial(a, QStringLiteral("IMEI-2"));
-             ASSERT_EQ(s.owner(QStringLiteral("IMEI-2")), (QStringList{"sold", "PUR-1", "INV-1"}));
-         },
-         1, {"in_stock", "CN-1", ""}},
         {"a purchase of a phone added by hand, after the phone was sold",
          imei, [](PhoneShop& s) {
              s.addByHand(imei);

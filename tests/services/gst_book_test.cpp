@@ -257,12 +257,12 @@ TEST(GstBook, KeepsTheTotalOfEveryInvoiceACreditNoteRefersTo)
     const QString earlier = s.save(s.doc(DocType::sale, s.unregisteredId,
                                          {GstShop::line(QStringLiteral("TV"), 1, 150000, 0)}, QDate(2024, 10, 5)));
     s.repo.cancelDoc(earlier);
-    Doc note = s.doc(DocType::saleReturn, s.unregisteredId, {GstShop::line(QStringLiteral("TV"), 1, 5000, 0)});
-    note.refDocId = earlier;
-    s.save(note);
-    Doc orphan = s.doc(DocType::saleReturn, s.unregisteredId, {GstShop::line(QStringLiteral("TV"), 1, 10, 0)});
-    orphan.refDocId = QStringLiteral("gone");
-    s.save(orphan);
+    // Notes of a cancelled invoice and of one deleted for good, as files written before returns were
+    // tied to their bills hold them: no write makes them now.
+    const QString note = s.save(s.doc(DocType::saleReturn, s.unregisteredId, {GstShop::line(QStringLiteral("TV"), 1, 5000, 0)}));
+    const QString orphan = s.save(s.doc(DocType::saleReturn, s.unregisteredId, {GstShop::line(QStringLiteral("TV"), 1, 10, 0)}));
+    for (const auto& [id, ref] : {std::pair{note, earlier}, std::pair{orphan, QStringLiteral("gone")}})
+        s.db->exec(QStringLiteral("UPDATE documents SET ref_doc_id = ? WHERE id = ?"), {ref, id});
 
     const GstBook book = s.book();
     EXPECT_EQ(book.saleReturns.size(), 2u);

@@ -51,11 +51,16 @@ void seedMonth(GstShop& s, int count)
             if (pick(3) == 0 || lines.isEmpty())
                 d.charges = {Charge{.name = QStringLiteral("Freight"), .amount = 10.0 + pick(500),
                                     .taxRate = rates[pick(6)], .hsn = pick(2) ? QStringLiteral("996511") : QString()}};
+            // A note's invoice is written on its row: some are cancelled or deleted, as files written
+            // before returns were tied to their bills hold them.
+            std::optional<QString> invoice;
             if (type == DocType::saleReturn && !invoices.isEmpty())
-                d.refDocId = invoices[pick(int(invoices.size()))];
+                invoice = invoices[pick(int(invoices.size()))];
             if (pick(15) == 0)
                 d.status = QStringLiteral("cancelled");
             const QString id = s.save(d);
+            if (invoice)
+                s.db->exec(QStringLiteral("UPDATE documents SET ref_doc_id = ? WHERE id = ?"), {*invoice, id});
             if (type == DocType::sale)
                 invoices << id;
             if (pick(25) == 0)

@@ -1447,6 +1447,41 @@ TEST(DocEditorScreen, AFailedSaveSaysWhyWritesNothingAndTheNextSaveStoresOneDocu
     EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM payments")), 1);
 }
 
+// A sale edited below what its credit note took back is refused as a save, in the language on screen,
+// and the editor keeps the edit to change.
+TEST(DocEditorScreen, ASaleEditedBelowItsCreditNoteSaysWhichNoteStandsInTheWay)
+{
+    for (const auto& [lang, said] :
+         {std::pair{"en", "Could not save: Credit Note CN-1 takes back 3 of Neem Soap from this bill. Lower it on that "
+                          "return first."},
+          std::pair{"hi", "सेव नहीं हुआ: क्रेडिट नोट CN-1 इस बिल से Neem Soap के 3 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।"}}) {
+        SCOPED_TRACE(lang);
+        AppFixture app(AppFixture::Options{.lang = QString::fromLatin1(lang)});
+        Shop shop(app);
+        Doc sale = app.repo->newDoc(shop.bizId, DocType::sale);
+        sale.partyId = shop.customerId;
+        sale.partyName = QStringLiteral("Corner Stores");
+        sale.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 5,
+                              .unit = QStringLiteral("PCS"), .rate = 40}};
+        const QString saleId = app.repo->saveDoc(sale);
+        Doc note = app.repo->deriveDoc(saleId, QStringLiteral("return"));
+        note.lines[0].qty = 3;
+        app.repo->saveDoc(note);
+        app.open(1200, QStringLiteral("/doc/") + saleId + QStringLiteral("/edit"));
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        editor->model().setLineQty(0, 1);
+        AppFixture::settle();
+        app.find<QAbstractButton>(QStringLiteral("save_main"))->click();
+        AppFixture::settle();
+        ASSERT_FALSE(app.messages.isEmpty());
+        EXPECT_EQ(app.messages.last(), QString::fromUtf8(said));
+        EXPECT_EQ(shop.editor(), editor);
+        EXPECT_EQ(editor->model().doc().lines[0].qty, 1);
+        EXPECT_EQ(app.repo->doc(saleId)->lines[0].qty, 5);
+    }
+}
+
 TEST(DocEditorScreen, ADeletedGodownGivesWayToTheFirstLiveOne)
 {
     AppFixture app;

@@ -249,9 +249,13 @@ TEST(DocViewScreen, ADocumentInTheRecycleBinOffersOnlyRestore)
     const QString sale = shop.save(DocType::sale, 3, 100, shop.customer);
     Doc credit = shop.app.repo->deriveDoc(sale, QStringLiteral("return"));
     credit.lines.first().qty = 1;
-    // A sale goes to the bin only while no credit note stands against it: the note is saved after.
+    credit.refDocId.reset();
+    // A sale goes to the bin only while no credit note stands against it, and a note is made only
+    // against a live sale; a file written before returns were tied to their bills may hold one of a
+    // sale in the bin all the same.
     shop.app.repo->deleteDoc(sale);
     const QString creditId = shop.app.repo->saveDoc(credit);
+    shop.app.db->exec(QStringLiteral("UPDATE documents SET ref_doc_id = ? WHERE id = ?"), {sale, creditId});
     ASSERT_EQ(shop.app.repo->item(shop.item)->stock, 51);
 
     for (const int width : {700, 1200}) {

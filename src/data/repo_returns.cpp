@@ -1,0 +1,296 @@
+// A return takes back no more than its live bill holds: one rule, checked at every write of either side.
+#include "data/repo_posting.h"
+
+#include "core/calc.h"
+#include "core/db.h"
+#include "core/errors.h"
+
+#include <algorithm>
+
+namespace {
+
+// Quantities closer than this are the same.
+constexpr double sameUnits = 1e-6;
+
+// A return saved above what is left of its bill, or with a phone its bill does not have or another
+// return took back already.
+constexpr QStringView leftToTakeBackMessage = u"%1 %2 has %3 of %4 left to take back. Lower it on this return.";
+constexpr QStringView serialNotOnBillMessage = u"Serial %1 is not on %2 %3. Take it off this return.";
+constexpr QStringView serialTakenBackMessage = u"Serial %1 was taken back already on %2 %3. Take it off this return.";
+// The same found when the return is brought back from the recycle bin.
+constexpr QStringView leftOnRestoreMessage =
+    u"%1 %2 has %3 of %4 left to take back. Lower it on its other returns, then restore this one.";
+constexpr QStringView serialNotOnRestoreMessage =
+    u"Serial %1 is not on %2 %3 any more. Put it back on that bill, then restore this return.";
+constexpr QStringView serialTakenOnRestoreMessage =
+    u"Serial %1 was taken back already on %2 %3. Take it off that return, then restore this one.";
+// A return saved or restored while its bill is not live.
+constexpr QStringView billInBinMessage = u"%1 %2, which this return was made against, is in the recycle bin. Restore it first.";
+constexpr QStringView billCancelledMessage =
+    u"%1 %2, which this return was made against, is cancelled, so it has nothing left to take back.";
+constexpr QStringView billGoneMessage =
+    u"The bill this return was made against was deleted forever, so it has nothing left to take back.";
+// A bill cancelled or deleted while a live return made against it stands.
+constexpr QStringView standingOnSaleMessage = u"%1 %2 was made against this sale. Cancel or delete it first.";
+constexpr QStringView standingOnPurchaseMessage = u"%1 %2 was made against this purchase. Cancel or delete it first.";
+// A bill edited below what its returns took back.
+constexpr QStringView takesBackMessage = u"%1 %2 takes back %3 of %4 from this bill. Lower it on that return first.";
+constexpr QStringView takesBackSerialMessage = u"%1 %2 takes back serial %3 from this bill. Take it off that return first.";
+
+const QString saleCode = DocType(DocType::sale).code();
+const QString purchaseCode = DocType(DocType::purchase).code();
+const QString saleReturnCode = DocType(DocType::saleReturn).code();
+const QString purchaseReturnCode = DocType(DocType::purchaseReturn).code();
+
+// The type of the bill that returns of the type are made against; none for a type that is no return.
+std::optional<QString> billTypeFor(DocType type)
+{
+    if (type == DocType::saleReturn)
+        return saleCode;
+    if (type == DocType::purchaseReturn)
+        return purchaseCode;
+    return std::nullopt;
+}
+
+// The key of an item and one of its batch numbers or serial numbers; the item's own key is its id.
+QString keyOf(const QString& itemId, const QString& part)
+{
+    return itemId + u'\x1f' + part;
+}
+
+// What the returns take back beyond what the bill holds, by key; all of it while the bill is not live.
+QMap<QString, double> unitsOver(const posting::BillReturns& r)
+{
+    QMap<QString, double> out;
+    for (const auto& taken : r.returns)
+        for (auto it = taken.units.cbegin(); it != taken.units.cend(); ++it)
+            out[it.key()] += it.value();
+    for (auto it = out.begin(); it != out.end(); ++it)
+        it.value() = std::max(0.0, it.value() - (r.billLive ? r.holds.value(it.key()) : 0.0));
+    return out;
+}
+
+// How many times each serial number (by item and serial) is taken back beyond the bill's once.
+QMap<QString, int> serialsOver(const posting::BillReturns& r)
+{
+    QMap<QString, int> out;
+    for (const auto& taken : r.returns)
+        for (auto it = taken.serials.cbegin(); it != taken.serials.cend(); ++it)
+            for (const QString& serial : *it)
+                ++out[keyOf(it.key(), serial)];
+    for (auto it = out.begin(); it != out.end(); ++it) {
+        const qsizetype cut = it.key().indexOf(u'\x1f');
+        const bool onBill = r.billLive && r.serials.value(it.key().left(cut)).contains(it.key().mid(cut + 1));
+        it.value() = std::max(0, it.value() - (onBill ? 1 : 0));
+    }
+    return out;
+}
+
+bool takesPart(const posting::BillReturns& r, const QString& docId)
+{
+    return std::any_of(r.returns.cbegin(), r.returns.cend(), [&](const auto& t) { return t.docId == docId; });
+}
+
+QString label(const QString& typeCode)
+{
+    return DocType::of(typeCode).shortLabel();
+}
+
+// The refusal of a return written while its bill is not live, naming the bill where it is still there.
+DocConflictError billNotLive(const posting::BillReturns& r)
+{
+    if (!r.bill)
+        return DocConflictError(billGoneMessage.toString(), QString());
+    const Row& bill = *r.bill;
+    const bool binned = !models::isNull(bill.value(u"deleted_at"));
+    const QStringView message = binned ? billInBinMessage : billCancelledMessage;
+    return DocConflictError(message.toString().arg(label(bill.value(u"type").toString()), bill.value(u"number").toString()),
+                            r.billId);
+}
+
+} // namespace
+
+namespace posting {
+
+std::optional<QString> billOf(Db& db, const QString& docId, DocType type, const std::optional<QString>& refDocId)
+{
+    if (type == DocType::sale || type == DocType::purchase)
+        return docId.isEmpty() ? std::nullopt : std::optional<QString>(docId);
+    const std::optional<QString> billType = billTypeFor(type);
+    if (!billType || !refDocId || refDocId->isEmpty())
+        return std::nullopt;
+    const QVariant refType = db.scalar(QStringLiteral("SELECT type FROM documents WHERE id = ?"), {*refDocId});
+    // Gone for good: its returns take back from nothing.
+    if (!refType.isValid() || models::isNull(refType))
+        return refDocId;
+    return refType.toString() == *billType ? refDocId : std::nullopt;
+}
+
+BillReturns billReturns(Db& db, const QString& billId, const std::optional<Counted>& counted)
+{
+    BillReturns out;
+    out.billId = billId;
+    out.bill = db.one(QStringLiteral("SELECT id, type, number, status, deleted_at FROM documents WHERE id = ?"), {billId});
+    const auto live = [&](const QString& id, const QVariant& status, const QVariant& deletedAt) {
+        if (status.toString() == u"cancelled")
+            return false;
+        return counted && counted->docId == id ? counted->live : models::isNull(deletedAt);
+    };
+    // The returns of a bill deleted forever are those of either kind that name it.
+    QStringList returnTypes{saleReturnCode, purchaseReturnCode};
+    if (out.bill) {
+        const QString type = out.bill->value(u"type").toString();
+        returnTypes = {type == saleCode ? saleReturnCode : purchaseReturnCode};
+        out.billLive = live(billId, out.bill->value(u"status"), out.bill->value(u"deleted_at"));
+    }
+    const QString typeMarks = returnTypes.size() == 1 ? QStringLiteral("?") : QStringLiteral("?, ?");
+    QVariantList args{billId, billId};
+    for (const QString& t : returnTypes)
+        args << t;
+    args << billId;
+    // The bill first, then its returns in the order they were first saved.
+    db.each(QStringLiteral("SELECT d.id, d.type, d.number, d.status, d.deleted_at, l.item_id, "
+                           "COALESCE(i.name, l.name) AS name, COALESCE(l.qty, 0) + COALESCE(l.free_qty, 0) AS units, "
+                           "l.batch_no, l.serials FROM documents d "
+                           "LEFT JOIN document_lines l ON l.document_id = d.id AND l.item_id IS NOT NULL "
+                           "LEFT JOIN items i ON i.id = l.item_id "
+                           "WHERE d.id = ? OR (d.ref_doc_id = ? AND d.type IN (")
+                + typeMarks + QStringLiteral(")) ORDER BY d.id != ?, d.rowid, l.sort"),
+            args, [&](const Row& row) {
+                const auto& c = row.columns();
+                const QString id = c[0].second.toString();
+                const bool isBill = id == billId;
+                if (!live(id, c[3].second, c[4].second))
+                    return;
+                BillReturns::Taken* taken = nullptr;
+                if (!isBill) {
+                    if (out.returns.isEmpty() || out.returns.last().docId != id)
+                        out.returns.append({.docId = id,
+                                            .type = c[1].second.toString(),
+                                            .number = c[2].second.toString(),
+                                            .units = {},
+                                            .serials = {}});
+                    taken = &out.returns.last();
+                }
+                if (models::isNull(c[5].second))
+                    return;
+                const QString itemId = c[5].second.toString();
+                const double units = models::d(c[7].second);
+                const QString batchNo = c[8].second.toString().trimmed();
+                QStringList keys{itemId};
+                if (!batchNo.isEmpty())
+                    keys << keyOf(itemId, batchNo);
+                const QStringList serials = DocLine{.serials = c[9].second.toString()}.serialList();
+                for (const QString& key : keys) {
+                    if (taken) {
+                        taken->units[key] += units;
+                        out.names.insert(key, batchNo.isEmpty() || key == itemId
+                                                  ? c[6].second.toString()
+                                                  : c[6].second.toString() + u" · " + batchNo);
+                    } else {
+                        out.holds[key] += units;
+                    }
+                }
+                for (const QString& serial : serials)
+                    (taken ? taken->serials : out.serials)[itemId].insert(serial);
+            });
+    return out;
+}
+
+void refuseReturnsBeyondBill(Db&, const QString& docId, const BillReturns& before, const BillReturns& after,
+                             ReturnsWrite write)
+{
+    const bool onBill = docId == after.billId;
+    const bool restoring = write == ReturnsWrite::restore;
+    if (!after.billLive) {
+        for (const auto& taken : after.returns) {
+            if (before.billLive || !takesPart(before, taken.docId)) {
+                if (!onBill)
+                    throw billNotLive(after);
+                const bool sale = after.bill && after.bill->value(u"type").toString() == saleCode;
+                throw DocConflictError((sale ? standingOnSaleMessage : standingOnPurchaseMessage)
+                                           .toString()
+                                           .arg(label(taken.type), taken.number),
+                                       taken.docId);
+            }
+        }
+        return;
+    }
+    const QString billLabel = after.bill ? label(after.bill->value(u"type").toString()) : QString();
+    const QString billNumber = after.bill ? after.bill->value(u"number").toString() : QString();
+
+    const QMap<QString, int> serialsWas = serialsOver(before);
+    const QMap<QString, int> serialsNow = serialsOver(after);
+    for (auto it = serialsNow.cbegin(); it != serialsNow.cend(); ++it) {
+        if (it.value() <= serialsWas.value(it.key()))
+            continue;
+        const qsizetype cut = it.key().indexOf(u'\x1f');
+        const QString itemId = it.key().left(cut);
+        const QString serial = it.key().mid(cut + 1);
+        const auto takesIt = [&](const BillReturns::Taken& t) { return t.serials.value(itemId).contains(serial); };
+        if (onBill) {
+            const auto first = std::find_if(after.returns.cbegin(), after.returns.cend(), takesIt);
+            throw DocConflictError(takesBackSerialMessage.toString().arg(label(first->type), first->number, serial),
+                                   first->docId);
+        }
+        if (!after.serials.value(itemId).contains(serial))
+            throw DocConflictError((restoring ? serialNotOnRestoreMessage : serialNotOnBillMessage)
+                                       .toString()
+                                       .arg(serial, billLabel, billNumber),
+                                   after.billId, serial);
+        const auto other = std::find_if(after.returns.cbegin(), after.returns.cend(),
+                                        [&](const BillReturns::Taken& t) { return t.docId != docId && takesIt(t); });
+        if (other != after.returns.cend())
+            throw DocConflictError((restoring ? serialTakenOnRestoreMessage : serialTakenBackMessage)
+                                       .toString()
+                                       .arg(serial, label(other->type), other->number),
+                                   other->docId, serial);
+    }
+
+    const QMap<QString, double> unitsWas = unitsOver(before);
+    const QMap<QString, double> unitsNow = unitsOver(after);
+    for (auto it = unitsNow.cbegin(); it != unitsNow.cend(); ++it) {
+        if (it.value() <= unitsWas.value(it.key()) + sameUnits)
+            continue;
+        const QString name = after.names.value(it.key());
+        if (onBill) {
+            const auto first = std::find_if(after.returns.cbegin(), after.returns.cend(), [&](const auto& t) {
+                return t.units.value(it.key()) > sameUnits;
+            });
+            throw DocConflictError(takesBackMessage.toString().arg(label(first->type), first->number,
+                                                                   calc::qtyStr(first->units.value(it.key())), name),
+                                   first->docId);
+        }
+        double others = 0;
+        for (const auto& taken : after.returns)
+            if (taken.docId != docId)
+                others += taken.units.value(it.key());
+        const double left = std::max(0.0, after.holds.value(it.key()) - others);
+        throw DocConflictError((restoring ? leftOnRestoreMessage : leftToTakeBackMessage)
+                                   .toString()
+                                   .arg(billLabel, billNumber, calc::qtyStr(left), name),
+                               after.billId);
+    }
+}
+
+void refuseReturnsBeyondBill(Db& db, const QString& docId, ReturnsWrite write)
+{
+    const std::optional<Row> row = db.one(QStringLiteral("SELECT type, ref_doc_id FROM documents WHERE id = ?"), {docId});
+    if (!row)
+        return;
+    const QVariant ref = row->value(u"ref_doc_id");
+    const std::optional<QString> billId =
+        billOf(db, docId, DocType::of(row->value(u"type").toString()),
+               models::isNull(ref) ? std::nullopt : std::optional<QString>(ref.toString()));
+    if (!billId)
+        return;
+    // A delete or cancel is checked against the documents as they stand; a restore against the
+    // document still in the bin, whether its row was brought back already (inside the restore) or not.
+    const bool restoring = write == ReturnsWrite::restore;
+    const BillReturns before =
+        billReturns(db, *billId, restoring ? std::optional<Counted>(Counted{docId, false}) : std::nullopt);
+    const BillReturns after = billReturns(db, *billId, Counted{docId, restoring});
+    refuseReturnsBeyondBill(db, docId, before, after, write);
+}
+
+} // namespace posting

@@ -1,0 +1,418 @@
+// A return takes back no more than its live bill holds, whichever side is written last: a credit note
+// or debit note above what is left of its bill, a bill edited below what its returns took back, a bill
+// cancelled or deleted while they stand, and a return restored after its bill went are refused, naming
+// the other document, with nothing written.
+#include "doc_fixture.h"
+
+#include "core/db.h"
+#include "core/errors.h"
+#include "core/i18n.h"
+#include "core/i18n_messages.h"
+#include "data/repo_posting.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// Every row of every table, sorted: a refused write leaves all of it as it was.
+QStringList everyRow(Db& db)
+{
+    QStringList out;
+    const Rows tables = db.query(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                                "AND name NOT LIKE 'sqlite_%' ORDER BY name"));
+    for (const Row& table : tables) {
+        const QString name = table.value(u"name").toString();
+        db.each(u"SELECT * FROM \"" + name + u'"', {}, [&](const Row& row) {
+            QStringList cells{name};
+            for (const auto& [column, value] : row.columns())
+                cells << column + u'=' + value.toString();
+            out << cells.join(u'|');
+        });
+    }
+    out.sort();
+    return out;
+}
+
+// The test shop, with soap bought and sold, and returns made from its bills.
+struct ReturnsShop : docfix::DocShop {
+    QString buy(double qty, const QList<DocLine>& more = {})
+    {
+        QList<DocLine> lines{line(soapId, qty, 30)};
+        lines += more;
+        return save(DocType::purchase, supplierId, lines);
+    }
+    QString sell(double qty, const QList<DocLine>& more = {})
+    {
+        QList<DocLine> lines{line(soapId, qty, 40)};
+        lines += more;
+        return save(DocType::sale, customerId, lines);
+    }
+    // The return of the bill with the quantity of its first line set, saved; returns its id.
+    QString returnOf(const QString& billId, double qty)
+    {
+        Doc back = repo.deriveDoc(billId, QStringLiteral("return"));
+        back.lines = {back.lines.front()};
+        back.lines[0].qty = qty;
+        return repo.saveDoc(back);
+    }
+    // The stored document with the quantity of its first line set, saved again.
+    void requantify(const QString& id, double qty)
+    {
+        Doc d = *repo.doc(id);
+        d.lines[0].qty = qty;
+        repo.saveDoc(d);
+    }
+    // One phone with the serial number on a document of the type, saved; returns its id.
+    QString phone(DocType type, const QString& serial)
+    {
+        const bool buying = type == DocType::purchase;
+        DocLine l = line(phoneId, 1, buying ? 8000 : 10000);
+        l.serials = serial;
+        return save(type, buying ? supplierId : customerId, {l});
+    }
+    void restore(const QString& id) { repo.restoreFromBin(QStringLiteral("documents"), id); }
+    [[nodiscard]] QString number(const QString& id) const
+    {
+        return db->scalar(QStringLiteral("SELECT number FROM documents WHERE id = ?"), {id}).toString();
+    }
+};
+
+// A refused write: how it is set up (returning the write), what it says in both languages, the
+// number of the document it names, and the stock of the item that stays as it was.
+struct Refused {
+    const char* name;
+    std::function<std::function<void()>(ReturnsShop&)> arrange;
+    const char* english;
+    const char* hindi;
+    const char* other;
+    bool phone = false;
+    double stock = 0;
+};
+
+TEST(ReturnsRule, AWriteThatLeavesAReturnAboveItsBillIsRefusedWithNothingWritten)
+{
+    const Refused cases[] = {
+        // Accepted before with stock 12: 10 bought, 1 sold, 3 back.
+        {"the sale edited to 1 below its credit note of 3",
+         [](ReturnsShop& s) -> std::function<void()> {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             s.returnOf(sale, 3);
+             return [&s, sale] { s.requantify(sale, 1); };
+         },
+         "Credit Note CN-1 takes back 3 of Soap from this bill. Lower it on that return first.",
+         "क्रेडिट नोट CN-1 इस बिल से Soap के 3 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।", "CN-1", false, 8},
+        // Accepted before with stock 15: 10 bought, none sold, 5 back.
+        {"the soap line removed from the sale its credit note took back",
+         [](ReturnsShop& s) -> std::function<void()> {
+             s.buy(10);
+             const QString sale = s.sell(5, {s.line(s.riceId, 1, 300)});
+             s.returnOf(sale, 5);
+             return [&s, sale] {
+                 Doc d = *s.repo.doc(sale);
+                 d.lines.removeFirst();
+                 s.repo.saveDoc(d);
+             };
+         },
+         "Credit Note CN-1 takes back 5 of Soap from this bill. Lower it on that return first.",
+         "क्रेडिट नोट CN-1 इस बिल से Soap के 5 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।", "CN-1", false, 10},
+        // Accepted before with stock 13: the soap sold became rice.
+        {"the item of the sale's returned line changed",
+         [](ReturnsShop& s) -> std::function<void()> {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             s.returnOf(sale, 3);
+             return [&s, sale] {
+                 Doc d = *s.repo.doc(sale);
+                 d.lines[0].itemId = s.riceId;
+                 d.lines[0].name = QStringLiteral("Rice 5kg");
+                 s.repo.saveDoc(d);
+             };
+         },
+         "Credit Note CN-1 takes back 3 of Soap from this bill. Lower it on that return first.",
+         "क्रेडिट नोट CN-1 इस बिल से Soap के 3 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।", "CN-1", false, 8},
+        // Accepted before with stock -4: 2 bought, 6 sent back.
+        {"a purchase of 10 with a debit note of 6 edited to 2",
+         [](ReturnsShop& s) -> std::function<void()> {
+             const QString purchase = s.buy(10);
+             s.returnOf(purchase, 6);
+             return [&s, purchase] { s.requantify(purchase, 2); };
+         },
+         "Debit Note DN-1 takes back 6 of Soap from this bill. Lower it on that return first.",
+         "डेबिट नोट DN-1 इस बिल से Soap के 6 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।", "DN-1", false, 4},
+        // Accepted before with stock -2.
+        {"a purchase of soap deleted while its debit note stands",
+         [](ReturnsShop& s) -> std::function<void()> {
+             const QString purchase = s.buy(10);
+             s.returnOf(purchase, 2);
+             return [&s, purchase] { s.repo.deleteDoc(purchase); };
+         },
+         "Debit Note DN-1 was made against this purchase. Cancel or delete it first.",
+         "डेबिट नोट DN-1 इस खरीद के विरुद्ध बना है। पहले उसे रद्द करें या हटाएँ।", "DN-1", false, 8},
+        {"a purchase of soap cancelled while its debit note stands",
+         [](ReturnsShop& s) -> std::function<void()> {
+             const QString purchase = s.buy(10);
+             s.returnOf(purchase, 2);
+             return [&s, purchase] { s.repo.cancelDoc(purchase); };
+         },
+         "Debit Note DN-1 was made against this purchase. Cancel or delete it first.",
+         "डेबिट नोट DN-1 इस खरीद के विरुद्ध बना है। पहले उसे रद्द करें या हटाएँ।", "DN-1", false, 8},
+        // Accepted before with phone stock -1, its serial "sold".
+        {"a purchase of a phone deleted while its debit note stands",
+         [](ReturnsShop& s) -> std::function<void()> {
+             const QString purchase = s.phone(DocType::purchase, QStringLiteral("IMEI-1"));
+             s.returnOf(purchase, 1);
+             return [&s, purchase] { s.repo.deleteDoc(purchase); };
+         },
+         "Debit Note DN-1 was made against this purchase. Cancel or delete it first.",
+         "डेबिट नोट DN-1 इस खरीद के विरुद्ध बना है। पहले उसे रद्द करें या हटाएँ।", "DN-1", true, 0},
+        {"a purchase of a phone cancelled while its debit note stands",
+         [](ReturnsShop& s) -> std::function<void()> {
+             const QString purchase = s.phone(DocType::purchase, QStringLiteral("IMEI-1"));
+             s.returnOf(purchase, 1);
+             return [&s, purchase] { s.repo.cancelDoc(purchase); };
+         },
+         "Debit Note DN-1 was made against this purchase. Cancel or delete it first.",
+         "डेबिट नोट DN-1 इस खरीद के विरुद्ध बना है। पहले उसे रद्द करें या हटाएँ।", "DN-1", true, 0},
+        // Refused before too, by the same rule for a sale.
+        {"a sale deleted while its credit note stands",
+         [](ReturnsShop& s) -> std::function<void()> {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             s.returnOf(sale, 3);
+             return [&s, sale] { s.repo.deleteDoc(sale); };
+         },
+         "Credit Note CN-1 was made against this sale. Cancel or delete it first.",
+         "क्रेडिट नोट CN-1 इस बिक्री के विरुद्ध बना है। पहले उसे रद्द करें या हटाएँ।", "CN-1", false, 8},
+        // Accepted before with stock 12: 10 bought, none sold, 2 back.
+        {"a credit note of 2 restored after its sale was deleted",
+         [](ReturnsShop& s) -> std::function<void()> {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             const QString note = s.returnOf(sale, 2);
+             s.repo.deleteDoc(note);
+             s.repo.deleteDoc(sale);
+             return [&s, note] { s.restore(note); };
+         },
+         "Invoice INV-1, which this return was made against, is in the recycle bin. Restore it first.",
+         "इनवॉइस INV-1, जिसके विरुद्ध यह वापसी बनी है, रीसायकल बिन में है। पहले उसे रीस्टोर करें।", "INV-1", false, 10},
+        {"a credit note of 2 restored after its sale was cancelled",
+         [](ReturnsShop& s) -> std::function<void()> {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             const QString note = s.returnOf(sale, 2);
+             s.repo.deleteDoc(note);
+             s.repo.cancelDoc(sale);
+             return [&s, note] { s.restore(note); };
+         },
+         "Invoice INV-1, which this return was made against, is cancelled, so it has nothing left to take back.",
+         "इनवॉइस INV-1, जिसके विरुद्ध यह वापसी बनी है, रद्द है, इसलिए उसमें वापस लेने को कुछ नहीं बचा।", "INV-1", false,
+         10},
+        {"a credit note of 2 restored after its sale was deleted forever",
+         [](ReturnsShop& s) -> std::function<void()> {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             const QString note = s.returnOf(sale, 2);
+             s.repo.deleteDoc(note);
+             s.repo.deleteDoc(sale);
+             s.repo.deleteFromBin(QStringLiteral("documents"), sale);
+             return [&s, note] { s.restore(note); };
+         },
+         "The bill this return was made against was deleted forever, so it has nothing left to take back.",
+         "जिस बिल के विरुद्ध यह वापसी बनी थी, वह हमेशा के लिए हटाया जा चुका है, इसलिए उसमें वापस लेने को कुछ नहीं बचा।", "",
+         false, 10},
+        // Accepted before with stock 11: 3 and 3 back of 5 sold.
+        {"a second credit note above what the first left",
+         [](ReturnsShop& s) -> std::function<void()> {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             s.returnOf(sale, 3);
+             return [&s, sale] { s.returnOf(sale, 3); };
+         },
+         "Invoice INV-1 has 2 of Soap left to take back. Lower it on this return.",
+         "इनवॉइस INV-1 में Soap के सिर्फ़ 2 वापस लेने को बचे हैं। इस वापसी पर मात्रा घटाएँ।", "INV-1", false, 8},
+        {"a credit note edited above its sale",
+         [](ReturnsShop& s) -> std::function<void()> {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             const QString note = s.returnOf(sale, 3);
+             s.returnOf(sale, 1);
+             return [&s, note] { s.requantify(note, 5); };
+         },
+         "Invoice INV-1 has 4 of Soap left to take back. Lower it on this return.",
+         "इनवॉइस INV-1 में Soap के सिर्फ़ 4 वापस लेने को बचे हैं। इस वापसी पर मात्रा घटाएँ।", "INV-1", false, 9},
+        // A credit note restored after a second one took back what was left.
+        {"a credit note restored after another took back the rest",
+         [](ReturnsShop& s) -> std::function<void()> {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             const QString note = s.returnOf(sale, 3);
+             s.repo.deleteDoc(note);
+             s.returnOf(sale, 4);
+             return [&s, note] { s.restore(note); };
+         },
+         "Invoice INV-1 has 1 of Soap left to take back. Lower it on its other returns, then restore this one.",
+         "इनवॉइस INV-1 में Soap के सिर्फ़ 1 वापस लेने को बचे हैं। पहले उसकी दूसरी वापसियों पर मात्रा घटाएँ, फिर इसे रीस्टोर करें।",
+         "INV-1", false, 9},
+        // Accepted before: a phone the sale never had came back on its credit note.
+        {"a credit note of a phone its sale does not have",
+         [](ReturnsShop& s) -> std::function<void()> {
+             s.phone(DocType::purchase, QStringLiteral("IMEI-1"));
+             const QString sale = s.phone(DocType::sale, QStringLiteral("IMEI-1"));
+             return [&s, sale] {
+                 Doc back = s.repo.deriveDoc(sale, QStringLiteral("return"));
+                 back.lines[0].serials = QStringLiteral("IMEI-7");
+                 s.repo.saveDoc(back);
+             };
+         },
+         "Serial IMEI-7 is not on Invoice INV-1. Take it off this return.",
+         "सीरियल IMEI-7 इनवॉइस INV-1 पर नहीं है। इसे इस वापसी से हटाएँ।", "INV-1", true, 0},
+        // Accepted before: the credit note went on taking back a phone its sale no longer had.
+        {"the sale's phone changed after its credit note and a second sale of it",
+         [](ReturnsShop& s) -> std::function<void()> {
+             DocLine two = s.line(s.phoneId, 2, 8000);
+             two.serials = QStringLiteral("IMEI-1,IMEI-2");
+             s.save(DocType::purchase, s.supplierId, {two});
+             const QString sale = s.phone(DocType::sale, QStringLiteral("IMEI-1"));
+             s.returnOf(sale, 1);
+             s.phone(DocType::sale, QStringLiteral("IMEI-1"));
+             return [&s, sale] {
+                 Doc d = *s.repo.doc(sale);
+                 d.lines[0].serials = QStringLiteral("IMEI-2");
+                 s.repo.saveDoc(d);
+             };
+         },
+         "Credit Note CN-1 takes back serial IMEI-1 from this bill. Take it off that return first.",
+         "क्रेडिट नोट CN-1 इस बिल से सीरियल IMEI-1 वापस लेता है। पहले उसे उस वापसी से हटाएँ।", "CN-1", true, 1},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReturnsShop s;
+        const std::function<void()> write = c.arrange(s);
+        const QStringList before = everyRow(*s.db);
+        s.changes = 0;
+        try {
+            write();
+            ADD_FAILURE() << "the write was taken";
+        } catch (const DocConflictError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.english));
+            EXPECT_EQ(s.number(e.otherDocId()), QString::fromLatin1(c.other));
+            i18n::setCurrentLang(QStringLiteral("hi"));
+            EXPECT_EQ(i18n::trMessage(e.message()), QString::fromUtf8(c.hindi));
+            i18n::setCurrentLang(QStringLiteral("en"));
+        }
+        EXPECT_EQ(s.changes, 0);
+        EXPECT_EQ(everyRow(*s.db), before);
+        EXPECT_EQ(s.stock(c.phone ? s.phoneId : s.soapId), c.stock);
+    }
+}
+
+// The bin asks, by plain reads outside any write, the same question its restore asks inside it.
+TEST(ReturnsRule, TheBinIsToldWhyANoteWouldNotComeBackWithoutAWrite)
+{
+    ReturnsShop s;
+    s.buy(10);
+    const QString sale = s.sell(5);
+    const QString note = s.returnOf(sale, 2);
+    s.repo.deleteDoc(note);
+    EXPECT_NO_THROW(posting::refuseReturnRestore(*s.db, note));
+    s.repo.deleteDoc(sale);
+    const QStringList before = everyRow(*s.db);
+    s.changes = 0;
+    const QString why = QStringLiteral("Invoice INV-1, which this return was made against, is in the recycle bin. Restore it first.");
+    try {
+        posting::refuseReturnRestore(*s.db, note);
+        ADD_FAILURE() << "the restore would be taken";
+    } catch (const DocConflictError& e) {
+        EXPECT_EQ(e.message(), why);
+        EXPECT_EQ(e.otherDocId(), sale);
+    }
+    const std::optional<RestoreRefusal> refusal = s.repo.restoreRefusal(note);
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_EQ(refusal->reason, why);
+    EXPECT_EQ(refusal->otherDocId, sale);
+    EXPECT_EQ(s.changes, 0);
+    EXPECT_EQ(everyRow(*s.db), before);
+
+    // With its sale back, the note comes back too.
+    s.restore(sale);
+    EXPECT_NO_THROW(posting::refuseReturnRestore(*s.db, note));
+    s.restore(note);
+    EXPECT_EQ(s.stock(s.soapId), 7);
+}
+
+// What the rule lets through: returns within what is left, a bill edited down to what its returns leave.
+TEST(ReturnsRule, ReturnsWithinTheirBillAreSaved)
+{
+    struct Sound {
+        const char* name;
+        std::function<void(ReturnsShop&)> write;
+        double stock;
+    };
+    const Sound cases[] = {
+        {"a second credit note within what the first left",
+         [](ReturnsShop& s) {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             s.returnOf(sale, 3);
+             s.returnOf(sale, 2);
+         },
+         10},
+        {"a sale edited down to what its notes leave",
+         [](ReturnsShop& s) {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             s.returnOf(sale, 3);
+             s.requantify(sale, 3);
+         },
+         10},
+        {"a purchase edited down to its debit note",
+         [](ReturnsShop& s) {
+             const QString purchase = s.buy(10);
+             s.returnOf(purchase, 6);
+             s.requantify(purchase, 6);
+         },
+         0},
+        {"a sale deleted once its credit note was",
+         [](ReturnsShop& s) {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             s.repo.deleteDoc(s.returnOf(sale, 3));
+             s.repo.deleteDoc(sale);
+         },
+         10},
+    };
+    for (const Sound& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReturnsShop s;
+        EXPECT_NO_THROW(c.write(s));
+        EXPECT_EQ(s.stock(s.soapId), c.stock);
+    }
+}
+
+// A batch counts on its own: a bill's line moved to another batch leaves its return's batch bare.
+TEST(ReturnsRule, ABatchTakenBackStaysOnItsBill)
+{
+    ReturnsShop s;
+    DocLine oil = s.line(s.oilId, 10, 120);
+    oil.batchNo = QStringLiteral("B1");
+    const QString purchase = s.save(DocType::purchase, s.supplierId, {oil});
+    s.returnOf(purchase, 6);
+    Doc d = *s.repo.doc(purchase);
+    d.lines[0].batchNo = QStringLiteral("B2");
+    d.lines[0].batchId.reset();
+    const QStringList before = everyRow(*s.db);
+    try {
+        s.repo.saveDoc(d);
+        ADD_FAILURE() << "the edit was taken";
+    } catch (const DocConflictError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Debit Note DN-1 takes back 6 of Oil 1L · B1 from this bill. "
+                                              "Lower it on that return first."));
+    }
+    EXPECT_EQ(everyRow(*s.db), before);
+    EXPECT_EQ(s.stock(s.oilId), 4);
+}
+
+} // namespace

@@ -1384,7 +1384,8 @@ struct HandAverage {
     QStringList moves;  // the moves in words, in order
 };
 
-HandAverage averageByHand(Books& s, const QString& itemId)
+// By item, of every item with moves.
+QHash<QString, HandAverage> averagesByHand(Books& s)
 {
     struct Move {
         qint64 place = 0;
@@ -1394,14 +1395,14 @@ HandAverage averageByHand(Books& s, const QString& itemId)
         double cost = 0;  // 0: none
         QString label;
     };
-    QList<Move> moves;
+    QHash<QString, QList<Move>> byItem;
     for (const Row& r : s.db->query(
-             QStringLiteral("SELECT m.id, m.rowid AS rid, m.qty, m.rate, m.kind, m.doc_id, d.type, d.number, d.ref_doc_id, "
+             QStringLiteral("SELECT m.id, m.item_id, m.rowid AS rid, m.qty, m.rate, m.kind, m.doc_id, d.type, d.number, d.ref_doc_id, "
                             "c.type AS ref_type, l.sort, l.taxable, l.qty + l.free_qty AS lq, l.cost "
                             "FROM stock_moves m LEFT JOIN documents d ON d.id = m.doc_id "
                             "LEFT JOIN document_lines l ON l.id = m.line_id LEFT JOIN documents c ON c.id = d.ref_doc_id "
-                            "WHERE m.item_id = ? AND m.deleted_at IS NULL AND m.kind != 'transfer'"),
-             {itemId})) {
+                            "WHERE m.business_id = ? AND m.deleted_at IS NULL AND m.kind != 'transfer'"),
+             {s.bizId})) {
         Move m;
         m.rowid = r.value(u"rid").toLongLong();
         m.qty = models::d(r.value(u"qty"));
@@ -1425,35 +1426,40 @@ HandAverage averageByHand(Books& s, const QString& itemId)
         }
         if (m.qty <= 0)
             m.cost = 0;
-        moves << m;
+        byItem[r.value(u"item_id").toString()] << m;
     }
-    std::sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) {
-        return std::tie(a.place, a.sort, a.rowid) < std::tie(b.place, b.sort, b.rowid);
-    });
-    HandAverage out;
-    double stock = 0;
-    for (const Move& m : moves) {
-        if (m.cost > 0) {
-            const double earlier = std::max(stock, 0.0);
-            out.average = out.average && earlier + m.qty > 0
-                              ? calc::round2((earlier * *out.average + m.qty * m.cost) / (earlier + m.qty), 4)
-                              : m.cost;
+    QHash<QString, HandAverage> out;
+    for (auto it = byItem.begin(); it != byItem.end(); ++it) {
+        QList<Move>& moves = it.value();
+        std::sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) {
+            return std::tie(a.place, a.sort, a.rowid) < std::tie(b.place, b.sort, b.rowid);
+        });
+        HandAverage& hand = out[it.key()];
+        double stock = 0;
+        for (const Move& m : moves) {
+            if (m.cost > 0) {
+                const double earlier = std::max(stock, 0.0);
+                hand.average = hand.average && earlier + m.qty > 0
+                                   ? calc::round2((earlier * *hand.average + m.qty * m.cost) / (earlier + m.qty), 4)
+                                   : m.cost;
+            }
+            stock += m.qty;
+            hand.moves << QStringLiteral("%1%2%3 %4")
+                              .arg(m.qty > 0 ? QStringLiteral("+") : QString())
+                              .arg(m.qty)
+                              .arg(m.cost > 0 ? QStringLiteral("@") + money2(m.cost) : QString(), m.label);
         }
-        stock += m.qty;
-        out.moves << QStringLiteral("%1%2%3 %4")
-                         .arg(m.qty > 0 ? QStringLiteral("+") : QString())
-                         .arg(m.qty)
-                         .arg(m.cost > 0 ? QStringLiteral("@") + money2(m.cost) : QString(), m.label);
     }
     return out;
 }
 
 void checkAverageCost(Books& s, QList<Break>& found)
 {
+    const QHash<QString, HandAverage> byHand = averagesByHand(s);
     for (const Item& item : s.repo.items(s.bizId)) {
         if (item.type == u"service" || !item.trackStock)
             continue;
-        const HandAverage hand = averageByHand(s, item.id);
+        const HandAverage hand = byHand.value(item.id);
         if (hand.average && std::abs(item.avgCost - *hand.average) > 0.0006)
             found << Break{QStringLiteral("the average cost = its live moves entered by hand in order"),
                            QStringLiteral("%1: stored %2, by hand %3; moves: %4")
@@ -1468,6 +1474,23 @@ void checkAverageCost(Books& s, QList<Break>& found)
 // or restored that is the latest may set it or leave it.
 void checkPurchasePrice(Books& s, QList<Break>& found)
 {
+    // Each item's latest live purchase, and its last line's unit value.
+    struct Latest {
+        qint64 at = -1;
+        QString id;
+        double cost = 0;
+    };
+    QHash<QString, Latest> latestOf;
+    for (const Row& r : s.db->query(
+             QStringLiteral("SELECT d.id, l.item_id, l.taxable, l.qty + l.free_qty AS q FROM document_lines l JOIN documents d "
+                            "ON d.id = l.document_id WHERE d.business_id = ? AND l.item_id IS NOT NULL AND l.deleted_at IS NULL "
+                            "AND d.type = 'purchase' AND d.deleted_at IS NULL AND d.status != 'cancelled' ORDER BY l.sort"),
+             {s.bizId})) {
+        Latest& latest = latestOf[r.value(u"item_id").toString()];
+        const qint64 at = s.entryOf.value(r.value(u"id").toString());
+        if (at >= latest.at && models::d(r.value(u"q")) > 0)
+            latest = Latest{at, r.value(u"id").toString(), calc::round2(models::d(r.value(u"taxable")) / models::d(r.value(u"q")))};
+    }
     for (const Item& item : s.repo.items(s.bizId)) {
         if (item.type == u"service")
             continue;
@@ -1477,22 +1500,9 @@ void checkPurchasePrice(Books& s, QList<Break>& found)
             allowed = {s.priceTyped.value(item.id)};
             why = QStringLiteral("as typed in the item form");
         } else {
-            // The item's latest live purchase, and its last line's unit value.
-            qint64 latest = -1;
-            QString latestId;
-            double latestCost = 0;
-            for (const Row& r : s.db->query(
-                     QStringLiteral("SELECT d.id, l.taxable, l.qty + l.free_qty AS q FROM document_lines l JOIN documents d "
-                                    "ON d.id = l.document_id WHERE l.item_id = ? AND l.deleted_at IS NULL AND d.type = 'purchase' "
-                                    "AND d.deleted_at IS NULL AND d.status != 'cancelled' ORDER BY l.sort"),
-                     {item.id})) {
-                const qint64 at = s.entryOf.value(r.value(u"id").toString());
-                if (at >= latest && models::d(r.value(u"q")) > 0) {
-                    latest = at;
-                    latestId = r.value(u"id").toString();
-                    latestCost = calc::round2(models::d(r.value(u"taxable")) / models::d(r.value(u"q")));
-                }
-            }
+            const Latest latest = latestOf.value(item.id);
+            const QString& latestId = latest.id;
+            const double latestCost = latest.cost;
             if (!latestId.isEmpty() && s.newThisStep.contains(latestId)) {
                 allowed = {latestCost};
                 why = QStringLiteral("from the new purchase ") + s.numberOf(latestId);

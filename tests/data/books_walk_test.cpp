@@ -1,6 +1,7 @@
 // A seeded random walk over one shop's books: ordinary operations (bills bought and sold, returned,
-// converted, mended, cancelled, binned and brought back, stock moved by hand, payments, cheques,
-// expenses and accounts) called as the screens call them, with the books checked after every step.
+// converted, mended, cancelled, binned and brought back, stock moved by hand, kits assembled, payments,
+// cheques, expenses and accounts, the item form's purchase price, the PC's clock set wrong) called as
+// the screens call them, with the books checked after every step.
 // A failure names its seed and the shortest list of steps found that still breaks the same rule.
 //
 // KESTRUNE_WALK_SEEDS (how many seeds), KESTRUNE_WALK_STEPS (steps per seed) and KESTRUNE_WALK_SEED
@@ -556,7 +557,7 @@ std::optional<QString> perform(Books& s, const Step& st)
     }
     case Op::addStock:
     case Op::reduceStock: {
-        const QString itemId = st.a % 3 == 0 ? s.oilId : st.a % 3 == 1 ? s.soapId : s.riceId;
+        const QString itemId = st.a % 4 == 0 ? s.oilId : st.a % 4 == 1 ? s.soapId : st.a % 4 == 2 ? s.riceId : s.penId;
         const double qty = 1 + st.b % 5;
         const bool add = st.op == Op::addStock;
         const QDate day = Books::dayOf(st.c);
@@ -568,14 +569,21 @@ std::optional<QString> perform(Books& s, const Step& st)
                 return std::nullopt;
             batch = batches[int(st.d % quint32(batches.size()))].id;
         }
-        repo.adjustStock(s.bizId, itemId, batch, day, std::nullopt, add ? qty : -qty, QStringLiteral("Counted"));
-        if (add)
-            s.handCosts[itemId] << Repo::unitCost(before);
+        // The owner may type the cost of what he adds; ₹0 is a cost not known.
+        std::optional<double> typed;
+        if (add && (st.d >> 4) % 3 == 1)
+            typed = 0;
+        else if (add && (st.d >> 4) % 3 == 2)
+            typed = double(20 + (st.d >> 6) % 50);
+        repo.adjustStock(s.bizId, itemId, batch, day, std::nullopt, add ? qty : -qty, QStringLiteral("Counted"), typed);
+        const double cost = typed.value_or(Repo::unitCost(before));
+        if (add && cost > 0)
+            s.handCosts[itemId] << cost;
         const QString what = QStringLiteral("%1 %2 %3 by hand").arg(add ? QStringLiteral("add") : QStringLiteral("reduce"))
                                  .arg(qty)
                                  .arg(before.name);
-        return what + (add ? QString(QStringLiteral(" at ") + money2(Repo::unitCost(before))) : QString()) + QStringLiteral(" (")
-               + calc::ymd(day) + u')';
+        return what + (add ? QString(QStringLiteral(" at ") + money2(cost) + (typed ? QStringLiteral(" typed") : QString())) : QString())
+               + QStringLiteral(" (") + calc::ymd(day) + u')';
     }
     case Op::transfer: {
         const QString itemId = st.a % 2 ? s.soapId : s.riceId;

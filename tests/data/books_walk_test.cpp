@@ -1749,4 +1749,104 @@ TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
     }
 }
 
+// The hand replay the walk checks the average against gives what the shop works out on paper for the
+// histories a bill's correction used to get wrong, whatever the average stored.
+TEST(BooksWalk, TheHandReplayGivesWhatPaperGives)
+{
+    struct Case {
+        const char* name;
+        std::function<QString(Books&)> history;  // writes the history, returns the item
+        double average;
+    };
+    // Each write numbered in the order made, as the walk numbers its steps.
+    const auto write = [](Books& s, const std::function<void()>& w) {
+        w();
+        s.noteEntries();
+    };
+    const auto riceWithChallan = [write](Books& s, bool challansMove, double delivered) {
+        write(s, [&] { s.setting(QStringLiteral("challan_reduces_stock"), challansMove); });
+        write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.riceId, 4, 230)}); });
+        QString challan;
+        write(s, [&] { challan = s.save(DocType::challan, s.customerId, {s.line(s.riceId, 2, 300)}); });
+        write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.riceId, 2, 130)}); });
+        write(s, [&] { s.setting(QStringLiteral("challan_reduces_stock"), true); });
+        Doc sale = s.repo.deriveDoc(challan, QStringLiteral("convert"));
+        sale.lines[0].qty = delivered;
+        write(s, [&] { s.repo.saveDoc(sale); });
+        return std::pair{challan, sale.id};
+    };
+    const QList<Case> cases = {
+        {"a challan saved while challans moved no stock, converted",
+         [&](Books& s) {
+             riceWithChallan(s, false, 2);
+             return s.riceId;
+         },
+         180},
+        {"a challan converted with one more delivered",
+         [&](Books& s) {
+             riceWithChallan(s, true, 3);
+             return s.riceId;
+         },
+         163.33},
+        {"the converted challan deleted for good",
+         [&](Books& s) {
+             const QString challan = riceWithChallan(s, true, 2).first;
+             write(s, [&] {
+                 s.repo.deleteDoc(challan);
+                 s.repo.deleteFromBin(QStringLiteral("documents"), challan);
+             });
+             return s.riceId;
+         },
+         196.67},
+        {"the invoice deleted and restored",
+         [&](Books& s) {
+             const QString sale = riceWithChallan(s, true, 2).second;
+             write(s, [&] { s.repo.deleteDoc(sale); });
+             write(s, [&] { s.repo.restoreFromBin(QStringLiteral("documents"), sale); });
+             return s.riceId;
+         },
+         180},
+        {"opening stock without a price, then bought",
+         [&](Books& s) {
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.penId, 10, 50)}); });
+             return s.penId;
+         },
+         50},
+        {"a purchase price typed before the first purchase",
+         [&](Books& s) {
+             write(s, [&] {
+                 std::optional<items::ItemForm> form =
+                     items::ItemForm::open(s.repo, *s.repo.business(s.bizId), {.id = s.penId});
+                 form->purchasePrice = QStringLiteral("30");
+                 form->save(s.repo);
+             });
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.penId, 10, 50)}); });
+             return s.penId;
+         },
+         50},
+        {"a purchase saved while the clock ran a year behind",
+         [&](Books& s) {
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 10, 30)}); });
+             QString sale;
+             write(s, [&] { sale = s.save(DocType::sale, s.customerId, {s.line(s.soapId, 10, 40)}); });
+             db::setClockOffset(-365 * 86400);
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 10, 50)}); });
+             db::setClockOffset(0);
+             Doc edited = *s.repo.doc(sale);
+             edited.lines[0].rate = 45;
+             write(s, [&] { s.repo.saveDoc(edited); });
+             return s.soapId;
+         },
+         50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Books s;
+        const QString item = c.history(s);
+        const HandAverage hand = averagesByHand(s).value(item);
+        ASSERT_TRUE(hand.average.has_value());
+        EXPECT_NEAR(*hand.average, c.average, 0.005) << hand.moves.join(QStringLiteral(", ")).toStdString();
+    }
+}
+
 } // namespace

@@ -1646,11 +1646,12 @@ int envNumber(const char* name, int fallback)
     return ok && v > 0 ? v : fallback;
 }
 
-// Walks `seeds` seeds of `length` steps from `first` on; returns a report of every broken rule (the
-// first seed that broke it, shrunk) and how many seeds broke.
+// Walks `seeds` seeds of `length` steps from `first` on; returns a report of every broken rule (how
+// many seeds broke it first, and the first seed that broke it, shrunk) and how many seeds broke.
 int walkSeeds(quint32 first, int seeds, int length, QString& report)
 {
     QSet<QString> shown;
+    QMap<QString, QList<quint32>> seedsOf;  // the seeds each rule broke first
     int broken = 0;
     for (int i = 0; i < seeds; ++i) {
         const quint32 seed = first + quint32(i);
@@ -1659,6 +1660,7 @@ int walkSeeds(quint32 first, int seeds, int length, QString& report)
         if (!o.broken)
             continue;
         ++broken;
+        seedsOf[o.broken->rule] << seed;
         if (shown.contains(o.broken->rule))
             continue;
         shown.insert(o.broken->rule);
@@ -1675,6 +1677,17 @@ int walkSeeds(quint32 first, int seeds, int length, QString& report)
             report += QStringLiteral("  %1. %2\n").arg(k + 1).arg(replay.log[k]);
         report += QStringLiteral("  → ") + b.detail + u'\n';
     }
+    QString counts;
+    for (auto it = seedsOf.cbegin(); it != seedsOf.cend(); ++it) {
+        QStringList list;
+        for (quint32 seed : it.value().mid(0, 12))
+            list << QString::number(seed);
+        counts += QStringLiteral("\"%1\" broke first on %2 seeds: %3%4\n")
+                      .arg(it.key())
+                      .arg(it.value().size())
+                      .arg(list.join(QStringLiteral(", ")), it.value().size() > 12 ? QStringLiteral(", …") : QString());
+    }
+    report.prepend(counts);
     return broken;
 }
 

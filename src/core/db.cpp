@@ -1,5 +1,6 @@
 #include "core/db.h"
 
+#include "core/clockoffset.h"
 #include "core/daytext.h"
 #include "core/errors.h"
 #include "core/longwrite.h"
@@ -22,6 +23,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cerrno>
 #include <climits>
@@ -1757,10 +1759,19 @@ QString newId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
 }
 
+namespace {
+std::atomic<qint64> clockOffsetUs{0};
+} // namespace
+
+void setClockOffset(qint64 seconds)
+{
+    clockOffsetUs = seconds * 1000000;
+}
+
 QString nowIso()
 {
     using namespace std::chrono;
-    const qint64 us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const qint64 us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() + clockOffsetUs;
     qint64 secs = us / 1000000;
     int frac = int(us % 1000000);
     if (frac < 0) {

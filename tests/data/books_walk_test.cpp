@@ -1,6 +1,7 @@
 // A seeded random walk over one shop's books: ordinary operations (bills bought and sold, returned,
-// converted, mended, cancelled, binned and brought back, stock moved by hand, payments, cheques,
-// expenses and accounts) called as the screens call them, with the books checked after every step.
+// converted, mended, cancelled, binned and brought back, stock moved by hand, kits assembled, payments,
+// cheques, expenses and accounts, the item form's purchase price, the PC's clock set wrong) called as
+// the screens call them, with the books checked after every step.
 // A failure names its seed and the shortest list of steps found that still breaks the same rule.
 //
 // KESTRUNE_WALK_SEEDS (how many seeds), KESTRUNE_WALK_STEPS (steps per seed) and KESTRUNE_WALK_SEED
@@ -9,9 +10,11 @@
 #include "doc_fixture.h"
 
 #include "core/calc.h"
+#include "core/clockoffset.h"
 #include "core/errors.h"
 #include "core/models.h"
 #include "features/money/account_queries.h"
+#include "features/items/item_form.h"
 #include "features/money/money_queries.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QMap>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -28,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -67,6 +72,14 @@ enum class Op {
     accountMove,
     partyOpening,
     setting,
+    returnAbove,   // a return edited to take back more than its bill holds
+    billBelow,     // a bill edited below what its returns took back: less, the line gone, another item
+    returnBack,    // a return binned, its bill cancelled, deleted or deleted for good, the return restored
+    quietChallan,  // a challan saved while challans move no stock, then converted
+    kit,           // a kit with a phone in it assembled
+    payParty,      // a payment given to another party in its form
+    itemPrice,     // the purchase price typed in the item form
+    clock,         // the PC's clock set behind or ahead
 };
 
 // How often each operation is drawn.
@@ -79,6 +92,8 @@ constexpr std::pair<Op, int> opWeights[] = {
     {Op::payEdit, 3},        {Op::payDelete, 3},    {Op::payRestore, 3},    {Op::chequeStatus, 3},
     {Op::expense, 2},        {Op::expenseDelete, 1}, {Op::expenseRestore, 1}, {Op::account, 1},
     {Op::accountDelete, 2},  {Op::accountMove, 1},  {Op::partyOpening, 1},  {Op::setting, 1},
+    {Op::returnAbove, 3},    {Op::billBelow, 3},    {Op::returnBack, 2},    {Op::quietChallan, 2},
+    {Op::kit, 2},            {Op::payParty, 2},     {Op::itemPrice, 2},     {Op::clock, 2},
 };
 
 struct Step {
@@ -138,10 +153,12 @@ QList<Rows> tablesOf(Db& db)
 }
 
 // The walk's shop: the test shop with two more customers and a supplier, a second godown and a UPI
-// account, its serial numbers drawn from a pool of four so that phones meet again.
+// account, a pen that came in as opening stock without a price, and a kit of a phone and a soap; its
+// serial numbers are drawn from a pool of four so that phones meet again.
 struct Books : docfix::DocShop {
     Books()
     {
+        db::setClockOffset(0);
         // A walk commits thousands of times; waiting for the disk at each proves nothing here.
         db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
         for (const char* name : {"Chetan", "Deepa"})
@@ -150,8 +167,21 @@ struct Books : docfix::DocShop {
             Party{.businessId = bizId, .name = QStringLiteral("Mehta Distributors"), .type = QStringLiteral("supplier")});
         godown2 = repo.saveGodown(Godown{.businessId = bizId, .name = QStringLiteral("Back room")});
         money.saveAccount(Account{.businessId = bizId, .name = QStringLiteral("GPay"), .kind = QStringLiteral("upi")});
+        penId = repo.saveItem(Item{.businessId = bizId, .name = QStringLiteral("Pen"), .salePrice = 60},
+                              OpeningStock{.openingStock = 10, .openingDate = QDate(2024, 4, 1)});
+        kitId = repo.saveItem(Item{.businessId = bizId,
+                                   .name = QStringLiteral("Phone kit"),
+                                   .salePrice = 10500,
+                                   .components = QStringLiteral(R"([{"item_id":"%1","qty":1},{"item_id":"%2","qty":1}])")
+                                                     .arg(phoneId, soapId)});
         tagNew(0);
+        noteEntries();
+        for (const Item& item : repo.items(bizId))
+            priceWas.insert(item.id, item.purchasePrice);
     }
+    ~Books() { db::setClockOffset(0); }
+    Books(const Books&) = delete;
+    Books& operator=(const Books&) = delete;
 
     QStringList customers{customerId};
     QStringList suppliers{supplierId};
@@ -162,6 +192,22 @@ struct Books : docfix::DocShop {
     QHash<QString, QList<double>> handCosts;
     QHash<QString, quint32> tags;
     qint64 tagged[5] = {};
+    QString penId;  // "Pen": opening stock 10, no purchase price
+    QString kitId;  // "Phone kit": one phone and one soap
+    // Where each document and each move of its own (opening stock, an adjustment, an assembly) stands
+    // in the order the shop wrote them: numbered as the walk first sees them, never by their clock.
+    QHash<QString, qint64> entryOf;
+    qint64 entries = 0;
+    QSet<QString> newThisStep;  // the ids first seen after the last step
+    // The phones that went into kits, by serial number: each a phone taken out.
+    QHash<QString, int> kitUses;
+    // The purchase price each item had after the last step; what this step may set it to: a purchase
+    // saved again or restored (it may set the price when it is the item's latest) and a price typed
+    // in the item form.
+    QHash<QString, double> priceWas;
+    QSet<QString> purchasesWritten;
+    QHash<QString, double> priceTyped;
+    qint64 clockOffset = 0;  // seconds the PC's clock is off
 
     static QString serialOf(quint32 r) { return QStringLiteral("IMEI-%1").arg(1 + r % 4); }
     static QDate dayOf(quint32 r) { return QDate(2024, 4, 1).addDays(int(r % 120)); }
@@ -197,6 +243,20 @@ struct Books : docfix::DocShop {
             }
             ++table;
         }
+    }
+    // Numbers the documents and moves of their own that the last step wrote, in the order written.
+    void noteEntries()
+    {
+        newThisStep.clear();
+        for (const char* sql : {"SELECT id FROM documents ORDER BY rowid",
+                                "SELECT id FROM stock_moves WHERE doc_id IS NULL ORDER BY rowid"})
+            for (const Row& r : db->query(QString::fromLatin1(sql))) {
+                const QString id = r.value(u"id").toString();
+                if (!entryOf.contains(id)) {
+                    entryOf.insert(id, ++entries);
+                    newThisStep.insert(id);
+                }
+            }
     }
     // The id whose tag lies nearest r; none for no ids.
     [[nodiscard]] std::optional<QString> pickId(const QStringList& ids, quint32 r) const
@@ -242,13 +302,15 @@ struct Books : docfix::DocShop {
         }
     }
 
-    // One line of soap, oil (by batch) or a phone (by serial number), at a buying or selling rate.
+    // One line of soap, oil (by batch), a phone (by serial number) or pens, at a buying or selling rate.
     [[nodiscard]] DocLine lineOf(quint32 r, bool buying) const
     {
         const quint32 q = r >> 4;
-        switch (r % 3) {
+        switch (r % 4) {
         case 0:
             return line(soapId, 1 + q % 5, buying ? 25 + q % 20 : 40 + q % 10);
+        case 3:
+            return line(penId, 1 + q % 6, buying ? 40 + q % 20 : 60);
         case 1: {
             DocLine l = line(oilId, 1 + q % 4, buying ? 100 + q % 40 : 150);
             l.batchNo = QStringLiteral("B%1").arg(1 + q % 2);
@@ -282,6 +344,58 @@ QString describeDoc(Books& s, const Doc& d)
 {
     return d.type.shortLabel() + u' ' + d.number + QStringLiteral(" (") + s.nameOf(d.partyId) + QStringLiteral(", ")
            + calc::ymd(d.date.date()) + QStringLiteral("): ") + describeLines(d);
+}
+
+// A refusal that left rows changed, thrown out of a step of several writes.
+struct RefusalChanged {
+    QString why;
+};
+
+// One write of a step that makes several: its refusal in words (the step stops there), none when it
+// went through. A refusal must leave every row as it was.
+std::optional<QString> refusalOf(Books& s, const std::function<void()>& write)
+{
+    const QList<Rows> before = tablesOf(*s.db);
+    try {
+        write();
+        return std::nullopt;
+    } catch (const DbError&) {
+        throw;
+    } catch (const std::exception& e) {
+        const QString why = QString::fromUtf8(e.what());
+        if (why.trimmed().isEmpty() || tablesOf(*s.db) != before)
+            throw RefusalChanged{why};
+        return why;
+    }
+}
+
+// What a live bill holds of one item and batch, as its live lines say.
+double heldOn(Books& s, const QString& billId, const QString& itemId, const std::optional<QString>& batchNo)
+{
+    return s.db->sum(QStringLiteral("SELECT SUM(l.qty + l.free_qty) FROM document_lines l WHERE l.document_id = ? "
+                                    "AND l.item_id = ? AND COALESCE(l.batch_no, '') = ? AND l.deleted_at IS NULL"),
+                     {billId, itemId, batchNo.value_or(QString())});
+}
+
+// What the live, uncancelled returns of a bill took back of one item and batch.
+double returnedOf(Books& s, const QString& billId, const QString& itemId, const std::optional<QString>& batchNo)
+{
+    return s.db->sum(QStringLiteral("SELECT SUM(l.qty + l.free_qty) FROM document_lines l JOIN documents r "
+                                    "ON r.id = l.document_id WHERE r.ref_doc_id = ? AND r.type IN ('sale_return', "
+                                    "'purchase_return') AND r.deleted_at IS NULL AND r.status != 'cancelled' "
+                                    "AND l.item_id = ? AND COALESCE(l.batch_no, '') = ? AND l.deleted_at IS NULL"),
+                     {billId, itemId, batchNo.value_or(QString())});
+}
+
+// The serial numbers of the item now in stock.
+QSet<QString> phonesInStock(Books& s)
+{
+    QSet<QString> out;
+    for (const Row& r : s.db->query(QStringLiteral("SELECT serial FROM serials WHERE item_id = ? AND status = 'in_stock' "
+                                                   "AND deleted_at IS NULL"),
+                                    {s.phoneId}))
+        out.insert(r.value(u"serial").toString());
+    return out;
 }
 
 // Carries out one step; returns what it did in words, or nothing when the books held nothing it
@@ -339,9 +453,18 @@ std::optional<QString> perform(Books& s, const Step& st)
             return std::nullopt;
         Doc sale = repo.deriveDoc(*challan, QStringLiteral("convert"));
         sale.date = Books::dayOf(st.c).startOfDay();
+        // The customer took one more than the challan says.
+        QString more;
+        if (st.b % 3 == 0)
+            for (DocLine& l : sale.lines)
+                if (!l.serials || l.serials->isEmpty()) {
+                    l.qty += 1;
+                    more = QStringLiteral(", one more ") + l.name + QStringLiteral(" delivered");
+                    break;
+                }
         const QString of = s.numberOf(*challan);
         repo.saveDoc(sale);
-        return QStringLiteral("convert ") + of + QStringLiteral(" into ") + describeDoc(s, sale);
+        return QStringLiteral("convert ") + of + QStringLiteral(" into ") + describeDoc(s, sale) + more;
     }
     case Op::editQty:
     case Op::editRate:
@@ -398,6 +521,8 @@ std::optional<QString> perform(Books& s, const Step& st)
             what = QStringLiteral("line %1 removed").arg(at + 1);
             break;
         }
+        if (d.type == DocType::purchase)
+            s.purchasesWritten.insert(d.id);
         repo.saveDoc(d);
         return QStringLiteral("edit ") + before + QStringLiteral(": ") + what;
     }
@@ -420,7 +545,10 @@ std::optional<QString> perform(Books& s, const Step& st)
                                st.a, {s.bizId});
         if (!id)
             return std::nullopt;
-        const QString what = describeDoc(s, *repo.doc(*id));
+        const Doc binned = *repo.doc(*id);
+        const QString what = describeDoc(s, binned);
+        if (st.op == Op::restore && binned.type == DocType::purchase)
+            s.purchasesWritten.insert(*id);
         if (st.op == Op::restore)
             repo.restoreFromBin(QStringLiteral("documents"), *id);
         else
@@ -429,7 +557,7 @@ std::optional<QString> perform(Books& s, const Step& st)
     }
     case Op::addStock:
     case Op::reduceStock: {
-        const QString itemId = st.a % 3 == 0 ? s.oilId : st.a % 3 == 1 ? s.soapId : s.riceId;
+        const QString itemId = st.a % 4 == 0 ? s.oilId : st.a % 4 == 1 ? s.soapId : st.a % 4 == 2 ? s.riceId : s.penId;
         const double qty = 1 + st.b % 5;
         const bool add = st.op == Op::addStock;
         const QDate day = Books::dayOf(st.c);
@@ -441,14 +569,21 @@ std::optional<QString> perform(Books& s, const Step& st)
                 return std::nullopt;
             batch = batches[int(st.d % quint32(batches.size()))].id;
         }
-        repo.adjustStock(s.bizId, itemId, batch, day, std::nullopt, add ? qty : -qty, QStringLiteral("Counted"));
-        if (add)
-            s.handCosts[itemId] << Repo::unitCost(before);
+        // The owner may type the cost of what he adds; ₹0 is a cost not known.
+        std::optional<double> typed;
+        if (add && (st.d >> 4) % 3 == 1)
+            typed = 0;
+        else if (add && (st.d >> 4) % 3 == 2)
+            typed = double(20 + (st.d >> 6) % 50);
+        repo.adjustStock(s.bizId, itemId, batch, day, std::nullopt, add ? qty : -qty, QStringLiteral("Counted"), typed);
+        const double cost = typed.value_or(Repo::unitCost(before));
+        if (add && cost > 0)
+            s.handCosts[itemId] << cost;
         const QString what = QStringLiteral("%1 %2 %3 by hand").arg(add ? QStringLiteral("add") : QStringLiteral("reduce"))
                                  .arg(qty)
                                  .arg(before.name);
-        return what + (add ? QString(QStringLiteral(" at ") + money2(Repo::unitCost(before))) : QString()) + QStringLiteral(" (")
-               + calc::ymd(day) + u')';
+        return what + (add ? QString(QStringLiteral(" at ") + money2(cost) + (typed ? QStringLiteral(" typed") : QString())) : QString())
+               + QStringLiteral(" (") + calc::ymd(day) + u')';
     }
     case Op::transfer: {
         const QString itemId = st.a % 2 ? s.soapId : s.riceId;
@@ -642,6 +777,197 @@ std::optional<QString> perform(Books& s, const Step& st)
         s.setting(QStringLiteral("round_off"), on);
         return QStringLiteral("round-off %1").arg(on ? QStringLiteral("on") : QStringLiteral("off"));
     }
+    case Op::returnAbove: {
+        const auto id = s.pick(QStringLiteral("SELECT id FROM documents WHERE business_id = ? AND deleted_at IS NULL "
+                                              "AND status != 'cancelled' AND type IN ('sale_return', 'purchase_return') "
+                                              "AND ref_doc_id IS NOT NULL ORDER BY rowid"),
+                               st.a, {s.bizId});
+        if (!id)
+            return std::nullopt;
+        Doc d = *repo.doc(*id);
+        const QString before = describeDoc(s, d);
+        DocLine& l = d.lines[int(st.b % quint32(d.lines.size()))];
+        if (!l.itemId)
+            return std::nullopt;
+        QString what;
+        if (l.serials && !l.serials->isEmpty()) {
+            // A phone the bill never held.
+            l.serials = Books::serialOf(st.c);
+            what = QStringLiteral("serial to ") + *l.serials;
+        } else {
+            l.qty = heldOn(s, *d.refDocId, *l.itemId, l.batchNo) + 1 + st.c % 2;
+            what = QStringLiteral("%1 to %2").arg(l.name).arg(l.qty);
+        }
+        const QString of = s.numberOf(*d.refDocId);
+        repo.saveDoc(d);
+        return QStringLiteral("edit ") + before + QStringLiteral(" (of ") + of + QStringLiteral("): ") + what;
+    }
+    case Op::billBelow: {
+        const auto id = s.pick(QStringLiteral("SELECT id FROM documents d WHERE business_id = ? AND deleted_at IS NULL "
+                                              "AND status != 'cancelled' AND type IN ('sale', 'purchase') AND EXISTS "
+                                              "(SELECT 1 FROM documents r WHERE r.ref_doc_id = d.id AND r.deleted_at IS NULL "
+                                              "AND r.status != 'cancelled' AND r.type IN ('sale_return', 'purchase_return')) "
+                                              "ORDER BY rowid"),
+                               st.a, {s.bizId});
+        if (!id)
+            return std::nullopt;
+        Doc d = *repo.doc(*id);
+        const QString before = describeDoc(s, d);
+        QList<int> returned;
+        for (int i = 0; i < d.lines.size(); ++i)
+            if (d.lines[i].itemId && returnedOf(s, d.id, *d.lines[i].itemId, d.lines[i].batchNo) > 0)
+                returned << i;
+        if (returned.isEmpty())
+            return std::nullopt;
+        const int at = returned[int(st.b % quint32(returned.size()))];
+        DocLine& l = d.lines[at];
+        const bool phone = l.serials && !l.serials->isEmpty();
+        const double back = returnedOf(s, d.id, *l.itemId, l.batchNo);
+        QString what;
+        const int how = phone && st.c % 3 == 0 ? 2 : int(st.c % 3);
+        if (how == 0 && back > 1) {
+            l.qty = back - 1;
+            what = QStringLiteral("%1 to %2, %3 returned").arg(l.name).arg(l.qty).arg(back);
+        } else if (how <= 1 && d.lines.size() > 1) {
+            what = l.name + QStringLiteral(" removed, %1 returned").arg(back);
+            d.lines.removeAt(at);
+        } else if (phone) {
+            l.serials = Books::serialOf(st.d);
+            what = QStringLiteral("serial to ") + *l.serials;
+        } else {
+            const QString other = l.itemId == s.soapId ? s.penId : s.soapId;
+            const DocLine swapped = s.line(other, l.qty, l.rate);
+            what = l.name + QStringLiteral(" made ") + swapped.name;
+            l = swapped;
+        }
+        if (d.type == DocType::purchase)
+            s.purchasesWritten.insert(d.id);
+        repo.saveDoc(d);
+        return QStringLiteral("edit ") + before + QStringLiteral(": ") + what;
+    }
+    case Op::returnBack: {
+        const auto id = s.pick(QStringLiteral("SELECT r.id FROM documents r JOIN documents b ON b.id = r.ref_doc_id "
+                                              "WHERE r.business_id = ? AND r.deleted_at IS NULL AND r.status != 'cancelled' "
+                                              "AND r.type IN ('sale_return', 'purchase_return') AND b.deleted_at IS NULL "
+                                              "AND b.status != 'cancelled' ORDER BY r.rowid"),
+                               st.a, {s.bizId});
+        if (!id)
+            return std::nullopt;
+        const Doc back = *repo.doc(*id);
+        const QString billId = *back.refDocId;
+        QString said = QStringLiteral("delete ") + describeDoc(s, back);
+        const QString bill = describeDoc(s, *repo.doc(billId));
+        if (const auto why = refusalOf(s, [&] { repo.deleteDoc(*id); }))
+            return said + QStringLiteral(": refused: ") + *why;
+        const int how = int(st.b % 3);
+        said += (how == 0 ? QStringLiteral("; cancel ") : how == 1 ? QStringLiteral("; delete ") : QStringLiteral("; delete for good "))
+                + bill;
+        const auto gone = refusalOf(s, [&] {
+            if (how == 0) {
+                repo.cancelDoc(billId);
+            } else {
+                repo.deleteDoc(billId);
+                if (how == 2)
+                    repo.deleteFromBin(QStringLiteral("documents"), billId);
+            }
+        });
+        if (gone)
+            return said + QStringLiteral(": refused: ") + *gone;
+        said += QStringLiteral("; restore ") + back.type.shortLabel() + u' ' + back.number;
+        if (const auto why = refusalOf(s, [&] { repo.restoreFromBin(QStringLiteral("documents"), *id); }))
+            return said + QStringLiteral(": refused: ") + *why;
+        return said;
+    }
+    case Op::quietChallan: {
+        // Never a phone: a converted phone must be in stock, and a challan left open here would move no
+        // stock once challans move it again.
+        quint32 r = st.b;
+        if (r % 4 == 2)
+            ++r;
+        s.setting(QStringLiteral("challan_reduces_stock"), false);
+        const auto on = qScopeGuard([&] { s.setting(QStringLiteral("challan_reduces_stock"), true); });
+        Doc challan = s.doc(DocType::challan, s.customers[int(st.a % 3)], {s.lineOf(r, false)}, Books::dayOf(st.c));
+        if (const auto why = refusalOf(s, [&] { repo.saveDoc(challan); }))
+            return QStringLiteral("challans move no stock; new challan: refused: ") + *why;
+        QString said = QStringLiteral("challans move no stock; new ") + describeDoc(s, challan);
+        if (st.d % 2) {
+            Doc bought = s.doc(DocType::purchase, s.suppliers[int(st.a / 3 % 2)], {s.lineOf(r ^ (st.d & 0xf0), true)},
+                               Books::dayOf(st.c));
+            if (const auto why = refusalOf(s, [&] { repo.saveDoc(bought); }))
+                return said + QStringLiteral("; new purchase: refused: ") + *why;
+            said += QStringLiteral("; new ") + describeDoc(s, bought);
+        }
+        if (st.d / 2 % 2) {
+            s.setting(QStringLiteral("challan_reduces_stock"), true);
+            said += QStringLiteral("; challans move stock again");
+        }
+        Doc sale = repo.deriveDoc(challan.id, QStringLiteral("convert"));
+        sale.date = Books::dayOf(st.c).startOfDay();
+        if (st.d / 4 % 2) {
+            sale.lines[0].qty += 1;
+            said += QStringLiteral("; one more delivered");
+        }
+        if (const auto why = refusalOf(s, [&] { repo.saveDoc(sale); })) {
+            said += QStringLiteral("; convert: refused: ") + *why;
+            if (const auto no = refusalOf(s, [&] { repo.deleteDoc(challan.id); }))
+                said += QStringLiteral("; delete the challan: refused: ") + *no;
+            return said;
+        }
+        return said + QStringLiteral("; converted into ") + describeDoc(s, sale) + QStringLiteral("; challans move stock");
+    }
+    case Op::kit: {
+        const QSet<QString> before = phonesInStock(s);
+        const QDate day = Books::dayOf(st.a);
+        repo.assemble(s.bizId, s.kitId, day, 1);
+        QStringList used;
+        for (const QString& serial : before - phonesInStock(s)) {
+            ++s.kitUses[serial];
+            used << serial;
+        }
+        return QStringLiteral("assemble 1 Phone kit (%1) with phone %2")
+            .arg(calc::ymd(day), used.isEmpty() ? QStringLiteral("none") : used.join(QStringLiteral(", ")));
+    }
+    case Op::payParty: {
+        const auto id = s.pick(QStringLiteral("SELECT id FROM payments WHERE business_id = ? AND deleted_at IS NULL ")
+                                   + (st.b % 3 ? QStringLiteral("AND doc_id IS NOT NULL ") : QString())
+                                   + QStringLiteral("ORDER BY rowid"),
+                               st.a, {s.bizId});
+        if (!id)
+            return std::nullopt;
+        Payment p = *s.money.payment(*id);
+        const QStringList& parties = p.direction == u"in" ? s.customers : s.suppliers;
+        QString party = parties[int(st.c % quint32(parties.size()))];
+        if (p.partyId == party)
+            party = parties[int((st.c + 1) % quint32(parties.size()))];
+        const QString was = s.nameOf(p.partyId);
+        p.partyId = party;
+        p.partyName = s.nameOf(party);
+        std::optional<Allocations> allocations;
+        if (st.d % 2)
+            allocations = Allocations{};
+        std::optional<money::ChequeInfo> cheque;
+        if (p.mode == u"cheque")
+            cheque = money::ChequeInfo{.number = QStringLiteral("200002")};
+        s.money.savePayment(p, allocations, cheque);
+        return QStringLiteral("edit payment %1 (%2 %3): party %4 → %5%6")
+            .arg(p.number.value_or(QString()), money2(p.amount), p.mode, was, *p.partyName,
+                 allocations ? QStringLiteral(", as an advance") : QStringLiteral(", oldest bills first"));
+    }
+    case Op::itemPrice: {
+        const QString itemId = st.a % 4 == 0 ? s.soapId : st.a % 4 == 1 ? s.oilId : st.a % 4 == 2 ? s.penId : s.riceId;
+        std::optional<items::ItemForm> form = items::ItemForm::open(repo, *repo.business(s.bizId), {.id = itemId});
+        const double price = double(20 + st.b % 60);
+        form->purchasePrice = QString::number(price);
+        form->save(repo);
+        s.priceTyped.insert(itemId, price);
+        return QStringLiteral("purchase price of %1 typed as %2").arg(form->name, money2(price));
+    }
+    case Op::clock: {
+        constexpr qint64 days[] = {-400, -30, -1, 0, 1, 30, 400};
+        s.clockOffset = days[st.a % 7] * 86400 - qint64(st.b % 3600);
+        db::setClockOffset(s.clockOffset);
+        return QStringLiteral("the PC's clock set %1 s off").arg(s.clockOffset);
+    }
     }
     return std::nullopt;
 }
@@ -718,6 +1044,12 @@ void checkSerials(Books& s, QList<Break>& found)
             if (effect != 0)
                 c.docs << type.shortLabel() + u' ' + r.value(u"number").toString();
         }
+    }
+    // A phone that went into a kit has left the shelf as a sold one has.
+    for (auto it = s.kitUses.cbegin(); it != s.kitUses.cend(); ++it) {
+        Count& c = counts[it.key()];
+        c.out += it.value();
+        c.docs << QStringLiteral("a kit");
     }
     double net = 0;
     int inStock = 0;
@@ -989,6 +1321,218 @@ void checkCosts(Books& s, QList<Break>& found)
                        QStringLiteral("summary %1, by the items %2").arg(money2(summary), money2(value))};
 }
 
+// Every live, uncancelled return takes back, for each item and batch and for each serial number, no
+// more than its live, uncancelled bill holds; the returns of one bill count together.
+void checkReturns(Books& s, QList<Break>& found)
+{
+    struct Held {
+        QHash<QString, double> bill, back;  // by item and batch, and by item and serial number
+        QStringList returns;
+    };
+    QMap<QString, Held> bills;
+    const auto add = [](QHash<QString, double>& to, const Row& r) {
+        const QString item = r.value(u"item_id").toString();
+        to[item + u'|' + r.value(u"batch").toString()] += models::d(r.value(u"q"));
+        DocLine l;
+        l.serials = r.value(u"serials").toString();
+        for (const QString& serial : l.serialList())
+            to[item + QStringLiteral("|#") + serial] += 1;
+    };
+    const QString lines = QStringLiteral("SELECT l.item_id, COALESCE(l.batch_no, '') AS batch, l.serials, l.qty + l.free_qty AS q, "
+                                         "d.id, d.type, d.number, d.ref_doc_id FROM document_lines l JOIN documents d "
+                                         "ON d.id = l.document_id WHERE l.deleted_at IS NULL AND l.item_id IS NOT NULL "
+                                         "AND d.business_id = ? AND d.deleted_at IS NULL AND d.status != 'cancelled' ");
+    for (const Row& r : s.db->query(lines + QStringLiteral("AND d.type IN ('sale_return', 'purchase_return') "
+                                                            "AND d.ref_doc_id IS NOT NULL"),
+                                    {s.bizId})) {
+        Held& h = bills[r.value(u"ref_doc_id").toString()];
+        add(h.back, r);
+        const QString name = DocType::of(r.value(u"type").toString()).shortLabel() + u' ' + r.value(u"number").toString();
+        if (!h.returns.contains(name))
+            h.returns << name;
+    }
+    for (const Row& r : s.db->query(lines + QStringLiteral("AND d.type IN ('sale', 'purchase')"), {s.bizId}))
+        if (bills.contains(r.value(u"id").toString()))
+            add(bills[r.value(u"id").toString()].bill, r);
+    for (auto it = bills.cbegin(); it != bills.cend(); ++it) {
+        for (auto back = it->back.cbegin(); back != it->back.cend(); ++back) {
+            const double held = it->bill.value(back.key());
+            if (back.value() <= held + 0.0005)
+                continue;
+            const auto bill = s.db->one(QStringLiteral("SELECT type, number, status, deleted_at FROM documents WHERE id = ?"),
+                                        {it.key()});
+            const QString item = s.db->scalar(QStringLiteral("SELECT name FROM items WHERE id = ?"),
+                                              {back.key().section(u'|', 0, 0)})
+                                     .toString();
+            const QString state = !bill                                           ? QStringLiteral("deleted for good")
+                                  : !models::isNull(bill->value(u"deleted_at"))   ? QStringLiteral("in the bin")
+                                  : bill->value(u"status").toString() == u"cancelled" ? QStringLiteral("cancelled")
+                                                                                  : QStringLiteral("live");
+            const QString billName = bill ? DocType::of(bill->value(u"type").toString()).shortLabel() + u' '
+                                                + bill->value(u"number").toString()
+                                          : it.key();
+            const QString what = QString(item + u' ' + back.key().section(u'|', 1).remove(u'#')).trimmed();
+            found << Break{QStringLiteral("a return takes back no more than its live bill holds"),
+                           QStringLiteral("%1 of %2 (%3): %4 taken back of %5, the bill holds %6")
+                               .arg(it->returns.join(QStringLiteral(" + ")), billName, state,
+                                    QString::number(back.value()), what, QString::number(held))};
+        }
+    }
+}
+
+// The average cost of every item entered by hand: its live moves (transfers aside) in the order the
+// shop wrote them (a document where it was first saved, one made from a delivery challan where the
+// challan was, a move of its own where it was written). Each unit with a cost weighs at it: a purchase
+// at its line's value over its units, goods a customer brings back at their line's cost, opening
+// stock, an adjustment or an assembly at the cost it came in with. Units without a cost (or at ₹0) take
+// the cost of the first costed units after them, or join the average they find. None when no unit with
+// a cost is live: then the average cannot be known.
+struct HandAverage {
+    std::optional<double> average;
+    QStringList moves;  // the moves in words, in order
+};
+
+// By item, of every item with moves.
+QHash<QString, HandAverage> averagesByHand(Books& s)
+{
+    struct Move {
+        qint64 place = 0;
+        qint64 sort = 0;
+        qint64 rowid = 0;
+        double qty = 0;
+        double cost = 0;  // 0: none
+        QString label;
+    };
+    QHash<QString, QList<Move>> byItem;
+    for (const Row& r : s.db->query(
+             QStringLiteral("SELECT m.id, m.item_id, m.rowid AS rid, m.qty, m.rate, m.kind, m.doc_id, d.type, d.number, d.ref_doc_id, "
+                            "c.type AS ref_type, l.sort, l.taxable, l.qty + l.free_qty AS lq, l.cost "
+                            "FROM stock_moves m LEFT JOIN documents d ON d.id = m.doc_id "
+                            "LEFT JOIN document_lines l ON l.id = m.line_id LEFT JOIN documents c ON c.id = d.ref_doc_id "
+                            "WHERE m.business_id = ? AND m.deleted_at IS NULL AND m.kind != 'transfer'"),
+             {s.bizId})) {
+        Move m;
+        m.rowid = r.value(u"rid").toLongLong();
+        m.qty = models::d(r.value(u"qty"));
+        const QString kind = r.value(u"kind").toString();
+        if (models::isNull(r.value(u"doc_id"))) {
+            m.place = s.entryOf.value(r.value(u"id").toString());
+            m.cost = models::d(r.value(u"rate"));
+            m.label = kind;
+        } else {
+            const QString type = r.value(u"type").toString();
+            const bool fromChallan = r.value(u"ref_type").toString() == u"delivery_challan" && type != u"sale_return"
+                                     && type != u"purchase_return";
+            m.place = s.entryOf.value(fromChallan ? r.value(u"ref_doc_id").toString() : r.value(u"doc_id").toString());
+            m.sort = r.value(u"sort").toLongLong();
+            if (type == u"purchase" && models::d(r.value(u"lq")) > 0)
+                m.cost = models::d(r.value(u"taxable")) / models::d(r.value(u"lq"));
+            else if (type == u"sale_return")
+                m.cost = models::d(r.value(u"cost"));
+            m.label = DocType::of(type).shortLabel() + u' ' + r.value(u"number").toString()
+                      + (fromChallan ? QStringLiteral(" at its challan") : QString());
+        }
+        if (m.qty <= 0)
+            m.cost = 0;
+        byItem[r.value(u"item_id").toString()] << m;
+    }
+    QHash<QString, HandAverage> out;
+    for (auto it = byItem.begin(); it != byItem.end(); ++it) {
+        QList<Move>& moves = it.value();
+        std::sort(moves.begin(), moves.end(), [](const Move& a, const Move& b) {
+            return std::tie(a.place, a.sort, a.rowid) < std::tie(b.place, b.sort, b.rowid);
+        });
+        HandAverage& hand = out[it.key()];
+        double stock = 0;
+        for (const Move& m : moves) {
+            if (m.cost > 0) {
+                const double earlier = std::max(stock, 0.0);
+                hand.average = hand.average && earlier + m.qty > 0
+                                   ? calc::round2((earlier * *hand.average + m.qty * m.cost) / (earlier + m.qty), 4)
+                                   : m.cost;
+            }
+            stock += m.qty;
+            hand.moves << QStringLiteral("%1%2%3 %4")
+                              .arg(m.qty > 0 ? QStringLiteral("+") : QString())
+                              .arg(m.qty)
+                              .arg(m.cost > 0 ? QStringLiteral("@") + money2(m.cost) : QString(), m.label);
+        }
+    }
+    return out;
+}
+
+void checkAverageCost(Books& s, QList<Break>& found)
+{
+    const QHash<QString, HandAverage> byHand = averagesByHand(s);
+    for (const Item& item : s.repo.items(s.bizId)) {
+        if (item.type == u"service" || !item.trackStock)
+            continue;
+        const HandAverage hand = byHand.value(item.id);
+        if (hand.average && std::abs(item.avgCost - *hand.average) > 0.0006)
+            found << Break{QStringLiteral("the average cost = its live moves entered by hand in order"),
+                           QStringLiteral("%1: stored %2, by hand %3; moves: %4")
+                               .arg(item.name, QString::number(item.avgCost, 'f', 4), QString::number(*hand.average, 'f', 4),
+                                    hand.moves.join(QStringLiteral(", ")))};
+    }
+}
+
+// The purchase price is the owner's: only the save of a purchase that is the item's latest live one in
+// the order of entry sets it (to that purchase's last line of the item, a unit's value without tax),
+// or the item form; every other write leaves it. A new purchase is the latest; a purchase saved again
+// or restored that is the latest may set it or leave it.
+void checkPurchasePrice(Books& s, QList<Break>& found)
+{
+    // Each item's latest live purchase, and its last line's unit value.
+    struct Latest {
+        qint64 at = -1;
+        QString id;
+        double cost = 0;
+    };
+    QHash<QString, Latest> latestOf;
+    for (const Row& r : s.db->query(
+             QStringLiteral("SELECT d.id, l.item_id, l.taxable, l.qty + l.free_qty AS q FROM document_lines l JOIN documents d "
+                            "ON d.id = l.document_id WHERE d.business_id = ? AND l.item_id IS NOT NULL AND l.deleted_at IS NULL "
+                            "AND d.type = 'purchase' AND d.deleted_at IS NULL AND d.status != 'cancelled' ORDER BY l.sort"),
+             {s.bizId})) {
+        Latest& latest = latestOf[r.value(u"item_id").toString()];
+        const qint64 at = s.entryOf.value(r.value(u"id").toString());
+        if (at >= latest.at && models::d(r.value(u"q")) > 0)
+            latest = Latest{at, r.value(u"id").toString(), calc::round2(models::d(r.value(u"taxable")) / models::d(r.value(u"q")))};
+    }
+    for (const Item& item : s.repo.items(s.bizId)) {
+        if (item.type == u"service")
+            continue;
+        QList<double> allowed{s.priceWas.value(item.id)};
+        QString why = QStringLiteral("as it was");
+        if (s.priceTyped.contains(item.id)) {
+            allowed = {s.priceTyped.value(item.id)};
+            why = QStringLiteral("as typed in the item form");
+        } else {
+            const Latest latest = latestOf.value(item.id);
+            const QString& latestId = latest.id;
+            const double latestCost = latest.cost;
+            if (!latestId.isEmpty() && s.newThisStep.contains(latestId)) {
+                allowed = {latestCost};
+                why = QStringLiteral("from the new purchase ") + s.numberOf(latestId);
+            } else if (!latestId.isEmpty() && s.purchasesWritten.contains(latestId)) {
+                allowed << latestCost;
+                why = QStringLiteral("as it was, or from the latest purchase ") + s.numberOf(latestId);
+            }
+        }
+        if (std::none_of(allowed.cbegin(), allowed.cend(), [&](double v) { return near(v, item.purchasePrice, 0.005); })) {
+            QStringList figures;
+            for (double v : allowed)
+                figures << money2(v);
+            found << Break{QStringLiteral("only the item's latest purchase or the owner sets its purchase price"),
+                           QStringLiteral("%1: %2, expected %3 (%4)")
+                               .arg(item.name, money2(item.purchasePrice), figures.join(QStringLiteral(" or ")), why)};
+        }
+        s.priceWas.insert(item.id, item.purchasePrice);
+    }
+    s.purchasesWritten.clear();
+    s.priceTyped.clear();
+}
+
 // The rules a walk leaves out (KESTRUNE_WALK_IGNORE: rule names separated by ";"), to look past a break
 // that is already known.
 const QStringList& ignoredRules()
@@ -1001,8 +1545,8 @@ const QStringList& ignoredRules()
 std::optional<Break> checkBooks(Books& s)
 {
     QList<Break> found;
-    for (const auto& check : {checkStock, checkSerials, checkAllocations, checkParties, checkPoints, checkAccounts,
-                              checkCosts}) {
+    for (const auto& check : {checkStock, checkSerials, checkReturns, checkAllocations, checkParties, checkPoints,
+                              checkAccounts, checkCosts, checkAverageCost, checkPurchasePrice}) {
         check(s, found);
         for (const Break& b : found) {
             if (!ignoredRules().contains(b.rule))
@@ -1039,6 +1583,9 @@ Outcome walk(const std::vector<Step>& steps, bool logging)
             said = did.value_or(QStringLiteral("(nothing to do)"));
         } catch (const DbError& e) {
             out.broken = Break{QStringLiteral("no database error"), e.message()};
+        } catch (const RefusalChanged& e) {
+            out.broken = Break{e.why.trimmed().isEmpty() ? QStringLiteral("a refusal says why") : QStringLiteral("a refusal changes nothing"),
+                               e.why};
         } catch (const std::exception& e) {
             const QString why = QString::fromUtf8(e.what());
             said = QStringLiteral("refused: ") + why;
@@ -1048,6 +1595,7 @@ Outcome walk(const std::vector<Step>& steps, bool logging)
                 out.broken = Break{QStringLiteral("a refusal changes nothing"), why};
         }
         s.tagNew(steps[size_t(i)].a ^ steps[size_t(i)].d);
+        s.noteEntries();
         if (logging)
             out.log << said;
         if (!out.broken)
@@ -1098,11 +1646,12 @@ int envNumber(const char* name, int fallback)
     return ok && v > 0 ? v : fallback;
 }
 
-// Walks `seeds` seeds of `length` steps from `first` on; returns a report of every broken rule (the
-// first seed that broke it, shrunk) and how many seeds broke.
+// Walks `seeds` seeds of `length` steps from `first` on; returns a report of every broken rule (how
+// many seeds broke it first, and the first seed that broke it, shrunk) and how many seeds broke.
 int walkSeeds(quint32 first, int seeds, int length, QString& report)
 {
     QSet<QString> shown;
+    QMap<QString, QList<quint32>> seedsOf;  // the seeds each rule broke first
     int broken = 0;
     for (int i = 0; i < seeds; ++i) {
         const quint32 seed = first + quint32(i);
@@ -1111,6 +1660,7 @@ int walkSeeds(quint32 first, int seeds, int length, QString& report)
         if (!o.broken)
             continue;
         ++broken;
+        seedsOf[o.broken->rule] << seed;
         if (shown.contains(o.broken->rule))
             continue;
         shown.insert(o.broken->rule);
@@ -1127,6 +1677,17 @@ int walkSeeds(quint32 first, int seeds, int length, QString& report)
             report += QStringLiteral("  %1. %2\n").arg(k + 1).arg(replay.log[k]);
         report += QStringLiteral("  → ") + b.detail + u'\n';
     }
+    QString counts;
+    for (auto it = seedsOf.cbegin(); it != seedsOf.cend(); ++it) {
+        QStringList list;
+        for (quint32 seed : it.value().mid(0, 12))
+            list << QString::number(seed);
+        counts += QStringLiteral("\"%1\" broke first on %2 seeds: %3%4\n")
+                      .arg(it.key())
+                      .arg(it.value().size())
+                      .arg(list.join(QStringLiteral(", ")), it.value().size() > 12 ? QStringLiteral(", …") : QString());
+    }
+    report.prepend(counts);
     return broken;
 }
 
@@ -1169,6 +1730,14 @@ TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
          QStringLiteral("no money on a deleted account")},
         {"average cost above every cost", QStringLiteral("UPDATE items SET avg_cost = 99 WHERE id = ?1"),
          QStringLiteral("the average cost lies within the costs it weighs")},
+        {"average cost off the moves in their order", QStringLiteral("UPDATE items SET avg_cost = avg_cost + 1 WHERE id = ?1"),
+         QStringLiteral("the average cost = its live moves entered by hand in order")},
+        {"a purchase price nobody set", QStringLiteral("UPDATE items SET purchase_price = 31 WHERE id = ?1"),
+         QStringLiteral("only the item's latest purchase or the owner sets its purchase price")},
+        {"a credit note against a bill that never held its goods",
+         QStringLiteral("UPDATE documents SET ref_doc_id = (SELECT document_id FROM document_lines WHERE item_id = "
+                        "(SELECT id FROM items WHERE name = 'Delivery')) WHERE type = 'sale_return' AND ?1 IS NOT NULL"),
+         QStringLiteral("a return takes back no more than its live bill holds")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1179,11 +1748,117 @@ TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
         Doc sale = s.doc(DocType::sale, s.customers[1], {s.line(s.soapId, 1, 40), s.lineOf(2, false)});
         sale.lines[1].serials = QStringLiteral("IMEI-1");
         s.repo.saveDoc(sale, {PaySplit{.mode = QStringLiteral("cash"), .amount = 5000}});
+        Doc back = s.repo.deriveDoc(sale.id, QStringLiteral("return"));
+        back.lines = {back.lines[0]};
+        s.repo.saveDoc(back);
+        s.save(DocType::sale, s.customers[1], {s.line(s.serviceId, 1, 50)});
+        s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 4, 40)});
+        s.noteEntries();
         ASSERT_EQ(checkBooks(s), std::nullopt);
         s.db->exec(QString(c.sql).replace(QStringLiteral("?1"), QStringLiteral("?")), {s.soapId});
         const std::optional<Break> b = checkBooks(s);
         ASSERT_TRUE(b.has_value());
         EXPECT_EQ(b->rule, c.rule) << b->detail.toStdString();
+    }
+}
+
+// The hand replay the walk checks the average against gives what the shop works out on paper for the
+// histories a bill's correction used to get wrong, whatever the average stored.
+TEST(BooksWalk, TheHandReplayGivesWhatPaperGives)
+{
+    struct Case {
+        const char* name;
+        std::function<QString(Books&)> history;  // writes the history, returns the item
+        double average;
+    };
+    // Each write numbered in the order made, as the walk numbers its steps.
+    const auto write = [](Books& s, const std::function<void()>& w) {
+        w();
+        s.noteEntries();
+    };
+    const auto riceWithChallan = [write](Books& s, bool challansMove, double delivered) {
+        write(s, [&] { s.setting(QStringLiteral("challan_reduces_stock"), challansMove); });
+        write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.riceId, 4, 230)}); });
+        QString challan;
+        write(s, [&] { challan = s.save(DocType::challan, s.customerId, {s.line(s.riceId, 2, 300)}); });
+        write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.riceId, 2, 130)}); });
+        write(s, [&] { s.setting(QStringLiteral("challan_reduces_stock"), true); });
+        Doc sale = s.repo.deriveDoc(challan, QStringLiteral("convert"));
+        sale.lines[0].qty = delivered;
+        write(s, [&] { s.repo.saveDoc(sale); });
+        return std::pair{challan, sale.id};
+    };
+    const QList<Case> cases = {
+        {"a challan saved while challans moved no stock, converted",
+         [&](Books& s) {
+             riceWithChallan(s, false, 2);
+             return s.riceId;
+         },
+         180},
+        {"a challan converted with one more delivered",
+         [&](Books& s) {
+             riceWithChallan(s, true, 3);
+             return s.riceId;
+         },
+         163.33},
+        {"the converted challan deleted for good",
+         [&](Books& s) {
+             const QString challan = riceWithChallan(s, true, 2).first;
+             write(s, [&] {
+                 s.repo.deleteDoc(challan);
+                 s.repo.deleteFromBin(QStringLiteral("documents"), challan);
+             });
+             return s.riceId;
+         },
+         196.67},
+        {"the invoice deleted and restored",
+         [&](Books& s) {
+             const QString sale = riceWithChallan(s, true, 2).second;
+             write(s, [&] { s.repo.deleteDoc(sale); });
+             write(s, [&] { s.repo.restoreFromBin(QStringLiteral("documents"), sale); });
+             return s.riceId;
+         },
+         180},
+        {"opening stock without a price, then bought",
+         [&](Books& s) {
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.penId, 10, 50)}); });
+             return s.penId;
+         },
+         50},
+        {"a purchase price typed before the first purchase",
+         [&](Books& s) {
+             write(s, [&] {
+                 std::optional<items::ItemForm> form =
+                     items::ItemForm::open(s.repo, *s.repo.business(s.bizId), {.id = s.penId});
+                 form->purchasePrice = QStringLiteral("30");
+                 form->save(s.repo);
+             });
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.penId, 10, 50)}); });
+             return s.penId;
+         },
+         50},
+        {"a purchase saved while the clock ran a year behind",
+         [&](Books& s) {
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 10, 30)}); });
+             QString sale;
+             write(s, [&] { sale = s.save(DocType::sale, s.customerId, {s.line(s.soapId, 10, 40)}); });
+             db::setClockOffset(-365 * 86400);
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 10, 50)}); });
+             db::setClockOffset(0);
+             Doc edited = *s.repo.doc(sale);
+             edited.lines[0].rate = 45;
+             write(s, [&] { s.repo.saveDoc(edited); });
+             return s.soapId;
+         },
+         50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Books s;
+        const QString item = c.history(s);
+        const HandAverage hand = averagesByHand(s).value(item);
+        ASSERT_TRUE(hand.average.has_value());
+        EXPECT_NEAR(*hand.average, c.average, 0.005) << hand.moves.join(QStringLiteral(", ")).toStdString();
     }
 }
 

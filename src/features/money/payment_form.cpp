@@ -24,6 +24,7 @@
 #include "ui/guard.h"
 #include "ui/pickers/pickers.h"
 #include "ui/router.h"
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 
@@ -704,6 +705,7 @@ QWidget* PaymentFormScreen::buildSettleColumn()
 
     bills_ = new QTableView;
     bills_->setObjectName(QStringLiteral("pay_bills"));
+    ui::tabLeavesTable(bills_);
     ui::setKind(bills_, "table");
     bills_->setFrameShape(QFrame::NoFrame);
     bills_->setModel(table_);
@@ -770,6 +772,8 @@ QWidget* PaymentFormScreen::buildBottomBar()
     row->addLayout(text, 1);
     saveButton_ = ui::filledButton(say("Save"), Icon::check);
     saveButton_->setObjectName(QStringLiteral("pay_save"));
+    // The key that saves from anywhere in the form, in the system's own words for it.
+    saveButton_->setToolTip(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText));
     connect(saveButton_, &QPushButton::clicked, this, &PaymentFormScreen::save);
     row->addWidget(saveButton_);
     return bar;

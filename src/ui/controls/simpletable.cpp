@@ -1,5 +1,6 @@
 #include "ui/controls/simpletable.h"
 
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 
 #include <QEvent>
@@ -110,7 +111,7 @@ SimpleTable::SimpleTable(const QStringList& columns, const QList<QStringList>& r
     // Every table takes the keyboard: Tab reaches it (and leaves it: Tab does not walk its cells) and the
     // arrow keys move through the rows, the page scrolling along; the row the keys are on is marked.
     view_->setFocusPolicy(Qt::StrongFocus);
-    view_->setTabKeyNavigation(false);
+    ui::tabLeavesTable(view_);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -3,14 +3,31 @@
 #include <QAbstractItemDelegate>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollArea>
 #include <QValidator>
 
 namespace ui {
 
 namespace {
+
+// A view drawn at its full height scrolls with the page around it: the page brings the cell (a rectangle
+// of the view's viewport) in sight.
+void showInPage(QAbstractItemView* view, const QRect& cell)
+{
+    if (!cell.isValid())
+        return;
+    for (QWidget* p = view->parentWidget(); p; p = p->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget()) {
+            const QPoint centre = view->viewport()->mapTo(area->widget(), cell.center());
+            area->ensureVisible(centre.x(), centre.y(), 16, cell.height());
+            return;
+        }
+    }
+}
 
 // Watches the editors the view opens in its cells. Qt's delegates take Tab in an editor to mean "edit
 // the next cell", which keeps the keyboard inside the table; this filter is put in front of theirs
@@ -23,15 +40,25 @@ public:
         // The delegate installs its own filter when it makes the editor; the editor takes the keyboard
         // only afterwards, so a filter installed then is asked first.
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            if (now && view_ && view_->viewport()->isAncestorOf(now))
+            if (now && view_ && view_->viewport()->isAncestorOf(now)) {
                 now->installEventFilter(this);
+                showInPage(view_, now->geometry());
+            }
         });
+        view->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::KeyPress || !view_)
+        if (!view_)
+            return false;
+        if (watched == view_) {
+            if (event->type() == QEvent::FocusIn)
+                follow();
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
@@ -63,6 +90,22 @@ protected:
     }
 
 private:
+    // The arrows move the current cell; the page follows it while the keyboard is in the view. The view
+    // takes its selection model with its model, so it is looked up whenever the view takes the keyboard.
+    void follow()
+    {
+        QItemSelectionModel* selection = view_->selectionModel();
+        if (!selection || selection == followed_)
+            return;
+        followed_ = selection;
+        connect(selection, &QItemSelectionModel::currentChanged, this, [this, selection](const QModelIndex& current) {
+            QWidget* focus = QApplication::focusWidget();
+            if (view_ && selection == view_->selectionModel() && current.isValid() && focus
+                && (focus == view_ || view_->isAncestorOf(focus)))
+                showInPage(view_, view_->visualRect(current));
+        });
+    }
+
     // The cell editor that `watched` is (or lies inside): a child of the view's viewport.
     QWidget* editorOf(QObject* watched) const
     {
@@ -86,6 +129,7 @@ private:
     }
 
     QPointer<QAbstractItemView> view_;
+    QPointer<QItemSelectionModel> followed_;
 };
 
 } // namespace

@@ -5,8 +5,6 @@
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -71,22 +69,6 @@ Qt::ItemFlags SimpleTableModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-namespace {
-
-// A table drawn at its full height scrolls with the page around it: the page brings the cell in sight.
-void showInPage(QTableView* view, const QRect& cell)
-{
-    for (QWidget* p = view->parentWidget(); p; p = p->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget()) {
-            const QPoint centre = view->viewport()->mapTo(area->widget(), cell.center());
-            area->ensureVisible(centre.x(), centre.y(), 16, cell.height());
-            return;
-        }
-    }
-}
-
-} // namespace
-
 SimpleTable::SimpleTable(const QStringList& columns, const QList<QStringList>& rows, const Options& options, QWidget* parent)
     : QFrame(parent), options_(options)
 {
@@ -130,10 +112,6 @@ SimpleTable::SimpleTable(const QStringList& columns, const QList<QStringList>& r
     connect(view_, &QTableView::activated, this, [this](const QModelIndex& index) {
         if (options_.onRowTap && !model_->isTotalsRow(index.row()) && view_->hasFocus())
             view_->clicked(index);
-    });
-    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (current.isValid() && view_->hasFocus())
-            showInPage(view_, view_->visualRect(current));
     });
     column->addWidget(view_);
     // The columns share the viewport's width: it may settle after the card's own resize (a table shown

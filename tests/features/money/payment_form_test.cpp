@@ -554,10 +554,10 @@ QStringList walkTo(AppFixture& app, const QString& name, Qt::Key key, int limit 
     return met;
 }
 
-// A customer owing one or two bills, and the payment form opened from the first of them, as a bill's
+// A customer owing bills of 600, 300, 200…, and the payment form opened from the first of them, as a bill's
 // "Receive payment" opens it.
 struct FromABill {
-    explicit FromABill(int bills, int width = 900)
+    explicit FromABill(int bills, int width = 900, int height = 800)
     {
         biz = app.addBusiness(QStringLiteral("Shop"));
         customer = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Asha Stores"),
@@ -566,8 +566,8 @@ struct FromABill {
             ids << fixtures::insertDoc(*app.db, biz, {.date = QStringLiteral("2025-01-1%1").arg(i),
                                                       .partyId = customer,
                                                       .number = QStringLiteral("INV-%1").arg(i + 1),
-                                                      .total = 600.0 - 300 * i});
-        app.open(width, QStringLiteral("/money/payment/new?doc=") + ids.front());
+                                                      .total = 600.0 / (i + 1)});
+        app.open(width, QStringLiteral("/money/payment/new?doc=") + ids.front(), height);
         table = app.find<QTableView>(QStringLiteral("pay_bills"));
     }
     [[nodiscard]] PaymentFormScreen* form() const { return dynamic_cast<PaymentFormScreen*>(app.page()); }
@@ -667,6 +667,36 @@ TEST(PaymentFormKeyboard, TheAmountIsTypedInItsCellAndTabTakesItOnToSave)
                                {id, f.ids[1]})
                   .toLongLong(),
               20000);
+}
+
+// On a narrow window the page scrolls along with the keys in the bills: the bill the arrows are on, and
+// the amount being typed, stand whole in the window.
+TEST(PaymentFormKeyboard, OnANarrowWindowThePageFollowsTheKeysInTheBills)
+{
+    FromABill f(6, 500, 700);
+    ASSERT_NE(f.form(), nullptr);
+    walkTo(f.app, QStringLiteral("pay_bills"), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), f.table) << focusPath().toStdString();
+    const auto whole = [](QWidget* w, const QRect& r) {
+        const QRegion shown = w->visibleRegion();
+        return (shown & QRegion(r)) == QRegion(r);
+    };
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(f.table->currentIndex().row(), row);
+        EXPECT_TRUE(whole(f.table->viewport(), f.table->visualRect(f.table->currentIndex())));
+        if (row < 5)
+            press(f.app, Qt::Key_Down);
+    }
+    press(f.app, Qt::Key_Right);
+    QLineEdit* editor = f.editor();
+    ASSERT_EQ(QApplication::focusWidget(), editor) << focusPath().toStdString();
+    EXPECT_TRUE(whole(editor, editor->rect()));
+    press(f.app, Qt::Key_Up);
+    editor = f.editor();
+    ASSERT_EQ(QApplication::focusWidget(), editor) << focusPath().toStdString();
+    EXPECT_EQ(f.table->currentIndex().row(), 4);
+    EXPECT_TRUE(whole(editor, editor->rect()));
 }
 
 } // namespace

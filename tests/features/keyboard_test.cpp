@@ -757,3 +757,138 @@ TEST(ListsFromTheMenu, TheItemsListStartsWithoutTheLastFiltersSearchAndSheets)
 }
 
 } // namespace
+
+namespace {
+
+// Whether the keyboard is on `w` or inside it (a cell's editor).
+bool focusInside(const QWidget* w)
+{
+    QWidget* focus = QApplication::focusWidget();
+    return focus && (focus == w || w->isAncestorOf(focus));
+}
+
+// The lists and tables of `within` that show rows.
+QList<QAbstractItemView*> shownViews(QWidget* within)
+{
+    QList<QAbstractItemView*> out;
+    for (QAbstractItemView* v : within->findChildren<QAbstractItemView*>())
+        if (!qobject_cast<QHeaderView*>(v) && v->isVisible() && v->model() && v->model()->rowCount(v->rootIndex()) > 0)
+            out << v;
+    return out;
+}
+
+// One list or table from the keyboard: Tab and Shift+Tab leave it, the arrows move inside it, and Tab in
+// a cell's editor (where its cells take typing) leaves it too with the editor closed.
+void checkView(QAbstractItemView* v)
+{
+    const std::string name = std::string(v->metaObject()->className()) + " " + v->objectName().toStdString();
+    SCOPED_TRACE(name);
+    activate();
+    v->setFocus(Qt::TabFocusReason);
+    AppFixture::settle();
+    ASSERT_TRUE(focusInside(v)) << focusPath();
+    press(Qt::Key_Tab);
+    EXPECT_FALSE(focusInside(v)) << "Tab stayed in the table: " << focusPath();
+
+    v->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_FALSE(focusInside(v)) << "Shift+Tab stayed in the table: " << focusPath();
+
+    QAbstractItemModel* model = v->model();
+    if (model->rowCount(v->rootIndex()) > 1 || model->columnCount(v->rootIndex()) > 1) {
+        v->setFocus(Qt::TabFocusReason);
+        v->setCurrentIndex(model->index(0, 0, v->rootIndex()));
+        AppFixture::settle();
+        const QPersistentModelIndex before = v->currentIndex();
+        // A grid of tiles in one line moves sideways.
+        for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right})
+            if (v->currentIndex() == before && focusInside(v))
+                press(key);
+        EXPECT_NE(v->currentIndex(), before) << "the arrows did not move";
+        EXPECT_TRUE(focusInside(v)) << focusPath();
+    }
+
+    for (int r = 0; r < model->rowCount(v->rootIndex()); ++r)
+        for (int c = 0; c < model->columnCount(v->rootIndex()); ++c) {
+            const QModelIndex index = model->index(r, c, v->rootIndex());
+            if (!(model->flags(index) & Qt::ItemIsEditable))
+                continue;
+            v->setFocus(Qt::TabFocusReason);
+            v->setCurrentIndex(index);
+            AppFixture::settle();
+            // A table whose cells open as the keys reach them has its editor open already.
+            if (!v->viewport()->isAncestorOf(QApplication::focusWidget())) {
+                v->edit(index);
+                AppFixture::settle();
+            }
+            ASSERT_TRUE(v->viewport()->isAncestorOf(QApplication::focusWidget())) << "no editor: " << focusPath();
+            press(Qt::Key_Tab);
+            EXPECT_FALSE(focusInside(v)) << "Tab stayed in the table's editor: " << focusPath();
+            return;
+        }
+}
+
+// Every list and table that sits in a page or a chooser is one stop of the keyboard: Tab and Shift+Tab
+// leave it for the next or previous control, the arrows move among its rows and cells, and Tab in a
+// cell's editor leaves it as well. Each page below holds at least one with rows.
+TEST(KeyboardInTables, TabAndShiftTabLeaveEveryListAndTableOfAPage)
+{
+    AppFixture app;
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    Db& db = app.repo->db();
+    const QString bizId = app.state->bizId();
+    const auto first = [&](const char* sql) { return db.scalar(QString::fromLatin1(sql), {bizId}).toString(); };
+    const QString itemId = first("SELECT id FROM items WHERE business_id = ? AND deleted_at IS NULL LIMIT 1");
+    const QString partyId = first("SELECT party_id FROM documents WHERE business_id = ? AND deleted_at IS NULL "
+                                  "AND type = 'sale' AND party_id IS NOT NULL LIMIT 1");
+    const QString accountId = first("SELECT account_id FROM account_txns WHERE business_id = ? LIMIT 1");
+    const QString openBill = first("SELECT id FROM documents WHERE business_id = ? AND deleted_at IS NULL "
+                                   "AND party_id IS NOT NULL AND type IN ('sale', 'purchase') AND total - paid > 1 LIMIT 1");
+    ASSERT_FALSE(itemId.isEmpty() || partyId.isEmpty() || accountId.isEmpty() || openBill.isEmpty());
+
+    const QStringList locations{"/sales", "/purchases", "/parties", "/parties?view=dues", "/parties/" + partyId,
+                                "/items", "/items/" + itemId, "/money?tab=payments", "/money?tab=expenses",
+                                "/money/account/" + accountId, "/pos", "/reports/sales_register",
+                                "/reports/stock_summary", "/gst/gstr1", "/gst/eway_json",
+                                "/money/payment/new?doc=" + openBill};
+    QStringList met;
+    for (int width : {1200, 500}) {
+        for (const QString& location : locations) {
+            SCOPED_TRACE(std::to_string(width) + " " + location.toStdString());
+            app.open(width, location, 860);
+            QWidget* page = app.page();
+            ASSERT_NE(page, nullptr);
+            QList<QAbstractItemView*> views = shownViews(page);
+            (void)QTest::qWaitFor([&] { AppFixture::settle(); views = shownViews(page); return !views.isEmpty(); }, 3000);
+            EXPECT_FALSE(views.isEmpty()) << "no list or table with rows";
+            for (QAbstractItemView* v : views) {
+                met << v->objectName();
+                checkView(v);
+            }
+        }
+    }
+
+    // The party chooser's list, inside the chooser: Tab leaves the list but not the chooser.
+    app.open(900, QStringLiteral("/money/payment/new"));
+    auto* card = app.find(QStringLiteral("pay_party_card"));
+    ASSERT_NE(card, nullptr);
+    card->setFocus(Qt::TabFocusReason);
+    press(Qt::Key_Return);
+    ui::Overlay* picker = topOverlay(app);
+    ASSERT_NE(picker, nullptr);
+    const QList<QAbstractItemView*> lists = shownViews(picker);
+    ASSERT_FALSE(lists.isEmpty());
+    for (QAbstractItemView* v : lists) {
+        met << v->objectName();
+        checkView(v);
+        EXPECT_TRUE(picker->isAncestorOf(QApplication::focusWidget())) << focusPath();
+    }
+
+    for (const char* name : {"pay_bills", "table_view", "doc_list", "items_list", "item_tab_rows", "dues_list",
+                             "payments_list", "expenses_tab_list", "account_txns", "pos_items", "gst_doc_picker_list",
+                             "picker_list"})
+        EXPECT_TRUE(met.contains(QString::fromLatin1(name))) << name << " was not met";
+}
+
+} // namespace

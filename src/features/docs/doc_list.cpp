@@ -23,6 +23,7 @@
 #include "ui/filesheet.h"
 #include "ui/guard.h"
 #include "ui/router.h"
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 
@@ -387,6 +388,7 @@ void DocListScreen::build()
     }, this);
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("doc_list"));
+    ui::tabLeavesTable(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new DocRowDelegate(model_, this, list_));
     list_->setFrameShape(QFrame::NoFrame);

@@ -23,6 +23,7 @@
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/router.h"
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 
@@ -387,6 +388,7 @@ DocPicker::DocPicker(gst_files::DocSelection& selection, std::function<RowTraili
     model_ = new DocPickerModel(selection, std::move(trailing), this);
     list_ = new FullHeightList;
     list_->setObjectName(QStringLiteral("gst_doc_picker_list"));
+    ui::tabLeavesTable(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new DocPickerDelegate(model_, this));
     list_->setFrameShape(QFrame::NoFrame);

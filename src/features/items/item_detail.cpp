@@ -18,6 +18,7 @@
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/router.h"
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 
@@ -424,6 +425,7 @@ QWidget* ItemDetailView::buildTabArea()
     rows_ = new DetailRowsModel(this);
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("item_tab_rows"));
+    ui::tabLeavesTable(list_);
     list_->setModel(rows_);
     list_->setItemDelegate(new DetailRowDelegate(list_));
     list_->setFrameShape(QFrame::NoFrame);

@@ -22,6 +22,7 @@
 #include "ui/pickers/pickers.h"
 #include "ui/route.h"
 #include "ui/router.h"
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 
@@ -511,6 +512,7 @@ QWidget* ItemsScreen::buildListPane()
     model_ = new ItemRowsModel(this);
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("items_list"));
+    ui::tabLeavesTable(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new ItemRowDelegate(model_, list_));
     list_->setFrameShape(QFrame::NoFrame);

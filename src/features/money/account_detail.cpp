@@ -19,6 +19,7 @@
 #include "ui/filesheet.h"
 #include "ui/guard.h"
 #include "ui/router.h"
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 
@@ -338,6 +339,7 @@ void AccountDetailBody::build()
     model_ = new AccountTxnModel(ctx_.state.repo(), ctx_.state.bizId(), this);
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("account_txns"));
+    ui::tabLeavesTable(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new TxnDelegate(model_, this));
     list_->setFrameShape(QFrame::NoFrame);

@@ -17,6 +17,7 @@
 #include "ui/guard.h"
 #include "ui/pickers/pickerlists.h"
 #include "ui/router.h"
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 
@@ -302,6 +303,7 @@ ExpensesTab::ExpensesTab(const AppContext& ctx, QWidget* parent)
         this);
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("expenses_tab_list"));
+    ui::tabLeavesTable(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new ExpenseTileDelegate(model_, list_));
     list_->setProperty("kind", QStringLiteral("card"));

@@ -24,6 +24,7 @@
 #include "ui/guard.h"
 #include "ui/pickers/pickers.h"
 #include "ui/router.h"
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 
@@ -82,12 +83,22 @@ public:
         style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
 
         const theme::Theme& t = theme::current();
+        // The cell the keyboard is on is marked as a focused control is: the table is one Tab stop and the
+        // arrows move the mark.
+        const bool keyboard = option.state & QStyle::State_HasFocus;
+        const qreal ring = t.metrics.focusBorder;
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
         QRect area = option.rect.adjusted(12, 6, -12, -6);
         if (index.column() == BillTable::billColumn) {
             const bool ticked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
             const QRectF box(area.left() + 0.5, area.center().y() - 8.5, 17, 17);
+            if (keyboard) {
+                painter->fillRect(option.rect, theme::withAlpha(t.scheme.primary, 0.08));
+                painter->setPen(QPen(t.scheme.primary, ring));
+                painter->setBrush(Qt::NoBrush);
+                painter->drawRoundedRect(box.adjusted(-4, -4, 4, 4), 7, 7);
+            }
             painter->setPen(QPen(ticked ? t.scheme.primary : t.scheme.outline, 1.5));
             painter->setBrush(ticked ? t.scheme.primary : Qt::transparent);
             painter->drawRoundedRect(box, 4, 4);
@@ -122,9 +133,12 @@ public:
             const int fieldHeight = tooMuch ? 26 : 32;
             const QRect field(area.left(), tooMuch ? area.top() : area.center().y() - fieldHeight / 2 + 1, area.width(),
                               fieldHeight);
-            painter->setPen(QPen(tooMuch ? theme::argb(theme::fixed::red) : t.scheme.outlineVariant, 1));
+            const QColor border = tooMuch ? theme::argb(theme::fixed::red)
+                                          : keyboard ? t.scheme.primary : t.scheme.outlineVariant;
+            const qreal width = keyboard ? ring : 1;
+            painter->setPen(QPen(border, width));
             painter->setBrush(Qt::NoBrush);
-            painter->drawRoundedRect(QRectF(field).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+            painter->drawRoundedRect(QRectF(field).adjusted(width / 2, width / 2, -width / 2, -width / 2), 8, 8);
             const QRect inside = field.adjusted(10, 0, -10, 0);
             painter->setPen(text.isEmpty() ? t.scheme.onSurfaceVariant : t.scheme.onSurface);
             painter->drawText(inside, Qt::AlignRight | Qt::AlignVCenter,
@@ -704,6 +718,7 @@ QWidget* PaymentFormScreen::buildSettleColumn()
 
     bills_ = new QTableView;
     bills_->setObjectName(QStringLiteral("pay_bills"));
+    ui::tabLeavesTable(bills_);
     ui::setKind(bills_, "table");
     bills_->setFrameShape(QFrame::NoFrame);
     bills_->setModel(table_);
@@ -770,6 +785,8 @@ QWidget* PaymentFormScreen::buildBottomBar()
     row->addLayout(text, 1);
     saveButton_ = ui::filledButton(say("Save"), Icon::check);
     saveButton_->setObjectName(QStringLiteral("pay_save"));
+    // The key that saves from anywhere in the form, in the system's own words for it.
+    saveButton_->setToolTip(QKeySequence(QKeySequence::Save).toString(QKeySequence::NativeText));
     connect(saveButton_, &QPushButton::clicked, this, &PaymentFormScreen::save);
     row->addWidget(saveButton_);
     return bar;

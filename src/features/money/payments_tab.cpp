@@ -16,6 +16,7 @@
 #include "ui/guard.h"
 #include "ui/pickers/pickerlists.h"
 #include "ui/router.h"
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 
@@ -214,6 +215,7 @@ PaymentsTab::PaymentsTab(const AppContext& ctx, QWidget* parent)
         this);
     list_ = new QListView;
     list_->setObjectName(QStringLiteral("payments_list"));
+    ui::tabLeavesTable(list_);
     list_->setModel(model_);
     list_->setItemDelegate(new PaymentTile(model_, [this] { return wide_ ? selected_ : QString(); }, list_));
     ui::setKind(list_, "card");

@@ -18,6 +18,7 @@
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/router.h"
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
 
@@ -259,6 +260,7 @@ private:
 QListView* plainList(QAbstractItemModel* model, QAbstractItemDelegate* delegate)
 {
     auto* list = new QListView;
+    ui::tabLeavesTable(list);
     list->setModel(model);
     list->setItemDelegate(delegate);
     list->setFrameShape(QFrame::NoFrame);

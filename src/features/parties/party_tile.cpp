@@ -3,6 +3,7 @@
 #include "core/calc.h"
 #include "features/parties/party_data.h"
 #include "ui/controls/icons.h"
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 
 #include <QMouseEvent>
@@ -175,6 +176,7 @@ void PartyTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, c
 
 HoldList::HoldList(QWidget* parent) : QListView(parent)
 {
+    ui::tabLeavesTable(this);
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         const QModelIndex index = indexAt(pos);

@@ -6,6 +6,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/emptystate.h"
 #include "ui/controls/searchbox.h"
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 
 #include <QAction>
@@ -458,6 +459,7 @@ void ItemTileDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, co
 ItemGrid::ItemGrid(QWidget* parent) : QListView(parent)
 {
     setObjectName(QStringLiteral("pos_items"));
+    ui::tabLeavesTable(this);
     setViewMode(QListView::IconMode);
     setFlow(QListView::LeftToRight);
     setWrapping(true);

@@ -1,11 +1,10 @@
 #include "ui/controls/simpletable.h"
 
+#include "ui/tablekeys.h"
 #include "ui/theme.h"
 
 #include <QEvent>
 #include <QHeaderView>
-#include <QItemSelectionModel>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -70,22 +69,6 @@ Qt::ItemFlags SimpleTableModel::flags(const QModelIndex& index) const
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-namespace {
-
-// A table drawn at its full height scrolls with the page around it: the page brings the cell in sight.
-void showInPage(QTableView* view, const QRect& cell)
-{
-    for (QWidget* p = view->parentWidget(); p; p = p->parentWidget()) {
-        if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget()) {
-            const QPoint centre = view->viewport()->mapTo(area->widget(), cell.center());
-            area->ensureVisible(centre.x(), centre.y(), 16, cell.height());
-            return;
-        }
-    }
-}
-
-} // namespace
-
 SimpleTable::SimpleTable(const QStringList& columns, const QList<QStringList>& rows, const Options& options, QWidget* parent)
     : QFrame(parent), options_(options)
 {
@@ -110,7 +93,7 @@ SimpleTable::SimpleTable(const QStringList& columns, const QList<QStringList>& r
     // Every table takes the keyboard: Tab reaches it (and leaves it: Tab does not walk its cells) and the
     // arrow keys move through the rows, the page scrolling along; the row the keys are on is marked.
     view_->setFocusPolicy(Qt::StrongFocus);
-    view_->setTabKeyNavigation(false);
+    ui::tabLeavesTable(view_);
     view_->setSelectionMode(QAbstractItemView::SingleSelection);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -129,10 +112,6 @@ SimpleTable::SimpleTable(const QStringList& columns, const QList<QStringList>& r
     connect(view_, &QTableView::activated, this, [this](const QModelIndex& index) {
         if (options_.onRowTap && !model_->isTotalsRow(index.row()) && view_->hasFocus())
             view_->clicked(index);
-    });
-    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
-        if (current.isValid() && view_->hasFocus())
-            showInPage(view_, view_->visualRect(current));
     });
     column->addWidget(view_);
     // The columns share the viewport's width: it may settle after the card's own resize (a table shown

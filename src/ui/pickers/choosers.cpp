@@ -12,6 +12,7 @@
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 #include "ui/pickers/pickerlists.h"
+#include "ui/tablekeys.h"
 #include "ui/watch.h"
 
 #include <QEvent>
@@ -88,6 +89,7 @@ public:
 
         list_ = new QListView;
         list_->setObjectName(QStringLiteral("picker_list"));
+        ui::tabLeavesTable(list_);
         list_->setModel(model);
         list_->setItemDelegate(new pickers::RowDelegate(spec.avatar, list_));
         list_->setUniformItemSizes(true);

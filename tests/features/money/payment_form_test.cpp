@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using money::BillTable;
@@ -492,7 +494,7 @@ TEST(PaymentForm, AfterEnterOnSaveTheReceiptPageHasTheKeyboardOnItsFirstAction)
         s.app.open(width, QStringLiteral("/money/payment/new?party=") + s.customer);
         ASSERT_NE(s.form(), nullptr);
         s.typeAmount(QStringLiteral("250"));
-        // The bill table keeps Tab for its cells, so the keyboard is put on Save directly.
+        // Straight to Save: the way Tab gets there is the keyboard tests' matter.
         auto* save = s.app.find<QWidget>(QStringLiteral("pay_save"));
         ASSERT_NE(save, nullptr);
         save->setFocus(Qt::TabFocusReason);
@@ -505,6 +507,196 @@ TEST(PaymentForm, AfterEnterOnSaveTheReceiptPageHasTheKeyboardOnItsFirstAction)
         EXPECT_EQ(focus->objectName(), QStringLiteral("payment_share"));
         EXPECT_FALSE(focus->visibleRegion().isEmpty());
     }
+}
+
+} // namespace
+
+namespace {
+
+// The control with the keyboard and the named controls it sits in, for messages.
+QString focusPath()
+{
+    QStringList names;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (!w->objectName().isEmpty())
+            names << w->objectName();
+    return names.isEmpty() ? QStringLiteral("nothing") : names.join(QStringLiteral(" < "));
+}
+
+// The form's control that has the keyboard or holds the control that has it (the amount's line, a bill's
+// editor); the nearest named one outside the form.
+QString focusName()
+{
+    QString nearest;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget()) {
+        if (w->objectName().startsWith(QStringLiteral("pay_")))
+            return w->objectName();
+        if (nearest.isEmpty())
+            nearest = w->objectName();
+    }
+    return nearest;
+}
+
+// Presses the key until the keyboard is in the named control; the names met on the way, the last one the
+// control reached (or where the keyboard was after `limit` presses).
+QStringList walkTo(AppFixture& app, const QString& name, Qt::Key key, int limit = 40)
+{
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+    QStringList met;
+    for (int i = 0; i < limit; ++i) {
+        press(app, key, modifiers);
+        met << focusName();
+        QWidget* target = app.find(name);
+        QWidget* focus = QApplication::focusWidget();
+        if (target && focus && (target == focus || target->isAncestorOf(focus)))
+            break;
+    }
+    return met;
+}
+
+// A customer owing bills of 600, 300, 200…, and the payment form opened from the first of them, as a bill's
+// "Receive payment" opens it.
+struct FromABill {
+    explicit FromABill(int bills, int width = 900, int height = 800)
+    {
+        biz = app.addBusiness(QStringLiteral("Shop"));
+        customer = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Asha Stores"),
+                                             .type = QStringLiteral("customer")});
+        for (int i = 0; i < bills; ++i)
+            ids << fixtures::insertDoc(*app.db, biz, {.date = QStringLiteral("2025-01-1%1").arg(i),
+                                                      .partyId = customer,
+                                                      .number = QStringLiteral("INV-%1").arg(i + 1),
+                                                      .total = 600.0 / (i + 1)});
+        app.open(width, QStringLiteral("/money/payment/new?doc=") + ids.front(), height);
+        table = app.find<QTableView>(QStringLiteral("pay_bills"));
+    }
+    [[nodiscard]] PaymentFormScreen* form() const { return dynamic_cast<PaymentFormScreen*>(app.page()); }
+    [[nodiscard]] QLineEdit* editor() const { return table->findChild<QLineEdit*>(QStringLiteral("pay_bill_editor")); }
+    [[nodiscard]] double billAmount(int row) const { return form()->allocation().rows()[row].amount; }
+
+    AppFixture app;
+    QString biz;
+    QString customer;
+    QStringList ids;
+    QTableView* table = nullptr;
+};
+
+// Tab from the amount goes through the form and "Settle bills", takes the bills table as one stop, and
+// reaches Save; Shift+Tab from Save comes back the same way. Before, Tab circled inside the table for
+// ever (24 and 40 Tabs with one and two bills) and Save was never reached.
+TEST(PaymentFormKeyboard, TabFromTheAmountReachesSaveWithOneAndWithTwoBills)
+{
+    for (const int width : {500, 900, 1200}) {
+        for (const int bills : {1, 2}) {
+            SCOPED_TRACE(std::to_string(bills) + " bills at " + std::to_string(width));
+            FromABill f(bills, width);
+            ASSERT_NE(f.form(), nullptr);
+            ASSERT_EQ(f.table->model()->rowCount(), bills);
+            ASSERT_EQ(focusName(), QStringLiteral("pay_amount")) << focusPath().toStdString();
+
+            const QStringList forth = walkTo(f.app, QStringLiteral("pay_save"), Qt::Key_Tab);
+            ASSERT_EQ(focusName(), QStringLiteral("pay_save")) << forth.join(QStringLiteral(", ")).toStdString();
+            EXPECT_EQ(forth.count(QStringLiteral("pay_bills")), 1) << forth.join(QStringLiteral(", ")).toStdString();
+            EXPECT_EQ(forth.indexOf(QStringLiteral("pay_bills")), forth.indexOf(QStringLiteral("pay_auto")) + 1)
+                << forth.join(QStringLiteral(", ")).toStdString();
+            EXPECT_LE(forth.size(), 16) << forth.join(QStringLiteral(", ")).toStdString();
+            EXPECT_FALSE(QApplication::focusWidget()->visibleRegion().isEmpty()) << "Save is out of sight";
+
+            const QStringList back = walkTo(f.app, QStringLiteral("pay_amount"), Qt::Key_Backtab);
+            ASSERT_EQ(focusName(), QStringLiteral("pay_amount")) << back.join(QStringLiteral(", ")).toStdString();
+            EXPECT_EQ(back.count(QStringLiteral("pay_bills")), 1) << back.join(QStringLiteral(", ")).toStdString();
+        }
+    }
+}
+
+// In the table the arrows move among the bills and onto the amount, where the amount is typed in place:
+// Tab then keeps the typed amount and goes on to Save, Shift+Tab keeps it and goes back to "Auto (oldest
+// first)"; Enter keeps it and stays on the bill, F2 or a digit starts typing again, and Enter on Save
+// stores what was typed.
+TEST(PaymentFormKeyboard, TheAmountIsTypedInItsCellAndTabTakesItOnToSave)
+{
+    FromABill f(2);
+    ASSERT_NE(f.form(), nullptr);
+    EXPECT_EQ(f.billAmount(0), 600);
+    walkTo(f.app, QStringLiteral("pay_bills"), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), f.table) << focusPath().toStdString();
+    EXPECT_EQ(f.table->currentIndex(), f.table->model()->index(0, BillTable::billColumn));
+
+    // Down to the second bill, Space ticks it, Right onto its amount, which opens for typing.
+    press(f.app, Qt::Key_Down);
+    EXPECT_EQ(f.table->currentIndex().row(), 1);
+    press(f.app, Qt::Key_Space);
+    EXPECT_EQ(f.billAmount(1), 300);
+    press(f.app, Qt::Key_Right);
+    ASSERT_EQ(QApplication::focusWidget(), f.editor()) << focusPath().toStdString();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("120"));
+    press(f.app, Qt::Key_Tab);
+    EXPECT_EQ(focusName(), QStringLiteral("pay_save")) << focusPath().toStdString();
+    EXPECT_EQ(f.billAmount(1), 120);
+    EXPECT_EQ(f.editor(), nullptr);
+
+    // Back into the table on the same amount; Shift+Tab out of its editor keeps what was typed.
+    press(f.app, Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), f.table) << focusPath().toStdString();
+    EXPECT_EQ(f.table->currentIndex(), f.table->model()->index(1, BillTable::amountColumn));
+    press(f.app, Qt::Key_F2);
+    ASSERT_EQ(QApplication::focusWidget(), f.editor()) << focusPath().toStdString();
+    f.editor()->selectAll();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("150"));
+    press(f.app, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(focusName(), QStringLiteral("pay_auto")) << focusPath().toStdString();
+    EXPECT_EQ(f.billAmount(1), 150);
+
+    // A digit on the amount starts typing it; Enter keeps it and the keyboard stays on the bill.
+    press(f.app, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), f.table) << focusPath().toStdString();
+    press(f.app, Qt::Key_2);
+    ASSERT_EQ(QApplication::focusWidget(), f.editor()) << focusPath().toStdString();
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("00"));
+    press(f.app, Qt::Key_Return);
+    EXPECT_EQ(QApplication::focusWidget(), f.table) << focusPath().toStdString();
+    EXPECT_EQ(f.billAmount(1), 200);
+
+    press(f.app, Qt::Key_Tab);
+    ASSERT_EQ(focusName(), QStringLiteral("pay_save")) << focusPath().toStdString();
+    press(f.app, Qt::Key_Return);
+    const QString id = f.app.db->scalar(QStringLiteral("SELECT id FROM payments WHERE deleted_at IS NULL")).toString();
+    ASSERT_FALSE(id.isEmpty()) << "Enter on Save stored nothing";
+    EXPECT_EQ(f.app.db->scalar(QStringLiteral("SELECT CAST(ROUND(amount * 100) AS INTEGER) FROM payment_allocations "
+                                              "WHERE payment_id = ? AND document_id = ?"),
+                               {id, f.ids[1]})
+                  .toLongLong(),
+              20000);
+}
+
+// On a narrow window the page scrolls along with the keys in the bills: the bill the arrows are on, and
+// the amount being typed, stand whole in the window.
+TEST(PaymentFormKeyboard, OnANarrowWindowThePageFollowsTheKeysInTheBills)
+{
+    FromABill f(6, 500, 700);
+    ASSERT_NE(f.form(), nullptr);
+    walkTo(f.app, QStringLiteral("pay_bills"), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), f.table) << focusPath().toStdString();
+    const auto whole = [](QWidget* w, const QRect& r) {
+        const QRegion shown = w->visibleRegion();
+        return (shown & QRegion(r)) == QRegion(r);
+    };
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(f.table->currentIndex().row(), row);
+        EXPECT_TRUE(whole(f.table->viewport(), f.table->visualRect(f.table->currentIndex())));
+        if (row < 5)
+            press(f.app, Qt::Key_Down);
+    }
+    press(f.app, Qt::Key_Right);
+    QLineEdit* editor = f.editor();
+    ASSERT_EQ(QApplication::focusWidget(), editor) << focusPath().toStdString();
+    EXPECT_TRUE(whole(editor, editor->rect()));
+    press(f.app, Qt::Key_Up);
+    editor = f.editor();
+    ASSERT_EQ(QApplication::focusWidget(), editor) << focusPath().toStdString();
+    EXPECT_EQ(f.table->currentIndex().row(), 4);
+    EXPECT_TRUE(whole(editor, editor->rect()));
 }
 
 } // namespace

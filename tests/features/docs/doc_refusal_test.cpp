@@ -92,6 +92,19 @@ QStringList everyRow(Db& db)
     return out;
 }
 
+// The rows of one list missing from the other, marked "-" (gone) and "+" (new).
+QStringList changed(const QStringList& before, const QStringList& after)
+{
+    QStringList out;
+    for (const QString& row : before)
+        if (!after.contains(row))
+            out << u'-' + row;
+    for (const QString& row : after)
+        if (!before.contains(row))
+            out << u'+' + row;
+    return out;
+}
+
 bool hasKeyboard(const QWidget* w)
 {
     const QWidget* focus = QApplication::focusWidget();
@@ -187,7 +200,7 @@ TEST(DocViewRefusal, ARefusedDeleteOrCancelSaysWhyKeepsItAndOpensTheDocumentInTh
 
         removeByKeys(shop, QString::fromLatin1(c.flow));
         EXPECT_EQ(shop.app.messages, QStringList{QString::fromUtf8(c.message)});
-        EXPECT_EQ(everyRow(*shop.app.db), before);
+        EXPECT_EQ(changed(before, everyRow(*shop.app.db)), QStringList{});
         EXPECT_EQ(shop.app.router->location(), QStringLiteral("/doc/") + page);
 
         auto* note = shop.app.find<QWidget>(QStringLiteral("doc_remove_refusal"));

@@ -180,15 +180,18 @@ public:
         auto* label = new QLabel(text);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
         row->addWidget(label, 1);
+        // Reached by the arrow keys, the entry is the menu's active one without the mouse over it.
+        connect(menu, &QMenu::hovered, this, [this] { update(); });
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!underMouse())
+        if (!underMouse() && menu_->activeAction() != action_)
             return;
         QPainter p(this);
-        p.fillRect(rect(), theme::withAlpha(theme::current().text, 0.06));
+        // The tint of the menu's own selected entries.
+        p.fillRect(rect(), theme::withAlpha(theme::current().scheme.primary, 0.08));
     }
     void mouseReleaseEvent(QMouseEvent*) override
     {

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <QMenu>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -123,19 +125,39 @@ int tabTo(AppFixture& app, const QString& name, int most = 40)
     return -1;
 }
 
-// Asks for the flow ("delete" or "cancel") from the "More" button, where the menu leaves the keyboard,
-// and answers the question by keys: it opens on its safe answer, Tab moves to the confirming one.
+// Asks for the flow ("delete" or "cancel") from the "More" button by keys: Enter opens the menu, the
+// arrow keys go up from its end ("Delete", then "Cancel document"), Enter chooses; the question opens on
+// its safe answer, Tab moves to the confirming one, Enter answers.
 void removeByKeys(Shop& shop, const QString& flow)
 {
     auto* more = shop.app.find<QToolButton>(QStringLiteral("doc_more"));
     ASSERT_NE(more, nullptr);
     more->setFocus(Qt::OtherFocusReason);
-    shop.view()->action(flow);
+    // The menu runs its own event loop: its keys are pressed from inside it.
+    QString chosen;
+    QObject::connect(
+        more->menu(), &QMenu::aboutToShow, more,
+        [more, flow, &chosen] {
+            QTimer::singleShot(0, more, [more, flow, &chosen] {
+                QMenu* menu = more->menu();
+                for (int up = flow == u"delete" ? 1 : 2; up > 0; --up)
+                    QTest::keyClick(menu, Qt::Key_Up);
+                if (QAction* active = menu->activeAction())
+                    chosen = active->objectName();
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+        },
+        Qt::SingleShotConnection);
+    press(shop.app, Qt::Key_Return);
+    ASSERT_EQ(chosen, QStringLiteral("menu_") + flow);
+    // The closed menu leaves the offscreen window inactive, where a desktop hands activation back.
+    QApplication::setActiveWindow(shop.app.window.get());
     AppFixture::settle();
-    ASSERT_FALSE(ui::openOverlays(shop.app.window.get()).isEmpty());
-    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("dialog_cancel"));
+    const QList<ui::Overlay*> open = ui::openOverlays(shop.app.window.get());
+    ASSERT_FALSE(open.isEmpty());
+    ASSERT_EQ(QApplication::focusWidget(), open.back()->findChild<QWidget*>(QStringLiteral("dialog_cancel")));
     press(shop.app, Qt::Key_Tab);
-    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("dialog_ok"));
+    ASSERT_EQ(QApplication::focusWidget(), open.back()->findChild<QWidget*>(QStringLiteral("dialog_ok")));
     press(shop.app, Qt::Key_Return);
     ASSERT_TRUE(ui::openOverlays(shop.app.window.get()).isEmpty());
 }
@@ -314,6 +336,15 @@ TEST(DocRefusalScreenshots, ARefusedDeleteAtThreeWidths)
                                            {PaySplit{.mode = QStringLiteral("upi"), .amount = 100}});
             shop.creditNote(sale);
             const ui::MessageSink collect = ui::setMessageSink({});
+            // The menu with "Delete" reached by the arrow keys.
+            shop.app.open(500, QStringLiteral("/doc/") + sale, 860);
+            QMenu* menu = shop.app.find<QToolButton>(QStringLiteral("doc_more"))->menu();
+            menu->popup(QPoint(0, 0));
+            AppFixture::settle();
+            QTest::keyClick(menu, Qt::Key_Up);
+            AppFixture::settle();
+            EXPECT_TRUE(testenv::screenshot(menu, QStringLiteral("doc-menu-delete-by-keys-%1").arg(tag)));
+            menu->close();
             for (const int width : {500, 900, 1200}) {
                 SCOPED_TRACE(width);
                 shop.app.open(width, QStringLiteral("/doc/") + sale, 860);
@@ -337,3 +368,4 @@ TEST(DocRefusalScreenshots, ARefusedDeleteAtThreeWidths)
 }
 
 } // namespace
+

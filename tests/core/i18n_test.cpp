@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2184);
-    EXPECT_EQ(distinct.size(), 1951);
+    EXPECT_EQ(entryCount, 2185);
+    EXPECT_EQ(distinct.size(), 1952);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

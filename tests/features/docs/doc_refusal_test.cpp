@@ -283,8 +283,8 @@ TEST(DocViewRefusal, TheReasonOutlivesTheMessageUntilTheOwnerActs)
     EXPECT_TRUE(shop.app.repo->docInBin(sale));
 }
 
-// The credit note's "Original bill" row and the sale's "Return" row, and a payment row, take a Tab
-// stop, show it, and open their document by Enter or Space.
+// The credit note's "Original bill" row and the sale's "Return" row, a payment row and the party block
+// take a Tab stop, show it, and open what they name by Enter or Space.
 TEST(DocViewRefusal, LinkedDocumentsAndPaymentsOpenByTabAndEnter)
 {
     Shop shop;
@@ -304,6 +304,7 @@ TEST(DocViewRefusal, LinkedDocumentsAndPaymentsOpenByTabAndEnter)
         {"credit", "doc_link", Qt::Key_Enter, QStringLiteral("/doc/") + sale},
         {"sale", "doc_payment", Qt::Key_Return, QStringLiteral("/money/payment/") + payments.first().id},
         {"sale", "doc_payment", Qt::Key_Space, QStringLiteral("/money/payment/") + payments.first().id},
+        {"credit", "doc_party", Qt::Key_Return, QStringLiteral("/parties/") + shop.customer},
     };
     for (const int width : {500, 1200}) {
         for (const Hop& hop : hops) {
@@ -322,6 +323,10 @@ TEST(DocViewRefusal, LinkedDocumentsAndPaymentsOpenByTabAndEnter)
             EXPECT_EQ(shop.app.router->location(), hop.to);
         }
     }
+    // A walk-in's block opens nothing and takes no Tab stop.
+    const QString cash = shop.save(DocType::sale, std::nullopt, {shop.riceLine(1)});
+    shop.app.open(500, QStringLiteral("/doc/") + cash);
+    EXPECT_EQ(shop.app.find<QWidget>(QStringLiteral("doc_party"))->focusPolicy(), Qt::NoFocus);
 }
 
 // Pictures of a refused delete (the short message and the kept reason) at three widths, light and

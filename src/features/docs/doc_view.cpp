@@ -602,7 +602,12 @@ QWidget* DocViewScreen::headerCard()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
 
+    // The party block carries its focus ring's room inside it; every other line is set in by as much,
+    // and the card's own margin is that much less, so that all of them line up with the other cards.
+    constexpr int ring = 8;
+    const QMargins inset(ring, 0, ring, 0);
     auto* first = new QHBoxLayout;
+    first->setContentsMargins(inset);
     first->setSpacing(8);
     first->addWidget(new TypeTag(d.type));
     auto* chip = new StatusChip(shownStatus(d));
@@ -620,8 +625,7 @@ QWidget* DocViewScreen::headerCard()
                                        : std::function<void()>());
     party->setObjectName(QStringLiteral("doc_party"));
     auto* pc = new QVBoxLayout(party);
-    // Room for the focus ring when the block opens the party.
-    pc->setContentsMargins(d.partyId ? QMargins(8, 4, 8, 4) : QMargins());
+    pc->setContentsMargins(ring, 4, ring, 4);
     pc->setSpacing(2);
     auto* name = ui::textLabel(hasText(d.partyName) ? *d.partyName : QStringLiteral("Cash sale"), theme::Text::titleLarge, QFont::Bold);
     name->setObjectName(QStringLiteral("doc_party_name"));
@@ -638,6 +642,7 @@ QWidget* DocViewScreen::headerCard()
 
     const bool ledger = d.type.isLedger() && !d.isCancelled();
     auto* totals = new QHBoxLayout;
+    totals->setContentsMargins(inset);
     auto* left = new QVBoxLayout;
     left->setSpacing(0);
     left->addWidget(ui::label(tx("Total"), "caption"));
@@ -669,6 +674,7 @@ QWidget* DocViewScreen::headerCard()
                                             QFont::DemiBold),
                               fixedColor(theme::fixed::green));
         paid->setObjectName(QStringLiteral("doc_paid"));
+        paid->setContentsMargins(inset);
         col->addWidget(paid);
     }
     if (d.dueDate) {
@@ -678,11 +684,14 @@ QWidget* DocViewScreen::headerCard()
             text += QStringLiteral(" \u00b7 ") + tx("Overdue");
         auto* due = ui::textLabel(text, theme::Text::bodySmall, overdue ? QFont::Bold : QFont::Normal);
         due->setObjectName(QStringLiteral("doc_due"));
+        due->setContentsMargins(inset);
         coloured(due, overdue ? fixedColor(theme::fixed::red) : t.textMuted);
         col->addWidget(due);
     }
     auto* card = new EditorCard(std::nullopt, content);
     card->setObjectName(QStringLiteral("doc_header_card"));
+    const QMargins m = card->layout()->contentsMargins();
+    card->layout()->setContentsMargins(m.left() - ring, m.top(), m.right() - ring, m.bottom());
     return card;
 }
 

@@ -366,6 +366,9 @@ TEST(DocRefusalScreenshots, ARefusedDeleteAtThreeWidths)
                 // And on a linked document's row.
                 tabTo(shop.app, QStringLiteral("doc_link"));
                 EXPECT_TRUE(testenv::screenshot(shop.app.window.get(), QStringLiteral("doc-link-focus-%1-%2").arg(width).arg(tag)));
+                // And on the party block.
+                tabTo(shop.app, QStringLiteral("doc_party"));
+                EXPECT_TRUE(testenv::screenshot(shop.app.window.get(), QStringLiteral("doc-party-focus-%1-%2").arg(width).arg(tag)));
             }
             ui::setMessageSink(collect);
         }

@@ -25,6 +25,7 @@
 #include "ui/controls/segmentedbutton.h"
 #include "ui/controls/statuschip.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/offthread.h"
 #include "ui/router.h"
@@ -492,6 +493,14 @@ void DocViewScreen::fillPanel()
     if (!doc_)
         return;
     const int scrolled = panelScroll_->verticalScrollBar()->value();
+    // A redraw (a write anywhere, a refusal kept) leaves the keyboard on the control drawn anew in the
+    // place of the one that had it: a linked document's row, a payment, a button.
+    ui::FocusKeeper keep(this, [this] {
+        QList<QWidget*> stops;
+        ui::tabStops(panel_, stops);
+        ui::tabStops(bottom_, stops);
+        return stops;
+    });
     while (QLayoutItem* item = panelColumn_->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();

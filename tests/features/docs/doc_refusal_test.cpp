@@ -329,6 +329,27 @@ TEST(DocViewRefusal, LinkedDocumentsAndPaymentsOpenByTabAndEnter)
     EXPECT_EQ(shop.app.find<QWidget>(QStringLiteral("doc_party"))->focusPolicy(), Qt::NoFocus);
 }
 
+// A write elsewhere draws the page anew: the keyboard stays on the row it was on, and Enter still opens it.
+TEST(DocViewRefusal, ARedrawKeepsTheKeyboardOnTheSameRow)
+{
+    Shop shop;
+    const QString sale = shop.save(DocType::sale, shop.customer, {shop.riceLine(3)});
+    const QString credit = shop.creditNote(sale);
+    shop.app.open(500, QStringLiteral("/doc/") + sale);
+    ASSERT_GE(tabTo(shop.app, QStringLiteral("doc_link")), 1);
+    QWidget* before = QApplication::focusWidget();
+    Payment payment{.businessId = shop.biz, .direction = QStringLiteral("in"), .partyId = shop.customer, .amount = 50};
+    shop.app.repo->recordPayment(payment, Allocations{{sale, 50}});
+    AppFixture::settle();
+    ASSERT_NE(shop.app.find<QWidget>(QStringLiteral("doc_payment")), nullptr);
+    QWidget* after = QApplication::focusWidget();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->objectName(), QStringLiteral("doc_link"));
+    press(shop.app, Qt::Key_Return);
+    EXPECT_EQ(shop.app.router->location(), QStringLiteral("/doc/") + credit);
+}
+
 // Pictures of a refused delete (the short message and the kept reason) at three widths, light and
 // dark, English and Hindi; written only with KESTRUNE_SCREENSHOTS set.
 TEST(DocRefusalScreenshots, ARefusedDeleteAtThreeWidths)
@@ -376,4 +397,5 @@ TEST(DocRefusalScreenshots, ARefusedDeleteAtThreeWidths)
 }
 
 } // namespace
+
 

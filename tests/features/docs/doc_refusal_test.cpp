@@ -8,15 +8,14 @@
 #include "ui/dialogs.h"
 #include "ui/guard.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
-#include <QToolButton>
-#include <QMenu>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 

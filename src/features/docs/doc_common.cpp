@@ -200,6 +200,19 @@ QDateTime nextRecurring(const QDateTime& date, const QString& frequency, int day
     return recurrence::next(date.date(), frequency, dayOfMonth).startOfDay();
 }
 
+void removeDoc(Repo& repo, const QString& docId, bool deleting)
+{
+    repo.db().tx([&] {
+        // A schedule would go on copying a bill that no longer counts.
+        if (repo.recurringFor(docId))
+            repo.stopRecurring(docId);
+        if (deleting)
+            repo.deleteDoc(docId);
+        else
+            repo.cancelDoc(docId);
+    });
+}
+
 QList<Doc> derivedDocs(Repo& repo, const QString& docId)
 {
     QList<Doc> out;

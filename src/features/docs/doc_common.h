@@ -60,6 +60,11 @@ void shareDoc(QWidget* screen, files::Files& files, Repo& repo, const Business& 
 // schedule from 31 January goes on 31 March after 28 February. Schedules run with the same step.
 [[nodiscard]] QDateTime nextRecurring(const QDateTime& date, const QString& frequency, int dayOfMonth = 0);
 
+// Deletes (to the recycle bin) or cancels the document, stopping its recurring schedule first, in one
+// write: a refusal (a credit note standing against the sale, a serial sold again since) throws and
+// leaves the schedule running as it was.
+void removeDoc(Repo& repo, const QString& docId, bool deleting);
+
 // The live documents made from the document (cancelled ones included), by date and number, without lines.
 [[nodiscard]] QList<Doc> derivedDocs(Repo& repo, const QString& docId);
 // The rate of the party's most recent live line for the item on a live, not cancelled document of the

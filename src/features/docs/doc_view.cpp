@@ -25,6 +25,7 @@
 #include "ui/controls/segmentedbutton.h"
 #include "ui/controls/statuschip.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/offthread.h"
 #include "ui/router.h"
@@ -68,20 +69,57 @@ QColor fixedColor(QRgb c)
     return theme::argb(c);
 }
 
-// A row that opens something when tapped.
+// A row that opens something: by a click, or by Enter or Space once Tab has reached it. A row that
+// opens nothing takes no Tab stop.
 class TapRow : public QFrame {
 public:
     explicit TapRow(std::function<void()> onTap) : onTap_(std::move(onTap))
     {
+        if (!onTap_)
+            return;
         setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::StrongFocus);
     }
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override
     {
         QFrame::mouseReleaseEvent(event);
-        if (onTap_)
+        if (onTap_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
             onTap_();
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (onTap_ && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+            onTap_();
+            return;
+        }
+        QFrame::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override
+    {
+        QFrame::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override
+    {
+        QFrame::focusOutEvent(event);
+        update();
+    }
+    // The row with the keyboard shows it as a focused button does: a ring in the primary colour on a tint.
+    void paintEvent(QPaintEvent* event) override
+    {
+        QFrame::paintEvent(event);
+        if (!hasFocus())
+            return;
+        const theme::Theme& t = theme::current();
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(t.scheme.primary, t.metrics.focusBorder));
+        p.setBrush(theme::withAlpha(t.scheme.primary, 0.08));
+        const qreal inset = t.metrics.focusBorder / 2;
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), 8, 8);
     }
 
 private:
@@ -143,15 +181,18 @@ public:
         auto* label = new QLabel(text);
         label->setStyleSheet(QStringLiteral("color: %1;").arg(color.name()));
         row->addWidget(label, 1);
+        // Reached by the arrow keys, the entry is the menu's active one without the mouse over it.
+        connect(menu, &QMenu::hovered, this, [this] { update(); });
     }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
-        if (!underMouse())
+        if (!underMouse() && menu_->activeAction() != action_)
             return;
         QPainter p(this);
-        p.fillRect(rect(), theme::withAlpha(theme::current().text, 0.06));
+        // The tint of the menu's own selected entries.
+        p.fillRect(rect(), theme::withAlpha(theme::current().scheme.primary, 0.08));
     }
     void mouseReleaseEvent(QMouseEvent*) override
     {
@@ -177,7 +218,8 @@ QWidget* compactRow(const QString& name, Icon icon, const QColor& iconColor, con
     auto* row = new TapRow(std::move(onTap));
     row->setObjectName(name);
     auto* h = new QHBoxLayout(row);
-    h->setContentsMargins(0, 6, 0, 6);
+    // Room for the focus ring around the icon and the amount.
+    h->setContentsMargins(8, 6, 8, 6);
     h->setSpacing(10);
     h->addWidget(new ui::IconView(icon, 20, iconColor), 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
@@ -355,6 +397,10 @@ void DocViewScreen::build()
     viewport_ = page_->scrollArea()->viewport();
     viewport_->installEventFilter(this);
     page_->scrollArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Neither scroll area is a Tab stop of its own, one that would show nothing: Tab goes from the app
+    // bar straight to the panel's first control, and the panel scrolls to whatever takes the keyboard.
+    page_->scrollArea()->setFocusPolicy(Qt::NoFocus);
+    panelScroll_->setFocusPolicy(Qt::NoFocus);
 
     auto shortcut = [this](const QKeySequence& keys, const QString& value) {
         auto* s = new QShortcut(keys, this);
@@ -412,6 +458,10 @@ void DocViewScreen::reload()
     }
     doc_ = doc;
     inBin_ = doc_ && ctx_.state.repo().docInBin(doc_->id);
+    // Once the document in the way is cancelled, deleted or changed, the refusal no longer says what a
+    // new try would meet.
+    if (removeRefusal_ && !removeRefusalStands())
+        removeRefusal_.reset();
     if (!doc_) {
         page_->setTitle(tx("Document"));
         for (QWidget* w : {static_cast<QWidget*>(editButton_), static_cast<QWidget*>(printButton_),
@@ -443,6 +493,14 @@ void DocViewScreen::fillPanel()
     if (!doc_)
         return;
     const int scrolled = panelScroll_->verticalScrollBar()->value();
+    // A redraw (a write anywhere, a refusal kept) leaves the keyboard on the control drawn anew in the
+    // place of the one that had it: a linked document's row, a payment, a button.
+    ui::FocusKeeper keep(this, [this] {
+        QList<QWidget*> stops;
+        ui::tabStops(panel_, stops);
+        ui::tabStops(bottom_, stops);
+        return stops;
+    });
     while (QLayoutItem* item = panelColumn_->takeAt(0)) {
         if (QWidget* w = item->widget())
             w->deleteLater();
@@ -454,6 +512,7 @@ void DocViewScreen::fillPanel()
     };
     if (inBin_)
         add(binCard());
+    add(removeRefusalCard());
     add(headerCard());
     if (!inBin_) {
         add(actionRow());
@@ -552,7 +611,12 @@ QWidget* DocViewScreen::headerCard()
     col->setContentsMargins(0, 0, 0, 0);
     col->setSpacing(8);
 
+    // The party block carries its focus ring's room inside it; every other line is set in by as much,
+    // and the card's own margin is that much less, so that all of them line up with the other cards.
+    constexpr int ring = 8;
+    const QMargins inset(ring, 0, ring, 0);
     auto* first = new QHBoxLayout;
+    first->setContentsMargins(inset);
     first->setSpacing(8);
     first->addWidget(new TypeTag(d.type));
     auto* chip = new StatusChip(shownStatus(d));
@@ -569,10 +633,8 @@ QWidget* DocViewScreen::headerCard()
     })
                                        : std::function<void()>());
     party->setObjectName(QStringLiteral("doc_party"));
-    if (!d.partyId)
-        party->setCursor(Qt::ArrowCursor);
     auto* pc = new QVBoxLayout(party);
-    pc->setContentsMargins(0, 0, 0, 0);
+    pc->setContentsMargins(ring, 4, ring, 4);
     pc->setSpacing(2);
     auto* name = ui::textLabel(hasText(d.partyName) ? *d.partyName : QStringLiteral("Cash sale"), theme::Text::titleLarge, QFont::Bold);
     name->setObjectName(QStringLiteral("doc_party_name"));
@@ -589,6 +651,7 @@ QWidget* DocViewScreen::headerCard()
 
     const bool ledger = d.type.isLedger() && !d.isCancelled();
     auto* totals = new QHBoxLayout;
+    totals->setContentsMargins(inset);
     auto* left = new QVBoxLayout;
     left->setSpacing(0);
     left->addWidget(ui::label(tx("Total"), "caption"));
@@ -620,6 +683,7 @@ QWidget* DocViewScreen::headerCard()
                                             QFont::DemiBold),
                               fixedColor(theme::fixed::green));
         paid->setObjectName(QStringLiteral("doc_paid"));
+        paid->setContentsMargins(inset);
         col->addWidget(paid);
     }
     if (d.dueDate) {
@@ -629,11 +693,14 @@ QWidget* DocViewScreen::headerCard()
             text += QStringLiteral(" \u00b7 ") + tx("Overdue");
         auto* due = ui::textLabel(text, theme::Text::bodySmall, overdue ? QFont::Bold : QFont::Normal);
         due->setObjectName(QStringLiteral("doc_due"));
+        due->setContentsMargins(inset);
         coloured(due, overdue ? fixedColor(theme::fixed::red) : t.textMuted);
         col->addWidget(due);
     }
     auto* card = new EditorCard(std::nullopt, content);
     card->setObjectName(QStringLiteral("doc_header_card"));
+    const QMargins m = card->layout()->contentsMargins();
+    card->layout()->setContentsMargins(m.left() - ring, m.top(), m.right() - ring, m.bottom());
     return card;
 }
 
@@ -1237,21 +1304,27 @@ void DocViewScreen::removeDoc(bool deleting)
         [self, d, deleting](bool yes) {
             if (!yes || !self)
                 return;
+            std::optional<RestoreRefusal> refusal;
+            const bool done = ui::guard(self, deleting ? tx("Could not delete") : tx("Could not cancel"), [&] {
+                try {
+                    docs::removeDoc(self->ctx_.state.repo(), d.id, deleting);
+                } catch (...) {
+                    // A refusal is the books keeping a rule, not a fault: the message goes by, the reason
+                    // and the document in the way stay on the page.
+                    refusal = RestoreRefusal::of(std::current_exception());
+                    throw;
+                }
+            });
+            if (!self)
+                return;
+            self->keepRemoveRefusal(deleting, std::move(refusal));
+            if (!done)
+                return;
+            const QString name = typeShort(d.type) + QLatin1Char(' ') + d.number + QLatin1Char(' ');
+            ui::toast(self, name + (deleting ? tx("moved to recycle bin") : tx("cancelled")));
+            if (!deleting)
+                return;
             ui::guard(self, tx("Something went wrong"), [&] {
-                Repo& repo = self->ctx_.state.repo();
-                // A schedule would go on copying a bill that no longer counts.
-                if (repo.recurringFor(d.id))
-                    repo.stopRecurring(d.id);
-                if (deleting)
-                    repo.deleteDoc(d.id);
-                else
-                    repo.cancelDoc(d.id);
-                if (!self)
-                    return;
-                const QString name = typeShort(d.type) + QLatin1Char(' ') + d.number + QLatin1Char(' ');
-                ui::toast(self, name + (deleting ? tx("moved to recycle bin") : tx("cancelled")));
-                if (!deleting)
-                    return;
                 Router& router = self->ctx_.router;
                 if (router.canPop())
                     router.pop();
@@ -1260,6 +1333,57 @@ void DocViewScreen::removeDoc(bool deleting)
             });
         },
         ui::ConfirmOptions{.danger = true, .message = message});
+}
+
+namespace {
+
+// What a refusal's named document looked like: its state and its lines; empty when it is gone.
+QList<Row> standingOf(Repo& repo, const QString& docId)
+{
+    if (docId.isEmpty())
+        return {};
+    const std::optional<Doc> doc = repo.doc(docId);
+    if (!doc)
+        return {};
+    QList<Row> out{Row{{QStringLiteral("status"), doc->status}, {QStringLiteral("in_bin"), repo.docInBin(docId)}}};
+    for (const DocLine& line : doc->lines)
+        out << line.toMap();
+    return out;
+}
+
+} // namespace
+
+void DocViewScreen::keepRemoveRefusal(bool deleting, std::optional<RestoreRefusal> refusal)
+{
+    if (!refusal && !removeRefusal_)
+        return;
+    if (refusal)
+        removeRefusal_ = RemoveRefusal{deleting, *refusal, standingOf(ctx_.state.repo(), refusal->otherDocId)};
+    else
+        removeRefusal_.reset();
+    ui::guard(this, tx("Something went wrong"), [this] { fillPanel(); });
+}
+
+bool DocViewScreen::removeRefusalStands() const
+{
+    if (!removeRefusal_ || !doc_ || inBin_ || (!removeRefusal_->deleting && doc_->isCancelled()))
+        return false;
+    const QString& other = removeRefusal_->refusal.otherDocId;
+    return other.isEmpty() || standingOf(ctx_.state.repo(), other) == removeRefusal_->other;
+}
+
+QWidget* DocViewScreen::removeRefusalCard()
+{
+    if (!removeRefusal_)
+        return nullptr;
+    QPointer<DocViewScreen> self(this);
+    auto* note = new RefusalNote(ctx_.state.repo(), removeRefusal_->refusal, [self](const QString& docId) {
+        if (self)
+            ui::guard(self, tx("Something went wrong"), [&] { self->ctx_.router.push(QStringLiteral("/doc/") + docId); });
+    });
+    auto* card = new EditorCard(removeRefusal_->deleting ? tx("Could not delete") : tx("Could not cancel"), note);
+    card->setObjectName(QStringLiteral("doc_remove_refusal"));
+    return card;
 }
 
 bool DocViewScreen::eventFilter(QObject* watched, QEvent* event)

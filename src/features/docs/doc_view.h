@@ -85,6 +85,12 @@ private:
     void cancelDoc();
     void deleteDoc();
     void removeDoc(bool deleting);
+    // Keeps why a delete or cancel was refused on the page (none: the note goes) and redraws the panel.
+    void keepRemoveRefusal(bool deleting, std::optional<RestoreRefusal> refusal);
+    // Whether the kept refusal still says something true: the page's document is still live (and, for
+    // a refused cancel, not cancelled), and the document it names is live and unchanged.
+    [[nodiscard]] bool removeRefusalStands() const;
+    QWidget* removeRefusalCard();
     [[nodiscard]] bool gstOn() const;
 
     AppContext ctx_;
@@ -95,6 +101,14 @@ private:
     std::optional<Row> recurring_;
     // Why the last restore was refused; shown under the banner until the page is left.
     std::optional<RestoreRefusal> refusal_;
+    // Why the last delete or cancel was refused, with the named document's lines and state as they were
+    // then; shown at the top of the panel until the owner acts on it.
+    struct RemoveRefusal {
+        bool deleting = true;
+        RestoreRefusal refusal{};
+        QList<Row> other{};
+    };
+    std::optional<RemoveRefusal> removeRefusal_;
     QString copyLabel_;
     bool wide_ = false;
     bool hideProfit_ = false;

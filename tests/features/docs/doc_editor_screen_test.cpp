@@ -1851,6 +1851,7 @@ TEST(DocEditorScreen, AfterASerialTwiceRefusalTheKeyboardIsOnTheMarkedLine)
         ASSERT_NE(column, nullptr);
         const QRect shown(focus->mapTo(column->viewport(), QPoint(0, 0)), focus->size());
         EXPECT_TRUE(column->viewport()->rect().contains(shown)) << shown.y() << "+" << shown.height();
+        EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("editor-serial-twice-%1").arg(width)));
         editor->model().setDirty(false);
     }
 }

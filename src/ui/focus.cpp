@@ -1,18 +1,95 @@
 #include "ui/focus.h"
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHash>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 
 namespace ui {
 
 namespace {
+
+// The property that marks a scroll area made to keep the focused control in view.
+constexpr char keepsFocusInView[] = "keepsFocusInView";
+
+// The bar's value that shows the span [from, to) of the content (in its own coordinates) whole in a view
+// `size` long, `clearance` clear of both ends when there is room; a span longer than the view shows its
+// start. Unchanged when it is in view already.
+int valueShowing(const QScrollBar* bar, int size, int from, int to, int clearance)
+{
+    const int value = bar->value();
+    const int margin = std::clamp((size - (to - from)) / 2, 0, clearance);
+    int wanted = value;
+    if (to - from > size || from - margin < value)
+        wanted = from - margin;
+    else if (to + margin > value + size)
+        wanted = to + margin - size;
+    return std::clamp(wanted, bar->minimum(), bar->maximum());
+}
+
+bool insideKeepingArea(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QScrollArea*>(p) && p->property(keepsFocusInView).toBool())
+            return true;
+    return false;
+}
+
+// Sees every control the keyboard moves to, once for the whole application.
+class FocusInViewFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+            return false;
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
+            return false;
+        auto* target = static_cast<QWidget*>(watched);
+        if (insideKeepingArea(target))
+            showWhole(target);
+        return false;
+    }
+};
+
+// Shows the focused control again when the view it stands in grows shorter.
+class ShorterViewWatch : public QObject {
+public:
+    explicit ShorterViewWatch(QScrollArea* scroll) : QObject(scroll), scroll_(scroll)
+    {
+        scroll->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize && watched == scroll_->viewport()) {
+            const auto* resize = static_cast<QResizeEvent*>(event);
+            QWidget* focus = scroll_->window()->focusWidget();
+            if (resize->size().height() < resize->oldSize().height() && focus && scroll_->widget()
+                && scroll_->widget()->isAncestorOf(focus))
+                showWholeSoon(focus, scroll_);
+        }
+        return false;
+    }
+
+private:
+    QScrollArea* scroll_;
+};
 
 bool focusFirst(QWidget* within, const std::function<bool(QWidget*)>& fits)
 {
@@ -179,6 +256,69 @@ void setBusy(QWidget* control, bool busy, bool enabled, QWidget* host)
         standIn->hold(control);
     else
         standIn->release(control, enabled);
+}
+
+void showWhole(QWidget* target, const QWidget* top)
+{
+    constexpr int clearance = 16;
+    if (!target)
+        return;
+    // A field that hands the keyboard to its box is shown whole, its label and error line with it.
+    while (target->parentWidget() && target->parentWidget()->focusProxy() == target && target != top)
+        target = target->parentWidget();
+    // The part of the control still to be shown, in the coordinates of `from`: what an inner area cuts
+    // off cannot be brought into view by an outer one.
+    QRect shown = target->rect();
+    const QWidget* from = target;
+    for (QWidget* p = target->parentWidget(); p && !shown.isEmpty(); p = p == top ? nullptr : p->parentWidget()) {
+        auto* area = qobject_cast<QAbstractScrollArea*>(p);
+        if (!area || !area->viewport()->isAncestorOf(from))
+            continue;
+        QWidget* viewport = area->viewport();
+        auto* scroll = qobject_cast<QScrollArea*>(area);
+        if (QWidget* content = scroll ? scroll->widget() : nullptr; content && (content == from || content->isAncestorOf(from))) {
+            const QRect r(from->mapTo(content, shown.topLeft()), shown.size());
+            QScrollBar* v = scroll->verticalScrollBar();
+            QScrollBar* h = scroll->horizontalScrollBar();
+            v->setValue(valueShowing(v, viewport->height(), r.top(), r.bottom() + 1, clearance));
+            h->setValue(valueShowing(h, viewport->width(), r.left(), r.right() + 1, clearance));
+        }
+        shown = QRect(from->mapTo(viewport, shown.topLeft()), shown.size()).intersected(viewport->rect());
+        from = viewport;
+    }
+}
+
+void settleLayouts(QWidget* page)
+{
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (!w->isWindow() && w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
+    // A page settles one level of its nesting per turn; pages are far less than ten levels deep.
+    for (int level = 0; level < 10; ++level)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+void showWholeSoon(QWidget* target, QWidget* top)
+{
+    QTimer::singleShot(0, target, [target, top = QPointer<QWidget>(top)] {
+        if (!top || target->window()->focusWidget() != target)
+            return;
+        settleLayouts(top);
+        showWhole(target, top);
+    });
+}
+
+void keepFocusInView(QScrollArea* scroll)
+{
+    static QPointer<FocusInViewFilter> filter;
+    if (!filter && qApp) {
+        filter = new FocusInViewFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
+    if (scroll->property(keepsFocusInView).toBool())
+        return;
+    scroll->setProperty(keepsFocusInView, true);
+    new ShorterViewWatch(scroll);
 }
 
 void tabStops(QWidget* within, QList<QWidget*>& out)

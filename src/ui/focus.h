@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QScrollArea;
 class QWidget;
 
 // Where the keyboard goes when the control that had it is no longer there.
@@ -38,6 +39,23 @@ void tabStops(QWidget* within, QList<QWidget*>& out);
 // controls made busy with it that can take it. Keyboard that comes back to the stand-in later (an overlay
 // closing that opened meanwhile) goes on to that control the same way.
 void setBusy(QWidget* control, bool busy, bool enabled = true, QWidget* host = nullptr);
+
+// Scrolls every scroll area from `target` up to `top` (itself included; the whole window when null), the
+// nearest first, so that the control stands whole in view and a little clear of the area's edges; one
+// taller than the area shows its top. (The toolkit's own ensureWidgetVisible shows only a field's text cursor, so a text
+// box could stand half under the window's edge with its cursor "in view".)
+void showWhole(QWidget* target, const QWidget* top = nullptr);
+// Lets what is queued now take its place (widgets shown, layouts set, one level of nesting per turn),
+// so that a control's position is where it will be drawn.
+void settleLayouts(QWidget* page);
+// showWhole once what is queued now is drawn (a redraw, a new width), within `top`. Nothing moves when
+// the keyboard has left `target` meanwhile.
+void showWholeSoon(QWidget* target, QWidget* top);
+// Makes `scroll` bring the control the keyboard moves to (Tab, Backtab, a shortcut) whole into view,
+// and the focused control again when the area's view grows shorter (a bar below it growing, the window
+// made lower). A click scrolls nothing: what was clicked is already in view. Every scroll area the
+// keyboard moves in calls this once (ui::plainScroll and AppPage do).
+void keepFocusInView(QScrollArea* scroll);
 
 class FocusKeeper {
 public:

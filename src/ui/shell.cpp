@@ -518,6 +518,8 @@ void AppShell::buildRail()
     railLayout_->addSpacing(12);
 
     auto* scroll = new QScrollArea;
+
+    ui::keepFocusInView(scroll);
     scroll->setObjectName(QStringLiteral("rail_scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

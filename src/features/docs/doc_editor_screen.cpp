@@ -68,77 +68,6 @@ QColor fixedColor(QRgb rgb)
     return theme::argb(rgb);
 }
 
-// Each column scrolls on its own: the one that holds the control (below `top`) brings it into view,
-// whole and a little clear of the column's edges. (The toolkit's own ensureWidgetVisible shows only the
-// text cursor of a field, so a search box could stand half under the bottom bar with its cursor "in view".)
-void bringIntoView(QWidget* target, QWidget* top)
-{
-    constexpr int clearance = 16;
-    for (QWidget* p = target->parentWidget(); p && p != top; p = p->parentWidget()) {
-        if (auto* scroll = qobject_cast<QScrollArea*>(p)) {
-            if (!scroll->widget() || !scroll->widget()->isAncestorOf(target))
-                return;
-            const QPoint at = target->mapTo(scroll->widget(), QPoint(0, 0));
-            const int halfHeight = target->height() / 2;
-            const int ymargin = std::min(halfHeight + clearance, scroll->viewport()->height() / 2);
-            scroll->ensureVisible(at.x(), at.y() + halfHeight, 0, ymargin);
-            return;
-        }
-    }
-}
-
-// What a redraw made is shown on the next turn of the event loop, and the page settles one level of its
-// nesting per turn (a charge row takes its narrow shape only once it has its width; fields stack at a new
-// width). Done now, a column can scroll to where a control will stand; the cards are far less than ten
-// levels deep.
-void settle(QWidget* page)
-{
-    for (QWidget* w : page->findChildren<QWidget*>())
-        if (!w->isWindow() && w->isHidden() && !w->testAttribute(Qt::WA_WState_ExplicitShowHide))
-            QCoreApplication::sendPostedEvents(w, QEvent::MetaCall);
-    for (int level = 0; level < 10; ++level)
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-}
-
-// The control that has the keyboard, scrolled to where it stands once what is queued now is drawn (a
-// redraw, a new width). Nothing moves when the keyboard has left it meanwhile.
-void bringIntoViewSoon(QWidget* target, QWidget* top)
-{
-    QTimer::singleShot(0, target, [target, top = QPointer<QWidget>(top)] {
-        if (!top || target->window()->focusWidget() != target)
-            return;
-        settle(top);
-        bringIntoView(target, top);
-    });
-}
-
-// A column whose view grows shorter (the bottom bar taking a balance line once the page has settled, the
-// window made lower) shows the control that has the keyboard again, wherever it stood before.
-class FocusInViewKeeper : public QObject {
-public:
-    FocusInViewKeeper(QScrollArea* scroll, QWidget* top) : QObject(scroll), scroll_(scroll), top_(top)
-    {
-        scroll->viewport()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Resize) {
-            const auto* resize = static_cast<QResizeEvent*>(event);
-            QWidget* focus = scroll_->window()->focusWidget();
-            if (top_ && resize->size().height() < resize->oldSize().height() && focus && scroll_->widget()
-                && scroll_->widget()->isAncestorOf(focus))
-                bringIntoViewSoon(focus, top_);
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-private:
-    QScrollArea* scroll_;
-    QPointer<QWidget> top_;
-};
-
 // Menu buttons show their own icon; the toolkit's small arrow below it would only crowd the bar.
 void noMenuArrow(QWidget* button)
 {
@@ -478,7 +407,7 @@ public:
         // The keyboard given to another control (the line that took a removed line's place) is shown there.
         QWidget* now = screen_.window()->focusWidget();
         if (now && now != focus_ && screen_.isAncestorOf(now))
-            bringIntoViewSoon(now, &screen_);
+            ui::showWholeSoon(now, &screen_);
     }
     Redraw(const Redraw&) = delete;
     Redraw& operator=(const Redraw&) = delete;
@@ -560,7 +489,7 @@ DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route
         // The control that keeps the keyboard may stand elsewhere at the new width (in the other layout,
         // or below fields that now stack): the owner sees it there once the page is redrawn.
         if (QWidget* focus = window()->focusWidget(); focus && isAncestorOf(focus))
-            bringIntoViewSoon(focus, this);
+            ui::showWholeSoon(focus, this);
     });
 
     const auto shortcut = [this](const QKeySequence& keys, auto action) {
@@ -680,8 +609,6 @@ void DocEditorScreen::buildPage()
     auto* leftScroll = c.leftScroll = scrollFor(leftContent, 16);
     leftScroll->setObjectName(QStringLiteral("doc_editor_left"));
     auto* rightScroll = scrollFor(rightContent, 0);
-    for (QScrollArea* scroll : {leftScroll, rightScroll})
-        new FocusInViewKeeper(scroll, this);
     rightContent->layout()->setContentsMargins(0, 12, 16, 24);
     rightScroll->setObjectName(QStringLiteral("doc_editor_right"));
     rightScroll->setFixedWidth(wideRightColumn + 16);
@@ -700,7 +627,6 @@ void DocEditorScreen::buildPage()
     c.phoneScroll = ui::plainScroll(canvas);
     c.phoneScroll->setFocusPolicy(Qt::NoFocus);
     c.phoneScroll->setObjectName(QStringLiteral("doc_editor_column"));
-    new FocusInViewKeeper(c.phoneScroll, this);
     pageColumn->addWidget(c.phoneScroll, 1);
 
     c.bottomBar = static_cast<QFrame*>(buildBottomBar());
@@ -958,7 +884,7 @@ bool DocEditorScreen::focusNextPrevChild(bool next)
     const qsizetype to = at < 0 ? (next ? 0 : n - 1) : (at + (next ? 1 : n - 1)) % n;
     QWidget* target = ring[to];
     target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    bringIntoView(target, this);
+    ui::showWhole(target, this);
     return true;
 }
 
@@ -1436,9 +1362,9 @@ QWidget* DocEditorScreen::buildItemsCard()
             // What is typed and what it finds show together, the search first when both do not fit.
             QLineEdit* edit = cards_->search->lineEdit();
             if (edit->window()->focusWidget() == edit && !cards_->suggestions->isHidden()) {
-                settle(this);
-                bringIntoView(cards_->suggestions, this);
-                bringIntoView(edit, this);
+                ui::settleLayouts(this);
+                ui::showWhole(cards_->suggestions, this);
+                ui::showWhole(edit, this);
             }
         });
     });
@@ -2272,18 +2198,37 @@ void DocEditorScreen::focusAdded(QLayout* rows, const std::function<QWidget*(QWi
     QWidget* target = row ? field(row) : nullptr;
     if (!target || !focusInView(target))
         return;
-    bringIntoView(row, this);
-    bringIntoView(target, this);
+    ui::showWhole(row, this);
+    ui::showWhole(target, this);
+}
+
+void DocEditorScreen::focusRefusedLine()
+{
+    refresh();
+    const Cards& c = *cards_;
+    for (int i = 0; i < int(model_->doc().lines.size()); ++i) {
+        if (!model_->lineRefusal(i))
+            continue;
+        const qsizetype at = c.rowKeys.indexOf(model_->lineKey(i));
+        QWidget* row = at >= 0 && at < c.rows.size() ? c.rows[at] : nullptr;
+        QWidget* target = row ? lineCounterpart(row, QStringLiteral("phone_line_card")) : nullptr;
+        // The row whole, with the reason under it, and the control in it.
+        if (target && focusInView(target)) {
+            ui::showWhole(row, this);
+            ui::showWhole(target, this);
+        }
+        return;
+    }
 }
 
 bool DocEditorScreen::focusInView(QWidget* target)
 {
     const QPointer<QWidget> alive(target);
-    settle(this);
+    ui::settleLayouts(this);
     if (!alive || !target->isVisibleTo(this) || !target->isEnabled())
         return false;
     target->setFocus(Qt::OtherFocusReason);
-    bringIntoView(target, this);
+    ui::showWhole(target, this);
     return true;
 }
 
@@ -2343,7 +2288,7 @@ void DocEditorScreen::editLine(int index)
     if (sheet && onCode) {
         if (auto* code = sheet->findChild<QWidget*>(QStringLiteral("le_hsn")); code && code->isVisible()) {
             code->setFocus(Qt::OtherFocusReason);
-            bringIntoView(code, sheet);
+            ui::showWhole(code, sheet);
         }
     }
 }
@@ -2446,20 +2391,25 @@ void DocEditorScreen::commit(const QString& action)
     QString id;
     const QList<PaySplit> payNow = model_->payNow();
     const QString givenNumber = model_->doc().number;
+    bool lineMarked = false;
     const bool saved = ui::guard(this, tx("Could not save"), [&] {
         try {
             id = editorsave::write(ctx_.state.repo(), model_->doc(), payNow, editorsave::recurringOf(*model_));
         } catch (const DocConflictError& e) {
             // The toast goes after a few seconds; the line whose phone is in the way keeps the reason.
             if (!e.serial().isEmpty())
-                model_->markSerialRefused(e.serial(), ui::reasonOf(std::current_exception()));
+                lineMarked = model_->markSerialRefused(e.serial(), ui::reasonOf(std::current_exception()));
             throw;
         }
     });
     // The flag goes off on failure too, so the editor stays usable and a retry saves once.
     model_->setSaving(false);
-    if (!saved)
+    if (!saved) {
+        // The owner mends the line that says why, so the keyboard goes there, not where Save left it.
+        if (lineMarked)
+            focusRefusedLine();
         return;
+    }
     model_->setDirty(false);
     const Doc& doc = model_->doc();
     QString message = tx("Saved") + QLatin1Char(' ') + typeShort(doc.type) + QLatin1Char(' ') + doc.number;

@@ -120,6 +120,9 @@ private:
     // After a charge or a payment line is added as the last row of `rows`: draws it at once and puts the
     // keyboard on the field that `field` finds in it, the row scrolled into view.
     void focusAdded(QLayout* rows, const std::function<QWidget*(QWidget* row)>& field);
+    // After a save refused for a serial: draws the mark at once and puts the keyboard on what opens the
+    // marked line (its card or item cell), in view.
+    void focusRefusedLine();
     // The control the route asks to start on, or none when it asks for none or the bill has no such one.
     [[nodiscard]] QWidget* routedFocus() const;
     void addFromCode(const QString& code);

@@ -21,6 +21,7 @@
 #include "ui/controls/segmentedbutton.h"
 #include "ui/controls/statuschip.h"
 #include "ui/filesheet.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/router.h"
 #include "ui/tablekeys.h"
@@ -538,6 +539,7 @@ QWidget* DocListScreen::buildFilters()
     }
     chips->addStretch(1);
     auto* scroll = new QScrollArea;
+    ui::keepFocusInView(scroll);
     scroll->setObjectName(QStringLiteral("doc_list_groups"));
     scroll->setWidget(groupRow_);
     scroll->setWidgetResizable(true);

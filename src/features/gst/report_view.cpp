@@ -18,6 +18,7 @@
 #include "ui/controls/simpletable.h"
 #include "ui/dialogs.h"
 #include "ui/filesheet.h"
+#include "ui/focus.h"
 #include "ui/freshness.h"
 #include "ui/guard.h"
 #include "ui/router.h"
@@ -539,6 +540,7 @@ TablesPanel::TablesPanel(const AppContext& ctx, bool quarterOnly, QWidget* paren
     chipRow->setContentsMargins(0, 0, 0, 0);
     chipRow->setSpacing(8);
     chipScroll_ = new QScrollArea;
+    ui::keepFocusInView(chipScroll_);
     chipScroll_->setWidget(chips_);
     chipScroll_->setWidgetResizable(true);
     chipScroll_->setFrameShape(QFrame::NoFrame);

@@ -18,6 +18,7 @@
 #include "ui/controls/kpicard.h"
 #include "ui/controls/searchbox.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/pickers/pickers.h"
 #include "ui/route.h"
@@ -98,6 +99,7 @@ QPushButton* chip(const QString& text, const QString& name)
 QScrollArea* strip(QWidget* content, const QString& name)
 {
     auto* area = new QScrollArea;
+    ui::keepFocusInView(area);
     area->setObjectName(name);
     area->setWidget(content);
     area->setWidgetResizable(false);

@@ -5,6 +5,7 @@
 #include "state/appstate.h"
 #include "ui/controls/buttons.h"
 #include "ui/controls/helpers.h"
+#include "ui/focus.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -272,6 +273,7 @@ QScrollArea* chipScroller(QWidget* chips)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     auto* scroll = new QScrollArea;
+    ui::keepFocusInView(scroll);
     scroll->setWidget(chips);
     scroll->setWidgetResizable(false);
     scroll->setFrameShape(QFrame::NoFrame);

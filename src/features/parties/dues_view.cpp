@@ -9,6 +9,7 @@
 #include "ui/controls/emptystate.h"
 #include "ui/controls/icons.h"
 #include "ui/controls/kpicard.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/theme.h"
 #include "ui/watch.h"
@@ -256,6 +257,7 @@ DuesView::DuesView(AppState& state, PartyActions& actions, QWidget* parent)
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
+    ui::keepFocusInView(scroll);
     scroll->setObjectName(QStringLiteral("dues_scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -16,6 +16,7 @@
 #include "ui/controls/kpicard.h"
 #include "ui/controls/searchbox.h"
 #include "ui/controls/segmentedbutton.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/router.h"
 #include "ui/theme.h"
@@ -253,6 +254,7 @@ QWidget* PartiesScreen::buildList()
     chipRow_->setSpacing(8);
     chipRow_->addStretch(1);
     auto* chipScroll = new QScrollArea;
+    ui::keepFocusInView(chipScroll);
     chipScroll->setObjectName(QStringLiteral("parties_chips"));
     chipScroll->setWidget(chipsHolder);
     chipScroll->setWidgetResizable(true);

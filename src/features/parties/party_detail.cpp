@@ -16,6 +16,7 @@
 #include "ui/controls/emptystate.h"
 #include "ui/controls/icons.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/router.h"
 #include "ui/tablekeys.h"
@@ -456,6 +457,7 @@ void PartyDetailView::build()
     // the strip, so scrolling to the end leaves the strip at the top with a full tab under it. A list
     // scrolled down pushes the header away first (see eventFilter).
     scroll_ = new QScrollArea;
+    ui::keepFocusInView(scroll_);
     scroll_->setObjectName(QStringLiteral("party_scroll"));
     scroll_->setWidget(content);
     scroll_->setWidgetResizable(true);

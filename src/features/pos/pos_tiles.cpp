@@ -7,6 +7,7 @@
 #include "ui/controls/emptystate.h"
 #include "ui/controls/searchbox.h"
 #include "ui/tablekeys.h"
+#include "ui/focus.h"
 #include "ui/theme.h"
 
 #include <QAction>
@@ -106,6 +107,7 @@ TabStrip::TabStrip(PosController& controller, Actions actions, QWidget* parent)
     // Chips keep their width; when they do not fit, the strip scrolls sideways (wheel or finger) and
     // always brings the current bill into view.
     scroll_ = new QScrollArea;
+    ui::keepFocusInView(scroll_);
     scroll_->setObjectName(QStringLiteral("pos_tabs_scroll"));
     scroll_->setWidget(content);
     scroll_->setWidgetResizable(true);
@@ -589,6 +591,7 @@ ItemsPane::ItemsPane(PosController& controller, Actions actions, QWidget* parent
     chipRow_->setSpacing(8);
     chipRow_->addStretch(1);
     chipScroll_ = new QScrollArea;
+    ui::keepFocusInView(chipScroll_);
     chipScroll_->setObjectName(QStringLiteral("pos_categories"));
     chipScroll_->setWidget(chipBox_);
     chipScroll_->setWidgetResizable(true);

@@ -10,6 +10,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/helpers.h"
 #include "ui/controls/sectiontitle.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/router.h"
 #include "ui/shellframe.h"
@@ -169,6 +170,9 @@ public:
     {
         setObjectName(QStringLiteral("settings_row_") + section.key);
         setCursor(Qt::PointingHandCursor);
+        // A click opens the section and leaves the keyboard where it was; a row the keyboard stands on
+        // hands it to the section it opens.
+        setFocusPolicy(Qt::TabFocus);
         setText(i18n::tr(section.title));
         auto* row = new QHBoxLayout(this);
         row->setContentsMargins(16, 10, 12, 10);
@@ -181,6 +185,7 @@ public:
         title->setObjectName(QStringLiteral("settings_row_title"));
         subtitle = ui::textLabel(i18n::tr(section.subtitle), theme::Text::bodySmall);
         subtitle->setProperty("kind", QStringLiteral("muted"));
+        fullTitle = title->text();
         fullSubtitle = subtitle->text();
         for (QLabel* l : {title, subtitle}) {
             l->setMinimumWidth(0);
@@ -233,7 +238,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QAbstractButton::resizeEvent(event);
-        subtitle->setText(subtitle->fontMetrics().elidedText(fullSubtitle, Qt::ElideRight, std::max(0, subtitle->width())));
+        elide();
     }
     void paintEvent(QPaintEvent*) override
     {
@@ -254,8 +259,27 @@ private:
         f.setWeight(marked ? QFont::Bold : QFont::DemiBold);
         title->setFont(f);
         title->setStyleSheet(marked ? QStringLiteral("color: %1;").arg(theme::current().scheme.primary.name()) : QString());
+        elide();
     }
 
+    // Title and subtitle stay on one line each (the rows line up in a narrow list pane), cut with an
+    // ellipsis; what is cut is read in full on hover.
+    void elide()
+    {
+        const auto cut = [](QLabel* label, const QString& full) {
+            const QString shown = label->fontMetrics().elidedText(full, Qt::ElideRight, std::max(0, label->width()));
+            label->setText(shown);
+            return shown != full;
+        };
+        QStringList hidden;
+        if (cut(title, fullTitle))
+            hidden << fullTitle;
+        if (cut(subtitle, fullSubtitle))
+            hidden << fullSubtitle;
+        setToolTip(hidden.join(QLatin1Char('\n')));
+    }
+
+    QString fullTitle;
     QString fullSubtitle;
     bool wide = false;
     bool selected = false;
@@ -320,7 +344,12 @@ QWidget* SettingsScreen::buildList()
             if (s.group != group)
                 continue;
             auto* row = new SectionRow(s);
-            connect(row, &QAbstractButton::clicked, this, [this, key = s.key] { open(key); });
+            connect(row, &QAbstractButton::clicked, this, [this, row, key = s.key] {
+                const bool byKeyboard = row->hasFocus();
+                open(key);
+                if (byKeyboard)
+                    focusSection();
+            });
             rows_.append(row);
             rows.append(row);
         }
@@ -482,6 +511,19 @@ void SettingsScreen::showSelected()
     }
     const int remembered = scroll_.value(key, 0);
     QTimer::singleShot(0, detail_, [scroll = detail_, remembered] { scroll->verticalScrollBar()->setValue(remembered); });
+}
+
+void SettingsScreen::focusSection()
+{
+    if (!wide_ || !body_ || !detail_)
+        return;
+    // The section was built this turn: its controls are shown and laid out first, so that the first one
+    // Tab reaches can take the keyboard, and is shown once the pane's remembered position is back.
+    ui::settleLayouts(detail_);
+    if (!ui::focusFirstField(body_))
+        return;
+    if (QWidget* first = window()->focusWidget())
+        ui::showWholeSoon(first, detail_);
 }
 
 void SettingsScreen::markRows()

@@ -3,6 +3,7 @@
 #include "core/i18n.h"
 #include "ui/controls/buttons.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -161,6 +162,7 @@ AppPage::AppPage(const QString& title, QWidget* body, const Options& options, QW
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::keepFocusInView(scroll_);
     auto* canvas = new QWidget;
     canvas->setProperty("kind", QStringLiteral("transparent"));
     auto* canvasRow = new QHBoxLayout(canvas);

@@ -1,5 +1,7 @@
 #include "ui/controls/helpers.h"
 
+#include "ui/focus.h"
+
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -87,6 +89,7 @@ QScrollArea* plainScroll(QWidget* content, bool fitContent)
     scroll->setWidget(content);
     scroll->viewport()->setAutoFillBackground(false);
     content->setProperty("kind", QStringLiteral("transparent"));
+    keepFocusInView(scroll);
     return scroll;
 }
 

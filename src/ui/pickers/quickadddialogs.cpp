@@ -8,6 +8,7 @@
 #include "ui/controls/appfield.h"
 #include "ui/controls/buttons.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/pickers/quickadd.h"
 
@@ -143,6 +144,7 @@ FormDialog formDialog(QWidget* context, const QString& title, int width, const c
     form->setContentsMargins(0, 0, 0, 0);
     form->setSpacing(14);
     auto* scroll = new QScrollArea;
+    ui::keepFocusInView(scroll);
     scroll->setWidget(body);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

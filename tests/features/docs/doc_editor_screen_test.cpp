@@ -68,6 +68,17 @@ struct Shop {
 
     DocEditorScreen* editor() const { return dynamic_cast<DocEditorScreen*>(app.page()); }
 
+    // A phone sold by serial number, IMEI-1 and IMEI-2 in stock.
+    QString phoneInStock() const
+    {
+        const QString phone = app.repo->saveItem(Item{.businessId = bizId, .name = QStringLiteral("Phone X1"),
+                                                      .unit = QStringLiteral("PCS"), .salePrice = 15000, .taxRate = 0,
+                                                      .trackSerial = true},
+                                                 OpeningStock{.openingStock = 0});
+        app.db->tx([&] { app.repo->addSerials(bizId, phone, {QStringLiteral("IMEI-1"), QStringLiteral("IMEI-2")}, QString()); });
+        return phone;
+    }
+
     // A new sale for the customer with a line of rice and one of oil, open at the width; null when it did
     // not open.
     DocEditorScreen* saleWithTwoLines(int width, int height = 800)
@@ -1687,11 +1698,7 @@ TEST(DocEditorScreen, SaveQuestionsThatMoveMoneyOpenOnCancel)
     Shop shop(app);
     const QString limited = app.repo->saveParty(Party{.businessId = shop.bizId, .name = QStringLiteral("Lakeview Stores"),
                                                       .openingBalance = 45000, .creditLimit = 50000});
-    const QString phone = app.repo->saveItem(Item{.businessId = shop.bizId, .name = QStringLiteral("Phone X1"),
-                                                  .unit = QStringLiteral("PCS"), .salePrice = 15000, .taxRate = 0,
-                                                  .trackSerial = true},
-                                             OpeningStock{.openingStock = 0});
-    app.db->tx([&] { app.repo->addSerials(shop.bizId, phone, {QStringLiteral("IMEI-1"), QStringLiteral("IMEI-2")}, QString()); });
+    const QString phone = shop.phoneInStock();
     struct Case {
         const char* name;
         QString route;
@@ -1749,6 +1756,20 @@ TEST(DocEditorScreen, SaveQuestionsThatMoveMoneyOpenOnCancel)
     }
 }
 
+// The lines as drawn (table rows or cards), from the top.
+QList<QWidget*> linesFromTop(DocEditorScreen* editor)
+{
+    QList<QWidget*> rows;
+    for (const char* shape : {"wide_line_row", "phone_line_card"})
+        for (QWidget* row : editor->findChildren<QWidget*>(QLatin1String(shape)))
+            if (row->isVisible())
+                rows << row;
+    std::sort(rows.begin(), rows.end(), [editor](QWidget* a, QWidget* b) {
+        return a->mapTo(editor, QPoint(0, 0)).y() < b->mapTo(editor, QPoint(0, 0)).y();
+    });
+    return rows;
+}
+
 // A save refused for a phone already sold on another bill marks the line that carries it: the reason stays
 // under that line after the toast, the other line shows none, and the line reads "1 serial". Changing the
 // line takes the mark away.
@@ -1756,11 +1777,7 @@ TEST(DocEditorScreen, ASerialRefusedOnSaveMarksItsLineUntilTheLineChanges)
 {
     AppFixture app;
     Shop shop(app);
-    const QString phone = app.repo->saveItem(Item{.businessId = shop.bizId, .name = QStringLiteral("Phone X1"),
-                                                  .unit = QStringLiteral("PCS"), .salePrice = 15000, .taxRate = 0,
-                                                  .trackSerial = true},
-                                             OpeningStock{.openingStock = 0});
-    app.db->tx([&] { app.repo->addSerials(shop.bizId, phone, {QStringLiteral("IMEI-1"), QStringLiteral("IMEI-2")}, QString()); });
+    const QString phone = shop.phoneInStock();
     Doc earlier = app.repo->newDoc(shop.bizId, DocType::sale);
     earlier.partyId = shop.customerId;
     earlier.lines = {DocLine{.itemId = phone, .name = QStringLiteral("Phone X1"), .qty = 1, .rate = 15000,
@@ -1782,16 +1799,8 @@ TEST(DocEditorScreen, ASerialRefusedOnSaveMarksItsLineUntilTheLineChanges)
 
         // The warning under each line, from the top.
         const auto warnings = [&] {
-            QList<QWidget*> rows;
-            for (const char* shape : {"wide_line_row", "phone_line_card"})
-                for (QWidget* row : editor->findChildren<QWidget*>(QLatin1String(shape)))
-                    if (row->isVisible())
-                        rows << row;
-            std::sort(rows.begin(), rows.end(), [editor](QWidget* a, QWidget* b) {
-                return a->mapTo(editor, QPoint(0, 0)).y() < b->mapTo(editor, QPoint(0, 0)).y();
-            });
             QStringList out;
-            for (QWidget* row : rows) {
+            for (QWidget* row : linesFromTop(editor)) {
                 auto* warning = row->findChild<QLabel*>(QStringLiteral("line_warning"));
                 out << (warning && warning->isVisibleTo(row) ? warning->text() : QString());
             }
@@ -1823,6 +1832,61 @@ TEST(DocEditorScreen, ASerialRefusedOnSaveMarksItsLineUntilTheLineChanges)
         ASSERT_EQ(after.size(), 2);
         EXPECT_EQ(after[0], QString());
         EXPECT_FALSE(after[1].contains(QStringLiteral("IMEI-1"))) << after[1].toStdString();
+        editor->model().setDirty(false);
+    }
+}
+
+// One phone typed on two lines of a bill: the save is refused and the reason stands under the first of
+// them. The keyboard, on the item search when Save was pressed, goes to that line, so the owner mends it
+// where it says why; the line is in view.
+TEST(DocEditorScreen, AfterASerialTwiceRefusalTheKeyboardIsOnTheMarkedLine)
+{
+    AppFixture app;
+    Shop shop(app);
+    const QString phone = shop.phoneInStock();
+    const qint64 before = count(app, QStringLiteral("SELECT COUNT(*) FROM documents"));
+
+    for (const int width : {500, 1200}) {
+        SCOPED_TRACE(width);
+        app.open(width, QStringLiteral("/doc/new?type=sale&party=") + shop.customerId, 600);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        editor->model().addItem(*app.repo->item(shop.riceId));
+        editor->model().addItem(*app.repo->item(shop.oilId));
+        editor->model().addItem(*app.repo->item(phone));
+        editor->model().addItem(*app.repo->item(phone));
+        editor->model().doc().lines[2].serials = QStringLiteral("IMEI-1");
+        editor->model().doc().lines[3].serials = QStringLiteral("IMEI-1");
+        AppFixture::settle();
+        auto* search = app.find<SearchBox>(QStringLiteral("items_search"));
+        ASSERT_NE(search, nullptr);
+        search->lineEdit()->setFocus(Qt::TabFocusReason);
+        AppFixture::settle();
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), before);
+        ASSERT_FALSE(app.messages.isEmpty());
+        EXPECT_TRUE(app.messages.last().contains(QStringLiteral("is on this bill twice"))) << app.messages.last().toStdString();
+
+        // The rows as drawn, from the top; the third carries the reason.
+        const QList<QWidget*> rows = linesFromTop(editor);
+        ASSERT_EQ(rows.size(), 4);
+        auto* warning = rows[2]->findChild<QLabel*>(QStringLiteral("line_warning"));
+        ASSERT_NE(warning, nullptr);
+        EXPECT_TRUE(warning->isVisibleTo(rows[2]) && warning->text().contains(QStringLiteral("IMEI-1")))
+            << warning->text().toStdString();
+
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == rows[2] || rows[2]->isAncestorOf(focus)) << focus->objectName().toStdString();
+        // In view: inside the column that scrolls it.
+        QScrollArea* column = nullptr;
+        for (QWidget* p = focus->parentWidget(); p && !column; p = p->parentWidget())
+            column = qobject_cast<QScrollArea*>(p);
+        ASSERT_NE(column, nullptr);
+        const QRect shown(focus->mapTo(column->viewport(), QPoint(0, 0)), focus->size());
+        EXPECT_TRUE(column->viewport()->rect().contains(shown)) << shown.y() << "+" << shown.height();
+        EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("editor-serial-twice-%1").arg(width)));
         editor->model().setDirty(false);
     }
 }

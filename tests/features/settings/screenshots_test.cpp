@@ -43,7 +43,7 @@ TEST(SettingsScreenshots, OnboardingAndSettingsAtThreeWidthsInBothThemesAndLangu
             }
             app.addBusiness(QStringLiteral("Sharma General Store"), QStringLiteral("27AAPFU0939F1ZV"),
                             QStringLiteral("98765 43210"));
-            for (int width : {500, 900, 1200}) {
+            for (int width : {500, 900, 1030, 1200}) {
                 SCOPED_TRACE(width);
                 app.open(width, QStringLiteral("/settings?s=appearance"), 860);
                 shoot(app.window.get(), QStringLiteral("settings-%1-%2").arg(width).arg(tag));

@@ -6,8 +6,11 @@
 #include "features/settings/settingsscreen.h"
 #include "features/settings/settingssectionscreen.h"
 #include "ui/controls/apppage.h"
+#include "ui/controls/appfield.h"
+#include "ui/focus.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -253,6 +256,118 @@ TEST_F(SettingsScreenTest, TheSelectedSectionSurvivesAChangeOfLanguage)
     EXPECT_EQ(app.find<QLabel>(QStringLiteral("settings_detail_title"))->text(), i18n::tr(QStringLiteral("Appearance & language")));
     EXPECT_NE(i18n::tr(QStringLiteral("Appearance & language")), QStringLiteral("Appearance & language"));
     EXPECT_EQ(app.find<QLabel>(QStringLiteral("app_bar_title"))->text(), QStringLiteral("सेटिंग्स"));
+}
+
+// The scroll area nearest above `w`.
+QScrollArea* scrollOf(QWidget* w)
+{
+    for (QWidget* p = w ? w->parentWidget() : nullptr; p; p = p->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(p))
+            return scroll;
+    return nullptr;
+}
+
+// `w` whole inside the view of the area that scrolls it, and inside the window.
+::testing::AssertionResult wholeInView(QWidget* w)
+{
+    QScrollArea* scroll = scrollOf(w);
+    if (!scroll)
+        return ::testing::AssertionFailure() << "no scroll area";
+    QWidget* window = w->window();
+    const QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+    const QRect view(scroll->viewport()->mapTo(window, QPoint(0, 0)), scroll->viewport()->size());
+    if (!view.contains(shown) || !window->rect().contains(shown))
+        return ::testing::AssertionFailure() << "control at y " << shown.top() << ".." << shown.bottom() << ", view "
+                                             << view.top() << ".." << view.bottom() << ", window 0.." << window->height() - 1;
+    return ::testing::AssertionSuccess();
+}
+
+// The settings hub of a new business at the width; null unless the list stands beside the section.
+SettingsScreen* openBesideTheList(AppFixture& app, int width)
+{
+    app.addBusiness(QStringLiteral("Lotus Traders"));
+    app.open(width, QStringLiteral("/settings"));
+    auto* hub = qobject_cast<SettingsScreen*>(app.page());
+    return hub && hub->isWideLayout() ? hub : nullptr;
+}
+
+// On Invoice & print, Tab from the section's first control onto "Terms & conditions" brings the whole
+// field into view (label and box, not only the box's text cursor), beside the list and as the section's
+// own page, in English and Hindi.
+TEST(SettingsKeyboard, TabOntoTermsShowsTheWholeField)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (const int width : {900, 1030, 1200}) {
+            SCOPED_TRACE(std::string(lang) + " " + std::to_string(width));
+            AppFixture app(AppFixture::Options{.lang = QString::fromLatin1(lang)});
+            app.addBusiness(QStringLiteral("Lotus Traders"));
+            app.open(width, width >= 1030 ? QStringLiteral("/settings?s=invoice") : QStringLiteral("/settings/invoice"));
+            auto* terms = app.find<AppField>(QStringLiteral("invoice_terms"));
+            ASSERT_NE(terms, nullptr);
+            ASSERT_TRUE(ui::focusFirstField(app.find(QStringLiteral("invoice_section"))));
+            AppFixture::settle();
+            for (int tabs = 0; tabs < 200 && !terms->isAncestorOf(QApplication::focusWidget()); ++tabs)
+                press(app, Qt::Key_Tab);
+            AppFixture::settle();
+            ASSERT_TRUE(terms->isAncestorOf(QApplication::focusWidget()));
+            EXPECT_TRUE(wholeInView(terms));
+            EXPECT_TRUE(wholeInView(QApplication::focusWidget()));
+            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("settings-terms-%1-%2").arg(width).arg(QLatin1String(lang))));
+        }
+    }
+}
+
+// Beside the list, Enter on a section's row puts the keyboard on the section's first control, in view:
+// Shift+Tab from there leaves the section. A row already selected does the same.
+TEST(SettingsKeyboard, EnterOnARowPutsTheKeyboardInTheSection)
+{
+    AppFixture app;
+    SettingsScreen* hub = openBesideTheList(app, 1200);
+    ASSERT_NE(hub, nullptr);
+    for (const char* key : {"invoice", "business", "appearance"}) {
+        SCOPED_TRACE(key);
+        auto* row = app.find(QStringLiteral("settings_row_") + QLatin1String(key));
+        ASSERT_NE(row, nullptr);
+        row->setFocus(Qt::TabFocusReason);
+        press(app, Qt::Key_Return);
+        AppFixture::settle();
+        EXPECT_EQ(hub->selected(), QLatin1String(key));
+        ASSERT_NE(hub->detailBody(), nullptr);
+        QWidget* first = QApplication::focusWidget();
+        ASSERT_NE(first, nullptr);
+        EXPECT_TRUE(hub->detailBody()->isAncestorOf(first)) << first->objectName().toStdString();
+        EXPECT_TRUE(wholeInView(first));
+        press(app, Qt::Key_Backtab);
+        EXPECT_FALSE(hub->detailBody()->isAncestorOf(QApplication::focusWidget()));
+        press(app, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), first);
+    }
+}
+
+// At 1,030 px the list pane is narrow: a title that does not fit ends in an ellipsis and the row says it
+// whole on hover; one that fits is shown as it is, with nothing on hover.
+TEST(SettingsKeyboard, ATitleCutInTheListIsReadWholeOnHover)
+{
+    AppFixture app;
+    SettingsScreen* hub = openBesideTheList(app, 1030);
+    ASSERT_NE(hub, nullptr);
+    const auto title = [&app](const char* key) {
+        return app.find(QStringLiteral("settings_row_") + QLatin1String(key))->findChild<QLabel*>(QStringLiteral("settings_row_title"));
+    };
+    QWidget* row = app.find(QStringLiteral("settings_row_appearance"));
+    ASSERT_NE(title("appearance"), nullptr);
+    const QString shown = title("appearance")->text();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(title("appearance")->fontMetrics().horizontalAdvance(shown), title("appearance")->width());
+    EXPECT_EQ(row->toolTip().split(QLatin1Char('\n')).first(), QStringLiteral("Appearance & language"));
+    EXPECT_EQ(title("about")->text(), QStringLiteral("About"));
+    EXPECT_EQ(app.find(QStringLiteral("settings_row_about"))->toolTip(), QString());
+    // Selected, the title is drawn bold and cut again to the wider letters.
+    row->setFocus(Qt::TabFocusReason);
+    press(app, Qt::Key_Return);
+    AppFixture::settle();
+    EXPECT_LE(title("appearance")->fontMetrics().horizontalAdvance(title("appearance")->text()), title("appearance")->width());
+    EXPECT_EQ(row->toolTip().split(QLatin1Char('\n')).first(), QStringLiteral("Appearance & language"));
 }
 
 } // namespace

@@ -100,15 +100,19 @@ QString batchesTaken(const QList<Portion>& portions)
 }
 
 // Marks the oldest serial numbers of the item in stock as used, as many as the whole units taken;
-// returns them, oldest first.
-QStringList useOldestSerials(Db& db, const QString& itemId, double qty)
+// returns them, oldest first. Throws ValidationError when fewer are in stock: a phone that went into a
+// kit must be one the shop can name, or its stock would stop matching the phones listed in stock.
+QStringList useOldestSerials(Db& db, const Item& item, double qty)
 {
     const auto count = qint64(std::ceil(qty - 0.0005));
     if (count <= 0)
         return {};
     const Rows rows = db.query(QStringLiteral("SELECT id, serial FROM serials WHERE item_id = ? AND status = 'in_stock' "
                                               "AND deleted_at IS NULL ORDER BY created_at, rowid LIMIT ?"),
-                               {itemId, count});
+                               {item.id, count});
+    if (rows.size() < count)
+        throw ValidationError(i18n::tr(QStringLiteral("%1 has %2 in stock with serial numbers; the kits need %3."))
+                                  .arg(item.name, calc::qtyStr(double(rows.size())), calc::qtyStr(double(count))));
     QStringList out;
     for (const Row& r : rows) {
         db.update(QStringLiteral("serials"), r.value(u"id").toString(), Row{{QStringLiteral("status"), QStringLiteral("used")}},
@@ -314,7 +318,7 @@ void Repo::assemble(const QString& businessId, const QString& kitItemId, const Q
                 addMove(businessId, p.itemId, date, QStringLiteral("assembly"), usedIn, -used, {.godownId = godown});
             }
             if (used > 0 && p.item->trackSerial) {
-                const QString serials = useOldestSerials(db_, p.itemId, used).join(QStringLiteral(", "));
+                const QString serials = useOldestSerials(db_, *p.item, used).join(QStringLiteral(", "));
                 from = from.isEmpty() ? serials : serials.isEmpty() ? from : from + QStringLiteral("; ") + serials;
             }
             if (!from.isEmpty())

@@ -582,3 +582,32 @@ TEST(SerialHistory, ARestoreRacingANewSaleOfItsPhoneLeavesThePhoneOnOneBill)
 }
 
 } // namespace
+
+// A kit takes a phone the shop can name: with fewer phones in stock than the kits need, the assembly is
+// refused with nothing written, so the phone's stock never leaves the phones listed in stock.
+TEST(SerialHistory, AKitOfAPhoneNeedsAPhoneInStock)
+{
+    for (const char* lang : {"en", "hi"}) {
+        SCOPED_TRACE(lang);
+        i18n::setCurrentLang(QString::fromLatin1(lang));
+        PhoneShop s;
+        const QString combo = s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Phone combo"),
+                                                   .components = QStringLiteral(R"([{"item_id":"%1","qty":1}])").arg(s.phoneId)});
+        s.phone(DocType::purchase, imei);
+        const QStringList before = docfix::snapshot(*s.db);
+        try {
+            s.repo.assemble(s.bizId, combo, QDate(2024, 6, 10), 2);
+            ADD_FAILURE() << "two kits assembled from one phone";
+        } catch (const ValidationError& e) {
+            EXPECT_EQ(e.message(), QString::fromLatin1(lang) == u"en"
+                                       ? QStringLiteral("Phone has 1 in stock with serial numbers; the kits need 2.")
+                                       : QStringLiteral("Phone के सीरियल नंबर वाले 1 ही स्टॉक में हैं; किटों के लिए 2 चाहिए।"));
+        }
+        EXPECT_EQ(docfix::snapshot(*s.db), before);
+        // One kit is one phone: it goes through and the phone leaves the shelf.
+        s.repo.assemble(s.bizId, combo, QDate(2024, 6, 10), 1);
+        EXPECT_EQ(s.repo.item(s.phoneId)->stock, 0);
+        EXPECT_EQ(s.db->scalar("SELECT status FROM serials WHERE serial = ?", {imei}).toString(), QStringLiteral("used"));
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
+}

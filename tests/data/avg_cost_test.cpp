@@ -478,3 +478,28 @@ TEST_F(AvgCostTest, WeighingFromTheChangeEqualsWeighingEverything)
 }
 
 } // namespace
+
+namespace {
+
+// A file written before the order of entry was kept gains it when opened: the places are filled from
+// what the file holds, and the next correction weighs as a file that always had them.
+TEST_F(AvgCostTest, AFileWithoutTheOrderOfEntryGainsItWhenOpened)
+{
+    const QString cement = repo.saveItem(Item{.businessId = bizId, .name = QStringLiteral("Cement, old file"), .purchasePrice = 100},
+                                         OpeningStock{.openingStock = 10, .openingDate = QDate(2024, 4, 1)});
+    const QString sale = save(DocType::sale, customerId, {line(cement, 8, 300)}, QDate(2024, 6, 1));
+    save(DocType::purchase, supplierId, {line(cement, 10, 200)}, QDate(2024, 6, 2));
+    ASSERT_EQ(avgCost(cement), 183.3333);
+    for (const char* trigger : {"cost_moves_ai", "cost_moves_ad", "cost_moves_au", "cost_moves_challan_ad"})
+        db->exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1StringView(trigger)));
+    for (const char* table : {"cost_moves", "cost_marks", "cost_dirty"})
+        db->exec(QStringLiteral("DROP TABLE %1").arg(QLatin1StringView(table)));
+    const Repo reopened(*db);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cost_moves WHERE item_id = ?"), {cement}), 3);
+    repo.deleteDoc(sale);
+    EXPECT_EQ(avgCost(cement), 150);
+    repo.restoreDoc(sale);
+    EXPECT_EQ(avgCost(cement), 183.3333);
+}
+
+} // namespace

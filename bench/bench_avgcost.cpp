@@ -1,5 +1,5 @@
-// What keeping an item's average cost costs as its history grows: a correction of today's bill and of a
-// bill a year back, against a new bill of the same item, for an item with 2,000, 30,000 and 100,000 moves
+// What keeping an item's average cost costs as its history grows: a correction of today's bill, of a bill
+// a year back and of the first bill, against a new bill of the same item, for an item with 2,000, 30,000 and 100,000 moves
 // (50 a day, one bill each: a grocery staple). The floor makes the same correction of today's or the
 // year-old bill with plain statements: the line and the move rewritten, the average worked out from the
 // stock and average kept before the change, the item updated.
@@ -108,15 +108,25 @@ QString yearBack(const History& h)
     return h.bills.at(std::max<qsizetype>(0, h.bills.size() - 1 - movesPerYear));
 }
 
+enum class Bill { today, yearBack, first };
+
+// The sale nearest today's last bill (going back), the bill a year back or the first bill (going on):
+// one bill in ten is a purchase.
+QString saleAt(History& h, Bill bill)
+{
+    const bool today = bill == Bill::today;
+    qsizetype i = today ? h.bills.size() - 1 : bill == Bill::first ? 0 : h.bills.indexOf(yearBack(h));
+    while (h.repo->doc(h.bills.at(i))->type != DocType::sale)
+        i += today ? -1 : 1;
+    return h.bills.at(i);
+}
+
 // A sale bill's quantity corrected, one unit up or down in turn, so that every run changes the average's
 // history at the same place.
-void correct(benchmark::State& state, bool today)
+void correct(benchmark::State& state, Bill bill)
 {
     History& h = history(int(state.range(0)));
-    // A sale: the newest bill may be a purchase.
-    QString id = today ? h.bills.back() : yearBack(h);
-    for (qsizetype i = h.bills.indexOf(id); h.repo->doc(id)->type != DocType::sale; --i)
-        id = h.bills.at(i - 1);
+    const QString id = saleAt(h, bill);
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -131,12 +141,18 @@ void correct(benchmark::State& state, bool today)
 
 void EditTodaysBill(benchmark::State& state)
 {
-    correct(state, true);
+    correct(state, Bill::today);
 }
 
 void EditYearOldBill(benchmark::State& state)
 {
-    correct(state, false);
+    correct(state, Bill::yearBack);
+}
+
+// The deepest correction: the first bill of the whole history.
+void EditFirstBill(benchmark::State& state)
+{
+    correct(state, Bill::first);
 }
 
 // A new sale of the item, taken away again (untimed) so that the history stays as long.
@@ -158,12 +174,10 @@ void NewBill(benchmark::State& state)
 
 // The floor: the same correction in plain statements on the same file, the average carried on from the
 // stock and average kept before the change.
-void Floor(benchmark::State& state, bool today)
+void Floor(benchmark::State& state, Bill bill)
 {
     History& h = history(int(state.range(0)));
-    QString id = today ? h.bills.back() : yearBack(h);
-    for (qsizetype i = h.bills.indexOf(id); h.repo->doc(id)->type != DocType::sale; --i)
-        id = h.bills.at(i - 1);
+    const QString id = saleAt(h, bill);
     sqlite3* raw = h.db->raw();
     const QByteArray docId = id.toUtf8(), item = h.itemId.toUtf8();
     sqlite3_stmt *line = nullptr, *move = nullptr, *stale = nullptr, *mark = nullptr, *after = nullptr, *avg = nullptr,
@@ -231,12 +245,12 @@ void Floor(benchmark::State& state, bool today)
 
 void FloorTodaysBill(benchmark::State& state)
 {
-    Floor(state, true);
+    Floor(state, Bill::today);
 }
 
 void FloorYearOldBill(benchmark::State& state)
 {
-    Floor(state, false);
+    Floor(state, Bill::yearBack);
 }
 
 double fastest(const std::vector<double>& v)
@@ -256,5 +270,6 @@ BENCHMARK(EditTodaysBill)->Apply(sizes);
 BENCHMARK(FloorTodaysBill)->Apply(sizes);
 BENCHMARK(EditYearOldBill)->Apply(sizes);
 BENCHMARK(FloorYearOldBill)->Apply(sizes);
+BENCHMARK(EditFirstBill)->Apply(sizes);
 
 BENCHMARK_MAIN();

@@ -32,6 +32,17 @@ protected:
     // The stock value of the business's items at their average cost, as the item list sums it.
     double stockValue() { return repo.itemsSummary(bizId).stockValue; }
 
+    // Cement: 10 in opening stock at 100, 8 sold, then 10 bought at 200 (183.3333). Returns the item and
+    // the sale.
+    std::pair<QString, QString> cementSoldBetween(const QString& name)
+    {
+        const QString cement = repo.saveItem(Item{.businessId = bizId, .name = name, .purchasePrice = 100},
+                                             OpeningStock{.openingStock = 10, .openingDate = QDate(2024, 4, 1)});
+        const QString sale = save(DocType::sale, customerId, {line(cement, 8, 300)}, QDate(2024, 6, 1));
+        save(DocType::purchase, supplierId, {line(cement, 10, 200)}, QDate(2024, 6, 2));
+        return {cement, sale};
+    }
+
     // The unit cost a new sale of one unit of the item takes.
     double costOfASale(const QString& itemId)
     {
@@ -177,10 +188,7 @@ TEST_F(AvgCostTest, StockAddedByHandComesInAtItsCost)
 // restored it stands where it was entered.
 TEST_F(AvgCostTest, ASaleRemovedFromTheMiddleWeighsTheLaterPurchaseAgain)
 {
-    const QString cement = repo.saveItem(Item{.businessId = bizId, .name = QStringLiteral("Cement"), .purchasePrice = 100},
-                                         OpeningStock{.openingStock = 10, .openingDate = QDate(2024, 4, 1)});
-    const QString sale = save(DocType::sale, customerId, {line(cement, 8, 300)}, QDate(2024, 6, 1));
-    save(DocType::purchase, supplierId, {line(cement, 10, 200)}, QDate(2024, 6, 2));
+    const auto [cement, sale] = cementSoldBetween(QStringLiteral("Cement"));
     ASSERT_EQ(avgCost(cement), 183.3333);
     repo.deleteDoc(sale);
     EXPECT_EQ(avgCost(cement), 150);
@@ -485,10 +493,7 @@ namespace {
 // what the file holds, and the next correction weighs as a file that always had them.
 TEST_F(AvgCostTest, AFileWithoutTheOrderOfEntryGainsItWhenOpened)
 {
-    const QString cement = repo.saveItem(Item{.businessId = bizId, .name = QStringLiteral("Cement, old file"), .purchasePrice = 100},
-                                         OpeningStock{.openingStock = 10, .openingDate = QDate(2024, 4, 1)});
-    const QString sale = save(DocType::sale, customerId, {line(cement, 8, 300)}, QDate(2024, 6, 1));
-    save(DocType::purchase, supplierId, {line(cement, 10, 200)}, QDate(2024, 6, 2));
+    const auto [cement, sale] = cementSoldBetween(QStringLiteral("Cement, old file"));
     ASSERT_EQ(avgCost(cement), 183.3333);
     for (const char* trigger : {"cost_moves_ai", "cost_moves_ad", "cost_moves_au", "cost_moves_challan_ad"})
         db->exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1StringView(trigger)));

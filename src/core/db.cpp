@@ -1175,6 +1175,15 @@ void rollbackOpen(sqlite3* db)
 
 void Db::end_()
 {
+    if (depth_ == 1 && beforeCommit) {
+        try {
+            beforeCommit();
+        } catch (...) {
+            --depth_;
+            rollbackOpen(db_);
+            throw;
+        }
+    }
     if (--depth_ > 0)
         return;
     try {

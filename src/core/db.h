@@ -132,6 +132,10 @@ public:
     [[nodiscard]] sqlite3* raw() const { return db_; }
     // The change callback; empty until start-up sets it.
     std::function<void()> onChange;
+    // Runs inside every outermost transaction just before its COMMIT, on this connection, so that what a
+    // write leaves derived from its rows is settled in the same write; what it throws rolls the whole
+    // transaction back and reaches the caller. Empty unless the repository sets it.
+    std::function<void()> beforeCommit;
 
     Rows query(const QString& sql, const QVariantList& args = {});
     // Calls f with each row of the result in turn, without keeping them: the one Row handed over is

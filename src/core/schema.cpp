@@ -457,6 +457,99 @@ Derived itemStock()
     return d;
 }
 
+// Where a stock move (row r: "new." or "m.") stands in the order the shop entered things: a document's
+// moves where the document was first saved (its rowid, which an edit, a delete or a restore keeps), those
+// of a document made from a delivery challan where the challan was, since its goods left then; a move of
+// its own at handSeq. The rowids of documents and of moves are two counters: a move of its own takes the
+// place after the last document, and a document saved next shares it, its moves written later.
+QString moveSeq(const QString& r, const QString& handSeq)
+{
+    return QStringLiteral("COALESCE((SELECT c.rowid FROM documents d JOIN documents c ON c.id = d.ref_doc_id "
+                          "AND c.type = 'delivery_challan' WHERE d.id = %1doc_id AND d.type NOT IN ('sale_return', "
+                          "'purchase_return')), (SELECT rowid FROM documents WHERE id = %1doc_id), %2)")
+        .arg(r, handSeq);
+}
+
+// The unit cost a move brings its units in at, null where it brings none (a move out, or units entered
+// without a cost): a purchase at what was paid, goods a customer brings back at the cost their line left
+// at, opening stock, an adjustment or an assembly at the cost entered with them, where above 0.
+QString moveCost(const QString& r)
+{
+    return QStringLiteral("CASE WHEN %1qty <= 0 THEN NULL WHEN %1kind = 'purchase' THEN %1rate "
+                          "WHEN %1kind = 'sale_return' THEN (SELECT NULLIF(cost, 0) FROM document_lines WHERE id = %1line_id) "
+                          "WHEN %1kind IN ('opening', 'adjust', 'assembly') THEN NULLIF(%1rate, 0) END")
+        .arg(r);
+}
+
+QString costCounts(const QString& r)
+{
+    return QStringLiteral("%1kind != 'transfer' AND %1deleted_at IS NULL").arg(r);
+}
+
+// cost_moves: every live move that weighs in an item's average (transfers never do), in the order of
+// entry, with the cost it weighs at; cost_marks: the item's stock and average after some of them, so that
+// weighing again starts near the change; cost_dirty: the first place of each item where a write changed
+// something, until the write weighs it again.
+Derived costMoves()
+{
+    const QString hand = QStringLiteral("(SELECT COALESCE(MAX(rowid), 0) + 1 FROM documents)");
+    const auto add = [&](const QString& r) -> QString {
+        return QStringLiteral("INSERT INTO cost_moves(item_id, seq, move, qty, cost) SELECT %1item_id, %2, %1rowid, %1qty, %3 "
+                              "WHERE %4; ")
+                   .arg(r, moveSeq(r, hand), moveCost(r), costCounts(r))
+               + QStringLiteral("INSERT INTO cost_dirty(item_id, seq) SELECT item_id, seq FROM cost_moves WHERE move = %1rowid "
+                                "ON CONFLICT(item_id) DO UPDATE SET seq = MIN(seq, excluded.seq); ")
+                     .arg(r);
+    };
+    const auto takeAway = [](const QString& r) -> QString {
+        return QStringLiteral("INSERT INTO cost_dirty(item_id, seq) SELECT item_id, seq FROM cost_moves WHERE move = %1rowid "
+                              "ON CONFLICT(item_id) DO UPDATE SET seq = MIN(seq, excluded.seq); "
+                              "DELETE FROM cost_moves WHERE move = %1rowid; ")
+            .arg(r);
+    };
+    const QString n = QStringLiteral("new."), o = QStringLiteral("old.");
+    Derived d;
+    d.sources = {QStringLiteral("stock_moves"), QStringLiteral("documents")};
+    d.create << QStringLiteral("CREATE TABLE IF NOT EXISTS cost_moves (item_id TEXT NOT NULL, seq INTEGER NOT NULL, "
+                               "move INTEGER NOT NULL, qty REAL NOT NULL, cost REAL, PRIMARY KEY (item_id, seq, move)) "
+                               "WITHOUT ROWID");
+    d.create << QStringLiteral("CREATE INDEX IF NOT EXISTS cost_moves_move ON cost_moves(move)");
+    d.create << QStringLiteral("CREATE TABLE IF NOT EXISTS cost_marks (item_id TEXT NOT NULL, seq INTEGER NOT NULL, "
+                               "move INTEGER NOT NULL, stock REAL NOT NULL, average REAL, PRIMARY KEY (item_id, seq, move)) "
+                               "WITHOUT ROWID");
+    d.create << QStringLiteral("CREATE TABLE IF NOT EXISTS cost_dirty (item_id TEXT PRIMARY KEY, seq INTEGER NOT NULL) "
+                               "WITHOUT ROWID");
+    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_moves_ai AFTER INSERT ON stock_moves BEGIN ") + add(n)
+                    + QStringLiteral("END");
+    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_moves_ad AFTER DELETE ON stock_moves BEGIN ") + takeAway(o)
+                    + QStringLiteral("END");
+    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_moves_au AFTER UPDATE OF item_id, qty, rate, kind, doc_id, "
+                               "line_id, deleted_at ON stock_moves BEGIN ")
+                    + takeAway(o) + add(n) + QStringLiteral("END");
+    // A challan deleted for good no longer holds a place: the document made from it stands where it was
+    // itself saved.
+    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_moves_challan_ad AFTER DELETE ON documents "
+                               "WHEN old.type = 'delivery_challan' BEGIN "
+                               "INSERT INTO cost_dirty(item_id, seq) SELECT c.item_id, c.seq FROM documents d "
+                               "JOIN stock_moves m ON m.doc_id = d.id JOIN cost_moves c ON c.move = m.rowid "
+                               "WHERE d.ref_doc_id = old.id ON CONFLICT(item_id) DO UPDATE SET seq = MIN(seq, excluded.seq); "
+                               "UPDATE cost_moves SET seq = COALESCE((SELECT d.rowid FROM stock_moves m JOIN documents d ON d.id = m.doc_id "
+                               "WHERE m.rowid = cost_moves.move), seq) WHERE move IN (SELECT m.rowid FROM documents d "
+                               "JOIN stock_moves m ON m.doc_id = d.id WHERE d.ref_doc_id = old.id); END");
+    d.triggers = {QStringLiteral("cost_moves_ai"), QStringLiteral("cost_moves_ad"), QStringLiteral("cost_moves_au"),
+                  QStringLiteral("cost_moves_challan_ad")};
+    d.fill << QStringLiteral("DELETE FROM cost_moves") << QStringLiteral("DELETE FROM cost_marks")
+           << QStringLiteral("DELETE FROM cost_dirty");
+    // A file that held no places yet has only the clock to place a move of its own among the documents.
+    d.fill << QStringLiteral("INSERT INTO cost_moves(item_id, seq, move, qty, cost) SELECT m.item_id, %1, m.rowid, m.qty, %2 "
+                             "FROM stock_moves m WHERE %3")
+                  .arg(moveSeq(QStringLiteral("m."),
+                               QStringLiteral("(SELECT COALESCE((SELECT rowid FROM documents WHERE business_id = m.business_id "
+                                              "AND created_at <= m.created_at ORDER BY created_at DESC LIMIT 1), 0) + 1)")),
+                       moveCost(QStringLiteral("m.")), costCounts(QStringLiteral("m.")));
+    return d;
+}
+
 } // namespace
 
 const QList<Derived>& derived()
@@ -466,6 +559,7 @@ const QList<Derived>& derived()
                 .fill = {searchFill()}},
         partyTotals(),
         itemStock(),
+        costMoves(),
     };
     return all;
 }

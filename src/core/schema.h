@@ -40,7 +40,8 @@ struct Derived {
     QStringList triggers; // the names of those triggers
     QStringList fill;
 };
-// The search index and the running totals below.
+// The search index, the running totals below, and the order of entry that average costs are weighed in
+// (cost_moves with its cost_marks and cost_dirty: see Repo::settleAvgCosts).
 [[nodiscard]] const QList<Derived>& derived();
 // party_totals(party_id, micros): what a party's live ledger documents and payments add to its opening
 // balance, in millionths of a rupee; item_stock(item_id, micros): the sum of an item's live stock moves,

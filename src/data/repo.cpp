@@ -102,6 +102,9 @@ bool hasText(const std::optional<QString>& text)
 Repo::Repo(Db& db) : db_(db)
 {
     db_.tune();
+    // Whichever write changed a move, the average costs it moved are weighed again before it commits.
+    // The hook holds only the connection, so that it outlives any one repository object.
+    db_.beforeCommit = [&db] { settleAvgCosts(db); };
 }
 
 QList<Business> Repo::businesses()

@@ -310,25 +310,43 @@ public:
     QString ensureBatch(const QString& businessId, const QString& itemId, const QString& batchNo,
                         const std::optional<QString>& expiry, double mrp, double salePrice,
                         double purchasePrice = 0);
-    // Folds qty units received at unitCost (without tax) into the item's average cost, and makes the
-    // item's purchase price the unit cost (with tax when the item's purchase price includes tax). The
-    // move of the receipt must already be written. Does nothing for qty <= 0 or an unknown item.
+    // The average cost is one rule, whenever it is weighed: every live move of an item is taken in the
+    // order the shop entered it (cost_moves: a document where it was first saved, a document made from a
+    // delivery challan where the challan was, a move of its own where it was written; never the clock),
+    // and every unit that comes in with a cost is weighed into the average of the stock before it (none
+    // below 0). Units that come in without one (opening stock or stock added with no price, a cost of 0)
+    // take the cost of the first units with a cost after them, and after that the average they join.
+    // An item's stock and average at one place of that order.
+    struct CostState {
+        double stock = 0;
+        std::optional<double> average;  // none until a unit with a cost has come in
+    };
+    // The one step of that rule: qty units (signed) at cost, none where they carry no cost.
+    static void foldCost(CostState& state, double qty, std::optional<double> cost);
+    // Weighs again the average cost of every item whose moves the open write changed, from the first move
+    // it changed on, starting from the stock and average the books held just before it: the result is
+    // exactly that of weighing all the item's moves from the start. Runs before every commit of db (the
+    // repository sets Db::beforeCommit) and wherever a write reads an average it has just changed.
+    static void settleAvgCosts(Db& db);
+    void settleAvgCosts();
+    // The average cost of the item by weighing all its live moves from the start, writing nothing; none
+    // when no unit with a cost ever came in (the stored average then stays as it was).
+    [[nodiscard]] std::optional<double> replayAvgCost(const QString& itemId);
+    // The stored average after a receipt of qty units at unitCost (without tax), whose move is already
+    // written, and the item's purchase price made that unit cost (with tax when the item's purchase price
+    // includes tax). Does nothing for qty <= 0 or an unknown item.
     void updateAvgCost(const QString& itemId, double qty, double unitCost);
-    // The same for an item already read (the columns of the weighting and its stock, this receipt's
-    // move included); item takes the new average cost and purchase price.
-    void updateAvgCost(Item& item, double qty, double unitCost);
-    // Weighs the item's average cost again from its live moves, in the order the shop entered them (see
-    // entryOrderSql): every unit that came in with a cost (a purchase, opening stock, an adjustment or an
-    // assembly with a rate) is folded into the average of the stock before it, as updateAvgCost does;
-    // units going out, and units coming back or without a cost, leave the average as it is. What a
-    // correction, cancel, delete or restore leaves is so what the books would show had the documents
-    // been entered that way from the start. Without any unit weighed the average stays. The purchase
-    // price becomes lastCost when given (the line just saved), else the unit cost of the latest live
-    // purchase or opening stock, else stays.
-    void reweighAvgCost(const QString& itemId, std::optional<double> lastCost = std::nullopt);
+    // Makes the item's purchase price the unit cost (without tax), in the item's convention.
+    void setPurchasePrice(const Item& item, double unitCost);
     // The average of earlierQty units at earlierCost and qty units at cost, rounded to 4 places; cost
     // when there are no units at all. The one weighting rule, so that a reversal can undo it exactly.
     [[nodiscard]] static double weightedAverage(double earlierQty, double earlierCost, double qty, double cost);
+
+private:
+    // Weighs the item's moves again from the place seq on (settleAvgCosts).
+    static void weighFrom(Db& db, const QString& itemId, qint64 seq);
+
+public:
 
     // Business totals over a period, both ends included
 

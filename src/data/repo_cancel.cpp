@@ -7,15 +7,13 @@
 
 namespace {
 
-// Takes away a stored document's effects on stock, loyalty, average costs and allocations (every item it
-// moved has its average weighed again without it), and gives the row the columns of the new state (an
-// older version's average-cost basis dropped). Its serial numbers are settled once the row is written.
+// Takes away a stored document's effects on stock, loyalty and allocations (the average cost of every
+// item it moved is weighed again without it before the write commits), and gives the row the columns
+// of the new state (an older version's average-cost basis dropped). Its serial numbers are settled once the row is written.
 void takeAwayEffects(Repo& repo, const Doc& doc, bool keepLines, Row& columns)
 {
     Db& db = repo.db();
-    const posting::Effects effects = posting::storedEffects(db, doc.id);
     posting::unpost(db, doc.id, keepLines);
-    posting::reweighChanged(repo, effects, {});
     db.exec(QStringLiteral("DELETE FROM payment_allocations WHERE document_id = ?"), {doc.id});
     if (doc.extra.contains(posting::basisKey)) {
         JsonMap extra = doc.extra;

@@ -21,18 +21,13 @@ double priceOf(const Item& item, double unitCostExTax)
     return item.purchaseInclTax ? calc::round2(unitCostExTax * taxFactor(item)) : calc::round2(unitCostExTax);
 }
 
-// An item's live moves in the order the shop entered them: a document's moves stand where the document
-// was first saved (its moves are written anew on every edit, and a restore puts them back there), in
-// line order; a document made from a delivery challan where the challan was, since its goods left then;
-// a move of its own (opening stock, an adjustment, an assembly) where it was written. Transfers are left
-// out: they move stock between godowns, never in or out of the shop.
-const QString entryOrderSql = QStringLiteral(
-    "SELECT m.qty, m.rate, m.kind, l.cost FROM stock_moves m LEFT JOIN documents d ON d.id = m.doc_id "
-    "LEFT JOIN document_lines l ON l.id = m.line_id AND m.kind = 'sale_return' "
-    "LEFT JOIN documents c ON c.id = d.ref_doc_id AND c.type = 'delivery_challan' "
-    "AND d.type NOT IN ('sale_return', 'purchase_return') "
-    "WHERE m.item_id = ? AND m.deleted_at IS NULL AND m.kind != 'transfer' "
-    "ORDER BY COALESCE(c.created_at, d.created_at, m.created_at), COALESCE(m.doc_id, m.id), m.rowid");
+// The item's stock and average are kept after every this many of its moves in the order of entry, so
+// that weighing again after a change reads at most this many moves before it.
+constexpr int markEvery = 256;
+
+// The moves of an item from a place on (after the move at seq, move), with what they weigh at.
+const QString movesAfterSql = QStringLiteral("SELECT seq, move, qty, cost FROM cost_moves WHERE item_id = ? "
+                                             "AND (seq, move) > (?, ?) ORDER BY seq, move");
 
 } // namespace
 
@@ -103,73 +98,96 @@ double Repo::weightedAverage(double earlierQty, double earlierCost, double qty, 
     return calc::round2((earlierQty * earlierCost + qty * cost) / units, 4);
 }
 
+void Repo::foldCost(CostState& state, double qty, std::optional<double> cost)
+{
+    if (qty > 0 && cost)
+        state.average = state.average ? weightedAverage(std::max(state.stock, 0.0), *state.average, qty, *cost) : *cost;
+    state.stock += qty;
+}
+
+void Repo::weighFrom(Db& db, const QString& itemId, qint64 seq)
+{
+    // Places at or after the change hold what no longer stands; the last one before it still does.
+    db.exec(QStringLiteral("DELETE FROM cost_marks WHERE item_id = ? AND seq >= ?"), {itemId, seq});
+    CostState state;
+    qint64 fromSeq = -1, fromMove = -1;
+    if (const auto mark = db.one(QStringLiteral("SELECT seq, move, stock, average FROM cost_marks WHERE item_id = ? "
+                                                "ORDER BY seq DESC, move DESC LIMIT 1"),
+                                 {itemId})) {
+        const auto& c = mark->columns();
+        fromSeq = c[0].second.toLongLong();
+        fromMove = c[1].second.toLongLong();
+        state.stock = models::d(c[2].second);
+        if (!models::isNull(c[3].second))
+            state.average = models::d(c[3].second);
+    }
+    struct Mark {
+        qint64 seq;
+        qint64 move;
+        CostState state;
+    };
+    std::vector<Mark> marks;
+    int since = 0;
+    db.eachTyped(movesAfterSql, {itemId, fromSeq, fromMove}, [&](const TypedRow& row) {
+        foldCost(state, row.real(2), row.isNull(3) ? std::nullopt : std::optional<double>(row.real(3)));
+        if (++since == markEvery) {
+            marks.push_back({row.integer(0), row.integer(1), state});
+            since = 0;
+        }
+    });
+    for (const Mark& m : marks)
+        db.exec(QStringLiteral("INSERT INTO cost_marks(item_id, seq, move, stock, average) VALUES (?, ?, ?, ?, ?)"),
+                {itemId, m.seq, m.move, m.state.stock, m.state.average ? QVariant(*m.state.average) : QVariant()});
+    // Without a unit weighed the average cannot be known: it stays.
+    if (!state.average)
+        return;
+    const QVariant stored = db.scalar(QStringLiteral("SELECT avg_cost FROM items WHERE id = ?"), {itemId});
+    if (!stored.isNull() && models::d(stored) != *state.average)
+        db.update(QStringLiteral("items"), itemId, {{QStringLiteral("avg_cost"), *state.average}}, false);
+}
+
+void Repo::settleAvgCosts(Db& db)
+{
+    QList<std::pair<QString, qint64>> changed;
+    db.each(QStringLiteral("SELECT item_id, seq FROM cost_dirty"), {}, [&](const Row& row) {
+        const auto& c = row.columns();
+        changed.append({c[0].second.toString(), c[1].second.toLongLong()});
+    });
+    if (changed.isEmpty())
+        return;
+    db.exec(QStringLiteral("DELETE FROM cost_dirty"));
+    for (const auto& [itemId, seq] : changed)
+        weighFrom(db, itemId, seq);
+}
+
+void Repo::settleAvgCosts()
+{
+    settleAvgCosts(db_);
+}
+
+std::optional<double> Repo::replayAvgCost(const QString& itemId)
+{
+    CostState state;
+    db_.eachTyped(movesAfterSql, {itemId, qint64(-1), qint64(-1)}, [&](const TypedRow& row) {
+        foldCost(state, row.real(2), row.isNull(3) ? std::nullopt : std::optional<double>(row.real(3)));
+    });
+    return state.average;
+}
+
 void Repo::updateAvgCost(const QString& itemId, double qty, double unitCostExTax)
 {
     if (qty <= 0)
         return;
-    // Only the columns the weighting uses.
-    const auto row = db_.one(QStringLiteral("SELECT i.id, i.business_id, i.name, i.avg_cost, i.purchase_price, "
-                                            "i.purchase_incl_tax, i.tax_rate, i.cess_rate, ")
-                                 + schema::itemStockSql(QStringLiteral("i.id"))
-                                 + QStringLiteral(" AS stock FROM items i WHERE i.id = ?"),
-                             {itemId});
-    if (!row)
-        return;
-    std::optional<Item> it = Item::fromRow(*row);
-    updateAvgCost(*it, qty, unitCostExTax);
-}
-
-void Repo::updateAvgCost(Item& item, double qty, double unitCostExTax)
-{
-    if (qty <= 0)
-        return;
-    const double earlier = std::max(item.stock - qty, 0.0);
-    const double average = weightedAverage(earlier, unitCost(item), qty, unitCostExTax);
-    const double price = priceOf(item, unitCostExTax);
-    db_.update(QStringLiteral("items"), item.id,
-               {{QStringLiteral("avg_cost"), average}, {QStringLiteral("purchase_price"), price}}, false);
-    item.avgCost = average;
-    item.purchasePrice = price;
-}
-
-void Repo::reweighAvgCost(const QString& itemId, std::optional<double> lastCost)
-{
     const std::optional<Item> item = this->item(itemId);
     if (!item)
         return;
-    const QString purchase = DocType(DocType::purchase).code();
-    double stock = 0;
-    std::optional<double> average;  // none until a unit with a cost comes in
-    std::optional<double> lastPrice;  // the unit cost of the latest purchase or opening stock
-    db_.each(entryOrderSql, {itemId}, [&](const Row& row) {
-        const auto& c = row.columns();
-        const double qty = models::d(c[0].second);
-        const double rate = models::d(c[1].second);
-        const QString kind = c[2].second.toString();
-        // A purchase brings its units in at what was paid for them, nothing included; opening stock, an
-        // adjustment and an assembly at the cost they were entered with, where they carry one; goods a
-        // customer brings back at the cost they left at (their line's cost). Units that carry no cost
-        // come in at the average they join.
-        const bool bought = kind == purchase;
-        const double returnedAt = kind == u"sale_return" ? models::d(c[3].second) : 0;
-        const double cost = returnedAt > 0 ? returnedAt : rate;
-        const bool costed = qty > 0 && (bought || returnedAt > 0
-                                        || (rate > 0 && (kind == u"opening" || kind == u"adjust" || kind == u"assembly")));
-        if (costed) {
-            average = average ? weightedAverage(std::max(stock, 0.0), *average, qty, cost) : cost;
-            if (bought || kind == u"opening")
-                lastPrice = rate;
-        }
-        stock += qty;
-    });
-    // Without a unit weighed the average cannot be known: it stays.
-    Row patch;
-    if (average)
-        patch.set(QStringLiteral("avg_cost"), *average);
-    if (lastCost)
-        lastPrice = lastCost;
-    if (lastPrice)
-        patch.set(QStringLiteral("purchase_price"), priceOf(*item, *lastPrice));
-    if (!patch.isEmpty())
-        db_.update(QStringLiteral("items"), itemId, patch, false);
+    settleAvgCosts();
+    db_.update(QStringLiteral("items"), itemId, {{QStringLiteral("purchase_price"), priceOf(*item, unitCostExTax)}}, false);
+}
+
+void Repo::setPurchasePrice(const Item& item, double unitCostExTax)
+{
+    const double price = priceOf(item, unitCostExTax);
+    if (price != item.purchasePrice)
+        db_.update(QStringLiteral("items"), item.id, {{QStringLiteral("purchase_price"), price}}, false);
 }

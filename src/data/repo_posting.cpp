@@ -22,8 +22,8 @@ namespace {
 
 const QString purchaseKind = DocType(DocType::purchase).code();
 
-// Two effects count as the same when they differ by less than this in quantity and value.
-constexpr double sameEffect = 1e-6;
+// Two unit costs count as the same when they differ by less than this.
+constexpr double sameCost = 1e-9;
 
 // The items that a save reads, each once, with the columns posting uses and without their stock.
 class ItemCache {
@@ -47,35 +47,6 @@ public:
     {
         const Item* item = get(id);
         return item && item->type != u"service" && item->trackStock ? item : nullptr;
-    }
-
-    // The item as read, for the save to keep its costs and stock current as it writes them.
-    Item* edit(const QString& id)
-    {
-        auto it = items_.find(id);
-        return it != items_.end() && it->has_value() ? &**it : nullptr;
-    }
-
-    // Sets the stock of each of the items (read already) to the sum of its live moves, in one statement.
-    void readStock(const QStringList& ids)
-    {
-        if (ids.isEmpty())
-            return;
-        QVariantList args;
-        QString marks;
-        for (const QString& id : ids) {
-            args << id;
-            marks += marks.isEmpty() ? QStringLiteral("?") : QStringLiteral(",?");
-            if (Item* item = edit(id))
-                item->stock = 0;
-        }
-        db_.each(QStringLiteral("SELECT i.id, ") + schema::itemStockSql(QStringLiteral("i.id"))
-                     + QStringLiteral(" FROM items i WHERE i.id IN (") + marks + QStringLiteral(")"),
-                 args, [this](const Row& row) {
-                     const auto& c = row.columns();
-                     if (Item* item = edit(c[0].second.toString()))
-                         item->stock = models::d(c[1].second);
-                 });
     }
 
 private:
@@ -169,32 +140,16 @@ QString numbered(const QString& prefix, qint64 seq)
     return prefix.isEmpty() ? text : prefix + u'-' + text;
 }
 
-Effects storedEffects(Db& db, const QString& docId)
+QMap<QString, double> storedCosts(Db& db, const QString& docId)
 {
-    Effects out;
-    db.each(QStringLiteral("SELECT item_id, SUM(qty), SUM(CASE WHEN kind IN (?, 'sale_return') THEN qty * rate ELSE 0 END) "
-                           "FROM stock_moves "
-                           "WHERE doc_id = ? AND deleted_at IS NULL GROUP BY item_id"),
-            {purchaseKind, docId}, [&](const Row& row) {
+    QMap<QString, double> out;
+    db.each(QStringLiteral("SELECT item_id, rate FROM stock_moves WHERE doc_id = ? AND kind = ? AND qty > 0 "
+                           "AND deleted_at IS NULL ORDER BY rowid"),
+            {docId, purchaseKind}, [&](const Row& row) {
                 const auto& c = row.columns();
-                out.insert(c[0].second.toString(), {models::d(c[1].second), models::d(c[2].second)});
+                out.insert(c[0].second.toString(), models::d(c[1].second));
             });
     return out;
-}
-
-void reweighChanged(Repo& repo, const Effects& before, const Effects& after, const QMap<QString, double>& lastCosts)
-{
-    QSet<QString> ids;
-    for (const auto* effects : {&before, &after})
-        for (auto it = effects->cbegin(); it != effects->cend(); ++it)
-            ids.insert(it.key());
-    for (const QString& id : std::as_const(ids)) {
-        const Effect was = before.value(id);
-        const Effect now = after.value(id);
-        const bool same = std::abs(was.qty - now.qty) < sameEffect && std::abs(was.value - now.value) < sameEffect;
-        if (!same)
-            repo.reweighAvgCost(id, lastCosts.contains(id) ? std::optional<double>(lastCosts.value(id)) : std::nullopt);
-    }
 }
 
 void unpost(Db& db, const QString& docId, bool keepLines)
@@ -629,29 +584,15 @@ public:
         }
     }
 
-    // Writes the document's stock moves and loyalty. A new purchase comes after everything else the shop
-    // entered, so its receipts are weighed into the average as they are written; a stored document
-    // saved again leaves the weighting to reweigh(), once its moves are all written.
-    void post(bool appended)
+    // Writes the document's stock moves and loyalty. The average costs they change are weighed again
+    // once the write is done (Repo::settleAvgCosts), the same way for a new document as for a correction.
+    void post()
     {
         const int effect = doc_.type.stockEffect();
         const bool moves = movesStock(doc_, business_);
         const bool sales = doc_.type.isSales();
         const QString kind = doc_.type.code();
         const bool receives = moves && doc_.type == DocType::purchase;
-        const bool weighs = receives && appended;
-        if (weighs) {
-            // The stock of every item this purchase weighs, read once: the weighting then follows it
-            // move by move without reading the items again.
-            QStringList ids;
-            QSet<QString> seen;
-            for (const DocLine& line : doc_.lines)
-                if (const Item* item = items_.stocked(line.itemId); item && !seen.contains(item->id)) {
-                    seen.insert(item->id);
-                    ids.append(item->id);
-                }
-            items_.readStock(ids);
-        }
         for (const DocLine& line : doc_.lines) {
             const Item* item = items_.stocked(line.itemId);
             if (!item)
@@ -667,31 +608,29 @@ public:
                                        .rate = sales ? line.rate : unitCost});
                 if (receives && q > 0)
                     lastCosts_.insert(item->id, unitCost);
-                if (weighs) {
-                    Item* current = items_.edit(item->id);
-                    current->stock += effect * q;
-                    repo_.updateAvgCost(*current, q, unitCost);
-                }
             }
-        }
-        // Goods a customer brings back weigh in at the cost they left at, which may lie off the average
-        // they join (the purchase that set it gone since).
-        if (appended && moves && doc_.type == DocType::saleReturn) {
-            QSet<QString> seen;
-            for (const DocLine& line : doc_.lines)
-                if (const Item* item = items_.stocked(line.itemId); item && line.cost > 0 && !seen.contains(item->id)) {
-                    seen.insert(item->id);
-                    repo_.reweighAvgCost(item->id, std::nullopt);
-                }
         }
         postLoyalty();
     }
 
-    // Weighs again the average cost of every item whose moves in this document differ from the
-    // stored version's (before): an edit, a restore or a cancel of a stored document.
-    void reweigh(const posting::Effects& before)
+    // The purchase price the owner keeps is his: only a purchase that is the item's latest in the order
+    // of entry sets it, when it is new or its unit cost changed (costsBefore: the stored version's).
+    void setPrices(const QMap<QString, double>& costsBefore)
     {
-        posting::reweighChanged(repo_, before, posting::storedEffects(db_, doc_.id), lastCosts_);
+        for (auto it = lastCosts_.cbegin(); it != lastCosts_.cend(); ++it) {
+            if (costsBefore.contains(it.key()) && std::abs(costsBefore.value(it.key()) - it.value()) < sameCost)
+                continue;
+            const QVariant latest = db_.scalar(
+                QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM cost_moves c JOIN stock_moves m ON m.rowid = c.move "
+                               "WHERE c.item_id = o.item_id AND (c.seq, c.move) > (o.seq, o.move) "
+                               "AND m.kind IN (?, 'opening') AND m.qty > 0) "
+                               "FROM (SELECT c.item_id, c.seq, c.move FROM stock_moves m JOIN cost_moves c ON c.move = m.rowid "
+                               "WHERE m.doc_id = ? AND m.item_id = ? ORDER BY c.seq DESC, c.move DESC LIMIT 1) o"),
+                {purchaseKind, doc_.id, it.key()});
+            if (latest.toBool())
+                if (const Item* item = items_.get(it.key()))
+                    repo_.setPurchasePrice(*item, it.value());
+        }
     }
 
     // The points a sale to a party earns and redeems, kept in its extra map for the row about to be
@@ -811,9 +750,8 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
         std::optional<posting::BillReturns> returnsBefore;
         if (const std::optional<QString> bill = posting::billOf(db_, work.id, work.type, work.refDocId))
             returnsBefore = posting::billReturns(db_, *bill);
-        // What the stored version did to each item's stock, so that the items whose history changes
-        // are weighed again.
-        posting::Effects effectsBefore;
+        // The unit costs the stored version received, so that only a changed one sets a purchase price.
+        QMap<QString, double> costsBefore;
         // The serial numbers whose rows this save settles: those of the stored version, of this one and
         // of the document it was made from, whose goods it may now carry.
         posting::Serials serials;
@@ -821,7 +759,7 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
             if (!db_.one(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {work.id}))
                 throw ValidationError(QStringLiteral("No document with id %1").arg(work.id));
             posting::refuseInBin(db_, work.id);
-            effectsBefore = posting::storedEffects(db_, work.id);
+            costsBefore = posting::storedCosts(db_, work.id);
             serials = posting::storedSerials(db_, work.id);
             posting::unpost(db_, work.id, false);
         }
@@ -877,10 +815,11 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
         posting::insertLines(db_, work.id, work.lines);
 
         if (posts)
-            poster.post(isNew);
-        if (!isNew)
-            poster.reweigh(effectsBefore);
+            poster.post();
         markSource(db_, work);
+        // Weighed now, so that a later step of a longer write reads the averages this save left.
+        settleAvgCosts();
+        poster.setPrices(costsBefore);
         const auto take = [&serials](const posting::Serials& more) {
             for (auto it = more.cbegin(); it != more.cend(); ++it)
                 serials[it.key()].unite(*it);

@@ -21,27 +21,12 @@ class Repo;
 // Internals shared by the repository's sources that save, cancel and delete documents.
 namespace posting {
 
-// What one document's stock moves of an item do: their quantity, and the value at cost of those that
-// weigh in the average by what they cost (a purchase's receipts, goods brought back).
-struct Effect {
-    double qty = 0;
-    double value = 0;
-};
-// Effects by item id.
-using Effects = QMap<QString, Effect>;
-
 // A documents.extra key that saves of older versions wrote (what a purchase's weighting changed); the
 // average cost is weighed again from the live moves now, so every save drops it and copies never carry it.
 inline constexpr QStringView basisKey = u"avg_cost_basis";
 
-// What the stored version of the document does to each item's stock, from its live stock moves.
-[[nodiscard]] Effects storedEffects(Db& db, const QString& docId);
-// Weighs again the average cost of every item whose effect differs between before and after (the
-// stored version's, and what the write left): a change anywhere in an item's history changes the
-// average of every unit that came in after it. An item in lastCosts takes that unit cost as its
-// purchase price (the purchase line just saved). A plain new document appends to the history and
-// needs none of this: it is weighed as it is posted.
-void reweighChanged(Repo& repo, const Effects& before, const Effects& after, const QMap<QString, double>& lastCosts = {});
+// The unit cost at which the stored version of a purchase receives each item (its last receiving line's).
+[[nodiscard]] QMap<QString, double> storedCosts(Db& db, const QString& docId);
 // Takes away the stored version's stock moves and loyalty lines; its lines go too unless keepLines.
 // Its serial numbers are left to settleSerials, once the write knows what the document is now.
 // Statements on the connection, for a caller's transaction.

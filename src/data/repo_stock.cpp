@@ -235,9 +235,6 @@ void Repo::adjustStock(const QString& businessId, const QString& itemId, const s
             const double cost = unitCost ? *unitCost : this->unitCost(*it);
             addMove(businessId, itemId, date, QStringLiteral("adjust"), note, qty,
                     {.batchId = batchId, .godownId = godownId, .rate = cost});
-            const double average = weightedAverage(std::max(it->stock, 0.0), this->unitCost(*it), qty, cost);
-            if (average != it->avgCost)
-                db_.update(QStringLiteral("items"), itemId, Row{{QStringLiteral("avg_cost"), average}}, false);
         } else {
             addMove(businessId, itemId, date, QStringLiteral("adjust"), note, qty,
                     {.batchId = batchId, .godownId = godownId});
@@ -326,9 +323,10 @@ void Repo::assemble(const QString& businessId, const QString& kitItemId, const Q
             total += unitCost(*p.item) * used;
         }
         const double cost = qty != 0 ? total / qty : 0;
+        // The kits come in at what their parts cost, weighed like any receipt; the purchase price stays
+        // the owner's, for kits bought ready-made.
         addMove(businessId, kitItemId, date, QStringLiteral("assembly"), QStringLiteral("Assembled"), qty,
                 {.godownId = godown, .rate = cost});
-        updateAvgCost(kitItemId, qty, cost);
         taken.prepend(QStringLiteral("Assembled"));
         audit(businessId, QStringLiteral("item"), kitItemId, QStringLiteral("stock"),
               stockSummary(qty, kit->unit, taken.join(QStringLiteral(" · "))));

@@ -160,11 +160,12 @@ TEST_F(CancelTest, AverageCostOfAPurchaseComesBackOutExactly)
         double avg;    // after the action
         double price;
     };
-    // Before each action: 10 at 50, a purchase of 5 at 60 (average 53.3333), then a sale of 3.
+    // Before each action: 10 at 50, a purchase of 5 at 60 (average 53.3333), then a sale of 3. The
+    // purchase price stays what the latest purchase set: only a purchase's save sets it.
     const std::vector<Case> cases = {
         {"saved again unchanged", Action::resave, 53.3333, 60},
-        {"cancelled", Action::cancel, 50, 50},
-        {"deleted", Action::remove, 50, 50},
+        {"cancelled", Action::cancel, 50, 60},
+        {"deleted", Action::remove, 50, 60},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,6 +254,8 @@ TEST_F(CancelTest, AnAverageIsWeighedAgainWhenAPartlySoldPurchaseGoesOrChanges)
         double price;
         double stock;
     };
+    // The purchase price stays the 200 of the latest purchase throughout: an older purchase corrected or
+    // restored, or a purchase taken away, leaves it as it is.
     // Saves the first purchase again with its line changed.
     const auto editFirst = [](std::function<void(DocLine&)> change) {
         return [change](Repo& r, const QString& first, const QString&) {
@@ -267,19 +270,19 @@ TEST_F(CancelTest, AnAverageIsWeighedAgainWhenAPartlySoldPurchaseGoesOrChanges)
          2},
         // Nothing came after it, so the average before it comes back: 10 at 100 with 8 sold.
         {"latest purchase deleted", [](Repo& r, const QString&, const QString& second) { r.deleteDoc(second); }, 100,
-         100, 2},
+         200, 2},
         // 10 at 110 and 10 at 200, as if entered so.
-        {"first purchase edited to 110 a bag", editFirst([](DocLine& l) { l.rate = 110; }), 155, 110, 12},
+        {"first purchase edited to 110 a bag", editFirst([](DocLine& l) { l.rate = 110; }), 155, 200, 12},
         // 1 at 100 and 10 at 200: 2100 / 11. Taking 9 bags' value out of the 3 left made 300, above
         // both rates.
-        {"first purchase edited to 1 bag", editFirst([](DocLine& l) { l.qty = 1; }), 190.9091, 100, 3},
+        {"first purchase edited to 1 bag", editFirst([](DocLine& l) { l.qty = 1; }), 190.9091, 200, 3},
         // Back where it was entered, before the 200s: the 150 of before the delete.
         {"first purchase deleted and restored",
          [](Repo& r, const QString& first, const QString&) {
              r.deleteDoc(first);
              r.restoreDoc(first);
          },
-         150, 100, 12},
+         150, 200, 12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -508,8 +508,9 @@ TEST(BinRestore, TheLookAheadAndTheRestoreGiveTheSameReasonForEveryRefusal)
         const std::optional<Doc> other = s.repo.doc(met->otherDocId);
         const QString message = QString::fromUtf8(c.message);
         EXPECT_EQ(met->reason, other ? message.arg(other->number) : message);
-        if (other)
+        if (other) {
             EXPECT_FALSE(s.repo.docInBin(other->id));
+        }
         EXPECT_EQ(s.changes, 0);
         EXPECT_EQ(everything(), before);
     }

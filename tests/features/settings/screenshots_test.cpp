@@ -3,6 +3,7 @@
 #include "features/appfixture.h"
 #include "data/demo.h"
 #include "features/settings/settingscatalog.h"
+#include "features/settings/miscsections.h"
 #include "features/settings/settingsscreen.h"
 
 #include <QAbstractButton>
@@ -249,14 +250,22 @@ TEST(SettingsScreenshots, ABillRestoredInAnotherWindowInTheBinAtThreeWidthsInBot
                     Repo other(*otherDb);
                     other.restoreFromBin(QStringLiteral("documents"), bill.id);
                 }
-                auto* more = app.find<QAbstractButton>(QStringLiteral("bin_more_button"));
+                // The bin on screen (one drawn at another width may linger hidden until it is deleted).
+                settings::RecycleBinSection* bin = nullptr;
+                for (auto* section : app.window->findChildren<settings::RecycleBinSection*>())
+                    if (section->isVisible())
+                        bin = section;
+                ASSERT_NE(bin, nullptr);
+                auto* more = bin->findChild<QAbstractButton*>(QStringLiteral("bin_more_button"));
                 ASSERT_NE(more, nullptr);
                 more->click();
                 AppFixture::settle();
-                ASSERT_NE(app.find(QStringLiteral("bin_left_0")), nullptr);
+                QWidget* first = bin->findChild<QWidget*>(QStringLiteral("bin_row_0"));
+                ASSERT_NE(first, nullptr);
+                ASSERT_NE(bin->findChild<QWidget*>(QStringLiteral("bin_left_0")), nullptr);
                 for (QScrollArea* area : app.window->findChildren<QScrollArea*>())
-                    if (area->isVisible() && area->isAncestorOf(app.find(QStringLiteral("bin_row_0"))))
-                        area->ensureWidgetVisible(app.find(QStringLiteral("bin_row_0")));
+                    if (area->isVisible() && area->isAncestorOf(first))
+                        area->ensureWidgetVisible(first);
                 shoot(app.window.get(), QStringLiteral("section-bin-back-%1-%2").arg(width).arg(tag));
             }
         }

@@ -174,7 +174,7 @@ struct BigBin {
                 const QString id = sale.value(u"id").toString();
                 const QString fy = calc::finYear(calc::parseDate(sale.value(u"date").toString()).date());
                 for (const auto& [item, name, serials] : {std::tuple{item0, QStringLiteral("Item 0"), QString()},
-                                                          std::tuple{phone, QStringLiteral("Phone"), u"BIN" + QString::number(k)}})
+                                                          std::tuple{phone, QStringLiteral("Phone"), QString(u"BIN" + QString::number(k))}})
                     db.insert(QStringLiteral("document_lines"),
                               {{QStringLiteral("document_id"), id},
                                {QStringLiteral("item_id"), item},
@@ -318,13 +318,16 @@ void LeaveBigBin(benchmark::State& state)
     double hold = 0;
     int left = 0;
     for (auto _ : state) {
+        int started = BackgroundReader::jobsStarted();
         auto* section = new settings::RecycleBinSection(ctx, b.big.bizId, letIn);
         section->resize(900, 800);
         section->show();
-        const int started = BackgroundReader::jobsStarted();
-        if (state.range(0) == 1)
-            while (section->shownCount() < section->entries().size())
+        if (state.range(0) == 1) {
+            while (section->shownCount() < section->entries().size()) {
+                started = BackgroundReader::jobsStarted();
                 section->showMore();
+            }
+        }
         // Left once the reasons are being worked out.
         while (BackgroundReader::jobsStarted() == started)
             QThread::yieldCurrentThread();
@@ -422,13 +425,14 @@ BENCHMARK(LookAhead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // title and subtitle.
 void ReadBin(benchmark::State& state)
 {
-    Shop& s = shop();
+    Repo& repo = state.range(0) == 0 ? *shop().repo : *bigBin().big.repo;
+    const QString bizId = state.range(0) == 0 ? shop().bizId : bigBin().big.bizId;
     qsizetype rows = 0;
     for (auto _ : state)
-        rows = s.repo->recycleBin(s.bizId).size();
+        rows = repo.recycleBin(bizId).size();
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(ReadBin)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadBin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void Floor(benchmark::State& state)
 {

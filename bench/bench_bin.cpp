@@ -14,8 +14,9 @@
 //                     (VmRSS of /proc/self/status before it was built and once its reasons showed; the
 //                     first open, cold, as a shop owner meets it, and the largest of the runs).
 //   LeaveBigBin       the big bin left (the section destroyed) while its reasons are worked out, with the
-//                     first page drawn (arg 0) or after "Show more" to the last page (arg 1). Counter:
-//                     hold_ms, the longest the window's thread waited in leaving.
+//                     first page drawn (arg 0) or after "Show more" to the last page (arg 1); arg 2 leaves
+//                     that last one once every reason is on screen, the cost of taking its rows down.
+//                     Counter: hold_ms, the longest the window's thread waited in leaving.
 //   SaveBesideBigBin  another window's save (a bill of two lines, on its own connection) while the big
 //                     bin works out its reasons again and again (arg 1) or with no bin open (arg 0).
 //                     Counters: p50_ms, p99_ms and max_ms of the saves.
@@ -23,8 +24,7 @@
 //                     shop (arg 0) or the big book (arg 1).
 //   Floor, FloorBig   the same answers read by hand in plain SQL: the page of deleted bills newest first
 //                     with every column the bin shows, the binned bills whose number a live bill of the
-//                     same series and year holds, with that bill, and (big book) the live lines that name
-//                     each serial number on the page's bills.
+//                     same series and year holds, with that bill (the big book: for the drawn page).
 #include "bigshop.h"
 #include "core/calc.h"
 #include "core/db.h"
@@ -322,16 +322,20 @@ void LeaveBigBin(benchmark::State& state)
         auto* section = new settings::RecycleBinSection(ctx, b.big.bizId, letIn);
         section->resize(900, 800);
         section->show();
-        if (state.range(0) == 1) {
+        if (state.range(0) >= 1) {
             while (section->shownCount() < section->entries().size()) {
                 started = BackgroundReader::jobsStarted();
                 section->showMore();
             }
         }
-        // Left once the reasons are being worked out.
+        // Left once the reasons are being worked out; arg 2, once they are all on screen, shows what
+        // taking the drawn rows down costs by itself.
         while (BackgroundReader::jobsStarted() == started)
             QThread::yieldCurrentThread();
         QThread::msleep(3);
+        if (state.range(0) == 2)
+            while (section->findChildren<QLabel*>(QStringLiteral("bin_blocked_0")).isEmpty())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         QElapsedTimer clock;
         clock.start();
         delete section;
@@ -341,7 +345,7 @@ void LeaveBigBin(benchmark::State& state)
     state.counters["hold_ms"] = hold;
     state.counters["left"] = left;
 }
-BENCHMARK(LeaveBigBin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(LeaveBigBin)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void SaveBesideBigBin(benchmark::State& state)
 {
@@ -467,13 +471,7 @@ void FloorBig(benchmark::State& state)
           "AND deleted_at IS NOT NULL ORDER BY deleted_at DESC LIMIT 20) b JOIN documents o "
           "ON o.business_id = b.business_id AND o.type = b.type AND o.fy = b.fy AND o.number = b.number "
           "AND o.deleted_at IS NULL AND o.id != b.id",
-          {b.big.bizId}},
-         {"SELECT s.serials, d.id, d.type, d.number FROM (SELECT l.serials FROM documents b JOIN document_lines l "
-          "ON l.document_id = b.id WHERE b.id IN (SELECT id FROM documents WHERE business_id = ?1 AND deleted_at IS NOT NULL "
-          "ORDER BY deleted_at DESC LIMIT 20) AND l.item_id = ?2 AND l.serials != '') s JOIN document_lines l "
-          "ON l.item_id = ?2 AND instr(l.serials, s.serials) > 0 JOIN documents d ON d.id = l.document_id "
-          "AND d.deleted_at IS NULL",
-          {b.big.bizId, b.phone}}});
+          {b.big.bizId}}});
     long rows = 0;
     for (auto _ : state)
         rows = floor.run();

@@ -326,6 +326,8 @@ void LeaveBigBin(benchmark::State& state)
             while (section->shownCount() < section->entries().size()) {
                 started = BackgroundReader::jobsStarted();
                 section->showMore();
+                // The rows each "Show more" replaced go as the window's loop turns between presses.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             }
         }
         // Left once the reasons are being worked out; arg 2, once they are all on screen, shows what
@@ -333,6 +335,8 @@ void LeaveBigBin(benchmark::State& state)
         while (BackgroundReader::jobsStarted() == started)
             QThread::yieldCurrentThread();
         QThread::msleep(3);
+        // What the window's loop would have done since the last press (layouts, paints) is not leaving.
+        QCoreApplication::sendPostedEvents();
         if (state.range(0) == 2)
             while (section->findChildren<QLabel*>(QStringLiteral("bin_blocked_0")).isEmpty())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

@@ -1464,34 +1464,6 @@ QString Db::fileName() const
     return own ? QString::fromUtf8(own) : QString();
 }
 
-std::unique_ptr<Db> Db::copyToMemory() const
-{
-    sqlite3* raw = nullptr;
-    const int opened = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                       nullptr);
-    std::unique_ptr<Db> copy(raw ? new Db(raw) : nullptr);
-    if (opened != SQLITE_OK || !copy)
-        throw DbError(raw ? QString::fromUtf8(sqlite3_errmsg(raw)) : QStringLiteral("out of memory"), opened);
-    sqlite3_extended_result_codes(raw, 1);
-    sqlite3_backup* backup = sqlite3_backup_init(raw, "main", db_, "main");
-    if (!backup)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(raw)), sqlite3_extended_errcode(raw));
-    // All pages in one step: the copy reads one state of the data, never a mix of two commits.
-    const int stepped = sqlite3_backup_step(backup, -1);
-    const int finished = sqlite3_backup_finish(backup);
-    if (stepped != SQLITE_DONE)
-        throw DbError(QString::fromUtf8(sqlite3_errstr(stepped)), stepped);
-    if (finished != SQLITE_OK)
-        throw DbError(QString::fromUtf8(sqlite3_errmsg(raw)), sqlite3_extended_errcode(raw));
-    copy->exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
-    return copy;
-}
-
-qint64 Db::dataVersion()
-{
-    return scalar(QStringLiteral("PRAGMA data_version")).toLongLong();
-}
-
 void Db::backupFileTo(const QString& source, const QString& path, const std::function<bool(double)>& keepGoing,
                       int pagesPerStep)
 {

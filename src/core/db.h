@@ -206,13 +206,6 @@ public:
     static void backupFileTo(const QString& source, const QString& path,
                              const std::function<bool(double)>& keepGoing = {}, int pagesPerStep = 512);
 
-    // A private, writable copy of this connection's main database in memory, made with SQLite's online
-    // backup in one read of one state of the data: in WAL mode no writer waits on it, and it waits on
-    // none. What is written to the copy stays there; nothing notifies. Throws DbError.
-    [[nodiscard]] std::unique_ptr<Db> copyToMemory() const;
-    // PRAGMA data_version of this connection: it changes whenever another connection commits.
-    [[nodiscard]] qint64 dataVersion();
-
     // Whether path names this database's own file, or one of the files SQLite keeps beside it.
     [[nodiscard]] bool isOwnFile(const QString& path) const;
 

@@ -245,6 +245,11 @@ const QStringList& lookupIndexes()
         // Document lists in their own order (newest first), and the highest position of a series.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_biz_date ON documents(business_id, date, seq)"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_series ON documents(business_id, type, fy, seq)"),
+        // Whether a number of a series is taken, as every save and restore (and the bin, for each bill it
+        // shows) asks, without walking the series; and the bin's own rows, without reading the live ones.
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_number ON documents(business_id, type, fy, number)"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS idx_docs_binned ON documents(business_id, deleted_at) "
+                       "WHERE deleted_at IS NOT NULL"),
         // The payment list in its own order (newest first) over a period, and account balances summed
         // from the index alone.
         QStringLiteral("CREATE INDEX IF NOT EXISTS idx_pay_biz_date ON payments(business_id, direction, date, created_at)"),

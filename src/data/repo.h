@@ -474,13 +474,9 @@ public:
     // nothing, when another live document of its series took its number, when a serial number it moves
     // clashes with another live document (as on saving), when its challan was converted anew, or when
     // it is a return whose bill is not live or has too little left to take back; with
-    // ValidationError for an unknown id.
+    // ValidationError for a document not in the bin (restored meanwhile, or unknown). restoreFromBin of
+    // the document.
     void restoreDoc(const QString& id);
-    // What would refuse restoreDoc of the deleted document now, found by running that restore and
-    // rolling all of it back: nothing is written and nothing notifies. Holds the write lock for as long
-    // as the restore would. None when the restore would go through. Refused inside Db::tx (a rollback
-    // there would not undo it); other failures (the database busy or failing) are thrown.
-    [[nodiscard]] std::optional<RestoreRefusal> restoreRefusal(const QString& id);
     // Whether the document is in the recycle bin (marked deleted). Saving, cancelling, deriving from
     // or allocating a payment to such a document throws ValidationError until it is restored.
     [[nodiscard]] bool docInBin(const QString& id);
@@ -540,6 +536,17 @@ public:
     // and for a row no longer in the bin (restored meanwhile, or deleted for good), checked inside
     // the write.
     void restoreFromBin(const QString& table, const QString& id);
+    // Every check restoreFromBin makes before it writes, the one place a refusal of a restore from the
+    // bin belongs (a check added here is asked beforehand by the bin too): throws what the restore of the entry would be refused with now (ValidationError, or
+    // DocConflictError naming the document in the way) and returns when it would go through. Plain
+    // reads of what the restore checks, of the entry's own rows and the rows it would touch: writes
+    // nothing and takes no lock, so a screen asks it on a reader connection, outside any write, and
+    // hears what the restore, which asks it first inside its write, would say. Other failures (DbError,
+    // an interrupted read) are thrown as they come.
+    void refuseRestore(const QString& table, const QString& id);
+    // What restoring the entry would do now, for a screen that says it beforehand: whether the entry is
+    // still in the bin and, when it is, refuseRestore's refusal as a value. Throws as refuseRestore.
+    [[nodiscard]] RestoreOutlook restoreOutlook(const QString& table, const QString& id);
     // How many of the business's binned payments and expenses would put money into the account when
     // restored: while there are any, the account must stay.
     [[nodiscard]] int binnedEntriesOn(const QString& businessId, const QString& accountId);
@@ -564,8 +571,10 @@ public:
 
 
 private:
-    // restoreFromBin once the row is known to be in the bin, inside its write.
+    // restoreFromBin once refuseRestore let the row through, inside its write.
     void restoreBinned(const QString& table, const QString& id);
+    // Writes the deleted document back and posts it again, once refuseRestore let it through.
+    void putBackDoc(const QString& id);
     // Whether a save works the document's figures out again from its lines and today's settings, or
     // keeps those it was saved with (and the loyalty points they gave).
     enum class Figures { recalculated, kept };

@@ -1,5 +1,7 @@
 // The recycle bin of deleted rows, and the point of sale's held bills.
 #include "data/repo.h"
+#include "data/repo_checks.h"
+#include "data/repo_posting.h"
 
 #include "core/calc.h"
 #include "core/errors.h"
@@ -204,15 +206,24 @@ std::optional<Allocations> billTakenWith(Db& db, Payment& payment)
     return Allocations{{*payment.docId, std::min(payment.amount, due)}};
 }
 
+// Where the bin's entry stands now: still in the bin, restored since (back), or deleted for good (gone).
+RestoreOutlook::Standing binStanding(Db& db, QStringView table, const QString& id)
+{
+    const std::optional<Row> row = db.one(u"SELECT deleted_at IS NOT NULL AS binned FROM " + table + u" WHERE id = ?", {id});
+    if (!row)
+        return RestoreOutlook::Standing::gone;
+    return row->value(u"binned").toBool() ? RestoreOutlook::Standing::binned : RestoreOutlook::Standing::back;
+}
+
 // Refuses, inside the write, an entry that left the bin after the screen listed it: restored in another
 // window (a restore would write over the live record, a delete forever would remove it), or deleted for
 // good there (nothing is left to restore).
 void refuseLeftBin(Db& db, QStringView table, const QString& id, bool restoring)
 {
-    const std::optional<Row> row = db.one(u"SELECT deleted_at IS NOT NULL AS binned FROM " + table + u" WHERE id = ?", {id});
-    if (row && row->value(u"binned").toBool())
+    const RestoreOutlook::Standing standing = binStanding(db, table, id);
+    if (standing == RestoreOutlook::Standing::binned)
         return;
-    if (!row) {
+    if (standing == RestoreOutlook::Standing::gone) {
         if (restoring)
             throw ValidationError(QStringLiteral("This entry was deleted forever, so there is nothing to restore."));
         return;
@@ -221,6 +232,67 @@ void refuseLeftBin(Db& db, QStringView table, const QString& id, bool restoring)
                                                      "Nothing was changed.")
                                     : QStringLiteral("This entry was restored after the bin was shown, so it was not "
                                                      "deleted."));
+}
+
+// The checks of a deleted document's restore, in the order its write meets them, by plain reads of the
+// data before anything is written: its number, its challan, its status and business, and the serial
+// numbers it and its challan move once it stands among the live documents again.
+void refuseDocComeback(Repo& repo, const QString& id)
+{
+    Db& db = repo.db();
+    std::optional<Doc> doc = repo.doc(id);
+    if (!doc)
+        throw ValidationError(QStringLiteral("No document with id %1").arg(id));
+    // Its number was free while it sat in the bin: two live documents of one series must not share it.
+    const QString fy = calc::finYear(doc->date.date());
+    if (repo.numberExists(doc->businessId, doc->type, doc->number, fy, id)) {
+        const QString other =
+            db.scalar(QStringLiteral("SELECT id FROM documents WHERE business_id = ? AND type = ? AND fy = ? "
+                                     "AND number = ? AND deleted_at IS NULL AND id != ? LIMIT 1"),
+                      {doc->businessId, doc->type.code(), fy, doc->number, id})
+                .toString();
+        throw DocConflictError(QStringLiteral("%1 %2 already uses this number. Renumber it, then restore this one.")
+                                   .arg(doc->type.shortLabel(), doc->number),
+                               other);
+    }
+    // Its challan was opened again when it was deleted, and may have been converted anew since.
+    posting::refuseReconverted(db, *doc, posting::Carrying::restore);
+    doc->status = posting::comebackStatus(db, *doc);
+    checks::docStatus(doc->status);
+    if (!repo.business(doc->businessId))
+        throw ValidationError(QStringLiteral("No business with id %1").arg(doc->businessId));
+    posting::refuseComebackSerials(db, *doc);
+    // A return comes back only to a live bill with enough left on it.
+    posting::refuseReturnRestore(db, id);
+}
+
+// The checks of a deleted payment's restore: its account, and its cheque, which comes back with the
+// status it had before it was deleted with the payment (restoreCheque).
+void refusePaymentComeback(Repo& repo, const QString& id)
+{
+    Db& db = repo.db();
+    const std::optional<Payment> payment = repo.payment(id);
+    if (!payment)
+        throw ValidationError(QStringLiteral("No payment with id %1").arg(id));
+    refuseDeletedAccount(db, payment->businessId, id);
+    if (!payment->chequeId)
+        return;
+    const std::optional<Row> cheque =
+        db.one(QStringLiteral("SELECT status, deleted_at FROM cheques WHERE id = ?"), {*payment->chequeId});
+    if (!cheque)
+        return;
+    const bool chequeDeleted = !models::isNull(cheque->value(u"deleted_at"));
+    const QString status = chequeDeleted ? statusBeforeDelete(db, *payment->chequeId).first : text(*cheque, u"status");
+    if (const QString why = chequeRefusal(status, false); !why.isEmpty())
+        throw ValidationError(why);
+}
+
+void refuseExpenseComeback(Db& db, const QString& id)
+{
+    const std::optional<Row> expense = db.one(QStringLiteral("SELECT business_id FROM expenses WHERE id = ?"), {id});
+    if (!expense)
+        throw ValidationError(QStringLiteral("No expense with id %1").arg(id));
+    refuseDeletedAccount(db, text(*expense, u"business_id"), id);
 }
 
 } // namespace
@@ -281,17 +353,42 @@ Rows Repo::recycleBin(const QString& businessId)
 
 void Repo::restoreFromBin(const QString& table, const QString& id)
 {
-    const QStringView known = binTable(table);
     db_.tx([&] {
-        refuseLeftBin(db_, known, id, true);
+        // Read inside the write, so that nothing another window commits slips in between.
+        refuseRestore(table, id);
         restoreBinned(table, id);
     });
+}
+
+void Repo::refuseRestore(const QString& table, const QString& id)
+{
+    const QStringView known = binTable(table);
+    refuseLeftBin(db_, known, id, true);
+    if (known == u"documents")
+        refuseDocComeback(*this, id);
+    else if (known == u"payments")
+        refusePaymentComeback(*this, id);
+    else if (known == u"expenses")
+        refuseExpenseComeback(db_, id);
+}
+
+RestoreOutlook Repo::restoreOutlook(const QString& table, const QString& id)
+{
+    const RestoreOutlook::Standing standing = binStanding(db_, binTable(table), id);
+    if (standing != RestoreOutlook::Standing::binned)
+        return RestoreOutlook{.standing = standing};
+    try {
+        refuseRestore(table, id);
+    } catch (const ValidationError&) {
+        return RestoreOutlook{.refusal = RestoreRefusal::of(std::current_exception())};
+    }
+    return {};
 }
 
 void Repo::restoreBinned(const QString& table, const QString& id)
 {
     if (table == u"documents") {
-        restoreDoc(id);
+        putBackDoc(id);
     } else if (table == u"payments") {
         db_.tx([&] {
             // Read inside the write: another window may have deleted the account meanwhile.
@@ -328,30 +425,6 @@ void Repo::restoreBinned(const QString& table, const QString& id)
     } else {
         db_.restoreDeleted(table, id);
     }
-}
-
-std::optional<RestoreRefusal> Repo::restoreRefusal(const QString& id)
-{
-    // Inside another transaction the rollback below would only end this level, and the restore would
-    // stay written.
-    if (db_.depth() > 0)
-        throw DbError(QStringLiteral("a restore cannot be tried inside a transaction"), 21 /* SQLITE_MISUSE */);
-    // The restore's own checks, run as the restore runs them: whatever it refuses for is found here
-    // too. Its transaction nests in this one, which always rolls back.
-    struct TriedOnly {};
-    std::optional<RestoreRefusal> refusal;
-    try {
-        db_.tx([&] {
-            try {
-                restoreFromBin(QStringLiteral("documents"), id);
-            } catch (const ValidationError&) {
-                refusal = RestoreRefusal::of(std::current_exception());
-            }
-            throw TriedOnly{};
-        });
-    } catch (const TriedOnly&) {
-    }
-    return refusal;
 }
 
 std::optional<RestoreRefusal> RestoreRefusal::of(std::exception_ptr error)

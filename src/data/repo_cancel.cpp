@@ -100,36 +100,18 @@ void Repo::deleteDoc(const QString& id)
 
 void Repo::restoreDoc(const QString& id)
 {
-    // Everything the restore checks is read inside its own transaction: a bill saved in another
-    // window since the delete counts.
+    restoreFromBin(QStringLiteral("documents"), id);
+}
+
+void Repo::putBackDoc(const QString& id)
+{
     db_.tx([&] {
         db_.update(QStringLiteral("documents"), id, Row{{QStringLiteral("deleted_at"), QVariant()}}, false);
         std::optional<Doc> doc = this->doc(id);
         if (!doc)
             throw ValidationError(QStringLiteral("No document with id %1").arg(id));
-        // Its number was free while it sat in the bin: two live documents of one series must not share it.
-        const QString fy = calc::finYear(doc->date.date());
-        if (numberExists(doc->businessId, doc->type, doc->number, fy, id)) {
-            const QString other =
-                db_.scalar(QStringLiteral("SELECT id FROM documents WHERE business_id = ? AND type = ? AND fy = ? "
-                                          "AND number = ? AND deleted_at IS NULL AND id != ? LIMIT 1"),
-                           {doc->businessId, doc->type.code(), fy, doc->number, id})
-                    .toString();
-            throw DocConflictError(QStringLiteral("%1 %2 already uses this number. Renumber it, then restore this one.")
-                                       .arg(doc->type.shortLabel(), doc->number),
-                                   other);
-        }
-        // Its challan was opened again when it was deleted, and may have been converted anew since.
-        posting::refuseReconverted(db_, *doc, posting::Carrying::restore);
-        // A challan whose goods left with a live document made from it while it sat in the bin comes
-        // back converted, without stock of its own; one whose goods nobody carries any more comes back
-        // open and takes them again.
-        if (doc->type == DocType::challan && !doc->isCancelled())
-            doc->status = carrierOf(db_, id, id) ? QStringLiteral("converted") : QStringLiteral("open");
+        doc->status = posting::comebackStatus(db_, *doc);
         // The owner restores this very document: a refusal of its save need not name it.
         repostDoc(*doc);
-        // A return comes back only to a live bill with enough left on it; a phone it brings in twice
-        // is said by the save, in its own words.
-        posting::refuseReturnRestore(db_, id);
     });
 }

@@ -46,6 +46,17 @@ struct RestoreRefusal {
     friend bool operator==(const RestoreRefusal&, const RestoreRefusal&) = default;
 };
 
+// What restoring an entry of the recycle bin would do now (Repo::restoreOutlook).
+struct RestoreOutlook {
+    // Still in the bin; restored since the bin was read (back); deleted for good since (gone).
+    enum class Standing { binned, back, gone };
+    Standing standing = Standing::binned;
+    // Why an entry still in the bin would not come back; none when it would.
+    std::optional<RestoreRefusal> refusal{};
+
+    friend bool operator==(const RestoreOutlook&, const RestoreOutlook&) = default;
+};
+
 // A recurring schedule whose due copy the repository refused at its last try. The copy is tried again
 // at every run, and the refusal stands until a copy is made or the schedule is stopped or replaced.
 struct RecurringRefusal {

@@ -238,13 +238,16 @@ struct SerialTally {
 // The lines of live documents that move the serial numbers of a stock-tracked item, in the order the
 // documents were first made, which saving or restoring one keeps. A converted challan whose goods a
 // live document made from it carries moves nothing of its own: that document does.
+// ?1 is the item; ?2 to ?4 a document read as already back from the bin (posting::Comeback: its id,
+// the status it comes back with, the source it marks converted), null for none.
 const QString serialMovesSql = QStringLiteral(
     "SELECT d.id, d.type, d.number, l.serials FROM document_lines l JOIN documents d ON d.id = l.document_id "
     "JOIN items i ON i.id = l.item_id "
-    "WHERE l.item_id = ? AND l.serials IS NOT NULL AND l.serials != '' AND d.deleted_at IS NULL "
-    "AND d.status != 'cancelled' AND i.type != 'service' AND i.track_stock "
-    "AND NOT (d.type = 'delivery_challan' AND d.status = 'converted' AND EXISTS (SELECT 1 FROM documents c "
-    "WHERE c.ref_doc_id = d.id AND c.deleted_at IS NULL AND c.status != 'cancelled' "
+    "WHERE l.item_id = ?1 AND l.serials IS NOT NULL AND l.serials != '' AND (d.deleted_at IS NULL OR d.id = ?2) "
+    "AND (CASE d.id WHEN ?2 THEN ?3 ELSE d.status END) != 'cancelled' AND i.type != 'service' AND i.track_stock "
+    "AND NOT (d.type = 'delivery_challan' AND (CASE d.id WHEN ?2 THEN ?3 WHEN ?4 THEN 'converted' ELSE d.status END) "
+    "= 'converted' AND EXISTS (SELECT 1 FROM documents c WHERE c.ref_doc_id = d.id "
+    "AND (c.deleted_at IS NULL OR c.id = ?2) AND (CASE c.id WHEN ?2 THEN ?3 ELSE c.status END) != 'cancelled' "
     "AND c.type NOT IN ('sale_return', 'purchase_return'))) "
     "AND %1 ORDER BY d.created_at, d.rowid, l.sort");
 
@@ -259,12 +262,14 @@ QString jsonList(const QSet<QString>& serials)
 
 // Where each of the item's serial numbers stands, by serial. Only lines whose text holds one of them
 // are read: a model sold thousands of times must not make every sale read all its past lines.
-QHash<QString, SerialTally> serialTallies(Db& db, const QString& itemId, const QSet<QString>& serials)
+QHash<QString, SerialTally> serialTallies(Db& db, const QString& itemId, const QSet<QString>& serials,
+                                          const posting::Comeback& comeback)
 {
     QHash<QString, SerialTally> out;
     if (serials.isEmpty())
         return out;
-    QVariantList args{itemId};
+    const auto orNull = [](const QString& text) { return text.isEmpty() ? QVariant() : QVariant(text); };
+    QVariantList args{itemId, orNull(comeback.docId), orNull(comeback.status), orNull(comeback.markedSource)};
     QString holds;
     if (serials.size() <= serialsByName) {
         QStringList terms;
@@ -467,13 +472,13 @@ void refuseRepeatedSerials(const Doc& doc)
     }
 }
 
-void refuseSerialClash(Db& db, const QString& docId, DocType type, const Serials& serials)
+void refuseSerialClash(Db& db, const QString& docId, DocType type, const Serials& serials, const Comeback& comeback)
 {
     const int effect = type.stockEffect();
     if (effect == 0)
         return;
     for (auto it = serials.cbegin(); it != serials.cend(); ++it) {
-        const QHash<QString, SerialTally> tallies = serialTallies(db, it.key(), *it);
+        const QHash<QString, SerialTally> tallies = serialTallies(db, it.key(), *it, comeback);
         for (auto t = tallies.cbegin(); t != tallies.cend(); ++t)
             refuseUnsound(t.key(), *t, docId, effect);
     }
@@ -482,7 +487,7 @@ void refuseSerialClash(Db& db, const QString& docId, DocType type, const Serials
 void settleSerials(Db& db, const QString& businessId, const Serials& serials)
 {
     for (auto it = serials.cbegin(); it != serials.cend(); ++it) {
-        const QHash<QString, SerialTally> tallies = serialTallies(db, it.key(), *it);
+        const QHash<QString, SerialTally> tallies = serialTallies(db, it.key(), *it, {});
         for (const QString& serial : *it)
             settleSerial(db, businessId, it.key(), serial, tallies.value(serial));
     }
@@ -523,6 +528,49 @@ void refuseReconverted(Db& db, const Doc& doc, Carrying write)
                                        DocType::of(carrier->value(u"type").toString()).shortLabel(),
                                        carrier->value(u"number").toString()),
                            carrier->value(u"id").toString());
+}
+
+std::optional<DocType> sourceToMark(Db& db, const Doc& doc)
+{
+    if (!doc.refDocId || doc.type.isReturn())
+        return std::nullopt;
+    const auto source = db.one(QStringLiteral("SELECT type, deleted_at FROM documents WHERE id = ?"), {*doc.refDocId});
+    if (!source || !models::isNull(source->value(u"deleted_at")))
+        return std::nullopt;
+    const DocType sourceType = DocType::of(source->value(u"type").toString());
+    if (!sourceType.canConvert())
+        return std::nullopt;
+    // A cancelled document carries no goods: its challan keeps them, open.
+    if (sourceType == DocType::challan && doc.isCancelled())
+        return std::nullopt;
+    return sourceType;
+}
+
+QString comebackStatus(Db& db, const Doc& doc)
+{
+    // A challan whose goods left with a live document made from it while it sat in the bin comes back
+    // converted, without stock of its own; one whose goods nobody carries any more comes back open and
+    // takes them again.
+    if (doc.type != DocType::challan || doc.isCancelled())
+        return doc.status;
+    return carrierOf(db, doc.id, doc.id) ? QStringLiteral("converted") : QStringLiteral("open");
+}
+
+void refuseComebackSerials(Db& db, const Doc& doc)
+{
+    // The serial numbers the restore's save settles: the document's own and those of the document it
+    // was made from, whose goods it may carry again.
+    Serials serials = serialsOn(doc.lines);
+    if (doc.refDocId) {
+        const Serials source = storedSerials(db, *doc.refDocId);
+        for (auto it = source.cbegin(); it != source.cend(); ++it)
+            serials[it.key()].unite(*it);
+    }
+    const std::optional<DocType> marked = sourceToMark(db, doc);
+    const Comeback comeback{.docId = doc.id,
+                            .status = comebackStatus(db, doc),
+                            .markedSource = marked == DocType::challan ? *doc.refDocId : QString()};
+    refuseSerialClash(db, doc.id, doc.type, serials, comeback);
 }
 
 ValidationError refusalOf(const Doc& doc, const QString& why)
@@ -686,22 +734,16 @@ private:
 // its own stock moves go. Throws DocConflictError when another live document carries them already.
 void markSource(Db& db, const Doc& doc)
 {
-    if (!doc.refDocId || doc.type == DocType::saleReturn || doc.type == DocType::purchaseReturn)
+    if (!doc.refDocId || doc.type.isReturn())
         return;
     // A conversion made while the challan was open may be saved after another one: its goods leave once.
     posting::refuseReconverted(db, doc, posting::Carrying::save);
-    const auto source = db.one(QStringLiteral("SELECT type, deleted_at FROM documents WHERE id = ?"), {*doc.refDocId});
-    if (!source || !models::isNull(source->value(u"deleted_at")))
-        return;
-    const DocType sourceType = DocType::of(source->value(u"type").toString());
-    if (!sourceType.canConvert())
-        return;
-    // A cancelled document carries no goods: its challan keeps them, open.
-    if (sourceType == DocType::challan && doc.isCancelled())
+    const std::optional<DocType> sourceType = posting::sourceToMark(db, doc);
+    if (!sourceType)
         return;
     db.update(QStringLiteral("documents"), *doc.refDocId, Row{{QStringLiteral("status"), QStringLiteral("converted")}},
               false);
-    if (sourceType == DocType::challan && doc.type.stockEffect() != 0)
+    if (*sourceType == DocType::challan && doc.type.stockEffect() != 0)
         db.exec(QStringLiteral("DELETE FROM stock_moves WHERE doc_id = ?"), {*doc.refDocId});
 }
 

@@ -41,6 +41,15 @@ using Serials = QMap<QString, QSet<QString>>;
 // Throws DocConflictError, carrying the serial number, when one serial number of an item is on the
 // document twice (on two lines, or twice on one).
 void refuseRepeatedSerials(const Doc& doc);
+// A document read as though it were already back from the recycle bin, by a check that runs before
+// its restore writes anything: live, with the status it comes back with, and the document it was
+// made from marked converted when the restore marks it. Empty texts: no such document.
+struct Comeback {
+    QString docId{};
+    QString status{};
+    QString markedSource{};
+};
+
 // Throws DocConflictError, naming the other document and carrying its id and the serial number, when
 // a write on the document (of the type) leaves one of the serial numbers out of step with its live
 // documents, whatever the order they were entered in: brought in more than once beyond what went out
@@ -49,8 +58,10 @@ void refuseRepeatedSerials(const Doc& doc);
 // off the shelf counts as one taking it out. Only a write that made it
 // so is refused: one whose document now moves it the way it is out of step, or one that took off the
 // document a move the others needed. A converted challan whose goods a live document made from it
-// carries moves nothing of its own. Reads on the connection, after the write: inside its transaction.
-void refuseSerialClash(Db& db, const QString& docId, DocType type, const Serials& serials);
+// carries moves nothing of its own. Reads on the connection, after the write: inside its transaction;
+// or before a restore writes, with the document to restore as its comeback.
+void refuseSerialClash(Db& db, const QString& docId, DocType type, const Serials& serials,
+                       const Comeback& comeback = {});
 // Sets the row of each serial number to where its live documents leave it, whatever the order they
 // were entered in: in stock when they (and a hand entry, stock added with serial numbers and no bill)
 // bring it in more often than they take it out, sold otherwise; the row names the last document made
@@ -137,6 +148,18 @@ enum class Carrying { save, restore };
 // from that challan carries them. Reads the challan's documents on the connection: inside the
 // write's own transaction, so that a conversion saved in another window since counts.
 void refuseReconverted(Db& db, const Doc& doc, Carrying write);
+
+// The type of the document a save of this one marks converted (the quotation, order or challan it
+// was made from, live and convertible, and not a challan when this one is cancelled); none when it
+// marks none.
+[[nodiscard]] std::optional<DocType> sourceToMark(Db& db, const Doc& doc);
+// The status a deleted document comes back from the recycle bin with: a challan not cancelled is
+// converted while a live document made from it carries its goods, open otherwise; any other keeps
+// its own.
+[[nodiscard]] QString comebackStatus(Db& db, const Doc& doc);
+// Throws what refuseSerialClash would throw once the deleted document (as stored) were restored, by
+// plain reads of the data before the restore writes anything.
+void refuseComebackSerials(Db& db, const Doc& doc);
 
 // A refusal of a write to the stored document that names it ("Challan DC-3: <why>"), where the
 // document refused is not the one the owner acted on, or is one of several. Built in the language

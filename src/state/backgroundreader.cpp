@@ -5,6 +5,8 @@
 #include "data/repo.h"
 #include "state/appstate.h"
 
+#include <QScopeGuard>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -12,6 +14,8 @@
 
 namespace {
 std::atomic<int> started{0};
+// The stop flag of the job running on this thread; none outside a job.
+thread_local const std::atomic<bool>* runningStop = nullptr;
 
 // Runs a job, turning what it throws into the message the caller is shown. An interrupted statement
 // belongs to a superseded or cancelled job, whose answer is dropped anyway.
@@ -94,6 +98,8 @@ struct BackgroundReader::Worker {
                     db = std::move(opened);
                     repo = std::make_unique<Repo>(*db);
                 }
+                runningStop = &abandon;
+                const auto done = qScopeGuard([] { runningStop = nullptr; });
                 return job(*repo);
             });
             {
@@ -162,6 +168,11 @@ void BackgroundReader::runHere_(quint64 generation, const Job& job)
         return; // superseded before it ran: only the newest job of a burst runs
     Outcome out = attempt([&] { return job(state_.repo()); });
     answer_(generation, out.deliver, out.error);
+}
+
+bool BackgroundReader::stopAsked()
+{
+    return runningStop && runningStop->load();
 }
 
 void BackgroundReader::cancel()

@@ -47,6 +47,9 @@ public:
 
     // Drops the pending job and interrupts the running one; neither answers.
     void cancel();
+    // Inside a job: whether it was superseded or cancelled (or its reader is going), so that a job of
+    // many steps stops between them, not only at its next statement. False outside a job.
+    [[nodiscard]] static bool stopAsked();
     // Whether a job waits or runs whose answer has not been delivered yet.
     [[nodiscard]] bool busy() const { return busy_; }
 

@@ -4,7 +4,6 @@
 #include "core/errors.h"
 #include "core/i18n.h"
 #include "core/i18n_messages.h"
-#include "data/restoretrials.h"
 
 #include <gtest/gtest.h>
 
@@ -247,7 +246,7 @@ TEST(BinRestore, ARestoreThatWouldMakeSomethingWrongIsRefusedWithNothingWritten)
         const QStringList before = docfix::snapshot(*s.db);
         s.changes = 0;
         // Asked beforehand, the bin hears the same refusal, naming the same bill, with nothing written.
-        const std::optional<RestoreRefusal> foreseen = s.repo.restoreRefusal(id);
+        const std::optional<RestoreRefusal> foreseen = s.repo.restoreOutlook(QStringLiteral("documents"), id).refusal;
         ASSERT_TRUE(foreseen.has_value());
         EXPECT_EQ(foreseen->reason, QString::fromUtf8(c.message));
         const std::optional<Doc> other = s.repo.doc(foreseen->otherDocId);
@@ -279,31 +278,28 @@ TEST(BinRestore, ARestoreThatWouldMakeSomethingWrongIsRefusedWithNothingWritten)
 }
 
 // A bill nothing stands in the way of is foreseen to come back, and the look ahead leaves it in the
-// bin with nothing written; the restore itself then goes through. Asked inside another write, where a
-// rollback could not undo it, the look ahead is refused.
+// bin with nothing written, asked alone or inside another write; the restore itself then goes through.
 TEST_F(BinTest, ARestoreThatWouldGoThroughIsForeseenWithNothingWritten)
 {
     const QString sale = save(DocType::sale, customerId, {line(soapId, 3, 40)});
     repo.deleteDoc(sale);
     const QStringList before = docfix::snapshot(*db);
     changes = 0;
-    EXPECT_EQ(repo.restoreRefusal(sale), std::nullopt);
-    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(repo.restoreOutlook(QStringLiteral("documents"), sale), RestoreOutlook{});
+    EXPECT_NO_THROW(db->tx([&] { repo.refuseRestore(QStringLiteral("documents"), sale); }));
     EXPECT_EQ(docfix::snapshot(*db), before);
     EXPECT_TRUE(repo.docInBin(sale));
     EXPECT_EQ(stock(soapId), 0);
-    EXPECT_THROW(db->tx([&] { (void)repo.restoreRefusal(sale); }), DbError);
-    EXPECT_EQ(docfix::snapshot(*db), before);
 
     repo.restoreFromBin(QStringLiteral("documents"), sale);
     EXPECT_FALSE(repo.docInBin(sale));
     EXPECT_EQ(stock(soapId), -3);
 }
 
-// The bin's look ahead tries the restores on a copy of the data: it answers as the restore does, while
-// another window holds the write lock for a save (so that save never waits on it), writes nothing, and
-// takes a new copy only once the data changed.
-TEST_F(BinTest, TheLookAheadOnACopyAnswersAsTheRestoreWithoutTheWriteLock)
+// The bin's look ahead reads the file in place on a reader connection, as the bin's background
+// reader does: it answers as the restore does while another window holds the write lock for a save
+// (so that save never waits on it), writes nothing, and sees that window's next commit at once.
+TEST_F(BinTest, TheLookAheadAnswersAsTheRestoreWithoutTheWriteLock)
 {
     const QString taken = save(DocType::sale, customerId, {line(soapId, 4, 40)});
     repo.deleteDoc(taken);
@@ -312,41 +308,250 @@ TEST_F(BinTest, TheLookAheadOnACopyAnswersAsTheRestoreWithoutTheWriteLock)
     repo.saveDoc(typed);
     const QString free = save(DocType::sale, customerId, {line(riceId, 1, 300)});
     repo.deleteDoc(free);
-    const std::optional<RestoreRefusal> expected = repo.restoreRefusal(taken);
+    const std::optional<RestoreRefusal> expected = repo.restoreOutlook(QStringLiteral("documents"), taken).refusal;
     ASSERT_TRUE(expected.has_value());
     ASSERT_EQ(expected->otherDocId, typed.id);
     const QStringList before = docfix::snapshot(*db);
 
     // Another window is in the middle of a save: it holds the write lock throughout the look ahead.
     std::unique_ptr<Db> other = Db::open(db->fileName());
+    other->exec(QStringLiteral("PRAGMA busy_timeout = 0"));
     other->exec(QStringLiteral("BEGIN IMMEDIATE"));
     other->exec(QStringLiteral("UPDATE items SET name = 'Soap bar' WHERE id = ?"), {soapId});
     std::unique_ptr<Db> reader = Db::openReader(db->fileName());
-    RestoreTrials trials;
+    Repo readerRepo(*reader);
     changes = 0;
-    const QHash<QString, RestoreRefusal> found = trials.refusals(*reader, 1, {taken, free});
-    EXPECT_EQ(found, (QHash<QString, RestoreRefusal>{{taken, *expected}}));
+    EXPECT_EQ(readerRepo.restoreOutlook(QStringLiteral("documents"), taken), RestoreOutlook{.refusal = expected});
+    EXPECT_EQ(readerRepo.restoreOutlook(QStringLiteral("documents"), free), RestoreOutlook{});
     other->exec(QStringLiteral("COMMIT"));
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(docfix::snapshot(*db), before);
     EXPECT_TRUE(repo.docInBin(taken));
     EXPECT_TRUE(repo.docInBin(free));
 
-    // Asked again with nothing changed since the copy but that save, which the next copy holds; then
-    // the copy is re-used until the data changes again.
-    (void)trials.refusals(*reader, 1, {taken});
-    EXPECT_EQ(trials.copiesTaken(), 2);
-    (void)trials.refusals(*reader, 1, {taken});
-    EXPECT_EQ(trials.copiesTaken(), 2);
+    // A bill saved since takes the free bill's number: the next look ahead names it.
     Doc typedAgain = doc(DocType::sale, supplierId, {line(soapId, 1, 40)});
     typedAgain.number = repo.doc(free)->number;
     other.reset();
     repo.saveDoc(typedAgain);
-    const QHash<QString, RestoreRefusal> now = trials.refusals(*reader, 1, {free});
-    EXPECT_EQ(trials.copiesTaken(), 3);
-    ASSERT_TRUE(now.contains(free));
-    EXPECT_EQ(now.value(free).otherDocId, typedAgain.id);
-    EXPECT_EQ(repo.restoreRefusal(free), now.value(free));
+    const RestoreOutlook now = readerRepo.restoreOutlook(QStringLiteral("documents"), free);
+    ASSERT_TRUE(now.refusal.has_value());
+    EXPECT_EQ(now.refusal->otherDocId, typedAgain.id);
+    EXPECT_EQ(repo.restoreOutlook(QStringLiteral("documents"), free), now);
+}
+
+// For every kind of refusal a restore has, the look ahead (on a reader connection, as the bin asks it)
+// gives the reason the restore gives, naming the same document, and neither writes anything.
+TEST(BinRestore, TheLookAheadAndTheRestoreGiveTheSameReasonForEveryRefusal)
+{
+    using docfix::DocShop;
+    struct Case {
+        const char* name;
+        const char* table;
+        std::function<QString(DocShop&)> arrange; // leaves the entry to restore in the bin and returns its id
+        const char* message;                      // %1: the number of the document in the way, if any
+    };
+    const auto phoneLine = [](DocShop& s, double rate) {
+        DocLine l = s.line(s.phoneId, 1, rate);
+        l.serials = QStringLiteral("SN123");
+        return l;
+    };
+    // A payment of 1,000 in the bin whose cheque is in `status`, deleted with it or not.
+    const auto chequePayment = [](DocShop& s, const char* status, bool chequeDeleted) {
+        const QString payment = s.db->insert(QStringLiteral("payments"),
+                                             {{QStringLiteral("business_id"), s.bizId},
+                                              {QStringLiteral("direction"), QStringLiteral("in")},
+                                              {QStringLiteral("number"), QStringLiteral("RCPT-14")},
+                                              {QStringLiteral("date"), QStringLiteral("2025-03-01")},
+                                              {QStringLiteral("amount"), 1000},
+                                              {QStringLiteral("mode"), QStringLiteral("cheque")},
+                                              {QStringLiteral("deleted_at"), QStringLiteral("2025-03-09T10:00:00.000")}});
+        const QString cheque = s.db->insert(
+            QStringLiteral("cheques"),
+            {{QStringLiteral("business_id"), s.bizId},
+             {QStringLiteral("direction"), QStringLiteral("in")},
+             {QStringLiteral("amount"), 1000},
+             {QStringLiteral("status"), chequeDeleted ? QStringLiteral("cancelled") : QString::fromLatin1(status)},
+             {QStringLiteral("payment_id"), payment},
+             {QStringLiteral("deleted_at"), chequeDeleted ? QVariant(QStringLiteral("2025-03-09T10:00:00.000")) : QVariant()}});
+        s.db->update(QStringLiteral("payments"), payment, {{QStringLiteral("cheque_id"), cheque}});
+        if (chequeDeleted)
+            s.db->insert(QStringLiteral("audit_log"), {{QStringLiteral("business_id"), s.bizId},
+                                                       {QStringLiteral("entity"), QStringLiteral("cheque")},
+                                                       {QStringLiteral("entity_id"), cheque},
+                                                       {QStringLiteral("action"), QString::fromLatin1(status)}});
+        return payment;
+    };
+    const auto dropAccount = [](DocShop& s, const QString& table, const QString& id) {
+        s.db->exec(u"UPDATE accounts SET deleted_at = '2025-03-09T10:00:00.000', name = 'Old Cash' WHERE id = "
+                       u"(SELECT account_id FROM " + table + u" WHERE id = ?)",
+                   {id});
+    };
+    const Case cases[] = {
+        {"its number was typed on a new bill", "documents",
+         [](DocShop& s) {
+             const QString old = s.save(DocType::sale, s.customerId, {s.line(s.soapId, 4, 40)});
+             s.repo.deleteDoc(old);
+             Doc typed = s.doc(DocType::sale, s.supplierId, {s.line(s.soapId, 4, 40)});
+             typed.number = QStringLiteral("INV-1");
+             s.repo.saveDoc(typed);
+             return old;
+         },
+         "Invoice %1 already uses this number. Renumber it, then restore this one."},
+        {"its challan was converted again", "documents",
+         [](DocShop& s) {
+             const QString challan = s.save(DocType::challan, s.customerId, {s.line(s.soapId, 4, 40)});
+             Doc first = s.repo.deriveDoc(challan, QStringLiteral("convert"));
+             s.repo.saveDoc(first);
+             s.repo.deleteDoc(first.id);
+             Doc second = s.repo.deriveDoc(challan, QStringLiteral("convert"));
+             s.repo.saveDoc(second);
+             return first.id;
+         },
+         "Challan DC-1 was converted again, into Invoice %1. Cancel or delete that one, then restore this one."},
+        {"its phone was sold again after it", "documents",
+         [phoneLine](DocShop& s) {
+             s.save(DocType::purchase, s.supplierId, {phoneLine(s, 8000)});
+             const QString old = s.save(DocType::sale, s.customerId, {phoneLine(s, 10000)});
+             s.repo.deleteDoc(old);
+             s.save(DocType::sale, s.supplierId, {phoneLine(s, 10000)});
+             return old;
+         },
+         "Serial SN123 was sold again on Invoice %1. Take it off that bill first."},
+        {"its phone was sold before it and the return that brought it back is gone", "documents",
+         [phoneLine](DocShop& s) {
+             s.save(DocType::purchase, s.supplierId, {phoneLine(s, 8000)});
+             s.save(DocType::sale, s.supplierId, {phoneLine(s, 10000)});
+             const QString back = s.save(DocType::saleReturn, s.supplierId, {phoneLine(s, 10000)});
+             const QString old = s.save(DocType::sale, s.customerId, {phoneLine(s, 10000)});
+             s.repo.deleteDoc(old);
+             s.repo.deleteDoc(back);
+             return old;
+         },
+         "Serial SN123 was sold already on Invoice %1 and has not come back. Take it off this bill."},
+        {"its phone was bought again on another purchase", "documents",
+         [phoneLine](DocShop& s) {
+             const QString old = s.save(DocType::purchase, s.supplierId, {phoneLine(s, 8000)});
+             s.repo.deleteDoc(old);
+             s.save(DocType::purchase, s.supplierId, {phoneLine(s, 8000)});
+             return old;
+         },
+         "Serial SN123 is in stock already from Purchase %1. Take it off one of the two bills first."},
+        {"its phone was added to stock by hand", "documents",
+         [phoneLine](DocShop& s) {
+             const QString old = s.save(DocType::purchase, s.supplierId, {phoneLine(s, 8000)});
+             s.repo.deleteDoc(old);
+             s.db->insert(QStringLiteral("serials"), {{QStringLiteral("business_id"), s.bizId},
+                                                      {QStringLiteral("item_id"), s.phoneId},
+                                                      {QStringLiteral("serial"), QStringLiteral("SN123")},
+                                                      {QStringLiteral("status"), QStringLiteral("in_stock")}});
+             return old;
+         },
+         "Serial SN123 is in stock already, added without a bill. Take it off this bill."},
+        {"its cheque bounced", "payments", [chequePayment](DocShop& s) { return chequePayment(s, "bounced", false); },
+         "This payment's cheque bounced. Record a new payment if it is presented again."},
+        {"its cheque was cancelled", "payments",
+         [chequePayment](DocShop& s) { return chequePayment(s, "cancelled", false); },
+         "This payment's cheque was cancelled. Record a new payment if it is presented again."},
+        {"its cheque, deleted with it, had bounced", "payments",
+         [chequePayment](DocShop& s) { return chequePayment(s, "bounced", true); },
+         "This payment's cheque bounced. Record a new payment if it is presented again."},
+        {"its account was deleted", "payments",
+         [dropAccount](DocShop& s) {
+             Payment payment{.businessId = s.bizId, .direction = QStringLiteral("in"), .partyId = s.customerId, .amount = 120};
+             s.repo.recordPayment(payment);
+             s.repo.deletePayment(payment.id);
+             dropAccount(s, QStringLiteral("payments"), payment.id);
+             return payment.id;
+         },
+         "Account Old Cash was deleted, so no balance would count this entry. Record it again on another account."},
+        {"the expense's account was deleted", "expenses",
+         [dropAccount](DocShop& s) {
+             Expense expense{.businessId = s.bizId, .category = QStringLiteral("Rent"), .amount = 5000};
+             s.repo.saveExpense(expense);
+             s.repo.deleteExpense(expense.id);
+             dropAccount(s, QStringLiteral("expenses"), expense.id);
+             return expense.id;
+         },
+         "Account Old Cash was deleted, so no balance would count this entry. Record it again on another account."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DocShop s;
+        const QString table = QString::fromLatin1(c.table);
+        const QString id = c.arrange(s);
+        const auto everything = [&] {
+            QStringList out = docfix::snapshot(*s.db);
+            for (const char* t : {"payments", "cheques", "account_txns", "expenses"})
+                out << QLatin1StringView(t) + u' '
+                           + s.db->scalar(u"SELECT COUNT(*) || ' ' || IFNULL(MAX(updated_at), '') || ' ' || "
+                                          u"IFNULL(SUM(deleted_at IS NOT NULL), 0) FROM " + QLatin1StringView(t))
+                                 .toString();
+            return out;
+        };
+        const QStringList before = everything();
+        s.changes = 0;
+        std::unique_ptr<Db> reader = Db::openReader(s.db->fileName());
+        Repo readerRepo(*reader);
+        const RestoreOutlook foreseen = readerRepo.restoreOutlook(table, id);
+        ASSERT_EQ(foreseen.standing, RestoreOutlook::Standing::binned);
+        ASSERT_TRUE(foreseen.refusal.has_value()) << "not foreseen";
+        std::optional<RestoreRefusal> met;
+        try {
+            s.repo.restoreFromBin(table, id);
+            ADD_FAILURE() << "it came back";
+        } catch (...) {
+            met = RestoreRefusal::of(std::current_exception());
+        }
+        ASSERT_TRUE(met.has_value()) << "not refused as a refusal";
+        EXPECT_EQ(foreseen.refusal, met);
+        const std::optional<Doc> other = s.repo.doc(met->otherDocId);
+        const QString message = QString::fromUtf8(c.message);
+        EXPECT_EQ(met->reason, other ? message.arg(other->number) : message);
+        if (other) {
+            EXPECT_FALSE(s.repo.docInBin(other->id));
+        }
+        EXPECT_EQ(s.changes, 0);
+        EXPECT_EQ(everything(), before);
+    }
+}
+
+// An entry the bin drew that another window restored since is foreseen as back, and one deleted for
+// good there as gone: neither reads as a refusal of a restore that was never tried.
+TEST(BinRestore, AnEntryRestoredOrDeletedInAnotherWindowIsForeseenAsBackOrGone)
+{
+    using docfix::DocShop;
+    const char* const tables[] = {"documents", "payments", "items"};
+    for (const char* name : tables) {
+        SCOPED_TRACE(name);
+        DocShop s;
+        const QString table = QString::fromLatin1(name);
+        QString id;
+        if (table == u"documents") {
+            id = s.save(DocType::sale, s.customerId, {s.line(s.soapId, 3, 40)});
+            s.repo.deleteDoc(id);
+        } else if (table == u"payments") {
+            Payment payment{.businessId = s.bizId, .direction = QStringLiteral("in"), .partyId = s.customerId, .amount = 120};
+            s.repo.recordPayment(payment);
+            s.repo.deletePayment(payment.id);
+            id = payment.id;
+        } else {
+            s.repo.deleteItem(s.riceId);
+            id = s.riceId;
+        }
+        std::unique_ptr<Db> reader = Db::openReader(s.db->fileName());
+        Repo bin(*reader);
+        EXPECT_EQ(bin.restoreOutlook(table, id), RestoreOutlook{});
+        {
+            std::unique_ptr<Db> otherDb = Db::open(s.db->fileName());
+            Repo other(*otherDb);
+            other.restoreFromBin(table, id);
+        }
+        EXPECT_EQ(bin.restoreOutlook(table, id), RestoreOutlook{.standing = RestoreOutlook::Standing::back});
+        s.db->exec(u"UPDATE " + table + u" SET deleted_at = '2025-03-01T10:00:00.000' WHERE id = ?", {id});
+        s.repo.deleteFromBin(table, id);
+        EXPECT_EQ(bin.restoreOutlook(table, id), RestoreOutlook{.standing = RestoreOutlook::Standing::gone});
+    }
 }
 
 // A row the bin listed that another window restored meanwhile (a bill restored and paid there) is

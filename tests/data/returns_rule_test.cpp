@@ -329,7 +329,7 @@ TEST(ReturnsRule, TheBinIsToldWhyANoteWouldNotComeBackWithoutAWrite)
         EXPECT_EQ(e.message(), why);
         EXPECT_EQ(e.otherDocId(), sale);
     }
-    const std::optional<RestoreRefusal> refusal = s.repo.restoreRefusal(note);
+    const std::optional<RestoreRefusal> refusal = s.repo.restoreOutlook(QStringLiteral("documents"), note).refusal;
     ASSERT_TRUE(refusal.has_value());
     EXPECT_EQ(refusal->reason, why);
     EXPECT_EQ(refusal->otherDocId, sale);

@@ -3,7 +3,6 @@
 #include "core/brand_info.h"
 #include "core/i18n.h"
 #include "data/repo.h"
-#include "data/restoretrials.h"
 #include "features/settings/sectionrules.h"
 #include "features/settings/sectionviews.h"
 #include "features/settings/settingscontrols.h"
@@ -164,7 +163,7 @@ public:
 
 RecycleBinSection::RecycleBinSection(const AppContext& ctx, QString businessId, OwnerPinGate gate, QWidget* parent)
     : QWidget(parent), ctx_(ctx), businessId_(std::move(businessId)), gate_(std::move(gate)),
-      reader_(new BackgroundReader(ctx_.state, this)), trials_(std::make_shared<RestoreTrials>())
+      reader_(new BackgroundReader(ctx_.state, this))
 {
     setObjectName(QStringLiteral("bin_section"));
     body_ = new QVBoxLayout(this);
@@ -198,31 +197,34 @@ void RecycleBinSection::showMore()
 
 void RecycleBinSection::foreseeRefusals()
 {
-    // The restore's own checks, tried on a copy of the data off the window's thread, for the drawn
-    // documents only. Until the answer comes, what was known stands; a failed look ahead (the copy not
-    // made) leaves it standing, and a restore says for itself why it cannot go.
-    QStringList ids;
+    // The restore's own check, asked by plain reads on the reader's connection for the drawn entries
+    // only, one after another: a redraw or a closed bin stops it between entries and at its next
+    // statement, and nothing here waits for it. Until the answer comes what was known stands; a failed
+    // look ahead leaves it standing, and a restore says for itself why it cannot go.
+    QList<std::pair<QString, QString>> drawn;
     for (qsizetype i = 0; i < shownCount(); ++i)
-        if (entries_[i].value(u"table").toString() == u"documents")
-            ids << entries_[i].value(u"id").toString();
-    if (ids.isEmpty()) {
+        drawn.append({entries_[i].value(u"table").toString(), entries_[i].value(u"id").toString()});
+    if (drawn.isEmpty()) {
         reader_->cancel();
         return;
     }
-    using Refusals = QHash<QString, RestoreRefusal>;
-    const qint64 stamp = ctx_.state.rev().value();
-    reader_->run<Refusals>(
-        [trials = trials_, stamp, ids](Repo& repo) { return trials->refusals(repo.db(), stamp, ids); },
-        [this, ids](Refusals found) {
-            Refusals next = refusals_;
-            for (const QString& id : ids) {
-                if (const auto refusal = found.constFind(id); refusal != found.cend())
-                    next.insert(id, *refusal);
-                else
-                    next.remove(id);
+    using Outlooks = QHash<QString, RestoreOutlook>;
+    reader_->run<Outlooks>(
+        [drawn](Repo& repo) {
+            Outlooks found;
+            for (const auto& [table, id] : drawn) {
+                if (BackgroundReader::stopAsked())
+                    break;
+                found.insert(id, repo.restoreOutlook(table, id));
             }
-            if (next != refusals_) {
-                refusals_ = std::move(next);
+            return found;
+        },
+        [this](Outlooks found) {
+            Outlooks next = outlooks_;
+            for (auto it = found.cbegin(); it != found.cend(); ++it)
+                next.insert(it.key(), *it);
+            if (next != outlooks_) {
+                outlooks_ = std::move(next);
                 draw();
             }
         });
@@ -314,20 +316,34 @@ void RecycleBinSection::draw()
             // A row that cannot come back says why. One that never can (a payment whose cheque bounced)
             // offers no restore; a document in the way of another is named and can be opened, and
             // Restore stays to try again once it is out of the way.
+            // One that left the bin in another window since it was read says so, and has nothing to
+            // restore.
+            const RestoreOutlook outlook = outlooks_.value(id);
+            QWidget* aside = nullptr;
             RefusalNote* note = nullptr;
-            if (const QString blocked = entry.value(u"blocked").toString(); !blocked.isEmpty()) {
+            if (outlook.standing != RestoreOutlook::Standing::binned) {
+                QLabel* left = ui::label(outlook.standing == RestoreOutlook::Standing::back
+                                             ? tx("Already back: it was restored in another window.")
+                                             : tx("Deleted forever in another window."),
+                                         "caption");
+                left->setWordWrap(true);
+                left->setObjectName(QStringLiteral("bin_left_%1").arg(i));
+                aside = left;
+                restore->setEnabled(false);
+            } else if (const QString blocked = entry.value(u"blocked").toString(); !blocked.isEmpty()) {
                 note = new RefusalNote(ctx_.state.repo(), RestoreRefusal{blocked, {}}, {});
                 restore->setEnabled(false);
                 restore->setToolTip(note->reason()->text());
-            } else if (const auto refusal = refusals_.constFind(id); refusal != refusals_.cend()) {
+            } else if (outlook.refusal) {
                 QPointer<RecycleBinSection> self(this);
-                note = new RefusalNote(ctx_.state.repo(), *refusal, [self](const QString& docId) {
+                note = new RefusalNote(ctx_.state.repo(), *outlook.refusal, [self](const QString& docId) {
                     if (self)
                         ui::guard(self, tx("Something went wrong"),
                                   [&] { self->ctx_.router.push(QStringLiteral("/doc/") + docId); });
                 });
             }
             if (note) {
+                aside = note;
                 note->reason()->setObjectName(QStringLiteral("bin_blocked_%1").arg(i));
                 if (note->other())
                     note->other()->setObjectName(QStringLiteral("bin_other_%1").arg(i));
@@ -335,7 +351,7 @@ void RecycleBinSection::draw()
                     mark(note->openButton(), "open");
             }
             QWidget* row = cardRow(new ui::IconView(binIcon(entry.value(u"table").toString()), 22, QColor(theme::fixed::grey)),
-                                   entry.value(u"title").toString(), lines, {restore, forever}, true, note);
+                                   entry.value(u"title").toString(), lines, {restore, forever}, true, aside);
             row->setObjectName(QStringLiteral("bin_row_%1").arg(i));
             rows.append(row);
         }
@@ -377,9 +393,8 @@ void RecycleBinSection::restoreEntry(const Row& entry)
         ui::toast(this, tx("Could not restore") + QStringLiteral(": ") + i18n::tr(ui::reasonOf(error)), true);
         // The message goes by; what stands in the way stays on the row.
         const QString id = entry.value(u"id").toString();
-        const std::optional<RestoreRefusal> refusal = RestoreRefusal::of(error);
-        if (refusal && entry.value(u"table").toString() == u"documents")
-            refusals_.insert(id, *refusal);
+        if (std::optional<RestoreRefusal> refusal = RestoreRefusal::of(error))
+            outlooks_.insert(id, RestoreOutlook{.refusal = std::move(refusal)});
         // Read again: the entry may have left the bin in another window since it was drawn.
         reload();
     }

@@ -12,7 +12,6 @@
 #include <optional>
 
 class BackgroundReader;
-class RestoreTrials;
 class QListWidget;
 class QPushButton;
 class QVBoxLayout;
@@ -23,9 +22,9 @@ namespace settings {
 // The recycle bin of the current business: every deleted bill, party, item, payment and expense, with
 // restore, delete forever (after the owner PIN) and emptying the whole bin (after the owner PIN).
 // Read again after every database change; only the first entries are drawn, a page more at each
-// "Show more". An entry that would not come back says why beforehand, as soon as a try of its restore
-// on a copy of the data answers (off the window's thread, holding no lock on the file); a document in
-// the way is named, with a way to open it. The keyboard never lands on a control that acts at once:
+// "Show more". An entry that would not come back says why beforehand, as soon as the restore's own
+// check answers (plain reads off the window's thread, holding no lock on the file); a document in the
+// way is named, with a way to open it, and an entry restored or deleted in another window says so. The keyboard never lands on a control that acts at once:
 // when its entry leaves, it goes to the delete control of the entry in its place.
 class RecycleBinSection : public QWidget {
     Q_OBJECT
@@ -63,11 +62,9 @@ private:
     OwnerPinGate gate_;
     Rows entries_;
     qsizetype shown_ = pageSize;
-    // Why a deleted document would not come back now, by its id: foreseen, or met by a restore.
-    QHash<QString, RestoreRefusal> refusals_;
+    // What restoring an entry would do now, by its id: foreseen, or met by a restore.
+    QHash<QString, RestoreOutlook> outlooks_;
     BackgroundReader* reader_;
-    // Used by the reader's thread only, one job at a time; shared so that a job outlives a closed bin.
-    std::shared_ptr<RestoreTrials> trials_;
     QVBoxLayout* body_;
     QWidget* content_ = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "features/settings/backupsection.h"
 #include "features/settings/miscsections.h"
 #include "services/backup.h"
+#include "state/backgroundreader.h"
 #include "state/pin.h"
 #include "ui/controls/appfield.h"
 #include "ui/controls/settingswitch.h"
@@ -15,10 +16,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -428,6 +431,110 @@ TEST_F(DataSectionsTest, AnEntryRestoredInAnotherWindowIsNotRestoredAgainNorDele
         app.db->exec(QStringLiteral("DELETE FROM parties"));
     }
     i18n::setCurrentLang(QStringLiteral("en"));
+}
+
+// A bill the bin drew is restored in another window. When the bin next works out its reasons (here
+// at "Show more") the row says it is back, in the language shown, and offers no restore; it does not
+// read as a refused restore.
+TEST_F(DataSectionsTest, AnEntryRestoredInAnotherWindowShowsAsBack)
+{
+    app.db->tx([&] {
+        for (int i = 0; i < int(settings::RecycleBinSection::pageSize); ++i)
+            app.repo->deleteItem(app.repo->saveItem(Item{.businessId = bizId, .name = QStringLiteral("Item %1").arg(i)}));
+    });
+    Doc bill(bizId, DocType::sale);
+    bill.partyName = QStringLiteral("Asha Stores");
+    bill.lines = {DocLine{.name = QStringLiteral("Rice"), .qty = 1, .rate = 300}};
+    app.repo->saveDoc(bill);
+    app.repo->deleteDoc(bill.id);
+    for (const char* language : {"en", "hi"}) {
+        SCOPED_TRACE(language);
+        i18n::setCurrentLang(QString::fromLatin1(language));
+        if (!app.repo->docInBin(bill.id))
+            app.repo->deleteDoc(bill.id);
+        open(QStringLiteral("bin"), 900);
+        ASSERT_NE(app.find(QStringLiteral("bin_row_0")), nullptr);
+        EXPECT_EQ(app.find(QStringLiteral("bin_left_0")), nullptr);
+        ASSERT_TRUE(app.find(QStringLiteral("bin_restore_0"))->isEnabled());
+        {
+            std::unique_ptr<Db> otherDb = Db::open(app.db->fileName());
+            Repo other(*otherDb);
+            other.restoreFromBin(QStringLiteral("documents"), bill.id);
+        }
+        click(QStringLiteral("bin_more_button"));
+        auto* left = app.find<QLabel>(QStringLiteral("bin_left_0"));
+        ASSERT_NE(left, nullptr);
+        EXPECT_EQ(left->text(), i18n::tr(QStringLiteral("Already back: it was restored in another window.")));
+        if (QLatin1StringView(language) == u"hi") {
+            EXPECT_NE(left->text().left(7), QStringLiteral("Already"));
+        }
+        EXPECT_TRUE(left->isVisible());
+        EXPECT_FALSE(app.find(QStringLiteral("bin_restore_0"))->isEnabled());
+        EXPECT_EQ(app.find(QStringLiteral("bin_blocked_0")), nullptr);
+        EXPECT_TRUE(app.messages.isEmpty()) << app.messages.join(u'|').toStdString();
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
+}
+
+// Leaving the bin while it works out its reasons does not wait for them: the look ahead stops between
+// entries and at its next statement. Each of the page's bills sells a phone whose serial numbers fill
+// many lines, so that the whole look ahead takes a while; leaving takes a small part of it.
+TEST_F(DataSectionsTest, LeavingTheBinWhileItsReasonsAreWorkedOutDoesNotWait)
+{
+    const QString phone = app.repo->saveItem(Item{.businessId = bizId, .name = QStringLiteral("Phone"), .salePrice = 10000,
+                                                  .trackSerial = true});
+    Doc bought(bizId, DocType::purchase);
+    bought.partyName = QStringLiteral("Supplier");
+    for (int i = 0; i < int(settings::RecycleBinSection::pageSize); ++i) {
+        DocLine l{.itemId = phone, .name = QStringLiteral("Phone"), .qty = 1, .rate = 8000};
+        l.serials = QStringLiteral("IMEI%1").arg(i);
+        bought.lines.append(l);
+    }
+    app.repo->saveDoc(bought);
+    app.db->tx([&] {
+        for (int i = 0; i < int(settings::RecycleBinSection::pageSize); ++i) {
+            Doc sale(bizId, DocType::sale);
+            sale.partyName = QStringLiteral("Asha Stores");
+            DocLine l{.itemId = phone, .name = QStringLiteral("Phone"), .qty = 1, .rate = 10000};
+            l.serials = QStringLiteral("IMEI%1").arg(i);
+            sale.lines = {l};
+            app.repo->saveDoc(sale);
+            app.repo->deleteDoc(sale.id);
+        }
+    });
+    // Years of the same model bought and sold: many lines naming other serial numbers.
+    app.db->exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 150000) "
+                                "INSERT INTO document_lines (id, created_at, updated_at, document_id, item_id, name, qty, rate, "
+                                "serials, sort) SELECT 'old' || i, '2024-04-01T10:00:00.000', '2024-04-01T10:00:00.000', "
+                                "?, ?, 'Phone', 1, 8000, 'OLD' || i, 100 + i FROM n"),
+                 {bought.id, phone});
+    app.open(900, QStringLiteral("/settings/about"), 900);
+    AppFixture::settle();
+    const AppContext ctx{*app.state, app.services, *app.files, *app.router};
+    const auto pass = [](QWidget*, const QString&, std::function<void(bool)> done) { done(true); };
+
+    // The whole look ahead, to its answer.
+    QElapsedTimer clock;
+    clock.start();
+    auto* whole = new settings::RecycleBinSection(ctx, bizId, pass, app.page());
+    whole->show();
+    AppFixture::settle();
+    const qint64 answered = clock.elapsed();
+    delete whole;
+
+    // Left as soon as its look ahead has begun.
+    const int started = BackgroundReader::jobsStarted();
+    auto* left = new settings::RecycleBinSection(ctx, bizId, pass, app.page());
+    left->show();
+    QElapsedTimer wait;
+    wait.start();
+    while (BackgroundReader::jobsStarted() == started && wait.elapsed() < 5000)
+        QThread::yieldCurrentThread();
+    ASSERT_GT(BackgroundReader::jobsStarted(), started);
+    clock.restart();
+    delete left;
+    const qint64 leaving = clock.elapsed();
+    EXPECT_LT(leaving * 4, answered) << "leaving took " << leaving << " ms of the look ahead's " << answered << " ms";
 }
 
 // A payment whose cheque bounced stays in the bin: its row says why, in the language shown, and

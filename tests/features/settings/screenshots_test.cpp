@@ -3,6 +3,7 @@
 #include "features/appfixture.h"
 #include "data/demo.h"
 #include "features/settings/settingscatalog.h"
+#include "features/settings/miscsections.h"
 #include "features/settings/settingsscreen.h"
 
 #include <QAbstractButton>
@@ -218,6 +219,54 @@ TEST(SettingsScreenshots, ABillInTheWayInTheBinAndOnItsPageInBothThemesAndLangua
                 ASSERT_NE(restore, nullptr);
                 restore->click();
                 shoot(app.window.get(), QStringLiteral("doc-restore-refused-%1-%2").arg(width).arg(tag));
+            }
+        }
+    }
+}
+
+// A bin whose first bill was restored in another window since it was read, above a bill in the way:
+// once the bin works out its reasons again (at "Show more") the first says it is back, the second why
+// it cannot come back. Scrolled to the top.
+TEST(SettingsScreenshots, ABillRestoredInAnotherWindowInTheBinAtThreeWidthsInBothThemesAndLanguages)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int mode : {1, 2}) {
+            const QString tag = QStringLiteral("%1-%2").arg(mode == 1 ? "light" : "dark", lang);
+            AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            const QString biz = app.addBusiness(QStringLiteral("Sharma General Store"), QStringLiteral("27AAPFU0939F1ZV"));
+            for (int i = 0; i < 19; ++i)
+                app.repo->deleteItem(app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Item %1").arg(i)}));
+            binnedBillWhoseNumberWasTaken(*app.repo, biz);
+            Doc bill(biz, DocType::sale);
+            bill.partyName = QStringLiteral("Asha Stores");
+            bill.lines = {DocLine{.name = QStringLiteral("Rice"), .qty = 1, .rate = 300}};
+            app.repo->saveDoc(bill);
+            for (int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                app.repo->deleteDoc(bill.id);
+                openSection(app, width, QStringLiteral("bin"), 900);
+                {
+                    std::unique_ptr<Db> otherDb = Db::open(app.db->fileName());
+                    Repo other(*otherDb);
+                    other.restoreFromBin(QStringLiteral("documents"), bill.id);
+                }
+                // The bin on screen (one drawn at another width may linger hidden until it is deleted).
+                settings::RecycleBinSection* bin = nullptr;
+                for (auto* section : app.window->findChildren<settings::RecycleBinSection*>())
+                    if (section->isVisible())
+                        bin = section;
+                ASSERT_NE(bin, nullptr);
+                auto* more = bin->findChild<QAbstractButton*>(QStringLiteral("bin_more_button"));
+                ASSERT_NE(more, nullptr);
+                more->click();
+                AppFixture::settle();
+                QWidget* first = bin->findChild<QWidget*>(QStringLiteral("bin_row_0"));
+                ASSERT_NE(first, nullptr);
+                ASSERT_NE(bin->findChild<QWidget*>(QStringLiteral("bin_left_0")), nullptr);
+                for (QScrollArea* area : app.window->findChildren<QScrollArea*>())
+                    if (area->isVisible() && area->isAncestorOf(first))
+                        area->ensureWidgetVisible(first);
+                shoot(app.window.get(), QStringLiteral("section-bin-back-%1-%2").arg(width).arg(tag));
             }
         }
     }

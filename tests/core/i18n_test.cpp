@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2200);
-    EXPECT_EQ(distinct.size(), 1967);
+    EXPECT_EQ(entryCount, 2202);
+    EXPECT_EQ(distinct.size(), 1969);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

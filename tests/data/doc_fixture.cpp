@@ -79,8 +79,9 @@ double DocShop::paid(const QString& docId) const
 
 QStringList DocShop::serial(const QString& itemId, const QString& serial) const
 {
+    // A kit's used row stays as its record; a phone of the number brought in again has a row of its own.
     const auto row = db->one(QStringLiteral("SELECT status, out_doc_id FROM serials WHERE item_id = ? AND serial = ? "
-                                            "AND deleted_at IS NULL"),
+                                            "AND deleted_at IS NULL ORDER BY status = 'used', rowid LIMIT 1"),
                              {itemId, serial});
     if (!row)
         return {};

@@ -57,7 +57,7 @@ struct DocShop : fixtures::Shop {
     [[nodiscard]] double avgCost(const QString& itemId);
     [[nodiscard]] double purchasePrice(const QString& itemId);
     [[nodiscard]] double paid(const QString& docId) const;
-    // The status and out_doc_id of the item's live serial.
+    // The status and out_doc_id of the item's live serial (the row that follows its documents, not a kit's used one).
     [[nodiscard]] QStringList serial(const QString& itemId, const QString& serial) const;
     // The sum of the party's loyalty points.
     [[nodiscard]] double points(const QString& partyId) const;

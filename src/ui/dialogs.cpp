@@ -387,11 +387,17 @@ void toast(QWidget* context, const QString& message, bool error)
     text->setWordWrap(true);
     layout->addWidget(text);
 
-    // Floating: 16 from the window's sides and bottom, above a visible bottom bar.
+    // Floating: 16 from the window's sides and bottom, above every visible bar at the window's foot (the
+    // shell's, a full-screen page's actions), so that the buttons the owner is about to press stay free.
     const int width = std::min(window->width() - 32, 560);
     int bottom = window->height() - 16;
-    if (auto* bottomBar = window->findChild<QWidget*>(QStringLiteral("bottom_bar")); bottomBar && bottomBar->isVisible())
-        bottom = bottomBar->mapTo(window, QPoint(0, 0)).y() - 12;
+    for (QWidget* bar : window->findChildren<QWidget*>()) {
+        if (!bar->objectName().endsWith(u"bottom_bar") || !bar->isVisible())
+            continue;
+        const int top = bar->mapTo(window, QPoint(0, 0)).y();
+        if (top + bar->height() >= window->height() - 24)
+            bottom = std::min(bottom, top - 12);
+    }
     const int height = bar->heightForWidth(width) > 0 ? bar->heightForWidth(width) : bar->sizeHint().height();
     bar->setGeometry((window->width() - width) / 2, bottom - height, width, height);
     bar->show();

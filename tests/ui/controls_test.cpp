@@ -433,6 +433,37 @@ TEST_F(DialogsTest, ToastReplacesTheOneShowing)
     EXPECT_LE(toasts[0]->geometry().bottom(), window.height() - 16);
 }
 
+// A full-screen page's own bar of actions at the window's foot stays free, as the shell's does; a bar
+// that does not reach the foot, or is hidden, leaves the message where it was.
+TEST_F(DialogsTest, ToastStandsAboveTheBarAtTheWindowsFoot)
+{
+    struct Case {
+        const char* name;
+        int barTop;  // where the bar starts; it runs to the window's foot unless short
+        bool shortBar;
+        bool hidden;
+        int bottomAtMost;
+    };
+    const Case cases[] = {
+        {"a page's bar of actions", 520, false, false, 520 - 12},
+        {"a bar that stops short of the foot", 300, true, false, 600 - 16},
+        {"a hidden bar", 520, false, true, 600 - 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* bar = new QFrame(&window);
+        bar->setObjectName("doc_bottom_bar");
+        bar->setGeometry(0, c.barTop, window.width(), c.shortBar ? 40 : window.height() - c.barTop);
+        bar->setVisible(!c.hidden);
+        ui::toast(&window, "Could not delete: Credit Note CN-1 was made against this sale.", true);
+        const auto* toast = window.findChild<QFrame*>("toast");
+        ASSERT_NE(toast, nullptr);
+        EXPECT_LE(toast->geometry().bottom(), c.bottomAtMost);
+        EXPECT_GT(toast->geometry().bottom(), c.bottomAtMost - 40);
+        delete bar;
+    }
+}
+
 TEST_F(DialogsTest, ShowPanelIsADialogOnWideWindowsAndASheetBelow)
 {
     QVariant result = QStringLiteral("unset");

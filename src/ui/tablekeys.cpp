@@ -34,15 +34,16 @@ void showInPage(QAbstractItemView* view, const QRect& cell)
 // whenever an editor takes the keyboard, and turns Tab into "done here, go on with the page".
 class TabLeaver : public QObject {
 public:
-    explicit TabLeaver(QAbstractItemView* view) : QObject(view), view_(view)
+    explicit TabLeaver(QAbstractItemView* view) : QObject(view), own_(view)
     {
         setObjectName(QStringLiteral("tab_leaves_table"));
         // The delegate installs its own filter when it makes the editor; the editor takes the keyboard
         // only afterwards, so a filter installed then is asked first.
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-            if (now && view_ && view_->viewport()->isAncestorOf(now)) {
+            QAbstractItemView* view = this->view();
+            if (now && view && view->viewport()->isAncestorOf(now)) {
                 now->installEventFilter(this);
-                showInPage(view_, now->geometry());
+                showInPage(view, now->geometry());
             }
         });
         view->installEventFilter(this);
@@ -51,9 +52,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (!view_)
+        QAbstractItemView* table = view();
+        if (!table)
             return false;
-        if (watched == view_) {
+        if (watched == table) {
             if (event->type() == QEvent::FocusIn)
                 follow();
             return false;
@@ -70,22 +72,23 @@ protected:
         // Text the editor's own rules cannot take yet stays in it, as Enter leaves it there.
         if (auto* line = qobject_cast<QLineEdit*>(watched); line && !acceptable(line))
             return true;
-        QModelIndex index = view_->indexAt(editor->geometry().center());
+        QModelIndex index = table->indexAt(editor->geometry().center());
         if (!index.isValid())
-            index = view_->currentIndex();
-        QAbstractItemDelegate* delegate = index.isValid() ? view_->itemDelegateForIndex(index) : view_->itemDelegate();
+            index = table->currentIndex();
+        QAbstractItemDelegate* delegate = index.isValid() ? table->itemDelegateForIndex(index) : table->itemDelegate();
         if (!delegate)
             return false;
-        const QPointer<QAbstractItemView> view = view_;
         Q_EMIT delegate->commitData(editor);
         Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
-        if (!view)
+        // Closing the editor may have taken the view down with it.
+        table = view();
+        if (!table)
             return true;
         // The view had the keyboard back from the editor; from there Tab leaves it like any control.
-        if (!view->hasFocus())
-            view->setFocus(Qt::OtherFocusReason);
+        if (!table->hasFocus())
+            table->setFocus(Qt::OtherFocusReason);
         QKeyEvent again(QEvent::KeyPress, key->key(), key->modifiers());
-        QCoreApplication::sendEvent(view, &again);
+        QCoreApplication::sendEvent(table, &again);
         return true;
     }
 
@@ -94,23 +97,26 @@ private:
     // takes its selection model with its model, so it is looked up whenever the view takes the keyboard.
     void follow()
     {
-        QItemSelectionModel* selection = view_->selectionModel();
+        QAbstractItemView* const table = view();
+        QItemSelectionModel* selection = table->selectionModel();
         if (!selection || selection == followed_)
             return;
         followed_ = selection;
         connect(selection, &QItemSelectionModel::currentChanged, this, [this, selection](const QModelIndex& current) {
             QWidget* focus = QApplication::focusWidget();
-            if (view_ && selection == view_->selectionModel() && current.isValid() && focus
-                && (focus == view_ || view_->isAncestorOf(focus)))
-                showInPage(view_, view_->visualRect(current));
+            QAbstractItemView* const table = view();
+            if (table && selection == table->selectionModel() && current.isValid() && focus
+                && (focus == table || table->isAncestorOf(focus)))
+                showInPage(table, table->visualRect(current));
         });
     }
 
     // The cell editor that `watched` is (or lies inside): a child of the view's viewport.
     QWidget* editorOf(QObject* watched) const
     {
+        QAbstractItemView* const table = view();
         auto* w = qobject_cast<QWidget*>(watched);
-        while (w && w->parentWidget() != view_->viewport())
+        while (w && w->parentWidget() != table->viewport())
             w = w->parentWidget();
         return w;
     }
@@ -128,7 +134,11 @@ private:
         return line->hasAcceptableInput();
     }
 
-    QPointer<QAbstractItemView> view_;
+    // The view while it is one: its own destructor has run by the time its children (the cell editors
+    // this filter watches) are taken down, and from then on it must not be used as a view.
+    [[nodiscard]] QAbstractItemView* view() const { return qobject_cast<QAbstractItemView*>(own_.data()); }
+
+    QPointer<QWidget> own_;
     QPointer<QItemSelectionModel> followed_;
 };
 

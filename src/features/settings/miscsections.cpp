@@ -16,6 +16,7 @@
 #include "ui/controls/searchbox.h"
 #include "ui/controls/sectiontitle.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 #include "ui/guard.h"
 #include "ui/router.h"
 #include "ui/theme.h"
@@ -269,13 +270,13 @@ void RecycleBinSection::putFocus(const FocusSpot& spot)
     if (!target)
         return;
     target->setFocus(Qt::OtherFocusReason);
-    QTimer::singleShot(0, target, [target] {
-        for (QWidget* w = target->parentWidget(); w; w = w->parentWidget())
-            if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
-                scroll->ensureWidgetVisible(target, 0, 16);
-                return;
-            }
-    });
+    // Once the new rows are laid out; whatever else puts back a scroll position on that turn (the
+    // settings pane its remembered one) shows the focused control too.
+    for (QWidget* w = target->parentWidget(); w; w = w->parentWidget())
+        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
+            ui::showWholeSoon(target, scroll);
+            return;
+        }
 }
 
 void RecycleBinSection::draw()

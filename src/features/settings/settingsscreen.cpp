@@ -510,7 +510,19 @@ void SettingsScreen::showSelected()
         detailLayout_->addWidget(body_);
     }
     const int remembered = scroll_.value(key, 0);
-    QTimer::singleShot(0, detail_, [scroll = detail_, remembered] { scroll->verticalScrollBar()->setValue(remembered); });
+    QTimer::singleShot(0, detail_, [this, remembered] { putBackScroll(remembered); });
+}
+
+void SettingsScreen::putBackScroll(int remembered)
+{
+    ui::settleLayouts(detail_);
+    detail_->verticalScrollBar()->setValue(remembered);
+    // A section may have put the keyboard on one of its controls meanwhile (the entry after a restore,
+    // the next page of a list) and scrolled to it on its own next turn, before or after this one: that
+    // control stays whole in view either way, so the next Enter acts on what the owner sees.
+    QWidget* focus = window()->focusWidget();
+    if (focus && body_ && body_->isAncestorOf(focus))
+        ui::showWhole(focus, detail_);
 }
 
 void SettingsScreen::focusSection()

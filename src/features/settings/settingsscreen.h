@@ -52,6 +52,8 @@ private:
     // The two panes, or the list alone, for the width the screen has.
     void arrange(int room);
     void showSelected();
+    // The detail pane's remembered position for the section shown, once the section is laid out.
+    void putBackScroll(int remembered);
     // Enter on a row beside the section: the keyboard goes to the section's first control, in view.
     void focusSection();
     void markRows();

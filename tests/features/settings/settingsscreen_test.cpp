@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -368,6 +369,68 @@ TEST(SettingsKeyboard, ATitleCutInTheListIsReadWholeOnHover)
     AppFixture::settle();
     EXPECT_LE(title("appearance")->fontMetrics().horizontalAdvance(title("appearance")->text()), title("appearance")->width());
     EXPECT_EQ(row->toolTip().split(QLatin1Char('\n')).first(), QStringLiteral("Appearance & language"));
+}
+
+// Beside the list (1,200 px) the recycle bin puts the keyboard on an entry after "Show more" and after a
+// restore, and scrolls to it on a later turn; the pane puts back the bin's remembered position on a turn
+// of its own. Both orders are forced: the pane's position put back before the key, or after everything
+// the key set off. Either way the control with the keyboard ends whole in view, so the next Enter asks
+// about an entry the owner can see.
+TEST(SettingsKeyboard, TheBinKeepsTheKeyboardInViewWhicheverScrollComesLast)
+{
+    enum class Last { bin, pane };
+    struct Case {
+        const char* name;
+        const char* pressed;
+        Last last;
+        int remembered; // the pane's position for the bin; -1: its foot
+        const char* focused;
+    };
+    const Case cases[] = {
+        {"show more, the pane's position put back last", "bin_more_button", Last::pane, 0, "bin_delete_20"},
+        {"show more, the bin's scroll last", "bin_more_button", Last::bin, 0, "bin_delete_20"},
+        {"restore of the last drawn entry, the pane last", "bin_restore_19", Last::pane, 0, "bin_delete_19"},
+        {"restore of the last drawn entry, the bin last", "bin_restore_19", Last::bin, 0, "bin_delete_19"},
+        {"restore of the first entry, the pane at the foot last", "bin_restore_0", Last::pane, -1, "bin_delete_0"},
+        {"restore of the first entry, the pane at the foot first", "bin_restore_0", Last::bin, -1, "bin_delete_0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture app;
+        const QString bizId = app.addBusiness(QStringLiteral("Lotus Traders"));
+        app.db->tx([&] {
+            for (int i = 0; i < 25; ++i)
+                app.repo->deleteItem(app.repo->saveItem(Item{.businessId = bizId, .name = QStringLiteral("Item %1").arg(i)}));
+        });
+        app.open(1200, QStringLiteral("/settings?s=bin"), 800);
+        auto* hub = qobject_cast<SettingsScreen*>(app.page());
+        ASSERT_NE(hub, nullptr);
+        ASSERT_TRUE(hub->isWideLayout());
+        const QVariant remembered = QVariantMap{
+            {QStringLiteral("selected"), QStringLiteral("bin")},
+            {QStringLiteral("scroll"), QVariantMap{{QStringLiteral("bin"), c.remembered < 0 ? 100000 : c.remembered}}}};
+        auto* pressed = app.find(QString::fromLatin1(c.pressed));
+        ASSERT_NE(pressed, nullptr);
+        pressed->setFocus(Qt::TabFocusReason);
+        AppFixture::settle();
+
+        if (c.last == Last::bin) {
+            // The pane's position waits on the queue when the key comes.
+            hub->restorePageState(remembered);
+            QApplication::setActiveWindow(app.window.get());
+            QTest::keyClick(pressed, Qt::Key_Return);
+            AppFixture::settle();
+        } else {
+            press(app, Qt::Key_Return);
+            hub->restorePageState(remembered);
+            AppFixture::settle();
+        }
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName(), QString::fromLatin1(c.focused));
+        EXPECT_TRUE(wholeInView(focus));
+        EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("settings-bin-keyboard-%1").arg(&c - cases)));
+    }
 }
 
 } // namespace

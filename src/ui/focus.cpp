@@ -318,6 +318,9 @@ void keepFocusInView(QScrollArea* scroll)
     if (scroll->property(keepsFocusInView).toBool())
         return;
     scroll->setProperty(keepsFocusInView, true);
+    // The area follows the keyboard to its controls; a stop of its own would show nothing, and the
+    // owner's Tab would seem lost between the page's last control and the next.
+    scroll->setFocusPolicy(Qt::NoFocus);
     new ShorterViewWatch(scroll);
 }
 

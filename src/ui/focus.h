@@ -53,8 +53,8 @@ void settleLayouts(QWidget* page);
 void showWholeSoon(QWidget* target, QWidget* top);
 // Makes `scroll` bring the control the keyboard moves to (Tab, Backtab, a shortcut) whole into view,
 // and the focused control again when the area's view grows shorter (a bar below it growing, the window
-// made lower). A click scrolls nothing: what was clicked is already in view. Every scroll area the
-// keyboard moves in calls this once (ui::plainScroll and AppPage do).
+// made lower). A click scrolls nothing: what was clicked is already in view. The area itself takes no
+// Tab stop. Every scroll area the keyboard moves in calls this once (ui::plainScroll and AppPage do).
 void keepFocusInView(QScrollArea* scroll);
 
 class FocusKeeper {

@@ -21,6 +21,7 @@
 #include "ui/controls/choicefield.h"
 #include "ui/controls/datefield.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 #include "ui/shell.h"
 #include "core/business.h"
 
@@ -36,9 +37,11 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gtest/gtest.h>
 
@@ -709,6 +712,48 @@ TEST(KeyboardOrder, ChequeChipsComeBeforeTheEmptyStatesAction)
         emptyFirst = focusIn(app, QStringLiteral("cheques_empty"));
     }
     EXPECT_TRUE(chipFirst) << focusPath();
+}
+
+// A scroll area follows the keyboard to its controls and takes no Tab stop of its own, where the keyboard
+// would show nowhere and the next key do nothing: Tab round reports, GST pages and lists, at 1,200 and
+// 500 px, meets controls only.
+TEST(KeyboardOrder, TabNeverStopsOnABareScrollArea)
+{
+    AppFixture app;
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    // What shows the keyboard itself (a list's current row, a text's cursor) may be a scroll area too.
+    const auto bare = [](const QWidget* w) {
+        return qobject_cast<const QAbstractScrollArea*>(w) && !qobject_cast<const QAbstractItemView*>(w)
+               && !qobject_cast<const QTextEdit*>(w) && !qobject_cast<const QPlainTextEdit*>(w);
+    };
+    for (int width : {1200, 500}) {
+        for (const char* location : {"/reports/sales_register", "/reports/profit_loss", "/reports/party_outstanding",
+                                     "/gst/gstr3b", "/gst/gstr1", "/gst/hsn_summary", "/sales", "/parties", "/items",
+                                     "/money?tab=payments", "/reports", "/gst"}) {
+            SCOPED_TRACE(std::to_string(width) + " " + location);
+            app.open(width, QString::fromLatin1(location), 800);
+            QWidget* page = app.page();
+            ASSERT_NE(page, nullptr);
+            if (!QApplication::focusWidget())
+                ASSERT_TRUE(ui::focusFirstField(page));
+            QWidget* start = QApplication::focusWidget();
+            QStringList bareStops;
+            int inPage = 0;
+            for (int i = 0; i < 150; ++i) {
+                press(Qt::Key_Tab);
+                QWidget* now = QApplication::focusWidget();
+                ASSERT_NE(now, nullptr);
+                inPage += page->isAncestorOf(now) ? 1 : 0;
+                if (bare(now))
+                    bareStops << QString::fromLatin1(now->metaObject()->className()) + u' ' + now->objectName();
+                if (now == start)
+                    break;
+            }
+            EXPECT_GT(inPage, 0) << "Tab never reached the page";
+            EXPECT_TRUE(bareStops.isEmpty()) << bareStops.join(QStringLiteral(", ")).toStdString();
+        }
+    }
 }
 
 // The items list opened again from the menu starts afresh: no filter, search or sheet of the last visit.

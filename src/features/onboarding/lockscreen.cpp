@@ -133,7 +133,6 @@ LockScreen::LockScreen(const AppContext& ctx, QWidget* parent) : QWidget(parent)
     column->addStretch(1);
 
     auto* scroll = ui::plainScroll(content);
-    scroll->setFocusPolicy(Qt::NoFocus);
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->addWidget(scroll);

@@ -343,7 +343,7 @@ QWidget* PaymentDetailBody::billsCard()
         const QString code = models::isNull(a.value(u"type")) ? QStringLiteral("sale") : a.value(u"type").toString();
         QString kind = code;
         try {
-            kind = DocType::of(code).shortLabel();
+            kind = i18n::tr(DocType::of(code).shortLabel());
         } catch (const std::exception&) {
             // An unknown type code is shown as it is stored.
         }

@@ -335,7 +335,7 @@ QVariant BillTable::data(const QModelIndex& index, int role) const
     if (index.column() == billColumn) {
         switch (role) {
         case Qt::DisplayRole:
-            return QString(row.doc.type.shortLabel() + QLatin1Char(' ') + row.doc.number);
+            return QString(i18n::tr(row.doc.type.shortLabel()) + QLatin1Char(' ') + row.doc.number);
         case Qt::CheckStateRole:
             return row.selected ? Qt::Checked : Qt::Unchecked;
         case subtitleRole:

@@ -1,6 +1,7 @@
 // The payment form on its routes: what it proposes, what it stores, and what stops a save.
 #include "features/appfixture.h"
 
+#include "core/i18n.h"
 #include "core/models.h"
 #include "data/repo.h"
 #include "features/money/money_queries.h"
@@ -185,6 +186,37 @@ TEST(PaymentForm, OpensFromADocumentAndTakesOnlyKnownModes)
         EXPECT_EQ(s.app.find<QWidget>(QStringLiteral("pay_cheque_number"))->isVisible(), f->mode() == u"cheque")
             << asked;
     }
+}
+
+// The bills to settle are named by their type in the language shown, as is every bill on the page of a
+// payment that settled them: "इनवॉइस INV-1" in Hindi, and a sales return paid back "क्रेडिट नोट CN-1".
+TEST(PaymentForm, BillsAreNamedByTheirTypeInTheLanguageShown)
+{
+    PayShop s;
+    fixtures::insertDoc(*s.app.db, s.biz, {.type = QStringLiteral("sale_return"), .date = QStringLiteral("2025-01-20"),
+                                           .partyId = s.customer, .number = QStringLiteral("CN-1"), .total = 100});
+    i18n::setCurrentLang(QStringLiteral("hi"));
+    const std::pair<QString, QStringList> forms[] = {
+        {QStringLiteral("/money/payment/new?party=") + s.customer,
+         {QStringLiteral("इनवॉइस INV-1"), QStringLiteral("इनवॉइस INV-2"), QStringLiteral("इनवॉइस INV-3")}},
+        {QStringLiteral("/money/payment/new?dir=out&party=") + s.customer, {QStringLiteral("क्रेडिट नोट CN-1")}},
+    };
+    for (const auto& [location, names] : forms) {
+        SCOPED_TRACE(location.toStdString());
+        ASSERT_NE(s.open(location), nullptr);
+        QStringList shown;
+        for (int row = 0; row < s.bills()->rowCount(); ++row)
+            shown << s.bills()->index(row, BillTable::billColumn).data().toString();
+        EXPECT_EQ(shown, names);
+    }
+
+    const QString paid = s.store(900, Allocations{{s.ids[0], 600}, {s.ids[1], 300}});
+    s.app.open(900, QStringLiteral("/money/payment/") + paid);
+    QStringList settled;
+    for (QWidget* row : s.app.window->findChildren<QWidget*>(QStringLiteral("payment_bill")))
+        if (row->isVisibleTo(s.app.window.get()))
+            settled << row->findChild<QLabel*>(QStringLiteral("bill_title"))->text();
+    EXPECT_EQ(settled, (QStringList{QStringLiteral("इनवॉइस INV-1"), QStringLiteral("इनवॉइस INV-2")}));
 }
 
 // A receipt recorded from a bill is the payer's money, recorded apart from the bill: when the bill is put

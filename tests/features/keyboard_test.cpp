@@ -18,6 +18,7 @@
 #include "platform/fakes.h"
 #include "support/fixtures.h"
 #include "ui/controls/appfield.h"
+#include "ui/controls/apppage.h"
 #include "ui/controls/choicefield.h"
 #include "ui/controls/datefield.h"
 #include "ui/dialogs.h"
@@ -40,6 +41,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
@@ -735,8 +738,9 @@ TEST(KeyboardOrder, TabNeverStopsOnABareScrollArea)
             app.open(width, QString::fromLatin1(location), 800);
             QWidget* page = app.page();
             ASSERT_NE(page, nullptr);
-            if (!QApplication::focusWidget())
+            if (!QApplication::focusWidget()) {
                 ASSERT_TRUE(ui::focusFirstField(page));
+            }
             QWidget* start = QApplication::focusWidget();
             QStringList bareStops;
             int inPage = 0;
@@ -754,6 +758,35 @@ TEST(KeyboardOrder, TabNeverStopsOnABareScrollArea)
             EXPECT_TRUE(bareStops.isEmpty()) << bareStops.join(QStringLiteral(", ")).toStdString();
         }
     }
+}
+
+// Without a stop of its own, a statement with no control in it still scrolls from the keyboard: Page Down
+// and Page Up, pressed on any of the page's controls that does not take them, move the page.
+TEST(KeyboardOrder, AStatementWithoutControlsScrollsByPageKeys)
+{
+    AppFixture app;
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    app.open(500, QStringLiteral("/reports/profit_loss"), 500);
+    QWidget* page = app.page();
+    ASSERT_NE(page, nullptr);
+    auto* frame = qobject_cast<AppPage*>(page);
+    if (!frame)
+        frame = page->findChild<AppPage*>();
+    ASSERT_NE(frame, nullptr);
+    QScrollBar* bar = frame->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the statement fits; nothing to scroll";
+    if (!QApplication::focusWidget() || !page->isAncestorOf(QApplication::focusWidget())) {
+        ASSERT_TRUE(ui::focusFirstField(page));
+    }
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_EQ(bar->value(), 0);
+    press(Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), focused);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 0);
 }
 
 // The items list opened again from the menu starts afresh: no filter, search or sheet of the last visit.

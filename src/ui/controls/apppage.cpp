@@ -201,6 +201,16 @@ bool AppPage::event(QEvent* event)
         scroll_->setWidget(canvas);
         canvas->setAutoFillBackground(false);
     }
+    // The body takes no Tab stop of its own, so a page whose body holds nothing the keyboard can reach
+    // (a statement) still scrolls by Page Up and Page Down from wherever on the page no control took them.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
+            scroll_->verticalScrollBar()->triggerAction(key->key() == Qt::Key_PageDown ? QAbstractSlider::SliderPageStepAdd
+                                                                                      : QAbstractSlider::SliderPageStepSub);
+            return true;
+        }
+    }
     return QWidget::event(event);
 }
 

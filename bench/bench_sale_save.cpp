@@ -7,7 +7,9 @@
 //
 // Each save adds a new bill: the book grows by the few hundred bills the runs save. peak_rss_mb is the
 // process's peak; rss_mb what it holds once the saves are done (run one size per process to read them
-// apart).
+// apart). What giving memory back to the system costs a save shows against the same binary run with
+// glibc's thresholds raised, e.g. MALLOC_TRIM_THRESHOLD_=268435456 MALLOC_MMAP_THRESHOLD_=33554432
+// MALLOC_TOP_PAD_=16777216: a save that keeps its memory runs as fast without them.
 #include "core/calc.h"
 #include "core/db.h"
 #include "core/doc.h"
@@ -24,7 +26,6 @@
 #include <sqlite3.h>
 #include <sys/resource.h>
 
-#include <algorithm>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -451,17 +452,9 @@ void FloorSale(benchmark::State& state)
     counters(state);
 }
 
-double median(const std::vector<double>& v)
-{
-    std::vector<double> s = v;
-    std::sort(s.begin(), s.end());
-    return s.empty() ? 0.0 : s[s.size() / 2];
-}
-
 void sizes(benchmark::internal::Benchmark* b)
 {
-    b->Arg(2000)->Arg(100000)->Iterations(300)->Repetitions(3)->Unit(benchmark::kMillisecond)
-        ->ComputeStatistics("med", median);
+    b->Arg(2000)->Arg(100000)->Iterations(300)->Repetitions(3)->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

@@ -779,6 +779,10 @@ std::unique_ptr<Db> Db::open()
 
 namespace {
 
+// Page caches take pages one at a time (set at load, before SQLite starts): the 20-page first block (~90 KB) of
+// each temporary b-tree that an IN list of a trigger or check opens made every write give memory back and take it again.
+[[maybe_unused]] const bool pagesOneAtATime = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+
 // How long a write waits for another copy of the program to finish its own before giving up.
 constexpr int busyTimeoutMs = 5000;
 

@@ -1345,4 +1345,48 @@ TEST(DbLongWrite, OtherConnectionsWaitPastTheBusyTimeout)
     EXPECT_EQ(names, (QStringList{QStringLiteral("FIRST"), QStringLiteral("AFTER")}));
 }
 
+// ---------------------------------------------------------------------------------------------
+// Memory
+
+// A write whose triggers compare a value with a list (a bill counts toward its party's balance when its
+// type is one of four) has SQLite build a small temporary b-tree for each list and free it when the
+// statement ends. Their page caches take only the pages they hold: a first block of 20 pages for each,
+// given back after every statement, made every save return memory to the system and fault it in again.
+TEST(DbMemory, AWritesTemporaryListsTakeOnlyThePagesTheyHold)
+{
+    const testenv::TempDir dir;
+    auto db = Db::open(dir.file(QStringLiteral("shop.db")));
+    db->tune();
+    db->insert(QStringLiteral("businesses"), {{QStringLiteral("id"), QStringLiteral("b1")}, {QStringLiteral("name"), QStringLiteral("Shop")}});
+    const QString party = db->insert(QStringLiteral("parties"), {{QStringLiteral("business_id"), QStringLiteral("b1")},
+                                                                 {QStringLiteral("name"), QStringLiteral("Asha Traders")}});
+    // The most memory SQLite held while the write ran, above what it held before.
+    const auto peakOf = [](const std::function<void()>& write) {
+        sqlite3_int64 before = 0, peak = 0, now = 0;
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &before, &peak, 1);
+        write();
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &now, &peak, 0);
+        return peak - before;
+    };
+    for (int round = 0; round < 2; ++round) {
+        QString bill;
+        const sqlite3_int64 insert = peakOf([&] {
+            bill = db->insert(QStringLiteral("documents"), {{QStringLiteral("business_id"), QStringLiteral("b1")},
+                                                            {QStringLiteral("type"), QStringLiteral("sale")},
+                                                            {QStringLiteral("number"), QString::number(round + 1)},
+                                                            {QStringLiteral("date"), QStringLiteral("2026-04-01")},
+                                                            {QStringLiteral("party_id"), party},
+                                                            {QStringLiteral("total"), 118.0}});
+        });
+        const sqlite3_int64 paid =
+            peakOf([&] { db->exec(QStringLiteral("UPDATE documents SET paid = ? WHERE id = ?"), {50.0, bill}); });
+        SCOPED_TRACE(round);
+        // About 300 and 400 KB with a 20-page block for each list; about 90 KB without.
+        for (const sqlite3_int64 peak : {insert, paid}) {
+            EXPECT_GT(peak, 0);
+            EXPECT_LT(peak, 160 * 1024);
+        }
+    }
+}
+
 } // namespace

@@ -155,15 +155,28 @@ QString money2(double v)
     return QString::number(v, 'f', 2);
 }
 
+// The tables a write may touch.
+constexpr const char* touchedTables[] = {"documents", "document_lines", "stock_moves", "serials", "batches", "loyalty_txns",
+                                         "payments", "payment_allocations", "account_txns", "accounts", "cheques", "expenses",
+                                         "parties", "items", "businesses", "audit_log", "party_totals", "item_stock"};
+
 // Every row of the tables a write may touch, to show that a refused write left them as they were.
 QList<Rows> tablesOf(Db& db)
 {
     QList<Rows> out;
-    for (const char* table : {"documents", "document_lines", "stock_moves", "serials", "batches", "loyalty_txns",
-                              "payments", "payment_allocations", "account_txns", "accounts", "cheques", "expenses",
-                              "parties", "items", "businesses", "audit_log", "party_totals", "item_stock"})
+    for (const char* table : touchedTables)
         out << db.query(QStringLiteral("SELECT * FROM ") + QLatin1StringView(table) + QStringLiteral(" ORDER BY 1"));
     return out;
+}
+
+// The names of the tables whose rows differ, for the words of a refusal that changed them.
+QString changedTables(const QList<Rows>& before, const QList<Rows>& after)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < before.size() && i < after.size(); ++i)
+        if (before[i] != after[i])
+            out << QString::fromLatin1(touchedTables[i]);
+    return out.join(QStringLiteral(", "));
 }
 
 // What the walk itself wrote down of the books as it went: everything a restored backup takes back to
@@ -424,8 +437,10 @@ std::optional<QString> refusalOf(Books& s, const std::function<void()>& write)
         throw;
     } catch (const std::exception& e) {
         const QString why = QString::fromUtf8(e.what());
-        if (why.trimmed().isEmpty() || tablesOf(*s.db) != before)
+        if (why.trimmed().isEmpty())
             throw RefusalChanged{why};
+        if (const QList<Rows> after = tablesOf(*s.db); after != before)
+            throw RefusalChanged{why + QStringLiteral(" (changed: ") + changedTables(before, after) + u')'};
         return why;
     }
 }
@@ -601,27 +616,40 @@ QString purgeNewest(Books& s, const Step& st)
 {
     Repo& repo = s.writer();
     QStringList said;
+    const auto refused = [&](const QString& why) -> QString {
+        return said.join(QStringLiteral("; ")) + QStringLiteral(": refused: ") + why;
+    };
     if (st.b % 2) {
         Doc quote = s.doc(DocType::quotation, s.customers[int(st.b / 2 % 3)], {s.lineOf(st.b >> 3, false)},
                           Books::dayOf(st.c >> 8));
-        repo.saveDoc(quote);
+        said << QStringLiteral("new quotation");
+        if (const auto why = refusalOf(s, [&] { repo.saveDoc(quote); }))
+            return refused(*why);
         s.noteEntries();
-        said << QStringLiteral("new ") + describeDoc(s, quote);
+        said.last() = QStringLiteral("new ") + describeDoc(s, quote);
     }
-    switch (st.c % 4) {
-    case 0:
-        said << byHand(s, true, st.a, st.b >> 4, st.c >> 4, st.d);
-        break;
-    case 1:
-        said << byHand(s, false, st.a, st.b >> 4, st.c >> 4, st.d);
-        break;
-    case 2:
-        said << assembleKit(s, Books::dayOf(st.c >> 4));
-        break;
-    default:
-        said << newItem(s, st.a);
-        break;
+    QString own;
+    const auto why = refusalOf(s, [&] {
+        switch (st.c % 4) {
+        case 0:
+            own = byHand(s, true, st.a, st.b >> 4, st.c >> 4, st.d);
+            break;
+        case 1:
+            own = byHand(s, false, st.a, st.b >> 4, st.c >> 4, st.d);
+            break;
+        case 2:
+            own = assembleKit(s, Books::dayOf(st.c >> 4));
+            break;
+        default:
+            own = newItem(s, st.a);
+            break;
+        }
+    });
+    if (why) {
+        said << (st.c % 4 == 2 ? QStringLiteral("assemble 1 Phone kit") : QStringLiteral("a move of its own"));
+        return refused(*why);
     }
+    said << own;
     s.noteEntries();
     // The newest document, as the walk wrote them.
     std::optional<QString> newest;
@@ -632,23 +660,28 @@ QString purgeNewest(Books& s, const Step& st)
     }
     if (!newest)
         return said.join(QStringLiteral("; "));
-    const Doc doc = *repo.doc(*newest);
     const bool binned = !models::isNull(s.db->scalar(QStringLiteral("SELECT deleted_at FROM documents WHERE id = ?"), {*newest}));
     const bool emptyBin = st.d % 2;
-    said << (emptyBin ? QStringLiteral("delete and empty the bin: ") : QStringLiteral("delete forever: ")) + describeDoc(s, doc);
+    said << (emptyBin ? QStringLiteral("delete and empty the bin: ") : QStringLiteral("delete forever: "))
+                + describeDoc(s, *repo.doc(*newest));
     if (!binned)
-        if (const auto why = refusalOf(s, [&] { repo.deleteDoc(*newest); }))
-            return said.join(QStringLiteral("; ")) + QStringLiteral(": refused: ") + *why;
-    if (const auto why = refusalOf(s, [&] {
+        if (const auto no = refusalOf(s, [&] { repo.deleteDoc(*newest); }))
+            return refused(*no);
+    if (const auto no = refusalOf(s, [&] {
             if (emptyBin)
                 repo.purgeBin(s.bizId);
             else
                 repo.deleteFromBin(QStringLiteral("documents"), *newest);
         }))
-        return said.join(QStringLiteral("; ")) + QStringLiteral(": refused: ") + *why;
+        return refused(*no);
     s.noteEntries();
     if ((st.d >> 1) % 2) {
-        said << newBill(s, (st.d >> 2) % 2 ? Op::purchase : Op::sale, st.a >> 3, st.b >> 5, st.c >> 6, st.d >> 3);
+        QString bill;
+        const Op op = (st.d >> 2) % 2 ? Op::purchase : Op::sale;
+        said << (op == Op::purchase ? QStringLiteral("new purchase") : QStringLiteral("new sale"));
+        if (const auto no = refusalOf(s, [&] { bill = newBill(s, op, st.a >> 3, st.b >> 5, st.c >> 6, st.d >> 3); }))
+            return refused(*no);
+        said.last() = bill;
         s.noteEntries();
     }
     return said.join(QStringLiteral("; "));
@@ -1843,8 +1876,9 @@ Outcome walk(const std::vector<Step>& steps, bool logging)
             said = QStringLiteral("refused: ") + why;
             if (why.trimmed().isEmpty())
                 out.broken = Break{QStringLiteral("a refusal says why"), QString()};
-            else if (tablesOf(*s.db) != before)
-                out.broken = Break{QStringLiteral("a refusal changes nothing"), why};
+            else if (const QList<Rows> after = tablesOf(*s.db); after != before)
+                out.broken = Break{QStringLiteral("a refusal changes nothing"),
+                                   why + QStringLiteral(" (changed: ") + changedTables(before, after) + u')'};
         }
         s.tagNew(steps[size_t(i)].a ^ steps[size_t(i)].d);
         s.noteEntries();

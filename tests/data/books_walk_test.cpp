@@ -706,11 +706,15 @@ std::optional<QString> restoreLatest(Books& s)
 {
     if (!s.saved)
         return std::nullopt;
-    {
+    const QString said = QStringLiteral("restore the backup taken after entry %1").arg(s.saved->entries);
+    try {
         const db::LongWrite longWrite;
         const std::unique_ptr<Db> own = Db::open(s.db->fileName());
         const backup::RestoreResult result = backup::restoreBackup(*own, s.saved->path, s.backups);
         QFile::remove(result.safetyCopy);
+    } catch (const std::exception& e) {
+        s.stepBreak = Break{QStringLiteral("a backup the app took restores"), QString::fromUtf8(e.what())};
+        return said;
     }
     static_cast<WalkRecord&>(s) = s.saved->record;
     const QStringList now = figuresOf(*s.db, s.repo, s.bizId);
@@ -724,7 +728,7 @@ std::optional<QString> restoreLatest(Books& s)
         s.stepBreak = Break{QStringLiteral("a restored backup gives back the books it was taken of"),
                             differ.join(QStringLiteral("; "))};
     }
-    return QStringLiteral("restore the backup taken after entry %1").arg(s.saved->entries);
+    return said;
 }
 
 // Carries out one step; returns what it did in words, or nothing when the books held nothing it

@@ -1,25 +1,32 @@
 // A seeded random walk over one shop's books: ordinary operations (bills bought and sold, returned,
-// converted, mended, cancelled, binned and brought back, stock moved by hand, kits assembled, payments,
-// cheques, expenses and accounts, the item form's purchase price, the PC's clock set wrong) called as
-// the screens call them, with the books checked after every step.
+// converted, mended, cancelled, binned and brought back, bought free, the newest bill deleted for good
+// between moves of their own, stock moved by hand, kits assembled, new items with opening stock,
+// payments, cheques, expenses and accounts, the item form's purchase price, the PC's clock set wrong, a
+// backup taken and restored, a second window writing in turn) called as the screens call them, with
+// the books checked after every step.
 // A failure names its seed and the shortest list of steps found that still breaks the same rule.
 //
 // KESTRUNE_WALK_SEEDS (how many seeds), KESTRUNE_WALK_STEPS (steps per seed) and KESTRUNE_WALK_SEED
 // (the first seed) choose the walks; without them a few short walks run. KESTRUNE_WALK_IGNORE leaves
-// rules out by name.
+// rules out by name. One seed walks again alone with KESTRUNE_WALK_SEED=<seed> KESTRUNE_WALK_SEEDS=1
+// (and the steps it broke at) and --gtest_filter=BooksWalk.EveryRuleOfTheBooksHoldsAfterEveryStep.
 #include "doc_fixture.h"
 
 #include "core/calc.h"
 #include "core/clockoffset.h"
 #include "core/errors.h"
+#include "core/longwrite.h"
 #include "core/models.h"
 #include "features/money/account_queries.h"
 #include "features/items/item_form.h"
 #include "features/money/money_queries.h"
+#include "services/backup.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QMap>
 #include <QScopeGuard>
@@ -80,6 +87,11 @@ enum class Op {
     payParty,      // a payment given to another party in its form
     itemPrice,     // the purchase price typed in the item form
     clock,         // the PC's clock set behind or ahead
+    newItem,       // a new item, with or without opening stock and a purchase price
+    purgeNewest,   // a move of its own between the newest document's save and its delete for good
+    backup,        // a backup taken
+    restoreBackup, // the latest backup restored: the books go back to it and the walk goes on from there
+    window,        // the owner writes in the other window (a second connection to the same file)
 };
 
 // How often each operation is drawn.
@@ -93,7 +105,9 @@ constexpr std::pair<Op, int> opWeights[] = {
     {Op::expense, 2},        {Op::expenseDelete, 1}, {Op::expenseRestore, 1}, {Op::account, 1},
     {Op::accountDelete, 2},  {Op::accountMove, 1},  {Op::partyOpening, 1},  {Op::setting, 1},
     {Op::returnAbove, 3},    {Op::billBelow, 3},    {Op::returnBack, 2},    {Op::quietChallan, 2},
-    {Op::kit, 2},            {Op::payParty, 2},     {Op::itemPrice, 2},     {Op::clock, 2},
+    {Op::kit, 2},            {Op::payParty, 2},     {Op::itemPrice, 2},     {Op::clock, 3},
+    {Op::newItem, 1},        {Op::purgeNewest, 3},  {Op::backup, 2},        {Op::restoreBackup, 2},
+    {Op::window, 3},
 };
 
 struct Step {
@@ -141,26 +155,71 @@ QString money2(double v)
     return QString::number(v, 'f', 2);
 }
 
+// The tables a write may touch.
+constexpr const char* touchedTables[] = {"documents", "document_lines", "stock_moves", "serials", "batches", "loyalty_txns",
+                                         "payments", "payment_allocations", "account_txns", "accounts", "cheques", "expenses",
+                                         "parties", "items", "businesses", "audit_log", "party_totals", "item_stock"};
+
 // Every row of the tables a write may touch, to show that a refused write left them as they were.
 QList<Rows> tablesOf(Db& db)
 {
     QList<Rows> out;
-    for (const char* table : {"documents", "document_lines", "stock_moves", "serials", "batches", "loyalty_txns",
-                              "payments", "payment_allocations", "account_txns", "accounts", "cheques", "expenses",
-                              "parties", "items", "businesses", "audit_log", "party_totals", "item_stock"})
+    for (const char* table : touchedTables)
         out << db.query(QStringLiteral("SELECT * FROM ") + QLatin1StringView(table) + QStringLiteral(" ORDER BY 1"));
     return out;
 }
 
+// The names of the tables whose rows differ, for the words of a refusal that changed them.
+QString changedTables(const QList<Rows>& before, const QList<Rows>& after)
+{
+    QStringList out;
+    for (qsizetype i = 0; i < before.size() && i < after.size(); ++i)
+        if (before[i] != after[i])
+            out << QString::fromLatin1(touchedTables[i]);
+    return out.join(QStringLiteral(", "));
+}
+
+// What the walk itself wrote down of the books as it went: everything a restored backup takes back to
+// the moment the backup was taken.
+struct WalkRecord {
+    // The cost each unit added by hand came in at, by item: the cost of one unit when it was added.
+    QHash<QString, QList<double>> handCosts;
+    QHash<QString, quint32> tags;
+    qint64 tagged[5] = {};
+    // Where each document and each move of its own (opening stock, an adjustment, an assembly) stands
+    // in the order the walk wrote them: numbered as the walk first sees them after each write, never by
+    // anything the database keeps (a rowid, the clock).
+    QHash<QString, qint64> entryOf;
+    qint64 entries = 0;
+    // The phones that went into kits, by serial number: each a phone taken out.
+    QHash<QString, int> kitUses;
+    // The purchase price each item had after the last step; what this step may set it to: a purchase
+    // saved again or restored (it may set the price when it is the item's latest) and a price typed
+    // in the item form.
+    QHash<QString, double> priceWas;
+    QSet<QString> purchasesWritten;
+    QHash<QString, double> priceTyped;
+    QStringList newItems;  // the items the walk made, oldest first
+};
+
+// What checkBooks reads that a backup must give back: every item's stock, average cost, purchase price
+// and the average the next write weighs on from, every party's and account's balance, every document,
+// payment and serial number.
+QStringList figuresOf(Db& db, Repo& repo, const QString& bizId);
+
 // The walk's shop: the test shop with two more customers and a supplier, a second godown and a UPI
 // account, a pen that came in as opening stock without a price, and a kit of a phone and a soap; its
-// serial numbers are drawn from a pool of four so that phones meet again.
-struct Books : docfix::DocShop {
+// serial numbers are drawn from a pool of four so that phones meet again. A second window (a
+// connection of its own to the same file) writes when the walk switches to it; backups go into a
+// folder beside the file.
+struct Books : docfix::DocShop, WalkRecord {
     Books()
     {
         db::setClockOffset(0);
         // A walk commits thousands of times; waiting for the disk at each proves nothing here.
         db->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        db2->exec(QStringLiteral("PRAGMA synchronous = OFF"));
+        QDir().mkpath(backups);
         for (const char* name : {"Chetan", "Deepa"})
             customers << repo.saveParty(Party{.businessId = bizId, .name = QString::fromLatin1(name)});
         suppliers << repo.saveParty(
@@ -188,26 +247,33 @@ struct Books : docfix::DocShop {
     QString godown2;
     money::MoneyQueries money{repo, bizId};
     money::AccountQueries accountQueries{repo, bizId};
-    // The cost each unit added by hand came in at, by item: the cost of one unit when it was added.
-    QHash<QString, QList<double>> handCosts;
-    QHash<QString, quint32> tags;
-    qint64 tagged[5] = {};
+    // The second window.
+    std::unique_ptr<Db> db2 = Db::open(db->fileName());
+    Repo repo2{*db2};
+    money::MoneyQueries secondMoney{repo2, bizId};
+    money::AccountQueries secondAccounts{repo2, bizId};
+    bool inSecond = false;  // the second window writes
     QString penId;  // "Pen": opening stock 10, no purchase price
     QString kitId;  // "Phone kit": one phone and one soap
-    // Where each document and each move of its own (opening stock, an adjustment, an assembly) stands
-    // in the order the shop wrote them: numbered as the walk first sees them, never by their clock.
-    QHash<QString, qint64> entryOf;
-    qint64 entries = 0;
-    QSet<QString> newThisStep;  // the ids first seen after the last step
-    // The phones that went into kits, by serial number: each a phone taken out.
-    QHash<QString, int> kitUses;
-    // The purchase price each item had after the last step; what this step may set it to: a purchase
-    // saved again or restored (it may set the price when it is the item's latest) and a price typed
-    // in the item form.
-    QHash<QString, double> priceWas;
-    QSet<QString> purchasesWritten;
-    QHash<QString, double> priceTyped;
-    qint64 clockOffset = 0;  // seconds the PC's clock is off
+    QSet<QString> newThisStep;  // the ids first seen since the step began
+    qint64 clockOffset = 0;     // seconds the PC's clock is off
+    // The latest backup: its file, what the walk had written down then, and the books' figures.
+    struct Saved {
+        QString path;
+        WalkRecord record;
+        QStringList figures;
+        qint64 entries = 0;
+    };
+    QString backups = dir.file(QStringLiteral("backups"));
+    std::optional<Saved> saved;
+    int backupsTaken = 0;
+    // A rule a step broke while it ran (a restore that did not give the books back).
+    std::optional<Break> stepBreak;
+
+    // The repository and money queries of the window that writes now.
+    [[nodiscard]] Repo& writer() { return inSecond ? repo2 : repo; }
+    [[nodiscard]] money::MoneyQueries& moneyWriter() { return inSecond ? secondMoney : money; }
+    [[nodiscard]] money::AccountQueries& accountWriter() { return inSecond ? secondAccounts : accountQueries; }
 
     static QString serialOf(quint32 r) { return QStringLiteral("IMEI-%1").arg(1 + r % 4); }
     static QDate dayOf(quint32 r) { return QDate(2024, 4, 1).addDays(int(r % 120)); }
@@ -244,10 +310,15 @@ struct Books : docfix::DocShop {
             ++table;
         }
     }
-    // Numbers the documents and moves of their own that the last step wrote, in the order written.
-    void noteEntries()
+    void beginStep()
     {
         newThisStep.clear();
+        stepBreak.reset();
+    }
+    // Numbers the documents and moves of their own written since the last call, in the order written:
+    // called after every write, one write makes either documents or moves of its own.
+    void noteEntries()
+    {
         for (const char* sql : {"SELECT id FROM documents ORDER BY rowid",
                                 "SELECT id FROM stock_moves WHERE doc_id IS NULL ORDER BY rowid"})
             for (const Row& r : db->query(QString::fromLatin1(sql))) {
@@ -302,10 +373,13 @@ struct Books : docfix::DocShop {
         }
     }
 
-    // One line of soap, oil (by batch), a phone (by serial number) or pens, at a buying or selling rate.
+    // One line of soap, oil (by batch), a phone (by serial number), pens or an item the walk made, at a
+    // buying or selling rate.
     [[nodiscard]] DocLine lineOf(quint32 r, bool buying) const
     {
         const quint32 q = r >> 4;
+        if (!newItems.isEmpty() && (r >> 28) % 4 == 0)
+            return line(newItems[int(q % quint32(newItems.size()))], 1 + q / 8 % 5, buying ? 5 + q / 64 % 30 : 45);
         switch (r % 4) {
         case 0:
             return line(soapId, 1 + q % 5, buying ? 25 + q % 20 : 40 + q % 10);
@@ -363,10 +437,47 @@ std::optional<QString> refusalOf(Books& s, const std::function<void()>& write)
         throw;
     } catch (const std::exception& e) {
         const QString why = QString::fromUtf8(e.what());
-        if (why.trimmed().isEmpty() || tablesOf(*s.db) != before)
+        if (why.trimmed().isEmpty())
             throw RefusalChanged{why};
+        if (const QList<Rows> after = tablesOf(*s.db); after != before)
+            throw RefusalChanged{why + QStringLiteral(" (changed: ") + changedTables(before, after) + u')'};
         return why;
     }
+}
+
+QStringList figuresOf(Db& db, Repo& repo, const QString& bizId)
+{
+    QStringList out;
+    const auto number = [](double v) { return QString::number(v, 'f', 4); };
+    for (const Item& item : repo.items(bizId)) {
+        const std::optional<double> next = repo.replayAvgCost(item.id);
+        out << QStringLiteral("item %1: stock %2, average %3, purchase price %4, weighs on from %5")
+                   .arg(item.name, number(item.stock), number(item.avgCost), number(item.purchasePrice),
+                        next ? number(*next) : QStringLiteral("none"));
+    }
+    for (const Party& p : repo.parties(bizId))
+        out << QStringLiteral("party %1: balance %2, points %3").arg(p.name, number(p.balance), number(p.loyaltyPoints));
+    for (const Account& a : repo.accounts(bizId))
+        out << QStringLiteral("account %1: %2").arg(a.name, number(a.balance));
+    for (const Row& r : db.query(QStringLiteral("SELECT type, number, status, total, paid, deleted_at IS NOT NULL AS binned "
+                                                "FROM documents WHERE business_id = ? ORDER BY type, number"),
+                                 {bizId}))
+        out << QStringLiteral("%1 %2: %3%4, total %5, paid %6")
+                   .arg(r.value(u"type").toString(), r.value(u"number").toString(), r.value(u"status").toString(),
+                        r.value(u"binned").toBool() ? QStringLiteral(" in the bin") : QString(),
+                        number(models::d(r.value(u"total"))), number(models::d(r.value(u"paid"))));
+    for (const Row& r : db.query(QStringLiteral("SELECT number, amount, deleted_at IS NOT NULL AS binned FROM payments "
+                                                "WHERE business_id = ? ORDER BY number"),
+                                 {bizId}))
+        out << QStringLiteral("payment %1: %2%3")
+                   .arg(r.value(u"number").toString(), number(models::d(r.value(u"amount"))),
+                        r.value(u"binned").toBool() ? QStringLiteral(" in the bin") : QString());
+    for (const Row& r : db.query(QStringLiteral("SELECT serial, status, deleted_at IS NOT NULL AS gone FROM serials "
+                                                "ORDER BY serial, status, deleted_at")))
+        out << QStringLiteral("serial %1: %2%3")
+                   .arg(r.value(u"serial").toString(), r.value(u"status").toString(),
+                        r.value(u"gone").toBool() ? QStringLiteral(" deleted") : QString());
+    return out;
 }
 
 // What a live bill holds of one item and batch, as its live lines say.
@@ -398,39 +509,239 @@ QSet<QString> phonesInStock(Books& s)
     return out;
 }
 
+// A new sale, purchase or delivery challan of one or two lines; a sale may be paid at the counter, a
+// purchase may come free (every line at ₹0).
+QString newBill(Books& s, Op op, quint32 a, quint32 b, quint32 c, quint32 d)
+{
+    Repo& repo = s.writer();
+    const bool buying = op == Op::purchase;
+    const DocType type = buying ? DocType::purchase : op == Op::sale ? DocType::sale : DocType::challan;
+    std::optional<QString> party;
+    if (buying)
+        party = s.suppliers[int(a % 2)];
+    else if (a % 4 != 0 || type == DocType::challan)
+        party = s.customers[int(a % 3)];
+    Doc doc = s.doc(type, party, {s.lineOf(b, buying)}, Books::dayOf(c));
+    if (d % 3 == 0)
+        doc.lines << s.lineOf(d >> 2, buying);
+    QString free;
+    if (buying && (d >> 16) % 5 == 0) {
+        for (DocLine& l : doc.lines)
+            l.rate = 0;
+        free = QStringLiteral(" (free goods)");
+    }
+    QList<PaySplit> payNow;
+    QString paid;
+    if (type == DocType::sale && d % 2 == 0) {
+        Doc probe = doc;
+        probe.recalc(repo.business(s.bizId)->roundOff());
+        const double amount = (d >> 8) % 3 == 0 ? calc::round2(probe.total / 2) : probe.total;
+        const QString mode = (d >> 12) % 2 ? QStringLiteral("upi") : QStringLiteral("cash");
+        payNow << PaySplit{.mode = mode, .amount = amount};
+        paid = QStringLiteral("; paid ") + money2(amount) + u' ' + mode;
+    }
+    repo.saveDoc(doc, payNow);
+    return QStringLiteral("new ") + describeDoc(s, doc) + free + paid;
+}
+
+// Stock added or taken by hand (oil by one of its batches); the owner may type the cost of what he
+// adds, ₹0 being a cost not known.
+QString byHand(Books& s, bool add, quint32 a, quint32 b, quint32 c, quint32 d)
+{
+    Repo& repo = s.writer();
+    QString itemId = a % 4 == 0 ? s.oilId : a % 4 == 1 ? s.soapId : a % 4 == 2 ? s.riceId : s.penId;
+    if (!s.newItems.isEmpty() && (a >> 8) % 3 == 0)
+        itemId = s.newItems[int((a >> 10) % quint32(s.newItems.size()))];
+    const double qty = 1 + b % 5;
+    const QDate day = Books::dayOf(c);
+    const Item before = *repo.item(itemId);
+    std::optional<QString> batch;
+    if (itemId == s.oilId && add) {
+        const QList<Batch> batches = repo.batches(itemId);
+        if (batches.isEmpty())
+            return QStringLiteral("(no batch of oil to add to)");
+        batch = batches[int(d % quint32(batches.size()))].id;
+    }
+    std::optional<double> typed;
+    if (add && (d >> 4) % 3 == 1)
+        typed = 0;
+    else if (add && (d >> 4) % 3 == 2)
+        typed = double(20 + (d >> 6) % 50);
+    repo.adjustStock(s.bizId, itemId, batch, day, std::nullopt, add ? qty : -qty, QStringLiteral("Counted"), typed);
+    const double cost = typed.value_or(Repo::unitCost(before));
+    if (add && cost > 0)
+        s.handCosts[itemId] << cost;
+    const QString what = QStringLiteral("%1 %2 %3 by hand").arg(add ? QStringLiteral("add") : QStringLiteral("reduce"))
+                             .arg(qty)
+                             .arg(before.name);
+    return what + (add ? QString(QStringLiteral(" at ") + money2(cost) + (typed ? QStringLiteral(" typed") : QString())) : QString())
+           + QStringLiteral(" (") + calc::ymd(day) + u')';
+}
+
+QSet<QString> phonesInStock(Books& s);
+
+// One phone kit assembled: a phone and a soap taken out, the kit brought in.
+QString assembleKit(Books& s, const QDate& day)
+{
+    const QSet<QString> before = phonesInStock(s);
+    s.writer().assemble(s.bizId, s.kitId, day, 1);
+    QStringList used;
+    for (const QString& serial : before - phonesInStock(s)) {
+        ++s.kitUses[serial];
+        used << serial;
+    }
+    return QStringLiteral("assemble 1 Phone kit (%1) with phone %2")
+        .arg(calc::ymd(day), used.isEmpty() ? QStringLiteral("none") : used.join(QStringLiteral(", ")));
+}
+
+// A new item: a purchase price of ₹0 (none known) or more, and opening stock or none.
+QString newItem(Books& s, quint32 r)
+{
+    const double price = r % 3 == 0 ? 0 : double(5 + (r >> 2) % 20);
+    const double opening = (r >> 8) % 4 == 0 ? 0 : double(1 + (r >> 10) % 10);
+    const QString name = QStringLiteral("Tea %1").arg(s.newItems.size() + 1);
+    const QString id = s.writer().saveItem(Item{.businessId = s.bizId, .name = name, .salePrice = 45, .purchasePrice = price},
+                                           OpeningStock{.openingStock = opening, .openingDate = Books::dayOf(r >> 12)});
+    s.newItems << id;
+    s.priceWas.insert(id, price);
+    if (opening > 0 && price > 0)
+        s.handCosts[id] << price;
+    return QStringLiteral("new item %1, purchase price %2, opening stock %3").arg(name, money2(price)).arg(opening);
+}
+
+// A document written, a move of its own after it, then the newest document deleted for good ("Delete
+// forever" or "Empty bin"), and sometimes a bill after that: a place the delete gave away must not go
+// to the next document. Each write is numbered as it is made.
+QString purgeNewest(Books& s, const Step& st)
+{
+    Repo& repo = s.writer();
+    QStringList said;
+    const auto refused = [&](const QString& why) -> QString {
+        return said.join(QStringLiteral("; ")) + QStringLiteral(": refused: ") + why;
+    };
+    if (st.b % 2) {
+        Doc quote = s.doc(DocType::quotation, s.customers[int(st.b / 2 % 3)], {s.lineOf(st.b >> 3, false)},
+                          Books::dayOf(st.c >> 8));
+        said << QStringLiteral("new quotation");
+        if (const auto why = refusalOf(s, [&] { repo.saveDoc(quote); }))
+            return refused(*why);
+        s.noteEntries();
+        said.last() = QStringLiteral("new ") + describeDoc(s, quote);
+    }
+    QString own;
+    const auto why = refusalOf(s, [&] {
+        switch (st.c % 4) {
+        case 0:
+            own = byHand(s, true, st.a, st.b >> 4, st.c >> 4, st.d);
+            break;
+        case 1:
+            own = byHand(s, false, st.a, st.b >> 4, st.c >> 4, st.d);
+            break;
+        case 2:
+            own = assembleKit(s, Books::dayOf(st.c >> 4));
+            break;
+        default:
+            own = newItem(s, st.a);
+            break;
+        }
+    });
+    if (why) {
+        said << (st.c % 4 == 2 ? QStringLiteral("assemble 1 Phone kit") : QStringLiteral("a move of its own"));
+        return refused(*why);
+    }
+    said << own;
+    s.noteEntries();
+    // The newest document, as the walk wrote them.
+    std::optional<QString> newest;
+    for (const Row& r : s.db->query(QStringLiteral("SELECT id FROM documents WHERE business_id = ?"), {s.bizId})) {
+        const QString id = r.value(u"id").toString();
+        if (!newest || s.entryOf.value(id) > s.entryOf.value(*newest))
+            newest = id;
+    }
+    if (!newest)
+        return said.join(QStringLiteral("; "));
+    const bool binned = !models::isNull(s.db->scalar(QStringLiteral("SELECT deleted_at FROM documents WHERE id = ?"), {*newest}));
+    const bool emptyBin = st.d % 2;
+    said << (emptyBin ? QStringLiteral("delete and empty the bin: ") : QStringLiteral("delete forever: "))
+                + describeDoc(s, *repo.doc(*newest));
+    if (!binned)
+        if (const auto no = refusalOf(s, [&] { repo.deleteDoc(*newest); }))
+            return refused(*no);
+    if (const auto no = refusalOf(s, [&] {
+            if (emptyBin)
+                repo.purgeBin(s.bizId);
+            else
+                repo.deleteFromBin(QStringLiteral("documents"), *newest);
+        }))
+        return refused(*no);
+    s.noteEntries();
+    if ((st.d >> 1) % 2) {
+        QString bill;
+        const Op op = (st.d >> 2) % 2 ? Op::purchase : Op::sale;
+        said << (op == Op::purchase ? QStringLiteral("new purchase") : QStringLiteral("new sale"));
+        if (const auto no = refusalOf(s, [&] { bill = newBill(s, op, st.a >> 3, st.b >> 5, st.c >> 6, st.d >> 3); }))
+            return refused(*no);
+        said.last() = bill;
+        s.noteEntries();
+    }
+    return said.join(QStringLiteral("; "));
+}
+
+// A backup taken through the backup service, as the backups screen takes it, with what the walk wrote
+// down and the books' figures at that moment; only the latest is kept.
+QString takeBackup(Books& s)
+{
+    const QString path = backup::backupNow(s.writer().db(), s.backups,
+                                           QDateTime(QDate(2024, 1, 1), QTime(0, 0)).addSecs(++s.backupsTaken));
+    if (s.saved)
+        QFile::remove(s.saved->path);
+    s.saved = Books::Saved{path, s, figuresOf(*s.db, s.repo, s.bizId), s.entries};
+    return QStringLiteral("backup taken after entry %1").arg(s.entries);
+}
+
+// The latest backup restored as the backups screen restores it (on a connection of its own that the
+// windows' saves wait for): the books must be what they were when it was taken, and the walk's own
+// record goes back with them.
+std::optional<QString> restoreLatest(Books& s)
+{
+    if (!s.saved)
+        return std::nullopt;
+    const QString said = QStringLiteral("restore the backup taken after entry %1").arg(s.saved->entries);
+    try {
+        const db::LongWrite longWrite;
+        const std::unique_ptr<Db> own = Db::open(s.db->fileName());
+        const backup::RestoreResult result = backup::restoreBackup(*own, s.saved->path, s.backups);
+        QFile::remove(result.safetyCopy);
+    } catch (const std::exception& e) {
+        s.stepBreak = Break{QStringLiteral("a backup the app took restores"), QString::fromUtf8(e.what())};
+        return said;
+    }
+    static_cast<WalkRecord&>(s) = s.saved->record;
+    const QStringList now = figuresOf(*s.db, s.repo, s.bizId);
+    if (now != s.saved->figures) {
+        QStringList differ;
+        for (qsizetype i = 0; i < std::max(now.size(), s.saved->figures.size()) && differ.size() < 6; ++i) {
+            const QString was = s.saved->figures.value(i), is = now.value(i);
+            if (was != is)
+                differ << was + QStringLiteral(" → ") + is;
+        }
+        s.stepBreak = Break{QStringLiteral("a restored backup gives back the books it was taken of"),
+                            differ.join(QStringLiteral("; "))};
+    }
+    return said;
+}
+
 // Carries out one step; returns what it did in words, or nothing when the books held nothing it
 // could act on. A write the repository refuses is part of the step's words.
 std::optional<QString> perform(Books& s, const Step& st)
 {
-    Repo& repo = s.repo;
+    Repo& repo = s.writer();
     const QString docTypes = QStringLiteral("'sale', 'sale_return', 'purchase', 'purchase_return', 'delivery_challan'");
     switch (st.op) {
     case Op::sale:
     case Op::purchase:
-    case Op::challan: {
-        const bool buying = st.op == Op::purchase;
-        const DocType type = buying ? DocType::purchase : st.op == Op::sale ? DocType::sale : DocType::challan;
-        std::optional<QString> party;
-        if (buying)
-            party = s.suppliers[int(st.a % 2)];
-        else if (st.a % 4 != 0 || type == DocType::challan)
-            party = s.customers[int(st.a % 3)];
-        Doc d = s.doc(type, party, {s.lineOf(st.b, buying)}, Books::dayOf(st.c));
-        if (st.d % 3 == 0)
-            d.lines << s.lineOf(st.d >> 2, buying);
-        QList<PaySplit> payNow;
-        QString paid;
-        if (type == DocType::sale && st.d % 2 == 0) {
-            Doc probe = d;
-            probe.recalc(repo.business(s.bizId)->roundOff());
-            const double amount = (st.d >> 8) % 3 == 0 ? calc::round2(probe.total / 2) : probe.total;
-            const QString mode = (st.d >> 12) % 2 ? QStringLiteral("upi") : QStringLiteral("cash");
-            payNow << PaySplit{.mode = mode, .amount = amount};
-            paid = QStringLiteral("; paid ") + money2(amount) + u' ' + mode;
-        }
-        repo.saveDoc(d, payNow);
-        return QStringLiteral("new ") + describeDoc(s, d) + paid;
-    }
+    case Op::challan:
+        return newBill(s, st.op, st.a, st.b, st.c, st.d);
     case Op::creditNote:
     case Op::debitNote: {
         const bool credit = st.op == Op::creditNote;
@@ -556,35 +867,8 @@ std::optional<QString> perform(Books& s, const Step& st)
         return (st.op == Op::restore ? QStringLiteral("restore ") : QStringLiteral("delete for good ")) + what;
     }
     case Op::addStock:
-    case Op::reduceStock: {
-        const QString itemId = st.a % 4 == 0 ? s.oilId : st.a % 4 == 1 ? s.soapId : st.a % 4 == 2 ? s.riceId : s.penId;
-        const double qty = 1 + st.b % 5;
-        const bool add = st.op == Op::addStock;
-        const QDate day = Books::dayOf(st.c);
-        const Item before = *repo.item(itemId);
-        std::optional<QString> batch;
-        if (itemId == s.oilId && add) {
-            const QList<Batch> batches = repo.batches(itemId);
-            if (batches.isEmpty())
-                return std::nullopt;
-            batch = batches[int(st.d % quint32(batches.size()))].id;
-        }
-        // The owner may type the cost of what he adds; ₹0 is a cost not known.
-        std::optional<double> typed;
-        if (add && (st.d >> 4) % 3 == 1)
-            typed = 0;
-        else if (add && (st.d >> 4) % 3 == 2)
-            typed = double(20 + (st.d >> 6) % 50);
-        repo.adjustStock(s.bizId, itemId, batch, day, std::nullopt, add ? qty : -qty, QStringLiteral("Counted"), typed);
-        const double cost = typed.value_or(Repo::unitCost(before));
-        if (add && cost > 0)
-            s.handCosts[itemId] << cost;
-        const QString what = QStringLiteral("%1 %2 %3 by hand").arg(add ? QStringLiteral("add") : QStringLiteral("reduce"))
-                                 .arg(qty)
-                                 .arg(before.name);
-        return what + (add ? QString(QStringLiteral(" at ") + money2(cost) + (typed ? QStringLiteral(" typed") : QString())) : QString())
-               + QStringLiteral(" (") + calc::ymd(day) + u')';
-    }
+    case Op::reduceStock:
+        return byHand(s, st.op == Op::addStock, st.a, st.b, st.c, st.d);
     case Op::transfer: {
         const QString itemId = st.a % 2 ? s.soapId : s.riceId;
         const QString main = *repo.defaultGodownId(s.bizId);
@@ -634,7 +918,7 @@ std::optional<QString> perform(Books& s, const Step& st)
         std::optional<money::ChequeInfo> cheque;
         if (mode == u"cheque")
             cheque = money::ChequeInfo{.number = QStringLiteral("%1").arg(100000 + st.d % 900000)};
-        s.money.savePayment(p, allocations, cheque);
+        s.moneyWriter().savePayment(p, allocations, cheque);
         const QString account =
             s.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE id = ?"), {p.accountId.value_or(QString())}).toString();
         return QStringLiteral("payment %1 %2 %3 %4 %5 into %6 (%7), %8")
@@ -647,7 +931,7 @@ std::optional<QString> perform(Books& s, const Step& st)
                                st.a, {s.bizId});
         if (!id)
             return std::nullopt;
-        Payment p = *s.money.payment(*id);
+        Payment p = *s.moneyWriter().payment(*id);
         const double was = p.amount;
         p.amount = double(100 + (st.b % 40) * 50);
         std::optional<Allocations> allocations;
@@ -656,7 +940,7 @@ std::optional<QString> perform(Books& s, const Step& st)
         std::optional<money::ChequeInfo> cheque;
         if (p.mode == u"cheque")
             cheque = money::ChequeInfo{.number = QStringLiteral("200001")};
-        s.money.savePayment(p, allocations, cheque);
+        s.moneyWriter().savePayment(p, allocations, cheque);
         return QStringLiteral("edit payment %1 of %2: %3 → %4%5")
             .arg(p.number.value_or(QString()), s.nameOf(p.partyId), money2(was), money2(p.amount),
                  allocations ? QStringLiteral(", as an advance") : QString());
@@ -667,8 +951,8 @@ std::optional<QString> perform(Books& s, const Step& st)
                                st.a, {s.bizId});
         if (!id)
             return std::nullopt;
-        const Payment p = *s.money.payment(*id);
-        s.money.deletePayment(p);
+        const Payment p = *s.moneyWriter().payment(*id);
+        s.moneyWriter().deletePayment(p);
         return QStringLiteral("delete payment %1 of %2 (%3 %4)")
             .arg(p.number.value_or(QString()), s.nameOf(p.partyId), money2(p.amount), p.mode);
     }
@@ -694,13 +978,13 @@ std::optional<QString> perform(Books& s, const Step& st)
                                st.a, {s.bizId});
         if (!id)
             return std::nullopt;
-        const Cheque c = *s.money.cheque(*id);
+        const Cheque c = *s.moneyWriter().cheque(*id);
         const QStringList statuses{QStringLiteral("deposited"), QStringLiteral("cleared"), QStringLiteral("cleared"),
                                    QStringLiteral("bounced")};
         const QString status = statuses[int(st.b % 4)];
         if (status == c.status)
             return std::nullopt;
-        s.money.setChequeStatus(c, status, std::nullopt, Books::dayOf(st.c));
+        s.moneyWriter().setChequeStatus(c, status, std::nullopt, Books::dayOf(st.c));
         return QStringLiteral("cheque %1 of %2 (%3) %4").arg(c.number.value_or(QString()), s.nameOf(c.partyId),
                                                              money2(c.amount), status);
     }
@@ -715,7 +999,7 @@ std::optional<QString> perform(Books& s, const Step& st)
                   .mode = QStringLiteral("upi"),
                   .accountId = account,
                   .isIncome = st.d % 5 == 0};
-        s.money.saveExpense(e);
+        s.moneyWriter().saveExpense(e);
         return QStringLiteral("%1 %2 %3 from %4")
             .arg(e.isIncome ? QStringLiteral("income") : QStringLiteral("expense"), e.number.value_or(QString()),
                  money2(e.amount), s.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE id = ?"), {e.accountId.value_or(QString())})
@@ -727,13 +1011,13 @@ std::optional<QString> perform(Books& s, const Step& st)
                                st.a, {s.bizId});
         if (!id)
             return std::nullopt;
-        const Expense e = *s.money.expense(*id);
-        s.money.deleteExpense(*id);
+        const Expense e = *s.moneyWriter().expense(*id);
+        s.moneyWriter().deleteExpense(*id);
         return QStringLiteral("delete expense %1 (%2)").arg(e.number.value_or(QString()), money2(e.amount));
     }
     case Op::account: {
         const QString name = QStringLiteral("Bank %1").arg(st.a % 100);
-        s.money.saveAccount(Account{.businessId = s.bizId, .name = name, .kind = QStringLiteral("bank")});
+        s.moneyWriter().saveAccount(Account{.businessId = s.bizId, .name = name, .kind = QStringLiteral("bank")});
         return QStringLiteral("new account ") + name;
     }
     case Op::accountDelete: {
@@ -743,7 +1027,7 @@ std::optional<QString> perform(Books& s, const Step& st)
         if (!id)
             return std::nullopt;
         const QString name = s.db->scalar(QStringLiteral("SELECT name FROM accounts WHERE id = ?"), {*id}).toString();
-        s.accountQueries.deleteAccount(*id);
+        s.accountWriter().deleteAccount(*id);
         return QStringLiteral("delete account ") + name;
     }
     case Op::accountMove: {
@@ -915,18 +1199,8 @@ std::optional<QString> perform(Books& s, const Step& st)
         }
         return said + QStringLiteral("; converted into ") + describeDoc(s, sale) + QStringLiteral("; challans move stock");
     }
-    case Op::kit: {
-        const QSet<QString> before = phonesInStock(s);
-        const QDate day = Books::dayOf(st.a);
-        repo.assemble(s.bizId, s.kitId, day, 1);
-        QStringList used;
-        for (const QString& serial : before - phonesInStock(s)) {
-            ++s.kitUses[serial];
-            used << serial;
-        }
-        return QStringLiteral("assemble 1 Phone kit (%1) with phone %2")
-            .arg(calc::ymd(day), used.isEmpty() ? QStringLiteral("none") : used.join(QStringLiteral(", ")));
-    }
+    case Op::kit:
+        return assembleKit(s, Books::dayOf(st.a));
     case Op::payParty: {
         const auto id = s.pick(QStringLiteral("SELECT id FROM payments WHERE business_id = ? AND deleted_at IS NULL ")
                                    + (st.b % 3 ? QStringLiteral("AND doc_id IS NOT NULL ") : QString())
@@ -934,7 +1208,7 @@ std::optional<QString> perform(Books& s, const Step& st)
                                st.a, {s.bizId});
         if (!id)
             return std::nullopt;
-        Payment p = *s.money.payment(*id);
+        Payment p = *s.moneyWriter().payment(*id);
         const QStringList& parties = p.direction == u"in" ? s.customers : s.suppliers;
         QString party = parties[int(st.c % quint32(parties.size()))];
         if (p.partyId == party)
@@ -948,7 +1222,7 @@ std::optional<QString> perform(Books& s, const Step& st)
         std::optional<money::ChequeInfo> cheque;
         if (p.mode == u"cheque")
             cheque = money::ChequeInfo{.number = QStringLiteral("200002")};
-        s.money.savePayment(p, allocations, cheque);
+        s.moneyWriter().savePayment(p, allocations, cheque);
         return QStringLiteral("edit payment %1 (%2 %3): party %4 → %5%6")
             .arg(p.number.value_or(QString()), money2(p.amount), p.mode, was, *p.partyName,
                  allocations ? QStringLiteral(", as an advance") : QStringLiteral(", oldest bills first"));
@@ -968,6 +1242,17 @@ std::optional<QString> perform(Books& s, const Step& st)
         db::setClockOffset(s.clockOffset);
         return QStringLiteral("the PC's clock set %1 s off").arg(s.clockOffset);
     }
+    case Op::newItem:
+        return newItem(s, st.a);
+    case Op::purgeNewest:
+        return purgeNewest(s, st);
+    case Op::backup:
+        return takeBackup(s);
+    case Op::restoreBackup:
+        return restoreLatest(s);
+    case Op::window:
+        s.inSecond = !s.inSecond;
+        return s.inSecond ? QStringLiteral("the second window writes") : QStringLiteral("the first window writes");
     }
     return std::nullopt;
 }
@@ -1383,9 +1668,10 @@ void checkReturns(Books& s, QList<Break>& found)
 // The average cost of every item entered by hand: its live moves (transfers aside) in the order the
 // shop wrote them (a document where it was first saved, one made from a delivery challan where the
 // challan was, a move of its own where it was written). Each unit with a cost weighs at it: a purchase
-// at its line's value over its units, goods a customer brings back at their line's cost, opening
-// stock, an adjustment or an assembly at the cost it came in with. Units without a cost (or at ₹0) take
-// the cost of the first costed units after them, or join the average they find. None when no unit with
+// at its line's value over its units (₹0 for goods that came free), goods a customer brings back at
+// their line's cost, opening stock, an adjustment or an assembly at the cost it came in with. Units
+// entered without a cost (or at ₹0) other than bought take the cost of the first costed units after
+// them, or join the average they find. None when no unit with
 // a cost is live: then the average cannot be known.
 struct HandAverage {
     std::optional<double> average;
@@ -1400,7 +1686,7 @@ QHash<QString, HandAverage> averagesByHand(Books& s)
         qint64 sort = 0;
         qint64 rowid = 0;
         double qty = 0;
-        double cost = 0;  // 0: none
+        std::optional<double> cost;  // none: units without a cost
         QString label;
     };
     QHash<QString, QList<Move>> byItem;
@@ -1417,7 +1703,8 @@ QHash<QString, HandAverage> averagesByHand(Books& s)
         const QString kind = r.value(u"kind").toString();
         if (models::isNull(r.value(u"doc_id"))) {
             m.place = s.entryOf.value(r.value(u"id").toString());
-            m.cost = models::d(r.value(u"rate"));
+            if (models::d(r.value(u"rate")) > 0)
+                m.cost = models::d(r.value(u"rate"));
             m.label = kind;
         } else {
             const QString type = r.value(u"type").toString();
@@ -1425,15 +1712,16 @@ QHash<QString, HandAverage> averagesByHand(Books& s)
                                      && type != u"purchase_return";
             m.place = s.entryOf.value(fromChallan ? r.value(u"ref_doc_id").toString() : r.value(u"doc_id").toString());
             m.sort = r.value(u"sort").toLongLong();
+            // Goods bought at ₹0 came free and weigh at 0; goods brought back weigh at the cost they left at.
             if (type == u"purchase" && models::d(r.value(u"lq")) > 0)
                 m.cost = models::d(r.value(u"taxable")) / models::d(r.value(u"lq"));
-            else if (type == u"sale_return")
+            else if (type == u"sale_return" && models::d(r.value(u"cost")) > 0)
                 m.cost = models::d(r.value(u"cost"));
             m.label = DocType::of(type).shortLabel() + u' ' + r.value(u"number").toString()
                       + (fromChallan ? QStringLiteral(" at its challan") : QString());
         }
         if (m.qty <= 0)
-            m.cost = 0;
+            m.cost.reset();
         byItem[r.value(u"item_id").toString()] << m;
     }
     QHash<QString, HandAverage> out;
@@ -1445,17 +1733,17 @@ QHash<QString, HandAverage> averagesByHand(Books& s)
         HandAverage& hand = out[it.key()];
         double stock = 0;
         for (const Move& m : moves) {
-            if (m.cost > 0) {
+            if (m.cost) {
                 const double earlier = std::max(stock, 0.0);
                 hand.average = hand.average && earlier + m.qty > 0
-                                   ? calc::round2((earlier * *hand.average + m.qty * m.cost) / (earlier + m.qty), 4)
-                                   : m.cost;
+                                   ? calc::round2((earlier * *hand.average + m.qty * *m.cost) / (earlier + m.qty), 4)
+                                   : *m.cost;
             }
             stock += m.qty;
             hand.moves << QStringLiteral("%1%2%3 %4")
                               .arg(m.qty > 0 ? QStringLiteral("+") : QString())
                               .arg(m.qty)
-                              .arg(m.cost > 0 ? QStringLiteral("@") + money2(m.cost) : QString(), m.label);
+                              .arg(m.cost ? QStringLiteral("@") + money2(*m.cost) : QString(), m.label);
         }
     }
     return out;
@@ -1577,6 +1865,7 @@ Outcome walk(const std::vector<Step>& steps, bool logging)
     Outcome out;
     for (int i = 0; i < int(steps.size()); ++i) {
         const QList<Rows> before = tablesOf(*s.db);
+        s.beginStep();
         QString said;
         try {
             const std::optional<QString> did = perform(s, steps[size_t(i)]);
@@ -1591,13 +1880,16 @@ Outcome walk(const std::vector<Step>& steps, bool logging)
             said = QStringLiteral("refused: ") + why;
             if (why.trimmed().isEmpty())
                 out.broken = Break{QStringLiteral("a refusal says why"), QString()};
-            else if (tablesOf(*s.db) != before)
-                out.broken = Break{QStringLiteral("a refusal changes nothing"), why};
+            else if (const QList<Rows> after = tablesOf(*s.db); after != before)
+                out.broken = Break{QStringLiteral("a refusal changes nothing"),
+                                   why + QStringLiteral(" (changed: ") + changedTables(before, after) + u')'};
         }
         s.tagNew(steps[size_t(i)].a ^ steps[size_t(i)].d);
         s.noteEntries();
         if (logging)
             out.log << said;
+        if (!out.broken)
+            out.broken = s.stepBreak;
         if (!out.broken)
             out.broken = checkBooks(s);
         if (out.broken) {
@@ -1851,6 +2143,66 @@ TEST(BooksWalk, TheHandReplayGivesWhatPaperGives)
              return s.soapId;
          },
          50},
+        {"bought, then bought free",
+         [&](Books& s) {
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 10, 30)}); });
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 10, 0)}); });
+             return s.soapId;
+         },
+         15},
+        {"bought free, then bought",
+         [&](Books& s) {
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 10, 0)}); });
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 10, 40)}); });
+             return s.soapId;
+         },
+         20},
+        {"added by hand at ₹0, then bought",
+         [&](Books& s) {
+             write(s, [&] {
+                 s.repo.adjustStock(s.bizId, s.soapId, std::nullopt, QDate(2024, 5, 1), std::nullopt, 10,
+                                    QStringLiteral("Counted"), 0.0);
+             });
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 10, 40)}); });
+             return s.soapId;
+         },
+         40},
+        {"added by hand after a quotation that then went for good",
+         [&](Books& s) {
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 10, 100)}); });
+             QString quote;
+             write(s, [&] { quote = s.save(DocType::quotation, s.customerId, {s.line(s.soapId, 1, 40)}); });
+             write(s, [&] {
+                 s.repo.adjustStock(s.bizId, s.soapId, std::nullopt, QDate(2024, 5, 1), std::nullopt, 10,
+                                    QStringLiteral("Counted"), 200.0);
+             });
+             write(s, [&] {
+                 s.repo.deleteDoc(quote);
+                 s.repo.deleteFromBin(QStringLiteral("documents"), quote);
+             });
+             write(s, [&] { s.save(DocType::sale, s.customerId, {s.line(s.soapId, 20, 250)}); });
+             return s.soapId;
+         },
+         150},
+        {"added by hand after a purchase that then went for good",
+         [&](Books& s) {
+             QString x;
+             write(s, [&] { x = s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("X"), .salePrice = 300}); });
+             write(s, [&] { s.save(DocType::sale, s.customerId, {s.line(x, 5, 300)}); });
+             QString other;
+             write(s, [&] { other = s.save(DocType::purchase, s.supplierId, {s.line(s.riceId, 1, 100)}); });
+             write(s, [&] {
+                 s.repo.adjustStock(s.bizId, x, std::nullopt, QDate(2024, 5, 1), std::nullopt, 10,
+                                    QStringLiteral("Counted"), 100.0);
+             });
+             write(s, [&] {
+                 s.repo.deleteDoc(other);
+                 s.repo.purgeBin(s.bizId);
+             });
+             write(s, [&] { s.save(DocType::purchase, s.supplierId, {s.line(x, 10, 200)}); });
+             return x;
+         },
+         166.67},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1860,6 +2212,34 @@ TEST(BooksWalk, TheHandReplayGivesWhatPaperGives)
         ASSERT_TRUE(hand.average.has_value());
         EXPECT_NEAR(*hand.average, c.average, 0.005) << hand.moves.join(QStringLiteral(", ")).toStdString();
     }
+}
+
+// A restore gives the walk back the books of its backup and what it had written down then; a backup
+// file whose rows differ from the books it was taken of is caught at the restore.
+TEST(BooksWalk, ARestoreIsCheckedAgainstTheBooksOfItsBackup)
+{
+    Books s;
+    s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 10, 30)});
+    s.noteEntries();
+    (void)takeBackup(s);
+    const qint64 entries = s.entries;
+    s.save(DocType::sale, s.customerId, {s.line(s.soapId, 4, 40)});
+    (void)newItem(s, 1);
+    s.noteEntries();
+    ASSERT_NE(s.entries, entries);
+    ASSERT_TRUE(restoreLatest(s).has_value());
+    EXPECT_EQ(s.stepBreak, std::nullopt);
+    EXPECT_EQ(s.entries, entries);
+    EXPECT_TRUE(s.newItems.isEmpty());
+    EXPECT_EQ(s.stock(s.soapId), 10);
+    EXPECT_EQ(checkBooks(s), std::nullopt);
+
+    (void)takeBackup(s);
+    Db::open(s.saved->path)->exec(QStringLiteral("UPDATE items SET purchase_price = 31 WHERE id = ?"), {s.soapId});
+    ASSERT_TRUE(restoreLatest(s).has_value());
+    ASSERT_TRUE(s.stepBreak.has_value());
+    EXPECT_EQ(s.stepBreak->rule, QStringLiteral("a restored backup gives back the books it was taken of"));
+    EXPECT_TRUE(s.stepBreak->detail.contains(QStringLiteral("purchase price 31.0000"))) << s.stepBreak->detail.toStdString();
 }
 
 } // namespace

@@ -606,29 +606,31 @@ QStringList placeUnplaced()
     out << QStringLiteral("INSERT INTO cost_moves(item_id, seq, move, qty, cost) SELECT m.item_id, %1, m.rowid, m.qty, %2 "
                           "FROM stock_moves m WHERE %3 AND %4")
                .arg(moveSeq(m, QStringLiteral("rowid"), clockPlace(m)), moveCost(m), costCounts(m), byClock);
-    out << QStringLiteral("DROP TABLE IF EXISTS temp.entry_unplaced");
-    out << QStringLiteral("CREATE TEMP TABLE entry_unplaced (kind INTEGER NOT NULL, r INTEGER NOT NULL, k1 INTEGER NOT NULL, "
+    // A scratch table of the fill's own write, gone before it commits (a temporary one would add a
+    // database to the connection for as long as it is open).
+    out << QStringLiteral("DROP TABLE IF EXISTS main.entry_unplaced");
+    out << QStringLiteral("CREATE TABLE main.entry_unplaced (kind INTEGER NOT NULL, r INTEGER NOT NULL, k1 INTEGER NOT NULL, "
                           "k2 INTEGER NOT NULL, place INTEGER, PRIMARY KEY (kind, r)) WITHOUT ROWID");
     // A document stands after the moves of their own that stood at its rowid before its first move
     // there (they were written before it), a move of its own at its old place; the moves in the order
     // they were written.
-    out << QStringLiteral("INSERT INTO temp.entry_unplaced(kind, r, k1, k2) SELECT 0, d.rowid, d.rowid, %1 "
+    out << QStringLiteral("INSERT INTO main.entry_unplaced(kind, r, k1, k2) SELECT 0, d.rowid, d.rowid, %1 "
                           "FROM documents d WHERE d.entry_seq IS NULL")
                .arg(firstMove);
-    out << QStringLiteral("INSERT INTO temp.entry_unplaced(kind, r, k1, k2) SELECT 1, m.rowid, "
+    out << QStringLiteral("INSERT INTO main.entry_unplaced(kind, r, k1, k2) SELECT 1, m.rowid, "
                           "COALESCE((SELECT c.seq FROM cost_moves c WHERE c.move = m.rowid), %1), m.rowid "
                           "FROM stock_moves m WHERE m.entry_seq IS NULL AND m.doc_id IS NULL")
                .arg(clockPlace(m));
     // Numbered in that order after every place already given.
-    out << QStringLiteral("UPDATE temp.entry_unplaced SET place = o.place FROM (SELECT kind, r, %1 + ROW_NUMBER() "
-                          "OVER (ORDER BY k1, k2, kind, r) AS place FROM temp.entry_unplaced) o "
+    out << QStringLiteral("UPDATE main.entry_unplaced SET place = o.place FROM (SELECT kind, r, %1 + ROW_NUMBER() "
+                          "OVER (ORDER BY k1, k2, kind, r) AS place FROM main.entry_unplaced) o "
                           "WHERE o.kind = entry_unplaced.kind AND o.r = entry_unplaced.r")
                .arg(highest);
-    out << QStringLiteral("UPDATE documents SET entry_seq = (SELECT place FROM temp.entry_unplaced WHERE kind = 0 "
+    out << QStringLiteral("UPDATE documents SET entry_seq = (SELECT place FROM main.entry_unplaced WHERE kind = 0 "
                           "AND r = documents.rowid) WHERE entry_seq IS NULL");
-    out << QStringLiteral("UPDATE stock_moves SET entry_seq = (SELECT place FROM temp.entry_unplaced WHERE kind = 1 "
-                          "AND r = stock_moves.rowid) WHERE rowid IN (SELECT r FROM temp.entry_unplaced WHERE kind = 1)");
-    out << QStringLiteral("DROP TABLE temp.entry_unplaced");
+    out << QStringLiteral("UPDATE stock_moves SET entry_seq = (SELECT place FROM main.entry_unplaced WHERE kind = 1 "
+                          "AND r = stock_moves.rowid) WHERE rowid IN (SELECT r FROM main.entry_unplaced WHERE kind = 1)");
+    out << QStringLiteral("DROP TABLE main.entry_unplaced");
     // The counter stands past every place given, also where the rows came from elsewhere (a restore).
     out << QStringLiteral("INSERT INTO entry_counter(id, last) VALUES (1, %1) "
                           "ON CONFLICT(id) DO UPDATE SET last = MAX(last, excluded.last)")

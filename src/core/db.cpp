@@ -1340,6 +1340,8 @@ bool isTuned(Db& db)
 }
 } // namespace
 
+// Besides the lookup indexes: the added tables and columns, and the derived tables (a file new to one is
+// filled from what it holds, places of the order of writing included), then the retired triggers go.
 void Db::tune()
 {
     cache_->execSql(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB), false);
@@ -1602,6 +1604,8 @@ db::TableProgress::~TableProgress()
     tableProgress = previous_;
 }
 
+// The tables may include those added since the schema's creation (schema::hasTable knows them); they
+// and the added columns are made first where missing, so that a file never readied takes them too.
 QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables, const QString& safetyCopy)
 {
     const auto tableDone = [](int done) {

@@ -1286,6 +1286,19 @@ void addDerived(Db& db, const schema::Derived& derived, const std::function<void
             exec(statement);
 }
 
+// The tables and columns added since the schema's creation, made where missing.
+void addMissing(Db& db, const std::function<void(const QString&)>& exec)
+{
+    for (const QString& statement : schema::addedTables())
+        exec(statement);
+    for (const schema::AddedColumn& column : schema::addedColumns())
+        if (db.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?, 'main') WHERE name = ?"),
+                      {column.table, column.name})
+                .toLongLong()
+            == 0)
+            exec(QStringLiteral("ALTER TABLE main.%1 ADD COLUMN %2").arg(column.table, column.definition));
+}
+
 // The name a "CREATE ... IF NOT EXISTS name ..." statement gives its index, table or trigger.
 QString createdName(const QString& statement)
 {
@@ -1294,11 +1307,13 @@ QString createdName(const QString& statement)
     return statement.mid(from, statement.indexOf(QLatin1Char(' '), from) - from);
 }
 
-// Whether the file already holds every lookup index and derived table with its triggers, and none of
-// the retired indexes: then readying it changes nothing.
+// Whether the file already holds every added table and column, lookup index and derived table with its
+// triggers, and none of the retired indexes and triggers: then readying it changes nothing.
 bool isTuned(Db& db)
 {
     QVariantList wanted;
+    for (const QString& statement : schema::addedTables())
+        wanted << createdName(statement);
     for (const QString& statement : schema::lookupIndexes())
         wanted << createdName(statement);
     for (const schema::Derived& derived : schema::derived())
@@ -1307,18 +1322,30 @@ bool isTuned(Db& db)
     QVariantList retired;
     for (const QString& name : schema::retiredIndexes())
         retired << name;
+    for (const QString& name : schema::retiredTriggers())
+        retired << name;
+    QStringList columnChecks;
+    QVariantList columns;
+    for (const schema::AddedColumn& column : schema::addedColumns()) {
+        columnChecks << QStringLiteral("(SELECT COUNT(*) FROM pragma_table_info(?, 'main') WHERE name = ?)");
+        columns << column.table << column.name;
+    }
     const auto marks = [](const QVariantList& names) {
         return QStringLiteral("?,").repeated(int(names.size())).chopped(names.isEmpty() ? 0 : 1);
     };
     const std::optional<Row> found =
         db.one(QStringLiteral("SELECT (SELECT COUNT(*) FROM main.sqlite_master WHERE name IN (%1)) AS present, "
-                              "(SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'index' AND name IN (%2)) AS retired")
-                   .arg(marks(wanted), marks(retired)),
-               wanted + retired);
-    return found->value(u"present").toLongLong() == wanted.size() && found->value(u"retired").toLongLong() == 0;
+                              "(SELECT COUNT(*) FROM main.sqlite_master WHERE type IN ('index', 'trigger') "
+                              "AND name IN (%2)) AS retired, %3 AS columns")
+                   .arg(marks(wanted), marks(retired), columnChecks.isEmpty() ? QStringLiteral("0") : columnChecks.join(u'+')),
+               wanted + retired + columns);
+    return found->value(u"present").toLongLong() == wanted.size() && found->value(u"retired").toLongLong() == 0
+           && found->value(u"columns").toLongLong() == columns.size() / 2;
 }
 } // namespace
 
+// Besides the lookup indexes: the added tables and columns, and the derived tables (a file new to one is
+// filled from what it holds, places of the order of writing included), then the retired triggers go.
 void Db::tune()
 {
     cache_->execSql(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB), false);
@@ -1335,12 +1362,17 @@ void Db::tune()
     if (own)
         beginImmediate(*cache_);
     try {
+        const auto exec = [this](const QString& sql) { cache_->execSql(sql, false); };
+        addMissing(*this, exec);
         for (const QString& name : schema::retiredIndexes())
-            cache_->execSql(QStringLiteral("DROP INDEX IF EXISTS main.") + name, false);
+            exec(QStringLiteral("DROP INDEX IF EXISTS main.") + name);
         for (const QString& statement : schema::lookupIndexes())
-            cache_->execSql(statement, false);
+            exec(statement);
         for (const schema::Derived& derived : schema::derived())
-            addDerived(*this, derived, [this](const QString& sql) { cache_->execSql(sql, false); });
+            addDerived(*this, derived, exec);
+        // Only now: a derived table filled again reads what the retired triggers kept.
+        for (const QString& name : schema::retiredTriggers())
+            exec(QStringLiteral("DROP TRIGGER IF EXISTS main.") + name);
         if (own)
             cache_->execSql(QStringLiteral("COMMIT"), true);
     } catch (...) {
@@ -1576,6 +1608,8 @@ db::TableProgress::~TableProgress()
     tableProgress = previous_;
 }
 
+// The tables may include those added since the schema's creation (schema::hasTable knows them); they
+// and the added columns are made first where missing, so that a file never readied takes them too.
 QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables, const QString& safetyCopy)
 {
     const auto tableDone = [](int done) {
@@ -1639,6 +1673,11 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
         // The triggers of the derived tables are set aside for the copy (the search index's cannot run
         // while the file is attached untrusted, and refilling once beats keeping step row by row); they
         // are put back with the tables refilled from what was restored.
+        // The places of the rows, and the counter they came from, travel in the file: the restored rows
+        // come back with theirs, and only rows that never had any are placed again.
+        addMissing(*this, [&](const QString& sql) { run(sql, {}, nullptr); });
+        for (const QString& name : schema::retiredTriggers())
+            run(QStringLiteral("DROP TRIGGER IF EXISTS main.") + name, {}, nullptr);
         QList<const schema::Derived*> refill;
         for (const schema::Derived& derived : schema::derived())
             if (std::any_of(derived.sources.begin(), derived.sources.end(),

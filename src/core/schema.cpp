@@ -149,6 +149,33 @@ const std::vector<TableDef>& tableDefs()
     return defs;
 }
 
+// Tables added since the schema's creation, with all their columns.
+struct AddedTableDef {
+    const char* name;
+    std::vector<const char*> columns;
+};
+
+const std::vector<AddedTableDef>& addedTableDefs()
+{
+    static const std::vector<AddedTableDef> defs = {
+        // The counter of the order of writing: row 1 holds the last place given.
+        {"entry_counter", {"id INTEGER PRIMARY KEY", "last INTEGER NOT NULL"}},
+    };
+    return defs;
+}
+
+// Columns added to schema tables since their creation.
+struct AddedColumnDef {
+    const char* table;
+    const char* definition;
+};
+
+constexpr AddedColumnDef addedColumnDefs[] = {
+    // The place of a document, and of a stock move of its own, in the order of writing.
+    {"documents", "entry_seq INTEGER"},
+    {"stock_moves", "entry_seq INTEGER"},
+};
+
 // The name of a column definition is its first word.
 QString columnName(const char* definition)
 {
@@ -169,6 +196,15 @@ const std::vector<TableNames>& names()
             TableNames n{QString::fromLatin1(t.name), {}};
             for (const char* c : commonColumns)
                 n.columns.append(columnName(c));
+            for (const char* c : t.columns)
+                n.columns.append(columnName(c));
+            for (const AddedColumnDef& c : addedColumnDefs)
+                if (QLatin1StringView(c.table) == n.table)
+                    n.columns.append(columnName(c.definition));
+            out.push_back(std::move(n));
+        }
+        for (const AddedTableDef& t : addedTableDefs()) {
+            TableNames n{QString::fromLatin1(t.name), {}};
             for (const char* c : t.columns)
                 n.columns.append(columnName(c));
             out.push_back(std::move(n));
@@ -308,6 +344,43 @@ const QStringList& retiredIndexes()
         // The recurring schedules' audit lines by their time, which a clock set back puts out of order.
         QStringLiteral("idx_audit_recurring"),
     };
+    return all;
+}
+
+const QStringList& retiredTriggers()
+{
+    static const QStringList all = {
+        // The order of entry kept by the rowids of documents, which a document deleted for good gives away.
+        QStringLiteral("cost_moves_ai"), QStringLiteral("cost_moves_ad"), QStringLiteral("cost_moves_au"),
+        QStringLiteral("cost_moves_challan_ad"),
+    };
+    return all;
+}
+
+const QStringList& addedTables()
+{
+    static const QStringList all = [] {
+        QStringList out;
+        for (const AddedTableDef& t : addedTableDefs()) {
+            QStringList cols;
+            for (const char* c : t.columns)
+                cols.append(QLatin1StringView(c));
+            out.append(QLatin1StringView("CREATE TABLE IF NOT EXISTS ") + QLatin1StringView(t.name)
+                       + QLatin1StringView(" (") + cols.join(QLatin1StringView(", ")) + QLatin1Char(')'));
+        }
+        return out;
+    }();
+    return all;
+}
+
+const QList<AddedColumn>& addedColumns()
+{
+    static const QList<AddedColumn> all = [] {
+        QList<AddedColumn> out;
+        for (const AddedColumnDef& c : addedColumnDefs)
+            out.append({QString::fromLatin1(c.table), columnName(c.definition), QString::fromLatin1(c.definition)});
+        return out;
+    }();
     return all;
 }
 
@@ -462,17 +535,26 @@ Derived itemStock()
     return d;
 }
 
-// Where a stock move (row r: "new." or "m.") stands in the order the shop entered things: a document's
-// moves where the document was first saved (its rowid, which an edit, a delete or a restore keeps), those
-// of a document made from a delivery challan where the challan was, since its goods left then; a move of
-// its own at handSeq. The rowids of documents and of moves are two counters: a move of its own takes the
-// place after the last document, and a document saved next shares it, its moves written later.
-QString moveSeq(const QString& r, const QString& handSeq)
+// Where a stock move (row r: "new." or "m.") stands in the order the shop entered things, given the
+// column that holds a document's place and the place of a move of its own: a document's moves where the
+// document was first saved, those of a document made from a delivery challan where the challan was,
+// since its goods left then.
+QString moveSeq(const QString& r, const QString& placeColumn, const QString& ownPlace)
 {
-    return QStringLiteral("COALESCE((SELECT c.rowid FROM documents d JOIN documents c ON c.id = d.ref_doc_id "
+    return QStringLiteral("COALESCE((SELECT c.%3 FROM documents d JOIN documents c ON c.id = d.ref_doc_id "
                           "AND c.type = 'delivery_challan' WHERE d.id = %1doc_id AND d.type NOT IN ('sale_return', "
-                          "'purchase_return')), (SELECT rowid FROM documents WHERE id = %1doc_id), %2)")
-        .arg(r, handSeq);
+                          "'purchase_return')), (SELECT %3 FROM documents WHERE id = %1doc_id), %2)")
+        .arg(r, ownPlace, placeColumn);
+}
+
+// The last place the counter of the order of writing gave, 0 before the first.
+const QString lastPlace = QStringLiteral("COALESCE((SELECT last FROM entry_counter WHERE id = 1), 0)");
+
+// The place of a move (row r) in the order of writing: its document's, else its own; a move written
+// without either (a document that is gone) stands at the last place given.
+QString placeOf(const QString& r)
+{
+    return moveSeq(r, QStringLiteral("entry_seq"), QStringLiteral("COALESCE(%1entry_seq, %2)").arg(r, lastPlace));
 }
 
 // The unit cost a move brings its units in at, null where it brings none (a move out, or units entered
@@ -491,17 +573,83 @@ QString costCounts(const QString& r)
     return QStringLiteral("%1kind != 'transfer' AND %1deleted_at IS NULL").arg(r);
 }
 
+// The order of writing before it was kept with the rows, for rows without places (a file or a backup
+// from before): the rowid of each document, and for a move of its own the place after the last document
+// written before it. Where the file kept that order in cost_moves (the triggers that wrote it are still
+// there) it is read from there; a file that never held it has only the clock to go by.
+QString clockPlace(const QString& r)
+{
+    return QStringLiteral("(SELECT COALESCE((SELECT rowid FROM documents WHERE business_id = %1business_id "
+                          "AND created_at <= %1created_at ORDER BY created_at DESC LIMIT 1), 0) + 1)")
+        .arg(r);
+}
+
+QStringList placeUnplaced()
+{
+    const QString m = QStringLiteral("m.");
+    const QString byClock = QStringLiteral(
+        "NOT EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND name = 'cost_moves_ai') "
+        "AND (EXISTS (SELECT 1 FROM documents WHERE entry_seq IS NULL) "
+        "OR EXISTS (SELECT 1 FROM stock_moves WHERE entry_seq IS NULL AND doc_id IS NULL))");
+    const QString highest = QStringLiteral("MAX(%1, COALESCE((SELECT MAX(entry_seq) FROM documents), 0), "
+                                           "COALESCE((SELECT MAX(entry_seq) FROM stock_moves), 0))")
+                                .arg(lastPlace);
+    // The first move of the documents that stood at a document's rowid: its own, or those of the
+    // documents made from it where it is a challan.
+    const QString firstMove = QStringLiteral(
+        "MIN(COALESCE((SELECT MIN(c.move) FROM stock_moves m JOIN cost_moves c ON c.move = m.rowid "
+        "WHERE m.doc_id = d.id AND c.seq = d.rowid), 9223372036854775807), "
+        "COALESCE((SELECT MIN(c.move) FROM documents x JOIN stock_moves m ON m.doc_id = x.id "
+        "JOIN cost_moves c ON c.move = m.rowid WHERE x.ref_doc_id = d.id AND c.seq = d.rowid), 9223372036854775807))");
+    QStringList out;
+    out << QStringLiteral("DELETE FROM cost_moves WHERE ") + byClock;
+    out << QStringLiteral("INSERT INTO cost_moves(item_id, seq, move, qty, cost) SELECT m.item_id, %1, m.rowid, m.qty, %2 "
+                          "FROM stock_moves m WHERE %3 AND %4")
+               .arg(moveSeq(m, QStringLiteral("rowid"), clockPlace(m)), moveCost(m), costCounts(m), byClock);
+    // A scratch table of the fill's own write, gone before it commits (a temporary one would add a
+    // database to the connection for as long as it is open).
+    out << QStringLiteral("DROP TABLE IF EXISTS main.entry_unplaced");
+    out << QStringLiteral("CREATE TABLE main.entry_unplaced (kind INTEGER NOT NULL, r INTEGER NOT NULL, k1 INTEGER NOT NULL, "
+                          "k2 INTEGER NOT NULL, place INTEGER, PRIMARY KEY (kind, r)) WITHOUT ROWID");
+    // A document stands after the moves of their own that stood at its rowid before its first move
+    // there (they were written before it), a move of its own at its old place; the moves in the order
+    // they were written.
+    out << QStringLiteral("INSERT INTO main.entry_unplaced(kind, r, k1, k2) SELECT 0, d.rowid, d.rowid, %1 "
+                          "FROM documents d WHERE d.entry_seq IS NULL")
+               .arg(firstMove);
+    out << QStringLiteral("INSERT INTO main.entry_unplaced(kind, r, k1, k2) SELECT 1, m.rowid, "
+                          "COALESCE((SELECT c.seq FROM cost_moves c WHERE c.move = m.rowid), %1), m.rowid "
+                          "FROM stock_moves m WHERE m.entry_seq IS NULL AND m.doc_id IS NULL")
+               .arg(clockPlace(m));
+    // Numbered in that order after every place already given.
+    out << QStringLiteral("UPDATE main.entry_unplaced SET place = o.place FROM (SELECT kind, r, %1 + ROW_NUMBER() "
+                          "OVER (ORDER BY k1, k2, kind, r) AS place FROM main.entry_unplaced) o "
+                          "WHERE o.kind = entry_unplaced.kind AND o.r = entry_unplaced.r")
+               .arg(highest);
+    out << QStringLiteral("UPDATE documents SET entry_seq = (SELECT place FROM main.entry_unplaced WHERE kind = 0 "
+                          "AND r = documents.rowid) WHERE entry_seq IS NULL");
+    out << QStringLiteral("UPDATE stock_moves SET entry_seq = (SELECT place FROM main.entry_unplaced WHERE kind = 1 "
+                          "AND r = stock_moves.rowid) WHERE rowid IN (SELECT r FROM main.entry_unplaced WHERE kind = 1)");
+    out << QStringLiteral("DROP TABLE main.entry_unplaced");
+    // The counter stands past every place given, also where the rows came from elsewhere (a restore).
+    out << QStringLiteral("INSERT INTO entry_counter(id, last) VALUES (1, %1) "
+                          "ON CONFLICT(id) DO UPDATE SET last = MAX(last, excluded.last)")
+               .arg(highest);
+    return out;
+}
+
 // cost_moves: every live move that weighs in an item's average (transfers never do), in the order of
-// entry, with the cost it weighs at; cost_marks: the item's stock and average after some of them, so that
-// weighing again starts near the change; cost_dirty: the first place of each item where a write changed
-// something, until the write weighs it again.
+// writing, with the cost it weighs at; cost_marks: the item's stock and average after some of them, so
+// that weighing again starts near the change; cost_dirty: the first place of each item where a write
+// changed something, until the write weighs it again. A new document, and a new move of its own, take
+// the counter's next place as they are inserted (where they do not bring one).
 Derived costMoves()
 {
-    const QString hand = QStringLiteral("(SELECT COALESCE(MAX(rowid), 0) + 1 FROM documents)");
-    const auto add = [&](const QString& r) -> QString {
+    const QString n = QStringLiteral("new."), o = QStringLiteral("old.");
+    const auto add = [](const QString& r) -> QString {
         return QStringLiteral("INSERT INTO cost_moves(item_id, seq, move, qty, cost) SELECT %1item_id, %2, %1rowid, %1qty, %3 "
                               "WHERE %4; ")
-                   .arg(r, moveSeq(r, hand), moveCost(r), costCounts(r))
+                   .arg(r, placeOf(r), moveCost(r), costCounts(r))
                + QStringLiteral("INSERT INTO cost_dirty(item_id, seq) SELECT item_id, seq FROM cost_moves WHERE move = %1rowid "
                                 "ON CONFLICT(item_id) DO UPDATE SET seq = MIN(seq, excluded.seq); ")
                      .arg(r);
@@ -512,7 +660,11 @@ Derived costMoves()
                               "DELETE FROM cost_moves WHERE move = %1rowid; ")
             .arg(r);
     };
-    const QString n = QStringLiteral("new."), o = QStringLiteral("old.");
+    const QString nextPlace = QStringLiteral("INSERT INTO entry_counter(id, last) SELECT 1, 1 WHERE %1 "
+                                             "ON CONFLICT(id) DO UPDATE SET last = last + 1; ");
+    const QString setPlace = QStringLiteral("UPDATE %1 SET entry_seq = (SELECT last FROM entry_counter WHERE id = 1) "
+                                            "WHERE rowid = new.rowid AND %2; ");
+    const QString ownUnplaced = QStringLiteral("new.doc_id IS NULL AND new.entry_seq IS NULL");
     Derived d;
     d.sources = {QStringLiteral("stock_moves"), QStringLiteral("documents")};
     d.create << QStringLiteral("CREATE TABLE IF NOT EXISTS cost_moves (item_id TEXT NOT NULL, seq INTEGER NOT NULL, "
@@ -524,34 +676,39 @@ Derived costMoves()
                                "WITHOUT ROWID");
     d.create << QStringLiteral("CREATE TABLE IF NOT EXISTS cost_dirty (item_id TEXT PRIMARY KEY, seq INTEGER NOT NULL) "
                                "WITHOUT ROWID");
-    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_moves_ai AFTER INSERT ON stock_moves BEGIN ") + add(n)
+    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS entry_seq_doc_ai AFTER INSERT ON documents "
+                               "WHEN new.entry_seq IS NULL BEGIN ")
+                    + nextPlace.arg(QStringLiteral("true"))
+                    + setPlace.arg(QStringLiteral("documents"), QStringLiteral("true")) + QStringLiteral("END");
+    // A move of its own is placed before it is weighed, in the one trigger, so that the order of the two
+    // never rests on the order triggers fire in.
+    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_order_ai AFTER INSERT ON stock_moves BEGIN ")
+                    + nextPlace.arg(ownUnplaced) + setPlace.arg(QStringLiteral("stock_moves"), ownUnplaced) + add(n)
                     + QStringLiteral("END");
-    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_moves_ad AFTER DELETE ON stock_moves BEGIN ") + takeAway(o)
+    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_order_ad AFTER DELETE ON stock_moves BEGIN ") + takeAway(o)
                     + QStringLiteral("END");
-    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_moves_au AFTER UPDATE OF item_id, qty, rate, kind, doc_id, "
+    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_order_au AFTER UPDATE OF item_id, qty, rate, kind, doc_id, "
                                "line_id, deleted_at ON stock_moves BEGIN ")
                     + takeAway(o) + add(n) + QStringLiteral("END");
     // A challan deleted for good no longer holds a place: the document made from it stands where it was
     // itself saved.
-    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_moves_challan_ad AFTER DELETE ON documents "
+    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_order_challan_ad AFTER DELETE ON documents "
                                "WHEN old.type = 'delivery_challan' BEGIN "
                                "INSERT INTO cost_dirty(item_id, seq) SELECT c.item_id, c.seq FROM documents d "
                                "JOIN stock_moves m ON m.doc_id = d.id JOIN cost_moves c ON c.move = m.rowid "
                                "WHERE d.ref_doc_id = old.id ON CONFLICT(item_id) DO UPDATE SET seq = MIN(seq, excluded.seq); "
-                               "UPDATE cost_moves SET seq = COALESCE((SELECT d.rowid FROM stock_moves m JOIN documents d ON d.id = m.doc_id "
-                               "WHERE m.rowid = cost_moves.move), seq) WHERE move IN (SELECT m.rowid FROM documents d "
-                               "JOIN stock_moves m ON m.doc_id = d.id WHERE d.ref_doc_id = old.id); END");
-    d.triggers = {QStringLiteral("cost_moves_ai"), QStringLiteral("cost_moves_ad"), QStringLiteral("cost_moves_au"),
-                  QStringLiteral("cost_moves_challan_ad")};
+                               "UPDATE cost_moves SET seq = COALESCE((SELECT d.entry_seq FROM stock_moves m JOIN documents d "
+                               "ON d.id = m.doc_id WHERE m.rowid = cost_moves.move), seq) WHERE move IN (SELECT m.rowid "
+                               "FROM documents d JOIN stock_moves m ON m.doc_id = d.id WHERE d.ref_doc_id = old.id); END");
+    d.triggers = {QStringLiteral("entry_seq_doc_ai"), QStringLiteral("cost_order_ai"), QStringLiteral("cost_order_ad"),
+                  QStringLiteral("cost_order_au"), QStringLiteral("cost_order_challan_ad")};
+    // Rows that never had places (a file or a backup from before they were kept) gain them first.
+    d.fill << placeUnplaced();
     d.fill << QStringLiteral("DELETE FROM cost_moves") << QStringLiteral("DELETE FROM cost_marks")
            << QStringLiteral("DELETE FROM cost_dirty");
-    // A file that held no places yet has only the clock to place a move of its own among the documents.
     d.fill << QStringLiteral("INSERT INTO cost_moves(item_id, seq, move, qty, cost) SELECT m.item_id, %1, m.rowid, m.qty, %2 "
                              "FROM stock_moves m WHERE %3")
-                  .arg(moveSeq(QStringLiteral("m."),
-                               QStringLiteral("(SELECT COALESCE((SELECT rowid FROM documents WHERE business_id = m.business_id "
-                                              "AND created_at <= m.created_at ORDER BY created_at DESC LIMIT 1), 0) + 1)")),
-                       moveCost(QStringLiteral("m.")), costCounts(QStringLiteral("m.")));
+                  .arg(placeOf(QStringLiteral("m.")), moveCost(QStringLiteral("m.")), costCounts(QStringLiteral("m.")));
     return d;
 }
 
@@ -611,6 +768,17 @@ Column column(QStringView table, QStringView name)
         for (const char* c : commonColumns)
             if (const auto found = definition(c))
                 return *found;
+        for (const char* c : t.columns)
+            if (const auto found = definition(c))
+                return *found;
+    }
+    for (const AddedColumnDef& c : addedColumnDefs)
+        if (QLatin1StringView(c.table) == table)
+            if (const auto found = definition(c.definition))
+                return *found;
+    for (const AddedTableDef& t : addedTableDefs()) {
+        if (QLatin1StringView(t.name) != table)
+            continue;
         for (const char* c : t.columns)
             if (const auto found = definition(c))
                 return *found;

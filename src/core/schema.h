@@ -17,6 +17,19 @@ inline constexpr int version = 1;
 // The names of lookup indexes that earlier versions created and nothing reads any more: dropped where
 // a file still has them.
 [[nodiscard]] const QStringList& retiredIndexes();
+// The names of triggers that earlier versions created and that others have replaced: dropped where a
+// file still has them, once the tables they kept are filled again.
+[[nodiscard]] const QStringList& retiredTriggers();
+// What the file holds beyond the schema's creation: tables of their own data (CREATE TABLE IF NOT EXISTS
+// statements) and columns of schema tables, added where missing when a file is readied or restored
+// into. The restore copies them as it copies the schema's own.
+[[nodiscard]] const QStringList& addedTables();
+struct AddedColumn {
+    QString table;
+    QString name;
+    QString definition; // as ALTER TABLE ... ADD COLUMN takes it
+};
+[[nodiscard]] const QList<AddedColumn>& addedColumns();
 // A "PREFIX-n" number as the series indexes of payments and expenses hold it: the series is the text up
 // to and with its first hyphen, and its place the digits after that hyphen as an integer (null when
 // anything else follows, or more digits than an integer holds). A query over number that writes these
@@ -41,7 +54,10 @@ struct Derived {
     QStringList fill;
 };
 // The search index, the running totals below, and the order of entry that average costs are weighed in
-// (cost_moves with its cost_marks and cost_dirty: see Repo::settleAvgCosts).
+// (cost_moves with its cost_marks and cost_dirty: see Repo::settleAvgCosts). The order of entry is the
+// order of writing: every document and every stock move of its own (no document) takes its place
+// (entry_seq) from one counter that only goes forward (entry_counter), when it is inserted; an edit,
+// a cancel, the bin and a restore keep it, and a backup carries it.
 [[nodiscard]] const QList<Derived>& derived();
 // party_totals(party_id, micros): what a party's live ledger documents and payments add to its opening
 // balance, in millionths of a rupee; item_stock(item_id, micros): the sum of an item's live stock moves,
@@ -50,9 +66,9 @@ struct Derived {
 // expressions given (such as "p.id").
 [[nodiscard]] QString partyTotalSql(const QString& partyId);
 [[nodiscard]] QString itemStockSql(const QString& itemId);
-// Whether table is one of the schema's 24 tables (exact, case-sensitive name).
+// Whether table is one of the schema's 24 tables or an added one (exact, case-sensitive name).
 [[nodiscard]] bool hasTable(QStringView table);
-// Whether column is a column of that schema table (exact, case-sensitive names).
+// Whether column is a column of that table, added ones included (exact, case-sensitive names).
 [[nodiscard]] bool hasColumn(QStringView table, QStringView column);
 
 // What a column of a schema table holds: its declared type and whether it refuses NULL. An unknown

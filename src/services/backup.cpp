@@ -97,6 +97,8 @@ const QStringList& restoredTables()
         QStringLiteral("expenses"),    QStringLiteral("expense_categories"), QStringLiteral("cheques"),
         QStringLiteral("loyalty_txns"), QStringLiteral("recurring"),      QStringLiteral("held_bills"),
         QStringLiteral("day_closes"),  QStringLiteral("audit_log"),       QStringLiteral("reminders"),
+        // The counter of the order of writing, which the places of documents and moves came from.
+        QStringLiteral("entry_counter"),
     };
     return tables;
 }

@@ -39,7 +39,8 @@ struct BackupFile {
     bool automatic = false; // the name begins with "auto-"
 };
 
-// The 24 tables a restore replaces, in the order it replaces them. Only these names are ever used.
+// The 24 tables of the schema and the counter of the order of writing: what a restore replaces, in the
+// order it replaces them. Only these names are ever used.
 [[nodiscard]] const QStringList& restoredTables();
 
 // The folder "backups" inside the application-support folder, created with its parents when missing;

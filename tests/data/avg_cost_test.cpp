@@ -376,6 +376,69 @@ TEST_F(AvgCostTest, AClockBehindChangesNothing)
     EXPECT_EQ(avgCost(soap), byHand({{10, 30.0}, {-10, std::nullopt}, {10, 50.0}}));
 }
 
+// A document deleted for good gives its place to nothing: the document saved next stands after every
+// move written before it, whether the newest document went by "Delete forever" or by "Empty bin".
+TEST_F(AvgCostTest, ADocumentDeletedForGoodGivesItsPlaceToNothing)
+{
+    struct Removal {
+        const char* name;
+        std::function<void(AvgCostTest&, const QString& doc)> remove;
+    };
+    const std::vector<Removal> removals = {
+        {"delete forever",
+         [](AvgCostTest& t, const QString& doc) {
+             t.repo.deleteDoc(doc);
+             t.repo.deleteFromBin(QStringLiteral("documents"), doc);
+         }},
+        {"empty bin",
+         [](AvgCostTest& t, const QString& doc) {
+             t.repo.deleteDoc(doc);
+             t.repo.purgeBin(t.bizId);
+         }},
+    };
+    const QDate day(2024, 6, 10);
+    for (const Removal& removal : removals) {
+        SCOPED_TRACE(removal.name);
+        const QString label = QString::fromUtf8(removal.name);
+        {
+            SCOPED_TRACE("soap: the sale of all 20 after the quotation went");
+            const QString soap = newSoap(u"Soap, " + label);
+            save(DocType::purchase, supplierId, {line(soap, 10, 100)}, day);
+            const QString quotation = save(DocType::quotation, customerId, {line(soap, 2, 150)}, day);
+            addByHand(soap, 10, 200);
+            ASSERT_EQ(avgCost(soap), 150);
+            removal.remove(*this, quotation);
+            save(DocType::sale, customerId, {line(soap, 20, 250)}, day);
+            EXPECT_EQ(avgCost(soap), 150);
+            EXPECT_EQ(repo.replayAvgCost(soap), 150);
+        }
+        {
+            SCOPED_TRACE("X, from no stock: 5 sold, 10 by hand at 100 after Y's purchase, 10 bought at 200");
+            const QString x = newSoap(u"X, " + label);
+            const QString y = newSoap(u"Y, " + label);
+            save(DocType::sale, customerId, {line(x, 5, 150)}, day);
+            const QString purchaseOfY = save(DocType::purchase, supplierId, {line(y, 4, 50)}, day);
+            addByHand(x, 10, 100);
+            removal.remove(*this, purchaseOfY);
+            save(DocType::purchase, supplierId, {line(x, 10, 200)}, day);
+            EXPECT_EQ(avgCost(x), 166.6667);
+            EXPECT_EQ(repo.replayAvgCost(x), 166.6667);
+            EXPECT_EQ(stock(x), 15);
+        }
+        {
+            SCOPED_TRACE("an item made with opening stock at 8 while a quotation stood, then bought at 12");
+            const QString quotation = save(DocType::quotation, customerId, {line(soapId, 1, 40)}, day);
+            const QString item = repo.saveItem(Item{.businessId = bizId, .name = u"Opening at 8, " + label, .salePrice = 20,
+                                                    .purchasePrice = 8},
+                                               OpeningStock{.openingStock = 10, .openingDate = QDate(2024, 4, 1)});
+            removal.remove(*this, quotation);
+            save(DocType::purchase, supplierId, {line(item, 10, 12)}, day);
+            EXPECT_EQ(purchasePrice(item), 12);
+            EXPECT_EQ(avgCost(item), 10);
+        }
+    }
+}
+
 // The purchase price the owner typed stays his: only a purchase that is the item's latest in the order of
 // entry sets it.
 TEST_F(AvgCostTest, ThePurchasePriceTypedStaysTheOwners)
@@ -497,10 +560,12 @@ TEST_F(AvgCostTest, AFileWithoutTheOrderOfEntryGainsItWhenOpened)
 {
     const auto [cement, sale] = cementSoldBetween(QStringLiteral("Cement, old file"));
     ASSERT_EQ(avgCost(cement), 183.3333);
-    for (const char* trigger : {"cost_moves_ai", "cost_moves_ad", "cost_moves_au", "cost_moves_challan_ad"})
+    for (const char* trigger : {"entry_seq_doc_ai", "cost_order_ai", "cost_order_ad", "cost_order_au", "cost_order_challan_ad"})
         db->exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1StringView(trigger)));
-    for (const char* table : {"cost_moves", "cost_marks", "cost_dirty"})
+    for (const char* table : {"cost_moves", "cost_marks", "cost_dirty", "entry_counter"})
         db->exec(QStringLiteral("DROP TABLE %1").arg(QLatin1StringView(table)));
+    for (const char* table : {"documents", "stock_moves"})
+        db->exec(QStringLiteral("ALTER TABLE %1 DROP COLUMN entry_seq").arg(QLatin1StringView(table)));
     const Repo reopened(*db);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cost_moves WHERE item_id = ?"), {cement}), 3);
     repo.deleteDoc(sale);

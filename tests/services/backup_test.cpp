@@ -1,5 +1,6 @@
 #include "services/backup.h"
 
+#include "core/clockoffset.h"
 #include "core/db.h"
 #include "core/longwrite.h"
 #include "core/errors.h"
@@ -219,6 +220,80 @@ TEST(Backup, RestoreBringsBackEveryTableAndNotifiesOnce)
 // The settings screen restores on a worker's own connection while the window goes on. Until the one
 // commit every other connection reads the rows as they were, and a save the app makes meanwhile waits
 // for the restore and goes in after it, so the restore does not wipe it.
+// The order of writing travels in the backup. Rice: bought 10 at 100 and sold, then 10 added by hand at
+// 200 while the clock ran 400 days behind (average 200). Restored, every place and the counter come back
+// as they were, and the next sale weighs in the order of writing; so does the next edit of a later bill
+// written while the clock ran behind, restored again.
+TEST(Backup, ARestoredBookKeepsTheOrderOfWriting)
+{
+    BackupShop shop;
+    Repo& repo = shop.repo;
+    const QDate day(2024, 6, 10);
+    const auto save = [&](DocType type, const QString& party, double qty, double rate) {
+        Doc doc(shop.bizId, type);
+        doc.date = day.startOfDay();
+        doc.partyId = party;
+        doc.lines = {DocLine{.itemId = shop.riceId, .name = QStringLiteral("Rice 5kg"), .qty = qty,
+                             .unit = QStringLiteral("BAG"), .rate = rate}};
+        return repo.saveDoc(doc);
+    };
+    const auto avgCost = [&] { return repo.item(shop.riceId)->avgCost; };
+    // Every place given, the counter, and the averages and purchase prices the next write starts from.
+    const auto books = [&] {
+        QStringList out;
+        for (const QString& sql : {QStringLiteral("SELECT id, entry_seq FROM documents ORDER BY id"),
+                                   QStringLiteral("SELECT id, entry_seq FROM stock_moves ORDER BY id"),
+                                   QStringLiteral("SELECT id, last FROM entry_counter"),
+                                   QStringLiteral("SELECT id, avg_cost, purchase_price FROM items ORDER BY id")})
+            for (const Row& row : shop.db->query(sql)) {
+                QStringList cells;
+                for (const auto& [name, value] : row.columns())
+                    cells << value.toString();
+                out << cells.join(u' ');
+            }
+        return out;
+    };
+    const auto restore = [&](const QString& name) {
+        const QString saved = shop.snapshot(name);
+        const QStringList before = books();
+        backup::restoreBackup(*shop.db, saved, shop.backups);
+        EXPECT_EQ(books(), before);
+    };
+
+    save(DocType::purchase, shop.supplierId, 10, 100);
+    save(DocType::sale, shop.customerId, 10, 300);
+    db::setClockOffset(-400 * 86400);
+    repo.adjustStock(shop.bizId, shop.riceId, std::nullopt, day, std::nullopt, 10, QStringLiteral("Found"), 200);
+    db::setClockOffset(0);
+    ASSERT_EQ(avgCost(), 200);
+
+    restore(QStringLiteral("first.ksx"));
+    EXPECT_EQ(avgCost(), 200);
+    EXPECT_EQ(repo.replayAvgCost(shop.riceId), 200);
+    save(DocType::sale, shop.customerId, 1, 300);
+    EXPECT_EQ(avgCost(), 200);
+    EXPECT_EQ(repo.item(shop.riceId)->stock, 9);
+
+    // The last 9 sold, then 10 bought at 300 while the clock ran behind again.
+    save(DocType::sale, shop.customerId, 9, 300);
+    db::setClockOffset(-400 * 86400);
+    const QString later = save(DocType::purchase, shop.supplierId, 10, 300);
+    db::setClockOffset(0);
+    ASSERT_EQ(avgCost(), 300);
+    restore(QStringLiteral("second.ksx"));
+    Doc edited = *repo.doc(later);
+    edited.notes = QStringLiteral("Checked");
+    repo.saveDoc(edited);
+    EXPECT_EQ(avgCost(), 300);
+    EXPECT_EQ(repo.replayAvgCost(shop.riceId), 300);
+    EXPECT_EQ(repo.item(shop.riceId)->purchasePrice, 300);
+    // A document written after the restore stands after every restored place.
+    const QString next = save(DocType::sale, shop.customerId, 1, 300);
+    const qint64 place = shop.db->scalar(QStringLiteral("SELECT entry_seq FROM documents WHERE id = ?"), {next}).toLongLong();
+    EXPECT_EQ(shop.db->scalar(QStringLiteral("SELECT MAX(entry_seq) FROM documents")).toLongLong(), place);
+    EXPECT_LT(shop.db->scalar(QStringLiteral("SELECT MAX(entry_seq) FROM stock_moves")).toLongLong(), place);
+}
+
 TEST(Backup, RestoreOnItsOwnConnectionIsOneTransactionThatSavesWaitFor)
 {
     BackupShop shop;

@@ -219,7 +219,9 @@ public:
     // a table the file lacks stays empty, and only the columns both sides have are copied (the others
     // take their defaults). Everything runs in one transaction: on any failure it rolls back, leaving
     // every table as it was, and the error is thrown. The file is detached in every case. Does not
-    // notify; returns the tables the file lacked. Refused inside Db::tx.
+    // notify; returns the tables the file lacked. Refused inside Db::tx. The tables and columns added
+    // since the schema's creation are made first where missing; rows restored without a place in the
+    // order of writing (a file from before places were kept) gain one, after every place restored.
     // When safetyCopy is given, the data as it stands once this connection holds the write lock is
     // first copied there (as backupTo would), before anything changes: a save another connection
     // commits goes either into that copy or, waiting for the lock, in after the replacement. A copy
@@ -235,9 +237,11 @@ public:
 
     [[nodiscard]] int depth() const { return depth_; }
 
-    // Readies the connection for a shop's whole history: a larger page cache and the schema's lookup
-    // indexes, created when missing (an existing file or backup gains them
-    // once, and loses the indexes retired since); a connection that only reads gets the cache alone.
+    // Readies the connection for a shop's whole history: a larger page cache, the tables and columns
+    // added since the schema's creation and the schema's lookup indexes and derived tables, created
+    // when missing (an existing file or backup gains them once, with places in the order of writing it
+    // held, and loses the indexes and triggers retired since); a connection that only reads gets the
+    // cache alone.
     // Takes the write lock, waiting for it, only when something is to change. Never notifies. Throws
     // DbError like any statement.
     void tune();

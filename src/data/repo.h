@@ -426,7 +426,10 @@ public:
     [[nodiscard]] QString lastChargeHsn(const QString& businessId, const QString& chargeName);
     // An unsaved document made from a stored one: "convert" (to `target`, else to a sale or purchase
     // by the source's side), "return" (a sale or purchase return) or any other mode, a duplicate (of
-    // `target` type, else the source's). Throws ValidationError for an unknown source.
+    // `target` type, else the source's). Throws ValidationError for an unknown source. A return
+    // offers what the bill's live returns have not taken back yet, line by line (by item, batch and
+    // serial number, free quantity included), so that saving it as it stands keeps the returns rule;
+    // the first return the whole bill. Throws ValidationError naming the bill when nothing is left.
     [[nodiscard]] Doc deriveDoc(const QString& sourceId, const QString& mode, std::optional<DocType> target = {});
 
     // Saving and posting documents
@@ -591,6 +594,10 @@ private:
     // repostDoc of a document other than the one the owner acted on: a refusal names it
     // ("Challan DC-3: …").
     void resaveDoc(Doc& doc);
+    // Cuts the lines of a return being derived from the bill to what its live returns have not taken
+    // back yet, with their amounts worked out again; the whole bill while it has no live return.
+    // Throws ValidationError when nothing is left.
+    void offerWhatIsLeft(const Doc& bill, Doc& back);
 
     Db& db_;
 };

@@ -268,6 +268,30 @@ QString Repo::lastChargeHsn(const QString& businessId, const QString& chargeName
     return models::isNull(code) ? QString() : code.toString();
 }
 
+void Repo::offerWhatIsLeft(const Doc& bill, Doc& back)
+{
+    const posting::BillReturns returns = posting::billReturns(db_, bill.id);
+    if (returns.returns.isEmpty())
+        return;
+    back.lines = posting::linesLeftToTakeBack(returns, bill.lines);
+    if (back.lines.isEmpty())
+        throw ValidationError(posting::allTakenBackMessage.toString().arg(bill.type.shortLabel(), bill.number));
+    // The amounts follow the quantities as the editor works them out, a bill discount in rupees
+    // shrinking with the goods it was given on.
+    const std::optional<Business> biz = business(bill.businessId);
+    const bool roundOff = biz && biz->roundOff();
+    const bool gst = biz && biz->isGst() && !biz->isComposition();
+    if (bill.billDiscountPct <= 0 && bill.billDiscount > 0) {
+        double billValue = bill.billDiscount;
+        for (const DocLine& line : bill.lines)
+            billValue += line.taxable;
+        back.billDiscount = 0;
+        back.recalc(roundOff, gst);
+        back.billDiscount = billValue > 0 ? calc::round2(bill.billDiscount * back.taxable / billValue) : 0;
+    }
+    back.recalc(roundOff, gst);
+}
+
 Doc Repo::deriveDoc(const QString& sourceId, const QString& mode, std::optional<DocType> target)
 {
     const std::optional<Doc> source = doc(sourceId);
@@ -301,6 +325,8 @@ Doc Repo::deriveDoc(const QString& sourceId, const QString& mode, std::optional<
     if (mode == u"convert" || mode == u"return")
         out.refDocId = source->id;
     out.lines = source->lines;
+    if (mode == u"return")
+        offerWhatIsLeft(*source, out);
     for (DocLine& line : out.lines)
         line.id.clear();
     if (mode == u"return") {

@@ -83,6 +83,8 @@ struct BillReturns {
         QString number;
         QMap<QString, double> units;
         QMap<QString, QSet<QString>> serials;
+        // The part of units that came free with the bill, by the same keys.
+        QMap<QString, double> free;
     };
     QString billId;
     // The bill's row (id, type, number, status, deleted_at); none once it was deleted forever.
@@ -107,6 +109,15 @@ struct Counted {
 [[nodiscard]] std::optional<QString> billOf(Db& db, const QString& docId, DocType type, const std::optional<QString>& refDocId);
 // Reads the bill and its returns on the connection.
 [[nodiscard]] BillReturns billReturns(Db& db, const QString& billId, const std::optional<Counted>& counted = {});
+// The lines a return made from the bill now offers: each of the bill's lines cut to what the live
+// returns (as read) have not taken back yet, by item, batch number and serial number, the free
+// quantity taken first, and in the bill's order; a line with nothing left is left out, and so is a
+// line without an item, which the rule cannot count. With no live return, the bill's lines as they
+// are. Saving a return of these lines as they stand keeps the rule. Quantities only: the amounts are
+// the caller's to work out again.
+[[nodiscard]] QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines);
+// What deriving a return of a bill whose every line was taken back already says: "%1 %2" is the bill.
+inline constexpr QStringView allTakenBackMessage = u"Everything on %1 %2 has already been taken back.";
 // The write on a bill or a return that the rule is checked for; each says what to do in its own words.
 enum class ReturnsWrite { save, takeOff, restore };
 // The one rule between returns and their bills: the live returns against a bill take back no more of

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -151,7 +152,7 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
     // The bill first, then its returns in the order they were first saved.
     db.each(QStringLiteral("SELECT d.id, d.type, d.number, d.status, d.deleted_at, l.item_id, "
                            "COALESCE(i.name, l.name) AS name, COALESCE(l.qty, 0) + COALESCE(l.free_qty, 0) AS units, "
-                           "l.batch_no, l.serials FROM documents d "
+                           "l.batch_no, l.serials, COALESCE(l.free_qty, 0) AS free FROM documents d "
                            "LEFT JOIN document_lines l ON l.document_id = d.id AND l.item_id IS NOT NULL "
                            "LEFT JOIN items i ON i.id = l.item_id "
                            "WHERE d.id = ? OR (d.ref_doc_id = ? AND d.type IN (")
@@ -184,6 +185,7 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                 for (const QString& key : keys) {
                     if (taken) {
                         taken->units[key] += units;
+                        taken->free[key] += models::d(c[10].second);
                         out.names.insert(key, batchNo.isEmpty() || key == itemId
                                                   ? c[6].second.toString()
                                                   : c[6].second.toString() + u" · " + batchNo);
@@ -291,6 +293,78 @@ void refuseReturnsBeyondBill(Db& db, const QString& docId, ReturnsWrite write)
         billReturns(db, *billId, restoring ? std::optional<Counted>(Counted{docId, false}) : std::nullopt);
     const BillReturns after = billReturns(db, *billId, Counted{docId, restoring});
     refuseReturnsBeyondBill(db, docId, before, after, write);
+}
+
+QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines)
+{
+    if (returns.returns.isEmpty())
+        return billLines;
+    // What is left by key is what the rule lets the next return take; the free part of it is what
+    // came free and did not go back yet, so that no paid unit is paid back twice.
+    QMap<QString, double> unitsLeft = returns.billLive ? returns.holds : QMap<QString, double>();
+    QMap<QString, double> freeLeft;
+    QMap<QString, QSet<QString>> serialsBack;
+    const auto keysOf = [](const DocLine& line) {
+        QStringList keys{*line.itemId};
+        const QString batchNo = line.batchNo.value_or(QString()).trimmed();
+        if (!batchNo.isEmpty())
+            keys << keyOf(*line.itemId, batchNo);
+        return keys;
+    };
+    for (const DocLine& line : billLines)
+        if (line.itemId)
+            for (const QString& key : keysOf(line))
+                freeLeft[key] += line.freeQty;
+    for (const auto& taken : returns.returns) {
+        for (auto it = taken.units.cbegin(); it != taken.units.cend(); ++it)
+            unitsLeft[it.key()] -= it.value();
+        for (auto it = taken.free.cbegin(); it != taken.free.cend(); ++it)
+            freeLeft[it.key()] -= it.value();
+        for (auto it = taken.serials.cbegin(); it != taken.serials.cend(); ++it)
+            serialsBack[it.key()].unite(*it);
+    }
+
+    QList<DocLine> out;
+    for (const DocLine& line : billLines) {
+        if (!line.itemId)
+            continue;
+        const QStringList keys = keysOf(line);
+        double units = line.qty + line.freeQty;
+        double free = line.freeQty;
+        for (const QString& key : keys) {
+            units = std::min(units, unitsLeft.value(key));
+            free = std::min(free, freeLeft.value(key));
+        }
+        QStringList serials;
+        const QStringList onLine = line.serialList();
+        for (const QString& serial : onLine)
+            if (!serialsBack.value(*line.itemId).contains(serial))
+                serials << serial;
+        if (!onLine.isEmpty())
+            units = std::min(units, static_cast<double>(serials.size()));
+        if (units <= sameUnits)
+            continue;
+        free = std::clamp(free, 0.0, units);
+        const double qty = std::clamp(units - free, 0.0, line.qty);
+        serials = serials.mid(0, static_cast<qsizetype>(std::lround(qty + free)));
+        for (const QString& key : keys) {
+            unitsLeft[key] -= qty + free;
+            freeLeft[key] -= free;
+        }
+        for (const QString& serial : std::as_const(serials))
+            serialsBack[*line.itemId].insert(serial);
+
+        DocLine offered = line;
+        // A discount in rupees belongs to the quantity it was given on.
+        if (line.discountAmt > 0 && line.qty > sameUnits)
+            offered.discountAmt = calc::round2(line.discountAmt * qty / line.qty);
+        offered.qty = qty;
+        offered.freeQty = free;
+        if (!onLine.isEmpty())
+            offered.serials = serials.join(u',');
+        out << offered;
+    }
+    return out;
 }
 
 } // namespace posting

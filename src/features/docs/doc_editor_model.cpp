@@ -3,6 +3,7 @@
 #include "core/calc.h"
 #include "core/constants.h"
 #include "core/errors.h"
+#include "core/i18n_messages.h"
 #include "core/models.h"
 #include "data/repo.h"
 #include "features/docs/doc_common.h"
@@ -107,7 +108,7 @@ void DocEditorScreenState::load(const EditorRoute& route)
         loadDoc(route);
     } catch (const std::exception& e) {
         doc_.reset();
-        loadError_ = QString::fromUtf8(e.what());
+        loadError_ = i18n::trMessage(QString::fromUtf8(e.what()));
     }
     if (loadError_)
         doc_.reset();

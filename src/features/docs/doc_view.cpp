@@ -2,7 +2,9 @@
 
 #include "core/calc.h"
 #include "core/constants.h"
+#include "core/errors.h"
 #include "core/i18n.h"
+#include "core/i18n_messages.h"
 #include "data/repo.h"
 #include "features/docs/doc_actions.h"
 #include "features/docs/doc_common.h"
@@ -1197,7 +1199,7 @@ void DocViewScreen::action(const QString& value)
                 ctx_.router.push(convertUrl(d, target));
         } else if (value == u"return") {
             if (o.makeReturn)
-                ctx_.router.push(returnUrl(d));
+                makeReturn();
         } else if (value == u"pay") {
             if (o.payment)
                 ctx_.router.push(paymentUrl(d));
@@ -1252,6 +1254,20 @@ void DocViewScreen::restoreDoc()
             first->setFocus(Qt::OtherFocusReason);
             break;
         }
+}
+
+void DocViewScreen::makeReturn()
+{
+    const Doc d = *doc_;
+    // The offer is read as the editor will read it: when the returns took everything back already,
+    // the page says so and no editor opens on a return that could never be saved.
+    try {
+        (void)ctx_.state.repo().deriveDoc(d.id, QStringLiteral("return"));
+    } catch (const ValidationError& e) {
+        ui::showMessage(this, i18n::trMessage(e.message()));
+        return;
+    }
+    ctx_.router.push(returnUrl(d));
 }
 
 void DocViewScreen::whatsApp()

@@ -81,6 +81,8 @@ private:
     QWidget* bottomBar();
     void openPreviewPage();
     void whatsApp();
+    // Opens the return of the bill with what is left to take back, or says that nothing is.
+    void makeReturn();
     void stopRepeating();
     void cancelDoc();
     void deleteDoc();

@@ -1,0 +1,160 @@
+// "Create credit note (return)" on a bill with a return already: the editor opens with what is left to
+// take back and saves it as it stands; with everything back, the page says so and opens no editor.
+#include "features/appfixture.h"
+
+#include "features/docs/doc_editor_screen.h"
+#include "features/docs/doc_editor_model.h"
+#include "features/docs/doc_view.h"
+#include "support/testenv.h"
+#include "ui/guard.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A shop with chargers in stock, the Charger bill INV-5 of 5 to a customer, and CN-1 taking back 3.
+struct ChargerShop {
+    AppFixture app;
+    QString biz;
+    QString customer;
+    QString charger;
+    QString bill;
+
+    explicit ChargerShop(const AppFixture::Options& options = {}) : app(options)
+    {
+        biz = app.addBusiness(QStringLiteral("Shop"));
+        customer = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Asha Stores"),
+                                             .type = QStringLiteral("customer")});
+        charger = app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Charger 20W"), .salePrice = 500,
+                                          .purchasePrice = 350},
+                                     OpeningStock{.openingStock = 20});
+        Doc sale = app.repo->newDoc(biz, DocType::sale);
+        sale.number = QStringLiteral("INV-5");
+        sale.partyId = customer;
+        sale.partyName = QStringLiteral("Asha Stores");
+        sale.lines = {DocLine{.itemId = charger, .name = QStringLiteral("Charger 20W"), .qty = 5, .rate = 500}};
+        bill = app.repo->saveDoc(sale);
+        Doc back = app.repo->newDoc(biz, DocType::saleReturn);
+        back.partyId = customer;
+        back.partyName = QStringLiteral("Asha Stores");
+        back.refDocId = bill;
+        back.lines = {DocLine{.itemId = charger, .name = QStringLiteral("Charger 20W"), .qty = 3, .rate = 500}};
+        app.repo->saveDoc(back);
+    }
+
+    // The quantities each live credit note of the bill takes back, by number.
+    [[nodiscard]] QStringList returns() const
+    {
+        QStringList out;
+        for (const Row& row : app.db->query(
+                 QStringLiteral("SELECT d.number, SUM(l.qty) AS qty FROM documents d JOIN document_lines l "
+                                "ON l.document_id = d.id WHERE d.ref_doc_id = ? AND d.deleted_at IS NULL "
+                                "GROUP BY d.id ORDER BY d.seq"),
+                 {bill}))
+            out << row.value(u"number").toString() + u' ' + row.value(u"qty").toString();
+        return out;
+    }
+};
+
+// Chooses "Create credit note (return)" from the page's "More" menu by keys: Enter opens the menu, the
+// arrow keys go down to the entry, Enter takes it.
+void returnByKeys(AppFixture& app)
+{
+    auto* more = app.find<QToolButton>(QStringLiteral("doc_more"));
+    ASSERT_NE(more, nullptr);
+    more->setFocus(Qt::OtherFocusReason);
+    QString chosen;
+    QObject::connect(
+        more->menu(), &QMenu::aboutToShow, more,
+        [more, &chosen] {
+            QTimer::singleShot(0, more, [more, &chosen] {
+                QMenu* menu = more->menu();
+                for (int i = 0; i < 12 && !(menu->activeAction() && menu->activeAction()->objectName() == u"menu_return");
+                     ++i)
+                    QTest::keyClick(menu, Qt::Key_Down);
+                if (QAction* active = menu->activeAction())
+                    chosen = active->objectName();
+                QTest::keyClick(menu, Qt::Key_Return);
+            });
+        },
+        Qt::SingleShotConnection);
+    press(app, Qt::Key_Return);
+    ASSERT_EQ(chosen, QStringLiteral("menu_return"));
+    // The closed menu leaves the offscreen window inactive, where a desktop hands activation back.
+    QApplication::setActiveWindow(app.window.get());
+    AppFixture::settle();
+}
+
+struct ReturnCase {
+    const char* name;
+    int width;
+    const char* lang;
+    const char* nothingLeft;
+};
+
+// CN-1 took 3 of the 5: the return opens with 2, Ctrl+S saves it as CN-2; then the bill has nothing
+// left, and the same choice says so in the language on screen and stays on the bill.
+TEST(DocReturnOffer, ASecondReturnOpensWithWhatIsLeftAndTheLastSaysNothingIs)
+{
+    const ReturnCase cases[] = {
+        {"English, 500 px", 500, "en", "Everything on Invoice INV-5 has already been taken back."},
+        {"Hindi, 1200 px", 1200, "hi", "इनवॉइस INV-5 का सारा सामान पहले ही वापस हो चुका है।"},
+    };
+    for (const ReturnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChargerShop shop({.lang = QString::fromLatin1(c.lang)});
+        const QString page = QStringLiteral("/doc/") + shop.bill;
+        shop.app.open(c.width, page);
+        returnByKeys(shop.app);
+
+        auto* editor = dynamic_cast<docs::DocEditorScreen*>(shop.app.page());
+        ASSERT_NE(editor, nullptr) << shop.app.router->location().toStdString();
+        ASSERT_EQ(editor->model().doc().lines.size(), 1);
+        EXPECT_DOUBLE_EQ(editor->model().doc().lines[0].qty, 2);
+        EXPECT_EQ(editor->model().doc().type, DocType::saleReturn);
+        press(shop.app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        EXPECT_EQ(shop.app.messages, QStringList{});
+        EXPECT_EQ(shop.returns(), (QStringList{QStringLiteral("CN-1 3"), QStringLiteral("CN-2 2")}));
+
+        shop.app.open(c.width, page);
+        shop.app.messages.clear();
+        returnByKeys(shop.app);
+        EXPECT_EQ(shop.app.messages, QStringList{QString::fromUtf8(c.nothingLeft)});
+        EXPECT_EQ(shop.app.router->location(), page);
+        EXPECT_NE(dynamic_cast<docs::DocViewScreen*>(shop.app.page()), nullptr);
+        EXPECT_EQ(shop.returns(), (QStringList{QStringLiteral("CN-1 3"), QStringLiteral("CN-2 2")}));
+    }
+}
+
+// Pictures of the bill saying it has nothing left to take back, at 500 and 1200 px, light and dark,
+// English and Hindi; written only with KESTRUNE_SCREENSHOTS set.
+TEST(DocReturnOfferScreenshots, NothingLeftToTakeBack)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (const int mode : {1, 2}) {
+            ChargerShop shop({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            Doc rest = shop.app.repo->deriveDoc(shop.bill, QStringLiteral("return"));
+            shop.app.repo->saveDoc(rest);
+            const ui::MessageSink collect = ui::setMessageSink({});
+            for (const int width : {500, 1200}) {
+                SCOPED_TRACE(width);
+                shop.app.open(width, QStringLiteral("/doc/") + shop.bill);
+                returnByKeys(shop.app);
+                EXPECT_NE(shop.app.find<QWidget>(QStringLiteral("toast")), nullptr);
+                EXPECT_TRUE(testenv::screenshot(shop.app.window.get(), QStringLiteral("return-nothing-left-%1-%2-%3")
+                                                                           .arg(width)
+                                                                           .arg(QString::fromLatin1(mode == 1 ? "light" : "dark"), QString::fromLatin1(lang))));
+            }
+            ui::setMessageSink(collect);
+        }
+    }
+}
+
+} // namespace

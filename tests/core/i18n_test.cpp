@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2202);
-    EXPECT_EQ(distinct.size(), 1969);
+    EXPECT_EQ(entryCount, 2206);
+    EXPECT_EQ(distinct.size(), 1973);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

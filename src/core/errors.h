@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 #include <utility>
@@ -38,19 +39,40 @@ public:
 };
 
 // A change refused because another document stands in its way (it took the number, sold the serial,
-// carries the challan): the message names it, and `otherDocId` lets a screen offer to open it.
+// carries the challan): the message names it, and `otherDocId` lets a screen offer to open it. A refusal
+// that counts several documents (every return of a bill) names them all, the first as `otherDocId`.
 class DocConflictError : public ValidationError {
 public:
     DocConflictError(const QString& message, QString otherDocId, QString serial = {})
-        : ValidationError(message), otherDocId_(std::move(otherDocId)), serial_(std::move(serial))
+        : ValidationError(message), serial_(std::move(serial))
+    {
+        if (!otherDocId.isEmpty())
+            otherDocIds_ << std::move(otherDocId);
+    }
+    DocConflictError(const QString& message, QStringList otherDocIds, QString serial = {})
+        : ValidationError(message), otherDocIds_(std::move(otherDocIds)), serial_(std::move(serial))
     {
     }
-    [[nodiscard]] const QString& otherDocId() const { return otherDocId_; }
+    [[nodiscard]] QString otherDocId() const { return otherDocIds_.value(0); }
+    // Every document the message names, in its order.
+    [[nodiscard]] const QStringList& otherDocIds() const { return otherDocIds_; }
     // The serial number in the way when one phone is the conflict (so the editor can mark its line);
     // empty otherwise.
     [[nodiscard]] const QString& serial() const { return serial_; }
+    // The item, and its batch number when the batch is what is counted, whose quantity is the conflict
+    // (so the editor can mark its line); empty otherwise.
+    [[nodiscard]] const QString& itemId() const { return itemId_; }
+    [[nodiscard]] const QString& batchNo() const { return batchNo_; }
+    DocConflictError& onItem(QString itemId, QString batchNo = {})
+    {
+        itemId_ = std::move(itemId);
+        batchNo_ = std::move(batchNo);
+        return *this;
+    }
 
 private:
-    QString otherDocId_;
+    QStringList otherDocIds_;
     QString serial_;
+    QString itemId_;
+    QString batchNo_;
 };

@@ -432,7 +432,7 @@ std::optional<RestoreRefusal> RestoreRefusal::of(std::exception_ptr error)
     try {
         std::rethrow_exception(error);
     } catch (const DocConflictError& e) {
-        return RestoreRefusal{e.message(), e.otherDocId()};
+        return RestoreRefusal{e.message(), e.otherDocId(), e.otherDocIds().mid(1)};
     } catch (const ValidationError& e) {
         return RestoreRefusal{e.message(), {}};
     } catch (...) {

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <exception>
 #include <optional>
@@ -38,6 +39,8 @@ struct DocNumber {
 struct RestoreRefusal {
     QString reason{};
     QString otherDocId{};
+    // The other documents the refusal names after that one (every return of a bill it counts).
+    QStringList moreDocIds{};
 
     // The refusal a failure carries when the owner can act on it (a ValidationError, with the document
     // in the way of a DocConflictError); none for any other failure.

@@ -765,7 +765,8 @@ void Repo::resaveDoc(Doc& doc)
     try {
         repostDoc(doc);
     } catch (const DocConflictError& e) {
-        throw DocConflictError(posting::refusalOf(doc, e.message()).message(), e.otherDocId(), e.serial());
+        DocConflictError named(posting::refusalOf(doc, e.message()).message(), e.otherDocIds(), e.serial());
+        throw named.onItem(e.itemId(), e.batchNo());
     } catch (const ValidationError& e) {
         throw posting::refusalOf(doc, e.message());
     }

@@ -34,8 +34,17 @@ constexpr QStringView billGoneMessage =
 // A bill cancelled or deleted while a live return made against it stands.
 constexpr QStringView standingOnSaleMessage = u"%1 %2 was made against this sale. Cancel or delete it first.";
 constexpr QStringView standingOnPurchaseMessage = u"%1 %2 was made against this purchase. Cancel or delete it first.";
-// A bill edited below what its returns took back.
-constexpr QStringView takesBackMessage = u"%1 %2 takes back %3 of %4 from this bill. Lower it on that return first.";
+// The same when the bill has nothing else left to give back than what it now holds: the bill is what
+// stands in the way.
+constexpr QStringView billBelowOnRestoreMessage =
+    u"%1 %2 now has only %3 of %4, and this return takes back %5. Raise it on that bill, then restore this return.";
+// A bill edited below what its returns took back: what it would keep, and what each return takes back.
+constexpr QStringView takesBackMessage =
+    u"This bill would keep %1 of %2, but %3 %4 takes back %5 of it. Lower it on that return first.";
+constexpr QStringView creditNotesTakeBackMessage =
+    u"This bill would keep %1 of %2, but its credit notes take back %3 in all: %4. Lower it on those credit notes first.";
+constexpr QStringView debitNotesTakeBackMessage =
+    u"This bill would keep %1 of %2, but its debit notes take back %3 in all: %4. Lower it on those debit notes first.";
 constexpr QStringView takesBackSerialMessage = u"%1 %2 takes back serial %3 from this bill. Take it off that return first.";
 
 const QString saleCode = DocType(DocType::sale).code();
@@ -255,23 +264,63 @@ void refuseReturnsBeyondBill(Db&, const QString& docId, const BillReturns& befor
         if (it.value() <= unitsWas.value(it.key()) + sameUnits)
             continue;
         const QString name = after.names.value(it.key());
+        const qsizetype cut = it.key().indexOf(u'\x1f');
+        const QString itemId = cut < 0 ? it.key() : it.key().left(cut);
+        const QString batchNo = cut < 0 ? QString() : it.key().mid(cut + 1);
+        // The returns that take the key back, in the order they were saved.
+        QList<const BillReturns::Taken*> takers;
+        for (const auto& taken : after.returns)
+            if (taken.units.value(it.key()) > sameUnits)
+                takers << &taken;
+        const auto idsOf = [](const QList<const BillReturns::Taken*>& list) {
+            QStringList out;
+            for (const auto* t : list)
+                out << t->docId;
+            return out;
+        };
         if (onBill) {
-            const auto first = std::find_if(after.returns.cbegin(), after.returns.cend(), [&](const auto& t) {
-                return t.units.value(it.key()) > sameUnits;
-            });
-            throw DocConflictError(takesBackMessage.toString().arg(label(first->type), first->number,
-                                                                   calc::qtyStr(first->units.value(it.key())), name),
-                                   first->docId);
+            const QString keeps = calc::qtyStr(after.holds.value(it.key()));
+            QString message;
+            if (takers.size() == 1) {
+                const BillReturns::Taken& only = *takers.first();
+                message = takesBackMessage.toString().arg(keeps, name, label(only.type), only.number,
+                                                          calc::qtyStr(only.units.value(it.key())));
+            } else {
+                double total = 0;
+                QStringList each;
+                for (const auto* t : takers) {
+                    total += t->units.value(it.key());
+                    each << t->number + u" (" + calc::qtyStr(t->units.value(it.key())) + u')';
+                }
+                const bool sale = after.bill && after.bill->value(u"type").toString() == saleCode;
+                message = (sale ? creditNotesTakeBackMessage : debitNotesTakeBackMessage)
+                              .toString()
+                              .arg(keeps, name, calc::qtyStr(total), each.join(u", "));
+            }
+            throw DocConflictError(message, idsOf(takers)).onItem(itemId, batchNo);
         }
         double others = 0;
-        for (const auto& taken : after.returns)
-            if (taken.docId != docId)
-                others += taken.units.value(it.key());
-        const double left = std::max(0.0, after.holds.value(it.key()) - others);
+        double mine = 0;
+        QList<const BillReturns::Taken*> otherTakers;
+        for (const auto* taken : takers) {
+            (taken->docId == docId ? mine : others) += taken->units.value(it.key());
+            if (taken->docId != docId)
+                otherTakers << taken;
+        }
+        const double holds = after.holds.value(it.key());
+        const double left = std::max(0.0, holds - others);
+        // A restore is asked of the return as it stands in the bin; with no other return in the way,
+        // only the bill can make room for it.
+        if (restoring && otherTakers.isEmpty())
+            throw DocConflictError(billBelowOnRestoreMessage.toString().arg(billLabel, billNumber, calc::qtyStr(holds),
+                                                                            name, calc::qtyStr(mine)),
+                                   after.billId)
+                .onItem(itemId, batchNo);
         throw DocConflictError((restoring ? leftOnRestoreMessage : leftToTakeBackMessage)
                                    .toString()
                                    .arg(billLabel, billNumber, calc::qtyStr(left), name),
-                               after.billId);
+                               QStringList{after.billId} + (restoring ? idsOf(otherTakers) : QStringList()))
+            .onItem(itemId, batchNo);
     }
 }
 

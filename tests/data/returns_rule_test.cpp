@@ -49,12 +49,14 @@ struct ReturnsShop : docfix::DocShop {
         lines += more;
         return save(DocType::sale, customerId, lines);
     }
-    // The return of the bill with the quantity of its first line set, saved; returns its id.
+    // The return of the bill with the quantity of its first line set (and no free quantity), saved;
+    // returns its id.
     QString returnOf(const QString& billId, double qty)
     {
         Doc back = repo.deriveDoc(billId, QStringLiteral("return"));
         back.lines = {back.lines.front()};
         back.lines[0].qty = qty;
+        back.lines[0].freeQty = 0;
         return repo.saveDoc(back);
     }
     // The stored document with the quantity of its first line set, saved again.
@@ -102,8 +104,9 @@ TEST(ReturnsRule, AWriteThatLeavesAReturnAboveItsBillIsRefusedWithNothingWritten
              s.returnOf(sale, 3);
              return [&s, sale] { s.requantify(sale, 1); };
          },
-         "Credit Note CN-1 takes back 3 of Soap from this bill. Lower it on that return first.",
-         "क्रेडिट नोट CN-1 इस बिल से Soap के 3 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।", "CN-1", false, 8},
+         "This bill would keep 1 of Soap, but Credit Note CN-1 takes back 3 of it. Lower it on that return first.",
+         "इस बिल में Soap के 1 ही रहेंगे, पर क्रेडिट नोट CN-1 उसके 3 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।",
+         "CN-1", false, 8},
         // Accepted before with stock 15: 10 bought, none sold, 5 back.
         {"the soap line removed from the sale its credit note took back",
          [](ReturnsShop& s) -> std::function<void()> {
@@ -116,8 +119,9 @@ TEST(ReturnsRule, AWriteThatLeavesAReturnAboveItsBillIsRefusedWithNothingWritten
                  s.repo.saveDoc(d);
              };
          },
-         "Credit Note CN-1 takes back 5 of Soap from this bill. Lower it on that return first.",
-         "क्रेडिट नोट CN-1 इस बिल से Soap के 5 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।", "CN-1", false, 10},
+         "This bill would keep 0 of Soap, but Credit Note CN-1 takes back 5 of it. Lower it on that return first.",
+         "इस बिल में Soap के 0 ही रहेंगे, पर क्रेडिट नोट CN-1 उसके 5 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।",
+         "CN-1", false, 10},
         // Accepted before with stock 13: the soap sold became rice.
         {"the item of the sale's returned line changed",
          [](ReturnsShop& s) -> std::function<void()> {
@@ -131,8 +135,9 @@ TEST(ReturnsRule, AWriteThatLeavesAReturnAboveItsBillIsRefusedWithNothingWritten
                  s.repo.saveDoc(d);
              };
          },
-         "Credit Note CN-1 takes back 3 of Soap from this bill. Lower it on that return first.",
-         "क्रेडिट नोट CN-1 इस बिल से Soap के 3 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।", "CN-1", false, 8},
+         "This bill would keep 0 of Soap, but Credit Note CN-1 takes back 3 of it. Lower it on that return first.",
+         "इस बिल में Soap के 0 ही रहेंगे, पर क्रेडिट नोट CN-1 उसके 3 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।",
+         "CN-1", false, 8},
         // Accepted before with stock -4: 2 bought, 6 sent back.
         {"a purchase of 10 with a debit note of 6 edited to 2",
          [](ReturnsShop& s) -> std::function<void()> {
@@ -140,8 +145,9 @@ TEST(ReturnsRule, AWriteThatLeavesAReturnAboveItsBillIsRefusedWithNothingWritten
              s.returnOf(purchase, 6);
              return [&s, purchase] { s.requantify(purchase, 2); };
          },
-         "Debit Note DN-1 takes back 6 of Soap from this bill. Lower it on that return first.",
-         "डेबिट नोट DN-1 इस बिल से Soap के 6 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।", "DN-1", false, 4},
+         "This bill would keep 2 of Soap, but Debit Note DN-1 takes back 6 of it. Lower it on that return first.",
+         "इस बिल में Soap के 2 ही रहेंगे, पर डेबिट नोट DN-1 उसके 6 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।",
+         "DN-1", false, 4},
         // Accepted before with stock -2.
         {"a purchase of soap deleted while its debit note stands",
          [](ReturnsShop& s) -> std::function<void()> {
@@ -309,6 +315,142 @@ TEST(ReturnsRule, AWriteThatLeavesAReturnAboveItsBillIsRefusedWithNothingWritten
     }
 }
 
+// A bill edited below what its returns take back in all counts every one of them: Charger 20W sold 5,
+// taken back 3 on CN-1 and 2 on CN-2, edited to 4. The message says what the bill would keep, what its
+// returns take back in all and each return with its part, and the refusal names every one of them, so a
+// screen can offer to open each; the line it is about is the item's (and its batch's). The same for the
+// mirror (a purchase and its debit notes), for a batch and for free quantity.
+TEST(ReturnsRule, ABillEditedBelowItsReturnsCountsAndNamesEveryOne)
+{
+    struct Case {
+        const char* name;
+        DocType bill;
+        // The bill's line of 5 Charger 20W as first saved, and as edited.
+        std::function<void(DocLine&)> first;
+        std::function<void(DocLine&)> edit;
+        const char* english;
+        const char* hindi;
+        const char* batch;
+    };
+    const Case cases[] = {
+        {"a sale of 5 edited to 4", DocType::sale, [](DocLine&) {}, [](DocLine& l) { l.qty = 4; },
+         "This bill would keep 4 of Charger 20W, but its credit notes take back 5 in all: CN-1 (3), CN-2 (2). "
+         "Lower it on those credit notes first.",
+         "इस बिल में Charger 20W के 4 ही रहेंगे, पर उसके क्रेडिट नोट कुल 5 वापस लेते हैं: CN-1 (3), CN-2 (2)। "
+         "पहले उन क्रेडिट नोट पर मात्रा घटाएँ।",
+         ""},
+        {"a purchase of 5 edited to 4", DocType::purchase, [](DocLine&) {}, [](DocLine& l) { l.qty = 4; },
+         "This bill would keep 4 of Charger 20W, but its debit notes take back 5 in all: DN-1 (3), DN-2 (2). "
+         "Lower it on those debit notes first.",
+         "इस बिल में Charger 20W के 4 ही रहेंगे, पर उसके डेबिट नोट कुल 5 वापस लेते हैं: DN-1 (3), DN-2 (2)। "
+         "पहले उन डेबिट नोट पर मात्रा घटाएँ।",
+         ""},
+        {"a sale of 4 and 1 free losing the free one", DocType::sale,
+         [](DocLine& l) {
+             l.qty = 4;
+             l.freeQty = 1;
+         },
+         [](DocLine& l) { l.freeQty = 0; },
+         "This bill would keep 4 of Charger 20W, but its credit notes take back 5 in all: CN-1 (3), CN-2 (2). "
+         "Lower it on those credit notes first.",
+         "इस बिल में Charger 20W के 4 ही रहेंगे, पर उसके क्रेडिट नोट कुल 5 वापस लेते हैं: CN-1 (3), CN-2 (2)। "
+         "पहले उन क्रेडिट नोट पर मात्रा घटाएँ।",
+         ""},
+        // The item's count stays whole (5 of B7 and 5 of B8 become 4 and 6); batch B7 is what is short.
+        {"a purchase of batch B7 edited to 4", DocType::purchase, [](DocLine& l) { l.batchNo = QStringLiteral("B7"); },
+         [](DocLine& l) { l.qty = 4; },
+         "This bill would keep 4 of Charger 20W · B7, but its debit notes take back 5 in all: DN-1 (3), DN-2 (2). "
+         "Lower it on those debit notes first.",
+         "इस बिल में Charger 20W · B7 के 4 ही रहेंगे, पर उसके डेबिट नोट कुल 5 वापस लेते हैं: DN-1 (3), DN-2 (2)। "
+         "पहले उन डेबिट नोट पर मात्रा घटाएँ।",
+         "B7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReturnsShop s;
+        const bool batched = *c.batch != 0;
+        const QString charger = s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Charger 20W"),
+                                                     .salePrice = 500, .purchasePrice = 350, .trackBatch = batched});
+        const bool buying = c.bill == DocType::purchase;
+        DocLine line = s.line(charger, 5, buying ? 350 : 500);
+        c.first(line);
+        QList<DocLine> lines{line};
+        if (batched) {
+            DocLine other = line;
+            other.batchNo = QStringLiteral("B8");
+            lines << other;
+        }
+        const QString bill = s.save(c.bill, buying ? s.supplierId : s.customerId, lines);
+        const QString first = s.returnOf(bill, 3);
+        const QString second = s.returnOf(bill, 2);
+        Doc edited = *s.repo.doc(bill);
+        c.edit(edited.lines[0]);
+        if (batched)
+            edited.lines[1].qty = 6;
+        const QStringList before = everyRow(*s.db);
+        try {
+            s.repo.saveDoc(edited);
+            ADD_FAILURE() << "the edit was taken";
+        } catch (const DocConflictError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.english));
+            EXPECT_EQ(e.otherDocIds(), (QStringList{first, second}));
+            EXPECT_EQ(e.otherDocId(), first);
+            EXPECT_EQ(e.itemId(), charger);
+            EXPECT_EQ(e.batchNo(), QString::fromLatin1(c.batch));
+            i18n::setCurrentLang(QStringLiteral("hi"));
+            EXPECT_EQ(i18n::trMessage(e.message()), QString::fromUtf8(c.hindi));
+            i18n::setCurrentLang(QStringLiteral("en"));
+        }
+        EXPECT_EQ(everyRow(*s.db), before);
+    }
+}
+
+// A credit note in the bin whose sale was edited below it meanwhile is the only return of its sale:
+// nothing is to be lowered on other returns, so the refusal says the bill is what stands in the way.
+// With a second note standing, the other-returns wording stays and names that note as well.
+TEST(ReturnsRule, ARestoreRefusedByItsBillAloneSaysSo)
+{
+    for (const bool secondNote : {false, true}) {
+        SCOPED_TRACE(secondNote ? "with a second note" : "alone");
+        ReturnsShop s;
+        s.buy(10);
+        const QString sale = s.sell(5);
+        const QString note = s.returnOf(sale, 3);
+        s.repo.deleteDoc(note);
+        s.requantify(sale, 2);
+        const QString other = secondNote ? s.returnOf(sale, 1) : QString();
+        const QString english = secondNote
+            ? QStringLiteral("Invoice INV-1 has 1 of Soap left to take back. Lower it on its other returns, then "
+                             "restore this one.")
+            : QStringLiteral("Invoice INV-1 now has only 2 of Soap, and this return takes back 3. Raise it on that "
+                             "bill, then restore this return.");
+        const QString hindi = secondNote
+            ? QString::fromUtf8("इनवॉइस INV-1 में Soap के सिर्फ़ 1 वापस लेने को बचे हैं। पहले उसकी दूसरी वापसियों पर "
+                                "मात्रा घटाएँ, फिर इसे रीस्टोर करें।")
+            : QString::fromUtf8("इनवॉइस INV-1 में अब Soap के सिर्फ़ 2 हैं, और यह वापसी 3 वापस लेती है। पहले उस बिल पर "
+                                "मात्रा बढ़ाएँ, फिर इस वापसी को रीस्टोर करें।");
+        const QStringList named = secondNote ? QStringList{sale, other} : QStringList{sale};
+
+        const std::optional<RestoreRefusal> foreseen = s.repo.restoreOutlook(QStringLiteral("documents"), note).refusal;
+        ASSERT_TRUE(foreseen.has_value());
+        EXPECT_EQ(foreseen->reason, english);
+        EXPECT_EQ(QStringList{foreseen->otherDocId} + foreseen->moreDocIds, named);
+        const QStringList before = everyRow(*s.db);
+        try {
+            s.restore(note);
+            ADD_FAILURE() << "the restore was taken";
+        } catch (const DocConflictError& e) {
+            EXPECT_EQ(e.message(), english);
+            EXPECT_EQ(e.otherDocIds(), named);
+            EXPECT_FALSE(e.message().contains(QStringLiteral("other returns")) && !secondNote);
+            i18n::setCurrentLang(QStringLiteral("hi"));
+            EXPECT_EQ(i18n::trMessage(e.message()), hindi);
+            i18n::setCurrentLang(QStringLiteral("en"));
+        }
+        EXPECT_EQ(everyRow(*s.db), before);
+    }
+}
+
 // The bin asks, by plain reads outside any write, the same question its restore asks inside it.
 TEST(ReturnsRule, TheBinIsToldWhyANoteWouldNotComeBackWithoutAWrite)
 {
@@ -408,8 +550,8 @@ TEST(ReturnsRule, ABatchTakenBackStaysOnItsBill)
         s.repo.saveDoc(d);
         ADD_FAILURE() << "the edit was taken";
     } catch (const DocConflictError& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("Debit Note DN-1 takes back 6 of Oil 1L · B1 from this bill. "
-                                              "Lower it on that return first."));
+        EXPECT_EQ(e.message(), QStringLiteral("This bill would keep 0 of Oil 1L · B1, but Debit Note DN-1 takes back 6 "
+                                              "of it. Lower it on that return first."));
     }
     EXPECT_EQ(everyRow(*s.db), before);
     EXPECT_EQ(s.stock(s.oilId), 4);

@@ -1043,12 +1043,28 @@ std::optional<QString> DocEditorScreenState::stockWarning(const std::optional<QS
 
 bool DocEditorScreenState::markSerialRefused(const QString& serial, const QString& reason)
 {
+    const QString wanted = serial.trimmed();
+    return markLineRefused([&](const DocLine& line) { return line.serialList().contains(wanted); }, reason);
+}
+
+bool DocEditorScreenState::markItemRefused(const QString& itemId, const QString& batchNo, const QString& reason)
+{
+    const QString batch = batchNo.trimmed();
+    return markLineRefused(
+        [&](const DocLine& line) {
+            return line.itemId.value_or(QString()) == itemId
+                && (batch.isEmpty() || line.batchNo.value_or(QString()).trimmed() == batch);
+        },
+        reason);
+}
+
+bool DocEditorScreenState::markLineRefused(const std::function<bool(const DocLine&)>& carries, const QString& reason)
+{
     if (!doc_)
         return false;
-    const QString wanted = serial.trimmed();
     for (int i = 0; i < doc_->lines.size(); ++i) {
         const DocLine& line = doc_->lines[i];
-        if (!line.serialList().contains(wanted))
+        if (!carries(line))
             continue;
         serialRefusal_ = SerialRefusal{.key = lineKey(i), .itemId = line.itemId.value_or(QString()),
                                        .qty = line.qty + line.freeQty, .serials = line.serialList(), .reason = reason};

@@ -326,6 +326,9 @@ public:
     // carries it keeps `reason` until the owner changes that line's item, quantity or serial numbers.
     // False when no line carries the serial.
     bool markSerialRefused(const QString& serial, const QString& reason);
+    // The same for a save refused for the quantity of an item (of its batch, when one is given): the
+    // first line of it is marked. False when no line has it.
+    bool markItemRefused(const QString& itemId, const QString& batchNo, const QString& reason);
     // The reason a line was refused for, while the line is as it was then; none otherwise.
     [[nodiscard]] std::optional<QString> lineRefusal(int index) const;
     // A shortfall stops the save: a type that takes stock out while negative stock is forbidden.
@@ -348,6 +351,7 @@ private:
     void syncKeys();
     [[nodiscard]] bool validIndex(int index) const;
     [[nodiscard]] double pointValue() const;
+    bool markLineRefused(const std::function<bool(const DocLine&)>& carries, const QString& reason);
 
     Repo& repo_;
     Business business_;
@@ -382,7 +386,7 @@ private:
     std::optional<QDate> supplierInvoiceDate_{};
     QString transportMode_ = QStringLiteral("Road");
     EditorTexts texts_{};
-    // The line refused for a serial: its key, what of it the refusal was about, and the reason.
+    // The line a save was refused for: its key, what of it the refusal was about, and the reason.
     struct SerialRefusal {
         quint64 key = 0;
         QString itemId;

@@ -21,6 +21,7 @@
 #include "ui/controls/fieldrow.h"
 #include "ui/controls/helpers.h"
 #include "ui/controls/kv.h"
+#include "ui/controls/refusalnote.h"
 #include "ui/controls/searchbox.h"
 #include "ui/controls/segmentedbutton.h"
 #include "ui/controls/apppage.h"
@@ -314,6 +315,12 @@ struct DocEditorScreen::Cards {
     ChoiceField* pos = nullptr;
     QCheckBox* igst = nullptr;
     QLabel* igstNote = nullptr;
+
+    // Holds the card of a refused save; empty and hidden without one.
+    QWidget* refusal = nullptr;
+    QVBoxLayout* refusalLayout = nullptr;
+    // The refusal the card shows, to draw it again only when that changes.
+    std::optional<RestoreRefusal> refusalShown{};
 
     QWidget* items = nullptr;
     QLabel* itemsTitle = nullptr;
@@ -751,7 +758,8 @@ void DocEditorScreen::buildCards()
     c.chargeCopies.clear();
     c.transportFields.clear();
     c.partyFilled = false;
-    c.banner = c.header = c.party = c.items = c.adjust = c.summary = c.payment = c.notes = c.transport = c.recurring =
+    c.refusalShown.reset();
+    c.banner = c.header = c.party = c.refusal = c.items = c.adjust = c.summary = c.payment = c.notes = c.transport = c.recurring =
         c.saveButtons = nullptr;
 
     const DocType type = model_->doc().type;
@@ -760,6 +768,7 @@ void DocEditorScreen::buildCards()
     c.banner = buildBanner();
     c.header = buildHeader();
     c.party = buildPartyCard();
+    c.refusal = buildRefusalCard();
     c.items = buildItemsCard();
     c.adjust = buildAdjustCard();
     c.summary = buildSummaryCard();
@@ -771,8 +780,8 @@ void DocEditorScreen::buildCards()
     if (type == DocType::sale)
         c.recurring = buildRecurringCard();
     c.saveButtons = buildSaveButtons();
-    for (QWidget* card : {c.banner, c.header, c.party, c.items, c.adjust, c.summary, c.payment, c.notes, c.transport,
-                          c.recurring, c.saveButtons})
+    for (QWidget* card : {c.banner, c.header, c.party, c.refusal, c.items, c.adjust, c.summary, c.payment, c.notes,
+                          c.transport, c.recurring, c.saveButtons})
         if (card)
             c.all << card;
 }
@@ -792,11 +801,11 @@ void DocEditorScreen::arrange(bool wide)
         col->addStretch(1);
     };
     if (wide) {
-        place(c.leftCol, {c.banner, c.header, c.items, c.adjust, c.notes, c.transport});
+        place(c.leftCol, {c.banner, c.header, c.refusal, c.items, c.adjust, c.notes, c.transport});
         place(c.rightCol, {c.party, c.summary, c.payment, c.recurring, c.saveButtons});
     } else {
-        place(c.phoneCol, {c.banner, c.party, c.header, c.items, c.adjust, c.summary, c.payment, c.notes, c.transport,
-                           c.recurring});
+        place(c.phoneCol, {c.banner, c.party, c.header, c.refusal, c.items, c.adjust, c.summary, c.payment, c.notes,
+                           c.transport, c.recurring});
         if (c.saveButtons)
             c.saveButtons->setParent(c.wideBody);
     }
@@ -841,6 +850,7 @@ void DocEditorScreen::refresh()
     refreshBanner();
     refreshHeader();
     refreshParty();
+    refreshRefusal();
     refreshLines();
     refreshSuggestions();
     refreshAdjust();
@@ -857,10 +867,10 @@ QList<QWidget*> DocEditorScreen::tabRing(bool all) const
     // Both layouts start with the party, as the one-column layout shows it; the two-column one then
     // reads its left column down before its right one.
     const QList<QWidget*> sections = wide_
-        ? QList<QWidget*>{c.party, c.banner, c.header, c.items, c.adjust, c.notes, c.transport, c.summary, c.payment,
-                          c.recurring, c.saveButtons, c.bar}
-        : QList<QWidget*>{c.banner, c.party, c.header, c.items, c.adjust, c.summary, c.payment, c.notes, c.transport,
-                          c.recurring, c.bottomBar, c.bar};
+        ? QList<QWidget*>{c.party, c.banner, c.header, c.refusal, c.items, c.adjust, c.notes, c.transport, c.summary,
+                          c.payment, c.recurring, c.saveButtons, c.bar}
+        : QList<QWidget*>{c.banner, c.party, c.header, c.refusal, c.items, c.adjust, c.summary, c.payment, c.notes,
+                          c.transport, c.recurring, c.bottomBar, c.bar};
     QList<QWidget*> ring;
     for (QWidget* section : sections)
         if (section)
@@ -2221,6 +2231,81 @@ void DocEditorScreen::focusRefusedLine()
     }
 }
 
+namespace {
+
+// The lines as they stand, to tell whether the owner changed them since.
+QList<Row> linesOf(const Doc& doc)
+{
+    QList<Row> out;
+    for (const DocLine& line : doc.lines)
+        out << line.toMap();
+    return out;
+}
+
+} // namespace
+
+QWidget* DocEditorScreen::buildRefusalCard()
+{
+    Cards& c = *cards_;
+    auto* holder = new QWidget;
+    holder->setObjectName(QStringLiteral("doc_editor_refusal_holder"));
+    c.refusalLayout = new QVBoxLayout(holder);
+    c.refusalLayout->setContentsMargins(0, 0, 0, 0);
+    holder->hide();
+    return holder;
+}
+
+void DocEditorScreen::refreshRefusal()
+{
+    Cards& c = *cards_;
+    // Lines changed since say nothing of what the next save would meet: the owner acted on it.
+    if (saveRefusal_ && saveRefusal_->lines != linesOf(model_->doc()))
+        saveRefusal_.reset();
+    const std::optional<RestoreRefusal> wanted = saveRefusal_ ? std::optional(saveRefusal_->refusal) : std::nullopt;
+    if (wanted == c.refusalShown)
+        return;
+    c.refusalShown = wanted;
+    for (QWidget* old : c.refusal->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        old->hide();
+    clearLayout(c.refusalLayout);
+    c.refusal->setVisible(wanted.has_value());
+    if (!wanted)
+        return;
+    QPointer<DocEditorScreen> self(this);
+    auto* note = new RefusalNote(ctx_.state.repo(), *wanted, [self](const QString& docId) {
+        if (self)
+            ui::guard(self, tx("Something went wrong"), [&] { self->ctx_.router.push(QStringLiteral("/doc/") + docId); });
+    });
+    auto* close = ui::iconButton(Icon::close, tx("Close"));
+    close->setObjectName(QStringLiteral("doc_editor_refusal_close"));
+    connect(close, &QToolButton::clicked, this, [this] {
+        saveRefusal_.reset();
+        // The button goes with its card: drawn on the next turn, and the keyboard to the marked line.
+        QTimer::singleShot(0, this, [this] { ui::guard(this, tx("Something went wrong"), [this] { focusRefusedLine(); }); });
+    });
+    auto* card = new EditorCard(tx("Could not save"), note, close);
+    card->setObjectName(QStringLiteral("doc_editor_refusal"));
+    c.refusalLayout->addWidget(card);
+}
+
+void DocEditorScreen::keepRefusal(std::optional<RestoreRefusal> refusal)
+{
+    if (refusal)
+        saveRefusal_ = SaveRefusal{*refusal, linesOf(model_->doc())};
+    else
+        saveRefusal_.reset();
+    refresh();
+    if (!saveRefusal_)
+        return;
+    const Cards& c = *cards_;
+    auto* close = c.refusal->findChild<QWidget*>(QStringLiteral("doc_editor_refusal_close"));
+    if (!close || !focusInView(close))
+        return;
+    // The whole card, reason and all, with the keyboard on it.
+    ui::showWhole(c.refusal, this);
+    ui::showWhole(close, this);
+}
+
 bool DocEditorScreen::focusInView(QWidget* target)
 {
     const QPointer<QWidget> alive(target);
@@ -2392,19 +2477,33 @@ void DocEditorScreen::commit(const QString& action)
     const QList<PaySplit> payNow = model_->payNow();
     const QString givenNumber = model_->doc().number;
     bool lineMarked = false;
+    std::optional<RestoreRefusal> refusal;
     const bool saved = ui::guard(this, tx("Could not save"), [&] {
         try {
             id = editorsave::write(ctx_.state.repo(), model_->doc(), payNow, editorsave::recurringOf(*model_));
         } catch (const DocConflictError& e) {
-            // The toast goes after a few seconds; the line whose phone is in the way keeps the reason.
+            // The message goes after a few seconds; the card keeps the reason and the documents in the
+            // way, and the line it is about says so until it changes.
+            const QString reason = ui::reasonOf(std::current_exception());
+            refusal = RestoreRefusal::of(std::current_exception());
+            if (refusal && refusal->otherDocId.isEmpty())
+                refusal.reset();
             if (!e.serial().isEmpty())
-                lineMarked = model_->markSerialRefused(e.serial(), ui::reasonOf(std::current_exception()));
+                lineMarked = model_->markSerialRefused(e.serial(), reason);
+            else if (!e.itemId().isEmpty())
+                lineMarked = model_->markItemRefused(e.itemId(), e.batchNo(),
+                                                     refusal ? tx("Its quantity was refused: see why above.") : reason);
             throw;
         }
     });
     // The flag goes off on failure too, so the editor stays usable and a retry saves once.
     model_->setSaving(false);
     if (!saved) {
+        if (refusal) {
+            keepRefusal(std::move(refusal));
+            return;
+        }
+        keepRefusal(std::nullopt);
         // The owner mends the line that says why, so the keyboard goes there, not where Save left it.
         if (lineMarked)
             focusRefusedLine();

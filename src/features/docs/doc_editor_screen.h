@@ -81,6 +81,8 @@ private:
     QWidget* buildBottomBar();
     QWidget* buildPosField();
     void buildTitle();
+    // The card that keeps why the last save was refused, filled while the refusal stands.
+    QWidget* buildRefusalCard();
 
     // Refreshing
     void scheduleRefresh();
@@ -98,6 +100,7 @@ private:
     void refreshPayment();
     void refreshRecurring();
     void refreshSaveControls();
+    void refreshRefusal();
     // The controls Tab stops at, in reading order: the party card first (a bill starts with whom it is
     // for), then the cards as the layout shows them, the save controls and last the app bar. Hidden and
     // disabled ones are left out unless `all`.
@@ -123,6 +126,10 @@ private:
     // After a save refused for a serial: draws the mark at once and puts the keyboard on what opens the
     // marked line (its card or item cell), in view.
     void focusRefusedLine();
+    // After a save refused by another document: keeps the reason on its card (none: the card goes), marks
+    // the line it is about, and puts the keyboard on the card, in view, a Tab away from opening the first
+    // document it names.
+    void keepRefusal(std::optional<RestoreRefusal> refusal);
     // The control the route asks to start on, or none when it asks for none or the bill has no such one.
     [[nodiscard]] QWidget* routedFocus() const;
     void addFromCode(const QString& code);
@@ -137,6 +144,13 @@ private:
     EditorRoute route_;
     std::unique_ptr<DocEditorScreenState> model_;
     std::unique_ptr<Cards> cards_;
+    // Why the last save was refused, while the owner has not dismissed it nor changed the lines it was
+    // about (as they were then).
+    struct SaveRefusal {
+        RestoreRefusal refusal;
+        QList<Row> lines;
+    };
+    std::optional<SaveRefusal> saveRefusal_;
     bool wide_ = false;
     bool refreshQueued_ = false;
     int redrawing_ = 0;

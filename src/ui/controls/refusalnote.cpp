@@ -24,22 +24,27 @@ RefusalNote::RefusalNote(Repo& repo, const RestoreRefusal& refusal, std::functio
     reason_->setWordWrap(true);
     reason_->setStyleSheet(QStringLiteral("color: %1;").arg(QColor(theme::fixed::red).name()));
     column->addWidget(reason_);
-    if (refusal.otherDocId.isEmpty())
-        return;
-    const std::optional<Doc> doc = repo.doc(refusal.otherDocId);
-    if (!doc)
-        return;
-    // The number is what the two share; the party and the date tell the owner which bill that is.
-    const QString name = i18n::tr(doc->type.shortLabel()) + u' ' + doc->number;
-    const QString party = doc->partyName.value_or(QString()).trimmed();
-    other_ = ui::label(name + QStringLiteral(" · ") + (party.isEmpty() ? i18n::tr(QStringLiteral("Cash sale")) : party)
-                           + QStringLiteral(" · ") + calc::dateStr(doc->date.date()),
-                       "caption");
-    other_->setObjectName(QStringLiteral("refusal_other"));
-    other_->setWordWrap(true);
-    column->addWidget(other_);
-    open_ = ui::textButton(i18n::tr(QStringLiteral("Open %1")).arg(name));
-    open_->setObjectName(QStringLiteral("refusal_open"));
-    connect(open_, &QPushButton::clicked, this, [open = std::move(open), id = doc->id] { open(id); });
-    column->addWidget(open_, 0, Qt::AlignLeft);
+    for (const QString& id : QStringList{refusal.otherDocId} + refusal.moreDocIds) {
+        if (id.isEmpty())
+            continue;
+        const std::optional<Doc> doc = repo.doc(id);
+        if (!doc)
+            continue;
+        // The number is what the two share; the party and the date tell the owner which bill that is.
+        const QString name = i18n::tr(doc->type.shortLabel()) + u' ' + doc->number;
+        const QString party = doc->partyName.value_or(QString()).trimmed();
+        auto* other = ui::label(name + QStringLiteral(" · ")
+                                    + (party.isEmpty() ? i18n::tr(QStringLiteral("Cash sale")) : party)
+                                    + QStringLiteral(" · ") + calc::dateStr(doc->date.date()),
+                                "caption");
+        other->setObjectName(QStringLiteral("refusal_other"));
+        other->setWordWrap(true);
+        column->addWidget(other);
+        auto* button = ui::textButton(i18n::tr(QStringLiteral("Open %1")).arg(name));
+        button->setObjectName(QStringLiteral("refusal_open"));
+        connect(button, &QPushButton::clicked, this, [open, id = doc->id] { open(id); });
+        column->addWidget(button, 0, Qt::AlignLeft);
+        others_ << other;
+        opens_ << button;
+    }
 }

@@ -11,8 +11,9 @@ class QPushButton;
 class Repo;
 
 // What a refused action on a document left to do, kept on the page until the owner moves on (a short
-// message goes by in seconds): the reason in red, and when another document stands in the way, that
-// document by kind, number, party and date with "Open <kind> <number>", a Tab stop that Enter presses.
+// message goes by in seconds): the reason in red, and for each other document that stands in the way
+// (all the returns of a bill that a refusal counts), that document by kind, number, party and date with
+// "Open <kind> <number>", a Tab stop that Enter presses.
 class RefusalNote : public QWidget {
     Q_OBJECT
 public:
@@ -22,12 +23,14 @@ public:
                 QWidget* parent = nullptr);
 
     [[nodiscard]] QLabel* reason() const { return reason_; }
-    // Null when no other document is named.
-    [[nodiscard]] QLabel* other() const { return other_; }
-    [[nodiscard]] QPushButton* openButton() const { return open_; }
+    // The first document named; null when none is.
+    [[nodiscard]] QLabel* other() const { return others_.value(0); }
+    [[nodiscard]] QPushButton* openButton() const { return opens_.value(0); }
+    // Every document named, in the refusal's order, with its button.
+    [[nodiscard]] const QList<QPushButton*>& openButtons() const { return opens_; }
 
 private:
     QLabel* reason_ = nullptr;
-    QLabel* other_ = nullptr;
-    QPushButton* open_ = nullptr;
+    QList<QLabel*> others_;
+    QList<QPushButton*> opens_;
 };

@@ -1463,9 +1463,10 @@ TEST(DocEditorScreen, AFailedSaveSaysWhyWritesNothingAndTheNextSaveStoresOneDocu
 TEST(DocEditorScreen, ASaleEditedBelowItsCreditNoteSaysWhichNoteStandsInTheWay)
 {
     for (const auto& [lang, said] :
-         {std::pair{"en", "Could not save: Credit Note CN-1 takes back 3 of Neem Soap from this bill. Lower it on that "
-                          "return first."},
-          std::pair{"hi", "सेव नहीं हुआ: क्रेडिट नोट CN-1 इस बिल से Neem Soap के 3 वापस लेता है। पहले उस वापसी पर मात्रा घटाएँ।"}}) {
+         {std::pair{"en", "Could not save: This bill would keep 1 of Neem Soap, but Credit Note CN-1 takes back 3 of it. "
+                          "Lower it on that return first."},
+          std::pair{"hi", "सेव नहीं हुआ: इस बिल में Neem Soap के 1 ही रहेंगे, पर क्रेडिट नोट CN-1 उसके 3 वापस लेता है। "
+                          "पहले उस वापसी पर मात्रा घटाएँ।"}}) {
         SCOPED_TRACE(lang);
         AppFixture app(AppFixture::Options{.lang = QString::fromLatin1(lang)});
         Shop shop(app);
@@ -1891,6 +1892,173 @@ TEST(DocEditorScreen, AfterASerialTwiceRefusalTheKeyboardIsOnTheMarkedLine)
     }
 }
 
+// Charger 20W sold 5 to Corner Stores, taken back 3 on CN-1 and 2 on CN-2.
+struct ChargerReturned {
+    explicit ChargerReturned(const Shop& shop)
+    {
+        AppFixture& app = shop.app;
+        chargerId = shop.app.repo->saveItem(Item{.businessId = shop.bizId, .name = QStringLiteral("Charger 20W"),
+                                                 .salePrice = 500, .purchasePrice = 350},
+                                            OpeningStock{.openingStock = 20});
+        Doc sale = app.repo->newDoc(shop.bizId, DocType::sale);
+        sale.partyId = shop.customerId;
+        sale.partyName = QStringLiteral("Corner Stores");
+        sale.lines = {DocLine{.itemId = chargerId, .name = QStringLiteral("Charger 20W"), .qty = 5,
+                              .unit = QStringLiteral("PCS"), .rate = 500}};
+        saleId = app.repo->saveDoc(sale);
+        for (const double qty : {3.0, 2.0}) {
+            Doc note = app.repo->deriveDoc(saleId, QStringLiteral("return"));
+            note.lines[0].qty = qty;
+            notes << app.repo->saveDoc(note);
+        }
+        AppFixture::settle();
+    }
+    QString chargerId, saleId;
+    QStringList notes;
+};
+
+// The bill of 5 edited to 4 by keys and saved with Ctrl+S: the save is refused, and the editor keeps the
+// refusal as the document page keeps a refused delete, in English and Hindi, in one column and in two.
+// The reason counts every return, stays on a card in the page (no timed message: nothing on the card
+// counts down, and it is still there once the page is drawn again after another edit), the line of the
+// charger says it was refused, and the keyboard is on the card: Tab reaches "Open Credit Note CN-1",
+// then "Open Credit Note CN-2", and Enter opens CN-1. Back in the editor the card is still there; closing
+// it puts the keyboard on the marked line.
+TEST(DocEditorScreen, ARefusedEditKeepsItsReasonOnACardThatOpensEachReturn)
+{
+    struct Case {
+        const char* lang;
+        int width;
+        const char* reason;
+        const char* openFirst;
+        const char* openSecond;
+    };
+    const char* english = "This bill would keep 4 of Charger 20W, but its credit notes take back 5 in all: CN-1 (3), "
+                          "CN-2 (2). Lower it on those credit notes first.";
+    const char* hindi = "इस बिल में Charger 20W के 4 ही रहेंगे, पर उसके क्रेडिट नोट कुल 5 वापस लेते हैं: CN-1 (3), CN-2 (2)। "
+                        "पहले उन क्रेडिट नोट पर मात्रा घटाएँ।";
+    const Case cases[] = {
+        {"en", 500, english, "Open Credit Note CN-1", "Open Credit Note CN-2"},
+        {"en", 1200, english, "Open Credit Note CN-1", "Open Credit Note CN-2"},
+        {"hi", 500, hindi, "क्रेडिट नोट CN-1 खोलें", "क्रेडिट नोट CN-2 खोलें"},
+        {"hi", 1200, hindi, "क्रेडिट नोट CN-1 खोलें", "क्रेडिट नोट CN-2 खोलें"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " at " + std::to_string(c.width));
+        AppFixture app(AppFixture::Options{.lang = QString::fromLatin1(c.lang)});
+        Shop shop(app);
+        const ChargerReturned bill(shop);
+        const QString editUrl = QStringLiteral("/doc/") + bill.saleId + QStringLiteral("/edit");
+        app.open(c.width, editUrl, 700);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->isWideLayout(), c.width >= 900);
+
+        // 5 to 4 by keys: typed in the line table's cell, or one press of the line card's minus.
+        if (editor->findChild<QWidget*>(QStringLiteral("wide_line_row"))) {
+            ASSERT_NE(tabTo(app, editor, QStringLiteral("line_qty")), nullptr);
+            type(app, QStringLiteral("4"));
+            press(app, Qt::Key_Tab);
+        } else {
+            ASSERT_NE(tabTo(app, editor, QStringLiteral("step_minus"), 0, true), nullptr);
+            press(app, Qt::Key_Space);
+        }
+        AppFixture::settle();
+        ASSERT_EQ(editor->model().doc().lines[0].qty, 4);
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        EXPECT_EQ(app.repo->doc(bill.saleId)->lines[0].qty, 5);
+        ASSERT_FALSE(app.messages.isEmpty());
+        EXPECT_TRUE(app.messages.last().endsWith(QString::fromUtf8(c.reason))) << app.messages.last().toStdString();
+
+        const auto card = [&] { return editor->findChild<QWidget*>(QStringLiteral("doc_editor_refusal")); };
+        ASSERT_NE(card(), nullptr);
+        EXPECT_TRUE(card()->isVisibleTo(editor));
+        EXPECT_EQ(card()->findChild<QLabel*>(QStringLiteral("refusal_reason"))->text(), QString::fromUtf8(c.reason));
+        // Part of the page, with nothing on it that takes it away with time.
+        EXPECT_TRUE(editor->isAncestorOf(card()));
+        EXPECT_TRUE(card()->findChildren<QTimer*>().isEmpty());
+        // The charger's line says it was refused.
+        const QList<QWidget*> rows = linesFromTop(editor);
+        ASSERT_EQ(rows.size(), 1);
+        auto* warning = rows[0]->findChild<QLabel*>(QStringLiteral("line_warning"));
+        ASSERT_NE(warning, nullptr);
+        EXPECT_TRUE(warning->isVisibleTo(rows[0]));
+        EXPECT_FALSE(warning->text().isEmpty());
+
+        // An edit that leaves the lines alone, and the page drawn again long after the message went.
+        editor->model().setText(DocEditorScreenState::TextField::notes, QStringLiteral("Call before delivery"));
+        AppFixture::settle();
+        ASSERT_NE(card(), nullptr);
+        EXPECT_TRUE(card()->isVisibleTo(editor));
+
+        // The keyboard is on the card, in view; Tab reaches each return's "Open". (The window's own focus:
+        // the offscreen platform may have let the window go inactive since the last key.)
+        QWidget* focus = app.window->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(card()->isAncestorOf(focus)) << focus->objectName().toStdString();
+        press(app, Qt::Key_Tab);
+        auto* openFirst = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_NE(openFirst, nullptr);
+        EXPECT_EQ(openFirst->text(), QString::fromUtf8(c.openFirst));
+        QScrollArea* column = nullptr;
+        for (QWidget* p = openFirst->parentWidget(); p && !column; p = p->parentWidget())
+            column = qobject_cast<QScrollArea*>(p);
+        ASSERT_NE(column, nullptr);
+        const QRect shown(openFirst->mapTo(column->viewport(), QPoint(0, 0)), openFirst->size());
+        EXPECT_TRUE(column->viewport()->rect().contains(shown)) << shown.y() << "+" << shown.height();
+        press(app, Qt::Key_Tab);
+        auto* openSecond = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        ASSERT_NE(openSecond, nullptr);
+        EXPECT_EQ(openSecond->text(), QString::fromUtf8(c.openSecond));
+        press(app, Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_EQ(QApplication::focusWidget(), openFirst);
+        press(app, Qt::Key_Return);
+        AppFixture::settle();
+        EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + bill.notes[0]);
+
+        // Back in the editor, the refusal still stands; closing it leaves the keyboard on the marked line.
+        ASSERT_TRUE(app.router->pop());
+        AppFixture::settle();
+        ASSERT_EQ(shop.editor(), editor);
+        ASSERT_NE(card(), nullptr);
+        EXPECT_TRUE(card()->isVisibleTo(editor));
+        auto* close = card()->findChild<QWidget*>(QStringLiteral("doc_editor_refusal_close"));
+        ASSERT_NE(close, nullptr);
+        close->setFocus(Qt::TabFocusReason);
+        press(app, Qt::Key_Space);
+        AppFixture::settle();
+        EXPECT_TRUE(card() == nullptr || !card()->isVisibleTo(editor));
+        QWidget* after = app.window->focusWidget();
+        ASSERT_NE(after, nullptr);
+        const QList<QWidget*> rowsNow = linesFromTop(editor);
+        ASSERT_EQ(rowsNow.size(), 1);
+        EXPECT_TRUE(after == rowsNow[0] || rowsNow[0]->isAncestorOf(after)) << after->objectName().toStdString();
+        editor->model().setDirty(false);
+    }
+}
+
+// Lowering the line the refusal was about is acting on it: the card goes with the old lines.
+TEST(DocEditorScreen, ARefusalCardGoesOnceItsLinesChange)
+{
+    AppFixture app;
+    Shop shop(app);
+    const ChargerReturned bill(shop);
+    app.open(1200, QStringLiteral("/doc/") + bill.saleId + QStringLiteral("/edit"));
+    DocEditorScreen* editor = shop.editor();
+    ASSERT_NE(editor, nullptr);
+    editor->model().setLineQty(0, 4);
+    AppFixture::settle();
+    press(app, Qt::Key_S, Qt::ControlModifier);
+    AppFixture::settle();
+    const auto card = [&] { return editor->findChild<QWidget*>(QStringLiteral("doc_editor_refusal")); };
+    ASSERT_NE(card(), nullptr);
+    editor->model().setLineQty(0, 5);
+    AppFixture::settle();
+    EXPECT_TRUE(card() == nullptr || !card()->isVisibleTo(editor));
+    editor->model().setDirty(false);
+}
+
 // The looks the editor's pictures are drawn in: a theme and a language.
 struct Look {
     const char* name;
@@ -1898,6 +2066,30 @@ struct Look {
     const char* lang;
 };
 const Look pictureLooks[] = {{"light", 1, "en"}, {"dark", 2, "en"}, {"hindi", 1, "hi"}};
+
+// Pictures of the editor with a refused edit kept on its card, the line marked.
+TEST(DocEditorScreenshots, ARefusedEditOnItsCard)
+{
+    for (const Look look : pictureLooks) {
+        for (int width : {500, 1200}) {
+            SCOPED_TRACE(std::string(look.name) + " " + std::to_string(width));
+            AppFixture app(AppFixture::Options{.themeMode = look.themeMode, .lang = QString::fromLatin1(look.lang)});
+            Shop shop(app);
+            const ChargerReturned bill(shop);
+            app.open(width, QStringLiteral("/doc/") + bill.saleId + QStringLiteral("/edit"), 800);
+            DocEditorScreen* editor = shop.editor();
+            ASSERT_NE(editor, nullptr);
+            editor->model().setLineQty(0, 4);
+            AppFixture::settle();
+            press(app, Qt::Key_S, Qt::ControlModifier);
+            AppFixture::settle();
+            ASSERT_NE(editor->findChild<QWidget*>(QStringLiteral("doc_editor_refusal")), nullptr);
+            EXPECT_TRUE(testenv::screenshot(app.window.get(),
+                                            QStringLiteral("doc_editor_refusal_%1_%2").arg(QString::fromLatin1(look.name)).arg(width)));
+            editor->model().setDirty(false);
+        }
+    }
+}
 
 // Pictures of a sales invoice, a purchase bill and a credit note, written when KESTRUNE_SCREENSHOTS is set.
 TEST(DocEditorScreenshots, SalePurchaseAndCreditNote)

@@ -276,6 +276,9 @@ void Repo::offerWhatIsLeft(const Doc& bill, Doc& back)
     back.lines = posting::linesLeftToTakeBack(returns, bill.lines);
     if (back.lines.isEmpty())
         throw ValidationError(posting::allTakenBackMessage.toString().arg(bill.type.shortLabel(), bill.number));
+    // The bill's charges (delivery, packing) went back with its first return; nothing counts them, so a
+    // later return that offered them again would pay them back twice.
+    back.charges.clear();
     // The amounts follow the quantities as the editor works them out, a bill discount in rupees
     // shrinking with the goods it was given on.
     const std::optional<Business> biz = business(bill.businessId);

@@ -179,7 +179,8 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                                             .type = c[1].second.toString(),
                                             .number = c[2].second.toString(),
                                             .units = {},
-                                            .serials = {}});
+                                            .serials = {},
+                                            .free = {}});
                     taken = &out.returns.last();
                 }
                 if (models::isNull(c[5].second))

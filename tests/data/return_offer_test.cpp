@@ -233,4 +233,25 @@ TEST(ReturnOffer, TheAmountsFollowTheQuantityLeft)
     EXPECT_DOUBLE_EQ(s.repo.doc(id)->total, 1109);
 }
 
+// The bill's charges go back with its first return only: a second one offering the delivery again
+// would pay it back twice.
+TEST(ReturnOffer, TheChargesGoBackWithTheFirstReturnOnly)
+{
+    OfferShop s;
+    Doc d = s.doc(DocType::sale, s.customerId, {s.line(s.chargerId, 5, 500)});
+    d.charges = {Charge{.name = QStringLiteral("Delivery"), .amount = 100}};
+    const QString bill = s.repo.saveDoc(d);
+    ASSERT_DOUBLE_EQ(s.repo.doc(bill)->total, 2600);
+    Doc first = s.repo.deriveDoc(bill, QStringLiteral("return"));
+    ASSERT_EQ(first.charges.size(), 1);
+    first.lines[0].qty = 3;
+    first.recalc(false, false);
+    s.repo.saveDoc(first);
+
+    Doc second = s.repo.deriveDoc(bill, QStringLiteral("return"));
+    EXPECT_TRUE(second.charges.isEmpty());
+    EXPECT_DOUBLE_EQ(second.total, 1000);
+    EXPECT_DOUBLE_EQ(s.repo.doc(s.repo.saveDoc(second))->total, 1000);
+}
+
 } // namespace

@@ -408,7 +408,7 @@ QString stored(Db& db, const QString& docId)
     const auto add = [&out](const Rows& rows) {
         for (Row r : rows) {
             for (const char* key : {"id", "created_at", "updated_at", "number", "seq", "document_id", "doc_id", "line_id",
-                                    "note", "summary", "entity_id"})
+                                    "note", "summary", "entity_id", "entry_seq"})
                 r.remove(QString::fromLatin1(key));
             for (const auto& [key, value] : r.columns())
                 out += key + u'=' + value.toString() + u' ';

@@ -2071,7 +2071,7 @@ const Look pictureLooks[] = {{"light", 1, "en"}, {"dark", 2, "en"}, {"hindi", 1,
 TEST(DocEditorScreenshots, ARefusedEditOnItsCard)
 {
     for (const Look look : pictureLooks) {
-        for (int width : {500, 1200}) {
+        for (int width : {500, 900, 1200}) {
             SCOPED_TRACE(std::string(look.name) + " " + std::to_string(width));
             AppFixture app(AppFixture::Options{.themeMode = look.themeMode, .lang = QString::fromLatin1(look.lang)});
             Shop shop(app);

@@ -143,7 +143,7 @@ TEST(DocReturnOfferScreenshots, NothingLeftToTakeBack)
             Doc rest = shop.app.repo->deriveDoc(shop.bill, QStringLiteral("return"));
             shop.app.repo->saveDoc(rest);
             const ui::MessageSink collect = ui::setMessageSink({});
-            for (const int width : {500, 1200}) {
+            for (const int width : {500, 900, 1200}) {
                 SCOPED_TRACE(width);
                 shop.app.open(width, QStringLiteral("/doc/") + shop.bill);
                 returnByKeys(shop.app);

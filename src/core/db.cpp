@@ -1,5 +1,6 @@
 #include "core/db.h"
 
+#include "core/avgcost.h"
 #include "core/clockoffset.h"
 #include "core/daytext.h"
 #include "core/errors.h"
@@ -1263,11 +1264,60 @@ namespace {
 // large file count against the process's memory.
 constexpr int cacheKiB = 32 * 1024;
 
+// The name a "CREATE ... IF NOT EXISTS name ..." statement gives its index, table or trigger.
+QString createdName(const QString& statement)
+{
+    const QLatin1StringView marker("IF NOT EXISTS ");
+    const qsizetype from = statement.indexOf(marker) + marker.size();
+    return statement.mid(from, statement.indexOf(QLatin1Char(' '), from) - from);
+}
+
+// The triggers of the file that belong to a derived table but are not this build's: those that bear the
+// name of one of its triggers or write one of its tables, with SQL other than its own statements (as
+// SQLite keeps them: without "IF NOT EXISTS"). They are what an older copy of the program put back, and
+// keep the table in an order or way this build no longer does.
+QStringList staleTriggers(Db& db, const schema::Derived& derived)
+{
+    QStringList marks, wrote, own;
+    QVariantList args;
+    for (const QString& name : derived.triggers) {
+        marks << QStringLiteral("?");
+        args << name;
+    }
+    for (const QString& statement : derived.create)
+        if (statement.contains(QLatin1StringView(" TABLE IF NOT EXISTS "))) {
+            wrote << QStringLiteral("instr(sql, ?) > 0");
+            args << createdName(statement);
+        }
+    for (const QString& statement : derived.create)
+        if (statement.startsWith(QLatin1StringView("CREATE TRIGGER IF NOT EXISTS "))) {
+            own << QStringLiteral("?");
+            args << QString(statement).remove(statement.indexOf(QLatin1StringView("IF NOT EXISTS ")), 14);
+        }
+    QStringList out;
+    for (const Row& row : db.query(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'trigger' AND (name IN (%1)%2) "
+                                                  "AND sql NOT IN (%3)")
+                                       .arg(marks.join(u','), wrote.isEmpty() ? QString() : u" OR " + wrote.join(QStringLiteral(" OR ")),
+                                            own.join(u',')),
+                                   args))
+        out << row.value(u"name").toString();
+    return out;
+}
+
+QString dropTrigger(const QString& name)
+{
+    return QStringLiteral("DROP TRIGGER IF EXISTS main.\"%1\"").arg(QString(name).replace(u'"', QStringLiteral("\"\"")));
+}
+
 // A derived table and its triggers, created where missing. A file that lacks any of the triggers (new to
-// the table, or restored into) may hold rows the table has not seen: it is filled from its sources
-// once, right after the triggers are in place.
+// the table, or restored into), or holds one of an older copy of the program in place of one, may hold
+// rows the table has not seen: the older trigger goes, and the table is filled from its sources once,
+// right after the triggers are in place.
 void addDerived(Db& db, const schema::Derived& derived, const std::function<void(const QString&)>& exec)
 {
+    const QStringList stale = staleTriggers(db, derived);
+    for (const QString& name : stale)
+        exec(dropTrigger(name));
     QStringList marks;
     QVariantList names;
     for (const QString& name : derived.triggers) {
@@ -1281,7 +1331,7 @@ void addDerived(Db& db, const schema::Derived& derived, const std::function<void
             .toLongLong();
     for (const QString& statement : derived.create)
         exec(statement);
-    if (present < names.size())
+    if (present < names.size() || !stale.isEmpty())
         for (const QString& statement : derived.fill)
             exec(statement);
 }
@@ -1299,14 +1349,6 @@ void addMissing(Db& db, const std::function<void(const QString&)>& exec)
             exec(QStringLiteral("ALTER TABLE main.%1 ADD COLUMN %2").arg(column.table, column.definition));
 }
 
-// The name a "CREATE ... IF NOT EXISTS name ..." statement gives its index, table or trigger.
-QString createdName(const QString& statement)
-{
-    const QLatin1StringView marker("IF NOT EXISTS ");
-    const qsizetype from = statement.indexOf(marker) + marker.size();
-    return statement.mid(from, statement.indexOf(QLatin1Char(' '), from) - from);
-}
-
 // Whether the file already holds every added table and column, lookup index and derived table with its
 // triggers, and none of the retired indexes and triggers: then readying it changes nothing.
 bool isTuned(Db& db)
@@ -1322,8 +1364,6 @@ bool isTuned(Db& db)
     QVariantList retired;
     for (const QString& name : schema::retiredIndexes())
         retired << name;
-    for (const QString& name : schema::retiredTriggers())
-        retired << name;
     QStringList columnChecks;
     QVariantList columns;
     for (const schema::AddedColumn& column : schema::addedColumns()) {
@@ -1335,17 +1375,28 @@ bool isTuned(Db& db)
     };
     const std::optional<Row> found =
         db.one(QStringLiteral("SELECT (SELECT COUNT(*) FROM main.sqlite_master WHERE name IN (%1)) AS present, "
-                              "(SELECT COUNT(*) FROM main.sqlite_master WHERE type IN ('index', 'trigger') "
+                              "(SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'index' "
                               "AND name IN (%2)) AS retired, %3 AS columns")
                    .arg(marks(wanted), marks(retired), columnChecks.isEmpty() ? QStringLiteral("0") : columnChecks.join(u'+')),
                wanted + retired + columns);
     return found->value(u"present").toLongLong() == wanted.size() && found->value(u"retired").toLongLong() == 0
-           && found->value(u"columns").toLongLong() == columns.size() / 2;
+           && found->value(u"columns").toLongLong() == columns.size() / 2
+           && std::all_of(schema::derived().begin(), schema::derived().end(),
+                          [&](const schema::Derived& derived) { return staleTriggers(db, derived).isEmpty(); });
 }
 } // namespace
 
-// Besides the lookup indexes: the added tables and columns, and the derived tables (a file new to one is
-// filled from what it holds, places of the order of writing included), then the retired triggers go.
+// Besides the lookup indexes: the added tables and columns, and the derived tables (a file new to one, or
+// holding triggers an older copy of the program put back, is filled from what it holds, places of the
+// order of writing included, and every item's average is weighed again), all in one write.
+void Db::settleDerived_()
+{
+    // Counted as a level of transaction, so that the writes notify nothing on their own.
+    ++depth_;
+    const auto back = qScopeGuard([this] { --depth_; });
+    avgcost::settle(*this);
+}
+
 void Db::tune()
 {
     cache_->execSql(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB), false);
@@ -1370,9 +1421,7 @@ void Db::tune()
             exec(statement);
         for (const schema::Derived& derived : schema::derived())
             addDerived(*this, derived, exec);
-        // Only now: a derived table filled again reads what the retired triggers kept.
-        for (const QString& name : schema::retiredTriggers())
-            exec(QStringLiteral("DROP TRIGGER IF EXISTS main.") + name);
+        settleDerived_();
         if (own)
             cache_->execSql(QStringLiteral("COMMIT"), true);
     } catch (...) {
@@ -1676,16 +1725,18 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
         // The places of the rows, and the counter they came from, travel in the file: the restored rows
         // come back with theirs, and only rows that never had any are placed again.
         addMissing(*this, [&](const QString& sql) { run(sql, {}, nullptr); });
-        for (const QString& name : schema::retiredTriggers())
-            run(QStringLiteral("DROP TRIGGER IF EXISTS main.") + name, {}, nullptr);
         QList<const schema::Derived*> refill;
-        for (const schema::Derived& derived : schema::derived())
+        for (const schema::Derived& derived : schema::derived()) {
+            // A trigger an older copy of the program put back would run during the copy.
+            for (const QString& name : staleTriggers(*this, derived))
+                run(dropTrigger(name), {}, nullptr);
             if (std::any_of(derived.sources.begin(), derived.sources.end(),
                             [&](const QString& source) { return tables.contains(source); })) {
                 refill << &derived;
                 for (const QString& name : derived.triggers)
-                    run(QStringLiteral("DROP TRIGGER IF EXISTS main.") + name, {}, nullptr);
+                    run(dropTrigger(name), {}, nullptr);
             }
+        }
         for (qsizetype i = 0; i < tables.size(); ++i) {
             const QString& table = tables.at(i);
             tableDone(int(i));
@@ -1703,14 +1754,25 @@ QStringList Db::replaceTablesFrom(const QString& path, const QStringList& tables
                     common.append(column);
             if (common.isEmpty())
                 continue;
-            const QString cols = quoted(common);
+            // The order of entry names documents and moves by rowid: they keep the backup's.
+            const QString cols = (schema::orderedTables().contains(table) ? QStringLiteral("rowid,") : QString())
+                                 + quoted(common);
             run(QLatin1StringView("INSERT INTO main.") + table + QLatin1StringView(" (") + cols
                     + QLatin1StringView(") SELECT ") + cols + QLatin1StringView(" FROM src.") + table,
                 {}, nullptr);
         }
         tableDone(int(tables.size()));
+        // Rows without places gain them from the order the backup held, as in an opened file of its age.
+        const QStringList held = schema::takeHeldOrder(QStringLiteral("src"));
+        run(held.front(), {}, nullptr);
+        Rows kept;
+        run(QStringLiteral("SELECT 1 FROM src.sqlite_master WHERE type = 'table' AND name = 'cost_moves'"), {}, &kept);
+        if (!kept.isEmpty())
+            for (qsizetype i = 1; i < held.size(); ++i)
+                run(held.at(i), {}, nullptr);
         for (const schema::Derived* derived : refill)
             addDerived(*this, *derived, [&](const QString& sql) { run(sql, {}, nullptr); });
+        settleDerived_();
         run(QStringLiteral("COMMIT"), {}, nullptr);
     } catch (...) {
         rollbackOpen(db_);

@@ -253,6 +253,7 @@ private:
     void begin_();  // BEGIN at depth 0, then depth + 1
     void end_();    // depth - 1; COMMIT at the outermost level, and on a failed COMMIT a ROLLBACK and rethrow
     void abort_();  // depth - 1; ROLLBACK at the outermost level
+    void settleDerived_(); // weighs again the averages the derived order marked, inside the open write
 
     struct Cache;
     sqlite3* db_ = nullptr;

@@ -347,13 +347,9 @@ const QStringList& retiredIndexes()
     return all;
 }
 
-const QStringList& retiredTriggers()
+const QStringList& orderedTables()
 {
-    static const QStringList all = {
-        // The order of entry kept by the rowids of documents, which a document deleted for good gives away.
-        QStringLiteral("cost_moves_ai"), QStringLiteral("cost_moves_ad"), QStringLiteral("cost_moves_au"),
-        QStringLiteral("cost_moves_challan_ad"),
-    };
+    static const QStringList all = {QStringLiteral("documents"), QStringLiteral("stock_moves")};
     return all;
 }
 
@@ -573,10 +569,14 @@ QString costCounts(const QString& r)
     return QStringLiteral("%1kind != 'transfer' AND %1deleted_at IS NULL").arg(r);
 }
 
+// Whether a document or a move of its own has no place yet (a file or a backup from before they were kept).
+const QString anyUnplaced = QStringLiteral("(EXISTS (SELECT 1 FROM documents WHERE entry_seq IS NULL) "
+                                           "OR EXISTS (SELECT 1 FROM stock_moves WHERE entry_seq IS NULL AND doc_id IS NULL))");
+
 // The order of writing before it was kept with the rows, for rows without places (a file or a backup
 // from before): the rowid of each document, and for a move of its own the place after the last document
-// written before it. Where the file kept that order in cost_moves (the triggers that wrote it are still
-// there) it is read from there; a file that never held it has only the clock to go by.
+// written before it. Where the file kept that order in cost_moves (whatever triggers wrote it; a restore
+// brings the backup's) it is read from there; a file that never held it has only the clock to go by.
 QString clockPlace(const QString& r)
 {
     return QStringLiteral("(SELECT COALESCE((SELECT rowid FROM documents WHERE business_id = %1business_id "
@@ -587,10 +587,7 @@ QString clockPlace(const QString& r)
 QStringList placeUnplaced()
 {
     const QString m = QStringLiteral("m.");
-    const QString byClock = QStringLiteral(
-        "NOT EXISTS (SELECT 1 FROM main.sqlite_master WHERE type = 'trigger' AND name = 'cost_moves_ai') "
-        "AND (EXISTS (SELECT 1 FROM documents WHERE entry_seq IS NULL) "
-        "OR EXISTS (SELECT 1 FROM stock_moves WHERE entry_seq IS NULL AND doc_id IS NULL))");
+    const QString byClock = QStringLiteral("NOT EXISTS (SELECT 1 FROM cost_moves) AND ") + anyUnplaced;
     const QString highest = QStringLiteral("MAX(%1, COALESCE((SELECT MAX(entry_seq) FROM documents), 0), "
                                            "COALESCE((SELECT MAX(entry_seq) FROM stock_moves), 0))")
                                 .arg(lastPlace);
@@ -676,23 +673,27 @@ Derived costMoves()
                                "WITHOUT ROWID");
     d.create << QStringLiteral("CREATE TABLE IF NOT EXISTS cost_dirty (item_id TEXT PRIMARY KEY, seq INTEGER NOT NULL) "
                                "WITHOUT ROWID");
+    // A document takes a place only while moves of their own take theirs: where an older copy of the
+    // program put its own cost_moves_ai in place of this one (its restore does), both wait unplaced and
+    // gain places together, in the order its triggers held, at this build's next open.
     d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS entry_seq_doc_ai AFTER INSERT ON documents "
-                               "WHEN new.entry_seq IS NULL BEGIN ")
+                               "WHEN new.entry_seq IS NULL AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' "
+                               "AND name = 'cost_moves_ai' AND instr(sql, 'entry_counter') > 0) BEGIN ")
                     + nextPlace.arg(QStringLiteral("true"))
                     + setPlace.arg(QStringLiteral("documents"), QStringLiteral("true")) + QStringLiteral("END");
     // A move of its own is placed before it is weighed, in the one trigger, so that the order of the two
     // never rests on the order triggers fire in.
-    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_order_ai AFTER INSERT ON stock_moves BEGIN ")
+    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_moves_ai AFTER INSERT ON stock_moves BEGIN ")
                     + nextPlace.arg(ownUnplaced) + setPlace.arg(QStringLiteral("stock_moves"), ownUnplaced) + add(n)
                     + QStringLiteral("END");
-    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_order_ad AFTER DELETE ON stock_moves BEGIN ") + takeAway(o)
+    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_moves_ad AFTER DELETE ON stock_moves BEGIN ") + takeAway(o)
                     + QStringLiteral("END");
-    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_order_au AFTER UPDATE OF item_id, qty, rate, kind, doc_id, "
+    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_moves_au AFTER UPDATE OF item_id, qty, rate, kind, doc_id, "
                                "line_id, deleted_at ON stock_moves BEGIN ")
                     + takeAway(o) + add(n) + QStringLiteral("END");
     // A challan deleted for good no longer holds a place: the document made from it stands where it was
     // itself saved.
-    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_order_challan_ad AFTER DELETE ON documents "
+    d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS cost_moves_challan_ad AFTER DELETE ON documents "
                                "WHEN old.type = 'delivery_challan' BEGIN "
                                "INSERT INTO cost_dirty(item_id, seq) SELECT c.item_id, c.seq FROM documents d "
                                "JOIN stock_moves m ON m.doc_id = d.id JOIN cost_moves c ON c.move = m.rowid "
@@ -700,8 +701,10 @@ Derived costMoves()
                                "UPDATE cost_moves SET seq = COALESCE((SELECT d.entry_seq FROM stock_moves m JOIN documents d "
                                "ON d.id = m.doc_id WHERE m.rowid = cost_moves.move), seq) WHERE move IN (SELECT m.rowid "
                                "FROM documents d JOIN stock_moves m ON m.doc_id = d.id WHERE d.ref_doc_id = old.id); END");
-    d.triggers = {QStringLiteral("entry_seq_doc_ai"), QStringLiteral("cost_order_ai"), QStringLiteral("cost_order_ad"),
-                  QStringLiteral("cost_order_au"), QStringLiteral("cost_order_challan_ad")};
+    // The names are those the copy of the program before the counter gave its own triggers of this
+    // table: it readies a file by those names and puts back, beside these, any it finds missing.
+    d.triggers = {QStringLiteral("entry_seq_doc_ai"), QStringLiteral("cost_moves_ai"), QStringLiteral("cost_moves_ad"),
+                  QStringLiteral("cost_moves_au"), QStringLiteral("cost_moves_challan_ad")};
     // Rows that never had places (a file or a backup from before they were kept) gain them first.
     d.fill << placeUnplaced();
     d.fill << QStringLiteral("DELETE FROM cost_moves") << QStringLiteral("DELETE FROM cost_marks")
@@ -709,6 +712,8 @@ Derived costMoves()
     d.fill << QStringLiteral("INSERT INTO cost_moves(item_id, seq, move, qty, cost) SELECT m.item_id, %1, m.rowid, m.qty, %2 "
                              "FROM stock_moves m WHERE %3")
                   .arg(placeOf(QStringLiteral("m.")), moveCost(QStringLiteral("m.")), costCounts(QStringLiteral("m.")));
+    // What was stored was weighed in whatever order the file held before: every item is weighed again.
+    d.fill << QStringLiteral("INSERT INTO cost_dirty(item_id, seq) SELECT item_id, MIN(seq) FROM cost_moves GROUP BY item_id");
     return d;
 }
 
@@ -724,6 +729,15 @@ const QList<Derived>& derived()
         costMoves(),
     };
     return all;
+}
+
+QStringList takeHeldOrder(const QString& from)
+{
+    return {QStringLiteral("DELETE FROM main.cost_moves"),
+            QStringLiteral("INSERT INTO main.cost_moves(item_id, seq, move, qty, cost) SELECT item_id, seq, move, qty, cost "
+                           "FROM %1.cost_moves WHERE EXISTS (SELECT 1 FROM %1.sqlite_master WHERE type = 'trigger' "
+                           "AND tbl_name = 'stock_moves' AND instr(sql, 'cost_moves') > 0) AND %2")
+                .arg(from, anyUnplaced)};
 }
 
 QString partyTotalSql(const QString& partyId)

@@ -17,9 +17,9 @@ inline constexpr int version = 1;
 // The names of lookup indexes that earlier versions created and nothing reads any more: dropped where
 // a file still has them.
 [[nodiscard]] const QStringList& retiredIndexes();
-// The names of triggers that earlier versions created and that others have replaced: dropped where a
-// file still has them, once the tables they kept are filled again.
-[[nodiscard]] const QStringList& retiredTriggers();
+// The tables whose rowids the derived order of entry names (cost_moves): a restore keeps them, so that
+// the order a backup held reads the same in the file it is restored into.
+[[nodiscard]] const QStringList& orderedTables();
 // What the file holds beyond the schema's creation: tables of their own data (CREATE TABLE IF NOT EXISTS
 // statements) and columns of schema tables, added where missing when a file is readied or restored
 // into. The restore copies them as it copies the schema's own.
@@ -46,7 +46,9 @@ struct AddedColumn {
 
 // A table derived from others and kept in step with them by triggers, so that a figure summed over a
 // long history is read from one row. Where any of its triggers is missing (a file new to it, or one
-// restored into) it may have missed changes, and fill empties and rebuilds it from its sources.
+// restored into) it may have missed changes, and fill empties and rebuilds it from its sources. A
+// trigger that writes one of its tables with other SQL than these (one an older copy of the program put
+// back, whatever its name) is dropped and counts as missing.
 struct Derived {
     QStringList sources;  // the tables it is derived from
     QStringList create;   // IF NOT EXISTS statements: the table and its triggers
@@ -54,11 +56,16 @@ struct Derived {
     QStringList fill;
 };
 // The search index, the running totals below, and the order of entry that average costs are weighed in
-// (cost_moves with its cost_marks and cost_dirty: see Repo::settleAvgCosts). The order of entry is the
+// (cost_moves with its cost_marks and cost_dirty: see avgcost::settle). The order of entry is the
 // order of writing: every document and every stock move of its own (no document) takes its place
 // (entry_seq) from one counter that only goes forward (entry_counter), when it is inserted; an edit,
 // a cancel, the bin and a restore keep it, and a backup carries it.
 [[nodiscard]] const QList<Derived>& derived();
+// Run by a restore once the tables are copied, with the backup attached as the schema named from: the
+// order of entry the file held before is emptied, and where restored rows lack places and the backup
+// kept that order in its cost_moves (triggers of its own wrote it), the backup's is taken, so that the
+// rows gain their places as an opened file of the same age does.
+[[nodiscard]] QStringList takeHeldOrder(const QString& from);
 // party_totals(party_id, micros): what a party's live ledger documents and payments add to its opening
 // balance, in millionths of a rupee; item_stock(item_id, micros): the sum of an item's live stock moves,
 // in millionths of its unit. Whole millionths, so that adding and taking away never drifts; a party or

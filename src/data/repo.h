@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/avgcost.h"
 #include "core/business.h"
 #include "core/db.h"
 #include "core/doc.h"
@@ -310,17 +311,9 @@ public:
     QString ensureBatch(const QString& businessId, const QString& itemId, const QString& batchNo,
                         const std::optional<QString>& expiry, double mrp, double salePrice,
                         double purchasePrice = 0);
-    // The average cost is one rule, whenever it is weighed: every live move of an item is taken in the
-    // order the shop entered it (cost_moves: a document where it was first saved, a document made from a
-    // delivery challan where the challan was, a move of its own where it was written; never the clock),
-    // and every unit that comes in with a cost is weighed into the average of the stock before it (none
-    // below 0). Units that come in without one (opening stock or stock added with no price, a cost of 0)
-    // take the cost of the first units with a cost after them, and after that the average they join.
-    // An item's stock and average at one place of that order.
-    struct CostState {
-        double stock = 0;
-        std::optional<double> average;  // none until a unit with a cost has come in
-    };
+    // The average cost (avgcost: one rule, in the order the shop entered things), weighed by the
+    // repository's writes.
+    using CostState = avgcost::State;
     // The one step of that rule: qty units (signed) at cost, none where they carry no cost.
     static void foldCost(CostState& state, double qty, std::optional<double> cost);
     // Weighs again the average cost of every item whose moves the open write changed, from the first move
@@ -342,11 +335,6 @@ public:
     // when there are no units at all. The one weighting rule, so that a reversal can undo it exactly.
     [[nodiscard]] static double weightedAverage(double earlierQty, double earlierCost, double qty, double cost);
 
-private:
-    // Weighs the item's moves again from the place seq on (settleAvgCosts).
-    static void weighFrom(Db& db, const QString& itemId, qint64 seq);
-
-public:
 
     // Business totals over a period, both ends included
 

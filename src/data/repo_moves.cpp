@@ -1,7 +1,7 @@
 #include "data/repo.h"
 
+#include "core/avgcost.h"
 #include "core/calc.h"
-#include "core/schema.h"
 
 #include <algorithm>
 
@@ -20,14 +20,6 @@ double priceOf(const Item& item, double unitCostExTax)
 {
     return item.purchaseInclTax ? calc::round2(unitCostExTax * taxFactor(item)) : calc::round2(unitCostExTax);
 }
-
-// The item's stock and average are kept after every this many of its moves in the order of entry, so
-// that weighing again after a change reads at most this many moves before it.
-constexpr int markEvery = 256;
-
-// The moves of an item from a place on (after the move at seq, move), with what they weigh at.
-const QString movesAfterSql = QStringLiteral("SELECT seq, move, qty, cost FROM cost_moves WHERE item_id = ? "
-                                             "AND (seq, move) > (?, ?) ORDER BY seq, move");
 
 } // namespace
 
@@ -92,86 +84,27 @@ QString Repo::ensureBatch(const QString& businessId, const QString& itemId, cons
 
 double Repo::weightedAverage(double earlierQty, double earlierCost, double qty, double cost)
 {
-    const double units = earlierQty + qty;
-    if (units == 0)
-        return cost;
-    return calc::round2((earlierQty * earlierCost + qty * cost) / units, 4);
+    return avgcost::weightedAverage(earlierQty, earlierCost, qty, cost);
 }
 
 void Repo::foldCost(CostState& state, double qty, std::optional<double> cost)
 {
-    if (qty > 0 && cost)
-        state.average = state.average ? weightedAverage(std::max(state.stock, 0.0), *state.average, qty, *cost) : *cost;
-    state.stock += qty;
-}
-
-void Repo::weighFrom(Db& db, const QString& itemId, qint64 seq)
-{
-    // Places at or after the change hold what no longer stands; the last one before it still does.
-    db.exec(QStringLiteral("DELETE FROM cost_marks WHERE item_id = ? AND seq >= ?"), {itemId, seq});
-    CostState state;
-    qint64 fromSeq = -1, fromMove = -1;
-    if (const auto mark = db.one(QStringLiteral("SELECT seq, move, stock, average FROM cost_marks WHERE item_id = ? "
-                                                "ORDER BY seq DESC, move DESC LIMIT 1"),
-                                 {itemId})) {
-        const auto& c = mark->columns();
-        fromSeq = c[0].second.toLongLong();
-        fromMove = c[1].second.toLongLong();
-        state.stock = models::d(c[2].second);
-        if (!models::isNull(c[3].second))
-            state.average = models::d(c[3].second);
-    }
-    struct Mark {
-        qint64 seq;
-        qint64 move;
-        CostState state;
-    };
-    std::vector<Mark> marks;
-    int since = 0;
-    db.eachTyped(movesAfterSql, {itemId, fromSeq, fromMove}, [&](const TypedRow& row) {
-        foldCost(state, row.real(2), row.isNull(3) ? std::nullopt : std::optional<double>(row.real(3)));
-        if (++since == markEvery) {
-            marks.push_back({row.integer(0), row.integer(1), state});
-            since = 0;
-        }
-    });
-    for (const Mark& m : marks)
-        db.exec(QStringLiteral("INSERT INTO cost_marks(item_id, seq, move, stock, average) VALUES (?, ?, ?, ?, ?)"),
-                {itemId, m.seq, m.move, m.state.stock, m.state.average ? QVariant(*m.state.average) : QVariant()});
-    // Without a unit weighed the average cannot be known: it stays.
-    if (!state.average)
-        return;
-    const QVariant stored = db.scalar(QStringLiteral("SELECT avg_cost FROM items WHERE id = ?"), {itemId});
-    if (!stored.isNull() && models::d(stored) != *state.average)
-        db.update(QStringLiteral("items"), itemId, {{QStringLiteral("avg_cost"), *state.average}}, false);
+    avgcost::fold(state, qty, cost);
 }
 
 void Repo::settleAvgCosts(Db& db)
 {
-    QList<std::pair<QString, qint64>> changed;
-    db.each(QStringLiteral("SELECT item_id, seq FROM cost_dirty"), {}, [&](const Row& row) {
-        const auto& c = row.columns();
-        changed.append({c[0].second.toString(), c[1].second.toLongLong()});
-    });
-    if (changed.isEmpty())
-        return;
-    db.exec(QStringLiteral("DELETE FROM cost_dirty"));
-    for (const auto& [itemId, seq] : changed)
-        weighFrom(db, itemId, seq);
+    avgcost::settle(db);
 }
 
 void Repo::settleAvgCosts()
 {
-    settleAvgCosts(db_);
+    avgcost::settle(db_);
 }
 
 std::optional<double> Repo::replayAvgCost(const QString& itemId)
 {
-    CostState state;
-    db_.eachTyped(movesAfterSql, {itemId, qint64(-1), qint64(-1)}, [&](const TypedRow& row) {
-        foldCost(state, row.real(2), row.isNull(3) ? std::nullopt : std::optional<double>(row.real(3)));
-    });
-    return state.average;
+    return avgcost::replay(db_, itemId);
 }
 
 void Repo::updateAvgCost(const QString& itemId, double qty, double unitCostExTax)

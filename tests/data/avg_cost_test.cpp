@@ -560,7 +560,7 @@ TEST_F(AvgCostTest, AFileWithoutTheOrderOfEntryGainsItWhenOpened)
 {
     const auto [cement, sale] = cementSoldBetween(QStringLiteral("Cement, old file"));
     ASSERT_EQ(avgCost(cement), 183.3333);
-    for (const char* trigger : {"entry_seq_doc_ai", "cost_order_ai", "cost_order_ad", "cost_order_au", "cost_order_challan_ad"})
+    for (const char* trigger : {"entry_seq_doc_ai", "cost_moves_ai", "cost_moves_ad", "cost_moves_au", "cost_moves_challan_ad"})
         db->exec(QStringLiteral("DROP TRIGGER %1").arg(QLatin1StringView(trigger)));
     for (const char* table : {"cost_moves", "cost_marks", "cost_dirty", "entry_counter"})
         db->exec(QStringLiteral("DROP TABLE %1").arg(QLatin1StringView(table)));

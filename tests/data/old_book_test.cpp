@@ -56,6 +56,13 @@ QStringList figures(Db& db)
     return lines(db, QStringLiteral("SELECT name, avg_cost, purchase_price FROM items ORDER BY name"));
 }
 
+// The file's triggers as this build readies a file.
+QStringList triggers(Db& db)
+{
+    const Repo readied(db);
+    return lines(db, QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' ORDER BY name"));
+}
+
 QStringList places(Db& db)
 {
     return lines(db, QStringLiteral("SELECT id, entry_seq FROM documents UNION ALL SELECT id, entry_seq FROM stock_moves "
@@ -89,9 +96,8 @@ TEST(OldBook, GainsItsOrderOfWritingOnceAndKeepsEveryFigure)
     EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(DISTINCT entry_seq) FROM (SELECT entry_seq FROM documents UNION ALL "
                                         "SELECT entry_seq FROM stock_moves WHERE doc_id IS NULL)")),
               db->scalar(QStringLiteral("SELECT last FROM entry_counter")));
-    EXPECT_EQ(db->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'cost_moves_%' AND type = 'trigger'"))
-                  .toInt(),
-              0);
+    // The triggers that kept the order it held are gone: every trigger is this build's.
+    EXPECT_EQ(triggers(*db), triggers(*Db::open(dir.file(QStringLiteral("new.db")))));
 
     // Opened again, nothing changes.
     const QStringList placed = places(*db);

@@ -11,6 +11,7 @@
 // rules out by name. One seed walks again alone with KESTRUNE_WALK_SEED=<seed> KESTRUNE_WALK_SEEDS=1
 // (and the steps it broke at) and --gtest_filter=BooksWalk.EveryRuleOfTheBooksHoldsAfterEveryStep.
 #include "doc_fixture.h"
+#include "older_copy.h"
 
 #include "core/calc.h"
 #include "core/clockoffset.h"
@@ -92,6 +93,7 @@ enum class Op {
     backup,        // a backup taken
     restoreBackup, // the latest backup restored: the books go back to it and the walk goes on from there
     window,        // the owner writes in the other window (a second connection to the same file)
+    olderCopy,     // the copy before the order of writing was kept writes through its own triggers
 };
 
 // How often each operation is drawn.
@@ -107,7 +109,7 @@ constexpr std::pair<Op, int> opWeights[] = {
     {Op::returnAbove, 3},    {Op::billBelow, 3},    {Op::returnBack, 2},    {Op::quietChallan, 2},
     {Op::kit, 2},            {Op::payParty, 2},     {Op::itemPrice, 2},     {Op::clock, 3},
     {Op::newItem, 1},        {Op::purgeNewest, 3},  {Op::backup, 2},        {Op::restoreBackup, 2},
-    {Op::window, 3},
+    {Op::window, 3},         {Op::olderCopy, 2},
 };
 
 struct Step {
@@ -733,6 +735,60 @@ std::optional<QString> restoreLatest(Books& s)
 
 // Carries out one step; returns what it did in words, or nothing when the books held nothing it
 // could act on. A write the repository refuses is part of the step's words.
+// The copy of the program before the order of writing was kept opens the file on another PC and adds
+// or takes stock by hand through its own triggers: put back in place of this build's, as its restore
+// leaves them, or beside them, where the build that named its own otherwise wrote the file. Then this
+// build opens the file again: it drops them, places what they left without a place as the file held it
+// and weighs every item again, so that the books read as if this build had written every move.
+QString olderCopyWrites(Books& s, const Step& st)
+{
+    const bool beside = st.a % 2 == 1;
+    if (beside)
+        s.db->tx([&] {
+            for (const Row& row : s.db->query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' "
+                                                             "AND name LIKE 'cost_moves_%'"))) {
+                const QString name = row.value(u"name").toString();
+                s.db->exec(QStringLiteral("DROP TRIGGER ") + name);
+                s.db->exec(row.value(u"sql").toString().replace(
+                    name, QString(name).replace(QStringLiteral("cost_moves_"), QStringLiteral("cost_order_"))));
+            }
+        });
+    QStringList done;
+    {
+        const auto older = Db::open(s.db->fileName());
+        if (beside)
+            oldercopy::open(*older);
+        else
+            oldercopy::restoreInto(*older);
+        for (int k = 0; k < 1 + int(st.b % 2); ++k) {
+            const quint32 r = st.c >> (8 * k);
+            QString itemId = r % 3 == 0 ? s.soapId : r % 3 == 1 ? s.riceId : s.penId;
+            if (!s.newItems.isEmpty() && (r >> 2) % 3 == 0)
+                itemId = s.newItems[int((r >> 4) % quint32(s.newItems.size()))];
+            const bool add = k == 0 || st.d % 2 == 0;
+            const double qty = 1 + (r >> 6) % 5;
+            const double cost = add ? double(20 + (st.d >> (8 * k)) % 50) : 0.0;
+            const QString name = s.db->scalar(QStringLiteral("SELECT name FROM items WHERE id = ?"), {itemId}).toString();
+            try {
+                oldercopy::addByHand(*older, s.bizId, itemId, add ? qty : -qty, cost);
+            } catch (const DbError& e) {
+                // Its triggers beside this build's may both weigh a move at one place: its save fails whole.
+                done << QStringLiteral("its save of %1 refused (%2)").arg(name, QString::fromUtf8(e.what()));
+                continue;
+            }
+            if (add)
+                s.handCosts[itemId] << cost;
+            s.noteEntries();
+            done << QStringLiteral("%1 %2 %3 by hand%4").arg(add ? QStringLiteral("add") : QStringLiteral("reduce")).arg(qty)
+                        .arg(name, add ? QStringLiteral(" at ") + money2(cost) : QString());
+        }
+    }
+    const Repo reopened(*s.db);
+    return QStringLiteral("the older copy, its triggers %1: %2; opened again")
+        .arg(beside ? QStringLiteral("beside this build's") : QStringLiteral("in place of this build's"),
+             done.join(QStringLiteral(", ")));
+}
+
 std::optional<QString> perform(Books& s, const Step& st)
 {
     Repo& repo = s.writer();
@@ -1250,6 +1306,8 @@ std::optional<QString> perform(Books& s, const Step& st)
         return takeBackup(s);
     case Op::restoreBackup:
         return restoreLatest(s);
+    case Op::olderCopy:
+        return olderCopyWrites(s, st);
     case Op::window:
         s.inSecond = !s.inSecond;
         return s.inSecond ? QStringLiteral("the second window writes") : QStringLiteral("the first window writes");

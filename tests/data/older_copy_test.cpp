@@ -239,10 +239,13 @@ TEST(OlderCopy, ABackupItMadeRestoresInTheOrderItHeld)
     const QString opened = t.dir.file(QStringLiteral("opened.db"));
     ASSERT_TRUE(QFile::copy(backup, opened));
     const auto placesOf = [](Db& d) {
-        return d.query(QStringLiteral("SELECT id, entry_seq FROM documents UNION ALL SELECT id, entry_seq FROM stock_moves "
-                                      "WHERE doc_id IS NULL ORDER BY 2, 1"));
+        QStringList out;
+        for (const Row& row : d.query(QStringLiteral("SELECT id, entry_seq FROM documents UNION ALL SELECT id, entry_seq "
+                                                     "FROM stock_moves WHERE doc_id IS NULL ORDER BY 2, 1")))
+            out << row.value(u"id").toString() + u' ' + row.value(u"entry_seq").toString();
+        return out;
     };
-    Rows openedPlaces;
+    QStringList openedPlaces;
     {
         auto d = Db::open(opened);
         const Repo r(*d);

@@ -744,15 +744,7 @@ QString olderCopyWrites(Books& s, const Step& st)
 {
     const bool beside = st.a % 2 == 1;
     if (beside)
-        s.db->tx([&] {
-            for (const Row& row : s.db->query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' "
-                                                             "AND name LIKE 'cost_moves_%'"))) {
-                const QString name = row.value(u"name").toString();
-                s.db->exec(QStringLiteral("DROP TRIGGER ") + name);
-                s.db->exec(row.value(u"sql").toString().replace(
-                    name, QString(name).replace(QStringLiteral("cost_moves_"), QStringLiteral("cost_order_"))));
-            }
-        });
+        oldercopy::nameTriggersAsTheBuildBetween(*s.db);
     QStringList done;
     {
         const auto older = Db::open(s.db->fileName());

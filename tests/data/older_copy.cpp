@@ -137,6 +137,19 @@ void makeOwn(Db& db)
     open(db);
 }
 
+void nameTriggersAsTheBuildBetween(Db& db)
+{
+    db.tx([&] {
+        for (const Row& row : db.query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' "
+                                                      "AND name LIKE 'cost_moves_%'"))) {
+            const QString name = row.value(u"name").toString();
+            db.exec(QStringLiteral("DROP TRIGGER ") + name);
+            db.exec(row.value(u"sql").toString().replace(
+                name, QString(name).replace(QStringLiteral("cost_moves_"), QStringLiteral("cost_order_"))));
+        }
+    });
+}
+
 void addByHand(Db& db, const QString& businessId, const QString& itemId, double qty, double rate)
 {
     write(db, [&] {

@@ -19,6 +19,9 @@ void restoreInto(Db& db);
 // triggers, tables and places, and the weighing a repository hooked to the connection), then readied
 // by that copy.
 void makeOwn(Db& db);
+// What a file of the build between holds: this build's triggers of the order of writing, named as that
+// build named them (cost_order_ai and the rest), so that the older copy finds its own names missing.
+void nameTriggersAsTheBuildBetween(Db& db);
 
 // Its writes, each one write of its own. Stock added by hand at a cost; a document of one line of the
 // item that moves stock (type "purchase" brings qty in at rate and makes it the purchase price, "sale"

@@ -57,22 +57,9 @@ struct SharedBook : docfix::DocShop {
             out << row.value(u"name").toString();
         return out;
     }
-
-    // What a file of the build that named its triggers otherwise holds: the same triggers under other names.
-    void renameOrderTriggers()
-    {
-        db->tx([&] {
-            for (const Row& row : db->query(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE type = 'trigger' "
-                                                           "AND name LIKE 'cost_moves_%'"))) {
-                const QString name = row.value(u"name").toString();
-                db->exec(QStringLiteral("DROP TRIGGER ") + name);
-                db->exec(row.value(u"sql").toString().replace(name, QString(name).replace(QStringLiteral("cost_moves_"), QStringLiteral("cost_order_"))));
-            }
-        });
-    }
 };
 
-// The three books of the report, written first by this build and then by the older copy.
+// Three books written by this build and, in part, by the older copy.
 struct Book {
     const char* name;
     // Writes the book; returns the item watched.
@@ -147,7 +134,7 @@ TEST(OlderCopy, ItsTriggersFoundDoingWorkAreDroppedAndEveryItemWeighedAgain)
     };
     const std::vector<Way> ways = {
         {"beside triggers of other names", [](SharedBook& t, Db& older) {
-             t.renameOrderTriggers();
+             oldercopy::nameTriggersAsTheBuildBetween(*t.db);
              oldercopy::open(older);
          }, 225},
         {"in place of this build's, by its restore", [](SharedBook&, Db& older) { oldercopy::restoreInto(older); }, 200},
@@ -188,7 +175,7 @@ TEST(OlderCopy, TheMendingIsOneWrite)
     const QString x = t.newItem(QStringLiteral("X"));
     t.save(DocType::purchase, t.supplierId, {t.line(x, 10, 100)});
     t.addByHand(x, 10, 200);
-    t.renameOrderTriggers();
+    oldercopy::nameTriggersAsTheBuildBetween(*t.db);
     {
         auto older = t.olderCopy();
         oldercopy::addByHand(*older, t.bizId, x, 10, 300);

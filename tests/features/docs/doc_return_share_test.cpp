@@ -18,10 +18,12 @@ using namespace docs;
 struct ReturnShop : fixtures::Shop {
     explicit ReturnShop(bool roundOff = true)
     {
-        repo.updateSettings(bizId, JsonMap{{QStringLiteral("round_off"), roundOff}});
+        JsonMap settings;
+        settings.insert(QStringLiteral("round_off"), roundOff);
+        repo.updateSettings(bizId, settings);
     }
 
-    [[nodiscard]] DocLine lineOf(const QString& itemId, double qty, double rate, double taxRate = 0) const
+    [[nodiscard]] DocLine lineOf(const QString& itemId, double qty, double rate, double taxRate = 0)
     {
         const Item item = *repo.item(itemId);
         return DocLine{.itemId = itemId, .name = item.name, .qty = qty, .unit = item.unit, .rate = rate,

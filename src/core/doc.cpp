@@ -333,9 +333,6 @@ void Doc::recalc(bool roundOffRequested, bool gstEnabled)
     QList<double> weights;
     results.reserve(lines.size());
     weights.reserve(lines.size());
-    double sumGross = 0;
-    double sumDiscount = 0;
-    double sumCost = 0;
     double sumTaxable = 0;
     for (const DocLine& line : std::as_const(lines)) {
         const LineResult r = calc::calcLine(LineInput{
@@ -349,9 +346,6 @@ void Doc::recalc(bool roundOffRequested, bool gstEnabled)
         });
         results << r;
         weights << r.taxable;
-        sumGross += r.gross;
-        sumDiscount += r.discount;
-        sumCost += line.cost * (line.qty + line.freeQty);
         sumTaxable += r.taxable;
     }
 
@@ -360,11 +354,6 @@ void Doc::recalc(bool roundOffRequested, bool gstEnabled)
     billDiscount = calc::round2(std::clamp(requested, 0.0, std::abs(sumTaxable)));
     const QList<double> shares = calc::distribute(weights, billDiscount);
 
-    double sumLineTaxable = 0;
-    double sumCgst = 0;
-    double sumSgst = 0;
-    double sumIgst = 0;
-    double sumCess = 0;
     for (qsizetype j = 0; j < lines.size(); ++j) {
         DocLine& line = lines[j];
         const LineResult& r = results[j];
@@ -379,6 +368,24 @@ void Doc::recalc(bool roundOffRequested, bool gstEnabled)
         line.igst = split.igst;
         line.cess = calc::round2((gstEnabled ? line.cessRate : 0.0) * lineTaxable / 100);
         line.total = calc::round2(line.taxable + line.cgst + line.sgst + line.igst + line.cess);
+    }
+    totalUp(roundOffRequested, gstEnabled);
+}
+
+void Doc::totalUp(bool roundOffRequested, bool gstEnabled)
+{
+    double sumGross = 0;
+    double sumDiscount = 0;
+    double sumCost = 0;
+    double sumLineTaxable = 0;
+    double sumCgst = 0;
+    double sumSgst = 0;
+    double sumIgst = 0;
+    double sumCess = 0;
+    for (const DocLine& line : std::as_const(lines)) {
+        sumGross += line.gross;
+        sumDiscount += line.discount;
+        sumCost += line.cost * (line.qty + line.freeQty);
         sumLineTaxable += line.taxable;
         sumCgst += line.cgst;
         sumSgst += line.sgst;

@@ -171,6 +171,9 @@ public:
     // A loyalty redemption worth more than the bill is cut to the bill (written back into
     // loyaltyRedeemed), so the total never goes below zero through it.
     void recalc(bool roundOff, bool gstEnabled = true);
+    // The document's totals (and round-off) from its lines' computed amounts and its charges, as recalc
+    // ends: for a caller that settled some lines' amounts itself after recalc.
+    void totalUp(bool roundOff, bool gstEnabled = true);
     // What the bill comes to before loyalty redemption and round-off: taxable value, tax and charges.
     // Read after recalc.
     [[nodiscard]] double amountBeforeRedemption() const;

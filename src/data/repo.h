@@ -9,6 +9,7 @@
 #include "core/money_records.h"
 #include "core/party.h"
 #include "data/repo_docs.h"
+#include "data/return_share.h"
 #include "data/sales_profit.h"
 
 #include <QDate>
@@ -418,7 +419,13 @@ public:
     // offers what the bill's live returns have not taken back yet, line by line (by item, batch and
     // serial number, free quantity included), so that saving it as it stands keeps the returns rule;
     // the first return the whole bill. Throws ValidationError naming the bill when nothing is left.
+    // What is left goes back at what was charged for it: each line at its bill line's price with what
+    // the returns left of its rupee discount, what they left of the bill's rupee discount, and the
+    // return that takes the last of the bill what is left of each amount (returns::settleLast).
     [[nodiscard]] Doc deriveDoc(const QString& sourceId, const QString& mode, std::optional<DocType> target = {});
+    // What the live bill a return was made from has left beside it (its other live returns taken off);
+    // none for a document that is no return of a sale or purchase, or whose bill is not live.
+    [[nodiscard]] std::optional<returns::Left> returnLeft(const Doc& back);
 
     // Saving and posting documents
 

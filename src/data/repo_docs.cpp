@@ -2,6 +2,7 @@
 #include "data/repo.h"
 #include "data/repo_filter.h"
 #include "data/repo_posting.h"
+#include "data/return_share.h"
 #include "data/repo_sql.h"
 
 #include "core/calc.h"
@@ -270,29 +271,33 @@ QString Repo::lastChargeHsn(const QString& businessId, const QString& chargeName
 
 void Repo::offerWhatIsLeft(const Doc& bill, Doc& back)
 {
-    const posting::BillReturns returns = posting::billReturns(db_, bill.id);
-    if (returns.returns.isEmpty())
+    posting::BillReturns earlier = posting::billReturns(db_, bill.id);
+    if (earlier.returns.isEmpty())
         return;
-    back.lines = posting::linesLeftToTakeBack(returns, bill.lines);
+    posting::readTakenLines(db_, earlier);
+    back.lines = posting::linesLeftToTakeBack(earlier, bill.lines);
     if (back.lines.isEmpty())
         throw ValidationError(posting::allTakenBackMessage.toString().arg(bill.type.shortLabel(), bill.number));
     // The bill's charges (delivery, packing) went back with its first return; nothing counts them, so a
     // later return that offered them again would pay them back twice.
     back.charges.clear();
-    // The amounts follow the quantities as the editor works them out, a bill discount in rupees
-    // shrinking with the goods it was given on.
+    // What is left goes back at what was charged for it: a bill discount in rupees offers what the
+    // returns left of it, and the return that takes the last of the bill takes what is left of each
+    // amount.
     const std::optional<Business> biz = business(bill.businessId);
     const bool roundOff = biz && biz->roundOff();
     const bool gst = biz && biz->isGst() && !biz->isComposition();
-    if (bill.billDiscountPct <= 0 && bill.billDiscount > 0) {
-        double billValue = bill.billDiscount;
-        for (const DocLine& line : bill.lines)
-            billValue += line.taxable;
-        back.billDiscount = 0;
-        back.recalc(roundOff, gst);
-        back.billDiscount = billValue > 0 ? calc::round2(bill.billDiscount * back.taxable / billValue) : 0;
-    }
+    const std::optional<returns::Left> left = returns::leftBeside(db_, back);
+    if (bill.billDiscountPct <= 0 && bill.billDiscount > 0)
+        back.billDiscount = left ? left->billDiscount : 0;
     back.recalc(roundOff, gst);
+    if (left)
+        returns::settleLast(back, *left, roundOff, gst);
+}
+
+std::optional<returns::Left> Repo::returnLeft(const Doc& back)
+{
+    return returns::leftBeside(db_, back);
 }
 
 Doc Repo::deriveDoc(const QString& sourceId, const QString& mode, std::optional<DocType> target)

@@ -2,6 +2,7 @@
 #include "data/repo.h"
 #include "data/repo_checks.h"
 #include "data/repo_posting.h"
+#include "data/return_share.h"
 
 #include "core/calc.h"
 #include "core/errors.h"
@@ -840,7 +841,12 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
         // settings are today.
         if (figures == Figures::recalculated) {
             poster.fillCosts();
-            work.recalc(business->roundOff(), business->isGst() && !business->isComposition());
+            const bool gst = business->isGst() && !business->isComposition();
+            work.recalc(business->roundOff(), gst);
+            // The return that takes the last of its bill takes what the bill has left of each amount.
+            if (returnsBefore)
+                if (const std::optional<returns::Left> left = returns::leftBeside(db_, work))
+                    returns::settleLast(work, *left, business->roundOff(), gst);
             checks::docTotals(work);
         }
         const bool posts = !work.isCancelled();

@@ -85,6 +85,8 @@ struct BillReturns {
         QMap<QString, QSet<QString>> serials;
         // The part of units that came free with the bill, by the same keys.
         QMap<QString, double> free;
+        // Its lines with an item, as stored; only once readTakenLines has read them.
+        QList<DocLine> lines{};
     };
     QString billId;
     // The bill's row (id, type, number, status, deleted_at); none once it was deleted forever.
@@ -109,12 +111,17 @@ struct Counted {
 [[nodiscard]] std::optional<QString> billOf(Db& db, const QString& docId, DocType type, const std::optional<QString>& refDocId);
 // Reads the bill and its returns on the connection.
 [[nodiscard]] BillReturns billReturns(Db& db, const QString& billId, const std::optional<Counted>& counted = {});
+// Reads the stored lines with an item of each return (Taken::lines), for what they paid back.
+void readTakenLines(Db& db, BillReturns& returns);
 // The lines a return made from the bill now offers: each of the bill's lines cut to what the live
 // returns (as read) have not taken back yet, by item, batch number and serial number, the free
 // quantity taken first, and in the bill's order; a line with nothing left is left out, and so is a
 // line without an item, which the rule cannot count. With no live return, the bill's lines as they
-// are. Saving a return of these lines as they stand keeps the rule. Quantities only: the amounts are
-// the caller's to work out again.
+// are. Saving a return of these lines as they stand keeps the rule. What each return took back is
+// counted against the bill's lines it was charged on: those holding its serial numbers, then those at
+// its price, then the dearest; so what is left goes back at what was charged for it, line by line, and
+// a line's rupee discount is what the returns' lines (Taken::lines, when read) left of it. The other
+// amounts are the caller's to work out again.
 [[nodiscard]] QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines);
 // What deriving a return of a bill whose every line was taken back already says: "%1 %2" is the bill.
 inline constexpr QStringView allTakenBackMessage = u"Everything on %1 %2 has already been taken back.";

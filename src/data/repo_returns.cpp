@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace {
 
@@ -180,7 +181,8 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                                             .number = c[2].second.toString(),
                                             .units = {},
                                             .serials = {},
-                                            .free = {}});
+                                            .free = {},
+                                            .lines = {}});
                     taken = &out.returns.last();
                 }
                 if (models::isNull(c[5].second))
@@ -345,6 +347,16 @@ void refuseReturnsBeyondBill(Db& db, const QString& docId, ReturnsWrite write)
     refuseReturnsBeyondBill(db, docId, before, after, write);
 }
 
+void readTakenLines(Db& db, BillReturns& returns)
+{
+    for (auto& taken : returns.returns) {
+        taken.lines.clear();
+        db.each(QStringLiteral("SELECT * FROM document_lines WHERE document_id = ? AND deleted_at IS NULL "
+                               "AND item_id IS NOT NULL ORDER BY sort"),
+                {taken.docId}, [&](const Row& row) { taken.lines << DocLine::fromRow(row); });
+    }
+}
+
 QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines)
 {
     if (returns.returns.isEmpty())
@@ -374,13 +386,79 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
             serialsBack[it.key()].unite(*it);
     }
 
+    // What each of the bill's lines still holds, once every returned line is counted against the lines
+    // it was charged on, and the rupee discount those returns took of it.
+    struct Room {
+        double paid = 0;
+        double free = 0;
+        QStringList serials;
+        double discountTaken = 0;
+    };
+    QList<Room> rooms;
+    for (const DocLine& line : billLines)
+        rooms << Room{line.qty, line.freeQty, line.serialList(), 0};
+    const auto unitValue = [](const DocLine& line) { return line.qty > sameUnits ? line.taxable / line.qty : 0.0; };
+    for (const auto& taken : returns.returns) {
+        for (const DocLine& back : taken.lines) {
+            const QString batchNo = back.batchNo.value_or(QString()).trimmed();
+            const QStringList serials = back.serialList();
+            QList<qsizetype> from;
+            for (qsizetype i = 0; i < billLines.size(); ++i)
+                if (billLines[i].itemId == back.itemId
+                    && (batchNo.isEmpty() || billLines[i].batchNo.value_or(QString()).trimmed() == batchNo))
+                    from << i;
+            const auto holdsSerials = [&](qsizetype i) {
+                return std::count_if(serials.cbegin(), serials.cend(),
+                                     [&](const QString& s) { return rooms[i].serials.contains(s); });
+            };
+            const auto samePrice = [&](qsizetype i) {
+                const DocLine& b = billLines[i];
+                return std::abs(b.rate - back.rate) < sameUnits && b.priceInclTax == back.priceInclTax
+                       && std::abs(b.taxRate - back.taxRate) < sameUnits;
+            };
+            std::stable_sort(from.begin(), from.end(), [&](qsizetype a, qsizetype b) {
+                return std::make_tuple(holdsSerials(a), samePrice(a), unitValue(billLines[a]))
+                       > std::make_tuple(holdsSerials(b), samePrice(b), unitValue(billLines[b]));
+            });
+            for (const QString& serial : serials)
+                for (qsizetype i : std::as_const(from))
+                    if (rooms[i].serials.removeOne(serial))
+                        break;
+            double free = back.freeQty;
+            for (qsizetype i : std::as_const(from)) {
+                const double t = std::min(free, rooms[i].free);
+                rooms[i].free -= t;
+                free -= t;
+            }
+            double paid = back.qty + std::max(0.0, free);
+            for (qsizetype i : std::as_const(from)) {
+                const double t = std::min(paid, rooms[i].paid);
+                if (t <= 0)
+                    continue;
+                rooms[i].paid -= t;
+                paid -= t;
+                if (back.qty > sameUnits)
+                    rooms[i].discountTaken += back.discount * std::min(t, back.qty) / back.qty;
+            }
+            for (qsizetype i : std::as_const(from)) {
+                const double t = std::min(paid, rooms[i].free);
+                rooms[i].free -= std::max(0.0, t);
+                paid -= std::max(0.0, t);
+            }
+        }
+    }
+    const bool counted = std::any_of(returns.returns.cbegin(), returns.returns.cend(),
+                                     [](const auto& t) { return !t.lines.isEmpty(); });
+
     QList<DocLine> out;
-    for (const DocLine& line : billLines) {
+    for (qsizetype at = 0; at < billLines.size(); ++at) {
+        const DocLine& line = billLines[at];
         if (!line.itemId)
             continue;
         const QStringList keys = keysOf(line);
-        double units = line.qty + line.freeQty;
-        double free = line.freeQty;
+        const Room& room = rooms[at];
+        double units = counted ? std::max(0.0, room.paid) + std::max(0.0, room.free) : line.qty + line.freeQty;
+        double free = counted ? std::max(0.0, room.free) : line.freeQty;
         for (const QString& key : keys) {
             units = std::min(units, unitsLeft.value(key));
             free = std::min(free, freeLeft.value(key));
@@ -405,9 +483,16 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
             serialsBack[*line.itemId].insert(serial);
 
         DocLine offered = line;
-        // A discount in rupees belongs to the quantity it was given on.
-        if (line.discountAmt > 0 && line.qty > sameUnits)
-            offered.discountAmt = calc::round2(line.discountAmt * qty / line.qty);
+        // A discount in rupees belongs to the quantity it was given on: what the returns left of it,
+        // all of it for everything the line has left.
+        if (line.discountAmt > 0 && line.qty > sameUnits) {
+            const double paidLeft = counted ? std::max(0.0, room.paid) : line.qty;
+            const double discountLeft =
+                counted ? std::max(0.0, line.discountAmt - room.discountTaken) : line.discountAmt * paidLeft / line.qty;
+            offered.discountAmt = paidLeft > sameUnits && qty < paidLeft - sameUnits
+                                      ? calc::round2(discountLeft * qty / paidLeft)
+                                      : calc::round2(discountLeft);
+        }
         offered.qty = qty;
         offered.freeQty = free;
         if (!onLine.isEmpty())

@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/longwrite.h"
 #include "core/models.h"
+#include "data/return_share.h"
 #include "features/money/account_queries.h"
 #include "features/items/item_form.h"
 #include "features/money/money_queries.h"
@@ -94,6 +95,7 @@ enum class Op {
     restoreBackup, // the latest backup restored: the books go back to it and the walk goes on from there
     window,        // the owner writes in the other window (a second connection to the same file)
     olderCopy,     // the copy before the order of writing was kept writes through its own triggers
+    returnInParts, // a bill brought back in parts made from the offer, each but the last cut by the owner
 };
 
 // How often each operation is drawn.
@@ -109,7 +111,7 @@ constexpr std::pair<Op, int> opWeights[] = {
     {Op::returnAbove, 3},    {Op::billBelow, 3},    {Op::returnBack, 2},    {Op::quietChallan, 2},
     {Op::kit, 2},            {Op::payParty, 2},     {Op::itemPrice, 2},     {Op::clock, 3},
     {Op::newItem, 1},        {Op::purgeNewest, 3},  {Op::backup, 2},        {Op::restoreBackup, 2},
-    {Op::window, 3},         {Op::olderCopy, 2},
+    {Op::window, 3},         {Op::olderCopy, 2},    {Op::returnInParts, 4},
 };
 
 struct Step {
@@ -733,6 +735,128 @@ std::optional<QString> restoreLatest(Books& s)
     return said;
 }
 
+// A sale or purchase with no live return yet brought back in one to three parts, each made from the
+// offer as it then stands and, but for the last, cut by the owner (quantities lowered, lines taken off;
+// lines without an item go back whole with the first part), its rupee discounts following the goods as
+// the editor makes them. Each part saves the amounts it showed; together they never pay back more than
+// the bill charged; and once everything is back they add up to the bill's taxable value and each tax to
+// the paisa, and to its total within each part's own round-off (for a bill whose amounts today's GST
+// and round-off settings give again).
+std::optional<QString> returnInParts(Books& s, const Step& st)
+{
+    Repo& repo = s.writer();
+    const bool credit = st.b % 2 == 0;
+    const auto source = s.pickDoc(credit ? QStringLiteral("'sale'") : QStringLiteral("'purchase'"), st.a);
+    if (!source)
+        return std::nullopt;
+    if (s.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE ref_doc_id = ? AND deleted_at IS NULL "
+                               "AND status != 'cancelled' AND type IN ('sale_return', 'purchase_return')"),
+                {*source})
+        > 0)
+        return std::nullopt;
+    const Doc bill = *repo.doc(*source);
+    const Business biz = *repo.business(s.bizId);
+    const bool roundOff = biz.roundOff();
+    const bool gst = biz.isGst() && !biz.isComposition();
+    Doc again = bill;
+    again.recalc(roundOff, gst);
+    const bool comparable = near(again.taxable, bill.taxable, 0.001) && near(again.taxTotal, bill.taxTotal, 0.001)
+                            && near(again.total, bill.total, 0.001);
+    const int parts = 1 + int(st.c % 3);
+    std::mt19937 rng(st.d);
+    QStringList said;
+    double taxable = 0;
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+    double cess = 0;
+    double amounts = 0;
+    const auto breaks = [&](const QString& rule, const QString& detail) {
+        s.stepBreak = Break{rule, s.numberOf(*source) + QStringLiteral(": ") + detail};
+        return QStringLiteral("return in parts of ") + s.numberOf(*source) + QStringLiteral(": ") + said.join(QStringLiteral("; "));
+    };
+    for (int k = 0; k < parts; ++k) {
+        Doc back(s.bizId, DocType::saleReturn);
+        try {
+            back = repo.deriveDoc(*source, QStringLiteral("return"));
+        } catch (const ValidationError&) {
+            break;
+        }
+        back.date = Books::dayOf(st.c + quint32(k)).startOfDay();
+        const QList<std::optional<returns::Offered>> offered = returns::offeredLines(back);
+        QList<std::optional<returns::Offered>> shares = offered;
+        if (k + 1 < parts) {
+            QList<DocLine> lines;
+            shares.clear();
+            for (qsizetype i = 0; i < back.lines.size(); ++i) {
+                DocLine l = back.lines[i];
+                if (l.itemId) {
+                    const auto cutTo = [&rng](double n) {
+                        const int whole = int(std::floor(n + 1e-9));
+                        return whole > 0 ? double(rng() % quint32(whole + 1)) : n;
+                    };
+                    l.qty = cutTo(l.qty);
+                    l.freeQty = cutTo(l.freeQty);
+                    if (l.qty <= 0 && l.freeQty <= 0)
+                        continue;
+                    if (!l.serialList().isEmpty())
+                        l.serials = l.serialList().mid(0, qsizetype(std::lround(l.qty + l.freeQty))).join(u',');
+                }
+                lines << l;
+                shares << offered[i];
+            }
+            if (lines.isEmpty())
+                continue;
+            back.lines = lines;
+        }
+        returns::price(back, shares, returns::offeredBill(back, gst), repo.returnLeft(back), roundOff, gst);
+        const Doc shown = back;
+        if (const auto why = refusalOf(s, [&] { repo.saveDoc(back); })) {
+            said << QStringLiteral("refused: ") + *why;
+            break;
+        }
+        s.noteEntries();
+        const Doc stored = *repo.doc(back.id);
+        said << describeDoc(s, stored) + QStringLiteral(" = ") + money2(stored.total);
+        if (!near(stored.total, shown.total, 0.001) || !near(stored.taxable, shown.taxable, 0.001)
+            || !near(stored.taxTotal, shown.taxTotal, 0.001))
+            return breaks(QStringLiteral("a return made from its bill saves the amounts it showed"),
+                          QStringLiteral("showed %1, saved %2").arg(money2(shown.total), money2(stored.total)));
+        taxable += stored.taxable;
+        cgst += stored.cgst;
+        sgst += stored.sgst;
+        igst += stored.igst;
+        cess += stored.cess;
+        amounts += stored.total - stored.roundOff;
+        const double slack = 0.01 * double(bill.lines.size()) * double(k + 1) + 0.001;
+        if (comparable && (taxable > bill.taxable + slack || cgst + sgst + igst + cess > bill.taxTotal + 2 * slack))
+            return breaks(QStringLiteral("returns pay back no more than their bill charged"),
+                          QStringLiteral("taxable %1 and tax %2 back of %3 and %4")
+                              .arg(money2(taxable), money2(cgst + sgst + igst + cess), money2(bill.taxable),
+                                   money2(bill.taxTotal)));
+    }
+    bool allBack = false;
+    try {
+        (void)repo.deriveDoc(*source, QStringLiteral("return"));
+    } catch (const ValidationError&) {
+        allBack = true;
+    }
+    if (allBack && comparable && !said.isEmpty()) {
+        const double whole = bill.total - bill.roundOff + bill.loyaltyRedeemed;
+        if (!near(taxable, bill.taxable, 0.005) || !near(cgst, bill.cgst, 0.005) || !near(sgst, bill.sgst, 0.005)
+            || !near(igst, bill.igst, 0.005) || !near(cess, bill.cess, 0.005) || !near(amounts, whole, 0.005))
+            return breaks(QStringLiteral("the parts of a whole bill add up to it"),
+                          QStringLiteral("taxable %1 of %2, CGST %3 of %4, SGST %5 of %6, IGST %7 of %8, cess %9 of %10, "
+                                         "before round-off %11 of %12")
+                              .arg(money2(taxable), money2(bill.taxable), money2(cgst), money2(bill.cgst), money2(sgst),
+                                   money2(bill.sgst), money2(igst), money2(bill.igst), money2(cess))
+                              .arg(money2(bill.cess), money2(amounts), money2(whole)));
+    }
+    if (said.isEmpty())
+        return std::nullopt;
+    return QStringLiteral("return in parts of ") + s.numberOf(*source) + QStringLiteral(": ") + said.join(QStringLiteral("; "));
+}
+
 // Carries out one step; returns what it did in words, or nothing when the books held nothing it
 // could act on. A write the repository refuses is part of the step's words.
 // The copy of the program before the order of writing was kept opens the file on another PC and adds
@@ -804,6 +928,8 @@ std::optional<QString> perform(Books& s, const Step& st)
         repo.saveDoc(back);
         return QStringLiteral("return of ") + of + QStringLiteral(": ") + describeDoc(s, back);
     }
+    case Op::returnInParts:
+        return returnInParts(s, st);
     case Op::convert: {
         const auto challan = s.pick(QStringLiteral("SELECT id FROM documents WHERE business_id = ? AND deleted_at IS NULL "
                                                    "AND type = 'delivery_challan' AND status = 'open' ORDER BY rowid"),

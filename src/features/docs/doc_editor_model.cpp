@@ -254,6 +254,20 @@ void DocEditorScreenState::loadDoc(const EditorRoute& route)
     // 11: the walk-in sale's cash line follows the bill.
     paidInFull_ = !route.id && d.type == DocType::sale && !present(d.partyId);
 
+    // A return made from a bill, as offered or as stored: its rupee discounts go with its goods.
+    lineShares_.clear();
+    billShare_.reset();
+    left_.reset();
+    madeFromBill_ = (d.type == DocType::saleReturn || d.type == DocType::purchaseReturn) && present(d.refDocId);
+    if (madeFromBill_) {
+        const QList<std::optional<returns::Offered>> offered = returns::offeredLines(d);
+        for (qsizetype i = 0; i < offered.size(); ++i)
+            if (offered[i])
+                lineShares_.insert(keys_[i], *offered[i]);
+        billShare_ = returns::offeredBill(d, gstOn());
+        left_ = repo_.returnLeft(d);
+    }
+
     // 12.
     recalc();
     syncPay();
@@ -344,7 +358,16 @@ void DocEditorScreenState::recalc()
 {
     if (!doc_)
         return;
-    doc_->recalc(business_.roundOff(), gstOn());
+    if (madeFromBill_) {
+        QList<std::optional<returns::Offered>> lineShares;
+        for (const quint64 key : std::as_const(keys_)) {
+            const auto it = lineShares_.constFind(key);
+            lineShares << (it == lineShares_.cend() ? std::nullopt : std::optional<returns::Offered>(*it));
+        }
+        returns::price(*doc_, lineShares, billShare_, left_, business_.roundOff(), gstOn());
+    } else {
+        doc_->recalc(business_.roundOff(), gstOn());
+    }
     // The bill may have shrunk under an earlier redemption: the points follow the amount recalc allowed.
     if (pointsToRedeem_ > 0 && pointValue() > 0 && pointsToRedeem_ * pointValue() > doc_->loyaltyRedeemed + 0.0001)
         pointsToRedeem_ = doc_->loyaltyRedeemed / pointValue();
@@ -681,6 +704,10 @@ bool DocEditorScreenState::applyLineEdit(quint64 key, const LineEditResult& resu
     }
     update([&] {
         const bool fixed = fixedRate_.contains(key) || result.line->rate != doc_->lines[index].rate;
+        // A discount typed in the line editor is the owner's own from then on.
+        if (result.line->discountAmt != doc_->lines[index].discountAmt
+            || result.line->discountPct != doc_->lines[index].discountPct)
+            lineShares_.remove(key);
         doc_->lines[index] = *result.line;
         if (fixed)
             fixedRate_.insert(key);
@@ -732,6 +759,7 @@ void DocEditorScreenState::setLineDiscountPct(int index, double pct)
     update([&] {
         doc_->lines[index].discountPct = std::clamp(pct, 0.0, 100.0);
         doc_->lines[index].discountAmt = 0;
+        lineShares_.remove(lineKey(index));
     });
 }
 
@@ -769,7 +797,9 @@ void DocEditorScreenState::addLine(const DocLine& line, bool fixedRate)
 void DocEditorScreenState::eraseLine(int index)
 {
     doc_->lines.removeAt(index);
-    fixedRate_.remove(keys_.takeAt(index));
+    const quint64 key = keys_.takeAt(index);
+    fixedRate_.remove(key);
+    lineShares_.remove(key);
 }
 
 void DocEditorScreenState::syncKeys()
@@ -779,8 +809,10 @@ void DocEditorScreenState::syncKeys()
         keys_ << nextKey_;
         fixedRate_.insert(nextKey_++);
     }
-    while (keys_.size() > doc_->lines.size())
+    while (keys_.size() > doc_->lines.size()) {
+        lineShares_.remove(keys_.last());
         fixedRate_.remove(keys_.takeLast());
+    }
 }
 
 bool DocEditorScreenState::validIndex(int index) const
@@ -793,6 +825,7 @@ bool DocEditorScreenState::validIndex(int index) const
 void DocEditorScreenState::setBillDiscount(double value)
 {
     update([&] {
+        billShare_.reset();
         if (discountInRupees_) {
             doc_->billDiscount = std::max(0.0, value);
             doc_->billDiscountPct = 0;
@@ -806,6 +839,7 @@ void DocEditorScreenState::setBillDiscount(double value)
 void DocEditorScreenState::setDiscountInRupees(bool rupees)
 {
     update([&] {
+        billShare_.reset();
         discountInRupees_ = rupees;
         if (rupees)
             doc_->billDiscountPct = 0;

@@ -5,6 +5,7 @@
 #include "core/item.h"
 #include "core/party.h"
 #include "data/repo_docs.h"
+#include "data/return_share.h"
 #include "features/docs/line_editor.h"
 
 #include <QDate>
@@ -166,8 +167,17 @@ public:
 
     // Runs the change, marks the editor changed, recalculates, syncs the payment and emits changed().
     void update(const std::function<void()>& change);
-    // Doc::recalc with the business's round-off and gstOn.
+    // Doc::recalc with the business's round-off and gstOn. On a return made from a bill, first each
+    // line's rupee discount follows its quantity and the bill's rupee discount the goods' value, as
+    // loaded, until the owner types one of their own; the return that takes the last of its bill then
+    // takes what the bill has left of each amount, as saving does.
     void recalc();
+    // A return made from a bill: its discounts follow the goods, and the last part settles on the bill.
+    [[nodiscard]] bool madeFromBill() const { return madeFromBill_; }
+    // The line's rupee discount still follows its quantity.
+    [[nodiscard]] bool lineDiscountFollows(int index) const { return lineShares_.contains(lineKey(index)); }
+    // The bill's rupee discount still follows the goods.
+    [[nodiscard]] bool billDiscountFollows() const { return billShare_.has_value(); }
     // Tax is charged: the business is registered for regular GST.
     [[nodiscard]] bool gstOn() const;
     // sale, quotation, proforma, sales order, challan: prices follow the party's tier.
@@ -386,6 +396,13 @@ private:
     std::optional<QDate> supplierInvoiceDate_{};
     QString transportMode_ = QStringLiteral("Road");
     EditorTexts texts_{};
+    // A return made from a bill: the rupee discounts its lines (by key) and the bill were loaded with,
+    // which follow the goods until the owner types a discount of their own, and what the bill has left
+    // beside it (none when its bill is not live).
+    bool madeFromBill_ = false;
+    QHash<quint64, returns::Offered> lineShares_{};
+    std::optional<returns::Offered> billShare_{};
+    std::optional<returns::Left> left_{};
     // The line a save was refused for: its key, what of it the refusal was about, and the reason.
     struct SerialRefusal {
         quint64 key = 0;

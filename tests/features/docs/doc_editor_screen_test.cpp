@@ -647,6 +647,49 @@ TEST(DocEditorScreen, ANumberCellReadsWhatTheBillHoldsAfterTabAndAfterARedraw)
     }
 }
 
+// On a return made from a bill, a quantity lowered with a line's minus takes its share of the line's
+// rupee discount and of the bill's, and the summary shows what the return pays back: 3 × ₹100 with ₹30
+// off the line and ₹27 off a bill of ₹270 comes back, one unit, as ₹90 less ₹9 (credit note and debit
+// note).
+TEST(DocEditorScreen, AQuantityLoweredOnAReturnTakesItsShareOfTheDiscounts)
+{
+    AppFixture app;
+    Shop shop(app);
+    for (const DocType side : {DocType::sale, DocType::purchase}) {
+        const bool sale = side == DocType::sale;
+        SCOPED_TRACE(sale ? "credit note" : "debit note");
+        Doc bill = app.repo->newDoc(shop.bizId, side);
+        bill.partyId = sale ? shop.customerId : shop.supplierId;
+        bill.partyName = app.repo->party(*bill.partyId)->name;
+        bill.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 3,
+                              .unit = QStringLiteral("PCS"), .rate = 100, .discountAmt = 30}};
+        bill.billDiscount = 27;
+        const QString billId = app.repo->saveDoc(bill);
+        app.open(800, QStringLiteral("/doc/new?type=%1&mode=return&from=%2")
+                          .arg(sale ? QStringLiteral("sale_return") : QStringLiteral("purchase_return"), billId));
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        AppFixture::settle();
+        ASSERT_NE(tabTo(app, editor, QStringLiteral("step_minus"), 0, true), nullptr);
+        press(app, Qt::Key_Space);
+        press(app, Qt::Key_Space);
+        const Doc& back = editor->model().doc();
+        EXPECT_DOUBLE_EQ(back.lines[0].qty, 1);
+        EXPECT_DOUBLE_EQ(back.lines[0].discountAmt, 10);
+        EXPECT_DOUBLE_EQ(back.billDiscount, 9);
+        EXPECT_DOUBLE_EQ(back.taxable, 81);
+        auto* total = app.find<QLabel>(QStringLiteral("sum_total"));
+        ASSERT_NE(total, nullptr);
+        EXPECT_EQ(total->text(), calc::inr(back.total));
+        QWidget* billDiscount = app.find(QStringLiteral("sum_bill_discount"));
+        ASSERT_NE(billDiscount, nullptr);
+        QStringList texts;
+        for (const QLabel* label : billDiscount->findChildren<QLabel*>())
+            texts << label->text();
+        EXPECT_TRUE(texts.contains(QStringLiteral("- ") + calc::inr(9))) << texts.join(u'|').toStdString();
+    }
+}
+
 // Whether w is shown whole inside the viewport of the column that scrolls it.
 bool inView(QWidget* w)
 {

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/doc.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+
+#include <optional>
+
+class Db;
+
+// What a return made from a bill pays back: the share of the bill its goods were charged. A rupee
+// discount goes with the goods it was given on, and the return that takes the last of a bill takes
+// exactly what the bill has left of its taxable value and of each tax, so that the parts of a whole
+// bill add up to it to the paisa. Each document still rounds its own total.
+namespace returns {
+
+// The goods' amounts a document's lines add up to (charges aside).
+struct LineSums {
+    double taxable = 0;
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+    double cess = 0;
+
+    [[nodiscard]] static LineSums of(const QList<DocLine>& lines);
+};
+
+// What a live bill has left to give back beside one return made from it: the bill less its other live,
+// uncancelled returns.
+struct Left {
+    // Quantity and free quantity by item id, and by item id and batch number.
+    QMap<QString, double> units{};
+    // Quantity on lines without an item, which only count as a whole.
+    double untracked = 0;
+    LineSums sums{};
+    // The bill's rupee discount less the returns' (0 when the bill's discount is a percentage).
+    double billDiscount = 0;
+    // The lines of the bill and of its other returns: each may round its amounts by up to a paisa.
+    int lines = 0;
+};
+
+// What the bill the return was made from has left beside it, read on the connection; none for a document
+// that is no return of a sale or purchase, or whose bill is not live. The return's own stored rows do
+// not count, whatever they say.
+[[nodiscard]] std::optional<Left> leftBeside(Db& db, const Doc& back);
+
+// A rupee discount as a return was offered with it, and the goods it was given on: the line's quantity,
+// or the value of the goods before the bill discount for the bill's.
+struct Offered {
+    double discount = 0;
+    double goods = 0;
+};
+// The part of the discount that goes with `goods` of what it was offered on; all of it for all of them.
+[[nodiscard]] double follow(const Offered& offered, double goods);
+
+// When the return takes everything the bill has left (every unit, by item and batch), and its lines
+// come to what is left within the paise each line may round away: its lines take exactly what is left
+// of the taxable value and of each tax, the difference on the line that carries the most of it, and
+// the totals follow. Anything else (a price or discount the owner typed) stands as recalculated.
+// Call after Doc::recalc with the same round-off and GST.
+void settleLast(Doc& back, const Left& left, bool roundOff, bool gstEnabled);
+
+// Recalculates a return made from a bill as the owner cut it: each line with an offered discount takes
+// its part for its quantity now, the bill's rupee discount its part for the goods now (both unless
+// the owner typed their own, which the caller leaves out), then settleLast when `left` is given.
+void price(Doc& back, const QList<std::optional<Offered>>& lineDiscounts, const std::optional<Offered>& billDiscount,
+           const std::optional<Left>& left, bool roundOff, bool gstEnabled);
+
+// The discounts a return is offered with, as price() takes them: each line's rupee discount with its
+// quantity, and the bill's rupee discount with the goods' value (none when it is a percentage).
+[[nodiscard]] QList<std::optional<Offered>> offeredLines(const Doc& back);
+[[nodiscard]] std::optional<Offered> offeredBill(const Doc& back, bool gstEnabled);
+
+} // namespace returns

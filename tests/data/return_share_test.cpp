@@ -1,0 +1,437 @@
+// A bill brought back in parts pays back what it charged: a rupee discount goes with the goods it was
+// given on, what is left goes back at what was charged for it line by line, and the part that takes the
+// last of the bill takes exactly what the bill has left, so the parts add up to the bill to the paisa
+// (each still rounding its own total). Sales and purchases alike.
+#include "doc_fixture.h"
+
+#include "core/calc.h"
+#include "core/errors.h"
+#include "data/return_share.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+
+namespace {
+
+// One line of a bill in the table: the item (by name), what it charges, and what it carries.
+struct BillLine {
+    QString item;
+    double qty;
+    double rate;
+    double taxRate = 0;
+    double discountAmt = 0;
+    double discountPct = 0;
+    double free = 0;
+    bool inclusive = false;
+    double cessRate = 0;
+    QString batch{};
+    QString serials{};
+};
+
+// How many of one bill line a part takes back: paid and free units.
+struct Take {
+    double qty = 0;
+    double free = 0;
+};
+
+struct ShareShop : docfix::DocShop {
+    explicit ShareShop(bool roundOff = true)
+    {
+        setting(QStringLiteral("round_off"), roundOff);
+        this->roundOff = roundOff;
+    }
+    bool roundOff = true;
+    const bool gst = true;
+
+    [[nodiscard]] QString idOf(const QString& item) const
+    {
+        if (item == u"Soap")
+            return soapId;
+        if (item == u"Rice 5kg")
+            return riceId;
+        if (item == u"Oil 1L")
+            return oilId;
+        if (item == u"Phone")
+            return phoneId;
+        return {};
+    }
+
+    [[nodiscard]] DocLine lineOf(const BillLine& b) const
+    {
+        DocLine l = line(idOf(b.item), b.qty, b.rate);
+        l.taxRate = b.taxRate;
+        l.cessRate = b.cessRate;
+        l.discountAmt = b.discountAmt;
+        l.discountPct = b.discountPct;
+        l.freeQty = b.free;
+        l.priceInclTax = b.inclusive;
+        if (!b.batch.isEmpty())
+            l.batchNo = b.batch;
+        if (!b.serials.isEmpty())
+            l.serials = b.serials;
+        return l;
+    }
+
+    // The bill, to the customer or from the supplier; a sale's goods are bought first.
+    QString bill(DocType type, const QList<BillLine>& lines, const std::function<void(Doc&)>& adjust = {})
+    {
+        const bool sale = type == DocType::sale;
+        QList<DocLine> made;
+        for (const BillLine& b : lines)
+            made << lineOf(b);
+        if (sale) {
+            Doc in = doc(DocType::purchase, supplierId, made);
+            for (DocLine& l : in.lines) {
+                l.discountAmt = 0;
+                l.freeQty = 0;
+                l.qty += 10;
+            }
+            repo.saveDoc(in);
+        }
+        Doc d = doc(type, sale ? customerId : supplierId, made);
+        if (adjust)
+            adjust(d);
+        return repo.saveDoc(d);
+    }
+
+    // The return the owner makes from the bill's offer: each offered line cut to what `take` gives for
+    // the bill line it came from (matched by item, rate and batch), the lines taking nothing removed,
+    // its discounts following the goods as the editor makes them follow.
+    Doc cut(const QString& billId, const std::function<Take(int billLine)>& take)
+    {
+        const Doc bill = *repo.doc(billId);
+        Doc back = repo.deriveDoc(billId, QStringLiteral("return"));
+        const QList<std::optional<returns::Offered>> offered = returns::offeredLines(back);
+        const std::optional<returns::Offered> offeredBill = returns::offeredBill(back, gst);
+        QList<DocLine> lines;
+        QList<std::optional<returns::Offered>> shares;
+        for (qsizetype i = 0; i < back.lines.size(); ++i) {
+            DocLine l = back.lines[i];
+            int at = -1;
+            for (int b = 0; b < bill.lines.size() && at < 0; ++b)
+                if (bill.lines[b].itemId == l.itemId && bill.lines[b].rate == l.rate && bill.lines[b].batchNo == l.batchNo)
+                    at = b;
+            const Take t = take(at);
+            const double qty = std::min(t.qty, l.qty);
+            const double free = std::min(t.free, l.freeQty);
+            if (qty <= 0 && free <= 0)
+                continue;
+            l.qty = qty;
+            l.freeQty = free;
+            if (!l.serialList().isEmpty())
+                l.serials = l.serialList().mid(0, qsizetype(std::lround(qty + free))).join(u',');
+            lines << l;
+            shares << offered[i];
+        }
+        back.lines = lines;
+        returns::price(back, shares, offeredBill, repo.returnLeft(back), roundOff, gst);
+        return back;
+    }
+    // The return the owner saves after cutting; its stored amounts are those the cut showed.
+    Doc saveCut(const QString& billId, const std::function<Take(int billLine)>& take)
+    {
+        Doc back = cut(billId, take);
+        const Doc shown = back;
+        const QString id = repo.saveDoc(back);
+        const Doc stored = *repo.doc(id);
+        EXPECT_NEAR(stored.total, shown.total, 1e-9);
+        EXPECT_NEAR(stored.taxable, shown.taxable, 1e-9);
+        EXPECT_NEAR(stored.taxTotal, shown.taxTotal, 1e-9);
+        return stored;
+    }
+};
+
+constexpr DocType sides[] = {DocType::sale, DocType::purchase};
+
+const char* sideName(DocType bill)
+{
+    return bill == DocType::sale ? "credit note of a sale" : "debit note of a purchase";
+}
+
+// ₹200 of soap and ₹9,800 of rice with ₹500 off the bill: the soap brought back is ₹190, the rice after
+// it the ₹9,310 left, together the bill's ₹9,500.
+TEST(ReturnShare, TheBillsRupeeDiscountGoesWithTheGoods)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ShareShop s;
+        const QString bill = s.bill(side, {{QStringLiteral("Soap"), 1, 200}, {QStringLiteral("Rice 5kg"), 1, 9800}},
+                                    [](Doc& d) { d.billDiscount = 500; });
+        ASSERT_DOUBLE_EQ(s.repo.doc(bill)->total, 9500);
+        const Doc soap = s.saveCut(bill, [](int at) { return at == 0 ? Take{1} : Take{}; });
+        EXPECT_DOUBLE_EQ(soap.billDiscount, 10);
+        EXPECT_DOUBLE_EQ(soap.total, 190);
+        const Doc offer = s.repo.deriveDoc(bill, QStringLiteral("return"));
+        EXPECT_DOUBLE_EQ(offer.billDiscount, 490);
+        const Doc rice = s.saveCut(bill, [](int) { return Take{1}; });
+        EXPECT_DOUBLE_EQ(rice.total, 9310);
+        EXPECT_DOUBLE_EQ(soap.total + rice.total, 9500);
+    }
+}
+
+// 3 × ₹100 with ₹30 off the line, brought back one at a time: ₹90 each, ₹270 in all; the third is
+// offered the ₹10 of the discount the first two left.
+TEST(ReturnShare, ALinesRupeeDiscountFollowsItsQuantity)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ShareShop s;
+        const QString bill = s.bill(side, {{.item = QStringLiteral("Soap"), .qty = 3, .rate = 100, .discountAmt = 30}});
+        double back = 0;
+        for (int part = 0; part < 3; ++part) {
+            const Doc offer = s.repo.deriveDoc(bill, QStringLiteral("return"));
+            ASSERT_EQ(offer.lines.size(), 1);
+            EXPECT_DOUBLE_EQ(offer.lines[0].discountAmt, 30 - 10 * part);
+            const Doc one = s.saveCut(bill, [](int) { return Take{1}; });
+            EXPECT_DOUBLE_EQ(one.total, 90);
+            back += one.total;
+        }
+        EXPECT_DOUBLE_EQ(back, 270);
+    }
+}
+
+// 5 × ₹500 at 18 % with ₹100 off the bill and ₹50 of delivery at 18 % (₹2,891), brought back 3 then 2:
+// ₹1,758 with the delivery, then ₹1,133: the bill's ₹2,891.
+TEST(ReturnShare, ThreeThenTwoOfFiveAddUpToTheBill)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ShareShop s;
+        const QString bill = s.bill(side, {{QStringLiteral("Soap"), 5, 500, 18}}, [](Doc& d) {
+            d.billDiscount = 100;
+            d.charges = {Charge{.name = QStringLiteral("Delivery"), .amount = 50, .taxRate = 18}};
+        });
+        const Doc stored = *s.repo.doc(bill);
+        ASSERT_DOUBLE_EQ(stored.total, 2891);
+        const Doc three = s.saveCut(bill, [](int) { return Take{3}; });
+        EXPECT_DOUBLE_EQ(three.taxable, 1440);
+        EXPECT_DOUBLE_EQ(three.total, 1758);
+        const Doc two = s.saveCut(bill, [](int) { return Take{2}; });
+        EXPECT_DOUBLE_EQ(two.taxable, 960);
+        EXPECT_DOUBLE_EQ(two.total, 1133);
+        EXPECT_DOUBLE_EQ(three.total + two.total, 2891);
+        EXPECT_DOUBLE_EQ(three.taxable + two.taxable, stored.taxable);
+        EXPECT_DOUBLE_EQ(three.taxTotal + two.taxTotal, stored.taxTotal);
+    }
+}
+
+// Soap 3 × ₹100 and 2 × ₹80 on one bill (₹460); CN-1 takes back the three at ₹100 and one at ₹80: the
+// next return offers the last one at ₹80, and together they pay back the ₹460.
+TEST(ReturnShare, WhatIsLeftGoesBackAtWhatWasChargedForIt)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ShareShop s;
+        const QString bill = s.bill(side, {{QStringLiteral("Soap"), 3, 100}, {QStringLiteral("Soap"), 2, 80}});
+        ASSERT_DOUBLE_EQ(s.repo.doc(bill)->total, 460);
+        const Doc first = s.saveCut(bill, [](int at) { return at == 0 ? Take{3} : Take{1}; });
+        EXPECT_DOUBLE_EQ(first.total, 380);
+        const Doc offer = s.repo.deriveDoc(bill, QStringLiteral("return"));
+        ASSERT_EQ(offer.lines.size(), 1);
+        EXPECT_DOUBLE_EQ(offer.lines[0].qty, 1);
+        EXPECT_DOUBLE_EQ(offer.lines[0].rate, 80);
+        EXPECT_DOUBLE_EQ(offer.total, 80);
+        Doc take = offer;
+        const QString id = s.repo.saveDoc(take);
+        EXPECT_DOUBLE_EQ(first.total + s.repo.doc(id)->total, 460);
+    }
+}
+
+// The part that takes the last of a bill takes what the bill has left of its taxable value and each
+// tax: 3 × ₹1.05 at 12 % (₹3.53) comes back as ₹1.18 + ₹1.18 + ₹1.17, and 3 × ₹99.99 at 18 % with 5 %
+// off the bill (₹336.26) leaves ₹112.08 for the last.
+TEST(ReturnShare, TheLastPartTakesWhatIsLeftToThePaisa)
+{
+    struct Case {
+        const char* name;
+        BillLine line;
+        double billPct;
+        double whole;
+        double last;
+    };
+    const Case cases[] = {
+        {"3 × ₹1.05 at 12 %", {QStringLiteral("Soap"), 3, 1.05, 12}, 0, 3.53, 1.17},
+        {"3 × ₹99.99 at 18 %, 5 % off the bill", {QStringLiteral("Soap"), 3, 99.99, 18}, 5, 336.26, 112.08},
+    };
+    for (const Case& c : cases) {
+        for (const DocType side : sides) {
+            SCOPED_TRACE(std::string(c.name) + ", " + sideName(side));
+            ShareShop s(false);
+            const QString bill = s.bill(side, {c.line}, [&](Doc& d) { d.billDiscountPct = c.billPct; });
+            const Doc stored = *s.repo.doc(bill);
+            ASSERT_DOUBLE_EQ(stored.total, c.whole);
+            double total = 0;
+            double tax = 0;
+            double taxable = 0;
+            Doc last = stored;
+            for (int part = 0; part < 3; ++part) {
+                last = s.saveCut(bill, [](int) { return Take{1}; });
+                total += last.total;
+                tax += last.taxTotal;
+                taxable += last.taxable;
+            }
+            EXPECT_DOUBLE_EQ(last.total, c.last);
+            EXPECT_NEAR(total, c.whole, 0.001);
+            EXPECT_NEAR(tax, stored.taxTotal, 0.001);
+            EXPECT_NEAR(taxable, stored.taxable, 0.001);
+        }
+    }
+}
+
+// ---- the table of bills brought back in parts ------------------------------------------------------
+
+struct TableCase {
+    const char* name;
+    QList<BillLine> lines;
+    double billDiscount = 0;
+    double billPct = 0;
+    bool igst = false;
+    bool charge = false;
+};
+
+// n units split into `parts` parts as evenly as whole units allow, the larger first.
+QList<double> split(double n, int parts)
+{
+    QList<double> out;
+    const int whole = int(std::lround(n));
+    for (int k = 0; k < parts; ++k)
+        out << double(whole / parts + (k < whole % parts ? 1 : 0));
+    return out;
+}
+
+struct Figures {
+    double taxable = 0, cgst = 0, sgst = 0, igst = 0, cess = 0;
+};
+Figures figuresOf(const Doc& d)
+{
+    return {d.taxable, d.cgst, d.sgst, d.igst, d.cess};
+}
+
+// No part pays back more than the share of the bill its goods were charged, and the parts of the whole
+// bill add up to its taxable value and each tax to the paisa, and to its total within each part's own
+// round-off: for rupee and per cent discounts on lines and on the bill, prices with and without tax,
+// cess, two prices of one item, free units, batches and serial numbers, brought back in one, two and
+// three parts, in every order.
+TEST(ReturnShare, PartsOfABillPayBackTheirShareAndAddUpToIt)
+{
+    const QString soap = QStringLiteral("Soap");
+    const QString rice = QStringLiteral("Rice 5kg");
+    const QString oil = QStringLiteral("Oil 1L");
+    const QString phone = QStringLiteral("Phone");
+    const TableCase cases[] = {
+        {.name = "a rupee discount on the line",
+         .lines = {{.item = soap, .qty = 3, .rate = 100, .taxRate = 18, .discountAmt = 10}}},
+        {.name = "a per cent discount on the line",
+         .lines = {{.item = soap, .qty = 7, .rate = 99.99, .taxRate = 18, .discountPct = 7.5}}},
+        {.name = "a rupee discount on the bill, with delivery",
+         .lines = {{.item = soap, .qty = 5, .rate = 37.5, .taxRate = 18}, {.item = rice, .qty = 7, .rate = 141.3, .taxRate = 5}},
+         .billDiscount = 50.55,
+         .charge = true},
+        {.name = "a per cent discount on the bill", .lines = {{.item = soap, .qty = 3, .rate = 99.99, .taxRate = 18}}, .billPct = 5},
+        {.name = "prices with tax, a discount of each kind",
+         .lines = {{.item = soap, .qty = 4, .rate = 118, .taxRate = 18, .discountAmt = 10, .inclusive = true},
+                   {.item = rice, .qty = 5, .rate = 315, .taxRate = 5, .discountPct = 3, .inclusive = true}},
+         .billDiscount = 7},
+        {.name = "cess, inter-state",
+         .lines = {{.item = soap, .qty = 5, .rate = 250.25, .taxRate = 28, .cessRate = 12}},
+         .billDiscount = 5,
+         .igst = true},
+        {.name = "two prices of one item",
+         .lines = {{.item = soap, .qty = 3, .rate = 100, .taxRate = 18}, {.item = soap, .qty = 4, .rate = 80, .taxRate = 18}},
+         .billDiscount = 20},
+        {.name = "free units", .lines = {{.item = soap, .qty = 10, .rate = 1.05, .taxRate = 12, .discountAmt = 1, .free = 3}}},
+        {.name = "batches",
+         .lines = {{.item = oil, .qty = 6, .rate = 150, .taxRate = 5, .batch = QStringLiteral("B1")},
+                   {.item = oil, .qty = 4, .rate = 149, .taxRate = 5, .batch = QStringLiteral("B2")}},
+         .billPct = 3},
+        {.name = "serial numbers",
+         .lines = {{.item = phone, .qty = 3, .rate = 9999.99, .taxRate = 18, .serials = QStringLiteral("P1,P2,P3")}},
+         .billDiscount = 100},
+    };
+    for (const TableCase& c : cases) {
+        for (const DocType side : sides) {
+            for (int parts = 1; parts <= 3; ++parts) {
+                QList<int> order;
+                for (int k = 0; k < parts; ++k)
+                    order << k;
+                do {
+                    QString trace = QString::fromUtf8(c.name) + QStringLiteral(", ") + QString::fromUtf8(sideName(side))
+                                    + QStringLiteral(", parts in the order");
+                    for (int k : order)
+                        trace += u' ' + QString::number(k + 1);
+                    SCOPED_TRACE(trace.toStdString());
+                    ShareShop s;
+                    const QString billId = s.bill(side, c.lines, [&](Doc& d) {
+                        d.billDiscount = c.billDiscount;
+                        d.billDiscountPct = c.billPct;
+                        if (c.igst) {
+                            d.isIgst = true;
+                            d.placeOfSupply = QStringLiteral("29");
+                        }
+                        if (c.charge)
+                            d.charges = {Charge{.name = QStringLiteral("Delivery"), .amount = 40, .taxRate = 18}};
+                    });
+                    const Doc bill = *s.repo.doc(billId);
+                    QList<QList<double>> paid;
+                    QList<QList<double>> free;
+                    for (const DocLine& l : bill.lines) {
+                        paid << split(l.qty, parts);
+                        free << split(l.freeQty, parts);
+                    }
+                    Figures sum;
+                    double totals = 0;
+                    double roundOffs = 0;
+                    for (const int k : std::as_const(order)) {
+                        bool takes = false;
+                        for (int i = 0; i < bill.lines.size(); ++i)
+                            takes = takes || paid[i][k] > 0 || free[i][k] > 0;
+                        if (!takes)
+                            continue;
+                        const Doc part = s.saveCut(billId, [&](int at) {
+                            return at < 0 ? Take{} : Take{paid[at][k], free[at][k]};
+                        });
+                        // Its share: what the bill charged for the units it takes.
+                        Figures share;
+                        for (int i = 0; i < bill.lines.size(); ++i) {
+                            const DocLine& b = bill.lines[i];
+                            const double f = paid[i][k] / b.qty;
+                            share.taxable += b.taxable * f;
+                            share.cgst += b.cgst * f;
+                            share.sgst += b.sgst * f;
+                            share.igst += b.igst * f;
+                            share.cess += b.cess * f;
+                        }
+                        const Figures got = figuresOf(part);
+                        const double slack = 0.01 * double(bill.lines.size() + part.lines.size()) + 1e-9;
+                        EXPECT_LE(got.taxable, share.taxable + slack);
+                        EXPECT_LE(got.cess, share.cess + slack);
+                        // The charges and their tax go back with the first part, beside its goods.
+                        double lineTax = 0;
+                        for (const DocLine& l : part.lines)
+                            lineTax += l.cgst + l.sgst + l.igst;
+                        EXPECT_LE(lineTax, share.cgst + share.sgst + share.igst + 2 * slack);
+                        sum.taxable += got.taxable;
+                        sum.cgst += got.cgst;
+                        sum.sgst += got.sgst;
+                        sum.igst += got.igst;
+                        sum.cess += got.cess;
+                        totals += part.total;
+                        roundOffs += part.roundOff;
+                    }
+                    EXPECT_NEAR(sum.taxable, bill.taxable, 0.001);
+                    EXPECT_NEAR(sum.cgst, bill.cgst, 0.001);
+                    EXPECT_NEAR(sum.sgst, bill.sgst, 0.001);
+                    EXPECT_NEAR(sum.igst, bill.igst, 0.001);
+                    EXPECT_NEAR(sum.cess, bill.cess, 0.001);
+                    EXPECT_NEAR(totals - roundOffs, bill.total - bill.roundOff, 0.001);
+                    EXPECT_THROW((void)s.repo.deriveDoc(billId, QStringLiteral("return")), ValidationError);
+                } while (std::next_permutation(order.begin(), order.end()));
+            }
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,224 @@
+// A return made from a bill in the document editor pays back what the bill charged: as the owner lowers
+// quantities or removes lines, a line's rupee discount follows its quantity and the bill's follows the
+// goods (until the owner types one of their own), the next return opens with what the earlier ones left,
+// and the part that takes the last of the bill shows, and saves, exactly what the bill has left.
+#include "features/docs/doc_editor_model.h"
+#include "features/docs/editor_save.h"
+#include "support/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+using namespace docs;
+
+struct ReturnShop : fixtures::Shop {
+    explicit ReturnShop(bool roundOff = true)
+    {
+        JsonMap settings;
+        settings.insert(QStringLiteral("round_off"), roundOff);
+        repo.updateSettings(bizId, settings);
+    }
+
+    [[nodiscard]] DocLine lineOf(const QString& itemId, double qty, double rate, double taxRate = 0)
+    {
+        const Item item = *repo.item(itemId);
+        return DocLine{.itemId = itemId, .name = item.name, .qty = qty, .unit = item.unit, .rate = rate,
+                       .taxRate = taxRate};
+    }
+
+    // A saved sale to the customer or purchase from the supplier.
+    QString bill(DocType type, const QList<DocLine>& lines, const std::function<void(Doc&)>& adjust = {})
+    {
+        Doc d = repo.newDoc(bizId, type);
+        d.partyId = type == DocType::sale ? customerId : supplierId;
+        d.partyName = repo.party(*d.partyId)->name;
+        d.lines = lines;
+        if (adjust)
+            adjust(d);
+        return repo.saveDoc(d);
+    }
+
+    // The editor as "Create credit note (return)" or "Create debit note (return)" opens it on the bill.
+    std::unique_ptr<DocEditorScreenState> returnOf(const QString& billId)
+    {
+        auto editor = std::make_unique<DocEditorScreenState>(repo, *repo.business(bizId));
+        editor->load(EditorRoute{.from = billId, .mode = QStringLiteral("return")});
+        EXPECT_FALSE(editor->loadError().has_value()) << editor->loadError().value_or(QString()).toStdString();
+        return editor;
+    }
+    std::unique_ptr<DocEditorScreenState> stored(const QString& id)
+    {
+        auto editor = std::make_unique<DocEditorScreenState>(repo, *repo.business(bizId));
+        editor->load(EditorRoute{.id = id});
+        return editor;
+    }
+
+    // Saves what the editor holds as its save does; returns the stored document.
+    Doc save(DocEditorScreenState& editor)
+    {
+        const double shown = editor.doc().total;
+        const QString id = editorsave::write(repo, editor.doc(), editor.payNow(), editorsave::recurringOf(editor));
+        const Doc stored = *repo.doc(id);
+        EXPECT_DOUBLE_EQ(stored.total, shown);
+        return stored;
+    }
+};
+
+constexpr DocType sides[] = {DocType::sale, DocType::purchase};
+
+const char* sideName(DocType bill)
+{
+    return bill == DocType::sale ? "credit note of a sale" : "debit note of a purchase";
+}
+
+// ₹200 of soap and ₹9,800 of rice with ₹500 off the bill: with the rice taken off the return, the soap
+// comes back at ₹190; the next return opens with the rice and the ₹490 left of the discount.
+TEST(ReturnShareEditor, TheBillsRupeeDiscountFollowsTheGoodsLeftOnTheReturn)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        const QString bill = s.bill(side, {s.lineOf(s.soapId, 1, 200), s.lineOf(s.riceId, 1, 9800)},
+                                    [](Doc& d) { d.billDiscount = 500; });
+        auto first = s.returnOf(bill);
+        ASSERT_DOUBLE_EQ(first->doc().total, 9500);
+        EXPECT_TRUE(first->billDiscountFollows());
+        first->removeLine(1);
+        EXPECT_DOUBLE_EQ(first->doc().billDiscount, 10);
+        EXPECT_DOUBLE_EQ(first->doc().total, 190);
+        EXPECT_DOUBLE_EQ(s.save(*first).total, 190);
+
+        auto second = s.returnOf(bill);
+        ASSERT_EQ(second->doc().lines.size(), 1);
+        EXPECT_DOUBLE_EQ(second->doc().billDiscount, 490);
+        EXPECT_DOUBLE_EQ(s.save(*second).total, 9310);
+    }
+}
+
+// 3 × ₹100 with ₹30 off the line, brought back one at a time by lowering the quantity: ₹90 each.
+TEST(ReturnShareEditor, ALinesRupeeDiscountFollowsTheQuantityTheOwnerLeaves)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        DocLine soap = s.lineOf(s.soapId, 3, 100);
+        soap.discountAmt = 30;
+        const QString bill = s.bill(side, {soap});
+        double back = 0;
+        for (int part = 0; part < 3; ++part) {
+            auto editor = s.returnOf(bill);
+            ASSERT_EQ(editor->doc().lines.size(), 1);
+            editor->setLineQty(0, 1);
+            EXPECT_DOUBLE_EQ(editor->doc().lines[0].discountAmt, 10);
+            EXPECT_DOUBLE_EQ(editor->doc().total, 90);
+            back += s.save(*editor).total;
+        }
+        EXPECT_DOUBLE_EQ(back, 270);
+    }
+}
+
+// 5 × ₹500 at 18 % with ₹100 off the bill and ₹50 of delivery at 18 % (₹2,891), brought back 3 then 2.
+TEST(ReturnShareEditor, ThreeThenTwoOfFiveAddUpToTheBill)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        const QString bill = s.bill(side, {s.lineOf(s.soapId, 5, 500, 18)}, [](Doc& d) {
+            d.billDiscount = 100;
+            d.charges = {Charge{.name = QStringLiteral("Delivery"), .amount = 50, .taxRate = 18}};
+        });
+        ASSERT_DOUBLE_EQ(s.repo.doc(bill)->total, 2891);
+        auto three = s.returnOf(bill);
+        three->setLineQty(0, 3);
+        EXPECT_DOUBLE_EQ(three->doc().billDiscount, 60);
+        EXPECT_DOUBLE_EQ(three->doc().total, 1758);
+        const double first = s.save(*three).total;
+        auto two = s.returnOf(bill);
+        EXPECT_DOUBLE_EQ(two->doc().total, 1133);
+        EXPECT_DOUBLE_EQ(first + s.save(*two).total, 2891);
+    }
+}
+
+// Soap 3 × ₹100 and 2 × ₹80 (₹460): CN-1 takes back the three and one at ₹80; the next return opens
+// with the last one at ₹80.
+TEST(ReturnShareEditor, TheNextReturnOffersWhatIsLeftAtWhatWasCharged)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        const QString bill = s.bill(side, {s.lineOf(s.soapId, 3, 100), s.lineOf(s.soapId, 2, 80)});
+        auto first = s.returnOf(bill);
+        first->setLineQty(1, 1);
+        const double back = s.save(*first).total;
+        EXPECT_DOUBLE_EQ(back, 380);
+        auto second = s.returnOf(bill);
+        ASSERT_EQ(second->doc().lines.size(), 1);
+        EXPECT_DOUBLE_EQ(second->doc().lines[0].rate, 80);
+        EXPECT_DOUBLE_EQ(second->doc().total, 80);
+        EXPECT_DOUBLE_EQ(back + s.save(*second).total, 460);
+    }
+}
+
+// 3 × ₹1.05 at 12 % (₹3.53, no round-off) brought back one at a time: the third shows and saves ₹1.17.
+TEST(ReturnShareEditor, TheLastPartShowsWhatIsLeftToThePaisa)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s(false);
+        const QString bill = s.bill(side, {s.lineOf(s.soapId, 3, 1.05, 12)});
+        ASSERT_DOUBLE_EQ(s.repo.doc(bill)->total, 3.53);
+        double back = 0;
+        for (int part = 0; part < 3; ++part) {
+            auto editor = s.returnOf(bill);
+            editor->setLineQty(0, 1);
+            EXPECT_DOUBLE_EQ(editor->doc().total, part < 2 ? 1.18 : 1.17);
+            back += s.save(*editor).total;
+        }
+        EXPECT_NEAR(back, 3.53, 0.001);
+    }
+}
+
+// A discount the owner types stands: the bill's rupee discount typed, a line's discount changed in the
+// line editor; and on a stored return opened again, a lowered quantity takes its part of the discount.
+TEST(ReturnShareEditor, ADiscountTheOwnerTypesStands)
+{
+    ReturnShop s;
+    DocLine soap = s.lineOf(s.soapId, 4, 100);
+    soap.discountAmt = 40;
+    const QString bill = s.bill(DocType::sale, {soap, s.lineOf(s.riceId, 1, 600)}, [](Doc& d) { d.billDiscount = 100; });
+
+    auto typed = s.returnOf(bill);
+    typed->setBillDiscount(30);
+    typed->removeLine(1);
+    EXPECT_FALSE(typed->billDiscountFollows());
+    EXPECT_DOUBLE_EQ(typed->doc().billDiscount, 30);
+    LineEditResult edit{.line = typed->doc().lines[0]};
+    edit.line->discountAmt = 25;
+    edit.line->qty = 2;
+    ASSERT_TRUE(typed->applyLineEdit(typed->lineKey(0), edit));
+    EXPECT_FALSE(typed->lineDiscountFollows(0));
+    typed->setLineQty(0, 1);
+    EXPECT_DOUBLE_EQ(typed->doc().lines[0].discountAmt, 25);
+
+    // 4 × 100 − 40 = 360 and 600 on a bill of 960 less 100: the soap's share of the bill discount is 37.50.
+    auto cut = s.returnOf(bill);
+    cut->removeLine(1);
+    EXPECT_DOUBLE_EQ(cut->doc().billDiscount, 37.5);
+    cut->setLineQty(0, 2);
+    EXPECT_DOUBLE_EQ(cut->doc().lines[0].discountAmt, 20);
+    EXPECT_DOUBLE_EQ(cut->doc().billDiscount, 18.75);
+    const Doc saved = s.save(*cut);
+
+    auto again = s.stored(saved.id);
+    ASSERT_TRUE(again->madeFromBill());
+    again->setLineQty(0, 1);
+    EXPECT_DOUBLE_EQ(again->doc().lines[0].discountAmt, 10);
+    EXPECT_NEAR(again->doc().billDiscount, 9.375, 0.0051);
+    EXPECT_DOUBLE_EQ(s.save(*again).total, again->doc().total);
+}
+
+} // namespace

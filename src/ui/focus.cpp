@@ -122,9 +122,10 @@ private:
             // No area around the focused control could scroll (it stands in the top bar): the page
             // scrolls the area nearest to it.
             if (w->property(scrollsByPageKeysProperty).toBool()) {
-                if (QAbstractScrollArea* nearest = nearestScrolling(focus && w->isAncestorOf(focus) ? focus : w, w)) {
-                    nearest->verticalScrollBar()->triggerAction(key->key() == Qt::Key_PageDown ? QAbstractSlider::SliderPageStepAdd
-                                                                                               : QAbstractSlider::SliderPageStepSub);
+                const bool down = key->key() == Qt::Key_PageDown;
+                if (QAbstractScrollArea* nearest = nearestScrolling(focus && w->isAncestorOf(focus) ? focus : w, w, down)) {
+                    nearest->verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
+                                                                     : QAbstractSlider::SliderPageStepSub);
                     key->accept();
                     return true;
                 }
@@ -138,14 +139,28 @@ private:
         return false;
     }
 
-    // The first shown area that scrolls among what holds `from`, looking ever wider up to `page`; outer
-    // areas come before the areas inside them.
-    static QAbstractScrollArea* nearestScrolling(QWidget* from, QWidget* page)
+    // The shown area nearest to `from` that can still move down (or up), looking among what holds it ever
+    // wider up to `page`. Down, an outer area goes before the areas inside it, up the inner ones first:
+    // Page Down pushes a page's header away before its list moves, Page Up brings the list back first,
+    // as the wheel does.
+    static QAbstractScrollArea* nearestScrolling(QWidget* from, QWidget* page, bool down)
     {
-        for (QWidget* holder = from; holder; holder = holder == page ? nullptr : holder->parentWidget())
-            for (QAbstractScrollArea* area : holder->findChildren<QAbstractScrollArea*>())
-                if (area->isVisible() && scrollsVertically(area))
-                    return area;
+        const auto canMove = [down](const QAbstractScrollArea* area) {
+            const QScrollBar* bar = area->verticalScrollBar();
+            return area->isVisible() && (down ? bar->value() < bar->maximum() : bar->value() > bar->minimum());
+        };
+        for (QWidget* holder = from; holder; holder = holder == page ? nullptr : holder->parentWidget()) {
+            QAbstractScrollArea* found = nullptr;
+            for (QAbstractScrollArea* area : holder->findChildren<QAbstractScrollArea*>()) {
+                if (!canMove(area))
+                    continue;
+                found = area;
+                if (down)
+                    break;
+            }
+            if (found)
+                return found;
+        }
         return nullptr;
     }
 };

@@ -64,7 +64,8 @@ void showWholeSoon(QWidget* target, QWidget* top);
 void keepFocusInView(QScrollArea* scroll);
 // Makes Page Up and Page Down that reach `page` with no area around the focused control able to scroll
 // (the focus in a top bar, or in a part that does not scroll) scroll the shown area of the page nearest
-// to the focused control that can. The router does this for every page it shows.
+// to the focused control that can still move that way: down, outer areas first (a header pushed away,
+// then the list under it), up, inner ones first. The router does this for every page it shows.
 void scrollByPageKeys(QWidget* page);
 // Page Up or Page Down without a modifier (the keypad's too).
 [[nodiscard]] bool isPageKey(const QKeyEvent* key);

@@ -127,17 +127,24 @@ TEST(PageKeys, EveryPageScrollsDownAndBackFromItsFirstControl)
     }
 }
 
-// The item and party pages scroll a column of their own under the page's bar: from the back arrow, the
-// first control, Page Down moves that column, and again until its end; Page Up brings it back.
+// The item and party pages scroll a column of their own under the page's bar. From the back arrow, the
+// first control, Page Down moves that column a page at a time to its end (on the party page the header
+// goes first, then the ledger under the pinned tabs, as the wheel moves them), the keyboard staying on
+// the arrow; Page Up brings everything back.
 TEST(PageKeys, TheItemAndPartyPagesScrollTheirOwnColumnFromTheBackArrow)
 {
     AppFixture app;
     app.state->businessId().select(demo::createDemoBusiness(*app.repo));
     AppFixture::settle();
     const QStringList pages = everyPage(app);
+    struct Case {
+        const char* prefix;
+        QStringList columns; // in the order Page Down moves them
+    };
+    const Case cases[] = {{"/items/", {"item_detail_scroll"}}, {"/parties/", {"party_scroll", "ledger_list"}}};
     for (int height : {900, 500}) {
-        for (const auto& [prefix, column] : {std::pair{"/items/", "item_detail_scroll"}, std::pair{"/parties/", "party_scroll"}}) {
-            const auto it = std::find_if(pages.begin(), pages.end(), [prefix = QString::fromLatin1(prefix)](const QString& p) {
+        for (const Case& c : cases) {
+            const auto it = std::find_if(pages.begin(), pages.end(), [prefix = QString::fromLatin1(c.prefix)](const QString& p) {
                 return p.startsWith(prefix) && p.count(u'/') == 2 && !p.contains(u'?') && !p.endsWith(u"new") && !p.endsWith(u"categories");
             });
             ASSERT_NE(it, pages.end());
@@ -145,27 +152,40 @@ TEST(PageKeys, TheItemAndPartyPagesScrollTheirOwnColumnFromTheBackArrow)
             app.open(1200, *it, height);
             QApplication::setActiveWindow(app.window.get());
             ASSERT_TRUE(ui::focusFirstField(app.page()));
-            ASSERT_EQ(QApplication::focusWidget(), app.find(QStringLiteral("app_bar_back"))) << focusPath();
-            auto* scroll = app.find<QAbstractScrollArea>(QString::fromLatin1(column));
-            ASSERT_NE(scroll, nullptr);
-            QScrollBar* bar = scroll->verticalScrollBar();
-            ASSERT_GT(bar->maximum(), 0) << "the page fits the window";
-            ASSERT_EQ(bar->value(), 0);
-            int last = 0;
-            for (int i = 0; i < 20 && bar->value() < bar->maximum(); ++i) {
-                press(app, Qt::Key_PageDown);
-                if (bar->value() <= last) {
-                    ADD_FAILURE() << "Page Down moved nothing at " << last << " of " << bar->maximum();
-                    break;
-                }
-                EXPECT_LE(bar->value() - last, scroll->viewport()->height());
-                last = bar->value();
+            QWidget* back = app.find(QStringLiteral("app_bar_back"));
+            ASSERT_EQ(QApplication::focusWidget(), back) << focusPath();
+            QList<QScrollBar*> columns;
+            for (const QString& name : c.columns) {
+                auto* area = app.find<QAbstractScrollArea>(name);
+                ASSERT_NE(area, nullptr) << name.toStdString();
+                columns << area->verticalScrollBar();
+                ASSERT_EQ(columns.back()->value(), 0);
             }
-            EXPECT_EQ(bar->value(), bar->maximum());
-            EXPECT_EQ(QApplication::focusWidget(), app.find(QStringLiteral("app_bar_back"))) << focusPath();
-            for (int i = 0; i < 20 && bar->value() > 0; ++i)
+            ASSERT_GT(columns.front()->maximum(), 0) << "the page fits the window";
+            const QHash<QScrollBar*, int> start = bars(app.page());
+            for (qsizetype n = 0; n < columns.size(); ++n) {
+                QScrollBar* bar = columns[n];
+                for (int i = 0; i < 30 && bar->value() < bar->maximum(); ++i) {
+                    const int last = bar->value();
+                    press(app, Qt::Key_PageDown);
+                    if (bar->value() <= last) {
+                        ADD_FAILURE() << "Page Down moved " << c.columns[n].toStdString() << " nothing at " << last << " of "
+                                      << bar->maximum();
+                        break;
+                    }
+                    EXPECT_LE(bar->value() - last, bar->pageStep());
+                    // What comes later waits until this one is at its end.
+                    for (qsizetype later = n + 1; later < columns.size(); ++later)
+                        EXPECT_EQ(columns[later]->value(), 0);
+                }
+                EXPECT_EQ(bar->value(), bar->maximum()) << c.columns[n].toStdString();
+            }
+            EXPECT_EQ(QApplication::focusWidget(), back) << focusPath();
+            for (int i = 0; i < 60 && std::any_of(columns.begin(), columns.end(), [](QScrollBar* b) { return b->value() > 0; }); ++i)
                 press(app, Qt::Key_PageUp);
-            EXPECT_EQ(bar->value(), 0);
+            for (auto bar = start.begin(); bar != start.end(); ++bar)
+                EXPECT_EQ(bar.key()->value(), bar.value()) << areaName(bar.key()).toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), back) << focusPath();
         }
     }
 }

@@ -22,6 +22,8 @@ namespace {
 
 // The property that marks a scroll area made to keep the focused control in view.
 constexpr char keepsFocusInView[] = "keepsFocusInView";
+// The property that marks a page scrolled by Page Up and Page Down from wherever its focus is.
+constexpr char scrollsByPageKeysProperty[] = "scrollsByPageKeys";
 
 // The bar's value that shows the span [from, to) of the content (in its own coordinates) whole in a view
 // `size` long, `clearance` clear of both ends when there is room; a span longer than the view shows its
@@ -46,7 +48,42 @@ bool insideKeepingArea(const QWidget* w)
     return false;
 }
 
-// Sees every control the keyboard moves to, once for the whole application.
+// Whether no part of `w` shows in the view of some scroll area around it.
+bool scrolledAway(const QWidget* w)
+{
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(p);
+        if (!area || !area->viewport()->isAncestorOf(w))
+            continue;
+        const QWidget* viewport = area->viewport();
+        if (!QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()).intersects(viewport->rect()))
+            return true;
+    }
+    return false;
+}
+
+// A key that makes the focused control act or take text (not one that only moves or leaves).
+bool actsOnControl(const QKeyEvent* key)
+{
+    switch (key->key()) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Escape:
+        return false;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+    case Qt::Key_Select:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+        return true;
+    default:
+        return !key->text().isEmpty() && key->text().at(0).isPrint();
+    }
+}
+
+// Sees, once for the whole application, every control the keyboard moves to and every key on its way
+// from the focused control up to the window.
 class FocusInViewFilter : public QObject {
 public:
     using QObject::QObject;
@@ -54,7 +91,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::FocusIn || !watched->isWidgetType())
+        if (!watched->isWidgetType())
+            return false;
+        if (event->type() == QEvent::KeyPress)
+            return keyPress(static_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+        if (event->type() != QEvent::FocusIn)
             return false;
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason && reason != Qt::ShortcutFocusReason)
@@ -64,7 +105,74 @@ protected:
             showWhole(target);
         return false;
     }
+
+private:
+    static bool keyPress(QWidget* w, QKeyEvent* key)
+    {
+        QWidget* focus = QApplication::focusWidget();
+        if (isPageKey(key)) {
+            // Page Up and Page Down that the focused control left come up through the areas around it;
+            // the toolkit's area takes them even when its content fits (a row of chips scrolling
+            // sideways), where they would do nothing. Such an area hands them on to the one around it.
+            auto* area = qobject_cast<QScrollArea*>(w);
+            if (area && w != focus && !scrollsVertically(area)) {
+                key->ignore();
+                return true;
+            }
+            // No area around the focused control could scroll (it stands in the top bar): the page
+            // scrolls the area nearest to it.
+            if (w->property(scrollsByPageKeysProperty).toBool()) {
+                const bool down = key->key() == Qt::Key_PageDown;
+                if (QAbstractScrollArea* nearest = nearestScrolling(focus && w->isAncestorOf(focus) ? focus : w, w, down)) {
+                    nearest->verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
+                                                                     : QAbstractSlider::SliderPageStepSub);
+                    key->accept();
+                    return true;
+                }
+            }
+            return false;
+        }
+        // Page Down may have moved the focused control out of sight; what it does on a key then is
+        // shown, never done unseen.
+        if (w == focus && actsOnControl(key) && insideKeepingArea(w) && scrolledAway(w))
+            showWhole(w);
+        return false;
+    }
+
+    // The shown area nearest to `from` that can still move down (or up), looking among what holds it ever
+    // wider up to `page`. Down, an outer area goes before the areas inside it, up the inner ones first:
+    // Page Down pushes a page's header away before its list moves, Page Up brings the list back first,
+    // as the wheel does.
+    static QAbstractScrollArea* nearestScrolling(QWidget* from, QWidget* page, bool down)
+    {
+        const auto canMove = [down](const QAbstractScrollArea* area) {
+            const QScrollBar* bar = area->verticalScrollBar();
+            return area->isVisible() && (down ? bar->value() < bar->maximum() : bar->value() > bar->minimum());
+        };
+        for (QWidget* holder = from; holder; holder = holder == page ? nullptr : holder->parentWidget()) {
+            QAbstractScrollArea* found = nullptr;
+            for (QAbstractScrollArea* area : holder->findChildren<QAbstractScrollArea*>()) {
+                if (!canMove(area))
+                    continue;
+                found = area;
+                if (down)
+                    break;
+            }
+            if (found)
+                return found;
+        }
+        return nullptr;
+    }
 };
+
+void watchKeyboardInScrollAreas()
+{
+    static QPointer<FocusInViewFilter> filter;
+    if (!filter && qApp) {
+        filter = new FocusInViewFilter(qApp);
+        qApp->installEventFilter(filter);
+    }
+}
 
 // Shows the focused control again when the view it stands in grows shorter.
 class ShorterViewWatch : public QObject {
@@ -308,13 +416,27 @@ void showWholeSoon(QWidget* target, QWidget* top)
     });
 }
 
+bool isPageKey(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)
+           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+bool scrollsVertically(const QAbstractScrollArea* area)
+{
+    const QScrollBar* bar = area->verticalScrollBar();
+    return bar->maximum() > bar->minimum();
+}
+
+void scrollByPageKeys(QWidget* page)
+{
+    watchKeyboardInScrollAreas();
+    page->setProperty(scrollsByPageKeysProperty, true);
+}
+
 void keepFocusInView(QScrollArea* scroll)
 {
-    static QPointer<FocusInViewFilter> filter;
-    if (!filter && qApp) {
-        filter = new FocusInViewFilter(qApp);
-        qApp->installEventFilter(filter);
-    }
+    watchKeyboardInScrollAreas();
     if (scroll->property(keepsFocusInView).toBool())
         return;
     scroll->setProperty(keepsFocusInView, true);

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+class QAbstractScrollArea;
+class QKeyEvent;
 class QScrollArea;
 class QWidget;
 
@@ -55,7 +57,20 @@ void showWholeSoon(QWidget* target, QWidget* top);
 // and the focused control again when the area's view grows shorter (a bar below it growing, the window
 // made lower). A click scrolls nothing: what was clicked is already in view. The area itself takes no
 // Tab stop. Every scroll area the keyboard moves in calls this once (ui::plainScroll and AppPage do).
+// From the first call on, for the whole application: Page Up and Page Down that the focused control
+// does not take (a text box and a table keep them) scroll the innermost scroll area around it whose
+// content is taller than its view, and the focus stays where it is; a key that would make the focused
+// control act or type while it is scrolled out of sight first brings it back into view.
 void keepFocusInView(QScrollArea* scroll);
+// Makes Page Up and Page Down that reach `page` with no area around the focused control able to scroll
+// (the focus in a top bar, or in a part that does not scroll) scroll the shown area of the page nearest
+// to the focused control that can still move that way: down, outer areas first (a header pushed away,
+// then the list under it), up, inner ones first. The router does this for every page it shows.
+void scrollByPageKeys(QWidget* page);
+// Page Up or Page Down without a modifier (the keypad's too).
+[[nodiscard]] bool isPageKey(const QKeyEvent* key);
+// Whether the area's content is taller than its view, so that Page Up and Page Down move it.
+[[nodiscard]] bool scrollsVertically(const QAbstractScrollArea* area);
 
 class FocusKeeper {
 public:

@@ -114,3 +114,12 @@ void press(AppFixture& app, Qt::Key key, Qt::KeyboardModifiers modifiers)
     QTest::keyClick(focus, key, modifiers);
     AppFixture::settle();
 }
+
+std::string focusPath()
+{
+    QStringList names;
+    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
+        if (!w->objectName().isEmpty())
+            names << w->objectName();
+    return names.isEmpty() ? std::string("nothing") : names.join(QStringLiteral(" < ")).toStdString();
+}

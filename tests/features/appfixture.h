@@ -17,6 +17,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <string>
 
 namespace ui {
 class Overlay;
@@ -76,3 +77,5 @@ public:
 // A key pressed where the keyboard focus is, as the user would, with the window active; fails the test
 // when nothing has the keyboard.
 void press(AppFixture& app, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// The name of the focused control and of the named ancestors it sits in, for messages.
+[[nodiscard]] std::string focusPath();

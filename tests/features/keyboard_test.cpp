@@ -79,16 +79,6 @@ void type(const QString& text)
     AppFixture::settle();
 }
 
-// The name of the focused control and of the named ancestors it sits in, for messages.
-std::string focusPath()
-{
-    QStringList names;
-    for (QWidget* w = QApplication::focusWidget(); w; w = w->parentWidget())
-        if (!w->objectName().isEmpty())
-            names << w->objectName();
-    return names.isEmpty() ? std::string("nothing") : names.join(QStringLiteral(" < ")).toStdString();
-}
-
 bool focusIn(const AppFixture& app, const QString& name)
 {
     QWidget* w = app.find(name);

@@ -1,10 +1,13 @@
 // A scroll area the keyboard moves in shows the control Tab reaches whole, a field with its label, not
 // only the text cursor of its box; a click scrolls nothing; a view made shorter shows the focused
-// control again.
+// control again. Page Up and Page Down scroll the area that can, around the focused control.
 #include "ui/controls/appfield.h"
 #include "ui/controls/helpers.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -18,12 +21,31 @@ namespace {
 struct Page {
     QWidget window;
     QScrollArea* scroll = nullptr;
+    QScrollArea* chipRow = nullptr;
+    QList<QPushButton*> chips;
     QList<AppField*> fields;
 
-    Page()
+    // With `chips`, a row of chips scrolling sideways stands above the fields, as a filter row does.
+    explicit Page(bool chips = false)
     {
         auto* content = new QWidget;
         auto* column = new QVBoxLayout(content);
+        if (chips) {
+            auto* row = new QWidget;
+            auto* line = new QHBoxLayout(row);
+            for (int i = 0; i < 12; ++i) {
+                auto* chip = new QPushButton(QStringLiteral("Filter %1").arg(i));
+                chip->setFocusPolicy(Qt::StrongFocus);
+                this->chips << chip;
+                line->addWidget(chip);
+            }
+            chipRow = ui::plainScroll(row);
+            chipRow->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+            chipRow->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            chipRow->setWidgetResizable(true);
+            chipRow->setFixedHeight(row->sizeHint().height() + chipRow->horizontalScrollBar()->sizeHint().height());
+            column->addWidget(chipRow);
+        }
         for (int i = 0; i < 12; ++i) {
             auto* field = new AppField(QStringLiteral("Field %1").arg(i), {.lines = i % 3 == 2 ? 4 : 1});
             fields << field;
@@ -101,6 +123,53 @@ TEST(FocusInView, AClickScrollsNothingAndAShorterViewShowsTheFocusAgain)
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_TRUE(page.whole(page.fields[1])) << page.shown(page.fields[1]).top() << " in " << page.scroll->viewport()->height();
+}
+
+// Page Down on a chip of a row that scrolls only sideways moves the page, which the row cannot; Page Up
+// brings it back; the keyboard stays on the chip. A text box keeps the keys for its own lines.
+TEST(FocusInView, PageKeysScrollTheAreaAroundTheFocusThatCan)
+{
+    Page page(true);
+    QScrollBar* bar = page.scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    ASSERT_GT(page.chipRow->horizontalScrollBar()->maximum(), 0);
+    page.chips[1]->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    press(Qt::Key_PageDown);
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), page.chips[1]);
+    press(Qt::Key_PageUp);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), page.chips[1]);
+
+    // A four-line box with more lines than it shows scrolls its own text, not the page.
+    QWidget* box = page.fields[2]->focusProxy();
+    page.fields[2]->setText(QStringList(20, QStringLiteral("line")).join(u'\n'));
+    box->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    const int at = bar->value();
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(bar->value(), at);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+}
+
+// A field that Page Down moved out of sight keeps the keyboard; what is typed into it brings it back
+// into view first, so that nothing is typed unseen.
+TEST(FocusInView, TypingIntoAFieldScrolledOutOfSightShowsItAgain)
+{
+    Page page;
+    auto* first = qobject_cast<QLineEdit*>(page.fields[0]->focusProxy());
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    press(Qt::Key_PageDown);
+    press(Qt::Key_PageDown);
+    ASSERT_EQ(QApplication::focusWidget(), first);
+    ASSERT_FALSE(page.shown(first).intersects(page.scroll->viewport()->rect()));
+    QTest::keyClicks(first, QStringLiteral("Ram"));
+    QApplication::processEvents();
+    EXPECT_EQ(first->text(), QStringLiteral("Ram"));
+    EXPECT_TRUE(page.whole(page.fields[0]));
 }
 
 } // namespace

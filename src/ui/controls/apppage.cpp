@@ -163,6 +163,9 @@ AppPage::AppPage(const QString& title, QWidget* body, const Options& options, QW
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ui::keepFocusInView(scroll_);
+    // The body takes no Tab stop of its own: a page whose body holds nothing the keyboard can reach (a
+    // statement) scrolls by Page Up and Page Down from its top bar.
+    ui::scrollByPageKeys(this);
     auto* canvas = new QWidget;
     canvas->setProperty("kind", QStringLiteral("transparent"));
     auto* canvasRow = new QHBoxLayout(canvas);
@@ -200,16 +203,6 @@ bool AppPage::event(QEvent* event)
         QWidget* canvas = std::exchange(canvas_, nullptr);
         scroll_->setWidget(canvas);
         canvas->setAutoFillBackground(false);
-    }
-    // The body takes no Tab stop of its own, so a page whose body holds nothing the keyboard can reach
-    // (a statement) still scrolls by Page Up and Page Down from wherever on the page no control took them.
-    if (event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->modifiers() == Qt::NoModifier && (key->key() == Qt::Key_PageDown || key->key() == Qt::Key_PageUp)) {
-            scroll_->verticalScrollBar()->triggerAction(key->key() == Qt::Key_PageDown ? QAbstractSlider::SliderPageStepAdd
-                                                                                      : QAbstractSlider::SliderPageStepSub);
-            return true;
-        }
     }
     return QWidget::event(event);
 }

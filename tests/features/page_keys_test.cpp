@@ -1,0 +1,193 @@
+// Page Up and Page Down on every page of the application, from the keyboard, on a sample shop.
+#include "features/appfixture.h"
+
+#include "data/demo.h"
+#include "features/approutes.h"
+#include "features/money/money_screen.h"
+#include "features/reports/report_queries.h"
+#include "features/settings/settingscatalog.h"
+#include "ui/focus.h"
+#include "ui/route.h"
+
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+
+// The vertical bars of the page's shown scroll areas, with where they stand.
+QHash<QScrollBar*, int> bars(QWidget* page)
+{
+    QHash<QScrollBar*, int> out;
+    for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>())
+        if (area->isVisible())
+            out.insert(area->verticalScrollBar(), area->verticalScrollBar()->value());
+    return out;
+}
+
+QString areaName(const QScrollBar* bar)
+{
+    // A bar stands in its area's container for bars.
+    for (const QWidget* w = bar; w; w = w->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(w))
+            return w->objectName();
+    return {};
+}
+
+// The address of every page of the application for the sample shop: each route once, a route with a key
+// once per key (every report, GST report, settings section and money tab).
+QStringList everyPage(AppFixture& app)
+{
+    const QString biz = app.state->bizId();
+    Db& db = app.repo->db();
+    const auto first = [&](const char* sql) { return db.scalar(QString::fromLatin1(sql), {biz}).toString(); };
+    // The item with the most moves and the party with the most bills: their pages are the longest.
+    const QString item = first("SELECT m.item_id FROM stock_moves m JOIN items i ON i.id = m.item_id WHERE i.business_id = ? "
+                               "GROUP BY m.item_id ORDER BY COUNT(*) DESC LIMIT 1");
+    const QString party = first("SELECT party_id FROM documents WHERE business_id = ? AND party_id IS NOT NULL "
+                                "GROUP BY party_id ORDER BY COUNT(*) DESC LIMIT 1");
+    const QString doc = first("SELECT id FROM documents WHERE business_id = ? AND type = 'sale' LIMIT 1");
+    const QString payment = first("SELECT id FROM payments WHERE business_id = ? LIMIT 1");
+    const QString expense = first("SELECT id FROM expenses WHERE business_id = ? LIMIT 1");
+    const QString account = first("SELECT id FROM accounts WHERE business_id = ? LIMIT 1");
+    QStringList pages{"/", "/sales", "/purchases", "/parties", "/items", "/reports", "/gst", "/settings", "/more", "/pos",
+                      "/doc/new?type=sale", "/doc/new?type=purchase", "/doc/" + doc, "/doc/" + doc + "/edit",
+                      "/parties/new", "/parties/" + party, "/parties/" + party + "/edit",
+                      "/items/new", "/items/labels?ids=" + item, "/items/categories", "/items/" + item, "/items/" + item + "/edit",
+                      "/money/payment/new?dir=in", "/money/payment/" + payment, "/money/payment/" + payment + "/edit",
+                      "/money/expense/new", "/money/expense/" + expense, "/money/account/" + account, "/money/dayclose"};
+    for (const QString& key : money::MoneyScreen::tabKeys())
+        pages << "/money?tab=" + key;
+    for (const QString& key : reports::reportKeys())
+        pages << "/reports/" + key;
+    for (const char* key : {"gstr1", "gstr1_json", "gstr3b", "gstr2", "hsn_summary", "tax_rate_summary", "cmp08", "eway_json",
+                            "einvoice_json", "tally_xml"})
+        pages << QStringLiteral("/gst/") + QString::fromLatin1(key);
+    for (const settings::SettingsSection& section : settings::settingsSections())
+        pages << "/settings/" + section.key;
+    return pages;
+}
+
+// From the first control of every page (the back arrow of most), at a window 500 px high where nearly
+// every page is taller than the window and at a phone's width: Page Down moves the page down and Page
+// Up brings it back, the keyboard staying where it is. Pages whose content fits even there (an empty
+// list) have nothing to move and are listed.
+TEST(PageKeys, EveryPageScrollsDownAndBackFromItsFirstControl)
+{
+    AppFixture app;
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    const QStringList pages = everyPage(app);
+    // Every route of the application has its page in the list.
+    const RouteTable routes = features::appRoutes();
+    for (const RouteList* list : {&routes.tabRoutes, &routes.fullScreenRoutes})
+        for (const Route& route : *list)
+            EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [&](const QString& page) {
+                return routing::matchPattern(route.pattern, routing::splitLocation(page).first).has_value();
+            })) << route.pattern.toStdString();
+
+    for (int width : {1200, 500}) {
+        QStringList fitting;
+        for (const QString& location : pages) {
+            SCOPED_TRACE(std::to_string(width) + " " + location.toStdString());
+            app.open(width, location, 500);
+            QWidget* page = app.page();
+            ASSERT_NE(page, nullptr);
+            QApplication::setActiveWindow(app.window.get());
+            ASSERT_TRUE(ui::focusFirstField(page)) << "no control";
+            QWidget* first = QApplication::focusWidget();
+            ASSERT_NE(first, nullptr);
+            const QHash<QScrollBar*, int> before = bars(page);
+            if (std::none_of(before.keyBegin(), before.keyEnd(), [](const QScrollBar* bar) { return bar->maximum() > bar->minimum(); })) {
+                fitting << location;
+                continue;
+            }
+            press(app, Qt::Key_PageDown);
+            EXPECT_EQ(QApplication::focusWidget(), first) << focusPath();
+            QStringList down, wrong;
+            for (auto it = before.begin(); it != before.end(); ++it) {
+                if (it.key()->value() > it.value())
+                    down << areaName(it.key());
+                else if (it.key()->value() < it.value())
+                    wrong << areaName(it.key());
+            }
+            EXPECT_FALSE(down.isEmpty()) << "Page Down moved nothing; the focus on " << focusPath();
+            EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u' ').toStdString();
+            press(app, Qt::Key_PageUp);
+            EXPECT_EQ(QApplication::focusWidget(), first) << focusPath();
+            for (auto it = before.begin(); it != before.end(); ++it)
+                EXPECT_EQ(it.key()->value(), it.value()) << "Page Up left " << areaName(it.key()).toStdString();
+        }
+        std::cout << "Fit a window " << width << " x 500, nothing to scroll: " << fitting.join(u' ').toStdString() << std::endl;
+    }
+}
+
+// The item and party pages scroll a column of their own under the page's bar. From the back arrow, the
+// first control, Page Down moves that column a page at a time to its end (on the party page the header
+// goes first, then the ledger under the pinned tabs, as the wheel moves them), the keyboard staying on
+// the arrow; Page Up brings everything back.
+TEST(PageKeys, TheItemAndPartyPagesScrollTheirOwnColumnFromTheBackArrow)
+{
+    AppFixture app;
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    const QStringList pages = everyPage(app);
+    struct Case {
+        const char* prefix;
+        QStringList columns; // in the order Page Down moves them
+    };
+    const Case cases[] = {{"/items/", {"item_detail_scroll"}}, {"/parties/", {"party_scroll", "ledger_list"}}};
+    for (int height : {900, 500}) {
+        for (const Case& c : cases) {
+            const auto it = std::find_if(pages.begin(), pages.end(), [prefix = QString::fromLatin1(c.prefix)](const QString& p) {
+                return p.startsWith(prefix) && p.count(u'/') == 2 && !p.contains(u'?') && !p.endsWith(u"new") && !p.endsWith(u"categories");
+            });
+            ASSERT_NE(it, pages.end());
+            SCOPED_TRACE(std::to_string(height) + " " + it->toStdString());
+            app.open(1200, *it, height);
+            QApplication::setActiveWindow(app.window.get());
+            ASSERT_TRUE(ui::focusFirstField(app.page()));
+            QWidget* back = app.find(QStringLiteral("app_bar_back"));
+            ASSERT_EQ(QApplication::focusWidget(), back) << focusPath();
+            QList<QScrollBar*> columns;
+            for (const QString& name : c.columns) {
+                auto* area = app.find<QAbstractScrollArea>(name);
+                ASSERT_NE(area, nullptr) << name.toStdString();
+                columns << area->verticalScrollBar();
+                ASSERT_EQ(columns.back()->value(), 0);
+            }
+            ASSERT_GT(columns.front()->maximum(), 0) << "the page fits the window";
+            const QHash<QScrollBar*, int> start = bars(app.page());
+            for (qsizetype n = 0; n < columns.size(); ++n) {
+                QScrollBar* bar = columns[n];
+                for (int i = 0; i < 30 && bar->value() < bar->maximum(); ++i) {
+                    const int last = bar->value();
+                    press(app, Qt::Key_PageDown);
+                    if (bar->value() <= last) {
+                        ADD_FAILURE() << "Page Down moved " << c.columns[n].toStdString() << " nothing at " << last << " of "
+                                      << bar->maximum();
+                        break;
+                    }
+                    EXPECT_LE(bar->value() - last, bar->pageStep());
+                    // What comes later waits until this one is at its end.
+                    for (qsizetype later = n + 1; later < columns.size(); ++later)
+                        EXPECT_EQ(columns[later]->value(), 0);
+                }
+                EXPECT_EQ(bar->value(), bar->maximum()) << c.columns[n].toStdString();
+            }
+            EXPECT_EQ(QApplication::focusWidget(), back) << focusPath();
+            for (int i = 0; i < 60 && std::any_of(columns.begin(), columns.end(), [](QScrollBar* b) { return b->value() > 0; }); ++i)
+                press(app, Qt::Key_PageUp);
+            for (auto bar = start.begin(); bar != start.end(); ++bar)
+                EXPECT_EQ(bar.key()->value(), bar.value()) << areaName(bar.key()).toStdString();
+            EXPECT_EQ(QApplication::focusWidget(), back) << focusPath();
+        }
+    }
+}
+
+} // namespace

@@ -271,14 +271,26 @@ QString Repo::lastChargeHsn(const QString& businessId, const QString& chargeName
 void Repo::offerWhatIsLeft(const Doc& bill, Doc& back)
 {
     const posting::BillReturns returns = posting::billReturns(db_, bill.id);
-    if (returns.returns.isEmpty())
+    const bool partReturned = !returns.returns.isEmpty();
+    if (partReturned) {
+        back.lines = posting::linesLeftToTakeBack(returns, bill.lines);
+        if (back.lines.isEmpty())
+            throw ValidationError(posting::allTakenBackMessage.toString().arg(bill.type.shortLabel(), bill.number));
+        // The bill's charges (delivery, packing) went back with its first return; nothing counts them, so a
+        // later return that offered them again would pay them back twice.
+        back.charges.clear();
+    }
+    // What is left can go back only as far as the shelf and the serial numbers allow.
+    const QList<DocLine> canGoBack = posting::linesThatCanGoBack(*this, back.id, back.type, back.lines);
+    if (canGoBack.isEmpty())
+        throw ValidationError(posting::nothingInStockMessage.toString().arg(bill.type.shortLabel(), bill.number));
+    const bool cut = canGoBack.size() != back.lines.size()
+        || !std::equal(canGoBack.cbegin(), canGoBack.cend(), back.lines.cbegin(), [](const DocLine& a, const DocLine& b) {
+               return a.qty == b.qty && a.freeQty == b.freeQty && a.serials == b.serials;
+           });
+    back.lines = canGoBack;
+    if (!partReturned && !cut)
         return;
-    back.lines = posting::linesLeftToTakeBack(returns, bill.lines);
-    if (back.lines.isEmpty())
-        throw ValidationError(posting::allTakenBackMessage.toString().arg(bill.type.shortLabel(), bill.number));
-    // The bill's charges (delivery, packing) went back with its first return; nothing counts them, so a
-    // later return that offered them again would pay them back twice.
-    back.charges.clear();
     // The amounts follow the quantities as the editor works them out, a bill discount in rupees
     // shrinking with the goods it was given on.
     const std::optional<Business> biz = business(bill.businessId);

@@ -249,7 +249,7 @@ TEST(DocReturnOffer, AReturnOfPhonesOffersTheBillsPhonesThatCanGoBackAndSavesFir
     const PhoneReturnCase cases[] = {
         {"5 phones bought, 2 sold: the debit note", false, {"P3", "P4", "P5"}, {"P3", "P4", "P5"}, "P5",
          {"DN-1 P3,P4"}},
-        {"3 phones sold, 1 back: the credit note", true, {"P2"}, {"P2"}, {}, {"CN-1 P1", "CN-2 P2"}},
+        {"2 phones sold, 1 back on CN-1: the credit note", true, {"P2"}, {"P2"}, {}, {"CN-1 P1", "CN-2 P2"}},
     };
     for (const PhoneReturnCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -74,22 +74,21 @@ QList<DocLine> linesThatCanGoBack(Repo& repo, const QString& docId, DocType type
                 units = std::min(units, batchLeft.value(batch));
             }
         }
-        if (units >= line.qty + line.freeQty - sameUnits) {
-            out << line;
-        } else if (units > sameUnits) {
+        if (units <= sameUnits)
+            continue;
+        DocLine kept = line;
+        if (units < line.qty + line.freeQty - sameUnits) {
             // The units that came free go first, as the bill's own offer keeps them, so that what is
             // paid back is what was paid.
-            DocLine cut = line;
-            cut.freeQty = std::min(line.freeQty, units);
-            cut.qty = std::max(0.0, units - cut.freeQty);
+            kept.freeQty = std::min(line.freeQty, units);
+            kept.qty = std::max(0.0, units - kept.freeQty);
             if (line.discountAmt > 0 && line.qty > sameUnits)
-                cut.discountAmt = calc::round2(line.discountAmt * cut.qty / line.qty);
-            if (!line.serialList().isEmpty())
-                cut.serials = serials.mid(0, static_cast<qsizetype>(std::lround(units))).join(u',');
-            out << cut;
-        } else {
-            continue;
+                kept.discountAmt = calc::round2(line.discountAmt * kept.qty / line.qty);
+            serials = serials.mid(0, static_cast<qsizetype>(std::lround(units)));
         }
+        if (serials != line.serialList())
+            kept.serials = serials.join(u',');
+        out << kept;
         const double taken = out.last().qty + out.last().freeQty;
         if (itemLeft.contains(itemId))
             itemLeft[itemId] -= taken;

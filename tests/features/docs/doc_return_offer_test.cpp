@@ -293,4 +293,47 @@ TEST(DocReturnOffer, AReturnOfPhonesOffersTheBillsPhonesThatCanGoBackAndSavesFir
     }
 }
 
+// "Return" on a purchase by batch whose batch B1 (8) sold out and B2 (10) sold 4: the debit note
+// opens with B2's 6 alone, and Ctrl+S saves it first time, leaving no batch below nothing.
+TEST(DocReturnOffer, ADebitNoteOffersNoMoreOfABatchThanIsInStock)
+{
+    AppFixture app;
+    const QString biz = app.addBusiness(QStringLiteral("Shop"));
+    const QString supplier = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Metro Oils"),
+                                                       .type = QStringLiteral("supplier")});
+    const QString oil = app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Oil 1L"), .salePrice = 150,
+                                                .purchasePrice = 120, .trackBatch = true});
+    const auto save = [&](DocType type, const QString& number, double b1, double b2) {
+        Doc d = app.repo->newDoc(biz, type);
+        d.number = number;
+        if (type == DocType::purchase)
+            d.partyId = supplier;
+        for (const auto& [batch, qty] : {std::pair{QStringLiteral("B1"), b1}, std::pair{QStringLiteral("B2"), b2}})
+            d.lines << DocLine{.itemId = oil, .name = QStringLiteral("Oil 1L"), .qty = qty, .rate = 120, .batchNo = batch};
+        return app.repo->saveDoc(d);
+    };
+    const QString bill = save(DocType::purchase, QStringLiteral("PUR-2"), 8, 10);
+    save(DocType::sale, QStringLiteral("INV-1"), 8, 4);
+
+    app.open(1200, QStringLiteral("/doc/") + bill);
+    returnByKeys(app);
+    auto* editor = dynamic_cast<docs::DocEditorScreen*>(app.page());
+    ASSERT_NE(editor, nullptr) << app.router->location().toStdString();
+    ASSERT_EQ(editor->model().doc().lines.size(), 1);
+    EXPECT_EQ(editor->model().doc().lines[0].batchNo.value_or(QString()), QStringLiteral("B2"));
+    EXPECT_DOUBLE_EQ(editor->model().doc().lines[0].qty, 6);
+    press(app, Qt::Key_S, Qt::ControlModifier);
+    AppFixture::settle();
+    EXPECT_EQ(app.messages, QStringList{});
+    for (const Row& row : app.db->query(QStringLiteral("SELECT b.batch_no, COALESCE(SUM(m.qty), 0) AS qty FROM batches b "
+                                                       "LEFT JOIN stock_moves m ON m.batch_id = b.id AND m.deleted_at IS NULL "
+                                                       "WHERE b.item_id = ? GROUP BY b.id"),
+                                        {oil}))
+        EXPECT_DOUBLE_EQ(row.value(u"qty").toDouble(), 0) << row.value(u"batch_no").toString().toStdString();
+    EXPECT_EQ(app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE type = 'purchase_return' AND ref_doc_id = ?"),
+                             {bill})
+                  .toInt(),
+              1);
+}
+
 } // namespace

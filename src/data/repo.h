@@ -426,6 +426,10 @@ public:
     // What the live bill a return was made from has left beside it (its other live returns taken off);
     // none for a document that is no return of a sale or purchase, or whose bill is not live.
     [[nodiscard]] std::optional<returns::Left> returnLeft(const Doc& back);
+    // The serial numbers of the item that the return (as edited: its stored id, or none for a new one)
+    // may carry from the bill it was made from: those on the bill that no other live return took back
+    // and that the serial rule lets it move, in the bill's order. Empty for a return made from no bill.
+    [[nodiscard]] QStringList serialsToTakeBack(const Doc& back, const QString& itemId);
 
     // Saving and posting documents
 
@@ -590,7 +594,8 @@ private:
     // ("Challan DC-3: …").
     void resaveDoc(Doc& doc);
     // Cuts the lines of a return being derived from the bill to what its live returns have not taken
-    // back yet, with their amounts worked out again; the whole bill while it has no live return.
+    // back yet and to what can go back (stock on the shelf, serial numbers the rule lets it move), with
+    // their amounts worked out again; the whole bill while it has no live return and all of it can go.
     // Throws ValidationError when nothing is left.
     void offerWhatIsLeft(const Doc& bill, Doc& back);
 

@@ -272,24 +272,42 @@ QString Repo::lastChargeHsn(const QString& businessId, const QString& chargeName
 void Repo::offerWhatIsLeft(const Doc& bill, Doc& back)
 {
     posting::BillReturns earlier = posting::billReturns(db_, bill.id);
-    if (earlier.returns.isEmpty())
+    const bool partReturned = !earlier.returns.isEmpty();
+    if (partReturned) {
+        posting::readTakenLines(db_, earlier);
+        back.lines = posting::linesLeftToTakeBack(earlier, bill.lines);
+        if (back.lines.isEmpty())
+            throw ValidationError(posting::allTakenBackMessage.toString().arg(bill.type.shortLabel(), bill.number));
+        // The bill's charges (delivery, packing) went back with its first return; nothing counts them, so a
+        // later return that offered them again would pay them back twice.
+        back.charges.clear();
+    }
+    // What is left can go back only as far as the shelf and the serial numbers allow.
+    const QList<DocLine> canGoBack = posting::linesThatCanGoBack(*this, back.id, back.type, back.lines);
+    if (canGoBack.isEmpty())
+        throw ValidationError(posting::nothingInStockMessage.toString().arg(bill.type.shortLabel(), bill.number));
+    const bool cut = canGoBack.size() != back.lines.size()
+        || !std::equal(canGoBack.cbegin(), canGoBack.cend(), back.lines.cbegin(), [](const DocLine& a, const DocLine& b) {
+               return a.qty == b.qty && a.freeQty == b.freeQty && a.serials == b.serials;
+           });
+    if (!partReturned && !cut)
         return;
-    posting::readTakenLines(db_, earlier);
-    back.lines = posting::linesLeftToTakeBack(earlier, bill.lines);
-    if (back.lines.isEmpty())
-        throw ValidationError(posting::allTakenBackMessage.toString().arg(bill.type.shortLabel(), bill.number));
-    // The bill's charges (delivery, packing) went back with its first return; nothing counts them, so a
-    // later return that offered them again would pay them back twice.
-    back.charges.clear();
     // What is left goes back at what was charged for it: a bill discount in rupees offers what the
-    // returns left of it, and the return that takes the last of the bill takes what is left of each
-    // amount.
+    // returns left of it (its share, when the shelf cuts the goods), and the return that takes the last
+    // of the bill takes what is left of each amount.
     const std::optional<Business> biz = business(bill.businessId);
     const bool roundOff = biz && biz->roundOff();
     const bool gst = biz && biz->isGst() && !biz->isComposition();
     const std::optional<returns::Left> left = returns::leftBeside(db_, back);
     if (bill.billDiscountPct <= 0 && bill.billDiscount > 0)
         back.billDiscount = left ? left->billDiscount : 0;
+    const std::optional<returns::Offered> billShare = cut ? returns::offeredBill(back, gst) : std::nullopt;
+    back.lines = canGoBack;
+    if (billShare) {
+        back.billDiscount = 0;
+        back.recalc(roundOff, gst);
+        back.billDiscount = returns::follow(*billShare, back.taxable);
+    }
     back.recalc(roundOff, gst);
     if (left)
         returns::settleLast(back, *left, roundOff, gst);

@@ -184,6 +184,21 @@ constexpr QStringView inStockByHandMessage = u"Serial %1 is in stock already, ad
 // brought it in, which would leave the kit holding a phone that never came.
 constexpr QStringView inKitMessage = u"Serial %1 went into a kit and has not come back. Take it off this bill.";
 constexpr QStringView inKitAfterMessage = u"Serial %1 went into a kit after this bill brought it in. Keep it on this bill.";
+// The same on a return, which is no bill.
+constexpr QStringView soldAlreadyOnReturnMessage = u"Serial %1 was sold already on %2 %3 and has not come back. "
+                                                    u"Take it off this return.";
+constexpr QStringView inStockByHandOnReturnMessage =
+    u"Serial %1 is in stock already, added without a bill. Take it off this return.";
+constexpr QStringView inKitOnReturnMessage = u"Serial %1 went into a kit and has not come back. Take it off this return.";
+// Several serial numbers refused alike, named at once: the documents in the way go with the refusal.
+constexpr QStringView manySoldAlreadyMessage = u"Serials %1 were sold already and have not come back. Take them off this bill.";
+constexpr QStringView manySoldAlreadyOnReturnMessage =
+    u"Serials %1 were sold already and have not come back. Take them off this return.";
+constexpr QStringView manyInStockMessage = u"Serials %1 are in stock already. Take them off this bill.";
+constexpr QStringView manyInStockOnReturnMessage = u"Serials %1 are in stock already. Take them off this return.";
+constexpr QStringView manyInKitMessage = u"Serials %1 went into a kit and have not come back. Take them off this bill.";
+constexpr QStringView manyInKitOnReturnMessage =
+    u"Serials %1 went into a kit and have not come back. Take them off this return.";
 // One serial number on two lines of a bill, or twice on one line.
 constexpr QStringView repeatedSerialMessage = u"Serial %1 is on this bill twice. Enter it once.";
 
@@ -371,12 +386,93 @@ void settleSerial(Db& db, const QString& businessId, const QString& itemId, cons
               false);
 }
 
+// Why a write on a document is refused for one serial number: the kind of refusal and the other
+// document of the move it names, where it names one.
+enum class Clash { soldAgain, soldAlready, inStock, inStockByHand, inKit, wentOutAgain, cameInAgain, inKitAfter };
+struct SerialRefusal {
+    Clash clash;
+    QString serial;
+    std::optional<SerialMove> other{};
+};
+
+// The message of one refusal in the words of the document refused: a return ("Take it off this
+// return.") is no bill.
+QStringView singleMessage(Clash clash, bool onReturn)
+{
+    switch (clash) {
+    case Clash::soldAgain:
+        return soldAgainMessage;
+    case Clash::soldAlready:
+        return onReturn ? soldAlreadyOnReturnMessage : soldAlreadyMessage;
+    case Clash::inStock:
+        return inStockMessage;
+    case Clash::inStockByHand:
+        return onReturn ? inStockByHandOnReturnMessage : inStockByHandMessage;
+    case Clash::inKit:
+        return onReturn ? inKitOnReturnMessage : inKitMessage;
+    case Clash::wentOutAgain:
+        return wentOutAgainMessage;
+    case Clash::cameInAgain:
+        return cameInAgainMessage;
+    case Clash::inKitAfter:
+        return inKitAfterMessage;
+    }
+    return {};
+}
+
+// The message naming several serial numbers refused alike; empty for a kind that names one other
+// document to mend first, which is mended one at a time.
+QStringView manyMessage(Clash clash, bool onReturn)
+{
+    switch (clash) {
+    case Clash::soldAlready:
+        return onReturn ? manySoldAlreadyOnReturnMessage : manySoldAlreadyMessage;
+    case Clash::inStock:
+    case Clash::inStockByHand:
+        return onReturn ? manyInStockOnReturnMessage : manyInStockMessage;
+    case Clash::inKit:
+        return onReturn ? manyInKitOnReturnMessage : manyInKitMessage;
+    default:
+        return {};
+    }
+}
+
+// Refusals alike when one message names them together.
+bool alike(Clash a, Clash b)
+{
+    const auto group = [](Clash c) { return c == Clash::inStockByHand ? Clash::inStock : c; };
+    return group(a) == group(b);
+}
+
 // A refusal naming the serial number and the document of the move ("... on %2 %3": its type's short
 // label and its number, two values so that the label is translated), carrying that document's id.
-DocConflictError clashWith(QStringView message, const QString& serial, const SerialMove& other)
+DocConflictError clashWith(const SerialRefusal& r, bool onReturn)
 {
-    return DocConflictError(message.toString().arg(serial, DocType::of(other.type).shortLabel(), other.number),
-                            other.docId, serial);
+    const QString message = singleMessage(r.clash, onReturn).toString();
+    if (!r.other)
+        return DocConflictError(message.arg(r.serial), QString(), r.serial);
+    return DocConflictError(message.arg(r.serial, DocType::of(r.other->type).shortLabel(), r.other->number),
+                            r.other->docId, r.serial);
+}
+
+// The refusal of a write for every serial number refused like the first, named at once, so that the
+// owner takes them all off in one go; carries the other documents named and the first serial number.
+DocConflictError clashesWith(const QList<SerialRefusal>& refusals, bool onReturn)
+{
+    const SerialRefusal& first = refusals.first();
+    const QStringView many = manyMessage(first.clash, onReturn);
+    QStringList serials;
+    QStringList others;
+    for (const SerialRefusal& r : refusals) {
+        if (!alike(r.clash, first.clash))
+            continue;
+        serials << r.serial;
+        if (r.other && !others.contains(r.other->docId))
+            others << r.other->docId;
+    }
+    if (serials.size() == 1 || many.isEmpty())
+        return clashWith(first, onReturn);
+    return DocConflictError(many.toString().arg(serials.join(QStringLiteral(", "))), others, first.serial);
 }
 
 // The position of the document's move in the list; -1 when it has none.
@@ -397,41 +493,50 @@ const SerialMove* lastOther(const QList<SerialMove>& moves, const QString& docId
     return nullptr;
 }
 
-// Throws when the serial number's tally is unsound and the write on the document is what made it so:
-// the document now moves it the wrong way too many times, or the write took off it a move the
-// others needed (effect: the document type's, for a document that no longer moves it).
-void refuseUnsound(const QString& serial, const SerialTally& tally, const QString& docId, int effect)
+std::optional<SerialMove> copyOf(const SerialMove* move)
+{
+    return move ? std::optional<SerialMove>(*move) : std::nullopt;
+}
+
+// Why the serial number's tally is unsound when the write on the document is what made it so: the
+// document now moves it the wrong way too many times, or the write took off it a move the others
+// needed (effect: the document type's, for a document that no longer moves it). None when it stands.
+std::optional<SerialRefusal> unsound(const QString& serial, const SerialTally& tally, const QString& docId, int effect)
 {
     if (tally.sound())
-        return;
+        return std::nullopt;
     if (tally.balance() > 1) {
         if (indexOf(tally.ins, docId) >= 0) {
             if (const SerialMove* other = lastOther(tally.ins, docId))
-                throw clashWith(inStockMessage, serial, *other);
-            throw DocConflictError(inStockByHandMessage.toString().arg(serial), QString(), serial);
+                return SerialRefusal{Clash::inStock, serial, *other};
+            return SerialRefusal{Clash::inStockByHand, serial};
         }
         if (effect < 0 && indexOf(tally.outs, docId) < 0)
             if (const SerialMove* other = lastOther(tally.ins, docId))
-                throw clashWith(cameInAgainMessage, serial, *other);
-        return;
+                return SerialRefusal{Clash::cameInAgain, serial, *other};
+        return std::nullopt;
     }
     if (const qsizetype at = indexOf(tally.outs, docId); at >= 0) {
         // A sale made after this one is named first: it is the one to take the phone off.
         if (at + 1 < tally.outs.size())
-            throw clashWith(soldAgainMessage, serial, tally.outs[at + 1]);
+            return SerialRefusal{Clash::soldAgain, serial, tally.outs[at + 1]};
         if (const SerialMove* other = lastOther(tally.outs, docId))
-            throw clashWith(soldAlreadyMessage, serial, *other);
+            return SerialRefusal{Clash::soldAlready, serial, copyOf(other)};
         if (tally.kitUses > 0)
-            throw DocConflictError(inKitMessage.toString().arg(serial), QString(), serial);
-        return;
+            return SerialRefusal{Clash::inKit, serial};
+        return std::nullopt;
     }
     if (effect > 0 && indexOf(tally.ins, docId) < 0) {
         if (const SerialMove* other = lastOther(tally.outs, docId))
-            throw clashWith(wentOutAgainMessage, serial, *other);
+            return SerialRefusal{Clash::wentOutAgain, serial, *other};
         if (tally.kitUses > 0)
-            throw DocConflictError(inKitAfterMessage.toString().arg(serial), QString(), serial);
+            return SerialRefusal{Clash::inKitAfter, serial};
     }
+    return std::nullopt;
 }
+
+// Stands for a document not saved yet among the moves of a serial number.
+const QString unsavedDocId = QStringLiteral("\x1funsaved");
 
 } // namespace
 
@@ -478,11 +583,41 @@ void refuseSerialClash(Db& db, const QString& docId, DocType type, const Serials
     const int effect = type.stockEffect();
     if (effect == 0)
         return;
+    QList<SerialRefusal> refused;
     for (auto it = serials.cbegin(); it != serials.cend(); ++it) {
         const QHash<QString, SerialTally> tallies = serialTallies(db, it.key(), *it, comeback);
-        for (auto t = tallies.cbegin(); t != tallies.cend(); ++t)
-            refuseUnsound(t.key(), *t, docId, effect);
+        // In the order the owner reads them, not the hash's.
+        QStringList ordered(it->cbegin(), it->cend());
+        std::sort(ordered.begin(), ordered.end());
+        for (const QString& serial : std::as_const(ordered))
+            if (const auto t = tallies.constFind(serial); t != tallies.cend())
+                if (std::optional<SerialRefusal> r = unsound(serial, *t, docId, effect))
+                    refused << *r;
     }
+    if (!refused.isEmpty())
+        throw clashesWith(refused, type.isReturn());
+}
+
+QStringList serialsItMayMove(Db& db, const QString& docId, DocType type, const QString& itemId,
+                             const QStringList& serials)
+{
+    const int effect = type.stockEffect();
+    if (effect == 0 || serials.isEmpty())
+        return serials;
+    const QString self = docId.isEmpty() ? unsavedDocId : docId;
+    const QHash<QString, SerialTally> tallies =
+        serialTallies(db, itemId, QSet<QString>(serials.cbegin(), serials.cend()), {});
+    QStringList out;
+    for (const QString& serial : serials) {
+        SerialTally tally = tallies.value(serial);
+        QList<SerialMove>& moves = effect > 0 ? tally.ins : tally.outs;
+        // The document moving it once more, as its save would, unless it moves it already.
+        if (indexOf(tally.ins, self) < 0 && indexOf(tally.outs, self) < 0)
+            moves.append({self, type.code(), QString(), effect});
+        if (!unsound(serial, tally, self, effect))
+            out << serial;
+    }
+    return out;
 }
 
 void settleSerials(Db& db, const QString& businessId, const Serials& serials)

@@ -57,11 +57,17 @@ struct Comeback {
 // brought it in, or twice with none bringing it in (one phone on two bills). A kit that took the phone
 // off the shelf counts as one taking it out. Only a write that made it
 // so is refused: one whose document now moves it the way it is out of step, or one that took off the
-// document a move the others needed. A converted challan whose goods a live document made from it
-// carries moves nothing of its own. Reads on the connection, after the write: inside its transaction;
+// document a move the others needed. Every serial number refused alike is named in one refusal, in
+// the words of the document (a return is no bill). A converted challan whose goods a live document
+// made from it carries moves nothing of its own. Reads on the connection, after the write: inside its transaction;
 // or before a restore writes, with the document to restore as its comeback.
 void refuseSerialClash(Db& db, const QString& docId, DocType type, const Serials& serials,
                        const Comeback& comeback = {});
+// The serial numbers of the item, of those given and in their order, that the document (its stored
+// id, or empty for one not saved yet) of the type may move once more without refuseSerialClash
+// refusing its save: what a screen or an offer may put on it. Only reads.
+[[nodiscard]] QStringList serialsItMayMove(Db& db, const QString& docId, DocType type, const QString& itemId,
+                                           const QStringList& serials);
 // Sets the row of each serial number to where its live documents leave it, whatever the order they
 // were entered in: in stock when they (and a hand entry, stock added with serial numbers and no bill)
 // bring it in more often than they take it out, sold otherwise; the row names the last document made
@@ -125,6 +131,15 @@ void readTakenLines(Db& db, BillReturns& returns);
 [[nodiscard]] QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines);
 // What deriving a return of a bill whose every line was taken back already says: "%1 %2" is the bill.
 inline constexpr QStringView allTakenBackMessage = u"Everything on %1 %2 has already been taken back.";
+// The lines a return of the type (its stored id, or empty for one not saved yet) can carry as they
+// stand, from those given: each cut, in order, to what is in stock of its item and of its batch when
+// the return takes stock out (a debit note), and to the serial numbers the serial rule lets it move;
+// the units that came free stay first, a rupee discount follows the paid quantity, and a line with
+// nothing left is left out. A line without an item stays as it is. Only reads.
+[[nodiscard]] QList<DocLine> linesThatCanGoBack(Repo& repo, const QString& docId, DocType type,
+                                                const QList<DocLine>& lines);
+// What deriving a return of a bill says when nothing left on it is in stock any more: "%1 %2" is the bill.
+inline constexpr QStringView nothingInStockMessage = u"Nothing left on %1 %2 is in stock to send back.";
 // The write on a bill or a return that the rule is checked for; each says what to do in its own words.
 enum class ReturnsWrite { save, takeOff, restore };
 // The one rule between returns and their bills: the live returns against a bill take back no more of

@@ -19,6 +19,9 @@ constexpr double sameUnits = 1e-6;
 constexpr QStringView leftToTakeBackMessage = u"%1 %2 has %3 of %4 left to take back. Lower it on this return.";
 constexpr QStringView serialNotOnBillMessage = u"Serial %1 is not on %2 %3. Take it off this return.";
 constexpr QStringView serialTakenBackMessage = u"Serial %1 was taken back already on %2 %3. Take it off this return.";
+// Several such serial numbers, named at once; the returns that took them back go with the refusal.
+constexpr QStringView serialsNotOnBillMessage = u"Serials %1 are not on %2 %3. Take them off this return.";
+constexpr QStringView serialsTakenBackMessage = u"Serials %1 were taken back already. Take them off this return.";
 // The same found when the return is brought back from the recycle bin.
 constexpr QStringView leftOnRestoreMessage =
     u"%1 %2 has %3 of %4 left to take back. Lower it on its other returns, then restore this one.";
@@ -235,6 +238,8 @@ void refuseReturnsBeyondBill(Db&, const QString& docId, const BillReturns& befor
 
     const QMap<QString, int> serialsWas = serialsOver(before);
     const QMap<QString, int> serialsNow = serialsOver(after);
+    QStringList notOnBill;
+    QList<std::pair<QString, const BillReturns::Taken*>> takenBack;
     for (auto it = serialsNow.cbegin(); it != serialsNow.cend(); ++it) {
         if (it.value() <= serialsWas.value(it.key()))
             continue;
@@ -247,18 +252,43 @@ void refuseReturnsBeyondBill(Db&, const QString& docId, const BillReturns& befor
             throw DocConflictError(takesBackSerialMessage.toString().arg(label(first->type), first->number, serial),
                                    first->docId);
         }
-        if (!after.serials.value(itemId).contains(serial))
-            throw DocConflictError((restoring ? serialNotOnRestoreMessage : serialNotOnBillMessage)
-                                       .toString()
-                                       .arg(serial, billLabel, billNumber),
-                                   after.billId, serial);
+        if (!after.serials.value(itemId).contains(serial)) {
+            if (restoring)
+                throw DocConflictError(serialNotOnRestoreMessage.toString().arg(serial, billLabel, billNumber),
+                                       after.billId, serial);
+            notOnBill << serial;
+            continue;
+        }
         const auto other = std::find_if(after.returns.cbegin(), after.returns.cend(),
                                         [&](const BillReturns::Taken& t) { return t.docId != docId && takesIt(t); });
-        if (other != after.returns.cend())
-            throw DocConflictError((restoring ? serialTakenOnRestoreMessage : serialTakenBackMessage)
-                                       .toString()
-                                       .arg(serial, label(other->type), other->number),
-                                   other->docId, serial);
+        if (other != after.returns.cend()) {
+            if (restoring)
+                throw DocConflictError(serialTakenOnRestoreMessage.toString().arg(serial, label(other->type), other->number),
+                                       other->docId, serial);
+            takenBack.append({serial, &*other});
+        }
+    }
+    // A save names every serial number refused alike at once, so that one go mends them all.
+    if (notOnBill.size() == 1)
+        throw DocConflictError(serialNotOnBillMessage.toString().arg(notOnBill.first(), billLabel, billNumber),
+                               after.billId, notOnBill.first());
+    if (!notOnBill.isEmpty())
+        throw DocConflictError(serialsNotOnBillMessage.toString().arg(notOnBill.join(u", "), billLabel, billNumber),
+                               after.billId, notOnBill.first());
+    if (takenBack.size() == 1) {
+        const auto& [serial, other] = takenBack.first();
+        throw DocConflictError(serialTakenBackMessage.toString().arg(serial, label(other->type), other->number),
+                               other->docId, serial);
+    }
+    if (!takenBack.isEmpty()) {
+        QStringList serials;
+        QStringList others;
+        for (const auto& [serial, other] : std::as_const(takenBack)) {
+            serials << serial;
+            if (!others.contains(other->docId))
+                others << other->docId;
+        }
+        throw DocConflictError(serialsTakenBackMessage.toString().arg(serials.join(u", ")), others, serials.first());
     }
 
     const QMap<QString, double> unitsWas = unitsOver(before);

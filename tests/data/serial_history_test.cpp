@@ -428,9 +428,15 @@ TEST(SerialHistory, AWriteThatWouldPutOnePhoneOnTwoBillsOrCountItTwiceIsRefused)
          [](PhoneShop& s) -> std::function<void()> {
              const QString bought = s.phone(DocType::purchase, imei);
              s.kit();
-             return [&s, bought] { s.returnOf(bought); };
+             // Typed by hand: a return made from the bill no longer offers the phone.
+             return [&s, bought] {
+                 Doc back = s.unsaved(DocType::purchaseReturn, imei);
+                 back.partyId = s.supplierId;
+                 back.refDocId = bought;
+                 s.repo.saveDoc(back);
+             };
          },
-         "Serial IMEI-1 went into a kit and has not come back. Take it off this bill.", "सीरियल IMEI-1 एक किट में लग चुका है और वापस नहीं आया है। इसे इस बिल से हटाएँ।", "", 0, {}},
+         "Serial IMEI-1 went into a kit and has not come back. Take it off this return.", "सीरियल IMEI-1 एक किट में लग चुका है और वापस नहीं आया है। इसे इस वापसी से हटाएँ।", "", 0, {}},
         {"a sale of a phone that went into a kit",
          [](PhoneShop& s) -> std::function<void()> {
              s.phone(DocType::purchase, imei);
@@ -454,7 +460,7 @@ TEST(SerialHistory, AWriteThatWouldPutOnePhoneOnTwoBillsOrCountItTwiceIsRefused)
              s.kit();
              return [&s, back] { s.restore(back); };
          },
-         "Serial IMEI-1 went into a kit and has not come back. Take it off this bill.", "सीरियल IMEI-1 एक किट में लग चुका है और वापस नहीं आया है। इसे इस बिल से हटाएँ।", "", 0, {}},
+         "Serial IMEI-1 went into a kit and has not come back. Take it off this return.", "सीरियल IMEI-1 एक किट में लग चुका है और वापस नहीं आया है। इसे इस वापसी से हटाएँ।", "", 0, {}},
         {"the purchase of a phone that went into a kit taken off",
          [](PhoneShop& s) -> std::function<void()> {
              const QString bought = s.phone(DocType::purchase, imei);

@@ -689,6 +689,16 @@ LineEditFor DocEditorScreenState::lineEditFor(int index) const
         const DocLine& line = doc_->lines[index];
         target.item = cachedItem(line.itemId);
         target.available = available(line.itemId);
+        // A return made from a bill picks its phones from those the bill can take back, less those its
+        // other lines carry already.
+        if (target.item && target.item->trackSerial && doc_->type.isReturn() && doc_->refDocId) {
+            QStringList left = repo_.serialsToTakeBack(*doc_, target.item->id);
+            for (int i = 0; i < doc_->lines.size(); ++i)
+                if (i != index && doc_->lines[i].itemId == line.itemId)
+                    for (const QString& serial : doc_->lines[i].serialList())
+                        left.removeAll(serial);
+            target.serialsFromBill = left;
+        }
     }
     return target;
 }

@@ -146,10 +146,10 @@ LineEditModel::LineEditModel(const DocLine& line, const LineEditFor& target, con
     mrp = line.mrp == 0 ? QString() : numText(line.mrp);
     batchNo = line.batchNo.value_or(QString());
     expiry = line.expiry.value_or(QString());
-    if (stockIn())
-        serialText = line.serialList().join(QStringLiteral(", "));
-    else
+    if (picksSerials())
         picked_ = line.serialList();
+    else
+        serialText = line.serialList().join(QStringLiteral(", "));
 }
 
 QString LineEditModel::numText(double value)
@@ -198,7 +198,7 @@ const DocLine& LineEditModel::apply()
         line_.batchId.reset();
     line_.batchNo = trimmedOrNone(batchNo);
     line_.expiry = trimmedOrNone(expiry);
-    const QStringList serials = splitSerials(serialText);
+    const QStringList serials = picksSerials() ? picked_ : splitSerials(serialText);
     line_.serials = serials.isEmpty() ? std::nullopt : std::optional<QString>(serials.join(QLatin1Char(',')));
     return line_;
 }
@@ -548,7 +548,7 @@ LineEditor::LineEditor(AppState& state, platform::BarcodeScanner* scanner, const
 
     if (model_.tracksSerial()) {
         fields->addWidget(ui::label(tx("Serial / IMEI numbers"), "subtitle"));
-        if (model_.stockIn()) {
+        if (!model_.picksSerials()) {
             AppField::Options serialOptions;
             serialOptions.lines = 4;
             serialOptions.capitals = AppField::Capitals::characters;
@@ -717,12 +717,17 @@ void LineEditor::buildSerialPicker()
     });
     layout->addWidget(entry);
 
+    // A return made from a bill takes back the bill's own phones, never another bill's.
+    const std::optional<QStringList>& fromBill = model_.target().serialsFromBill;
     QStringList inStock;
-    for (const Row& row : state_.repo().serials(model_.target().item->id, QStringLiteral("in_stock")))
-        inStock << row.value(u"serial").toString();
+    if (fromBill)
+        inStock = *fromBill;
+    else
+        for (const Row& row : state_.repo().serials(model_.target().item->id, QStringLiteral("in_stock")))
+            inStock << row.value(u"serial").toString();
     const QStringList offered = model_.offeredSerials(inStock);
     if (offered.isEmpty()) {
-        auto* none = ui::label(tx("No serials in stock"), "muted");
+        auto* none = ui::label(fromBill ? tx("No serials left to take back") : tx("No serials in stock"), "muted");
         none->setObjectName(QStringLiteral("le_no_serials"));
         layout->addWidget(none);
         return;

@@ -46,6 +46,9 @@ struct LineEditFor {
     std::optional<QString> partyId{};
     // What of the item may still be taken out; none when stock is not counted for this line.
     std::optional<double> available{};
+    // On a return made from a bill: the serial numbers of the item that the bill can take back, which
+    // the line picks from (stock coming back in too); none where serials come from stock or are typed.
+    std::optional<QStringList> serialsFromBill{};
 };
 
 // One batch as the batch list offers it.
@@ -81,6 +84,8 @@ public:
     [[nodiscard]] bool gstOn() const { return gstOn_; }
     [[nodiscard]] bool sellSide() const;
     [[nodiscard]] bool stockIn() const;
+    // The serial numbers are picked (from stock, or from what the bill can take back), not typed.
+    [[nodiscard]] bool picksSerials() const { return !stockIn() || target_.serialsFromBill.has_value(); }
     [[nodiscard]] bool tracksBatch() const { return target_.item && target_.item->trackBatch; }
     [[nodiscard]] bool tracksSerial() const { return target_.item && target_.item->trackSerial; }
     [[nodiscard]] const LineEditFor& target() const { return target_; }
@@ -110,7 +115,8 @@ public:
     // Serial numbers picked from stock: a non-empty choice sets the quantity to its size.
     [[nodiscard]] const QStringList& pickedSerials() const { return picked_; }
     void setPickedSerials(const QStringList& serials);
-    // The selected serials first, in their order, then those in stock not selected.
+    // The selected serials first, in their order, then those offered (in stock, or what the bill can
+    // take back) not selected.
     [[nodiscard]] QStringList offeredSerials(const QStringList& inStock) const;
 
     // The batch list from the item's batches in stock: the line's own batch first when it is no longer

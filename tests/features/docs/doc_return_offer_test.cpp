@@ -7,9 +7,11 @@
 #include "features/docs/doc_view.h"
 #include "support/testenv.h"
 #include "ui/guard.h"
+#include "ui/dialogs.h"
 
 #include <QApplication>
 #include <QMenu>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -155,6 +157,183 @@ TEST(DocReturnOfferScreenshots, NothingLeftToTakeBack)
             ui::setMessageSink(collect);
         }
     }
+}
+
+// A shop selling phones by serial number: PUR-1 brought in P6 and P7, PUR-2 the five phones P1 to P5,
+// and INV-1 sold P1 and P2.
+struct PhoneShop {
+    AppFixture app;
+    QString biz;
+    QString phone;
+    QString otherPurchase;
+    QString purchase;
+    QString sale;
+
+    PhoneShop()
+    {
+        biz = app.addBusiness(QStringLiteral("Shop"));
+        const QString supplier = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Metro Mobiles"),
+                                                           .type = QStringLiteral("supplier")});
+        const QString customer = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Asha Stores"),
+                                                           .type = QStringLiteral("customer")});
+        phone = app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Phone"), .salePrice = 10000,
+                                        .purchasePrice = 8000, .trackSerial = true});
+        otherPurchase = save(DocType::purchase, QStringLiteral("PUR-1"), supplier, QStringLiteral("P6,P7"));
+        purchase = save(DocType::purchase, QStringLiteral("PUR-2"), supplier, QStringLiteral("P1,P2,P3,P4,P5"));
+        sale = save(DocType::sale, QStringLiteral("INV-1"), customer, QStringLiteral("P1,P2"));
+    }
+
+    QString save(DocType type, const QString& number, const QString& party, const QString& serials,
+                 const QString& bill = {})
+    {
+        Doc d = app.repo->newDoc(biz, type);
+        d.number = number;
+        d.partyId = party;
+        if (!bill.isEmpty())
+            d.refDocId = bill;
+        DocLine line{.itemId = phone, .name = QStringLiteral("Phone"), .rate = 8000, .serials = serials};
+        line.qty = double(line.serialList().size());
+        d.lines = {line};
+        return app.repo->saveDoc(d);
+    }
+
+    // The serial numbers each live return of the bill carries, by number.
+    [[nodiscard]] QStringList returns(const QString& bill) const
+    {
+        QStringList out;
+        for (const Row& row : app.db->query(QStringLiteral("SELECT d.number, l.serials FROM documents d JOIN document_lines l "
+                                                           "ON l.document_id = d.id WHERE d.ref_doc_id = ? AND d.deleted_at IS NULL "
+                                                           "ORDER BY d.seq"),
+                                            {bill}))
+            out << row.value(u"number").toString() + u' ' + row.value(u"serials").toString();
+        return out;
+    }
+};
+
+// The serial chips of the line editor open over the page, in their order.
+QStringList chipsOf(ui::Overlay* sheet)
+{
+    QStringList out;
+    for (QPushButton* chip : sheet->findChildren<QPushButton*>())
+        if (chip->objectName().startsWith(u"le_serial_chip_"))
+            out << chip->text();
+    return out;
+}
+
+// Opens the first line's editor by keys: Tab to the line, Enter.
+ui::Overlay* openFirstLine(AppFixture& app)
+{
+    for (int i = 0; i < 200; ++i) {
+        press(app, Qt::Key_Tab);
+        if (QWidget* w = QApplication::focusWidget(); w && w->objectName() == u"line_item_cell") {
+            press(app, Qt::Key_Return);
+            return topOverlay(app);
+        }
+    }
+    return nullptr;
+}
+
+struct PhoneReturnCase {
+    const char* name;
+    bool credit;                 // a credit note of INV-1 after CN-1 took back P1; else a debit note of PUR-2
+    QStringList offered;         // the serial numbers on the line the return opens with
+    QStringList chips;           // the chips its line editor offers
+    QString dropped;             // the chip the owner takes off by keys
+    QStringList saved;           // the bill's returns after Ctrl+S
+};
+
+// "Return" on a bill of phones: the return opens with the bill's phones that can go back, its line
+// editor offers only those as chips (never another bill's phones), and Ctrl+S saves it first time.
+TEST(DocReturnOffer, AReturnOfPhonesOffersTheBillsPhonesThatCanGoBackAndSavesFirstTime)
+{
+    const PhoneReturnCase cases[] = {
+        {"5 phones bought, 2 sold: the debit note", false, {"P3", "P4", "P5"}, {"P3", "P4", "P5"}, "P5",
+         {"DN-1 P3,P4"}},
+        {"2 phones sold, 1 back on CN-1: the credit note", true, {"P2"}, {"P2"}, {}, {"CN-1 P1", "CN-2 P2"}},
+    };
+    for (const PhoneReturnCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PhoneShop shop;
+        QString bill = shop.purchase;
+        if (c.credit) {
+            bill = shop.sale;
+            shop.save(DocType::saleReturn, QStringLiteral("CN-1"), *shop.app.repo->doc(bill)->partyId,
+                      QStringLiteral("P1"), bill);
+        }
+        shop.app.open(1200, QStringLiteral("/doc/") + bill);
+        returnByKeys(shop.app);
+        auto* editor = dynamic_cast<docs::DocEditorScreen*>(shop.app.page());
+        ASSERT_NE(editor, nullptr) << shop.app.router->location().toStdString();
+        ASSERT_EQ(editor->model().doc().lines.size(), 1);
+        EXPECT_EQ(editor->model().doc().lines[0].serialList(), c.offered);
+        EXPECT_DOUBLE_EQ(editor->model().doc().lines[0].qty, double(c.offered.size()));
+
+        ui::Overlay* sheet = openFirstLine(shop.app);
+        ASSERT_NE(sheet, nullptr);
+        EXPECT_EQ(chipsOf(sheet), c.chips);
+        if (!c.dropped.isEmpty()) {
+            auto* chip = sheet->findChild<QPushButton*>(QStringLiteral("le_serial_chip_") + c.dropped);
+            ASSERT_NE(chip, nullptr);
+            chip->setFocus(Qt::TabFocusReason);
+            press(shop.app, Qt::Key_Space);
+            auto* done = sheet->findChild<QPushButton*>(QStringLiteral("le_done"));
+            ASSERT_NE(done, nullptr);
+            done->setFocus(Qt::TabFocusReason);
+            press(shop.app, Qt::Key_Return);
+        } else {
+            press(shop.app, Qt::Key_Escape);
+        }
+        AppFixture::settle();
+        EXPECT_EQ(topOverlay(shop.app), nullptr);
+
+        press(shop.app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        EXPECT_EQ(shop.app.messages, QStringList{});
+        EXPECT_EQ(shop.returns(bill), c.saved);
+    }
+}
+
+// "Return" on a purchase by batch whose batch B1 (8) sold out and B2 (10) sold 4: the debit note
+// opens with B2's 6 alone, and Ctrl+S saves it first time, leaving no batch below nothing.
+TEST(DocReturnOffer, ADebitNoteOffersNoMoreOfABatchThanIsInStock)
+{
+    AppFixture app;
+    const QString biz = app.addBusiness(QStringLiteral("Shop"));
+    const QString supplier = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Metro Oils"),
+                                                       .type = QStringLiteral("supplier")});
+    const QString oil = app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Oil 1L"), .salePrice = 150,
+                                                .purchasePrice = 120, .trackBatch = true});
+    const auto save = [&](DocType type, const QString& number, double b1, double b2) {
+        Doc d = app.repo->newDoc(biz, type);
+        d.number = number;
+        if (type == DocType::purchase)
+            d.partyId = supplier;
+        for (const auto& [batch, qty] : {std::pair{QStringLiteral("B1"), b1}, std::pair{QStringLiteral("B2"), b2}})
+            d.lines << DocLine{.itemId = oil, .name = QStringLiteral("Oil 1L"), .qty = qty, .rate = 120, .batchNo = batch};
+        return app.repo->saveDoc(d);
+    };
+    const QString bill = save(DocType::purchase, QStringLiteral("PUR-2"), 8, 10);
+    save(DocType::sale, QStringLiteral("INV-1"), 8, 4);
+
+    app.open(1200, QStringLiteral("/doc/") + bill);
+    returnByKeys(app);
+    auto* editor = dynamic_cast<docs::DocEditorScreen*>(app.page());
+    ASSERT_NE(editor, nullptr) << app.router->location().toStdString();
+    ASSERT_EQ(editor->model().doc().lines.size(), 1);
+    EXPECT_EQ(editor->model().doc().lines[0].batchNo.value_or(QString()), QStringLiteral("B2"));
+    EXPECT_DOUBLE_EQ(editor->model().doc().lines[0].qty, 6);
+    press(app, Qt::Key_S, Qt::ControlModifier);
+    AppFixture::settle();
+    EXPECT_EQ(app.messages, QStringList{});
+    for (const Row& row : app.db->query(QStringLiteral("SELECT b.batch_no, COALESCE(SUM(m.qty), 0) AS qty FROM batches b "
+                                                       "LEFT JOIN stock_moves m ON m.batch_id = b.id AND m.deleted_at IS NULL "
+                                                       "WHERE b.item_id = ? GROUP BY b.id"),
+                                        {oil}))
+        EXPECT_DOUBLE_EQ(row.value(u"qty").toDouble(), 0) << row.value(u"batch_no").toString().toStdString();
+    EXPECT_EQ(app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE type = 'purchase_return' AND ref_doc_id = ?"),
+                             {bill})
+                  .toInt(),
+              1);
 }
 
 } // namespace

@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2207);
-    EXPECT_EQ(distinct.size(), 1974);
+    EXPECT_EQ(entryCount, 2209);
+    EXPECT_EQ(distinct.size(), 1976);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

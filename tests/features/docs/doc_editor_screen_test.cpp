@@ -2104,7 +2104,7 @@ TEST(DocEditorScreen, ARefusalCardReadsAgainWhenItsPageIsShownAgain)
         QTest::mouseClick(open, Qt::LeftButton);
         AppFixture::settle();
         ASSERT_EQ(app.router->location(), QStringLiteral("/doc/") + bill.notes[0]);
-        auto* edit = app.page()->findChild<QPushButton*>(QStringLiteral("doc_edit"));
+        auto* edit = app.page()->findChild<QAbstractButton*>(QStringLiteral("doc_edit"));
         ASSERT_NE(edit, nullptr);
         QTest::mouseClick(edit, Qt::LeftButton);
         AppFixture::settle();

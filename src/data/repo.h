@@ -447,6 +447,13 @@ public:
     // return or bill after which the live returns made against a bill would take back more of an item,
     // batch or serial number than the live bill holds.
     QString saveDoc(Doc& doc, const QList<PaySplit>& payNow = {});
+    // What saving the document as it stands would be refused with by the documents it is tied to,
+    // asked beforehand by plain reads (nothing written, no lock taken), so that a screen can say it
+    // again after those documents changed: throws the DocConflictError saveDoc would for a document
+    // made from a challan that another document carries, and for a return or bill after which the
+    // live returns of a bill would take back more than it holds. Returns when those let it through;
+    // the save's other checks (serial numbers, its number) are not asked.
+    void refuseDocSave(const Doc& doc);
     // Puts the serial numbers of the item in stock for the document, creating rows as needed. A
     // serial that this same document brought in and a later document sold stays sold.
     void addSerials(const QString& businessId, const QString& itemId, const QStringList& serials,

@@ -638,7 +638,8 @@ void refuseInBin(Db& db, const QString& docId)
 
 std::optional<Row> carrierOf(Db& db, const QString& challanId, const QString& self)
 {
-    return db.one(QStringLiteral("SELECT id, type, number FROM documents WHERE ref_doc_id = ? AND id != ? AND deleted_at IS NULL "
+    // IS NOT: a document not saved yet (no id) is itself none of them.
+    return db.one(QStringLiteral("SELECT id, type, number FROM documents WHERE ref_doc_id = ? AND id IS NOT ? AND deleted_at IS NULL "
                                  "AND status != 'cancelled' AND type NOT IN ('sale_return', 'purchase_return') "
                                  "ORDER BY created_at LIMIT 1"),
                   {challanId, self});
@@ -894,6 +895,13 @@ QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
         checks::payMode(split.mode);
     }
     return storeDoc(doc, payNow, Figures::recalculated);
+}
+
+void Repo::refuseDocSave(const Doc& doc)
+{
+    // In the order the save meets them.
+    posting::refuseReconverted(db_, doc, posting::Carrying::save);
+    posting::refuseReturnsBeyondBill(db_, doc);
 }
 
 void Repo::resaveDoc(Doc& doc)

@@ -119,6 +119,10 @@ struct Counted {
 [[nodiscard]] BillReturns billReturns(Db& db, const QString& billId, const std::optional<Counted>& counted = {});
 // Reads the stored lines with an item of each return (Taken::lines), for what they paid back.
 void readTakenLines(Db& db, BillReturns& returns);
+// The same as a save of the document as it stands would leave them, read before it writes anything:
+// its stored version (if any) replaced by it, lines and status, a new return counted last. An empty
+// billId when the document ties to no bill (billOf).
+[[nodiscard]] BillReturns billReturns(Db& db, const Doc& doc);
 // The lines a return made from the bill now offers: each of the bill's lines cut to what the live
 // returns (as read) have not taken back yet, by item, batch number and serial number, the free
 // quantity taken first, and in the bill's order; a line with nothing left is left out, and so is a
@@ -153,6 +157,9 @@ void refuseReturnsBeyondBill(Db& db, const QString& docId, const BillReturns& be
 // The same rule for a cancel or delete (the document counted out) or a restore (counted in) of the
 // stored document, asked before the write: only reads, so a screen may ask it outside any write.
 void refuseReturnsBeyondBill(Db& db, const QString& docId, ReturnsWrite write);
+// The same rule for a save of the document as it stands (new or stored, not yet written), asked
+// before the write: throws what the save would, by plain reads, so a screen may ask it outside any write.
+void refuseReturnsBeyondBill(Db& db, const Doc& doc);
 // Why the document in the recycle bin could not come back as far as its returns or its bill go:
 // throws as its restore would. Only reads, inside the restore's write or outside any.
 inline void refuseReturnRestore(Db& db, const QString& docId)

@@ -38,6 +38,10 @@ constexpr QStringView billGoneMessage =
 // A bill cancelled or deleted while a live return made against it stands.
 constexpr QStringView standingOnSaleMessage = u"%1 %2 was made against this sale. Cancel or delete it first.";
 constexpr QStringView standingOnPurchaseMessage = u"%1 %2 was made against this purchase. Cancel or delete it first.";
+// The same with several of them standing: every one is named, as an edit below them names each.
+constexpr QStringView creditNotesStandingMessage = u"Credit notes were made against this sale: %1. Cancel or delete them first.";
+constexpr QStringView debitNotesStandingMessage =
+    u"Debit notes were made against this purchase: %1. Cancel or delete them first.";
 // The same when the bill has nothing else left to give back than what it now holds: the bill is what
 // stands in the way.
 constexpr QStringView billBelowOnRestoreMessage =
@@ -98,6 +102,28 @@ QMap<QString, int> serialsOver(const posting::BillReturns& r)
         it.value() = std::max(0, it.value() - (onBill ? 1 : 0));
     }
     return out;
+}
+
+// Counts one line of the bill (taken: none) into what it holds, or of one of its returns into what that
+// return takes back, by item and by item and batch number.
+void countLine(posting::BillReturns& out, posting::BillReturns::Taken* taken, const QString& itemId, const QString& name,
+               double units, double free, const QString& batch, const QString& serialsText)
+{
+    const QString batchNo = batch.trimmed();
+    QStringList keys{itemId};
+    if (!batchNo.isEmpty())
+        keys << keyOf(itemId, batchNo);
+    for (const QString& key : keys) {
+        if (taken) {
+            taken->units[key] += units;
+            taken->free[key] += free;
+            out.names.insert(key, batchNo.isEmpty() || key == itemId ? name : name + u" · " + batchNo);
+        } else {
+            out.holds[key] += units;
+        }
+    }
+    for (const QString& serial : DocLine{.serials = serialsText}.serialList())
+        (taken ? taken->serials : out.serials)[itemId].insert(serial);
 }
 
 bool takesPart(const posting::BillReturns& r, const QString& docId)
@@ -190,27 +216,56 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                 }
                 if (models::isNull(c[5].second))
                     return;
-                const QString itemId = c[5].second.toString();
-                const double units = models::d(c[7].second);
-                const QString batchNo = c[8].second.toString().trimmed();
-                QStringList keys{itemId};
-                if (!batchNo.isEmpty())
-                    keys << keyOf(itemId, batchNo);
-                const QStringList serials = DocLine{.serials = c[9].second.toString()}.serialList();
-                for (const QString& key : keys) {
-                    if (taken) {
-                        taken->units[key] += units;
-                        taken->free[key] += models::d(c[10].second);
-                        out.names.insert(key, batchNo.isEmpty() || key == itemId
-                                                  ? c[6].second.toString()
-                                                  : c[6].second.toString() + u" · " + batchNo);
-                    } else {
-                        out.holds[key] += units;
-                    }
-                }
-                for (const QString& serial : serials)
-                    (taken ? taken->serials : out.serials)[itemId].insert(serial);
+                countLine(out, taken, c[5].second.toString(), c[6].second.toString(), models::d(c[7].second),
+                          models::d(c[10].second), c[8].second.toString(), c[9].second.toString());
             });
+    return out;
+}
+
+BillReturns billReturns(Db& db, const Doc& doc)
+{
+    const std::optional<QString> billId = billOf(db, doc.id, doc.type, doc.refDocId);
+    if (!billId)
+        return {};
+    BillReturns out = billReturns(db, *billId);
+    const bool live = !doc.isCancelled();
+    // The item's own name, as the stored lines are read; the line's where the item is gone.
+    const auto each = [&](BillReturns::Taken* taken) {
+        for (const DocLine& line : doc.lines) {
+            if (!line.itemId)
+                continue;
+            const QVariant name = db.scalar(QStringLiteral("SELECT name FROM items WHERE id = ?"), {*line.itemId});
+            countLine(out, taken, *line.itemId,
+                      name.isValid() && !models::isNull(name) ? name.toString() : line.name,
+                      line.qty + line.freeQty, line.freeQty, line.batchNo.value_or(QString()), line.serials.value_or(QString()));
+        }
+    };
+    if (doc.id == *billId) {
+        out.billLive = live;
+        out.holds.clear();
+        out.serials.clear();
+        if (out.bill) {
+            out.bill->set(QStringLiteral("status"), doc.status);
+            out.bill->set(QStringLiteral("number"), doc.number);
+        }
+        if (live)
+            each(nullptr);
+        return out;
+    }
+    // A stored return keeps its place among the others; a new one comes last, as it will be saved.
+    qsizetype at = out.returns.size();
+    for (qsizetype i = 0; i < out.returns.size(); ++i) {
+        if (!doc.id.isEmpty() && out.returns[i].docId == doc.id) {
+            at = i;
+            out.returns.removeAt(i);
+            break;
+        }
+    }
+    if (!live)
+        return out;
+    out.returns.insert(at, BillReturns::Taken{.docId = doc.id, .type = doc.type.code(), .number = doc.number,
+                                              .units = {}, .serials = {}, .free = {}});
+    each(&out.returns[at]);
     return out;
 }
 
@@ -220,18 +275,29 @@ void refuseReturnsBeyondBill(Db&, const QString& docId, const BillReturns& befor
     const bool onBill = docId == after.billId;
     const bool restoring = write == ReturnsWrite::restore;
     if (!after.billLive) {
-        for (const auto& taken : after.returns) {
-            if (before.billLive || !takesPart(before, taken.docId)) {
-                if (!onBill)
-                    throw billNotLive(after);
-                const bool sale = after.bill && after.bill->value(u"type").toString() == saleCode;
-                throw DocConflictError((sale ? standingOnSaleMessage : standingOnPurchaseMessage)
-                                           .toString()
-                                           .arg(label(taken.type), taken.number),
-                                       taken.docId);
-            }
+        // The returns the write leaves standing on a bill that is not live, in the order they were saved.
+        QList<const BillReturns::Taken*> standing;
+        for (const auto& taken : after.returns)
+            if (before.billLive || !takesPart(before, taken.docId))
+                standing << &taken;
+        if (standing.isEmpty())
+            return;
+        if (!onBill)
+            throw billNotLive(after);
+        const bool sale = after.bill && after.bill->value(u"type").toString() == saleCode;
+        if (standing.size() == 1)
+            throw DocConflictError((sale ? standingOnSaleMessage : standingOnPurchaseMessage)
+                                       .toString()
+                                       .arg(label(standing.first()->type), standing.first()->number),
+                                   standing.first()->docId);
+        QStringList numbers;
+        QStringList ids;
+        for (const auto* taken : std::as_const(standing)) {
+            numbers << taken->number;
+            ids << taken->docId;
         }
-        return;
+        throw DocConflictError(
+            (sale ? creditNotesStandingMessage : debitNotesStandingMessage).toString().arg(numbers.join(u", ")), ids);
     }
     const QString billLabel = after.bill ? label(after.bill->value(u"type").toString()) : QString();
     const QString billNumber = after.bill ? after.bill->value(u"number").toString() : QString();
@@ -355,6 +421,14 @@ void refuseReturnsBeyondBill(Db&, const QString& docId, const BillReturns& befor
                                QStringList{after.billId} + (restoring ? idsOf(otherTakers) : QStringList()))
             .onItem(itemId, batchNo);
     }
+}
+
+void refuseReturnsBeyondBill(Db& db, const Doc& doc)
+{
+    const BillReturns after = billReturns(db, doc);
+    if (after.billId.isEmpty())
+        return;
+    refuseReturnsBeyondBill(db, doc.id, billReturns(db, after.billId), after, ReturnsWrite::save);
 }
 
 void refuseReturnsBeyondBill(Db& db, const QString& docId, ReturnsWrite write)

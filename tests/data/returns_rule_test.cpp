@@ -405,6 +405,205 @@ TEST(ReturnsRule, ABillEditedBelowItsReturnsCountsAndNamesEveryOne)
     }
 }
 
+// A bill deleted or cancelled while several of its returns stand names every live one, in the order
+// they were saved, as an edit below them does: Charger 20W sold (or bought) 5, taken back 3 on the first
+// note and 2 on the second. A cancelled note stands in nobody's way and is not named; with one note
+// left the refusal names that one as it always did.
+TEST(ReturnsRule, ABillTakenOffWhileSeveralReturnsStandNamesEveryOne)
+{
+    struct Case {
+        const char* name;
+        DocType bill;
+        bool deleting;
+        // How many notes take back the 5 (3 and 2, or 2, 2 and 1), and those cancelled before the write.
+        int notes;
+        QList<int> cancelled;
+        const char* english;
+        const char* hindi;
+        QList<int> named;
+    };
+    const Case cases[] = {
+        {"a sale with two credit notes deleted", DocType::sale, true, 2, {},
+         "Credit notes were made against this sale: CN-1, CN-2. Cancel or delete them first.",
+         "इस बिक्री के विरुद्ध क्रेडिट नोट बने हैं: CN-1, CN-2। पहले उन्हें रद्द करें या हटाएँ।", {0, 1}},
+        {"a sale with two credit notes cancelled", DocType::sale, false, 2, {},
+         "Credit notes were made against this sale: CN-1, CN-2. Cancel or delete them first.",
+         "इस बिक्री के विरुद्ध क्रेडिट नोट बने हैं: CN-1, CN-2। पहले उन्हें रद्द करें या हटाएँ।", {0, 1}},
+        {"a purchase with two debit notes deleted", DocType::purchase, true, 2, {},
+         "Debit notes were made against this purchase: DN-1, DN-2. Cancel or delete them first.",
+         "इस खरीद के विरुद्ध डेबिट नोट बने हैं: DN-1, DN-2। पहले उन्हें रद्द करें या हटाएँ।", {0, 1}},
+        {"a purchase with two debit notes cancelled", DocType::purchase, false, 2, {},
+         "Debit notes were made against this purchase: DN-1, DN-2. Cancel or delete them first.",
+         "इस खरीद के विरुद्ध डेबिट नोट बने हैं: DN-1, DN-2। पहले उन्हें रद्द करें या हटाएँ।", {0, 1}},
+        {"a sale with three credit notes, the second cancelled, deleted", DocType::sale, true, 3, {1},
+         "Credit notes were made against this sale: CN-1, CN-3. Cancel or delete them first.",
+         "इस बिक्री के विरुद्ध क्रेडिट नोट बने हैं: CN-1, CN-3। पहले उन्हें रद्द करें या हटाएँ।", {0, 2}},
+        {"a purchase with two debit notes, the first cancelled, cancelled", DocType::purchase, false, 2, {0},
+         "Debit Note DN-2 was made against this purchase. Cancel or delete it first.",
+         "डेबिट नोट DN-2 इस खरीद के विरुद्ध बना है। पहले उसे रद्द करें या हटाएँ।", {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReturnsShop s;
+        const QString charger = s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Charger 20W"),
+                                                     .salePrice = 500, .purchasePrice = 350},
+                                                OpeningStock{.openingStock = 20});
+        const bool buying = c.bill == DocType::purchase;
+        const QString bill = s.save(c.bill, buying ? s.supplierId : s.customerId, {s.line(charger, 5, buying ? 350 : 500)});
+        QStringList notes;
+        for (const double qty : c.notes == 3 ? QList<double>{2, 2, 1} : QList<double>{3, 2})
+            notes << s.returnOf(bill, qty);
+        for (const int at : c.cancelled)
+            s.repo.cancelDoc(notes[at]);
+        QStringList named;
+        for (const int at : c.named)
+            named << notes[at];
+        const QStringList before = everyRow(*s.db);
+        s.changes = 0;
+        try {
+            c.deleting ? s.repo.deleteDoc(bill) : s.repo.cancelDoc(bill);
+            ADD_FAILURE() << "the write was taken";
+        } catch (const DocConflictError& e) {
+            EXPECT_EQ(e.message(), QString::fromUtf8(c.english));
+            EXPECT_EQ(e.otherDocIds(), named);
+            i18n::setCurrentLang(QStringLiteral("hi"));
+            EXPECT_EQ(i18n::trMessage(e.message()), QString::fromUtf8(c.hindi));
+            i18n::setCurrentLang(QStringLiteral("en"));
+        }
+        EXPECT_EQ(s.changes, 0);
+        EXPECT_EQ(everyRow(*s.db), before);
+    }
+}
+
+// A screen asks Repo::refuseDocSave, by plain reads before any write, what saving a document as it
+// stands would meet from the documents it is tied to; it answers as the save itself does, refusal for
+// refusal (the text, every document named, the item and batch), and lets through what the save takes.
+TEST(ReturnsRule, ASaveIsAskedBeforehandAsItsWriteWouldAnswer)
+{
+    struct Case {
+        const char* name;
+        // Sets the shop up and returns the document as the owner would save it.
+        std::function<Doc(ReturnsShop&)> arrange;
+        bool refused;
+    };
+    const auto chargerSold = [](ReturnsShop& s, DocType type, const char* batch = "") {
+        const QString charger = s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Charger 20W"),
+                                                     .salePrice = 500, .purchasePrice = 350, .trackBatch = *batch != 0},
+                                                OpeningStock{.openingStock = 20});
+        DocLine line = s.line(charger, 5, 500);
+        line.batchNo = *batch ? std::optional<QString>(QString::fromLatin1(batch)) : std::nullopt;
+        const QString bill = s.save(type, type == DocType::purchase ? s.supplierId : s.customerId, {line});
+        s.returnOf(bill, 3);
+        s.returnOf(bill, 2);
+        return bill;
+    };
+    const Case cases[] = {
+        {"a sale of 5 with notes of 3 and 2 edited to 4",
+         [&](ReturnsShop& s) {
+             Doc d = *s.repo.doc(chargerSold(s, DocType::sale));
+             d.lines[0].qty = 4;
+             return d;
+         },
+         true},
+        {"a purchase of batch B7 with debit notes of 3 and 2 edited to 3",
+         [&](ReturnsShop& s) {
+             Doc d = *s.repo.doc(chargerSold(s, DocType::purchase, "B7"));
+             d.lines[0].qty = 3;
+             return d;
+         },
+         true},
+        {"a sale of 5 with one note of 3 edited to 1",
+         [](ReturnsShop& s) {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             s.returnOf(sale, 3);
+             Doc d = *s.repo.doc(sale);
+             d.lines[0].qty = 1;
+             return d;
+         },
+         true},
+        {"a sale of 5 with notes of 3 and 2 edited to 6",
+         [&](ReturnsShop& s) {
+             Doc d = *s.repo.doc(chargerSold(s, DocType::sale));
+             d.lines[0].qty = 6;
+             return d;
+         },
+         false},
+        {"a new credit note above what the first left",
+         [](ReturnsShop& s) {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             s.returnOf(sale, 3);
+             Doc back = s.repo.deriveDoc(sale, QStringLiteral("return"));
+             back.lines = {s.line(s.soapId, 3, 40)};
+             return back;
+         },
+         true},
+        {"the first of two credit notes edited above its sale",
+         [](ReturnsShop& s) {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             const QString note = s.returnOf(sale, 3);
+             s.returnOf(sale, 1);
+             Doc d = *s.repo.doc(note);
+             d.lines[0].qty = 5;
+             return d;
+         },
+         true},
+        {"the first of two credit notes lowered",
+         [](ReturnsShop& s) {
+             s.buy(10);
+             const QString sale = s.sell(5);
+             const QString note = s.returnOf(sale, 3);
+             s.returnOf(sale, 2);
+             Doc d = *s.repo.doc(note);
+             d.lines[0].qty = 2;
+             return d;
+         },
+         false},
+        {"a credit note of a phone its sale does not have",
+         [](ReturnsShop& s) {
+             s.phone(DocType::purchase, QStringLiteral("IMEI-1"));
+             const QString sale = s.phone(DocType::sale, QStringLiteral("IMEI-1"));
+             Doc back = s.repo.deriveDoc(sale, QStringLiteral("return"));
+             back.lines[0].serials = QStringLiteral("IMEI-7");
+             return back;
+         },
+         true},
+        {"a second sale made from a challan already converted",
+         [](ReturnsShop& s) {
+             s.buy(10);
+             const QString challan = s.save(DocType::challan, s.customerId, {s.line(s.soapId, 2, 40)});
+             Doc first = s.repo.deriveDoc(challan, QStringLiteral("convert"));
+             s.repo.saveDoc(first);
+             return s.repo.deriveDoc(challan, QStringLiteral("convert"));
+         },
+         true},
+    };
+    // What a write answered: the refusal's text, the documents it names, the item and batch it is about.
+    const auto answer = [](const std::function<void()>& write) {
+        try {
+            write();
+        } catch (const DocConflictError& e) {
+            return QStringList{e.message(), e.otherDocIds().join(u','), e.itemId(), e.batchNo()};
+        }
+        return QStringList{};
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReturnsShop s;
+        Doc doc = c.arrange(s);
+        const QStringList before = everyRow(*s.db);
+        s.changes = 0;
+        const QStringList asked = answer([&] { s.repo.refuseDocSave(doc); });
+        EXPECT_EQ(s.changes, 0);
+        EXPECT_EQ(everyRow(*s.db), before);
+        const QStringList saved = answer([&] { s.repo.saveDoc(doc); });
+        EXPECT_EQ(asked, saved);
+        EXPECT_EQ(!saved.isEmpty(), c.refused) << saved.join(u" | ").toStdString();
+    }
+}
+
 // A credit note in the bin whose sale was edited below it meanwhile is the only return of its sale:
 // nothing is to be lowered on other returns, so the refusal says the bill is what stands in the way.
 // With a second note standing, the other-returns wording stays and names that note as well.

@@ -1118,6 +1118,14 @@ bool DocEditorScreenState::markLineRefused(const std::function<bool(const DocLin
     return false;
 }
 
+void DocEditorScreenState::forgetLineRefusal()
+{
+    if (!serialRefusal_)
+        return;
+    serialRefusal_.reset();
+    Q_EMIT changed();
+}
+
 std::optional<QString> DocEditorScreenState::lineRefusal(int index) const
 {
     if (!serialRefusal_ || !validIndex(index) || lineKey(index) != serialRefusal_->key)

@@ -339,6 +339,8 @@ public:
     // The same for a save refused for the quantity of an item (of its batch, when one is given): the
     // first line of it is marked. False when no line has it.
     bool markItemRefused(const QString& itemId, const QString& batchNo, const QString& reason);
+    // The refusal no longer holds (the other documents changed since): no line is marked.
+    void forgetLineRefusal();
     // The reason a line was refused for, while the line is as it was then; none otherwise.
     [[nodiscard]] std::optional<QString> lineRefusal(int index) const;
     // A shortfall stops the save: a type that takes stock out while negative stock is forbidden.

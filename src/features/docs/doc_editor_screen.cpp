@@ -31,6 +31,7 @@
 #include "ui/pickers/pickers.h"
 #include "ui/router.h"
 #include "ui/theme.h"
+#include "ui/watch.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -488,6 +489,8 @@ DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route
     connect(model_.get(), &DocEditorScreenState::savingChanged, this, &DocEditorScreen::scheduleRefresh);
     connect(model_.get(), &DocEditorScreenState::textsChanged, this, [this] { readTexts(); });
     connect(&ctx_.state.prefs(), &AppPrefsNotifier::changed, this, &DocEditorScreen::scheduleRefresh);
+    // Only a kept refusal reads the data again: the rest of the page holds what the owner typed.
+    ui::watchRev(this, ctx_.state, [this] { reaskRefusal(); });
     new ui::WindowWidthWatch(this, [this](int width) {
         if (ui::isWideWidth(width) != wide_)
             arrange(ui::isWideWidth(width));
@@ -2288,12 +2291,35 @@ void DocEditorScreen::refreshRefusal()
     c.refusalLayout->addWidget(card);
 }
 
+namespace {
+
+// What Repo::refuseDocSave says of the document now, with the item (and batch) it is about; none when
+// it lets the save through.
+struct Reasked {
+    RestoreRefusal refusal;
+    QString itemId;
+    QString batchNo;
+};
+std::optional<Reasked> reask(Repo& repo, const Doc& doc)
+{
+    try {
+        repo.refuseDocSave(doc);
+    } catch (const DocConflictError& e) {
+        return Reasked{RestoreRefusal::of(std::current_exception()).value_or(RestoreRefusal{}), e.itemId(), e.batchNo()};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void DocEditorScreen::keepRefusal(std::optional<RestoreRefusal> refusal)
 {
-    if (refusal)
-        saveRefusal_ = SaveRefusal{*refusal, linesOf(model_->doc())};
-    else
+    if (refusal) {
+        const std::optional<Reasked> now = reask(ctx_.state.repo(), model_->doc());
+        saveRefusal_ = SaveRefusal{*refusal, linesOf(model_->doc()), now && now->refusal == *refusal};
+    } else {
         saveRefusal_.reset();
+    }
     refresh();
     if (!saveRefusal_)
         return;
@@ -2304,6 +2330,26 @@ void DocEditorScreen::keepRefusal(std::optional<RestoreRefusal> refusal)
     // The whole card, reason and all, with the keyboard on it.
     ui::showWhole(c.refusal, this);
     ui::showWhole(close, this);
+}
+
+void DocEditorScreen::reaskRefusal()
+{
+    if (!saveRefusal_ || !saveRefusal_->reaskable || !model_->hasDoc() || model_->saving())
+        return;
+    const std::optional<Reasked> now = reask(ctx_.state.repo(), model_->doc());
+    if (now && now->refusal == saveRefusal_->refusal)
+        return;
+    if (now) {
+        saveRefusal_->refusal = now->refusal;
+        if (!now->itemId.isEmpty())
+            model_->markItemRefused(now->itemId, now->batchNo, tx("Its quantity was refused: see why above."));
+        else
+            model_->forgetLineRefusal();
+    } else {
+        saveRefusal_.reset();
+        model_->forgetLineRefusal();
+    }
+    scheduleRefresh();
 }
 
 bool DocEditorScreen::focusInView(QWidget* target)

@@ -130,6 +130,11 @@ private:
     // the line it is about, and puts the keyboard on the card, in view, a Tab away from opening the first
     // document it names.
     void keepRefusal(std::optional<RestoreRefusal> refusal);
+    // After the data changed (the owner lowered a return in the way and came back, or another window
+    // wrote): asks the kept refusal again as the save would meet it now, without saving and without
+    // taking the keyboard; the card reads the new reason, or goes with its line's mark when the save
+    // would now pass. Only a refusal that the plain reads can ask (Repo::refuseDocSave) is asked again.
+    void reaskRefusal();
     // The control the route asks to start on, or none when it asks for none or the bill has no such one.
     [[nodiscard]] QWidget* routedFocus() const;
     void addFromCode(const QString& code);
@@ -149,6 +154,8 @@ private:
     struct SaveRefusal {
         RestoreRefusal refusal;
         QList<Row> lines;
+        // Repo::refuseDocSave said the same when the save was refused: it can be asked again.
+        bool reaskable = false;
     };
     std::optional<SaveRefusal> saveRefusal_;
     bool wide_ = false;

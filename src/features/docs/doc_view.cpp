@@ -1367,6 +1367,16 @@ QList<Row> standingOf(Repo& repo, const QString& docId)
     return out;
 }
 
+// What every document the refusal names looked like, in its order: a refusal that counts several
+// returns no longer says something true once any one of them changed.
+QList<QList<Row>> standingOf(Repo& repo, const RestoreRefusal& refusal)
+{
+    QList<QList<Row>> out;
+    for (const QString& id : QStringList{refusal.otherDocId} + refusal.moreDocIds)
+        out << standingOf(repo, id);
+    return out;
+}
+
 } // namespace
 
 void DocViewScreen::keepRemoveRefusal(bool deleting, std::optional<RestoreRefusal> refusal)
@@ -1374,7 +1384,7 @@ void DocViewScreen::keepRemoveRefusal(bool deleting, std::optional<RestoreRefusa
     if (!refusal && !removeRefusal_)
         return;
     if (refusal)
-        removeRefusal_ = RemoveRefusal{deleting, *refusal, standingOf(ctx_.state.repo(), refusal->otherDocId)};
+        removeRefusal_ = RemoveRefusal{deleting, *refusal, standingOf(ctx_.state.repo(), *refusal)};
     else
         removeRefusal_.reset();
     ui::guard(this, tx("Something went wrong"), [this] { fillPanel(); });
@@ -1384,8 +1394,7 @@ bool DocViewScreen::removeRefusalStands() const
 {
     if (!removeRefusal_ || !doc_ || inBin_ || (!removeRefusal_->deleting && doc_->isCancelled()))
         return false;
-    const QString& other = removeRefusal_->refusal.otherDocId;
-    return other.isEmpty() || standingOf(ctx_.state.repo(), other) == removeRefusal_->other;
+    return standingOf(ctx_.state.repo(), removeRefusal_->refusal) == removeRefusal_->others;
 }
 
 QWidget* DocViewScreen::removeRefusalCard()

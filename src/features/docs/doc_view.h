@@ -90,7 +90,7 @@ private:
     // Keeps why a delete or cancel was refused on the page (none: the note goes) and redraws the panel.
     void keepRemoveRefusal(bool deleting, std::optional<RestoreRefusal> refusal);
     // Whether the kept refusal still says something true: the page's document is still live (and, for
-    // a refused cancel, not cancelled), and the document it names is live and unchanged.
+    // a refused cancel, not cancelled), and every document it names is live and unchanged.
     [[nodiscard]] bool removeRefusalStands() const;
     QWidget* removeRefusalCard();
     [[nodiscard]] bool gstOn() const;
@@ -108,7 +108,8 @@ private:
     struct RemoveRefusal {
         bool deleting = true;
         RestoreRefusal refusal{};
-        QList<Row> other{};
+        // What each document it names looked like then.
+        QList<QList<Row>> others{};
     };
     std::optional<RemoveRefusal> removeRefusal_;
     QString copyLabel_;

@@ -2102,6 +2102,95 @@ TEST(DocEditorScreen, ARefusalCardGoesOnceItsLinesChange)
     editor->model().setDirty(false);
 }
 
+// The refusal card reads again when its page is shown again: the bill of 5 (credit notes of 3 and 2) is
+// edited down and its save refused; the owner opens CN-1 from the card, edits it from its page, lowers
+// it to 2, saves and comes back. Edited to 3, the card counts again and says 4 in all, CN-1 (2), each
+// return still a button away, the line still marked; edited to 4, the save would now pass, so the card
+// and the line's mark are gone, and the save goes through. Asking again writes nothing. Pictures of the card read again at 500 and 1200 px, English and Hindi.
+TEST(DocEditorScreen, ARefusalCardReadsAgainWhenItsPageIsShownAgain)
+{
+    struct Case {
+        const char* lang;
+        int width;
+        double billQty;
+        // What the card says once back; empty: the card is gone.
+        const char* reason;
+    };
+    const char* english = "This bill would keep 3 of Charger 20W, but its credit notes take back 4 in all: CN-1 (2), "
+                          "CN-2 (2). Lower it on those credit notes first.";
+    const char* hindi = "इस बिल में Charger 20W के 3 ही रहेंगे, पर उसके क्रेडिट नोट कुल 4 वापस लेते हैं: CN-1 (2), CN-2 (2)। "
+                        "पहले उन क्रेडिट नोट पर मात्रा घटाएँ।";
+    const Case cases[] = {
+        {"en", 500, 3, english}, {"en", 1200, 3, english}, {"hi", 500, 3, hindi},
+        {"hi", 1200, 3, hindi},  {"en", 500, 4, ""},       {"en", 1200, 4, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lang) + " at " + std::to_string(c.width) + ", edited to " + std::to_string(c.billQty));
+        AppFixture app(AppFixture::Options{.lang = QString::fromLatin1(c.lang)});
+        Shop shop(app);
+        const ChargerReturned bill(shop);
+        app.open(c.width, QStringLiteral("/doc/") + bill.saleId + QStringLiteral("/edit"), 700);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        editor->model().setLineQty(0, c.billQty);
+        AppFixture::settle();
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        const auto card = [&] { return editor->findChild<QWidget*>(QStringLiteral("doc_editor_refusal")); };
+        const auto shown = [&] { return card() && card()->isVisibleTo(editor); };
+        ASSERT_TRUE(shown());
+        EXPECT_TRUE(card()->findChild<QLabel*>(QStringLiteral("refusal_reason"))->text().contains(QStringLiteral("CN-1 (3)")));
+
+        // To CN-1 from the card, its editor from its page, 3 lowered to 2 and saved, and back.
+        auto* open = card()->findChild<QPushButton*>(QStringLiteral("refusal_open"));
+        ASSERT_NE(open, nullptr);
+        QTest::mouseClick(open, Qt::LeftButton);
+        AppFixture::settle();
+        ASSERT_EQ(app.router->location(), QStringLiteral("/doc/") + bill.notes[0]);
+        auto* edit = app.page()->findChild<QAbstractButton*>(QStringLiteral("doc_edit"));
+        ASSERT_NE(edit, nullptr);
+        QTest::mouseClick(edit, Qt::LeftButton);
+        AppFixture::settle();
+        auto* note = dynamic_cast<DocEditorScreen*>(app.page());
+        ASSERT_NE(note, nullptr);
+        ASSERT_NE(note, editor);
+        note->model().setLineQty(0, 2);
+        AppFixture::settle();
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        ASSERT_EQ(app.repo->doc(bill.notes[0])->lines[0].qty, 2);
+        ASSERT_EQ(app.router->location(), QStringLiteral("/doc/") + bill.notes[0]);
+        const qint64 rowsBefore = count(app, QStringLiteral("SELECT COUNT(*) FROM audit_log"));
+        ASSERT_TRUE(app.router->pop());
+        AppFixture::settle();
+        ASSERT_EQ(shop.editor(), editor);
+        EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM audit_log")), rowsBefore);
+        const QList<QWidget*> rows = linesFromTop(editor);
+        ASSERT_EQ(rows.size(), 1);
+        auto* warning = rows[0]->findChild<QLabel*>(QStringLiteral("line_warning"));
+
+        if (*c.reason == 0) {
+            EXPECT_FALSE(shown());
+            EXPECT_FALSE(editor->model().lineRefusal(0).has_value());
+            EXPECT_TRUE(warning == nullptr || !warning->isVisibleTo(rows[0]) || warning->text().isEmpty());
+            press(app, Qt::Key_S, Qt::ControlModifier);
+            AppFixture::settle();
+            EXPECT_EQ(app.repo->doc(bill.saleId)->lines[0].qty, c.billQty);
+            continue;
+        }
+        ASSERT_TRUE(shown());
+        EXPECT_EQ(card()->findChild<QLabel*>(QStringLiteral("refusal_reason"))->text(), QString::fromUtf8(c.reason));
+        EXPECT_EQ(card()->findChildren<QPushButton*>(QStringLiteral("refusal_open")).size(), 2);
+        EXPECT_TRUE(editor->model().lineRefusal(0).has_value());
+        ASSERT_NE(warning, nullptr);
+        EXPECT_TRUE(warning->isVisibleTo(rows[0]));
+        EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_refusal_read_again_%1_%2")
+                                                              .arg(QString::fromLatin1(c.lang))
+                                                              .arg(c.width)));
+        editor->model().setDirty(false);
+    }
+}
+
 // The looks the editor's pictures are drawn in: a theme and a language.
 struct Look {
     const char* name;

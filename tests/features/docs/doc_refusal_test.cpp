@@ -242,6 +242,72 @@ TEST(DocViewRefusal, ARefusedDeleteOrCancelSaysWhyKeepsItAndOpensTheDocumentInTh
     }
 }
 
+// A sale with two credit notes (2 and 1 of its 3 bags of rice) cannot go while either stands: the
+// message and the kept reason name both, each opens from the card, and once one of them is cancelled
+// the card no longer holds (it named that one) and goes; a new try names the one left.
+TEST(DocViewRefusal, ASaleWithSeveralCreditNotesNamesEveryOne)
+{
+    struct Case {
+        const char* flow;
+        const char* lang;
+        const char* message;
+        const char* reason;
+        const char* openFirst;
+        const char* openSecond;
+        const char* messageAfter;
+    };
+    const Case cases[] = {
+        {"delete", "en", "Could not delete: Credit notes were made against this sale: CN-1, CN-2. Cancel or delete them first.",
+         "Credit notes were made against this sale: CN-1, CN-2. Cancel or delete them first.", "Open Credit Note CN-1",
+         "Open Credit Note CN-2", "Could not delete: Credit Note CN-1 was made against this sale. Cancel or delete it first."},
+        {"cancel", "hi",
+         "रद्द नहीं हो सका: इस बिक्री के विरुद्ध क्रेडिट नोट बने हैं: CN-1, CN-2। पहले उन्हें रद्द करें या हटाएँ।",
+         "इस बिक्री के विरुद्ध क्रेडिट नोट बने हैं: CN-1, CN-2। पहले उन्हें रद्द करें या हटाएँ।", "क्रेडिट नोट CN-1 खोलें",
+         "क्रेडिट नोट CN-2 खोलें", "रद्द नहीं हो सका: क्रेडिट नोट CN-1 इस बिक्री के विरुद्ध बना है। पहले उसे रद्द करें या हटाएँ।"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.flow) + " " + c.lang);
+        Shop shop({.lang = QString::fromLatin1(c.lang)});
+        const QString sale = shop.save(DocType::sale, shop.customer, {shop.riceLine(3)});
+        QStringList notes;
+        for (const double qty : {2.0, 1.0}) {
+            Doc credit = shop.app.repo->deriveDoc(sale, QStringLiteral("return"));
+            credit.lines[0].qty = qty;
+            notes << shop.app.repo->saveDoc(credit);
+        }
+        const QStringList before = everyRow(*shop.app.db);
+        shop.app.open(500, QStringLiteral("/doc/") + sale);
+        removeByKeys(shop, QString::fromLatin1(c.flow));
+        EXPECT_EQ(shop.app.messages, QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(changed(before, everyRow(*shop.app.db)), QStringList{});
+        const auto kept = [&] { return shop.app.find<QWidget>(QStringLiteral("doc_remove_refusal")); };
+        ASSERT_NE(kept(), nullptr);
+        EXPECT_EQ(kept()->findChild<QLabel*>(QStringLiteral("refusal_reason"))->text(), QString::fromUtf8(c.reason));
+        const QList<QPushButton*> opens = kept()->findChildren<QPushButton*>(QStringLiteral("refusal_open"));
+        ASSERT_EQ(opens.size(), 2);
+        EXPECT_EQ(opens[0]->text(), QString::fromUtf8(c.openFirst));
+        EXPECT_EQ(opens[1]->text(), QString::fromUtf8(c.openSecond));
+        // Both a Tab away from "More", in order; Enter on the second opens CN-2.
+        press(shop.app, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), opens[0]);
+        press(shop.app, Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), opens[1]);
+        press(shop.app, Qt::Key_Return);
+        EXPECT_EQ(shop.app.router->location(), QStringLiteral("/doc/") + notes[1]);
+        ASSERT_TRUE(shop.app.router->pop());
+        AppFixture::settle();
+        ASSERT_NE(kept(), nullptr);
+
+        // CN-2 cancelled in another window: the reason named it, so it goes.
+        shop.app.repo->cancelDoc(notes[1]);
+        AppFixture::settle();
+        EXPECT_EQ(kept(), nullptr);
+        shop.app.messages.clear();
+        removeByKeys(shop, QString::fromLatin1(c.flow));
+        EXPECT_EQ(shop.app.messages, QStringList{QString::fromUtf8(c.messageAfter)});
+    }
+}
+
 // The short message goes after a few seconds; the reason stays, through a write elsewhere that redraws
 // the page, until the document in the way is dealt with. Then a new try deletes the sale.
 TEST(DocViewRefusal, TheReasonOutlivesTheMessageUntilTheOwnerActs)

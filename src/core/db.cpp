@@ -1289,10 +1289,11 @@ QStringList staleTriggers(Db& db, const schema::Derived& derived)
             wrote << QStringLiteral("instr(sql, ?) > 0");
             args << createdName(statement);
         }
+    const QLatin1StringView ifNotExists("IF NOT EXISTS ");
     for (const QString& statement : derived.create)
         if (statement.startsWith(QLatin1StringView("CREATE TRIGGER IF NOT EXISTS "))) {
             own << QStringLiteral("?");
-            args << QString(statement).remove(statement.indexOf(QLatin1StringView("IF NOT EXISTS ")), 14);
+            args << QString(statement).remove(statement.indexOf(ifNotExists), ifNotExists.size());
         }
     QStringList out;
     for (const Row& row : db.query(QStringLiteral("SELECT name FROM main.sqlite_master WHERE type = 'trigger' AND (name IN (%1)%2) "
@@ -1350,7 +1351,7 @@ void addMissing(Db& db, const std::function<void(const QString&)>& exec)
 }
 
 // Whether the file already holds every added table and column, lookup index and derived table with its
-// triggers, and none of the retired indexes and triggers: then readying it changes nothing.
+// triggers, none of the retired indexes and no trigger of an older copy: then readying it changes nothing.
 bool isTuned(Db& db)
 {
     QVariantList wanted;
@@ -1386,9 +1387,6 @@ bool isTuned(Db& db)
 }
 } // namespace
 
-// Besides the lookup indexes: the added tables and columns, and the derived tables (a file new to one, or
-// holding triggers an older copy of the program put back, is filled from what it holds, places of the
-// order of writing included, and every item's average is weighed again), all in one write.
 void Db::settleDerived_()
 {
     // Counted as a level of transaction, so that the writes notify nothing on their own.
@@ -1397,6 +1395,9 @@ void Db::settleDerived_()
     avgcost::settle(*this);
 }
 
+// Besides the lookup indexes: the added tables and columns, and the derived tables (a file new to one, or
+// holding triggers an older copy of the program put back, is filled from what it holds, places of the
+// order of writing included, and every item's average is weighed again), all in one write.
 void Db::tune()
 {
     cache_->execSql(QStringLiteral("PRAGMA cache_size = -%1").arg(cacheKiB), false);

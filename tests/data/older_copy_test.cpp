@@ -43,9 +43,11 @@ struct SharedBook : docfix::DocShop {
     {
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cost_moves")),
                   count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE kind != 'transfer' AND deleted_at IS NULL")));
-        for (const Row& item : db->query(QStringLiteral("SELECT id, name FROM items")))
-            if (const std::optional<double> replayed = repo.replayAvgCost(item.value(u"id").toString()))
+        for (const Row& item : db->query(QStringLiteral("SELECT id, name FROM items"))) {
+            if (const std::optional<double> replayed = repo.replayAvgCost(item.value(u"id").toString())) {
                 EXPECT_EQ(avgCost(item.value(u"id").toString()), *replayed) << item.value(u"name").toString().toStdString();
+            }
+        }
     }
 
     // The triggers of the file that keep the order of entry, each as this build wrote it.

@@ -73,21 +73,24 @@ bool readerBusy()
 
 void AppFixture::settle()
 {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    // A pass runs what was posted before it began; what it posts meanwhile (a queued show, a layout
+    // request handed up one level of nesting towards the page's scroll area) waits for the next pass.
+    const auto passes = [](int count) {
+        for (int i = 0; i < count; ++i) {
+            QCoreApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    };
+    passes(3);
     // Then the answers of the reads started meanwhile (a generous limit: a hung read fails the test
-    // at its next check rather than hanging the run), and what they set in motion.
+    // at its next check rather than hanging the run), and what they set in motion: content that a read
+    // fills in reaches its page's scroll area only a few passes later, as it would in the running
+    // application between two frames.
     QElapsedTimer clock;
     clock.start();
-    bool waited = false;
-    while ((readerBusy() || ui::writesRunning() > 0) && clock.elapsed() < 20000) {
+    while ((readerBusy() || ui::writesRunning() > 0) && clock.elapsed() < 20000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        waited = true;
-    }
-    if (waited)
-        QCoreApplication::processEvents();
+    passes(8);
 }
 
 QString AppFixture::addBusiness(const QString& name, const std::optional<QString>& gstin,

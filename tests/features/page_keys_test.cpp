@@ -6,12 +6,15 @@
 #include "features/money/money_screen.h"
 #include "features/reports/report_queries.h"
 #include "features/settings/settingscatalog.h"
+#include "ui/controls/apppage.h"
 #include "ui/focus.h"
 #include "ui/route.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -186,6 +189,62 @@ TEST(PageKeys, TheItemAndPartyPagesScrollTheirOwnColumnFromTheBackArrow)
             for (auto bar = start.begin(); bar != start.end(); ++bar)
                 EXPECT_EQ(bar.key()->value(), bar.value()) << areaName(bar.key()).toStdString();
             EXPECT_EQ(QApplication::focusWidget(), back) << focusPath();
+        }
+    }
+}
+
+// The GST reports fill their page after a background read. On the sample shop every one of them is
+// taller than a window 500 px high, at a desktop's and at a phone's width: once the figures arrive the
+// page's body takes its whole height (nothing squeezed into the window), the page's scroll area can
+// move, the wheel moves it, and Page Down from the first control goes on to the end, where the last
+// table's last row is in sight; Page Up brings the top back.
+TEST(PageKeys, TheGstReportsScrollToTheirLastRowOnceTheFiguresArrive)
+{
+    AppFixture app;
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    for (int width : {1200, 500}) {
+        for (const char* key : {"gstr1", "gstr2", "gstr3b", "hsn_summary", "tax_rate_summary"}) {
+            SCOPED_TRACE(std::to_string(width) + " " + key);
+            app.open(width, QStringLiteral("/gst/") + QString::fromLatin1(key), 500);
+            auto* page = app.page()->findChild<AppPage*>();
+            ASSERT_NE(page, nullptr);
+            QScrollArea* area = page->scrollArea();
+            QWidget* content = area->widget();
+            QScrollBar* bar = area->verticalScrollBar();
+            const QList<QWidget*> tables = page->findChildren<QWidget*>(QStringLiteral("gst_table"));
+            ASSERT_FALSE(tables.isEmpty());
+            EXPECT_GE(content->height(), content->minimumSizeHint().height()) << "squeezed into the window";
+            EXPECT_GT(page->body()->height(), area->viewport()->height());
+            ASSERT_GT(bar->maximum(), 0) << "nothing to scroll";
+
+            QPoint centre = area->viewport()->rect().center();
+            QWheelEvent wheel(centre, area->viewport()->mapToGlobal(centre), {}, {0, -120}, Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(area->viewport(), &wheel);
+            EXPECT_GT(bar->value(), 0) << "the wheel moved nothing";
+            bar->setValue(0);
+
+            QApplication::setActiveWindow(app.window.get());
+            ASSERT_TRUE(ui::focusFirstField(page));
+            QWidget* first = QApplication::focusWidget();
+            for (int i = 0; i < 30 && bar->value() < bar->maximum(); ++i) {
+                const int last = bar->value();
+                press(app, Qt::Key_PageDown);
+                if (bar->value() <= last) {
+                    ADD_FAILURE() << "Page Down moved nothing at " << last << " of " << bar->maximum();
+                    break;
+                }
+            }
+            EXPECT_EQ(bar->value(), bar->maximum());
+            const QWidget* lastTable = tables.back();
+            const int bottom = lastTable->mapTo(area->viewport(), QPoint(0, lastTable->height())).y();
+            EXPECT_GT(bottom, 0);
+            EXPECT_LE(bottom, area->viewport()->height()) << "the last row is out of reach";
+            for (int i = 0; i < 30 && bar->value() > 0; ++i)
+                press(app, Qt::Key_PageUp);
+            EXPECT_EQ(bar->value(), 0);
+            EXPECT_EQ(QApplication::focusWidget(), first) << focusPath();
         }
     }
 }

@@ -771,7 +771,7 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
     double igst = 0;
     double cess = 0;
     double amounts = 0;
-    const auto breaks = [&](const QString& rule, const QString& detail) {
+    const auto breaks = [&](const QString& rule, const QString& detail) -> QString {
         s.stepBreak = Break{rule, s.numberOf(*source) + QStringLiteral(": ") + detail};
         return QStringLiteral("return in parts of ") + s.numberOf(*source) + QStringLiteral(": ") + said.join(QStringLiteral("; "));
     };

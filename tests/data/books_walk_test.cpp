@@ -18,6 +18,7 @@
 #include "core/errors.h"
 #include "core/longwrite.h"
 #include "core/models.h"
+#include "data/repo_posting.h"
 #include "data/return_share.h"
 #include "features/money/account_queries.h"
 #include "features/items/item_form.h"
@@ -835,11 +836,12 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                               .arg(money2(taxable), money2(cgst + sgst + igst + cess), money2(bill.taxable),
                                    money2(bill.taxTotal)));
     }
+    // A purchase whose goods were sold on stops short of its whole: only a bill taken back in full adds up.
     bool allBack = false;
     try {
         (void)repo.deriveDoc(*source, QStringLiteral("return"));
-    } catch (const ValidationError&) {
-        allBack = true;
+    } catch (const ValidationError& e) {
+        allBack = e.message() == posting::allTakenBackMessage.toString().arg(bill.type.shortLabel(), bill.number);
     }
     if (allBack && comparable && !said.isEmpty()) {
         const double whole = bill.total - bill.roundOff + bill.loyaltyRedeemed;

@@ -1,5 +1,6 @@
 #include "doc_fixture.h"
 
+#include "core/calc.h"
 #include "core/models.h"
 
 namespace docfix {
@@ -99,6 +100,23 @@ void DocShop::setting(const QString& key, const QVariant& value)
     JsonMap settings;
     settings.insert(key, value);
     repo.updateSettings(bizId, settings);
+}
+
+QStringList describe(const QList<DocLine>& lines)
+{
+    QStringList out;
+    for (const DocLine& l : lines) {
+        QString text = l.name;
+        if (l.batchNo && !l.batchNo->isEmpty())
+            text += QStringLiteral(" · ") + *l.batchNo;
+        text += u' ' + calc::qtyStr(l.qty);
+        if (l.freeQty > 0)
+            text += QStringLiteral(" + ") + calc::qtyStr(l.freeQty) + QStringLiteral(" free");
+        if (!l.serialList().isEmpty())
+            text += QStringLiteral(" [") + l.serialList().join(u',') + u']';
+        out << text;
+    }
+    return out;
 }
 
 } // namespace docfix

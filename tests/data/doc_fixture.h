@@ -20,6 +20,9 @@ inline void PrintTo(const QDate& date, std::ostream* os)
 
 namespace docfix {
 
+// Each line as the owner reads it: name · batch, quantity, free units and serial numbers.
+[[nodiscard]] QStringList describe(const QList<DocLine>& lines);
+
 // The ids of documents or payments, in list order.
 template <class Record>
 [[nodiscard]] QStringList idsOf(const QList<Record>& records)

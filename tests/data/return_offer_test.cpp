@@ -81,24 +81,6 @@ struct OfferShop : docfix::DocShop {
     }
 };
 
-// Each line as the owner reads it: name · batch, quantity, free units and serial numbers.
-QStringList describe(const QList<DocLine>& lines)
-{
-    QStringList out;
-    for (const DocLine& l : lines) {
-        QString text = l.name;
-        if (l.batchNo && !l.batchNo->isEmpty())
-            text += QStringLiteral(" · ") + *l.batchNo;
-        text += u' ' + calc::qtyStr(l.qty);
-        if (l.freeQty > 0)
-            text += QStringLiteral(" + ") + calc::qtyStr(l.freeQty) + QStringLiteral(" free");
-        if (!l.serialList().isEmpty())
-            text += QStringLiteral(" [") + l.serialList().join(u',') + u']';
-        out << text;
-    }
-    return out;
-}
-
 struct OfferCase {
     const char* name;
     DocType bill;
@@ -160,7 +142,7 @@ TEST(ReturnOffer, AReturnOpensWithWhatIsLeftToTakeBackAndSavesAsItStands)
         Doc offer = s.repo.deriveDoc(bill, QStringLiteral("return"));
         EXPECT_EQ(offer.type, c.bill == DocType::sale ? DocType::saleReturn : DocType::purchaseReturn);
         EXPECT_EQ(offer.refDocId, bill);
-        EXPECT_EQ(describe(offer.lines), c.offered);
+        EXPECT_EQ(docfix::describe(offer.lines), c.offered);
         ASSERT_NO_THROW(s.repo.saveDoc(offer));
         const QString label = c.bill == DocType::sale ? QStringLiteral("Invoice INV-5") : QStringLiteral("Purchase PUR-5");
         try {
@@ -180,7 +162,7 @@ TEST(ReturnOffer, WithEverythingTakenBackNoReturnIsOffered)
     const QString bill = s.bill(DocType::sale, {{QStringLiteral("Charger 20W"), 5}},
                                 {{{{QStringLiteral("Charger 20W"), 3}}}});
     Doc second = s.repo.deriveDoc(bill, QStringLiteral("return"));
-    ASSERT_EQ(describe(second.lines), QStringList{QStringLiteral("Charger 20W 2")});
+    ASSERT_EQ(docfix::describe(second.lines), QStringList{QStringLiteral("Charger 20W 2")});
     const QString cn2 = s.repo.saveDoc(second);
 
     const QStringList before = docfix::snapshot(*s.db);
@@ -196,7 +178,7 @@ TEST(ReturnOffer, WithEverythingTakenBackNoReturnIsOffered)
     EXPECT_EQ(docfix::snapshot(*s.db), before);
 
     s.repo.deleteDoc(cn2);
-    EXPECT_EQ(describe(s.repo.deriveDoc(bill, QStringLiteral("return")).lines),
+    EXPECT_EQ(docfix::describe(s.repo.deriveDoc(bill, QStringLiteral("return")).lines),
               QStringList{QStringLiteral("Charger 20W 2")});
 }
 

@@ -66,24 +66,6 @@ struct StockShop : docfix::DocShop {
     }
 };
 
-// Each line as the owner reads it: name · batch, quantity, free units and serial numbers.
-QStringList describe(const QList<DocLine>& lines)
-{
-    QStringList out;
-    for (const DocLine& l : lines) {
-        QString text = l.name;
-        if (l.batchNo && !l.batchNo->isEmpty())
-            text += QStringLiteral(" · ") + *l.batchNo;
-        text += u' ' + calc::qtyStr(l.qty);
-        if (l.freeQty > 0)
-            text += QStringLiteral(" + ") + calc::qtyStr(l.freeQty) + QStringLiteral(" free");
-        if (!l.serialList().isEmpty())
-            text += QStringLiteral(" [") + l.serialList().join(u',') + u']';
-        out << text;
-    }
-    return out;
-}
-
 // What happened to the goods after the bill, before the return is made from it.
 struct After {
     DocType type;
@@ -158,7 +140,7 @@ TEST(ReturnStock, AReturnOffersOnlyWhatCanGoBackAndSavesFirstTime)
             s.put(a.type, QStringLiteral("X-%1").arg(++n), a.lines, a.againstBill ? bill : QString());
 
         Doc offer = s.repo.deriveDoc(bill, QStringLiteral("return"));
-        EXPECT_EQ(describe(offer.lines), c.offered);
+        EXPECT_EQ(docfix::describe(offer.lines), c.offered);
         ASSERT_NO_THROW(s.repo.saveDoc(offer));
         EXPECT_GE(s.stock(s.chargerId), 0);
         EXPECT_GE(s.stock(s.oilId), 0);

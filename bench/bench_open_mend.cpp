@@ -17,7 +17,8 @@
 //              order and weighed in C++ (the rule's own step, avgcost::fold), a mark kept every 256
 //              moves, and the averages that differ written back; COMMIT.
 // Before timing, the floor's result is compared with what the open produced (cost_moves, cost_marks and
-// every item's avg_cost); a difference fails the run. Each reports the peak resident size of the
+// every item's avg_cost); a difference fails the run. Each step is timed until its connection has closed
+// (the write-ahead log checkpointed into the file), the call's and the floor's alike. Each reports the peak resident size of the
 // measured step (VmHWM reset before it) and the process's ru_maxrss.
 #include "bigshop.h"
 #include "rawsqlite.h"
@@ -143,6 +144,9 @@ struct Files {
             raw.exec(QStringLiteral("COMMIT"));
             raw.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
+        // KESTRUNE_OPEN_KEEP names a file to keep the old file in, for looking at it afterwards.
+        if (const QString keep = qEnvironmentVariable("KESTRUNE_OPEN_KEEP"); !keep.isEmpty())
+            copyFile(old, keep);
         copyFile(old, ready);
         openApp(ready);
         {
@@ -289,6 +293,9 @@ void Mend(benchmark::State& state)
 {
     measure(state, files().old, openApp);
     checkSame(state, QStringLiteral("the mended file"));
+    const Raw raw(files().work);
+    state.counters["cost_moves"] = raw.text(QStringLiteral("SELECT COUNT(*) FROM cost_moves")).toDouble();
+    state.counters["items_reweighed"] = raw.text(QStringLiteral("SELECT COUNT(*) FROM items WHERE avg_cost != 0")).toDouble();
 }
 
 void Ready(benchmark::State& state)
@@ -308,7 +315,7 @@ void Floor(benchmark::State& state)
 } // namespace
 
 BENCHMARK(Mend)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(Ready)->Unit(benchmark::kMillisecond)->Iterations(20)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Ready)->Unit(benchmark::kMillisecond)->Iterations(50)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Floor)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();

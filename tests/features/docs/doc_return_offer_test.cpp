@@ -169,7 +169,7 @@ struct PhoneShop {
     QString purchase;
     QString sale;
 
-    PhoneShop()
+    explicit PhoneShop(const AppFixture::Options& options = {}) : app(options)
     {
         biz = app.addBusiness(QStringLiteral("Shop"));
         const QString supplier = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Metro Mobiles"),
@@ -225,7 +225,8 @@ ui::Overlay* openFirstLine(AppFixture& app)
 {
     for (int i = 0; i < 200; ++i) {
         press(app, Qt::Key_Tab);
-        if (QWidget* w = QApplication::focusWidget(); w && w->objectName() == u"line_item_cell") {
+        if (QWidget* w = QApplication::focusWidget();
+            w && (w->objectName() == u"line_item_cell" || w->objectName() == u"phone_line_card")) {
             press(app, Qt::Key_Return);
             return topOverlay(app);
         }
@@ -290,6 +291,32 @@ TEST(DocReturnOffer, AReturnOfPhonesOffersTheBillsPhonesThatCanGoBackAndSavesFir
         AppFixture::settle();
         EXPECT_EQ(shop.app.messages, QStringList{});
         EXPECT_EQ(shop.returns(bill), c.saved);
+    }
+}
+
+// The line editor of a debit note made from PUR-2, its chips the phones still in stock.
+TEST(DocReturnOfferScreenshots, TheBillsPhonesAsChips)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (const int mode : {1, 2}) {
+            PhoneShop shop({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            for (const int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                shop.app.open(width, QStringLiteral("/doc/") + shop.purchase);
+                returnByKeys(shop.app);
+                ui::Overlay* sheet = openFirstLine(shop.app);
+                ASSERT_NE(sheet, nullptr);
+                auto* chip = sheet->findChild<QPushButton*>(QStringLiteral("le_serial_chip_P5"));
+                ASSERT_NE(chip, nullptr);
+                chip->setFocus(Qt::TabFocusReason);
+                AppFixture::settle();
+                EXPECT_TRUE(testenv::screenshot(shop.app.window.get(), QStringLiteral("return-phone-chips-%1-%2-%3")
+                                                                           .arg(width)
+                                                                           .arg(QString::fromLatin1(mode == 1 ? "light" : "dark"), QString::fromLatin1(lang))));
+                press(shop.app, Qt::Key_Escape);
+                AppFixture::settle();
+            }
+        }
     }
 }
 

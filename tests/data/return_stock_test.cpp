@@ -172,20 +172,24 @@ TEST(ReturnStock, APurchaseSoldOutOffersNoDebitNote)
     EXPECT_DOUBLE_EQ(s.batchStock(QStringLiteral("B1")), 0);
 }
 
-// A line cut to the shelf keeps its rupee discount per unit: 5 × ₹100 with ₹50 off, 3 sold, 2 go back
-// with ₹20 off.
+// A return cut to the shelf keeps its rupee discounts per unit: 5 × ₹100 with ₹50 off the line or off
+// the bill, 3 sold, 2 go back with ₹20 off.
 TEST(ReturnStock, ARupeeDiscountFollowsTheUnitsOnTheShelf)
 {
-    StockShop s;
-    Doc d = s.doc(DocType::purchase, s.supplierId, {s.line(s.chargerId, 5, 100)});
-    d.lines[0].discountAmt = 50;
-    const QString bill = s.repo.saveDoc(d);
-    s.put(DocType::sale, QStringLiteral("INV-1"), {{QStringLiteral("Charger 20W"), 3}});
-    Doc offer = s.repo.deriveDoc(bill, QStringLiteral("return"));
-    ASSERT_EQ(offer.lines.size(), 1);
-    EXPECT_DOUBLE_EQ(offer.lines[0].qty, 2);
-    EXPECT_DOUBLE_EQ(offer.lines[0].discountAmt, 20);
-    EXPECT_DOUBLE_EQ(offer.total, 180);
+    for (const bool onBill : {false, true}) {
+        SCOPED_TRACE(onBill ? "off the bill" : "off the line");
+        StockShop s;
+        Doc d = s.doc(DocType::purchase, s.supplierId, {s.line(s.chargerId, 5, 100)});
+        (onBill ? d.billDiscount : d.lines[0].discountAmt) = 50;
+        const QString bill = s.repo.saveDoc(d);
+        s.put(DocType::sale, QStringLiteral("INV-1"), {{QStringLiteral("Charger 20W"), 3}});
+        Doc offer = s.repo.deriveDoc(bill, QStringLiteral("return"));
+        ASSERT_EQ(offer.lines.size(), 1);
+        EXPECT_DOUBLE_EQ(offer.lines[0].qty, 2);
+        EXPECT_DOUBLE_EQ(onBill ? offer.billDiscount : offer.lines[0].discountAmt, 20);
+        EXPECT_DOUBLE_EQ(offer.total, 180);
+        ASSERT_NO_THROW(s.repo.saveDoc(offer));
+    }
 }
 
 // The serial numbers a return's line editor offers: those of its bill the bill can take back.

@@ -20,6 +20,7 @@
 #include "data/repo.h"
 #include "features/items/item_import.h"
 #include "features/items/item_queries.h"
+#include "procmem.h"
 #include "rawsqlite.h"
 #include "xmlfloor.h"
 #include "services/table_import.h"
@@ -44,26 +45,6 @@ namespace {
 // The sheet holds 100,000 rows in all, the most an import takes: the header row and 99,999 items.
 constexpr int importRows = 99999;
 constexpr int priceItems = 10000;
-
-// A field of /proc/self/status in megabytes.
-double statusMb(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string key = std::string(field) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(key, 0) == 0)
-            return std::stod(line.substr(key.size())) / 1024.0;
-    return 0;
-}
-
-// Makes the peak resident size the current one, so that the next peak read is the call's own. Freed heap
-// is handed back first: memory still resident from earlier work would otherwise hide the call's own.
-void resetPeak()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 struct Workbook {
     Workbook()
@@ -140,8 +121,8 @@ void ImportWorkbook(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto shop = std::make_unique<Shop>();
-        resetPeak();
-        const double before = statusMb("VmRSS");
+        procmem::resetPeak();
+        const double before = procmem::statusMb("VmRSS");
         state.ResumeTiming();
 
         const files::Table file = files::readTableCompact(book.read(), book.path);
@@ -152,7 +133,7 @@ void ImportWorkbook(benchmark::State& state)
             state.SkipWithError("not every row was added");
 
         state.PauseTiming();
-        rise = statusMb("VmHWM") - before;
+        rise = procmem::statusMb("VmHWM") - before;
         shop.reset();
         state.ResumeTiming();
     }

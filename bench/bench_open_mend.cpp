@@ -21,6 +21,7 @@
 // (the write-ahead log checkpointed into the file), the call's and the floor's alike. Each reports the peak resident size of the
 // measured step (VmHWM reset before it) and the process's ru_maxrss.
 #include "bigshop.h"
+#include "procmem.h"
 #include "rawsqlite.h"
 
 #include "core/avgcost.h"
@@ -47,45 +48,6 @@ double maxRssMiB()
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_maxrss) / 1024.0;
 }
-
-double statusMiB(const std::string& key)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind(key, 0) == 0)
-            return std::stod(line.substr(key.size())) / 1024.0;
-    return 0;
-}
-
-// Makes the peak resident size the current one, so that the next peak read is the step's own.
-void resetPeak()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-struct Raw {
-    explicit Raw(const QString& path)
-    {
-        rawsqlite::check(db, sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr));
-        sqlite3_busy_timeout(db, 5000);
-    }
-    ~Raw() { sqlite3_close_v2(db); }
-    Raw(const Raw&) = delete;
-    Raw& operator=(const Raw&) = delete;
-    void exec(const QString& sql) const { rawsqlite::check(db, sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr)); }
-    [[nodiscard]] QString text(const QString& sql) const
-    {
-        sqlite3_stmt* st = nullptr;
-        rawsqlite::check(db, sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr));
-        QString out;
-        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-            out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return out;
-    }
-    sqlite3* db = nullptr;
-};
 
 const schema::Derived& costDerived()
 {
@@ -120,7 +82,7 @@ struct Files {
         QFile::remove(old);
         shop.db->backupTo(old);
         {
-            const Raw raw(old);
+            const rawsqlite::Connection raw(old);
             raw.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
             raw.exec(QStringLiteral("BEGIN IMMEDIATE"));
             // This build's triggers set aside while the moves are made to weigh; put back under the old
@@ -150,7 +112,7 @@ struct Files {
         copyFile(old, ready);
         openApp(ready);
         {
-            const Raw raw(ready);
+            const rawsqlite::Connection raw(ready);
             if (raw.text(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'cost_order_%'")) != u"0")
                 throw std::runtime_error("the open left the old triggers");
             raw.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
@@ -170,7 +132,7 @@ Files& files()
 // Fails the run unless the work file holds the derived rows and averages of the readied file.
 void checkSame(benchmark::State& state, const QString& what)
 {
-    const Raw raw(files().work);
+    const rawsqlite::Connection raw(files().work);
     raw.exec(QStringLiteral("ATTACH DATABASE '%1' AS r").arg(files().ready));
     const QStringList checks = {
         QStringLiteral("SELECT (SELECT COUNT(*) FROM (SELECT * FROM main.cost_moves EXCEPT SELECT * FROM r.cost_moves)) "
@@ -190,7 +152,7 @@ void checkSame(benchmark::State& state, const QString& what)
 // The floor: the derived order and every average by hand, in one transaction.
 void floorMend(const QString& path)
 {
-    const Raw raw(path);
+    const rawsqlite::Connection raw(path);
     raw.exec(QStringLiteral("PRAGMA cache_size = -32768"));
     raw.exec(QStringLiteral("BEGIN IMMEDIATE"));
     for (const char* name : {"cost_order_ai", "cost_order_ad", "cost_order_au", "cost_order_challan_ad"})
@@ -276,12 +238,12 @@ void measure(benchmark::State& state, const QString& from, Step step)
     for (auto _ : state) {
         state.PauseTiming();
         copyFile(from, files().work);
-        resetPeak();
-        base = statusMiB("VmRSS:");
+        procmem::resetPeak();
+        base = procmem::statusMb("VmRSS");
         state.ResumeTiming();
         step(files().work);
         state.PauseTiming();
-        peak = std::max(peak, statusMiB("VmHWM:"));
+        peak = std::max(peak, procmem::statusMb("VmHWM"));
         state.ResumeTiming();
     }
     state.counters["peak_MiB"] = peak;
@@ -293,7 +255,7 @@ void Mend(benchmark::State& state)
 {
     measure(state, files().old, openApp);
     checkSame(state, QStringLiteral("the mended file"));
-    const Raw raw(files().work);
+    const rawsqlite::Connection raw(files().work);
     state.counters["cost_moves"] = raw.text(QStringLiteral("SELECT COUNT(*) FROM cost_moves")).toDouble();
     state.counters["items_reweighed"] = raw.text(QStringLiteral("SELECT COUNT(*) FROM items WHERE avg_cost != 0")).toDouble();
 }

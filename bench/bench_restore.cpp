@@ -66,33 +66,12 @@ void clearBackups()
         QFile::remove(f.path);
 }
 
-struct Raw {
-    explicit Raw(const QString& uri, int flags)
-    {
-        rawsqlite::check(db, sqlite3_open_v2(uri.toUtf8().constData(), &db, flags | SQLITE_OPEN_URI, nullptr));
-        sqlite3_busy_timeout(db, 5000);
-    }
-    ~Raw() { sqlite3_close_v2(db); }
-    void exec(const QString& sql) const { rawsqlite::check(db, sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr)); }
-    [[nodiscard]] QString text(const QString& sql) const
-    {
-        sqlite3_stmt* st = nullptr;
-        rawsqlite::check(db, sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr));
-        QString out;
-        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
-            out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
-        sqlite3_finalize(st);
-        return out;
-    }
-    sqlite3* db = nullptr;
-};
-
 // The statements the floor runs, written once: the schema's columns of each table, the checks of the
 // backup's values and the copies.
 struct FloorSql {
     FloorSql()
     {
-        const Raw live(files().live, SQLITE_OPEN_READONLY);
+        const rawsqlite::Connection live(files().live, SQLITE_OPEN_READONLY);
         for (const QString& table : backup::restoredTables()) {
             QStringList columns;
             QStringList misfits;
@@ -160,7 +139,7 @@ const QString itemStockFill = QStringLiteral(
 // to a fresh sum of them.
 void checkRestored(benchmark::State& state)
 {
-    const Raw live(files().live, SQLITE_OPEN_READONLY);
+    const rawsqlite::Connection live(files().live, SQLITE_OPEN_READONLY);
     live.exec(QStringLiteral("ATTACH DATABASE 'file:%1?mode=ro&immutable=1' AS src").arg(files().source));
     for (const QString& table : backup::restoredTables()) {
         const QString differ = live.text(QStringLiteral("SELECT (SELECT COUNT(*) FROM (SELECT * FROM main.%1 EXCEPT SELECT * FROM src.%1))"
@@ -217,7 +196,7 @@ void Floor(benchmark::State& state)
     const FloorSql sql;
     const QString copy = QDir(files().work).filePath(QStringLiteral("copy.ksx"));
     const QString safety = QDir(files().work).filePath(QStringLiteral("safety.ksx"));
-    const Raw live(files().live, SQLITE_OPEN_READWRITE);
+    const rawsqlite::Connection live(files().live, SQLITE_OPEN_READWRITE);
     // The same page cache as the app's connection.
     live.exec(QStringLiteral("PRAGMA cache_size = -32768"));
     for (auto _ : state) {
@@ -227,7 +206,7 @@ void Floor(benchmark::State& state)
             return;
         }
         {
-            const Raw file(QStringLiteral("file:%1?mode=ro&immutable=1").arg(copy), SQLITE_OPEN_READONLY);
+            const rawsqlite::Connection file(QStringLiteral("file:%1?mode=ro&immutable=1").arg(copy), SQLITE_OPEN_READONLY);
             if (file.text(QStringLiteral("PRAGMA quick_check")) != u"ok") {
                 state.SkipWithError("the backup is damaged");
                 return;
@@ -240,7 +219,7 @@ void Floor(benchmark::State& state)
         }
         {
             QFile::remove(safety);
-            const Raw target(safety, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+            const rawsqlite::Connection target(safety, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
             sqlite3_backup* b = sqlite3_backup_init(target.db, "main", live.db, "main");
             sqlite3_backup_step(b, -1);
             rawsqlite::check(target.db, sqlite3_backup_finish(b));

@@ -31,6 +31,31 @@ inline void check(sqlite3* db, int rc, int expected = SQLITE_OK)
         throw std::runtime_error(sqlite3_errmsg(db));
 }
 
+// A plain connection of a floor, opened as the app's file is (a path or a file: URI), closed with it.
+struct Connection {
+    explicit Connection(const QString& uri, int flags = SQLITE_OPEN_READWRITE)
+    {
+        check(db, sqlite3_open_v2(uri.toUtf8().constData(), &db, flags | SQLITE_OPEN_URI, nullptr));
+        sqlite3_busy_timeout(db, 5000);
+    }
+    ~Connection() { sqlite3_close_v2(db); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    void exec(const QString& sql) const { check(db, sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr)); }
+    // The first column of the first row as text; empty when there is none or it is null.
+    [[nodiscard]] QString text(const QString& sql) const
+    {
+        sqlite3_stmt* st = nullptr;
+        check(db, sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &st, nullptr));
+        QString out;
+        if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_type(st, 0) != SQLITE_NULL)
+            out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        return out;
+    }
+    sqlite3* db = nullptr;
+};
+
 inline void bind(sqlite3* db, sqlite3_stmt* st, int i, const QVariant& v)
 {
     switch (v.typeId()) {

@@ -115,6 +115,8 @@ struct Counted {
 // The bill whose returns a write on the document changes: a stored sale or purchase itself, or the
 // bill a return was made against (also one deleted forever since); none otherwise.
 [[nodiscard]] std::optional<QString> billOf(Db& db, const QString& docId, DocType type, const std::optional<QString>& refDocId);
+// The keys the rule counts a line's units by: the item's id, and with a batch number the item and batch.
+[[nodiscard]] QStringList unitKeys(const QString& itemId, const QString& batchNo);
 // Reads the bill and its returns on the connection.
 [[nodiscard]] BillReturns billReturns(Db& db, const QString& billId, const std::optional<Counted>& counted = {});
 // Reads the stored lines with an item of each return (Taken::lines), for what they paid back.

@@ -110,10 +110,7 @@ void countLine(posting::BillReturns& out, posting::BillReturns::Taken* taken, co
                double units, double free, const QString& batch, const QString& serialsText)
 {
     const QString batchNo = batch.trimmed();
-    QStringList keys{itemId};
-    if (!batchNo.isEmpty())
-        keys << keyOf(itemId, batchNo);
-    for (const QString& key : keys) {
+    for (const QString& key : posting::unitKeys(itemId, batchNo)) {
         if (taken) {
             taken->units[key] += units;
             taken->free[key] += free;
@@ -151,6 +148,14 @@ DocConflictError billNotLive(const posting::BillReturns& r)
 } // namespace
 
 namespace posting {
+
+QStringList unitKeys(const QString& itemId, const QString& batchNo)
+{
+    QStringList keys{itemId};
+    if (const QString batch = batchNo.trimmed(); !batch.isEmpty())
+        keys << keyOf(itemId, batch);
+    return keys;
+}
 
 std::optional<QString> billOf(Db& db, const QString& docId, DocType type, const std::optional<QString>& refDocId)
 {
@@ -470,13 +475,7 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
     QMap<QString, double> unitsLeft = returns.billLive ? returns.holds : QMap<QString, double>();
     QMap<QString, double> freeLeft;
     QMap<QString, QSet<QString>> serialsBack;
-    const auto keysOf = [](const DocLine& line) {
-        QStringList keys{*line.itemId};
-        const QString batchNo = line.batchNo.value_or(QString()).trimmed();
-        if (!batchNo.isEmpty())
-            keys << keyOf(*line.itemId, batchNo);
-        return keys;
-    };
+    const auto keysOf = [](const DocLine& line) { return unitKeys(*line.itemId, line.batchNo.value_or(QString())); };
     for (const DocLine& line : billLines)
         if (line.itemId)
             for (const QString& key : keysOf(line))

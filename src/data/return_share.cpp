@@ -15,15 +15,6 @@ namespace {
 // Quantities closer than this are the same.
 constexpr double sameUnits = 1e-6;
 
-// The keys the rule between a bill and its returns counts units by: the item, and the item and batch.
-QStringList keysOf(const QString& itemId, const QString& batchNo)
-{
-    QStringList keys{itemId};
-    if (!batchNo.trimmed().isEmpty())
-        keys << itemId + u'\x1f' + batchNo.trimmed();
-    return keys;
-}
-
 using Figure = double DocLine::*;
 constexpr std::array<Figure, 5> figures{&DocLine::taxable, &DocLine::cgst, &DocLine::sgst, &DocLine::igst,
                                         &DocLine::cess};
@@ -122,7 +113,7 @@ void settleLast(Doc& back, const Left& left, bool roundOff, bool gstEnabled)
             untracked += line.qty;
             continue;
         }
-        for (const QString& key : keysOf(*line.itemId, line.batchNo.value_or(QString())))
+        for (const QString& key : posting::unitKeys(*line.itemId, line.batchNo.value_or(QString())))
             mine[key] += line.qty + line.freeQty;
     }
     for (auto it = left.units.cbegin(); it != left.units.cend(); ++it)

@@ -3,6 +3,7 @@
 
 #include "data/demo.h"
 #include "features/approutes.h"
+#include "features/gst/gst_period.h"
 #include "features/money/money_screen.h"
 #include "features/reports/report_queries.h"
 #include "features/settings/settingscatalog.h"
@@ -201,7 +202,10 @@ TEST(PageKeys, TheItemAndPartyPagesScrollTheirOwnColumnFromTheBackArrow)
 TEST(PageKeys, TheGstReportsScrollToTheirLastRowOnceTheFiguresArrive)
 {
     AppFixture app;
-    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    // A fixed day and a month holding two of the sample's purchases, so the pages are as tall on any date.
+    const QDateTime now(QDate(2025, 5, 10), QTime(11, 0));
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo, now));
+    gst_period::gstPeriodProvider(*app.state).set(GstPeriod::month(QDate(2025, 4, 1)));
     AppFixture::settle();
     for (int width : {1200, 500}) {
         for (const char* key : {"gstr1", "gstr2", "gstr3b", "hsn_summary", "tax_rate_summary"}) {

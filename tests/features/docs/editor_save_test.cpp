@@ -322,6 +322,25 @@ TEST_F(EditorSaveTest, AReturnLeavesItsLinesAtZeroOutAndAStopNamesItsLine)
         EXPECT_FALSE(back->leftOutAtSave(0));
     }
 
+    // A stored credit note edited to bring a line to 0 gives that line back to the shelf it was on.
+    Doc bill = repo.newDoc(bizId, DocType::sale);
+    bill.partyId = customerId;
+    bill.lines = {DocLine{.itemId = tea, .name = QStringLiteral("Tea 1kg"), .qty = 1, .rate = 300},
+                  DocLine{.itemId = sugar, .name = QStringLiteral("Sugar 1kg"), .qty = 2, .rate = 40}};
+    const QString billId = repo.saveDoc(bill);
+    const double sold = repo.item(sugar)->stock;
+    const QString noteId = saveAll(*open(EditorRoute{.from = billId, .mode = QStringLiteral("return")}));
+    EXPECT_DOUBLE_EQ(repo.item(sugar)->stock, sold + 2);
+    auto edited = open(EditorRoute{.id = noteId});
+    ASSERT_EQ(edited->doc().lines.size(), 2);
+    edited->setLineQty(1, 0);
+    EXPECT_EQ(check(*edited), std::nullopt);
+    Doc cut = edited->toSave();
+    editorsave::write(repo, cut, edited->payNow(), editorsave::recurringOf(*edited));
+    ASSERT_EQ(repo.doc(noteId)->lines.size(), 1);
+    EXPECT_EQ(repo.doc(noteId)->lines[0].itemId, tea);
+    EXPECT_DOUBLE_EQ(repo.item(sugar)->stock, sold);
+
     // Any other document keeps every line: one at 0 stops the save on that line.
     auto sale = fresh(DocType::sale);
     sale->addItem(*repo.item(riceId));

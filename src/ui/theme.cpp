@@ -207,6 +207,7 @@ QString buildStyleSheet(const Theme& t)
     q += QStringLiteral("QFrame[kind=\"field\"] { background: %1; border: 1px solid %2; border-radius: %3px; }\n")
              .arg(card, inputBorder).arg(m.inputRadius);
     q += QStringLiteral("QFrame[kind=\"field\"][focused=\"true\"] { border: %1px solid %2; }\n").arg(focus).arg(primary);
+    q += QStringLiteral("QFrame[kind=\"field\"][invalid=\"true\"] { border: %1px solid %2; }\n").arg(focus).arg(red);
     q += QStringLiteral("QLineEdit:disabled, QComboBox:disabled { color: %1; background: %2; }\n").arg(disabledText, hover);
     q += QStringLiteral("QLineEdit[readOnly=\"true\"] { background: %1; }\n").arg(css(withAlpha(t.text, 0.03)));
     q += QStringLiteral("QComboBox::drop-down { border: none; width: 28px; }\n");

@@ -358,19 +358,64 @@ void DocEditorScreenState::recalc()
 {
     if (!doc_)
         return;
-    if (madeFromBill_) {
-        QList<std::optional<returns::Offered>> lineShares;
-        for (const quint64 key : std::as_const(keys_)) {
-            const auto it = lineShares_.constFind(key);
-            lineShares << (it == lineShares_.cend() ? std::nullopt : std::optional<returns::Offered>(*it));
-        }
-        returns::price(*doc_, lineShares, billShare_, left_, business_.roundOff(), gstOn());
-    } else {
-        doc_->recalc(business_.roundOff(), gstOn());
-    }
+    price(*doc_, keys_);
     // The bill may have shrunk under an earlier redemption: the points follow the amount recalc allowed.
     if (pointsToRedeem_ > 0 && pointValue() > 0 && pointsToRedeem_ * pointValue() > doc_->loyaltyRedeemed + 0.0001)
         pointsToRedeem_ = doc_->loyaltyRedeemed / pointValue();
+}
+
+void DocEditorScreenState::price(Doc& doc, const QList<quint64>& keys) const
+{
+    if (madeFromBill_) {
+        QList<std::optional<returns::Offered>> lineShares;
+        for (const quint64 key : keys) {
+            const auto it = lineShares_.constFind(key);
+            lineShares << (it == lineShares_.cend() ? std::nullopt : std::optional<returns::Offered>(*it));
+        }
+        returns::price(doc, lineShares, billShare_, left_, business_.roundOff(), gstOn());
+    } else {
+        doc.recalc(business_.roundOff(), gstOn());
+    }
+}
+
+bool DocEditorScreenState::leftOutAtSave(int index) const
+{
+    if (!validIndex(index) || (doc_->type != DocType::saleReturn && doc_->type != DocType::purchaseReturn))
+        return false;
+    const DocLine& line = doc_->lines[index];
+    return line.qty == 0 && line.freeQty == 0;
+}
+
+Doc DocEditorScreenState::toSave() const
+{
+    Doc out = *doc_;
+    QList<DocLine> lines;
+    QList<quint64> keys;
+    for (int i = 0; i < doc_->lines.size(); ++i) {
+        if (leftOutAtSave(i))
+            continue;
+        lines << doc_->lines[i];
+        keys << lineKey(i);
+    }
+    if (lines.size() == doc_->lines.size())
+        return out;
+    out.lines = lines;
+    // A line at 0 adds nothing to any figure, so the rest come to what the screen shows; priced again,
+    // they are what the save recalculates from.
+    price(out, keys);
+    return out;
+}
+
+void DocEditorScreenState::tookSaved(const Doc& saved)
+{
+    if (!doc_)
+        return;
+    for (int i = int(doc_->lines.size()) - 1; i >= 0; --i)
+        if (leftOutAtSave(i))
+            eraseLine(i);
+    *doc_ = saved;
+    syncKeys();
+    Q_EMIT changed();
 }
 
 bool DocEditorScreenState::gstOn() const
@@ -1088,53 +1133,69 @@ std::optional<QString> DocEditorScreenState::stockWarning(const std::optional<QS
 bool DocEditorScreenState::markSerialRefused(const QString& serial, const QString& reason)
 {
     const QString wanted = serial.trimmed();
-    return markLineRefused([&](const DocLine& line) { return line.serialList().contains(wanted); }, reason);
+    return markFirstRefused([&](const DocLine& line) { return line.serialList().contains(wanted); }, reason,
+                            RefusedField::line);
 }
 
 bool DocEditorScreenState::markItemRefused(const QString& itemId, const QString& batchNo, const QString& reason)
 {
     const QString batch = batchNo.trimmed();
-    return markLineRefused(
+    return markFirstRefused(
         [&](const DocLine& line) {
             return line.itemId.value_or(QString()) == itemId
                 && (batch.isEmpty() || line.batchNo.value_or(QString()).trimmed() == batch);
         },
-        reason);
+        reason, RefusedField::quantity);
 }
 
-bool DocEditorScreenState::markLineRefused(const std::function<bool(const DocLine&)>& carries, const QString& reason)
+bool DocEditorScreenState::markFirstRefused(const std::function<bool(const DocLine&)>& carries, const QString& reason,
+                                            RefusedField field)
 {
     if (!doc_)
         return false;
     for (int i = 0; i < doc_->lines.size(); ++i) {
-        const DocLine& line = doc_->lines[i];
-        if (!carries(line))
+        // A line saving leaves out was not what the save was refused for.
+        if (leftOutAtSave(i) || !carries(doc_->lines[i]))
             continue;
-        serialRefusal_ = SerialRefusal{.key = lineKey(i), .itemId = line.itemId.value_or(QString()),
-                                       .qty = line.qty + line.freeQty, .serials = line.serialList(), .reason = reason};
-        Q_EMIT changed();
+        markLineRefused(i, reason, field);
         return true;
     }
     return false;
 }
 
+void DocEditorScreenState::markLineRefused(int index, const QString& reason, RefusedField field)
+{
+    if (!validIndex(index))
+        return;
+    const DocLine& line = doc_->lines[index];
+    lineRefusal_ = LineRefusal{.key = lineKey(index), .itemId = line.itemId.value_or(QString()),
+                               .qty = line.qty + line.freeQty, .serials = line.serialList(), .reason = reason,
+                               .field = field};
+    Q_EMIT changed();
+}
+
 void DocEditorScreenState::forgetLineRefusal()
 {
-    if (!serialRefusal_)
+    if (!lineRefusal_)
         return;
-    serialRefusal_.reset();
+    lineRefusal_.reset();
     Q_EMIT changed();
 }
 
 std::optional<QString> DocEditorScreenState::lineRefusal(int index) const
 {
-    if (!serialRefusal_ || !validIndex(index) || lineKey(index) != serialRefusal_->key)
+    if (!lineRefusal_ || !validIndex(index) || lineKey(index) != lineRefusal_->key)
         return std::nullopt;
     const DocLine& line = doc_->lines[index];
-    if (line.itemId.value_or(QString()) != serialRefusal_->itemId || line.qty + line.freeQty != serialRefusal_->qty
-        || line.serialList() != serialRefusal_->serials)
+    if (line.itemId.value_or(QString()) != lineRefusal_->itemId || line.qty + line.freeQty != lineRefusal_->qty
+        || line.serialList() != lineRefusal_->serials)
         return std::nullopt;
-    return serialRefusal_->reason;
+    return lineRefusal_->reason;
+}
+
+DocEditorScreenState::RefusedField DocEditorScreenState::refusedField(int index) const
+{
+    return lineRefusal(index) ? lineRefusal_->field : RefusedField::line;
 }
 
 bool DocEditorScreenState::blocksNegative() const

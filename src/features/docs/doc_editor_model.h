@@ -178,6 +178,15 @@ public:
     [[nodiscard]] bool lineDiscountFollows(int index) const { return lineShares_.contains(lineKey(index)); }
     // The bill's rupee discount still follows the goods.
     [[nodiscard]] bool billDiscountFollows() const { return billShare_.has_value(); }
+    // A return gives back what its lines hold: a line the owner brought to 0 (no quantity and no free
+    // goods) is what is not coming back, and saving leaves it out. Other documents save every line.
+    [[nodiscard]] bool leftOutAtSave(int index) const;
+    // The document as saving writes it: without the lines leftOutAtSave, the rest priced as this
+    // editor prices them, so its figures are the ones shown.
+    [[nodiscard]] Doc toSave() const;
+    // After toSave() was written: the lines left out go, and the document takes what the save gave
+    // it (its id, number and line ids), as if it had been saved in place.
+    void tookSaved(const Doc& saved);
     // Tax is charged: the business is registered for regular GST.
     [[nodiscard]] bool gstOn() const;
     // sale, quotation, proforma, sales order, challan: prices follow the party's tier.
@@ -332,17 +341,24 @@ public:
     [[nodiscard]] QList<std::pair<QString, QString>> stockWarnings() const;
     // The warning of one item, or none.
     [[nodiscard]] std::optional<QString> stockWarning(const std::optional<QString>& itemId) const;
+    // The field of a line a refusal is mended in: the line as a whole (its editor: serial numbers,
+    // batch) or its quantity.
+    enum class RefusedField { line, quantity };
     // A save refused for a serial number (sold on another bill, brought in twice): the first line that
     // carries it keeps `reason` until the owner changes that line's item, quantity or serial numbers.
-    // False when no line carries the serial.
+    // False when no line carries the serial. Lines that saving leaves out are never marked.
     bool markSerialRefused(const QString& serial, const QString& reason);
     // The same for a save refused for the quantity of an item (of its batch, when one is given): the
-    // first line of it is marked. False when no line has it.
+    // first line of it is marked, on its quantity. False when no line has it.
     bool markItemRefused(const QString& itemId, const QString& batchNo, const QString& reason);
+    // The same for a save the editor's own checks stopped for the line at the index.
+    void markLineRefused(int index, const QString& reason, RefusedField field);
     // The refusal no longer holds (the other documents changed since): no line is marked.
     void forgetLineRefusal();
     // The reason a line was refused for, while the line is as it was then; none otherwise.
     [[nodiscard]] std::optional<QString> lineRefusal(int index) const;
+    // Where the owner mends the line's refusal (meaningful while lineRefusal gives a reason).
+    [[nodiscard]] RefusedField refusedField(int index) const;
     // A shortfall stops the save: a type that takes stock out while negative stock is forbidden.
     [[nodiscard]] bool blocksNegative() const;
     // The chosen party's balance after this save; none without a party or for a non-ledger type.
@@ -363,7 +379,9 @@ private:
     void syncKeys();
     [[nodiscard]] bool validIndex(int index) const;
     [[nodiscard]] double pointValue() const;
-    bool markLineRefused(const std::function<bool(const DocLine&)>& carries, const QString& reason);
+    bool markFirstRefused(const std::function<bool(const DocLine&)>& carries, const QString& reason, RefusedField field);
+    // Doc::recalc, or on a return made from a bill its pricing, of a document whose lines have the keys.
+    void price(Doc& doc, const QList<quint64>& keys) const;
 
     Repo& repo_;
     Business business_;
@@ -405,15 +423,17 @@ private:
     QHash<quint64, returns::Offered> lineShares_{};
     std::optional<returns::Offered> billShare_{};
     std::optional<returns::Left> left_{};
-    // The line a save was refused for: its key, what of it the refusal was about, and the reason.
-    struct SerialRefusal {
+    // The line a save was refused for: its key, what of it the refusal was about, the reason and the
+    // field it is mended in.
+    struct LineRefusal {
         quint64 key = 0;
         QString itemId;
         double qty = 0;
         QStringList serials;
         QString reason;
+        RefusedField field = RefusedField::line;
     };
-    std::optional<SerialRefusal> serialRefusal_{};
+    std::optional<LineRefusal> lineRefusal_{};
 };
 
 } // namespace docs

@@ -1448,16 +1448,21 @@ void DocEditorScreen::refreshLines()
     QList<bool> discAmount;
     QStringList looks;
     QList<std::optional<QString>> warnings;
+    QList<std::optional<LineError>> errors;
     for (int i = 0; i < doc.lines.size(); ++i) {
         const DocLine& line = doc.lines[i];
         keys << model_->lineKey(i);
         discAmount << (line.discountAmt > 0);
-        // A refused serial says why beside its line until the line changes; it outweighs a stock warning.
+        // A refused save says why beside its line until the line changes; it outweighs a stock warning.
         const std::optional<QString> refusal = model_->lineRefusal(i);
-        warnings << (refusal ? refusal : model_->stockWarning(line.itemId));
+        warnings << (refusal ? std::nullopt : model_->stockWarning(line.itemId));
+        errors << (refusal ? std::optional(LineError{
+                                 *refusal, model_->refusedField(i) == DocEditorScreenState::RefusedField::quantity})
+                           : std::nullopt);
         // What a line card shows; a card is made again only when this changes.
         looks << QStringList{line.name, PhoneLineCard::figuresText(line, gst), lineSubtitle(line, showHsn),
-                             calc::inr(lineAmount(line, gst)), calc::qtyStr(line.qty), warnings.last().value_or(QString())}
+                             calc::inr(lineAmount(line, gst)), calc::qtyStr(line.qty), warnings.last().value_or(QString()),
+                             refusal.value_or(QString()), errors.last() && errors.last()->onQty ? QStringLiteral("q") : QString()}
                      .join(QChar(0x1f));
     }
     // The table needs room for its fixed columns; a two-column window too narrow for it lists the lines
@@ -1479,17 +1484,18 @@ void DocEditorScreen::refreshLines()
                 .onEdit = act([this, index] { if (index() >= 0) editLine(index()); }),
                 .onRemove = act([this, index] { if (index() >= 0) model_->removeLine(index()); }),
             };
-            return new WideLineRow(i, doc.lines[i], gst, showHsn, callbacks, warnings[i]);
+            return new WideLineRow(i, doc.lines[i], gst, showHsn, callbacks, warnings[i], errors[i]);
         }
         return new PhoneLineCard(doc.lines[i], gst, showHsn,
                                  act([this, index](double step) { if (index() >= 0) model_->stepLine(index(), int(step)); }),
                                  act([this, index] { if (index() >= 0) editLine(index()); }),
-                                 act([this, index] { if (index() >= 0) model_->removeLine(index()); }), warnings[i]);
+                                 act([this, index] { if (index() >= 0) model_->removeLine(index()); }), warnings[i],
+                                 errors[i]);
     };
 
     if (same && table) {
         for (int i = 0; i < doc.lines.size(); ++i)
-            static_cast<WideLineRow*>(c.rows[i])->refresh(i, doc.lines[i], warnings[i]);
+            static_cast<WideLineRow*>(c.rows[i])->refresh(i, doc.lines[i], warnings[i], errors[i]);
     } else if (same) {
         for (int i = 0; i < doc.lines.size(); ++i) {
             if (looks[i] == c.rowLooks.value(i))
@@ -2224,7 +2230,10 @@ void DocEditorScreen::focusRefusedLine()
             continue;
         const qsizetype at = c.rowKeys.indexOf(model_->lineKey(i));
         QWidget* row = at >= 0 && at < c.rows.size() ? c.rows[at] : nullptr;
-        QWidget* target = row ? lineCounterpart(row, QStringLiteral("phone_line_card")) : nullptr;
+        // The field the refusal is mended in: the quantity, or the line's editor (on a card, both).
+        const bool onQty = model_->refusedField(i) == DocEditorScreenState::RefusedField::quantity;
+        QWidget* target =
+            row ? lineCounterpart(row, onQty ? QStringLiteral("line_qty") : QStringLiteral("phone_line_card")) : nullptr;
         // The row whole, with the reason under it, and the control in it.
         if (target && focusInView(target)) {
             ui::showWhole(row, this);
@@ -2315,7 +2324,7 @@ std::optional<Reasked> reask(Repo& repo, const Doc& doc)
 void DocEditorScreen::keepRefusal(std::optional<RestoreRefusal> refusal)
 {
     if (refusal) {
-        const std::optional<Reasked> now = reask(ctx_.state.repo(), model_->doc());
+        const std::optional<Reasked> now = reask(ctx_.state.repo(), model_->toSave());
         saveRefusal_ = SaveRefusal{*refusal, linesOf(model_->doc()), now && now->refusal == *refusal};
     } else {
         saveRefusal_.reset();
@@ -2336,7 +2345,7 @@ void DocEditorScreen::reaskRefusal()
 {
     if (!saveRefusal_ || !saveRefusal_->reaskable || !model_->hasDoc() || model_->saving())
         return;
-    const std::optional<Reasked> now = reask(ctx_.state.repo(), model_->doc());
+    const std::optional<Reasked> now = reask(ctx_.state.repo(), model_->toSave());
     if (now && now->refusal == saveRefusal_->refusal)
         return;
     if (now) {
@@ -2501,7 +2510,14 @@ void DocEditorScreen::runChecks(const QString& action, int fromStep)
         return;
     }
     if (check->kind == editorsave::SaveCheck::Kind::stop) {
-        ui::toast(this, check->message, true);
+        // A stop about a line is said beside it, as a form says it beside a field, and the keyboard goes
+        // where it is mended; a message at the foot of the window would name no line and could cover it.
+        if (check->line >= 0) {
+            model_->markLineRefused(check->line, check->lineReason, DocEditorScreenState::RefusedField::quantity);
+            focusRefusedLine();
+        } else {
+            ui::toast(this, check->message, true);
+        }
         return;
     }
     QPointer<DocEditorScreen> self(this);
@@ -2522,11 +2538,14 @@ void DocEditorScreen::commit(const QString& action)
     QString id;
     const QList<PaySplit> payNow = model_->payNow();
     const QString givenNumber = model_->doc().number;
+    // A return's lines at 0 are not coming back: what is written leaves them out.
+    Doc toSave = model_->toSave();
     bool lineMarked = false;
     std::optional<RestoreRefusal> refusal;
     const bool saved = ui::guard(this, tx("Could not save"), [&] {
         try {
-            id = editorsave::write(ctx_.state.repo(), model_->doc(), payNow, editorsave::recurringOf(*model_));
+            id = editorsave::write(ctx_.state.repo(), toSave, payNow, editorsave::recurringOf(*model_));
+            model_->tookSaved(toSave);
         } catch (const DocConflictError& e) {
             // The message goes after a few seconds; the card keeps the reason and the documents in the
             // way, and the line it is about says so until it changes.

@@ -21,7 +21,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <tuple>
 
 namespace docs {
 
@@ -48,9 +47,16 @@ QWidget* spacer(int width)
     return gap;
 }
 
-// The grey details text (when not empty) and the amber stock warning (when given) under a line's name.
-// Both labels are made; an empty one stays hidden, so that a row can show them later.
-std::pair<QLabel*, QLabel*> addDetails(QVBoxLayout* column, const QString& details, const std::optional<QString>& warning)
+// The grey details text (when not empty), the amber stock warning (when given) and a refused save's
+// reason (when given) under a line's name. Every label is made; an empty one stays hidden, so that a
+// row can show them later.
+struct DetailLabels {
+    QLabel* details;
+    QLabel* warning;
+    QLabel* error;
+};
+DetailLabels addDetails(QVBoxLayout* column, const QString& details, const std::optional<QString>& warning,
+                        const std::optional<LineError>& error)
 {
     auto* detail = ui::label(details, "caption");
     detail->setObjectName(QStringLiteral("line_details"));
@@ -64,7 +70,13 @@ std::pair<QLabel*, QLabel*> addDetails(QVBoxLayout* column, const QString& detai
     warn->setStyleSheet(QStringLiteral("color: %1;").arg(theme::argb(theme::fixed::amber).name()));
     column->addWidget(warn);
     warn->setVisible(warning.has_value());
-    return {detail, warn};
+    // As a form says what is wrong with a field, under it.
+    auto* err = ui::label(error ? error->reason : QString(), "error");
+    err->setObjectName(QStringLiteral("line_error"));
+    err->setWordWrap(true);
+    column->addWidget(err);
+    err->setVisible(error.has_value());
+    return {detail, warn, err};
 }
 
 // Enter, Return or Space without a modifier: what opens a focused row or card, as a click does.
@@ -162,14 +174,15 @@ QList<std::pair<QString, double>> gstRateChoices()
 // ---- NumCell ----
 
 NumCell::NumCell(double value, std::function<void(double)> onChanged, const Options& options, QWidget* parent)
-    : QWidget(parent), options_(options), value_(value), onChanged_(std::move(onChanged)), edit_(new QLineEdit)
+    : QWidget(parent), options_(options), value_(value), onChanged_(std::move(onChanged)), edit_(new QLineEdit),
+      box_(new QFrame)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
     if (!options.label.isEmpty())
         column->addWidget(ui::label(options.label, "fieldLabel"));
-    auto* box = new QFrame;
+    auto* box = box_;
     ui::setKind(box, "field");
     auto* row = new QHBoxLayout(box);
     const int pad = options.padded ? 10 : 4;
@@ -224,6 +237,11 @@ void NumCell::setValue(double value)
     value_ = value;
     if (!edit_->hasFocus())
         showValueIfDifferent();
+}
+
+void NumCell::setInvalid(bool invalid)
+{
+    ui::setFlag(box_, "invalid", invalid);
 }
 
 bool NumCell::eventFilter(QObject* watched, QEvent* event)
@@ -333,7 +351,7 @@ QString WideLineRow::gstText(const DocLine& line)
 }
 
 WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool showHsn, Callbacks callbacks,
-                         const std::optional<QString>& warning, QWidget* parent)
+                         const std::optional<QString>& warning, const std::optional<LineError>& error, QWidget* parent)
     : QWidget(parent), callbacks_(std::move(callbacks)), showGst_(showGst), showHsn_(showHsn),
       itemCell_(new ItemCell([this] {
           if (callbacks_.onEdit)
@@ -368,13 +386,17 @@ WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool show
     name_ = name;
     nameRow->addWidget(new ui::IconView(Icon::edit, 14, theme::Role::muted), 0, Qt::AlignTop);
     item->addLayout(nameRow);
-    std::tie(details_, warning_) = addDetails(item, detailsText(line, showHsn), warning);
+    const DetailLabels labels = addDetails(item, detailsText(line, showHsn), warning, error);
+    details_ = labels.details;
+    warning_ = labels.warning;
+    error_ = labels.error;
     row->addWidget(itemCell_, 1);
 
     auto* qty = qty_ = new NumCell(line.qty, [this](double v) { if (callbacks_.onQty) callbacks_.onQty(v); },
                             {.align = Qt::AlignRight, .padded = true});
     qty->setObjectName(QStringLiteral("line_qty"));
     qty->setFixedWidth(linecols::qty);
+    qty->setInvalid(error && error->onQty);
     row->addWidget(qty, 0, Qt::AlignTop);
     row->addWidget(spacer(linecols::gap));
     auto* rate = rate_ = new NumCell(line.rate, [this](double v) { if (callbacks_.onRate) callbacks_.onRate(v); },
@@ -421,7 +443,8 @@ WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool show
     row->addWidget(remove, 0, Qt::AlignTop);
 }
 
-void WideLineRow::refresh(int index, const DocLine& line, const std::optional<QString>& warning)
+void WideLineRow::refresh(int index, const DocLine& line, const std::optional<QString>& warning,
+                          const std::optional<LineError>& error)
 {
     position_->setText(QString::number(index + 1));
     name_->setText(line.name);
@@ -430,6 +453,9 @@ void WideLineRow::refresh(int index, const DocLine& line, const std::optional<QS
     details_->setVisible(!details.isEmpty());
     warning_->setText(warning.value_or(QString()));
     warning_->setVisible(warning.has_value());
+    error_->setText(error ? error->reason : QString());
+    error_->setVisible(error.has_value());
+    qty_->setInvalid(error && error->onQty);
     qty_->setValue(line.qty);
     rate_->setValue(line.rate);
     if (disc_)
@@ -469,7 +495,8 @@ QString PhoneLineCard::figuresText(const DocLine& line, bool showGst)
 
 PhoneLineCard::PhoneLineCard(const DocLine& line, bool showGst, bool showHsn, std::function<void(double)> onStep,
                              std::function<void()> onEdit, std::function<void()> onRemove,
-                             const std::optional<QString>& warning, QWidget* parent)
+                             const std::optional<QString>& warning, const std::optional<LineError>& error,
+                             QWidget* parent)
     : QFrame(parent), onEdit_(std::move(onEdit))
 {
     setObjectName(QStringLiteral("phone_line_card"));
@@ -490,7 +517,7 @@ PhoneLineCard::PhoneLineCard(const DocLine& line, bool showGst, bool showHsn, st
     figures->setObjectName(QStringLiteral("line_figures"));
     figures->setWordWrap(true);
     left->addWidget(figures);
-    addDetails(left, lineSubtitle(line, showHsn), warning);
+    addDetails(left, lineSubtitle(line, showHsn), warning, error);
     row->addLayout(left, 1);
 
     auto* right = new QVBoxLayout;
@@ -504,8 +531,10 @@ PhoneLineCard::PhoneLineCard(const DocLine& line, bool showGst, bool showHsn, st
     right->addWidget(amount, 0, Qt::AlignRight);
     auto* stepper = new QFrame;
     stepper->setObjectName(QStringLiteral("line_stepper"));
+    // A quantity a save refused is marked as a field's error is.
+    const QColor stepperBorder = error && error->onQty ? theme::argb(theme::fixed::red) : theme::current().inputBorder;
     stepper->setStyleSheet(QStringLiteral("QFrame#line_stepper { border: 1px solid %1; border-radius: 10px; }")
-                               .arg(theme::current().inputBorder.name()));
+                               .arg(stepperBorder.name()));
     auto* steps = new QHBoxLayout(stepper);
     steps->setContentsMargins(0, 0, 0, 0);
     steps->setSpacing(0);

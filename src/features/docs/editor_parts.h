@@ -51,6 +51,8 @@ public:
     [[nodiscard]] double value() const { return value_; }
     // The value as the owner now holds it (after storing, clamping or rounding what was reported).
     void setValue(double value);
+    // Marks the cell as a field whose value a save refused, in the colour of a field's error.
+    void setInvalid(bool invalid);
     [[nodiscard]] QString text() const;
     [[nodiscard]] QLineEdit* lineEdit() const { return edit_; }
 
@@ -64,6 +66,7 @@ private:
     double value_;
     std::function<void(double)> onChanged_;
     QLineEdit* edit_;
+    QFrame* box_;
 };
 
 // A titled card: the title (small, bold) with an optional control at its end, then the content.
@@ -97,6 +100,13 @@ inline constexpr int remove = 44;
 inline constexpr int gap = 8;
 } // namespace linecols
 
+// A save refused for a line: why, said under its name in the colour of a field's error, and whether
+// its quantity is where it is mended (the quantity cell is then marked too).
+struct LineError {
+    QString reason{};
+    bool onQty = false;
+};
+
 // The header row of the line table of the two-column editor.
 class LineHeader : public QWidget {
     Q_OBJECT
@@ -105,7 +115,8 @@ public:
 };
 
 // One row of the line table: position, item (a Tab stop; a click, Enter or Space edits), quantity, rate,
-// discount, GST, amount, remove.
+// discount, GST, amount, remove. Under the item the stock warning, and the reason a save was refused for
+// the line, which outweighs it.
 class WideLineRow : public QWidget {
     Q_OBJECT
 public:
@@ -117,11 +128,13 @@ public:
         std::function<void()> onRemove{};
     };
     WideLineRow(int index, const DocLine& line, bool showGst, bool showHsn, Callbacks callbacks,
-                const std::optional<QString>& warning = {}, QWidget* parent = nullptr);
+                const std::optional<QString>& warning = {}, const std::optional<LineError>& error = {},
+                QWidget* parent = nullptr);
 
     // Shows the line's new figures in place: the cells keep the focus and what is being typed in them.
     // A change between a rupee and a per-cent discount needs a new row.
-    void refresh(int index, const DocLine& line, const std::optional<QString>& warning);
+    void refresh(int index, const DocLine& line, const std::optional<QString>& warning,
+                 const std::optional<LineError>& error = {});
     // Whether the row shows its discount as a rupee amount (changed in the line editor only).
     [[nodiscard]] bool showsDiscountAmount() const { return discAmount_ != nullptr; }
 
@@ -143,6 +156,7 @@ private:
     QLabel* name_ = nullptr;
     QLabel* details_ = nullptr;
     QLabel* warning_ = nullptr;
+    QLabel* error_ = nullptr;
     NumCell* qty_ = nullptr;
     NumCell* rate_ = nullptr;
     NumCell* disc_ = nullptr;
@@ -150,14 +164,15 @@ private:
     QLabel* amount_ = nullptr;
 };
 
-// One line of the one-column editor: name, figures, details and warning; the amount, a quantity stepper and
-// a remove button. The card is a Tab stop that opens the line (`onEdit`) on a click, Enter or Space.
+// One line of the one-column editor: name, figures, details, warning and the reason a save was refused for
+// it; the amount, a quantity stepper and a remove button. The card is a Tab stop that opens the line (`onEdit`) on a click, Enter or Space.
 class PhoneLineCard : public QFrame {
     Q_OBJECT
 public:
     PhoneLineCard(const DocLine& line, bool showGst, bool showHsn, std::function<void(double step)> onStep,
                   std::function<void()> onEdit, std::function<void()> onRemove,
-                  const std::optional<QString>& warning = {}, QWidget* parent = nullptr);
+                  const std::optional<QString>& warning = {}, const std::optional<LineError>& error = {},
+                  QWidget* parent = nullptr);
 
     // "2 PCS × ₹50.00 · -10% · GST 18% incl."
     [[nodiscard]] static QString figuresText(const DocLine& line, bool showGst);

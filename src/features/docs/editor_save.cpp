@@ -126,13 +126,28 @@ std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model, SaveCheck:
     const Doc& doc = model.doc();
     const auto at = [from](Step step) { return int(step) >= int(from); };
 
+    const auto kept = [&model](qsizetype i) { return !model.leftOutAtSave(int(i)); };
+    const auto onLine = [](Step step, const QString& message, qsizetype line, const QString& reason) {
+        return SaveCheck{step, Kind::stop, {}, message, int(line), reason};
+    };
+
     if (at(Step::noLines) && doc.lines.isEmpty())
         return SaveCheck{Step::noLines, Kind::stop, {}, tx("Add at least one item")};
     if (at(Step::quantity)) {
-        for (const DocLine& line : doc.lines) {
+        // Every line of a return at 0: nothing would come back, and the owner is told so on the first.
+        bool anyKept = false;
+        for (qsizetype i = 0; i < doc.lines.size() && !anyKept; ++i)
+            anyKept = kept(i);
+        if (!anyKept) {
+            const QString why = tx("Every line is at 0: type the quantity coming back on at least one line.");
+            return onLine(Step::quantity, why, 0, why);
+        }
+        for (qsizetype i = 0; i < doc.lines.size(); ++i) {
             // A negative quantity would put stock back on a sale and is refused like an empty one.
-            if (!quantitiesValid(line))
-                return SaveCheck{Step::quantity, Kind::stop, {}, tx("Quantity must be more than zero")};
+            if (kept(i) && !quantitiesValid(doc.lines[i])) {
+                const QString why = tx("Quantity must be more than zero");
+                return onLine(Step::quantity, why, i, why);
+            }
         }
     }
     if (at(Step::supplier) && !doc.type.isSales() && !doc.partyId)
@@ -144,11 +159,22 @@ std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model, SaveCheck:
             // Two documents of a series never share a number: the save itself refuses a taken one.
             return SaveCheck{Step::number, Kind::stop, {}, tx("This number is already used by another document.")};
     }
-    if (at(Step::stock) && model.blocksNegative() && !model.stockWarnings().isEmpty())
-        return SaveCheck{Step::stock, Kind::stop, {}, tx("Not enough stock. Negative stock is turned off in settings.")};
+    if (at(Step::stock) && model.blocksNegative()) {
+        const QList<std::pair<QString, QString>> warnings = model.stockWarnings();
+        if (!warnings.isEmpty()) {
+            // The first line of the first item short, where its quantity is lowered.
+            const auto& [itemId, warning] = warnings.first();
+            qsizetype line = 0;
+            while (line < doc.lines.size() && (!kept(line) || doc.lines[line].itemId.value_or(QString()) != itemId))
+                ++line;
+            if (line == doc.lines.size())
+                line = -1;
+            return onLine(Step::stock, tx("Not enough stock. Negative stock is turned off in settings."), line, warning);
+        }
+    }
     if (at(Step::serials)) {
-        for (const DocLine& line : doc.lines) {
-            if (serialsMismatch(model, line))
+        for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+            if (kept(i) && serialsMismatch(model, doc.lines[i]))
                 return SaveCheck{Step::serials, Kind::ask, tx("Serial numbers do not match quantity"), {}};
         }
     }

@@ -30,8 +30,8 @@ namespace editorsave {
 // least one other transport key. Other extra keys stay as they are.
 void collect(DocEditorScreenState& model);
 
-// One check that fires: a stop shows `message` as an error; an ask shows `title` with `message` and
-// goes on only on "Save anyway".
+// One check that fires: a stop shows `message` as an error, or, when it is about one line, marks that
+// line with `lineReason`; an ask shows `title` with `message` and goes on only on "Save anyway".
 struct SaveCheck {
     enum class Kind { stop, ask };
     enum class Step {
@@ -49,6 +49,10 @@ struct SaveCheck {
     Kind kind;
     QString title{};   // asks only
     QString message{};
+    // A stop about one line: its index, and what its row says (its quantity is where it is mended);
+    // -1 when the stop is about the whole document.
+    int line = -1;
+    QString lineReason{};
 };
 
 // Whether the question of the step opens on "Cancel": its "Save anyway" moves money (another party's
@@ -57,8 +61,9 @@ struct SaveCheck {
 [[nodiscard]] bool asksSafeFirst(SaveCheck::Step step);
 
 // The first check from `from` on (in the order of Step) that stops or asks on the document as the model
-// holds it now; none when the document may be saved. Reads the repository for the number check and for
-// the payments of a stored bill given another party.
+// would save it (a return's lines at 0 left out, and refused when that leaves none); none when the
+// document may be saved. Reads the repository for the number check and for the payments of a stored
+// bill given another party.
 // Call collect and recalc first.
 [[nodiscard]] std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model,
                                                  SaveCheck::Step from = SaveCheck::Step::noLines);

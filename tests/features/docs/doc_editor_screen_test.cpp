@@ -10,6 +10,7 @@
 #include "ui/controls/choicefield.h"
 #include "ui/controls/searchbox.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 #include "platform/fakes.h"
 #include "ui/theme.h"
 
@@ -77,6 +78,17 @@ struct Shop {
                                                  OpeningStock{.openingStock = 0});
         app.db->tx([&] { app.repo->addSerials(bizId, phone, {QStringLiteral("IMEI-1"), QStringLiteral("IMEI-2")}, QString()); });
         return phone;
+    }
+
+    // A stored sale to the customer, or purchase from the supplier, of the lines with a rupee bill discount.
+    QString bill(DocType side, const QList<DocLine>& lines, double billDiscount) const
+    {
+        Doc doc = app.repo->newDoc(bizId, side);
+        doc.partyId = side == DocType::sale ? customerId : supplierId;
+        doc.partyName = app.repo->party(*doc.partyId)->name;
+        doc.lines = lines;
+        doc.billDiscount = billDiscount;
+        return app.repo->saveDoc(doc);
     }
 
     // A new sale for the customer with a line of rice and one of oil, open at the width; null when it did
@@ -658,13 +670,10 @@ TEST(DocEditorScreen, AQuantityLoweredOnAReturnTakesItsShareOfTheDiscounts)
     for (const DocType side : {DocType::sale, DocType::purchase}) {
         const bool sale = side == DocType::sale;
         SCOPED_TRACE(sale ? "credit note" : "debit note");
-        Doc bill = app.repo->newDoc(shop.bizId, side);
-        bill.partyId = sale ? shop.customerId : shop.supplierId;
-        bill.partyName = app.repo->party(*bill.partyId)->name;
-        bill.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 3,
-                              .unit = QStringLiteral("PCS"), .rate = 100, .discountAmt = 30}};
-        bill.billDiscount = 27;
-        const QString billId = app.repo->saveDoc(bill);
+        const QString billId = shop.bill(side,
+                                         {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 3,
+                                                  .unit = QStringLiteral("PCS"), .rate = 100, .discountAmt = 30}},
+                                         27);
         app.open(800, QStringLiteral("/doc/new?type=%1&mode=return&from=%2")
                           .arg(sale ? QStringLiteral("sale_return") : QStringLiteral("purchase_return"), billId));
         DocEditorScreen* editor = shop.editor();
@@ -1841,11 +1850,11 @@ TEST(DocEditorScreen, ASerialRefusedOnSaveMarksItsLineUntilTheLineChanges)
         press(app, Qt::Key_S, Qt::ControlModifier);
         EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), before);
 
-        // The warning under each line, from the top.
+        // The reason under each line, from the top.
         const auto warnings = [&] {
             QStringList out;
             for (QWidget* row : linesFromTop(editor)) {
-                auto* warning = row->findChild<QLabel*>(QStringLiteral("line_warning"));
+                auto* warning = row->findChild<QLabel*>(QStringLiteral("line_error"));
                 out << (warning && warning->isVisibleTo(row) ? warning->text() : QString());
             }
             return out;
@@ -1915,7 +1924,7 @@ TEST(DocEditorScreen, AfterASerialTwiceRefusalTheKeyboardIsOnTheMarkedLine)
         // The rows as drawn, from the top; the third carries the reason.
         const QList<QWidget*> rows = linesFromTop(editor);
         ASSERT_EQ(rows.size(), 4);
-        auto* warning = rows[2]->findChild<QLabel*>(QStringLiteral("line_warning"));
+        auto* warning = rows[2]->findChild<QLabel*>(QStringLiteral("line_error"));
         ASSERT_NE(warning, nullptr);
         EXPECT_TRUE(warning->isVisibleTo(rows[2]) && warning->text().contains(QStringLiteral("IMEI-1")))
             << warning->text().toStdString();
@@ -1932,6 +1941,188 @@ TEST(DocEditorScreen, AfterASerialTwiceRefusalTheKeyboardIsOnTheMarkedLine)
         EXPECT_TRUE(column->viewport()->rect().contains(shown)) << shown.y() << "+" << shown.height();
         EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("editor-serial-twice-%1").arg(width)));
         editor->model().setDirty(false);
+    }
+}
+
+// What a line's row says of a save refused for it; empty when it says nothing.
+QString lineError(QWidget* row)
+{
+    auto* error = row->findChild<QLabel*>(QStringLiteral("line_error"));
+    return error && error->isVisibleTo(row) ? error->text() : QString();
+}
+
+// Whether the keyboard is inside w, and w is shown whole in the column that scrolls it.
+bool holdsKeyboardInView(QWidget* w)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || (focus != w && !w->isAncestorOf(focus)))
+        return false;
+    for (QWidget* p = focus->parentWidget(); p; p = p->parentWidget())
+        if (auto* column = qobject_cast<QScrollArea*>(p))
+            return column->viewport()->rect().contains(QRect(focus->mapTo(column->viewport(), QPoint(0, 0)), focus->size()));
+    return false;
+}
+
+// The quantity cell of the line (from the top) reached by Tab from the item search, above the lines.
+QWidget* tabToQuantity(AppFixture& app, DocEditorScreen* editor, int line)
+{
+    auto* search = app.find<SearchBox>(QStringLiteral("items_search"));
+    if (!search)
+        return nullptr;
+    search->lineEdit()->setFocus(Qt::TabFocusReason);
+    AppFixture::settle();
+    return tabTo(app, editor, QStringLiteral("line_qty"), line);
+}
+
+// A credit note or debit note made from a two-line bill: 0 typed on the line not coming back, Ctrl+S
+// saves the other line alone, at the figures the editor showed for it. Both lines at 0 first: nothing
+// comes back, and the first line says so, with the keyboard on its quantity.
+TEST(DocEditorScreen, ALineTypedToZeroOnAReturnIsLeftOutAndCtrlSSavesTheRest)
+{
+    AppFixture app;
+    Shop shop(app);
+    // The window shown and laid out at its width before the return opens in it, as when the owner
+    // comes from the bill.
+    app.open(1200, QStringLiteral("/doc/new?type=sale"), 1000);
+    for (const DocType side : {DocType::sale, DocType::purchase}) {
+        const bool sale = side == DocType::sale;
+        SCOPED_TRACE(sale ? "credit note" : "debit note");
+        const QString billId =
+            shop.bill(side,
+                      {DocLine{.itemId = shop.riceId, .name = QStringLiteral("Basmati Rice 5kg"), .qty = 2,
+                               .unit = QStringLiteral("BAG"), .rate = 450, .discountAmt = 50, .taxRate = 5},
+                       DocLine{.itemId = shop.oilId, .name = QStringLiteral("Sunflower Oil 1L"), .qty = 3,
+                               .unit = QStringLiteral("BTL"), .rate = 160, .taxRate = 5}},
+                      40);
+        const QString type = sale ? QStringLiteral("sale_return") : QStringLiteral("purchase_return");
+        app.open(1200, QStringLiteral("/doc/new?type=%1&mode=return&from=%2").arg(type, billId), 1000);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        AppFixture::settle();
+        const auto returns = [&] {
+            return app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE type = ?"), {type}).toLongLong();
+        };
+
+        for (const int line : {1, 0}) {
+            ASSERT_NE(tabToQuantity(app, editor, line), nullptr) << line;
+            ::type(app, QStringLiteral("0"));
+        }
+        ASSERT_NE(tabToQuantity(app, editor, 1), nullptr);
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        EXPECT_EQ(returns(), 0);
+        const QString none = QStringLiteral("Every line is at 0: type the quantity coming back on at least one line.");
+        QList<QWidget*> rows = linesFromTop(editor);
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(lineError(rows[0]), none);
+        EXPECT_EQ(lineError(rows[1]), QString());
+        auto* firstQty = rows[0]->findChild<QWidget*>(QStringLiteral("line_qty"));
+        ASSERT_NE(firstQty, nullptr);
+        EXPECT_TRUE(holdsKeyboardInView(firstQty)) << focusPath();
+
+        // The rice comes back after all; the oil stays at 0 and is not saved.
+        ::type(app, QStringLiteral("2"));
+        rows = linesFromTop(editor);
+        EXPECT_EQ(lineError(rows[0]), QString());
+        const Doc shown = editor->model().doc();
+        auto* total = app.find<QLabel>(QStringLiteral("sum_total"));
+        ASSERT_NE(total, nullptr);
+        const QString shownTotal = total->text();
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        ASSERT_EQ(returns(), 1);
+        const QString id =
+            app.db->scalar(QStringLiteral("SELECT id FROM documents WHERE type = ?"), {type}).toString();
+        EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + id);
+        const std::optional<Doc> saved = app.repo->doc(id);
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(saved->lines.size(), 1);
+        EXPECT_EQ(saved->lines[0].itemId, shop.riceId);
+        EXPECT_DOUBLE_EQ(saved->lines[0].qty, 2);
+        EXPECT_DOUBLE_EQ(saved->lines[0].discountAmt, shown.lines[0].discountAmt);
+        EXPECT_DOUBLE_EQ(saved->billDiscount, shown.billDiscount);
+        EXPECT_DOUBLE_EQ(saved->taxable, shown.taxable);
+        EXPECT_DOUBLE_EQ(saved->taxTotal, shown.taxTotal);
+        EXPECT_EQ(calc::inr(saved->total), shownTotal);
+    }
+}
+
+// On an ordinary sale a save refused for a line marks that line, as a form marks a field, and takes the
+// keyboard from wherever it was to the line's quantity, in view: a line at 0, and a line beyond the stock
+// when negative stock is off. Mending the quantity takes the mark away, and the sale saves.
+TEST(DocEditorScreen, ASaveRefusedForALineMarksItAndTakesTheKeyboardToItsQuantity)
+{
+    struct Case {
+        const char* name;
+        int width;
+        double qty;          // put on the second line
+        const char* reason;  // what the line says
+        const char* mended;  // typed on the wide row's quantity to mend it
+    };
+    const Case cases[] = {
+        {"at 0, table", 1200, 0, "Quantity must be more than zero", "3"},
+        {"at 0, cards", 500, 0, "Quantity must be more than zero", nullptr},
+        {"beyond stock, table", 1200, 60, "Only 50 BTL in stock", "5"},
+        {"beyond stock, cards", 500, 60, "Only 50 BTL in stock", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture app;
+        Shop shop(app);
+        JsonMap settings;
+        settings.insert(QStringLiteral("allow_negative_stock"), false);
+        app.repo->updateSettings(shop.bizId, settings);
+        DocEditorScreen* editor = shop.saleWithTwoLines(c.width, 600);
+        ASSERT_NE(editor, nullptr);
+        const bool table = c.width >= 900;
+        if (table) {
+            ASSERT_NE(tabToQuantity(app, editor, 1), nullptr);
+            type(app, calc::qtyStr(c.qty));
+        } else {
+            // A card steps by whole units and takes a line away at 0: its quantity is typed elsewhere.
+            editor->model().setLineQty(1, c.qty);
+            AppFixture::settle();
+        }
+        ASSERT_DOUBLE_EQ(editor->model().doc().lines[1].qty, c.qty);
+        // The keyboard left on the other line.
+        QList<QWidget*> rows = linesFromTop(editor);
+        ASSERT_EQ(rows.size(), 2);
+        QList<QWidget*> stops;
+        ui::tabStops(rows[0], stops);
+        ASSERT_FALSE(stops.isEmpty());
+        stops.first()->setFocus(Qt::TabFocusReason);
+        AppFixture::settle();
+
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 0);
+        rows = linesFromTop(editor);
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(lineError(rows[0]), QString());
+        EXPECT_EQ(lineError(rows[1]), QString::fromUtf8(c.reason));
+        // Said beside the line only: nothing at the foot of the window covers it.
+        const auto* toast = app.window->findChild<QLabel*>(QStringLiteral("toast_text"));
+        EXPECT_TRUE(toast == nullptr || !toast->isVisible()) << toast->text().toStdString();
+        if (!table) {
+            EXPECT_TRUE(holdsKeyboardInView(rows[1])) << focusPath();
+            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_line_refused_%1").arg(c.width)));
+            editor->model().setDirty(false);
+            continue;
+        }
+        auto* qty = rows[1]->findChild<docs::NumCell*>(QStringLiteral("line_qty"));
+        ASSERT_NE(qty, nullptr);
+        EXPECT_TRUE(holdsKeyboardInView(qty)) << focusPath();
+        auto* box = qty->lineEdit()->parentWidget();
+        EXPECT_TRUE(box->property("invalid").toBool());
+        EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_line_refused_%1").arg(c.width)));
+
+        type(app, QString::fromLatin1(c.mended));
+        rows = linesFromTop(editor);
+        EXPECT_EQ(lineError(rows[1]), QString());
+        EXPECT_FALSE(box->property("invalid").toBool());
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
     }
 }
 
@@ -2024,7 +2215,7 @@ TEST(DocEditorScreen, ARefusedEditKeepsItsReasonOnACardThatOpensEachReturn)
         // The charger's line says it was refused.
         const QList<QWidget*> rows = linesFromTop(editor);
         ASSERT_EQ(rows.size(), 1);
-        auto* warning = rows[0]->findChild<QLabel*>(QStringLiteral("line_warning"));
+        auto* warning = rows[0]->findChild<QLabel*>(QStringLiteral("line_error"));
         ASSERT_NE(warning, nullptr);
         EXPECT_TRUE(warning->isVisibleTo(rows[0]));
         EXPECT_FALSE(warning->text().isEmpty());
@@ -2167,7 +2358,7 @@ TEST(DocEditorScreen, ARefusalCardReadsAgainWhenItsPageIsShownAgain)
         EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM audit_log")), rowsBefore);
         const QList<QWidget*> rows = linesFromTop(editor);
         ASSERT_EQ(rows.size(), 1);
-        auto* warning = rows[0]->findChild<QLabel*>(QStringLiteral("line_warning"));
+        auto* warning = rows[0]->findChild<QLabel*>(QStringLiteral("line_error"));
 
         if (*c.reason == 0) {
             EXPECT_FALSE(shown());
@@ -2219,6 +2410,48 @@ TEST(DocEditorScreenshots, ARefusedEditOnItsCard)
             EXPECT_TRUE(testenv::screenshot(app.window.get(),
                                             QStringLiteral("doc_editor_refusal_%1_%2").arg(QString::fromLatin1(look.name)).arg(width)));
             editor->model().setDirty(false);
+        }
+    }
+}
+
+// Pictures of a line a save was refused for, its reason under its name and its quantity marked: a sale
+// with a line at 0, and a credit note with every line at 0.
+TEST(DocEditorScreenshots, ALineMarkedForARefusedSave)
+{
+    for (const Look look : pictureLooks) {
+        for (int width : {500, 900, 1200}) {
+            SCOPED_TRACE(std::string(look.name) + " " + std::to_string(width));
+            AppFixture app(AppFixture::Options{.themeMode = look.themeMode, .lang = QString::fromLatin1(look.lang)});
+            Shop shop(app);
+            const QString suffix = QStringLiteral("_%1_%2").arg(QString::fromLatin1(look.name)).arg(width);
+            DocEditorScreen* sale = shop.saleWithTwoLines(width, 800);
+            ASSERT_NE(sale, nullptr);
+            sale->model().setLineQty(1, 0);
+            AppFixture::settle();
+            press(app, Qt::Key_S, Qt::ControlModifier);
+            AppFixture::settle();
+            ASSERT_TRUE(sale->model().lineRefusal(1).has_value());
+            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_line_at_zero") + suffix));
+            sale->model().setDirty(false);
+
+            const QString invoiceId =
+                shop.bill(DocType::sale,
+                          {DocLine{.itemId = shop.oilId, .name = QStringLiteral("Sunflower Oil 1L"), .qty = 4,
+                                   .unit = QStringLiteral("BTL"), .rate = 160, .taxRate = 5},
+                           DocLine{.itemId = shop.riceId, .name = QStringLiteral("Basmati Rice 5kg"), .qty = 1,
+                                   .unit = QStringLiteral("BAG"), .rate = 450, .taxRate = 5}},
+                          0);
+            app.open(width, QStringLiteral("/doc/new?type=sale_return&mode=return&from=") + invoiceId, 800);
+            DocEditorScreen* back = shop.editor();
+            ASSERT_NE(back, nullptr);
+            back->model().setLineQty(0, 0);
+            back->model().setLineQty(1, 0);
+            AppFixture::settle();
+            press(app, Qt::Key_S, Qt::ControlModifier);
+            AppFixture::settle();
+            ASSERT_TRUE(back->model().lineRefusal(0).has_value());
+            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_return_all_zero") + suffix));
+            back->model().setDirty(false);
         }
     }
 }

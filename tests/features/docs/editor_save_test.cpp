@@ -266,6 +266,108 @@ TEST_F(EditorSaveTest, ChecksStopOrAskInTheirOrderWithTheirWords)
     }
 }
 
+// A return made from a bill saves only what comes back: a line the owner brought to 0 is left out, the
+// rest is stored with the figures the editor showed for it, and the editor then holds the saved return.
+// A return with every line at 0 is stopped on its first line; on a sale a line at 0 is stopped on that
+// line, and a shortfall on the first line of the item short.
+TEST_F(EditorSaveTest, AReturnLeavesItsLinesAtZeroOutAndAStopNamesItsLine)
+{
+    const QString tea = itemWithStock(QStringLiteral("Tea 1kg"), 10, 300);
+    const QString sugar = itemWithStock(QStringLiteral("Sugar 1kg"), 10, 40);
+    for (const DocType side : {DocType::sale, DocType::purchase}) {
+        const bool sale = side == DocType::sale;
+        SCOPED_TRACE(sale ? "credit note" : "debit note");
+        Doc bill = repo.newDoc(bizId, side);
+        bill.partyId = sale ? customerId : supplierId;
+        bill.lines = {DocLine{.itemId = tea, .name = QStringLiteral("Tea 1kg"), .qty = 2, .rate = 300,
+                              .discountAmt = 50, .taxRate = 5},
+                      DocLine{.itemId = sugar, .name = QStringLiteral("Sugar 1kg"), .qty = 3, .rate = 40, .taxRate = 18}};
+        bill.billDiscount = 30;
+        const QString billId = repo.saveDoc(bill);
+
+        // Nothing coming back at all is no return.
+        auto none = open(EditorRoute{.from = billId, .mode = QStringLiteral("return")});
+        ASSERT_EQ(none->doc().lines.size(), 2);
+        none->setLineQty(0, 0);
+        none->setLineQty(1, 0);
+        const std::optional<SaveCheck> refused = check(*none);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->step, Step::quantity);
+        EXPECT_EQ(refused->kind, Kind::stop);
+        EXPECT_EQ(refused->message, QStringLiteral("Every line is at 0: type the quantity coming back on at least one line."));
+        EXPECT_EQ(refused->line, 0);
+        EXPECT_EQ(refused->lineReason, refused->message);
+
+        auto back = open(EditorRoute{.from = billId, .mode = QStringLiteral("return")});
+        back->setLineQty(1, 0);
+        EXPECT_EQ(check(*back), std::nullopt);
+        EXPECT_FALSE(back->leftOutAtSave(0));
+        EXPECT_TRUE(back->leftOutAtSave(1));
+        const Doc shown = back->doc();
+        Doc toSave = back->toSave();
+        ASSERT_EQ(toSave.lines.size(), 1);
+        const QString id = editorsave::write(repo, toSave, back->payNow(), editorsave::recurringOf(*back));
+        back->tookSaved(toSave);
+
+        const std::optional<Doc> stored = repo.doc(id);
+        ASSERT_TRUE(stored);
+        ASSERT_EQ(stored->lines.size(), 1);
+        EXPECT_EQ(stored->lines[0].itemId, tea);
+        EXPECT_DOUBLE_EQ(stored->billDiscount, shown.billDiscount);
+        EXPECT_DOUBLE_EQ(stored->taxable, shown.taxable);
+        EXPECT_DOUBLE_EQ(stored->taxTotal, shown.taxTotal);
+        EXPECT_DOUBLE_EQ(stored->total, shown.total);
+        EXPECT_EQ(back->doc().id, id);
+        EXPECT_EQ(back->doc().lines.size(), 1);
+        EXPECT_FALSE(back->leftOutAtSave(0));
+    }
+
+    // A stored credit note edited to bring a line to 0 gives that line back to the shelf it was on.
+    Doc bill = repo.newDoc(bizId, DocType::sale);
+    bill.partyId = customerId;
+    bill.lines = {DocLine{.itemId = tea, .name = QStringLiteral("Tea 1kg"), .qty = 1, .rate = 300},
+                  DocLine{.itemId = sugar, .name = QStringLiteral("Sugar 1kg"), .qty = 2, .rate = 40}};
+    const QString billId = repo.saveDoc(bill);
+    const double sold = repo.item(sugar)->stock;
+    const QString noteId = saveAll(*open(EditorRoute{.from = billId, .mode = QStringLiteral("return")}));
+    EXPECT_DOUBLE_EQ(repo.item(sugar)->stock, sold + 2);
+    auto edited = open(EditorRoute{.id = noteId});
+    ASSERT_EQ(edited->doc().lines.size(), 2);
+    edited->setLineQty(1, 0);
+    EXPECT_EQ(check(*edited), std::nullopt);
+    Doc cut = edited->toSave();
+    editorsave::write(repo, cut, edited->payNow(), editorsave::recurringOf(*edited));
+    ASSERT_EQ(repo.doc(noteId)->lines.size(), 1);
+    EXPECT_EQ(repo.doc(noteId)->lines[0].itemId, tea);
+    EXPECT_DOUBLE_EQ(repo.item(sugar)->stock, sold);
+
+    // Any other document keeps every line: one at 0 stops the save on that line.
+    auto sale = fresh(DocType::sale);
+    sale->addItem(*repo.item(riceId));
+    sale->addItem(*repo.item(soapId));
+    sale->setLineQty(1, 0);
+    EXPECT_FALSE(sale->leftOutAtSave(1));
+    EXPECT_EQ(sale->toSave().lines.size(), 2);
+    std::optional<SaveCheck> refused = check(*sale);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->step, Step::quantity);
+    EXPECT_EQ(refused->line, 1);
+    EXPECT_EQ(refused->lineReason, QStringLiteral("Quantity must be more than zero"));
+
+    // A shortfall with negative stock off: the first line of the item short, with its warning.
+    settings({{"allow_negative_stock", false}});
+    const QString kettle = itemWithStock(QStringLiteral("Kettle"), 4, 1000);
+    auto beyond = fresh(DocType::sale);
+    beyond->addItem(*repo.item(tea));
+    beyond->addItem(*repo.item(kettle));
+    beyond->setLineQty(1, 5);
+    refused = check(*beyond);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->step, Step::stock);
+    EXPECT_EQ(refused->line, 1);
+    EXPECT_EQ(refused->lineReason, QStringLiteral("Only 4 PCS in stock"));
+}
+
 TEST_F(EditorSaveTest, ExtraKeepsOnlyNonEmptyTexts)
 {
     // A sale with a vehicle number keeps it and the mode; emptying the only field removes both.

@@ -435,8 +435,9 @@ QStringView singleMessage(Clash clash, bool onReturn)
     return {};
 }
 
-// The message naming several serial numbers refused alike; empty for none. A kind that names the other document to
-// mend first names it (%2 %3) when they all have the same one (oneOther), and says "other bills" when not.
+// The message naming several serial numbers refused alike. A kind that names the other document to
+// mend first names it (%2 %3) when they all have the same one (oneOther), and says "other bills" when
+// not.
 QStringView manyMessage(Clash clash, bool onReturn, bool oneOther)
 {
     switch (clash) {

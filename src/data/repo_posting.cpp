@@ -199,6 +199,21 @@ constexpr QStringView manyInStockOnReturnMessage = u"Serials %1 are in stock alr
 constexpr QStringView manyInKitMessage = u"Serials %1 went into a kit and have not come back. Take them off this bill.";
 constexpr QStringView manyInKitOnReturnMessage =
     u"Serials %1 went into a kit and have not come back. Take them off this return.";
+// Several serial numbers another document moved since, named at once: on one document, named with
+// them; on several, each of which goes with the refusal.
+constexpr QStringView manySoldAgainMessage = u"Serials %1 were sold again on %2 %3. Take them off that bill first.";
+constexpr QStringView manySoldAgainOnBillsMessage =
+    u"Serials %1 were sold again on other bills. Take them off those bills first.";
+constexpr QStringView manyWentOutAgainMessage = u"Serials %1 went out again on %2 %3 after this bill brought them in. "
+                                                 u"Take them off that bill first.";
+constexpr QStringView manyWentOutAgainOnBillsMessage =
+    u"Serials %1 went out again on other bills after this bill brought them in. Take them off those bills first.";
+constexpr QStringView manyCameInAgainMessage = u"Serials %1 came in again on %2 %3 after this bill took them out. "
+                                                u"Take them off that bill first.";
+constexpr QStringView manyCameInAgainOnBillsMessage =
+    u"Serials %1 came in again on other bills after this bill took them out. Take them off those bills first.";
+constexpr QStringView manyInKitAfterMessage =
+    u"Serials %1 went into a kit after this bill brought them in. Keep them on this bill.";
 // One serial number on two lines of a bill, or twice on one line.
 constexpr QStringView repeatedSerialMessage = u"Serial %1 is on this bill twice. Enter it once.";
 
@@ -420,11 +435,18 @@ QStringView singleMessage(Clash clash, bool onReturn)
     return {};
 }
 
-// The message naming several serial numbers refused alike; empty for a kind that names one other
-// document to mend first, which is mended one at a time.
-QStringView manyMessage(Clash clash, bool onReturn)
+// The message naming several serial numbers refused alike. A kind that names the other document to
+// mend first names it (%2 %3) when they all have the same one (oneOther), and says "other bills" when
+// not.
+QStringView manyMessage(Clash clash, bool onReturn, bool oneOther)
 {
     switch (clash) {
+    case Clash::soldAgain:
+        return oneOther ? manySoldAgainMessage : manySoldAgainOnBillsMessage;
+    case Clash::wentOutAgain:
+        return oneOther ? manyWentOutAgainMessage : manyWentOutAgainOnBillsMessage;
+    case Clash::cameInAgain:
+        return oneOther ? manyCameInAgainMessage : manyCameInAgainOnBillsMessage;
     case Clash::soldAlready:
         return onReturn ? manySoldAlreadyOnReturnMessage : manySoldAlreadyMessage;
     case Clash::inStock:
@@ -432,9 +454,16 @@ QStringView manyMessage(Clash clash, bool onReturn)
         return onReturn ? manyInStockOnReturnMessage : manyInStockMessage;
     case Clash::inKit:
         return onReturn ? manyInKitOnReturnMessage : manyInKitMessage;
-    default:
-        return {};
+    case Clash::inKitAfter:
+        return manyInKitAfterMessage;
     }
+    return {};
+}
+
+// Whether the kind's message names the other document that is to be mended first.
+bool namesTheOther(Clash clash)
+{
+    return clash == Clash::soldAgain || clash == Clash::wentOutAgain || clash == Clash::cameInAgain;
 }
 
 // Refusals alike when one message names them together.
@@ -460,7 +489,6 @@ DocConflictError clashWith(const SerialRefusal& r, bool onReturn)
 DocConflictError clashesWith(const QList<SerialRefusal>& refusals, bool onReturn)
 {
     const SerialRefusal& first = refusals.first();
-    const QStringView many = manyMessage(first.clash, onReturn);
     QStringList serials;
     QStringList others;
     for (const SerialRefusal& r : refusals) {
@@ -470,8 +498,13 @@ DocConflictError clashesWith(const QList<SerialRefusal>& refusals, bool onReturn
         if (r.other && !others.contains(r.other->docId))
             others << r.other->docId;
     }
+    const QStringView many = manyMessage(first.clash, onReturn, others.size() == 1);
     if (serials.size() == 1 || many.isEmpty())
         return clashWith(first, onReturn);
+    if (namesTheOther(first.clash) && others.size() == 1)
+        return DocConflictError(many.toString().arg(serials.join(QStringLiteral(", ")),
+                                                    DocType::of(first.other->type).shortLabel(), first.other->number),
+                                others, first.serial);
     return DocConflictError(many.toString().arg(serials.join(QStringLiteral(", "))), others, first.serial);
 }
 

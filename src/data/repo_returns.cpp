@@ -29,6 +29,10 @@ constexpr QStringView serialNotOnRestoreMessage =
     u"Serial %1 is not on %2 %3 any more. Put it back on that bill, then restore this return.";
 constexpr QStringView serialTakenOnRestoreMessage =
     u"Serial %1 was taken back already on %2 %3. Take it off that return, then restore this one.";
+constexpr QStringView serialsNotOnRestoreMessage =
+    u"Serials %1 are not on %2 %3 any more. Put them back on that bill, then restore this return.";
+constexpr QStringView serialsTakenOnRestoreMessage =
+    u"Serials %1 were taken back already. Take them off the other returns, then restore this one.";
 // A return saved or restored while its bill is not live.
 constexpr QStringView billInBinMessage = u"%1 %2, which this return was made against, is in the recycle bin. Restore it first.";
 constexpr QStringView billCancelledMessage =
@@ -324,31 +328,30 @@ void refuseReturnsBeyondBill(Db&, const QString& docId, const BillReturns& befor
                                    first->docId);
         }
         if (!after.serials.value(itemId).contains(serial)) {
-            if (restoring)
-                throw DocConflictError(serialNotOnRestoreMessage.toString().arg(serial, billLabel, billNumber),
-                                       after.billId, serial);
             notOnBill << serial;
             continue;
         }
         const auto other = std::find_if(after.returns.cbegin(), after.returns.cend(),
                                         [&](const BillReturns::Taken& t) { return t.docId != docId && takesIt(t); });
-        if (other != after.returns.cend()) {
-            if (restoring)
-                throw DocConflictError(serialTakenOnRestoreMessage.toString().arg(serial, label(other->type), other->number),
-                                       other->docId, serial);
+        if (other != after.returns.cend())
             takenBack.append({serial, &*other});
-        }
     }
-    // A save names every serial number refused alike at once, so that one go mends them all.
+    // A save or a restore names every serial number refused alike at once, so that one go mends them all.
     if (notOnBill.size() == 1)
-        throw DocConflictError(serialNotOnBillMessage.toString().arg(notOnBill.first(), billLabel, billNumber),
+        throw DocConflictError((restoring ? serialNotOnRestoreMessage : serialNotOnBillMessage)
+                                   .toString()
+                                   .arg(notOnBill.first(), billLabel, billNumber),
                                after.billId, notOnBill.first());
     if (!notOnBill.isEmpty())
-        throw DocConflictError(serialsNotOnBillMessage.toString().arg(notOnBill.join(u", "), billLabel, billNumber),
+        throw DocConflictError((restoring ? serialsNotOnRestoreMessage : serialsNotOnBillMessage)
+                                   .toString()
+                                   .arg(notOnBill.join(u", "), billLabel, billNumber),
                                after.billId, notOnBill.first());
     if (takenBack.size() == 1) {
         const auto& [serial, other] = takenBack.first();
-        throw DocConflictError(serialTakenBackMessage.toString().arg(serial, label(other->type), other->number),
+        throw DocConflictError((restoring ? serialTakenOnRestoreMessage : serialTakenBackMessage)
+                                   .toString()
+                                   .arg(serial, label(other->type), other->number),
                                other->docId, serial);
     }
     if (!takenBack.isEmpty()) {
@@ -359,7 +362,10 @@ void refuseReturnsBeyondBill(Db&, const QString& docId, const BillReturns& befor
             if (!others.contains(other->docId))
                 others << other->docId;
         }
-        throw DocConflictError(serialsTakenBackMessage.toString().arg(serials.join(u", ")), others, serials.first());
+        throw DocConflictError((restoring ? serialsTakenOnRestoreMessage : serialsTakenBackMessage)
+                                   .toString()
+                                   .arg(serials.join(u", ")),
+                               others, serials.first());
     }
 
     const QMap<QString, double> unitsWas = unitsOver(before);

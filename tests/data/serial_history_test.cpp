@@ -524,6 +524,165 @@ TEST(SerialHistory, AWriteThatWouldPutOnePhoneOnTwoBillsOrCountItTwiceIsRefused)
     }
 }
 
+// A bill of two phones that cannot come back, or be taken off, for its phones names both at once, with
+// every other document in the way, so that one go mends them all: a sale of two phones deleted, both
+// sold again on INV-45, names the two on INV-45 (it named the first, and the second only on the next
+// try). The bin foresees the same refusal, and nothing is written.
+TEST(SerialHistory, ARefusalForPhonesNamesEveryPhoneInTheWayAtOnce)
+{
+    const QString both = QStringLiteral("IMEI-1,IMEI-2");
+    enum class Act { restore, remove };
+    struct Case {
+        const char* name;
+        Act act;
+        std::function<QString(PhoneShop&)> arrange; // returns the document to restore or take off
+        const char* english;
+        const char* hindi;
+        QStringList others; // the numbers of the documents in the way, in the refusal's order
+    };
+    // A sale of the phones numbered INV-45 (and so on), saved.
+    const auto saleNumbered = [](PhoneShop& s, const QString& serials, const QString& number) {
+        Doc sale = s.unsaved(DocType::sale, serials);
+        sale.number = number;
+        return s.repo.saveDoc(sale);
+    };
+    const Case cases[] = {
+        {"a sale of two phones restored, both sold again on INV-45", Act::restore,
+         [&](PhoneShop& s) {
+             s.phone(DocType::purchase, both);
+             const QString old = s.phone(DocType::sale, both);
+             s.repo.deleteDoc(old);
+             saleNumbered(s, both, QStringLiteral("INV-45"));
+             return old;
+         },
+         "Serials IMEI-1, IMEI-2 were sold again on Invoice INV-45. Take them off that bill first.",
+         "सीरियल IMEI-1, IMEI-2 इनवॉइस INV-45 पर दोबारा बेचे जा चुके हैं। पहले इन्हें उस बिल से हटाएँ।", {"INV-45"}},
+        {"a challan of two phones restored, both sold again on INV-45", Act::restore,
+         [&](PhoneShop& s) {
+             s.phone(DocType::purchase, both);
+             const QString old = s.phone(DocType::challan, both);
+             s.repo.deleteDoc(old);
+             saleNumbered(s, both, QStringLiteral("INV-45"));
+             return old;
+         },
+         "Serials IMEI-1, IMEI-2 were sold again on Invoice INV-45. Take them off that bill first.",
+         "सीरियल IMEI-1, IMEI-2 इनवॉइस INV-45 पर दोबारा बेचे जा चुके हैं। पहले इन्हें उस बिल से हटाएँ।", {"INV-45"}},
+        {"a debit note of two phones restored, both sold again on INV-45", Act::restore,
+         [&](PhoneShop& s) {
+             const QString old = s.returnOf(s.phone(DocType::purchase, both));
+             s.repo.deleteDoc(old);
+             saleNumbered(s, both, QStringLiteral("INV-45"));
+             return old;
+         },
+         "Serials IMEI-1, IMEI-2 were sold again on Invoice INV-45. Take them off that bill first.",
+         "सीरियल IMEI-1, IMEI-2 इनवॉइस INV-45 पर दोबारा बेचे जा चुके हैं। पहले इन्हें उस बिल से हटाएँ।", {"INV-45"}},
+        {"a sale of two phones restored, sold again on INV-45 and INV-46", Act::restore,
+         [&](PhoneShop& s) {
+             s.phone(DocType::purchase, both);
+             const QString old = s.phone(DocType::sale, both);
+             s.repo.deleteDoc(old);
+             saleNumbered(s, QStringLiteral("IMEI-1"), QStringLiteral("INV-45"));
+             saleNumbered(s, QStringLiteral("IMEI-2"), QStringLiteral("INV-46"));
+             return old;
+         },
+         "Serials IMEI-1, IMEI-2 were sold again on other bills. Take them off those bills first.",
+         "सीरियल IMEI-1, IMEI-2 दूसरे बिलों पर दोबारा बेचे जा चुके हैं। पहले इन्हें उन बिलों से हटाएँ।",
+         {"INV-45", "INV-46"}},
+        {"a purchase of two phones restored, both bought again", Act::restore,
+         [&](PhoneShop& s) {
+             const QString old = s.phone(DocType::purchase, both);
+             s.repo.deleteDoc(old);
+             s.phone(DocType::purchase, both);
+             return old;
+         },
+         "Serials IMEI-1, IMEI-2 are in stock already. Take them off this bill.",
+         "सीरियल IMEI-1, IMEI-2 पहले से स्टॉक में हैं। इन्हें इस बिल से हटाएँ।", {"PUR-2"}},
+        {"a credit note of two phones restored, its bill INV-45 no longer selling them", Act::restore,
+         [&](PhoneShop& s) {
+             s.phone(DocType::purchase, both + QStringLiteral(",IMEI-3,IMEI-4"));
+             const QString bill = saleNumbered(s, both, QStringLiteral("INV-45"));
+             const QString old = s.returnOf(bill);
+             s.repo.deleteDoc(old);
+             s.reserial(bill, QStringLiteral("IMEI-3,IMEI-4"));
+             saleNumbered(s, both, QStringLiteral("INV-46"));
+             return old;
+         },
+         "Serials IMEI-1, IMEI-2 are not on Invoice INV-45 any more. Put them back on that bill, then restore this return.",
+         "सीरियल IMEI-1, IMEI-2 अब इनवॉइस INV-45 पर नहीं हैं। पहले इन्हें उस बिल पर वापस जोड़ें, फिर यह वापसी रीस्टोर करें।",
+         {"INV-45"}},
+        {"a credit note of two phones restored, another one having taken both back", Act::restore,
+         [&](PhoneShop& s) {
+             s.phone(DocType::purchase, both);
+             const QString bill = saleNumbered(s, both, QStringLiteral("INV-45"));
+             const QString old = s.returnOf(bill);
+             s.repo.deleteDoc(old);
+             s.returnOf(bill);
+             saleNumbered(s, both, QStringLiteral("INV-46"));
+             return old;
+         },
+         "Serials IMEI-1, IMEI-2 were taken back already. Take them off the other returns, then restore this one.",
+         "सीरियल IMEI-1, IMEI-2 पहले ही वापस लिए जा चुके हैं। पहले इन्हें दूसरी वापसियों से हटाएँ, फिर इसे रीस्टोर करें।",
+         {"CN-2"}},
+        {"a credit note of two phones taken off, both sold again on INV-45", Act::remove,
+         [&](PhoneShop& s) {
+             s.phone(DocType::purchase, both);
+             const QString back = s.returnOf(s.phone(DocType::sale, both));
+             saleNumbered(s, both, QStringLiteral("INV-45"));
+             return back;
+         },
+         "Serials IMEI-1, IMEI-2 went out again on Invoice INV-45 after this bill brought them in. Take them off that "
+         "bill first.",
+         "सीरियल IMEI-1, IMEI-2 इस बिल से स्टॉक में आने के बाद इनवॉइस INV-45 पर दोबारा बाहर गए हैं। पहले इन्हें उस बिल से हटाएँ।",
+         {"INV-45"}},
+        {"a debit note of two phones between two purchases of them taken off", Act::remove,
+         [&](PhoneShop& s) {
+             const QString back = s.returnOf(s.phone(DocType::purchase, both));
+             s.phone(DocType::purchase, both);
+             return back;
+         },
+         "Serials IMEI-1, IMEI-2 came in again on Purchase PUR-2 after this bill took them out. Take them off that bill "
+         "first.",
+         "सीरियल IMEI-1, IMEI-2 इस बिल से बाहर जाने के बाद खरीद PUR-2 से दोबारा स्टॉक में आए हैं। पहले इन्हें उस बिल से हटाएँ।",
+         {"PUR-2"}},
+    };
+    const std::pair<const char*, void (Repo::*)(const QString&)> takeOffs[] = {{"deleted", &Repo::deleteDoc},
+                                                                              {"cancelled", &Repo::cancelDoc}};
+    for (const Case& c : cases) {
+        for (const auto& [how, takeOff] : c.act == Act::remove ? std::span(takeOffs) : std::span(takeOffs).first(1)) {
+            SCOPED_TRACE(std::string(c.name) + (c.act == Act::remove ? std::string(", ") + how : std::string()));
+            PhoneShop s;
+            s.takeOff = takeOff;
+            const QString id = c.arrange(s);
+            const QStringList before = docfix::snapshot(*s.db);
+            s.changes = 0;
+            std::optional<RestoreRefusal> foreseen;
+            if (c.act == Act::restore)
+                foreseen = s.repo.restoreOutlook(QStringLiteral("documents"), id).refusal;
+            try {
+                if (c.act == Act::restore)
+                    s.restore(id);
+                else
+                    s.remove(id);
+                ADD_FAILURE() << "the write was taken";
+            } catch (const DocConflictError& e) {
+                EXPECT_EQ(e.message(), QString::fromUtf8(c.english));
+                QStringList others;
+                for (const QString& other : e.otherDocIds())
+                    others << s.number(other);
+                EXPECT_EQ(others, c.others);
+                EXPECT_EQ(e.serial(), imei);
+                if (c.act == Act::restore)
+                    EXPECT_EQ(foreseen, RestoreRefusal::of(std::current_exception()));
+                i18n::setCurrentLang(QStringLiteral("hi"));
+                EXPECT_EQ(i18n::trMessage(e.message()), QString::fromUtf8(c.hindi));
+                i18n::setCurrentLang(QStringLiteral("en"));
+            }
+            EXPECT_EQ(s.changes, 0);
+            EXPECT_EQ(docfix::snapshot(*s.db), before);
+        }
+    }
+}
+
 // Two windows on one file: one restores a bill from the bin while the other saves a new bill of the
 // same phone, made while the first sat there. Whichever writes second is refused, naming the bill
 // that has the phone; never do two live bills sell it. Tried several times, since which window wins

@@ -447,8 +447,17 @@ void SalesChart::setDays(const QList<DaySales>& days)
         if (!shape_.labels[i].isEmpty())
             dayAxis_->append(shape_.labels[i], double(i));
     if (shape_.hasBars()) {
-        valueAxis_->setRange(shape_.axisMin, shape_.axisMax);
-        valueAxis_->setTickInterval(shape_.axisMax / 4);
+        // The axis lays out its ticks at each of the two changes. A wider range at the old, finer
+        // spacing would lay out thousands first (and a finer spacing over the old range alike), holding
+        // the window for seconds: the coarser spacing always goes in first, so that neither step lays
+        // out more ticks than the old chart or the new one.
+        if (shape_.tickInterval >= valueAxis_->tickInterval()) {
+            valueAxis_->setTickInterval(shape_.tickInterval);
+            valueAxis_->setRange(shape_.axisMin, shape_.axisMax);
+        } else {
+            valueAxis_->setRange(shape_.axisMin, shape_.axisMax);
+            valueAxis_->setTickInterval(shape_.tickInterval);
+        }
     }
     view_->setVisible(shape_.hasBars());
 }

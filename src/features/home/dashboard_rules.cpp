@@ -174,6 +174,7 @@ ChartShape chartShape(const QList<DaySales>& days)
     s.average = days.isEmpty() ? 0 : s.sum / double(days.size());
     s.axisMin = s.smallest;
     s.axisMax = 1.15 * s.largest;
+    s.tickInterval = std::max(s.axisMax, -s.axisMin) / 4;
     const qsizetype last = days.size() - 1;
     for (qsizetype i = 0; i < days.size(); ++i) {
         const qsizetype back = last - i;

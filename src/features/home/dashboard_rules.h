@@ -83,6 +83,9 @@ struct ChartShape {
     double smallest = 0; // at most 0
     double axisMin = 0;  // the smallest amount
     double axisMax = 0;  // 1.15 × the largest amount
+    // The spacing of the grid lines, up from 0: a quarter of the top value, or of the depth below 0
+    // where a day of returns reaches deeper, so that the axis never holds more than nine lines.
+    double tickInterval = 0;
     QStringList labels;  // one per bar: "Today" under the last, "d/M" every 7 days back, else empty
     [[nodiscard]] bool hasBars() const { return largest > 0; }
 };

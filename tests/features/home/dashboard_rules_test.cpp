@@ -154,6 +154,29 @@ TEST(DashboardRules, ChartLabelsAxisAndEmptiness)
     EXPECT_DOUBLE_EQ(chartShape(days([](int) { return 5.0; })).axisMin, 0);
 }
 
+// The grid lines stand every quarter of the top value, from 0; a day of returns deeper than the top
+// spaces them by a quarter of its depth instead, so that the axis keeps a handful of lines.
+TEST(DashboardRules, ChartGridLinesStayFew)
+{
+    struct Case {
+        const char* name;
+        double today;
+        double returned; // the amount of a day of returns
+        double interval;
+    };
+    const Case cases[] = {
+        {"sales only", 1000, 0, 287.5},
+        {"returns above the top", 1000, -500, 287.5},
+        {"returns deeper than the top", 10, -100000, 25000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ChartShape s = chartShape(days([&](int i) { return i == 29 ? c.today : i == 3 ? c.returned : 0.0; }));
+        EXPECT_DOUBLE_EQ(s.tickInterval, c.interval);
+        EXPECT_LE((s.axisMax - s.axisMin) / s.tickInterval, 8.0 + 1e-9);
+    }
+}
+
 TEST(DashboardRules, LayoutAtEachBreakpoint)
 {
     struct Case {

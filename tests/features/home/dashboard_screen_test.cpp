@@ -9,6 +9,9 @@
 #include "ui/controls/segmentedbutton.h"
 
 #include <QApplication>
+#include <QChartView>
+#include <QGraphicsLineItem>
+#include <QGraphicsScene>
 #include <QCategoryAxis>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +21,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -299,6 +305,91 @@ TEST(DashboardScreen, ChartDrawsNegativeDaysBelowZero)
     EXPECT_EQ(labels.last(), QStringLiteral("Today"));
     EXPECT_DOUBLE_EQ(chart->dayAxis()->endValue(labels.last()), 29);
     EXPECT_DOUBLE_EQ(chart->dayAxis()->endValue(labels.first()), 1);
+}
+
+// The ticks a value axis lays out as it stands: every multiple of its interval from its anchor that
+// lies in its range.
+double ticksOf(const QValueAxis& axis)
+{
+    const double step = axis.tickInterval();
+    if (step <= 0)
+        return 0;
+    const double first = axis.tickAnchor() + std::ceil((axis.min() - axis.tickAnchor()) / step - 1e-9) * step;
+    return std::max(0.0, std::floor((axis.max() - first) / step + 1e-9) + 1);
+}
+
+// The grid lines the chart's scene draws.
+int gridLinesDrawn(const QChartView& view)
+{
+    int n = 0;
+    for (const QGraphicsItem* item : view.scene()->items())
+        if (item->type() == QGraphicsLineItem::Type && item->isVisible())
+            ++n;
+    return n;
+}
+
+// A shop's first bill of ₹10, then days of ₹1,000, ₹1,00,000 and ₹10,00,000 and back down, each the
+// last of the 30 days: at every step the value axis lays out a handful of ticks, never the new range at
+// the old spacing (a wider range at a finer spacing held the window for seconds, then minutes), and
+// the chart draws them in a frame. A day of returns far deeper than the top keeps them few as well.
+TEST(DashboardScreen, ChartLaysOutAHandfulOfTicksWhateverTheJump)
+{
+    DashApp app;
+    app.sale(10, 10, 0);
+    DashboardScreen* screen = app.open(900);
+    ASSERT_NE(screen, nullptr);
+    auto* chart = app.find<home::SalesChart>(QStringLiteral("sales_chart"));
+    ASSERT_NE(chart->valueAxis(), nullptr);
+    QValueAxis& axis = *chart->valueAxis();
+    auto* view = app.find<QChartView>(QStringLiteral("chart_view"));
+    ASSERT_NE(view, nullptr);
+
+    // Every state the axis passes through on its way, as its layout meets it.
+    double most = 0;
+    const auto watch = [&] { most = std::max(most, ticksOf(axis)); };
+    QObject::connect(&axis, &QValueAxis::rangeChanged, watch);
+    QObject::connect(&axis, &QValueAxis::tickIntervalChanged, watch);
+    QObject::connect(&axis, &QValueAxis::tickAnchorChanged, watch);
+
+    const auto month = [](double today, double returned = 0) {
+        QList<DaySales> days;
+        for (int i = 0; i < 30; ++i)
+            days.append({QDate::currentDate().addDays(i - 29), i == 29 ? today : i == 3 ? returned : 0.0});
+        return days;
+    };
+    struct Step {
+        const char* name;
+        double today;
+        double returned;
+        double top;
+    };
+    const Step steps[] = {
+        {"₹10", 10, 0, 11.5},
+        {"₹1,000", 1000, 0, 1150},
+        {"₹1,00,000", 100000, 0, 115000},
+        {"₹10,00,000", 1000000, 0, 1150000},
+        {"back to ₹1,00,000", 100000, 0, 115000},
+        {"back to ₹1,000", 1000, 0, 1150},
+        {"back to ₹10", 10, 0, 11.5},
+        {"₹10 beside a day of ₹1,00,000 returned", 10, -100000, 11.5},
+        {"₹10,00,000 beside it", 1000000, -100000, 1150000},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        most = 0;
+        chart->setDays(month(step.today, step.returned));
+        // Today's code laid out hundreds of ticks here on the smallest jump, and thousands on the next:
+        // stop at the first.
+        ASSERT_LE(most, 9) << "ticks laid out on the way";
+        EXPECT_DOUBLE_EQ(axis.max(), step.top);
+        EXPECT_DOUBLE_EQ(axis.min(), step.returned);
+        EXPECT_GE(ticksOf(axis), 5);
+        EXPECT_LE(ticksOf(axis), 9);
+        view->viewport()->repaint();
+        AppFixture::settle();
+        EXPECT_LE(gridLinesDrawn(*view), 9);
+        EXPECT_GE(gridLinesDrawn(*view), 5);
+    }
 }
 
 } // namespace

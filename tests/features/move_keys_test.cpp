@@ -99,7 +99,8 @@ struct Form {
     std::function<void(QWidget* page, int pass)> fill = {};
     // Ctrl+S leaves the form (a section of settings saves every choice the moment it is made).
     bool leaves = true;
-    // A control that opens a panel of more such controls on Enter (a bill's line), and those controls.
+    // A control that opens a panel of more such controls on Enter (a bill's line; names of the control
+    // at each width, by a space), and those controls.
     QString panel = {};
     QStringList panelControls = {};
 };
@@ -175,10 +176,11 @@ void typeInto(QWidget* page, const QString& field, const QString& text)
     edit->setText(text);
 }
 
-// On every form of the sample shop, each saved twice: once as it opens, once after Page Down, Page Up,
-// End, Home and Page Down again with the keyboard on each of its choices, sliders, steppers and dates in
-// turn. The keys change no value the form shows, Page Down moves the page where it can move, and Ctrl+S
-// stores the same either way; a new item at "GST %" 18 is stored at 18.
+// On every form of the sample shop (and the panel of a bill's line), in a window 500 high at a desktop's
+// and at a phone's width, each saved twice: once as it opens, once after Page Down, Page Up, End, Home
+// and Page Down again with the keyboard on each of its choices, sliders, steppers and dates in turn. The
+// keys change no value the form shows, Page Down moves the page where it can move, and Ctrl+S stores the
+// same either way; a new item at "GST %" 18 is stored at 18.
 TEST(MoveKeys, NoKeyThatMovesAboutAPageChangesAValue)
 {
     AppFixture app;
@@ -235,54 +237,58 @@ TEST(MoveKeys, NoKeyThatMovesAboutAPageChangesAValue)
          {QStringLiteral("SELECT * FROM documents WHERE id = ?"),
           QStringLiteral("SELECT * FROM document_lines WHERE document_id = ? ORDER BY sort")},
          {doc}, {QStringLiteral("id"), QStringLiteral("created_at")}, {}, true,
-         QStringLiteral("line_item_cell"), {"le_godown", "le_gst", "le_unit"}},
+         QStringLiteral("line_item_cell phone_line_card"), {"le_godown", "le_gst", "le_unit"}},
         {"appearance", QStringLiteral("/settings/appearance"), {"appearance_text_size"}, business, {biz}, none, {}, false},
         {"business", QStringLiteral("/settings/business"), {"profile_category", "profile_state"}, business, {biz}, none, {},
          false},
     };
-    for (const Form& form : forms) {
-        SCOPED_TRACE(form.name);
-        const AppPrefs prefs = app.state->prefs().value();
-        QString saved[2];
-        for (int pass : {0, 1}) {
-            // Over another page, as the owner opens a form, so that saving goes back to it.
-            app.open(1200, QStringLiteral("/"), 500);
-            app.router->push(form.location);
-            AppFixture::settle();
-            QWidget* page = app.page();
-            ASSERT_NE(page, nullptr);
-            QApplication::setActiveWindow(app.window.get());
-            if (form.fill)
-                form.fill(page, pass);
-            if (pass == 1) {
-                pressMoveKeysOnEach(app, page, form.controls);
-                if (!form.panel.isEmpty()) {
-                    auto* opener = page->findChild<QWidget*>(form.panel);
-                    ASSERT_NE(opener, nullptr);
-                    opener->setFocus(Qt::TabFocusReason);
-                    press(app, Qt::Key_Return);
-                    ui::Overlay* panel = topOverlay(app);
-                    ASSERT_NE(panel, nullptr);
-                    pressMoveKeysOnEach(app, panel, form.panelControls);
-                    QAbstractButton* done = panel->mainButton();
-                    ASSERT_NE(done, nullptr);
-                    done->setFocus(Qt::TabFocusReason);
-                    press(app, Qt::Key_Return);
-                    ASSERT_EQ(topOverlay(app), nullptr);
+    for (int width : {1200, 500}) {
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::to_string(width) + " " + form.name);
+            const AppPrefs prefs = app.state->prefs().value();
+            QString saved[2];
+            for (int pass : {0, 1}) {
+                // Over another page, as the owner opens a form, so that saving goes back to it.
+                app.open(width, QStringLiteral("/"), 500);
+                app.router->push(form.location);
+                AppFixture::settle();
+                QWidget* page = app.page();
+                ASSERT_NE(page, nullptr);
+                QApplication::setActiveWindow(app.window.get());
+                if (form.fill)
+                    form.fill(page, pass);
+                if (pass == 1) {
+                    pressMoveKeysOnEach(app, page, form.controls);
+                    if (!form.panel.isEmpty()) {
+                        QWidget* opener = nullptr;
+                        for (const QString& name : form.panel.split(u' '))
+                            opener = opener ? opener : page->findChild<QWidget*>(name);
+                        ASSERT_NE(opener, nullptr);
+                        opener->setFocus(Qt::TabFocusReason);
+                        press(app, Qt::Key_Return);
+                        ui::Overlay* panel = topOverlay(app);
+                        ASSERT_NE(panel, nullptr);
+                        pressMoveKeysOnEach(app, panel, form.panelControls);
+                        QAbstractButton* done = panel->mainButton();
+                        ASSERT_NE(done, nullptr);
+                        done->setFocus(Qt::TabFocusReason);
+                        press(app, Qt::Key_Return);
+                        ASSERT_EQ(topOverlay(app), nullptr);
+                    }
                 }
+                if (!QApplication::focusWidget() || !page->isAncestorOf(QApplication::focusWidget()))
+                    ui::focusFirstField(page);
+                press(app, Qt::Key_S, Qt::ControlModifier);
+                if (form.leaves) {
+                    EXPECT_NE(app.router->location(), form.location) << "not saved: " << app.messages.join(u' ').toStdString();
+                }
+                saved[pass] = storedBy(db, form);
             }
-            if (!QApplication::focusWidget() || !page->isAncestorOf(QApplication::focusWidget()))
-                ui::focusFirstField(page);
-            press(app, Qt::Key_S, Qt::ControlModifier);
-            if (form.leaves) {
-                EXPECT_NE(app.router->location(), form.location) << "not saved: " << app.messages.join(u' ').toStdString();
-            }
-            saved[pass] = storedBy(db, form);
+            EXPECT_EQ(saved[1], saved[0]);
+            EXPECT_EQ(app.state->prefs().value().textScale, prefs.textScale);
+            EXPECT_EQ(app.state->prefs().value().lang, prefs.lang);
+            EXPECT_EQ(app.state->prefs().value().themeMode, prefs.themeMode);
         }
-        EXPECT_EQ(saved[1], saved[0]);
-        EXPECT_EQ(app.state->prefs().value().textScale, prefs.textScale);
-        EXPECT_EQ(app.state->prefs().value().lang, prefs.lang);
-        EXPECT_EQ(app.state->prefs().value().themeMode, prefs.themeMode);
     }
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT tax_rate FROM items WHERE name = 'Page key 1'")).toDouble(), 18);
 }

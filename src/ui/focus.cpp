@@ -1,6 +1,9 @@
 #include "ui/focus.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QHash>
 #include <QKeyEvent>
@@ -82,6 +85,31 @@ bool actsOnControl(const QKeyEvent* key)
     }
 }
 
+// Home or End without a modifier (the keypad's too).
+bool isEndKey(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Home || key->key() == Qt::Key_End)
+           && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+}
+
+// Whether the focused control would change its value on a key that only moves about the page: a closed
+// choice steps to its next entry on Page Down and to its last on End, a slider and a stepper (a date's
+// too) jump by a page. Such a control hands the key on to the page. Where Home and End move a text
+// cursor (a stepper's text, a choice one can type in) they stay the control's.
+bool valueTakesMoveKey(const QWidget* focus, const QKeyEvent* key)
+{
+    const bool page = isPageKey(key);
+    if (!page && !isEndKey(key))
+        return false;
+    if (qobject_cast<const QAbstractSlider*>(focus))
+        return true;
+    if (qobject_cast<const QAbstractSpinBox*>(focus))
+        return page;
+    if (const auto* combo = qobject_cast<const QComboBox*>(focus))
+        return page || !combo->isEditable();
+    return false;
+}
+
 // Sees, once for the whole application, every control the keyboard moves to and every key on its way
 // from the focused control up to the window.
 class FocusInViewFilter : public QObject {
@@ -110,6 +138,11 @@ private:
     static bool keyPress(QWidget* w, QKeyEvent* key)
     {
         QWidget* focus = QApplication::focusWidget();
+        if (w == focus && valueTakesMoveKey(focus, key)) {
+            // Ignored, the key goes on to what holds the control, as from any control that leaves it.
+            key->ignore();
+            return true;
+        }
         if (isPageKey(key)) {
             // Page Up and Page Down that the focused control left come up through the areas around it;
             // the toolkit's area takes them even when its content fits (a row of chips scrolling

@@ -60,7 +60,10 @@ void showWholeSoon(QWidget* target, QWidget* top);
 // From the first call on, for the whole application: Page Up and Page Down that the focused control
 // does not take (a text box and a table keep them) scroll the innermost scroll area around it whose
 // content is taller than its view, and the focus stays where it is; a key that would make the focused
-// control act or type while it is scrolled out of sight first brings it back into view.
+// control act or type while it is scrolled out of sight first brings it back into view. Keys that move
+// about a page change no value: a closed choice, a slider or a stepper (a date's too) hands Page Up and
+// Page Down on to the page as any other control does, and Home and End too where they would pick its
+// first or last value (a slider, a choice one cannot type in); an open list still pages through its entries.
 void keepFocusInView(QScrollArea* scroll);
 // Makes Page Up and Page Down that reach `page` with no area around the focused control able to scroll
 // (the focus in a top bar, or in a part that does not scroll) scroll the shown area of the page nearest

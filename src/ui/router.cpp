@@ -8,10 +8,13 @@
 #include "ui/routefollower.h"
 #include "ui/shellframe.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+
+#include <optional>
 
 namespace {
 
@@ -289,6 +292,14 @@ void Router::refresh()
 
 void Router::rebuildPages()
 {
+    // The keyboard stays where the owner was working: on the control built in the place of the one that
+    // had it (the text-size slider just moved), not wherever Qt sends it when the old page goes.
+    std::optional<ui::FocusKeeper> keeper;
+    keeper.emplace(root_, [this] {
+        QList<QWidget*> stops;
+        ui::tabStops(root_, stops);
+        return stops;
+    });
     QPointer<ShellFrame> oldShell = std::exchange(shell_, nullptr);
     std::vector<QPointer<QWidget>> oldPages;
     try {
@@ -315,4 +326,9 @@ void Router::rebuildPages()
     for (const auto& page : oldPages)
         discardPage_(page);
     discardPage_(oldShell);
+    // What the new pages build once shown (a pane at their width) is there before the keyboard is placed.
+    ui::settleLayouts(root_);
+    keeper.reset();
+    if (QWidget* focus = QApplication::focusWidget(); focus && root_->isAncestorOf(focus))
+        ui::showWholeSoon(focus, root_);
 }

@@ -54,7 +54,8 @@ public:
     // Applies the redirects again to the current address (the lock state or the business changed).
     void refresh();
     // Builds every page of the stack again, and the shell, keeping the stack (after a language change); a
-    // page that is a PageStateKeeper hands its state to the page built in its place.
+    // page that is a PageStateKeeper hands its state to the page built in its place. The keyboard goes to
+    // the control built in the place of the one that had it, in view.
     void rebuildPages();
 
 Q_SIGNALS:

@@ -4,12 +4,18 @@
 #include "ui/controls/appfield.h"
 #include "ui/controls/helpers.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -170,6 +176,88 @@ TEST(FocusInView, TypingIntoAFieldScrolledOutOfSightShowsItAgain)
     QApplication::processEvents();
     EXPECT_EQ(first->text(), QStringLiteral("Ram"));
     EXPECT_TRUE(page.whole(page.fields[0]));
+}
+
+// Keys that move about a page change no value. With the keyboard on a closed drop-down list, a slider, a
+// number stepper or a date above the fields, Page Down scrolls the page as from any control and Page Up
+// brings it back; Home and End pick no first or last entry of a list or a slider. Where Home and End move
+// a text cursor (a stepper's text, a list one can type in, a line of text) they keep doing so. An open
+// list still pages through its entries.
+TEST(FocusInView, MoveKeysOnAChoiceSliderStepperOrDateChangeNoValue)
+{
+    Page page;
+    auto* combo = new QComboBox;
+    for (int rate : {0, 5, 12, 18, 28})
+        combo->addItem(QString::number(rate) + u'%');
+    combo->setCurrentIndex(3);
+    auto* typed = new QComboBox;
+    typed->setEditable(true);
+    typed->addItems({QStringLiteral("PCS"), QStringLiteral("KG"), QStringLiteral("BOX")});
+    auto* slider = new QSlider(Qt::Horizontal);
+    slider->setRange(0, 11);
+    slider->setValue(3);
+    slider->setPageStep(1);
+    auto* spin = new QSpinBox;
+    spin->setRange(0, 1000);
+    spin->setValue(42);
+    auto* money = new QDoubleSpinBox;
+    money->setValue(9.5);
+    auto* date = new QDateEdit(QDate(2026, 4, 1));
+    auto* content = page.scroll->widget();
+    auto* column = static_cast<QVBoxLayout*>(content->layout());
+    int at = 0;
+    for (QWidget* w : std::initializer_list<QWidget*>{combo, typed, slider, spin, money, date}) {
+        w->setFocusPolicy(Qt::StrongFocus);
+        column->insertWidget(at++, w);
+    }
+    QApplication::processEvents();
+    QScrollBar* bar = page.scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    const auto values = [&] {
+        return QStringList{combo->currentText(), typed->currentText(), QString::number(slider->value()), spin->text(),
+                           money->text(), date->text()};
+    };
+    const QStringList before = values();
+    for (QWidget* w : std::initializer_list<QWidget*>{combo, typed, slider, spin, money, date}) {
+        SCOPED_TRACE(w->metaObject()->className());
+        bar->setValue(0);
+        w->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        const int start = bar->value(); // the control shown whole
+        press(Qt::Key_PageDown);
+        EXPECT_GT(bar->value(), start) << "Page Down moved nothing";
+        EXPECT_EQ(values(), before);
+        press(Qt::Key_PageUp);
+        EXPECT_EQ(bar->value(), start);
+        EXPECT_EQ(values(), before);
+        press(Qt::Key_End);
+        EXPECT_EQ(values(), before);
+        press(Qt::Key_Home);
+        EXPECT_EQ(values(), before);
+        EXPECT_EQ(QApplication::focusWidget(), w);
+    }
+
+    // Home and End still move the cursor in the text of a stepper and of a list one can type in.
+    for (QLineEdit* line : {typed->lineEdit(), spin->findChild<QLineEdit*>()}) {
+        line->parentWidget()->setFocus(Qt::TabFocusReason);
+        QApplication::processEvents();
+        line->setCursorPosition(1);
+        press(Qt::Key_End);
+        EXPECT_EQ(line->cursorPosition(), line->text().size());
+        press(Qt::Key_Home);
+        EXPECT_EQ(line->cursorPosition(), 0);
+    }
+
+    // The open list of a drop-down pages through its entries, and Enter takes the one it lands on.
+    combo->setFocus(Qt::TabFocusReason);
+    combo->showPopup();
+    QApplication::processEvents();
+    QAbstractItemView* list = combo->view();
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(list, Qt::Key_PageUp);
+    QTest::keyClick(list, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(combo->currentIndex(), 0);
 }
 
 } // namespace

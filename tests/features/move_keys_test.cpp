@@ -1,0 +1,368 @@
+// Keys that move about a page change no value: on every form of a sample shop, with the keyboard on a
+// choice, a slider, a stepper or a date, Page Down, Page Up, Home and End leave what it shows, and Ctrl+S
+// then stores what was there before.
+#include "features/appfixture.h"
+
+#include "data/demo.h"
+#include "state/appprefs.h"
+#include "ui/controls/datefield.h"
+#include "ui/dialogs.h"
+#include "ui/focus.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <utility>
+
+namespace {
+
+// Whether a key could change what `w` holds: a drop-down list, a slider, a stepper or a date.
+bool holdsValue(const QWidget* w)
+{
+    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSlider*>(w)
+           || qobject_cast<const QAbstractSpinBox*>(w) || qobject_cast<const DateField*>(w);
+}
+
+QString valueOf(const QWidget* w)
+{
+    if (const auto* combo = qobject_cast<const QComboBox*>(w))
+        return QString::number(combo->currentIndex()) + u' ' + combo->currentText();
+    if (const auto* slider = qobject_cast<const QAbstractSlider*>(w))
+        return QString::number(slider->value());
+    if (const auto* spin = qobject_cast<const QAbstractSpinBox*>(w))
+        return spin->text();
+    if (const auto* date = qobject_cast<const DateField*>(w))
+        return date->shownText();
+    return {};
+}
+
+// The control's name on its form: a field's own input goes by the field's name.
+QString nameOf(const QWidget* w)
+{
+    QString name = w->objectName();
+    if ((name.isEmpty() || name == u"field_input") && w->parentWidget())
+        name = w->parentWidget()->objectName();
+    return name;
+}
+
+// The shown controls of the page the keyboard can reach whose value a key could change.
+QList<QWidget*> valueControls(QWidget* page)
+{
+    QList<QWidget*> out;
+    for (QWidget* w : page->findChildren<QWidget*>())
+        if (holdsValue(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
+            out << w;
+    return out;
+}
+
+QStringList namesOf(const QList<QWidget*>& controls)
+{
+    QStringList names;
+    for (const QWidget* w : controls)
+        names << nameOf(w);
+    names.sort();
+    return names;
+}
+
+QHash<QScrollBar*, int> barsOf(QWidget* page)
+{
+    QHash<QScrollBar*, int> out;
+    for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>())
+        if (area->isVisible() && !qobject_cast<QAbstractItemView*>(area))
+            out.insert(area->verticalScrollBar(), area->verticalScrollBar()->value());
+    return out;
+}
+
+struct Form {
+    const char* name;
+    QString location;
+    // Every control of the form whose value a key could change, by name.
+    QStringList controls;
+    // What the form stores, read after a save, every column but those named.
+    QStringList stored;
+    QVariantList args;
+    QStringList skipped;
+    // Types what the form needs to be saved (a new record's name); `pass` tells the two saves apart.
+    std::function<void(QWidget* page, int pass)> fill = {};
+    // Ctrl+S leaves the form (a section of settings saves every choice the moment it is made).
+    bool leaves = true;
+    // A control that opens a panel of more such controls on Enter (a bill's line; names of the control
+    // at each width, by a space), and those controls.
+    QString panel = {};
+    QStringList panelControls = {};
+};
+
+// With the keyboard on each control of `surface` whose value a key could change, Page Down, Page Up,
+// End, Home and Page Down again change no value it shows, leave the keyboard where it was, and Page
+// Down moves the page where it can move.
+void pressMoveKeysOnEach(AppFixture& app, QWidget* surface, const QStringList& expected)
+{
+    const QList<QWidget*> found = valueControls(surface);
+    EXPECT_EQ(namesOf(found), expected);
+    // A value that changes may draw part of the form again: what is gone shows as gone.
+    const QList<QPointer<QWidget>> controls(found.begin(), found.end());
+    const auto valuesNow = [&] {
+        QStringList out;
+        for (const QPointer<QWidget>& w : controls)
+            out << (w ? valueOf(w) : QStringLiteral("(gone)"));
+        return out;
+    };
+    for (const QPointer<QWidget>& control : controls) {
+        if (!control)
+            continue;
+        SCOPED_TRACE(nameOf(control).toStdString());
+        control->setFocus(Qt::TabFocusReason);
+        AppFixture::settle();
+        ASSERT_EQ(QApplication::focusWidget(), control) << focusPath();
+        const QStringList values = valuesNow();
+        // Page Down moves the innermost area around the control that scrolls, as from any control there;
+        // with none, one of the page's.
+        QPointer<QScrollBar> around;
+        for (QWidget* p = control->parentWidget(); p && !around; p = p == surface ? nullptr : p->parentWidget())
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(p); area && ui::scrollsVertically(area))
+                around = area->verticalScrollBar();
+        const QHash<QScrollBar*, int> bars = barsOf(surface);
+        const bool canMove = around ? around->value() < around->maximum()
+                                    : std::any_of(bars.keyBegin(), bars.keyEnd(), [](const QScrollBar* b) { return b->value() < b->maximum(); });
+        const bool hadArea = !around.isNull();
+        bool down = true;
+        for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown}) {
+            press(app, key);
+            EXPECT_EQ(valuesNow(), values) << "after " << QTest::toString(key);
+            EXPECT_EQ(QApplication::focusWidget(), control) << focusPath();
+            if (!control || (hadArea && !around))
+                break;
+            if (std::exchange(down, false) && canMove) {
+                const QHash<QScrollBar*, int> after = barsOf(surface);
+                EXPECT_TRUE(around ? around->value() > bars.value(around)
+                                   : std::any_of(bars.keyBegin(), bars.keyEnd(), [&](QScrollBar* b) { return after.value(b) > bars.value(b); }))
+                    << "Page Down moved nothing";
+            }
+        }
+    }
+}
+
+QString storedBy(Db& db, const Form& form)
+{
+    QStringList out;
+    for (const QString& sql : form.stored)
+        for (const Row& row : db.query(sql, form.args)) {
+            QStringList cols;
+            for (const QString& key : row.keys())
+                if (!form.skipped.contains(key) && key != u"updated_at")
+                    cols << key + u'=' + row.value(key).toString();
+            out << cols.join(u'|');
+        }
+    return out.join(u'\n');
+}
+
+void typeInto(QWidget* page, const QString& field, const QString& text)
+{
+    auto* edit = page->findChild<QWidget*>(field)->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr) << field.toStdString();
+    edit->setText(text);
+}
+
+// On every form of the sample shop (and the panel of a bill's line), in a window 500 high at a desktop's
+// and at a phone's width, each saved twice: once as it opens, once after Page Down, Page Up, End, Home
+// and Page Down again with the keyboard on each of its choices, sliders, steppers and dates in turn. The
+// keys change no value the form shows, Page Down moves the page where it can move, and Ctrl+S stores the
+// same either way; a new item at "GST %" 18 is stored at 18.
+TEST(MoveKeys, NoKeyThatMovesAboutAPageChangesAValue)
+{
+    AppFixture app;
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    Db& db = *app.db;
+    const QString biz = app.state->bizId();
+    // A shop with two godowns, where the item's opening stock and a bill's lines name theirs.
+    JsonMap godowns;
+    godowns.insert(QStringLiteral("enable_godowns"), true);
+    app.repo->updateSettings(biz, godowns);
+    app.repo->saveGodown(Godown{.businessId = biz, .name = QStringLiteral("Back store")});
+    AppFixture::settle();
+    const auto first = [&](const char* sql) { return db.scalar(QString::fromLatin1(sql), {biz}).toString(); };
+    const QString item = first("SELECT id FROM items WHERE business_id = ? AND deleted_at IS NULL LIMIT 1");
+    const QString party = first("SELECT id FROM parties WHERE business_id = ? AND deleted_at IS NULL LIMIT 1");
+    const QString doc = first("SELECT id FROM documents WHERE business_id = ? AND type = 'sale' AND deleted_at IS NULL LIMIT 1");
+    const QString payment = first("SELECT id FROM payments WHERE business_id = ? AND deleted_at IS NULL LIMIT 1");
+    const QString expense = first("SELECT id FROM expenses WHERE business_id = ? AND deleted_at IS NULL LIMIT 1");
+    const QStringList business{QStringLiteral("SELECT * FROM businesses WHERE id = ?")};
+    const QString newest = QStringLiteral(" WHERE business_id = ? ORDER BY rowid DESC LIMIT 1");
+    const QStringList fresh{QStringLiteral("id"), QStringLiteral("created_at"), QStringLiteral("name"), QStringLiteral("code")};
+    const auto named = [](const char* field) {
+        return [field = QString::fromLatin1(field)](QWidget* page, int pass) {
+            typeInto(page, field, QStringLiteral("Page key ") + QString::number(pass));
+        };
+    };
+
+    const QString newItem = QStringLiteral("(SELECT id FROM items WHERE business_id = ?1 ORDER BY rowid DESC LIMIT 1)");
+    const QStringList none{};
+    const Form forms[] = {
+        {"new item", QStringLiteral("/items/new"),
+         {"item_form_godown", "item_form_opening_date", "item_form_purchase_incl", "item_form_rate", "item_form_sale_incl",
+          "item_form_unit"},
+         {"SELECT * FROM items" + newest, "SELECT godown_id, qty, date FROM stock_moves WHERE item_id = " + newItem},
+         {biz}, fresh,
+         [](QWidget* page, int pass) {
+             typeInto(page, QStringLiteral("item_form_name"), QStringLiteral("Page key ") + QString::number(pass));
+             typeInto(page, QStringLiteral("item_form_opening"), QStringLiteral("5"));
+         }},
+        {"item", "/items/" + item + "/edit", {"item_form_purchase_incl", "item_form_rate", "item_form_sale_incl", "item_form_unit"},
+         {QStringLiteral("SELECT * FROM items WHERE id = ?")}, {item}, none},
+        {"new party", QStringLiteral("/parties/new"), {"party_form_opening_date", "party_form_state", "party_form_tier"},
+         {"SELECT * FROM parties" + newest}, {biz}, fresh, named("party_form_name")},
+        {"party", "/parties/" + party + "/edit", {"party_form_opening_date", "party_form_state", "party_form_tier"},
+         {QStringLiteral("SELECT * FROM parties WHERE id = ?")}, {party}, none},
+        {"payment", "/money/payment/" + payment + "/edit", {"pay_account", "pay_date"},
+         {QStringLiteral("SELECT * FROM payments WHERE id = ?")}, {payment}, none},
+        {"expense", "/money/expense/" + expense,
+         {"expense_form_account", "expense_form_category", "expense_form_date", "expense_form_rate"},
+         {QStringLiteral("SELECT * FROM expenses WHERE id = ?")}, {expense}, none},
+        {"bill", "/doc/" + doc + "/edit",
+         {"header_date", "header_due", "header_godown", "party_pos", "pay_mode", "recurring_repeat"},
+         {QStringLiteral("SELECT * FROM documents WHERE id = ?"),
+          QStringLiteral("SELECT * FROM document_lines WHERE document_id = ? ORDER BY sort")},
+         {doc}, {QStringLiteral("id"), QStringLiteral("created_at")}, {}, true,
+         QStringLiteral("line_item_cell phone_line_card"), {"le_godown", "le_gst", "le_unit"}},
+        {"appearance", QStringLiteral("/settings/appearance"), {"appearance_text_size"}, business, {biz}, none, {}, false},
+        {"business", QStringLiteral("/settings/business"), {"profile_category", "profile_state"}, business, {biz}, none, {},
+         false},
+    };
+    for (int width : {1200, 500}) {
+        for (const Form& form : forms) {
+            SCOPED_TRACE(std::to_string(width) + " " + form.name);
+            const AppPrefs prefs = app.state->prefs().value();
+            QString saved[2];
+            for (int pass : {0, 1}) {
+                // Over another page, as the owner opens a form, so that saving goes back to it.
+                app.open(width, QStringLiteral("/"), 500);
+                app.router->push(form.location);
+                AppFixture::settle();
+                QWidget* page = app.page();
+                ASSERT_NE(page, nullptr);
+                QApplication::setActiveWindow(app.window.get());
+                if (form.fill)
+                    form.fill(page, pass);
+                if (pass == 1) {
+                    pressMoveKeysOnEach(app, page, form.controls);
+                    if (!form.panel.isEmpty()) {
+                        QWidget* opener = nullptr;
+                        for (const QString& name : form.panel.split(u' '))
+                            opener = opener ? opener : page->findChild<QWidget*>(name);
+                        ASSERT_NE(opener, nullptr);
+                        opener->setFocus(Qt::TabFocusReason);
+                        press(app, Qt::Key_Return);
+                        ui::Overlay* panel = topOverlay(app);
+                        ASSERT_NE(panel, nullptr);
+                        pressMoveKeysOnEach(app, panel, form.panelControls);
+                        QAbstractButton* done = panel->mainButton();
+                        ASSERT_NE(done, nullptr);
+                        done->setFocus(Qt::TabFocusReason);
+                        press(app, Qt::Key_Return);
+                        ASSERT_EQ(topOverlay(app), nullptr);
+                    }
+                }
+                if (!QApplication::focusWidget() || !page->isAncestorOf(QApplication::focusWidget()))
+                    ui::focusFirstField(page);
+                press(app, Qt::Key_S, Qt::ControlModifier);
+                if (form.leaves) {
+                    EXPECT_NE(app.router->location(), form.location) << "not saved: " << app.messages.join(u' ').toStdString();
+                }
+                saved[pass] = storedBy(db, form);
+            }
+            EXPECT_EQ(saved[1], saved[0]);
+            EXPECT_EQ(app.state->prefs().value().textScale, prefs.textScale);
+            EXPECT_EQ(app.state->prefs().value().lang, prefs.lang);
+            EXPECT_EQ(app.state->prefs().value().themeMode, prefs.themeMode);
+        }
+    }
+    EXPECT_EQ(db.scalar(QStringLiteral("SELECT tax_rate FROM items WHERE name = 'Page key 1'")).toDouble(), 18);
+}
+
+// Whether the whole of `w` shows inside every scroll area around it and the window.
+bool wholeInView(const QWidget* w)
+{
+    const QRect own(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    if (!w->window()->rect().contains(own))
+        return false;
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p); area && area->viewport()->isAncestorOf(w))
+            if (!area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size())))
+                return false;
+    return true;
+}
+
+// A change of text size, theme or language made from the keyboard in Settings → Appearance, beside the
+// settings list of a wide window and on the section's own page of a narrow one: every page is built
+// again (text size, language) or drawn anew (theme), and the keyboard stays on the control it was on (or
+// the one built in its place), whole in view, so the next arrow key steps the slider again.
+TEST(MoveKeys, TheKeyboardStaysWhereItWasThroughAChangeOfTextSizeThemeOrLanguage)
+{
+    struct Case {
+        const char* name;
+        QString control;
+        Qt::Key key;
+        std::function<bool(const AppPrefs&)> changed;
+    };
+    const Case cases[] = {
+        {"text size", QStringLiteral("appearance_text_size"), Qt::Key_Right,
+         [](const AppPrefs& p) { return qFuzzyCompare(p.textScale, 1.05); }},
+        {"theme", QStringLiteral("segment_2"), Qt::Key_Space,
+         [](const AppPrefs& p) { return p.themeMode == ThemeMode::dark; }},
+        {"language", QStringLiteral("segment_hi"), Qt::Key_Space, [](const AppPrefs& p) { return p.lang == u"hi"; }},
+    };
+    for (int width : {1200, 500}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(width) + " " + c.name);
+            AppFixture app;
+            app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+            AppFixture::settle();
+            if (width > 900) {
+                app.open(width, QStringLiteral("/settings?s=appearance"), 600);
+            } else {
+                app.open(width, QStringLiteral("/settings"), 600);
+                app.router->push(QStringLiteral("/settings/appearance"));
+                AppFixture::settle();
+            }
+            QApplication::setActiveWindow(app.window.get());
+            auto* control = app.page()->findChild<QWidget*>(c.control);
+            ASSERT_NE(control, nullptr);
+            control->setFocus(Qt::TabFocusReason);
+            AppFixture::settle();
+            ASSERT_EQ(QApplication::focusWidget(), control) << focusPath();
+            press(app, c.key);
+            EXPECT_TRUE(c.changed(app.state->prefs().value()));
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_NE(now, nullptr);
+            EXPECT_EQ(now->objectName(), c.control) << focusPath();
+            EXPECT_TRUE(app.page()->isAncestorOf(now)) << focusPath();
+            EXPECT_TRUE(now->isVisible());
+            EXPECT_TRUE(wholeInView(now)) << focusPath();
+            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("keyboard_kept_%1_%2")
+                                                                  .arg(width)
+                                                                  .arg(QString::fromLatin1(c.name).replace(u' ', u'_'))));
+            if (c.key == Qt::Key_Right) {
+                press(app, Qt::Key_Right);
+                EXPECT_DOUBLE_EQ(app.state->prefs().value().textScale, 1.1);
+                ASSERT_NE(QApplication::focusWidget(), nullptr);
+                EXPECT_EQ(QApplication::focusWidget()->objectName(), c.control) << focusPath();
+            }
+        }
+    }
+}
+
+} // namespace

@@ -7,7 +7,9 @@
 #include "data/demo.h"
 #include "features/money/money_queries.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 #include "ui/shell.h"
+#include "ui/windowgeometry.h"
 
 #include <QAbstractButton>
 #include <QDate>
@@ -18,6 +20,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QApplication>
+#include <QMainWindow>
 #include <QLayout>
 #include <QPushButton>
 #include <QTest>
@@ -441,6 +444,96 @@ TEST(EveryWidth, EachSettingsSectionKeepsItsControlsInsideTheWindowAndItsTextsWh
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Every page of the application, on the sample shop, in the window the owner set: at 1,200 × 800 the
+// window keeps that size, and narrowed to 500 px (the same page, not a new one) it takes 500 px and its
+// phone layout at the same height. Nothing a page holds asks the window for more than that, in the
+// one layout or the other: what does not fit scrolls.
+TEST(EveryRoute, NoPageMakesTheWindowLargerThanTheOwnerSetItNorKeepsItFromNarrowing)
+{
+    AppFixture app;
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    const QStringList pages = everyPage(app);
+    EXPECT_EQ(routesWithoutPage(pages), QStringList());
+    const QSize set(1200, 800);
+    const QSize narrow(500, 800);
+    const auto text = [](QSize s) { return QStringLiteral("%1 x %2").arg(s.width()).arg(s.height()); };
+    // Nor does it stop the owner from making the window as low as the program lets him.
+    const auto asksTooMuch = [&] {
+        const QSize asked = app.window->minimumSizeHint();
+        return asked.width() > narrow.width() || asked.height() > ui::kMinWindowSize.toSize().height();
+    };
+    QStringList wrong;
+    for (const QString& location : pages) {
+        app.open(set.width(), location, set.height());
+        QStringList faults;
+        if (app.window->size() != set)
+            faults << QStringLiteral("at %1 the window is %2").arg(text(set), text(app.window->size()));
+        // What the page asks for in its wide layout must not stop the window from narrowing.
+        if (asksTooMuch())
+            faults << QStringLiteral("at %1 the window asks for %2").arg(text(set), text(app.window->minimumSizeHint()));
+        app.resize(narrow.width(), narrow.height());
+        AppFixture::settle();
+        if (app.window->size() != narrow)
+            faults << QStringLiteral("asked for %1 the window is %2").arg(text(narrow), text(app.window->size()));
+        if (asksTooMuch())
+            faults << QStringLiteral("at %1 the window asks for %2").arg(text(narrow), text(app.window->minimumSizeHint()));
+        // A page gives way to its narrow layout as the window narrows; that layout fits the window.
+        if (app.page()->minimumSizeHint().width() > narrow.width())
+            faults << QStringLiteral("at %1 the page asks for %2").arg(text(narrow), text(app.page()->minimumSizeHint()));
+        // A page gives way to its narrow layout as the window narrows; that layout fits the window.
+        if (app.page()->minimumSizeHint().width() > narrow.width())
+            faults << QStringLiteral("at %1 the page asks for %2").arg(text(narrow), text(app.page()->minimumSizeHint()));
+        auto* shell = dynamic_cast<AppShell*>(app.router->shell());
+        if (shell && shell->isVisible() && shell->isAncestorOf(app.page()) && shell->isRailLayout())
+            faults << QStringLiteral("at %1 the shell keeps its rail").arg(text(narrow));
+        if (!faults.isEmpty())
+            wrong << location + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
+    }
+    EXPECT_EQ(wrong, QStringList());
+}
+
+// On a 1,366 × 768 laptop the program's window (framed as start-up frames it, with its smallest size)
+// shows the whole Money page: its floating "Add account" is reached by Tab and stands inside the window,
+// and the account beside the list scrolls to its end.
+TEST(EveryRoute, TheMoneyPageFitsALaptopWindowWithAddAccountInReach)
+{
+    AppFixture app;
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    QMainWindow host;
+    const QRect frame = ui::mainWindowRect(QRectF(0, 0, 1366, 728)).toRect();
+    host.setGeometry(frame);
+    host.setMinimumSize(ui::kMinWindowSize.toSize());
+    host.setCentralWidget(app.window.get());
+    app.router->go(QStringLiteral("/money?tab=accounts"));
+    host.show();
+    QApplication::setActiveWindow(&host);
+    AppFixture::settle();
+    EXPECT_EQ(host.size(), frame.size());
+    EXPECT_LE(app.window->minimumSizeHint().height(), app.window->height());
+    QWidget* fab = app.find(QStringLiteral("money_fab"));
+    ASSERT_NE(fab, nullptr);
+    ui::focusFirstField(app.page());
+    for (int i = 0; i < 80 && QApplication::focusWidget() != fab; ++i)
+        press(app, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), fab) << focusPath();
+    EXPECT_TRUE(host.rect().contains(QRect(fab->mapTo(&host, QPoint(0, 0)), fab->size())));
+    auto* detail = app.find<QScrollArea>(QStringLiteral("accounts_detail_pane"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->isVisible());
+    QWidget* list = app.find(QStringLiteral("account_txns_empty"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(detail->widget()->isAncestorOf(list));
+    // The fixture's window goes back to the fixture, which deletes it.
+    host.takeCentralWidget();
+    app.window->setParent(nullptr);
 }
 
 } // namespace

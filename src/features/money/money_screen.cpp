@@ -75,6 +75,8 @@ MoneyScreen::MoneyScreen(const AppContext& ctx, const std::optional<QString>& ta
     tabs_ = new QTabBar;
     tabs_->setObjectName(QStringLiteral("money_tabs"));
     tabs_->setDrawBase(false);
+    // Tabs that do not fit scroll sideways: a bar that must show every tab whole would hold the window wide.
+    tabs_->setUsesScrollButtons(true);
     for (const char* label : {"Accounts", "Payments", "Expenses", "Cheques"})
         tabs_->addTab(tx(label));
     // Flat tabs, the chosen one underlined in the primary colour, in the theme of the moment.
@@ -198,7 +200,6 @@ void MoneyScreen::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const bool shared = width() >= sharedTabsWidth;
     tabs_->setExpanding(shared);
-    tabs_->setUsesScrollButtons(!shared);
     placeFab();
 }
 

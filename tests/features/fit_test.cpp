@@ -453,7 +453,9 @@ namespace {
 // Every page of the application, on the sample shop, in the window the owner set: at 1,200 × 800 the
 // window keeps that size, and narrowed to 500 px (the same page, not a new one) it takes 500 px and its
 // phone layout at the same height. Nothing a page holds asks the window for more than that, in the
-// one layout or the other: what does not fit scrolls.
+// one layout or the other, nor for more height than the smallest window the program allows: what does
+// not fit scrolls. A page that gives way as the window narrows fits the room it has at each width
+// between.
 TEST(EveryRoute, NoPageMakesTheWindowLargerThanTheOwnerSetItNorKeepsItFromNarrowing)
 {
     AppFixture app;
@@ -479,7 +481,6 @@ TEST(EveryRoute, NoPageMakesTheWindowLargerThanTheOwnerSetItNorKeepsItFromNarrow
         if (asksTooMuch())
             faults << QStringLiteral("at %1 the window asks for %2").arg(text(set), text(app.window->minimumSizeHint()));
         app.resize(narrow.width(), narrow.height());
-        AppFixture::settle();
         if (app.window->size() != narrow)
             faults << QStringLiteral("asked for %1 the window is %2").arg(text(narrow), text(app.window->size()));
         if (asksTooMuch())
@@ -487,12 +488,18 @@ TEST(EveryRoute, NoPageMakesTheWindowLargerThanTheOwnerSetItNorKeepsItFromNarrow
         // A page gives way to its narrow layout as the window narrows; that layout fits the window.
         if (app.page()->minimumSizeHint().width() > narrow.width())
             faults << QStringLiteral("at %1 the page asks for %2").arg(text(narrow), text(app.page()->minimumSizeHint()));
-        // A page gives way to its narrow layout as the window narrows; that layout fits the window.
-        if (app.page()->minimumSizeHint().width() > narrow.width())
-            faults << QStringLiteral("at %1 the page asks for %2").arg(text(narrow), text(app.page()->minimumSizeHint()));
         auto* shell = dynamic_cast<AppShell*>(app.router->shell());
         if (shell && shell->isVisible() && shell->isAncestorOf(app.page()) && shell->isRailLayout())
             faults << QStringLiteral("at %1 the shell keeps its rail").arg(text(narrow));
+        // Widened again, each width's layout fits the room the page has.
+        for (int width : {600, 720, 900, 1000}) {
+            app.resize(width, narrow.height());
+            if (app.page()->minimumSizeHint().width() > app.page()->width())
+                faults << QStringLiteral("at %1 the page asks for %2 of its %3 px")
+                              .arg(width)
+                              .arg(app.page()->minimumSizeHint().width())
+                              .arg(app.page()->width());
+        }
         if (!faults.isEmpty())
             wrong << location + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
     }
@@ -537,3 +544,4 @@ TEST(EveryRoute, TheMoneyPageFitsALaptopWindowWithAddAccountInReach)
 }
 
 } // namespace
+

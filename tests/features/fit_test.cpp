@@ -6,6 +6,7 @@
 
 #include "data/demo.h"
 #include "features/money/money_queries.h"
+#include "features/money/money_screen.h"
 #include "ui/dialogs.h"
 #include "ui/focus.h"
 #include "ui/shell.h"
@@ -450,12 +451,51 @@ TEST(EveryWidth, EachSettingsSectionKeepsItsControlsInsideTheWindowAndItsTextsWh
 
 namespace {
 
-// Every page of the application, on the sample shop, in the window the owner set: at 1,200 × 800 the
+// What keeps the window from the size the owner set, for the page at location: at 1,200 × 800 the
 // window keeps that size, and narrowed to 500 px (the same page, not a new one) it takes 500 px and its
-// phone layout at the same height. Nothing a page holds asks the window for more than that, in the
-// one layout or the other, nor for more height than the smallest window the program allows: what does
-// not fit scrolls. A page that gives way as the window narrows fits the room it has at each width
-// between.
+// phone layout at the same height. Nothing a page holds asks the window for more than that, in the one
+// layout or the other, nor for more height than the smallest window the program allows: what does not
+// fit scrolls. A page that gives way as the window narrows fits the room it has at each width between.
+QStringList windowFaults(AppFixture& app, const QString& location)
+{
+    const QSize set(1200, 800);
+    const QSize narrow(500, 800);
+    const auto text = [](QSize s) { return QStringLiteral("%1 x %2").arg(s.width()).arg(s.height()); };
+    const auto asksTooMuch = [&] {
+        const QSize asked = app.window->minimumSizeHint();
+        return asked.width() > narrow.width() || asked.height() > ui::kMinWindowSize.toSize().height();
+    };
+    QStringList faults;
+    app.open(set.width(), location, set.height());
+    if (app.window->size() != set)
+        faults << QStringLiteral("at %1 the window is %2").arg(text(set), text(app.window->size()));
+    // What the page asks for in its wide layout must not stop the window from narrowing.
+    if (asksTooMuch())
+        faults << QStringLiteral("at %1 the window asks for %2").arg(text(set), text(app.window->minimumSizeHint()));
+    app.resize(narrow.width(), narrow.height());
+    if (app.window->size() != narrow)
+        faults << QStringLiteral("asked for %1 the window is %2").arg(text(narrow), text(app.window->size()));
+    if (asksTooMuch())
+        faults << QStringLiteral("at %1 the window asks for %2").arg(text(narrow), text(app.window->minimumSizeHint()));
+    // A page gives way to its narrow layout as the window narrows; that layout fits the window.
+    if (app.page()->minimumSizeHint().width() > narrow.width())
+        faults << QStringLiteral("at %1 the page asks for %2").arg(text(narrow), text(app.page()->minimumSizeHint()));
+    auto* shell = dynamic_cast<AppShell*>(app.router->shell());
+    if (shell && shell->isVisible() && shell->isAncestorOf(app.page()) && shell->isRailLayout())
+        faults << QStringLiteral("at %1 the shell keeps its rail").arg(text(narrow));
+    // Widened again, each width's layout fits the room the page has.
+    for (int width : {600, 720, 900, 1000}) {
+        app.resize(width, narrow.height());
+        if (app.page()->minimumSizeHint().width() > app.page()->width())
+            faults << QStringLiteral("at %1 the page asks for %2 of its %3 px")
+                          .arg(width)
+                          .arg(app.page()->minimumSizeHint().width())
+                          .arg(app.page()->width());
+    }
+    return faults.isEmpty() ? QStringList() : QStringList{location + QStringLiteral(": ") + faults.join(QStringLiteral("; "))};
+}
+
+// Every route of the application, on the sample shop.
 TEST(EveryRoute, NoPageMakesTheWindowLargerThanTheOwnerSetItNorKeepsItFromNarrowing)
 {
     AppFixture app;
@@ -463,47 +503,26 @@ TEST(EveryRoute, NoPageMakesTheWindowLargerThanTheOwnerSetItNorKeepsItFromNarrow
     AppFixture::settle();
     const QStringList pages = everyPage(app);
     EXPECT_EQ(routesWithoutPage(pages), QStringList());
-    const QSize set(1200, 800);
-    const QSize narrow(500, 800);
-    const auto text = [](QSize s) { return QStringLiteral("%1 x %2").arg(s.width()).arg(s.height()); };
-    // Nor does it stop the owner from making the window as low as the program lets him.
-    const auto asksTooMuch = [&] {
-        const QSize asked = app.window->minimumSizeHint();
-        return asked.width() > narrow.width() || asked.height() > ui::kMinWindowSize.toSize().height();
-    };
     QStringList wrong;
-    for (const QString& location : pages) {
-        app.open(set.width(), location, set.height());
-        QStringList faults;
-        if (app.window->size() != set)
-            faults << QStringLiteral("at %1 the window is %2").arg(text(set), text(app.window->size()));
-        // What the page asks for in its wide layout must not stop the window from narrowing.
-        if (asksTooMuch())
-            faults << QStringLiteral("at %1 the window asks for %2").arg(text(set), text(app.window->minimumSizeHint()));
-        app.resize(narrow.width(), narrow.height());
-        if (app.window->size() != narrow)
-            faults << QStringLiteral("asked for %1 the window is %2").arg(text(narrow), text(app.window->size()));
-        if (asksTooMuch())
-            faults << QStringLiteral("at %1 the window asks for %2").arg(text(narrow), text(app.window->minimumSizeHint()));
-        // A page gives way to its narrow layout as the window narrows; that layout fits the window.
-        if (app.page()->minimumSizeHint().width() > narrow.width())
-            faults << QStringLiteral("at %1 the page asks for %2").arg(text(narrow), text(app.page()->minimumSizeHint()));
-        auto* shell = dynamic_cast<AppShell*>(app.router->shell());
-        if (shell && shell->isVisible() && shell->isAncestorOf(app.page()) && shell->isRailLayout())
-            faults << QStringLiteral("at %1 the shell keeps its rail").arg(text(narrow));
-        // Widened again, each width's layout fits the room the page has.
-        for (int width : {600, 720, 900, 1000}) {
-            app.resize(width, narrow.height());
-            if (app.page()->minimumSizeHint().width() > app.page()->width())
-                faults << QStringLiteral("at %1 the page asks for %2 of its %3 px")
-                              .arg(width)
-                              .arg(app.page()->minimumSizeHint().width())
-                              .arg(app.page()->width());
-        }
-        if (!faults.isEmpty())
-            wrong << location + QStringLiteral(": ") + faults.join(QStringLiteral("; "));
-    }
+    for (const QString& location : pages)
+        wrong << windowFaults(app, location);
     EXPECT_EQ(wrong, QStringList());
+}
+
+// The Money page's tabs at the largest text size, in both languages: its bar and tabs, wider then,
+// still let the window narrow.
+TEST(EveryRoute, TheMoneyPageLetsTheWindowNarrowAtTheLargestTextSize)
+{
+    for (const char* lang : {"en", "hi"}) {
+        SCOPED_TRACE(lang);
+        AppFixture app({.lang = QString::fromLatin1(lang), .prefs = {{QStringLiteral("text_scale"), 1.4}}});
+        app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+        AppFixture::settle();
+        QStringList wrong;
+        for (const QString& key : money::MoneyScreen::tabKeys())
+            wrong << windowFaults(app, QStringLiteral("/money?tab=") + key);
+        EXPECT_EQ(wrong, QStringList());
+    }
 }
 
 // On a 1,366 × 768 laptop the program's window (framed as start-up frames it, with its smallest size)

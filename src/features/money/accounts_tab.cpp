@@ -147,7 +147,8 @@ AccountsTab::AccountsTab(const AppContext& ctx, QWidget* parent)
 {
     setObjectName(QStringLiteral("accounts_tab"));
     // The list and the account beside it need more room than a narrow window has; they give way to the
-    // list alone as soon as the window narrows, so they must not hold the window wide meanwhile.
+    // list alone as soon as the window narrows, so they must not hold the window wide meanwhile (nor,
+    // while another tab is shown and this one waits unarranged, the money screen).
     setMinimumWidth(1);
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);

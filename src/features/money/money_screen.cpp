@@ -51,6 +51,9 @@ MoneyScreen::MoneyScreen(const AppContext& ctx, const std::optional<QString>& ta
     , ctx_(ctx)
 {
     setObjectName(QStringLiteral("money_screen"));
+    // The bar and the tabs at a large text size need more room than a narrow window has; they give way
+    // to the narrow layout as soon as the window narrows, so they must not hold the window wide meanwhile.
+    setMinimumWidth(1);
     setProperty("kind", QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
     auto* root = new QVBoxLayout(this);

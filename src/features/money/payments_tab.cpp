@@ -136,7 +136,8 @@ PaymentsTab::PaymentsTab(const AppContext& ctx, QWidget* parent)
 {
     setObjectName(QStringLiteral("payments_tab"));
     // The list and the payment beside it need more room than a narrow window has; they give way to the
-    // list alone as soon as the window narrows, so they must not hold the window wide meanwhile.
+    // list alone as soon as the window narrows, so they must not hold the window wide meanwhile (nor,
+    // while another tab is shown and this one waits unarranged, the money screen).
     setMinimumWidth(1);
     filter_.from = period_.from;
     filter_.to = period_.to;

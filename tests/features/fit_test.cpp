@@ -495,6 +495,20 @@ QStringList windowFaults(AppFixture& app, const QString& location)
     return faults.isEmpty() ? QStringList() : QStringList{location + QStringLiteral(": ") + faults.join(QStringLiteral("; "))};
 }
 
+// The settings widened from 720 to 900 px: the rail widens and the list changes its arrangement twice
+// while the window resizes, and the page goes on with the new one.
+TEST(EveryWidth, TheSettingsWidenedFrom720To900PxKeepWorking)
+{
+    AppFixture app;
+    app.addBusiness(QStringLiteral("Sharma General Store"));
+    app.open(1200, QStringLiteral("/settings"), 800);
+    app.resize(720);
+    app.resize(900);
+    ASSERT_NE(app.page(), nullptr);
+    EXPECT_EQ(app.page()->width(), 900 - app.find(QStringLiteral("rail"))->width() - 1);
+    EXPECT_NE(app.find(QStringLiteral("settings_list")), nullptr);
+}
+
 // Every route of the application, on the sample shop.
 TEST(EveryRoute, NoPageMakesTheWindowLargerThanTheOwnerSetItNorKeepsItFromNarrowing)
 {

@@ -2,10 +2,14 @@
 
 #include "core/i18n.h"
 #include "features/approutes.h"
+#include "features/money/money_screen.h"
+#include "features/reports/report_queries.h"
+#include "features/settings/settingscatalog.h"
 #include "state/backgroundreader.h"
 #include "ui/backgroundwrite.h"
 #include "ui/dialogs.h"
 #include "ui/guard.h"
+#include "ui/route.h"
 #include "ui/theme.h"
 
 #include <QApplication>
@@ -13,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 AppFixture::AppFixture(const Options& options)
 {
@@ -125,4 +131,49 @@ std::string focusPath()
         if (!w->objectName().isEmpty())
             names << w->objectName();
     return names.isEmpty() ? std::string("nothing") : names.join(QStringLiteral(" < ")).toStdString();
+}
+
+QStringList everyPage(AppFixture& app)
+{
+    const QString biz = app.state->bizId();
+    Db& db = app.repo->db();
+    const auto first = [&](const char* sql) { return db.scalar(QString::fromLatin1(sql), {biz}).toString(); };
+    // The item with the most moves and the party with the most bills: their pages are the longest.
+    const QString item = first("SELECT m.item_id FROM stock_moves m JOIN items i ON i.id = m.item_id WHERE i.business_id = ? "
+                               "GROUP BY m.item_id ORDER BY COUNT(*) DESC LIMIT 1");
+    const QString party = first("SELECT party_id FROM documents WHERE business_id = ? AND party_id IS NOT NULL "
+                                "GROUP BY party_id ORDER BY COUNT(*) DESC LIMIT 1");
+    const QString doc = first("SELECT id FROM documents WHERE business_id = ? AND type = 'sale' LIMIT 1");
+    const QString payment = first("SELECT id FROM payments WHERE business_id = ? LIMIT 1");
+    const QString expense = first("SELECT id FROM expenses WHERE business_id = ? LIMIT 1");
+    const QString account = first("SELECT id FROM accounts WHERE business_id = ? LIMIT 1");
+    QStringList pages{"/", "/sales", "/purchases", "/parties", "/items", "/reports", "/gst", "/settings", "/more", "/pos",
+                      "/doc/new?type=sale", "/doc/new?type=purchase", "/doc/" + doc, "/doc/" + doc + "/edit",
+                      "/parties/new", "/parties/" + party, "/parties/" + party + "/edit",
+                      "/items/new", "/items/labels?ids=" + item, "/items/categories", "/items/" + item, "/items/" + item + "/edit",
+                      "/money/payment/new?dir=in", "/money/payment/" + payment, "/money/payment/" + payment + "/edit",
+                      "/money/expense/new", "/money/expense/" + expense, "/money/account/" + account, "/money/dayclose"};
+    for (const QString& key : money::MoneyScreen::tabKeys())
+        pages << "/money?tab=" + key;
+    for (const QString& key : reports::reportKeys())
+        pages << "/reports/" + key;
+    for (const char* key : {"gstr1", "gstr1_json", "gstr3b", "gstr2", "hsn_summary", "tax_rate_summary", "cmp08", "eway_json",
+                            "einvoice_json", "tally_xml"})
+        pages << QStringLiteral("/gst/") + QString::fromLatin1(key);
+    for (const settings::SettingsSection& section : settings::settingsSections())
+        pages << "/settings/" + section.key;
+    return pages;
+}
+
+QStringList routesWithoutPage(const QStringList& pages)
+{
+    QStringList missing;
+    const RouteTable routes = features::appRoutes();
+    for (const RouteList* list : {&routes.tabRoutes, &routes.fullScreenRoutes})
+        for (const Route& route : *list)
+            if (std::none_of(pages.begin(), pages.end(), [&](const QString& page) {
+                    return routing::matchPattern(route.pattern, routing::splitLocation(page).first).has_value();
+                }))
+                missing << route.pattern;
+    return missing;
 }

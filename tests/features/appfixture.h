@@ -79,3 +79,10 @@ public:
 void press(AppFixture& app, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The name of the focused control and of the named ancestors it sits in, for messages.
 [[nodiscard]] std::string focusPath();
+
+// The address of every page of the application for the business selected in app (the sample shop):
+// each route once, a route with a key once per key (every report, GST report, settings section and
+// money tab), its parameters taken from the shop's rows.
+[[nodiscard]] QStringList everyPage(AppFixture& app);
+// The patterns of the application's routes that none of the pages opens.
+[[nodiscard]] QStringList routesWithoutPage(const QStringList& pages);

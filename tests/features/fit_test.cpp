@@ -6,8 +6,11 @@
 
 #include "data/demo.h"
 #include "features/money/money_queries.h"
+#include "features/money/money_screen.h"
 #include "ui/dialogs.h"
+#include "ui/focus.h"
 #include "ui/shell.h"
+#include "ui/windowgeometry.h"
 
 #include <QAbstractButton>
 #include <QDate>
@@ -18,6 +21,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 #include <QApplication>
+#include <QMainWindow>
 #include <QLayout>
 #include <QPushButton>
 #include <QTest>
@@ -444,3 +448,133 @@ TEST(EveryWidth, EachSettingsSectionKeepsItsControlsInsideTheWindowAndItsTextsWh
 }
 
 } // namespace
+
+namespace {
+
+// What keeps the window from the size the owner set, for the page at location: at 1,200 × 800 the
+// window keeps that size, and narrowed to 500 px (the same page, not a new one) it takes 500 px and its
+// phone layout at the same height. Nothing a page holds asks the window for more than that, in the one
+// layout or the other, nor for more height than the smallest window the program allows: what does not
+// fit scrolls. A page that gives way as the window narrows fits the room it has at each width between.
+QStringList windowFaults(AppFixture& app, const QString& location)
+{
+    const QSize set(1200, 800);
+    const QSize narrow(500, 800);
+    const auto text = [](QSize s) { return QStringLiteral("%1 x %2").arg(s.width()).arg(s.height()); };
+    const auto asksTooMuch = [&] {
+        const QSize asked = app.window->minimumSizeHint();
+        return asked.width() > narrow.width() || asked.height() > ui::kMinWindowSize.toSize().height();
+    };
+    QStringList faults;
+    app.open(set.width(), location, set.height());
+    if (app.window->size() != set)
+        faults << QStringLiteral("at %1 the window is %2").arg(text(set), text(app.window->size()));
+    // What the page asks for in its wide layout must not stop the window from narrowing.
+    if (asksTooMuch())
+        faults << QStringLiteral("at %1 the window asks for %2").arg(text(set), text(app.window->minimumSizeHint()));
+    app.resize(narrow.width(), narrow.height());
+    if (app.window->size() != narrow)
+        faults << QStringLiteral("asked for %1 the window is %2").arg(text(narrow), text(app.window->size()));
+    if (asksTooMuch())
+        faults << QStringLiteral("at %1 the window asks for %2").arg(text(narrow), text(app.window->minimumSizeHint()));
+    // A page gives way to its narrow layout as the window narrows; that layout fits the window.
+    if (app.page()->minimumSizeHint().width() > narrow.width())
+        faults << QStringLiteral("at %1 the page asks for %2").arg(text(narrow), text(app.page()->minimumSizeHint()));
+    auto* shell = dynamic_cast<AppShell*>(app.router->shell());
+    if (shell && shell->isVisible() && shell->isAncestorOf(app.page()) && shell->isRailLayout())
+        faults << QStringLiteral("at %1 the shell keeps its rail").arg(text(narrow));
+    // Widened again, each width's layout fits the room the page has.
+    for (int width : {600, 720, 900, 1000}) {
+        app.resize(width, narrow.height());
+        if (app.page()->minimumSizeHint().width() > app.page()->width())
+            faults << QStringLiteral("at %1 the page asks for %2 of its %3 px")
+                          .arg(width)
+                          .arg(app.page()->minimumSizeHint().width())
+                          .arg(app.page()->width());
+    }
+    return faults.isEmpty() ? QStringList() : QStringList{location + QStringLiteral(": ") + faults.join(QStringLiteral("; "))};
+}
+
+// The settings widened from 720 to 900 px: the rail widens and the list changes its arrangement twice
+// while the window resizes, and the page goes on with the new one.
+TEST(EveryWidth, TheSettingsWidenedFrom720To900PxKeepWorking)
+{
+    AppFixture app;
+    app.addBusiness(QStringLiteral("Sharma General Store"));
+    app.open(1200, QStringLiteral("/settings"), 800);
+    app.resize(720);
+    app.resize(900);
+    ASSERT_NE(app.page(), nullptr);
+    EXPECT_EQ(app.page()->width(), 900 - app.find(QStringLiteral("rail"))->width() - 1);
+    EXPECT_NE(app.find(QStringLiteral("settings_list")), nullptr);
+}
+
+// Every route of the application, on the sample shop.
+TEST(EveryRoute, NoPageMakesTheWindowLargerThanTheOwnerSetItNorKeepsItFromNarrowing)
+{
+    AppFixture app;
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    const QStringList pages = everyPage(app);
+    EXPECT_EQ(routesWithoutPage(pages), QStringList());
+    QStringList wrong;
+    for (const QString& location : pages)
+        wrong << windowFaults(app, location);
+    EXPECT_EQ(wrong, QStringList());
+}
+
+// The Money page's tabs at the largest text size, in both languages: its bar and tabs, wider then,
+// still let the window narrow.
+TEST(EveryRoute, TheMoneyPageLetsTheWindowNarrowAtTheLargestTextSize)
+{
+    for (const char* lang : {"en", "hi"}) {
+        SCOPED_TRACE(lang);
+        AppFixture app({.lang = QString::fromLatin1(lang), .prefs = {{QStringLiteral("text_scale"), 1.4}}});
+        app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+        AppFixture::settle();
+        QStringList wrong;
+        for (const QString& key : money::MoneyScreen::tabKeys())
+            wrong << windowFaults(app, QStringLiteral("/money?tab=") + key);
+        EXPECT_EQ(wrong, QStringList());
+    }
+}
+
+// On a 1,366 × 768 laptop the program's window (framed as start-up frames it, with its smallest size)
+// shows the whole Money page: its floating "Add account" is reached by Tab and stands inside the window,
+// and the account beside the list scrolls to its end.
+TEST(EveryRoute, TheMoneyPageFitsALaptopWindowWithAddAccountInReach)
+{
+    AppFixture app;
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    QMainWindow host;
+    const QRect frame = ui::mainWindowRect(QRectF(0, 0, 1366, 728)).toRect();
+    host.setGeometry(frame);
+    host.setMinimumSize(ui::kMinWindowSize.toSize());
+    host.setCentralWidget(app.window.get());
+    app.router->go(QStringLiteral("/money?tab=accounts"));
+    host.show();
+    QApplication::setActiveWindow(&host);
+    AppFixture::settle();
+    EXPECT_EQ(host.size(), frame.size());
+    EXPECT_LE(app.window->minimumSizeHint().height(), app.window->height());
+    QWidget* fab = app.find(QStringLiteral("money_fab"));
+    ASSERT_NE(fab, nullptr);
+    ui::focusFirstField(app.page());
+    for (int i = 0; i < 80 && QApplication::focusWidget() != fab; ++i)
+        press(app, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), fab) << focusPath();
+    EXPECT_TRUE(host.rect().contains(QRect(fab->mapTo(&host, QPoint(0, 0)), fab->size())));
+    auto* detail = app.find<QScrollArea>(QStringLiteral("accounts_detail_pane"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->isVisible());
+    QWidget* list = app.find(QStringLiteral("account_txns_empty"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(detail->widget()->isAncestorOf(list));
+    // The fixture's window goes back to the fixture, which deletes it.
+    host.takeCentralWidget();
+    app.window->setParent(nullptr);
+}
+
+} // namespace
+

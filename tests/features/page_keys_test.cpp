@@ -2,14 +2,9 @@
 #include "features/appfixture.h"
 
 #include "data/demo.h"
-#include "features/approutes.h"
 #include "features/gst/gst_period.h"
-#include "features/money/money_screen.h"
-#include "features/reports/report_queries.h"
-#include "features/settings/settingscatalog.h"
 #include "ui/controls/apppage.h"
 #include "ui/focus.h"
-#include "ui/route.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -43,40 +38,6 @@ QString areaName(const QScrollBar* bar)
     return {};
 }
 
-// The address of every page of the application for the sample shop: each route once, a route with a key
-// once per key (every report, GST report, settings section and money tab).
-QStringList everyPage(AppFixture& app)
-{
-    const QString biz = app.state->bizId();
-    Db& db = app.repo->db();
-    const auto first = [&](const char* sql) { return db.scalar(QString::fromLatin1(sql), {biz}).toString(); };
-    // The item with the most moves and the party with the most bills: their pages are the longest.
-    const QString item = first("SELECT m.item_id FROM stock_moves m JOIN items i ON i.id = m.item_id WHERE i.business_id = ? "
-                               "GROUP BY m.item_id ORDER BY COUNT(*) DESC LIMIT 1");
-    const QString party = first("SELECT party_id FROM documents WHERE business_id = ? AND party_id IS NOT NULL "
-                                "GROUP BY party_id ORDER BY COUNT(*) DESC LIMIT 1");
-    const QString doc = first("SELECT id FROM documents WHERE business_id = ? AND type = 'sale' LIMIT 1");
-    const QString payment = first("SELECT id FROM payments WHERE business_id = ? LIMIT 1");
-    const QString expense = first("SELECT id FROM expenses WHERE business_id = ? LIMIT 1");
-    const QString account = first("SELECT id FROM accounts WHERE business_id = ? LIMIT 1");
-    QStringList pages{"/", "/sales", "/purchases", "/parties", "/items", "/reports", "/gst", "/settings", "/more", "/pos",
-                      "/doc/new?type=sale", "/doc/new?type=purchase", "/doc/" + doc, "/doc/" + doc + "/edit",
-                      "/parties/new", "/parties/" + party, "/parties/" + party + "/edit",
-                      "/items/new", "/items/labels?ids=" + item, "/items/categories", "/items/" + item, "/items/" + item + "/edit",
-                      "/money/payment/new?dir=in", "/money/payment/" + payment, "/money/payment/" + payment + "/edit",
-                      "/money/expense/new", "/money/expense/" + expense, "/money/account/" + account, "/money/dayclose"};
-    for (const QString& key : money::MoneyScreen::tabKeys())
-        pages << "/money?tab=" + key;
-    for (const QString& key : reports::reportKeys())
-        pages << "/reports/" + key;
-    for (const char* key : {"gstr1", "gstr1_json", "gstr3b", "gstr2", "hsn_summary", "tax_rate_summary", "cmp08", "eway_json",
-                            "einvoice_json", "tally_xml"})
-        pages << QStringLiteral("/gst/") + QString::fromLatin1(key);
-    for (const settings::SettingsSection& section : settings::settingsSections())
-        pages << "/settings/" + section.key;
-    return pages;
-}
-
 // From the first control of every page (the back arrow of most), at a window 500 px high where nearly
 // every page is taller than the window and at a phone's width: Page Down moves the page down and Page
 // Up brings it back, the keyboard staying where it is. Pages whose content fits even there (an empty
@@ -87,13 +48,7 @@ TEST(PageKeys, EveryPageScrollsDownAndBackFromItsFirstControl)
     app.state->businessId().select(demo::createDemoBusiness(*app.repo));
     AppFixture::settle();
     const QStringList pages = everyPage(app);
-    // Every route of the application has its page in the list.
-    const RouteTable routes = features::appRoutes();
-    for (const RouteList* list : {&routes.tabRoutes, &routes.fullScreenRoutes})
-        for (const Route& route : *list)
-            EXPECT_TRUE(std::any_of(pages.begin(), pages.end(), [&](const QString& page) {
-                return routing::matchPattern(route.pattern, routing::splitLocation(page).first).has_value();
-            })) << route.pattern.toStdString();
+    EXPECT_EQ(routesWithoutPage(pages), QStringList());
 
     for (int width : {1200, 500}) {
         QStringList fitting;

@@ -465,6 +465,9 @@ DocEditorScreen::DocEditorScreen(const AppContext& ctx, const EditorRoute& route
     : QWidget(parent), ctx_(ctx), route_(route), cards_(std::make_unique<Cards>())
 {
     setObjectName(QStringLiteral("doc_editor"));
+    // The two columns need more room than a narrow window has; they give way to the single column as
+    // soon as the window narrows, so they must not hold the window wide meanwhile.
+    setMinimumWidth(1);
     // The page holds the keyboard when it opens, but a click on a bare part of it, or on a button that
     // takes no focus (the type menu), leaves the keyboard on the control of the page that has it.
     setFocusPolicy(Qt::TabFocus);

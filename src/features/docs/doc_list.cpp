@@ -304,6 +304,9 @@ DocListScreen::DocListScreen(const AppContext& ctx, bool sales, QWidget* parent)
       range_(DateRange::presets(QStringLiteral("all")))
 {
     setObjectName(QStringLiteral("doc_list_screen"));
+    // The table and the tablet's bar need more room than a narrow window has; they give way to the phone
+    // cards as soon as the window narrows, so they must not hold the window wide meanwhile.
+    setMinimumWidth(1);
     build();
     RefreshScheduler* scheduler = ui::watchRev(this, ctx_.state, [this] { reload(); });
     scheduler->watch(&ctx_.state.businessId(), &BusinessIdNotifier::changed);

@@ -146,6 +146,10 @@ AccountsTab::AccountsTab(const AppContext& ctx, QWidget* parent)
     , ctx_(ctx)
 {
     setObjectName(QStringLiteral("accounts_tab"));
+    // The list and the account beside it need more room than a narrow window has; they give way to the
+    // list alone as soon as the window narrows, so they must not hold the window wide meanwhile (nor,
+    // while another tab is shown and this one waits unarranged, the money screen).
+    setMinimumWidth(1);
     auto* root = new QHBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
@@ -202,10 +206,13 @@ AccountsTab::AccountsTab(const AppContext& ctx, QWidget* parent)
     root->addWidget(listPane_, 1);
     split_ = ui::vdivider();
     root->addWidget(split_);
-    detailPane_ = new QWidget;
-    detailPane_->setObjectName(QStringLiteral("accounts_detail_pane"));
-    detailLayout_ = new QVBoxLayout(detailPane_);
+    // The account beside the list scrolls by itself: it is taller than a laptop's window, and its list
+    // of transactions takes whatever height is left over.
+    auto* detail = new QWidget;
+    detailLayout_ = new QVBoxLayout(detail);
     detailLayout_->setContentsMargins(0, 0, 0, fabRoom);
+    detailPane_ = ui::plainScroll(detail);
+    detailPane_->setObjectName(QStringLiteral("accounts_detail_pane"));
     root->addWidget(detailPane_, 1);
 
     widthWatch_ = new ui::WindowWidthWatch(this, [this](int width) { arrange(width); });

@@ -51,6 +51,9 @@ MoneyScreen::MoneyScreen(const AppContext& ctx, const std::optional<QString>& ta
     , ctx_(ctx)
 {
     setObjectName(QStringLiteral("money_screen"));
+    // The bar and the tabs at a large text size need more room than a narrow window has; they give way
+    // to the narrow layout as soon as the window narrows, so they must not hold the window wide meanwhile.
+    setMinimumWidth(1);
     setProperty("kind", QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
     auto* root = new QVBoxLayout(this);
@@ -75,6 +78,8 @@ MoneyScreen::MoneyScreen(const AppContext& ctx, const std::optional<QString>& ta
     tabs_ = new QTabBar;
     tabs_->setObjectName(QStringLiteral("money_tabs"));
     tabs_->setDrawBase(false);
+    // Tabs that do not fit scroll sideways: a bar that must show every tab whole would hold the window wide.
+    tabs_->setUsesScrollButtons(true);
     for (const char* label : {"Accounts", "Payments", "Expenses", "Cheques"})
         tabs_->addTab(tx(label));
     // Flat tabs, the chosen one underlined in the primary colour, in the theme of the moment.
@@ -198,7 +203,6 @@ void MoneyScreen::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     const bool shared = width() >= sharedTabsWidth;
     tabs_->setExpanding(shared);
-    tabs_->setUsesScrollButtons(!shared);
     placeFab();
 }
 

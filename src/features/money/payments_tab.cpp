@@ -135,6 +135,10 @@ PaymentsTab::PaymentsTab(const AppContext& ctx, QWidget* parent)
     , period_(DateRange::presets(QStringLiteral("month")))
 {
     setObjectName(QStringLiteral("payments_tab"));
+    // The list and the payment beside it need more room than a narrow window has; they give way to the
+    // list alone as soon as the window narrows, so they must not hold the window wide meanwhile (nor,
+    // while another tab is shown and this one waits unarranged, the money screen).
+    setMinimumWidth(1);
     filter_.from = period_.from;
     filter_.to = period_.to;
 

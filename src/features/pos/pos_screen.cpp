@@ -62,6 +62,9 @@ PosScreen::PosScreen(const AppContext& ctx, QWidget* parent)
     , flow_(std::make_unique<PosFlowState>())
 {
     setObjectName(QStringLiteral("pos_screen"));
+    // The catalogue beside the cart needs more room than a narrow window has; they give way to the
+    // phone's layout as soon as the window narrows, so they must not hold the window wide meanwhile.
+    setMinimumWidth(1);
     setProperty("kind", QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
     setFocusPolicy(Qt::StrongFocus);

@@ -420,7 +420,13 @@ void SettingsScreen::arrange(int room)
     list_->setParent(this);
     if (detail_)
         detail_->setParent(this);
-    delete container_;
+    // Later, not now: a resize can reach here while a widget of the old arrangement is still being
+    // shown (its layout resizing this screen), and that show must not go on in freed memory.
+    if (container_) {
+        container_->hide();
+        root_->removeWidget(container_);
+        container_->deleteLater();
+    }
     listScroll_ = nullptr;
 
     if (wide) {

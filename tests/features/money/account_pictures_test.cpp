@@ -12,8 +12,12 @@
 #include "support/testenv.h"
 #include "ui/controls/appfield.h"
 #include "ui/dialogs.h"
+#include "ui/windowgeometry.h"
 
+#include <QMainWindow>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -115,6 +119,39 @@ TEST(AccountScreenshots, DeleteRefusedForMoneyInTheBinAtTwoWidthsInBothThemesAnd
                 shoot(app.window.get(), QStringLiteral("account-delete-refused-%1-%2").arg(width).arg(tag));
                 closeOverlays(app);
             }
+        }
+    }
+}
+
+// The Money page on its accounts tab at three widths of a window 800 high, and in the program's window
+// on a 1,366 × 768 laptop, a shop with one account and no transactions: the account beside the list
+// scrolls to its end, "Add account" floats inside the window.
+TEST(AccountScreenshots, MoneyPageAtThreeWidthsAndOnALaptopInBothThemesAndLanguages)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int mode : {1, 2}) {
+            const QString tag = QStringLiteral("%1-%2").arg(mode == 1 ? "light" : "dark", lang);
+            AppFixture app({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            app.addBusiness(QStringLiteral("Sharma General Store"));
+            for (int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                app.open(width, QStringLiteral("/money?tab=accounts"), 800);
+                EXPECT_EQ(app.window->size(), QSize(width, 800));
+                shoot(app.window.get(), QStringLiteral("money-accounts-%1-%2").arg(width).arg(tag));
+                if (auto* detail = app.find<QScrollArea>(QStringLiteral("accounts_detail_pane")); detail && detail->isVisible()) {
+                    detail->verticalScrollBar()->setValue(detail->verticalScrollBar()->maximum());
+                    shoot(app.window.get(), QStringLiteral("money-accounts-%1-end-%2").arg(width).arg(tag));
+                }
+            }
+            QMainWindow host;
+            host.setGeometry(ui::mainWindowRect(QRectF(0, 0, 1366, 728)).toRect());
+            host.setMinimumSize(ui::kMinWindowSize.toSize());
+            host.setCentralWidget(app.window.get());
+            app.router->go(QStringLiteral("/money?tab=accounts"));
+            host.show();
+            shoot(&host, QStringLiteral("money-accounts-laptop-%1").arg(tag));
+            host.takeCentralWidget();
+            app.window->setParent(nullptr);
         }
     }
 }

@@ -141,9 +141,11 @@ inline constexpr QStringView allTakenBackMessage = u"Everything on %1 %2 has alr
 // stand, from those given: each cut, in order, to what is in stock of its item and of its batch when
 // the return takes stock out (a debit note), and to the serial numbers the serial rule lets it move;
 // the units that came free stay first, a rupee discount follows the paid quantity, and a line with
-// nothing left is left out. A line without an item stays as it is. Only reads.
+// nothing left is left out. Where stock may go below zero (belowZero), an item or batch the shelf
+// holds none of goes back as given, since its save takes it. A line without an item stays as it is.
+// Only reads.
 [[nodiscard]] QList<DocLine> linesThatCanGoBack(Repo& repo, const QString& docId, DocType type,
-                                                const QList<DocLine>& lines);
+                                                const QList<DocLine>& lines, bool belowZero);
 // What deriving a return of a bill says when nothing left on it is in stock any more: "%1 %2" is the bill.
 inline constexpr QStringView nothingInStockMessage = u"Nothing left on %1 %2 is in stock to send back.";
 // The write on a bill or a return that the rule is checked for; each says what to do in its own words.

@@ -320,12 +320,16 @@ TEST(DocReturnOfferScreenshots, TheBillsPhonesAsChips)
     }
 }
 
-// "Return" on a purchase by batch whose batch B1 (8) sold out and B2 (10) sold 4: the debit note
-// opens with B2's 6 alone, and Ctrl+S saves it first time, leaving no batch below nothing.
+// "Return" on a purchase by batch whose batch B1 (8) sold out and B2 (10) sold 4, in a business that
+// keeps stock from going below zero: the debit note opens with B2's 6 alone, and Ctrl+S saves it first
+// time, leaving no batch below nothing.
 TEST(DocReturnOffer, ADebitNoteOffersNoMoreOfABatchThanIsInStock)
 {
     AppFixture app;
     const QString biz = app.addBusiness(QStringLiteral("Shop"));
+    JsonMap settings;
+    settings.insert(QStringLiteral("allow_negative_stock"), false);
+    app.repo->updateSettings(biz, settings);
     const QString supplier = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Metro Oils"),
                                                        .type = QStringLiteral("supplier")});
     const QString oil = app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Oil 1L"), .salePrice = 150,

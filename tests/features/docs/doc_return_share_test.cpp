@@ -221,4 +221,17 @@ TEST(ReturnShareEditor, ADiscountTheOwnerTypesStands)
     EXPECT_DOUBLE_EQ(s.save(*again).total, again->doc().total);
 }
 
+// 10 soap bought and 10 sold, the opening stock never entered: "Create debit note (return)" opens with
+// the 10 as bought, and its save takes them.
+TEST(ReturnShareEditor, ADebitNoteOfGoodsTheShelfShowsNoneOfOpensAsBought)
+{
+    ReturnShop s;
+    const QString bill = s.bill(DocType::purchase, {s.lineOf(s.soapId, 10, 30)});
+    s.bill(DocType::sale, {s.lineOf(s.soapId, 10, 40)});
+    auto back = s.returnOf(bill);
+    ASSERT_EQ(back->doc().lines.size(), 1);
+    EXPECT_DOUBLE_EQ(back->doc().lines[0].qty, 10);
+    EXPECT_DOUBLE_EQ(s.save(*back).total, 300);
+}
+
 } // namespace

@@ -55,6 +55,14 @@ constexpr QStringView debitNotesTakeBackMessage =
     u"This bill would keep %1 of %2, but its debit notes take back %3 in all: %4. Lower it on those debit notes first.";
 constexpr QStringView takesBackSerialMessage = u"%1 %2 takes back serial %3 from this bill. Take it off that return first.";
 
+// A line without an item or a charge of the bill that another return gave back already, or that this
+// one gives back twice; and a bill edited so that a line or charge its returns gave back is on it fewer times.
+constexpr QStringView extraGivenBackMessage = u"%1 on %2 %3 was given back already on %4 %5. Take it off this return.";
+constexpr QStringView extraGivenBackOnRestoreMessage =
+    u"%1 on %2 %3 was given back already on %4 %5. Take it off that return, then restore this one.";
+constexpr QStringView extraOnceMessage = u"%1 on %2 %3 goes back only once. Take the second one off this return.";
+constexpr QStringView extraTakenFromBillMessage = u"%1 %2 gives back %3 of this bill. Take it off that return first.";
+
 const QString saleCode = DocType(DocType::sale).code();
 const QString purchaseCode = DocType(DocType::purchase).code();
 const QString saleReturnCode = DocType(DocType::saleReturn).code();
@@ -85,6 +93,22 @@ QMap<QString, double> unitsOver(const posting::BillReturns& r)
             out[it.key()] += it.value();
     for (auto it = out.begin(); it != out.end(); ++it)
         it.value() = std::max(0.0, it.value() - (r.billLive ? r.holds.value(it.key()) : 0.0));
+    return out;
+}
+
+// How many times the returns give back each line without an item and each charge of the live bill beyond
+// what it holds of them; those that stand on none of the bill's are free.
+QMap<QString, int> extrasOver(const posting::BillReturns& r)
+{
+    QMap<QString, int> out;
+    if (!r.billLive)
+        return out;
+    for (const auto& taken : r.returns)
+        for (auto it = taken.extras.cbegin(); it != taken.extras.cend(); ++it)
+            if (r.extras.contains(it.key()))
+                out[it.key()] += it.value();
+    for (auto it = out.begin(); it != out.end(); ++it)
+        it.value() = std::max(0, it.value() - r.extras.value(it.key()));
     return out;
 }
 
@@ -123,6 +147,26 @@ void countLine(posting::BillReturns& out, posting::BillReturns::Taken* taken, co
         (taken ? taken->serials : out.serials)[itemId].insert(serial);
 }
 
+// Counts a line without an item or a charge of the bill (taken: none) or of one of its returns.
+void countExtra(posting::BillReturns& out, posting::BillReturns::Taken* taken, bool charge, const QString& name)
+{
+    const QString key = posting::extrasKey(charge, name);
+    ++(taken ? taken->extras : out.extras)[key];
+    // The bill's own words name it; a return's only where the bill has none.
+    if (!taken || !out.names.contains(key))
+        out.names.insert(key, name.trimmed());
+}
+
+// How many of each line without an item and each charge the live returns gave back.
+QMap<QString, int> extrasTaken(const posting::BillReturns& r)
+{
+    QMap<QString, int> out;
+    for (const auto& taken : r.returns)
+        for (auto it = taken.extras.cbegin(); it != taken.extras.cend(); ++it)
+            out[it.key()] += it.value();
+    return out;
+}
+
 bool takesPart(const posting::BillReturns& r, const QString& docId)
 {
     return std::any_of(r.returns.cbegin(), r.returns.cend(), [&](const auto& t) { return t.docId == docId; });
@@ -155,6 +199,12 @@ QStringList unitKeys(const QString& itemId, const QString& batchNo)
     if (const QString batch = batchNo.trimmed(); !batch.isEmpty())
         keys << keyOf(itemId, batch);
     return keys;
+}
+
+QString extrasKey(bool charge, const QString& name)
+{
+    const QString kind = charge ? QStringLiteral("\x1e" "charge\x1f") : QStringLiteral("\x1e" "line\x1f");
+    return kind + name.simplified().toCaseFolded();
 }
 
 std::optional<QString> billOf(Db& db, const QString& docId, DocType type, const std::optional<QString>& refDocId)
@@ -194,10 +244,11 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
         args << t;
     args << billId;
     // The bill first, then its returns in the order they were first saved.
+    QStringList seen;
     db.each(QStringLiteral("SELECT d.id, d.type, d.number, d.status, d.deleted_at, l.item_id, "
                            "COALESCE(i.name, l.name) AS name, COALESCE(l.qty, 0) + COALESCE(l.free_qty, 0) AS units, "
-                           "l.batch_no, l.serials, COALESCE(l.free_qty, 0) AS free FROM documents d "
-                           "LEFT JOIN document_lines l ON l.document_id = d.id AND l.item_id IS NOT NULL "
+                           "l.batch_no, l.serials, COALESCE(l.free_qty, 0) AS free, l.id AS line_id, d.charges "
+                           "FROM documents d LEFT JOIN document_lines l ON l.document_id = d.id "
                            "LEFT JOIN items i ON i.id = l.item_id "
                            "WHERE d.id = ? OR (d.ref_doc_id = ? AND d.type IN (")
                 + typeMarks + QStringLiteral(")) ORDER BY d.id != ?, d.rowid, l.sort"),
@@ -219,8 +270,18 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                                             .lines = {}});
                     taken = &out.returns.last();
                 }
-                if (models::isNull(c[5].second))
+                // A document's charges, once: with its first row.
+                if (seen.isEmpty() || seen.last() != id) {
+                    seen << id;
+                    for (const Charge& charge : Charge::listFrom(c[12].second))
+                        countExtra(out, taken, true, charge.name);
+                }
+                if (models::isNull(c[11].second))
                     return;
+                if (models::isNull(c[5].second)) {
+                    countExtra(out, taken, false, c[6].second.toString());
+                    return;
+                }
                 countLine(out, taken, c[5].second.toString(), c[6].second.toString(), models::d(c[7].second),
                           models::d(c[10].second), c[8].second.toString(), c[9].second.toString());
             });
@@ -236,9 +297,13 @@ BillReturns billReturns(Db& db, const Doc& doc)
     const bool live = !doc.isCancelled();
     // The item's own name, as the stored lines are read; the line's where the item is gone.
     const auto each = [&](BillReturns::Taken* taken) {
+        for (const Charge& charge : doc.charges)
+            countExtra(out, taken, true, charge.name);
         for (const DocLine& line : doc.lines) {
-            if (!line.itemId)
+            if (!line.itemId) {
+                countExtra(out, taken, false, line.name);
                 continue;
+            }
             const QVariant name = db.scalar(QStringLiteral("SELECT name FROM items WHERE id = ?"), {*line.itemId});
             countLine(out, taken, *line.itemId,
                       name.isValid() && !models::isNull(name) ? name.toString() : line.name,
@@ -249,6 +314,7 @@ BillReturns billReturns(Db& db, const Doc& doc)
         out.billLive = live;
         out.holds.clear();
         out.serials.clear();
+        out.extras.clear();
         if (out.bill) {
             out.bill->set(QStringLiteral("status"), doc.status);
             out.bill->set(QStringLiteral("number"), doc.number);
@@ -362,6 +428,28 @@ void refuseReturnsBeyondBill(Db&, const QString& docId, const BillReturns& befor
         throw DocConflictError(serialsTakenBackMessage.toString().arg(serials.join(u", ")), others, serials.first());
     }
 
+    const QMap<QString, int> extrasWas = extrasOver(before);
+    const QMap<QString, int> extrasNow = extrasOver(after);
+    for (auto it = extrasNow.cbegin(); it != extrasNow.cend(); ++it) {
+        if (it.value() <= extrasWas.value(it.key()))
+            continue;
+        const QString name = after.names.value(it.key());
+        const auto givesIt = [&](const BillReturns::Taken& t) { return t.extras.value(it.key()) > 0; };
+        if (onBill) {
+            const auto last = std::find_if(after.returns.crbegin(), after.returns.crend(), givesIt);
+            throw DocConflictError(extraTakenFromBillMessage.toString().arg(label(last->type), last->number, name),
+                                   last->docId);
+        }
+        const auto other = std::find_if(after.returns.cbegin(), after.returns.cend(),
+                                        [&](const BillReturns::Taken& t) { return t.docId != docId && givesIt(t); });
+        if (other == after.returns.cend())
+            throw DocConflictError(extraOnceMessage.toString().arg(name, billLabel, billNumber), after.billId);
+        throw DocConflictError((restoring ? extraGivenBackOnRestoreMessage : extraGivenBackMessage)
+                                   .toString()
+                                   .arg(name, billLabel, billNumber, label(other->type), other->number),
+                               other->docId);
+    }
+
     const QMap<QString, double> unitsWas = unitsOver(before);
     const QMap<QString, double> unitsNow = unitsOver(after);
     for (auto it = unitsNow.cbegin(); it != unitsNow.cend(); ++it) {
@@ -454,6 +542,16 @@ void refuseReturnsBeyondBill(Db& db, const QString& docId, ReturnsWrite write)
         billReturns(db, *billId, restoring ? std::optional<Counted>(Counted{docId, false}) : std::nullopt);
     const BillReturns after = billReturns(db, *billId, Counted{docId, restoring});
     refuseReturnsBeyondBill(db, docId, before, after, write);
+}
+
+QList<Charge> chargesLeftToTakeBack(const BillReturns& returns, const QList<Charge>& billCharges)
+{
+    QMap<QString, int> extrasBack = extrasTaken(returns);
+    QList<Charge> out;
+    for (const Charge& charge : billCharges)
+        if (--extrasBack[extrasKey(true, charge.name)] < 0)
+            out << charge;
+    return out;
 }
 
 void readTakenLines(Db& db, BillReturns& returns)
@@ -553,11 +651,16 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
     const bool counted = std::any_of(returns.returns.cbegin(), returns.returns.cend(),
                                      [](const auto& t) { return !t.lines.isEmpty(); });
 
+    QMap<QString, int> extrasBack = extrasTaken(returns);
     QList<DocLine> out;
     for (qsizetype at = 0; at < billLines.size(); ++at) {
         const DocLine& line = billLines[at];
-        if (!line.itemId)
+        if (!line.itemId) {
+            // Goes back whole, once, whichever return took it.
+            if (--extrasBack[extrasKey(false, line.name)] < 0)
+                out << line;
             continue;
+        }
         const QStringList keys = keysOf(line);
         const Room& room = rooms[at];
         double units = counted ? std::max(0.0, room.paid) + std::max(0.0, room.free) : line.qty + line.freeQty;

@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2222);
-    EXPECT_EQ(distinct.size(), 1989);
+    EXPECT_EQ(entryCount, 2226);
+    EXPECT_EQ(distinct.size(), 1993);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

@@ -1,4 +1,7 @@
-// A debit note is offered whenever its save would take it.
+// Every line and charge of a bill goes back once across its returns: a line without an item (packing)
+// and a charge (delivery) are offered until a return gave them back, again once that return is undone,
+// and the rule refuses a second return of them; what the owner types that stands on nothing of the bill
+// stays free. A debit note is offered whenever its save would take it. Sales and purchases alike.
 #include "doc_fixture.h"
 
 #include "core/errors.h"
@@ -10,6 +13,18 @@
 #include <functional>
 
 namespace {
+
+constexpr DocType sides[] = {DocType::sale, DocType::purchase};
+
+const char* sideName(DocType bill)
+{
+    return bill == DocType::sale ? "credit note of a sale" : "debit note of a purchase";
+}
+
+DocType returnOf(DocType bill)
+{
+    return bill == DocType::sale ? DocType::saleReturn : DocType::purchaseReturn;
+}
 
 struct OnceShop : docfix::DocShop {
     OnceShop() { setting(QStringLiteral("round_off"), false); }
@@ -50,6 +65,206 @@ struct OnceShop : docfix::DocShop {
     }
     QString last;
 };
+
+// The line without an item, or the charge, of the table's bills.
+struct Extra {
+    const char* name;
+    bool charge;
+};
+constexpr Extra extras[] = {{"a packing line of ₹20", false}, {"a delivery charge of ₹20", true}};
+
+// 2 soap at ₹40 and ₹20 of packing or delivery: ₹100.
+QString soapBill(OnceShop& s, DocType side, const Extra& extra)
+{
+    QList<DocLine> lines{s.line(s.soapId, 2, 40)};
+    QList<Charge> charges;
+    if (extra.charge)
+        charges << Charge{.name = QStringLiteral("Delivery"), .amount = 20};
+    else
+        lines << OnceShop::typed(QStringLiteral("Packing"), 20);
+    return s.bill(side, lines, charges);
+}
+
+// Takes the line without an item or the charge off a return.
+void takeExtraOff(Doc& back)
+{
+    back.charges.clear();
+    back.lines.removeIf([](const DocLine& l) { return !l.itemId; });
+}
+
+// One soap of the offer.
+void oneSoap(Doc& back)
+{
+    for (DocLine& l : back.lines)
+        if (l.itemId)
+            l.qty = 1;
+}
+
+// Left off the first part, the packing or delivery goes back with the next: ₹100 in all, not ₹80;
+// then nothing is left.
+TEST(ReturnOnce, WhatHasNoItemLeftOffAPartIsOfferedWithTheNext)
+{
+    for (const DocType side : sides) {
+        for (const Extra& extra : extras) {
+            SCOPED_TRACE(std::string(sideName(side)) + ", " + extra.name);
+            OnceShop s;
+            const QString bill = soapBill(s, side, extra);
+            double back = s.part(bill, [](Doc& d) {
+                oneSoap(d);
+                takeExtraOff(d);
+            });
+            EXPECT_DOUBLE_EQ(back, 40);
+            back += s.part(bill);
+            EXPECT_DOUBLE_EQ(back, 100);
+            EXPECT_THROW((void)s.repo.deriveDoc(bill, QStringLiteral("return")), ValidationError);
+        }
+    }
+}
+
+// The part that gave back the packing or delivery undone (cancelled, in the bin, deleted forever):
+// the next part offers it again, ₹60 with the soap left, so that ₹100 comes back in all, not ₹80.
+TEST(ReturnOnce, WhatHasNoItemIsOfferedAgainWhenThePartThatGaveItBackIsUndone)
+{
+    const std::pair<const char*, std::function<void(OnceShop&, const QString&)>> undos[] = {
+        {"cancelled", [](OnceShop& s, const QString& id) { s.repo.cancelDoc(id); }},
+        {"in the bin", [](OnceShop& s, const QString& id) { s.repo.deleteDoc(id); }},
+        {"deleted forever",
+         [](OnceShop& s, const QString& id) {
+             s.repo.deleteDoc(id);
+             s.repo.deleteFromBin(QStringLiteral("documents"), id);
+         }},
+    };
+    for (const DocType side : sides) {
+        for (const Extra& extra : extras) {
+            for (const auto& [how, undo] : undos) {
+                SCOPED_TRACE(std::string(sideName(side)) + ", " + extra.name + ", " + how);
+                OnceShop s;
+                const QString bill = soapBill(s, side, extra);
+                EXPECT_DOUBLE_EQ(s.part(bill, oneSoap), 60);
+                const QString first = s.last;
+                double back = s.part(bill);
+                EXPECT_DOUBLE_EQ(back, 40);
+                undo(s, first);
+                back += s.part(bill);
+                EXPECT_DOUBLE_EQ(back, 100);
+            }
+        }
+    }
+}
+
+// The figure of the charge: 2 soap at ₹40 and ₹50 of delivery, the part with the delivery cancelled:
+// ₹130 back in all.
+TEST(ReturnOnce, TheDeliveryOfAPartCancelledGoesBackWithTheRest)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        OnceShop s;
+        const QString bill =
+            s.bill(side, {s.line(s.soapId, 2, 40)}, {Charge{.name = QStringLiteral("Delivery"), .amount = 50}});
+        EXPECT_DOUBLE_EQ(s.part(bill, oneSoap), 90);
+        const QString first = s.last;
+        double back = s.part(bill);
+        s.repo.cancelDoc(first);
+        back += s.part(bill);
+        EXPECT_DOUBLE_EQ(back, 130);
+    }
+}
+
+// A part in the bin with the packing or delivery, the rest given back with it meanwhile: restoring the
+// part would give it back twice (₹120 of ₹100), and is refused naming the return that gave it back;
+// a return typed with it again is refused on its save. Nothing is written.
+TEST(ReturnOnce, TheRuleRefusesASecondReturnOfTheSameLineOrCharge)
+{
+    for (const DocType side : sides) {
+        for (const Extra& extra : extras) {
+            SCOPED_TRACE(std::string(sideName(side)) + ", " + extra.name);
+            OnceShop s;
+            const QString bill = soapBill(s, side, extra);
+            EXPECT_DOUBLE_EQ(s.part(bill, oneSoap), 60);
+            const QString binned = s.last;
+            s.repo.deleteDoc(binned);
+            EXPECT_DOUBLE_EQ(s.part(bill, oneSoap), 60);
+            const Doc rest = *s.repo.doc(s.last);
+            const QString billLabel = side == DocType::sale ? QStringLiteral("Invoice INV-1") : QStringLiteral("Purchase PUR-1");
+            const QString what = extra.charge ? QStringLiteral("Delivery") : QStringLiteral("Packing");
+            const QString returnLabel = rest.type.shortLabel() + u' ' + rest.number;
+
+            QStringList before = docfix::snapshot(*s.db);
+            try {
+                s.repo.restoreDoc(binned);
+                ADD_FAILURE() << "the part was restored";
+            } catch (const DocConflictError& e) {
+                EXPECT_EQ(e.message(), what + u" on " + billLabel + u" was given back already on " + returnLabel
+                                           + u". Take it off that return, then restore this one.");
+                EXPECT_EQ(e.otherDocId(), rest.id);
+            }
+            EXPECT_EQ(docfix::snapshot(*s.db), before);
+
+            Doc again = s.doc(returnOf(side), rest.partyId, {});
+            again.refDocId = bill;
+            if (extra.charge)
+                again.charges << Charge{.name = QStringLiteral("delivery "), .amount = 20};
+            else
+                again.lines << OnceShop::typed(QStringLiteral("PACKING"), 5);
+            try {
+                s.repo.saveDoc(again);
+                ADD_FAILURE() << "a second return of it was saved";
+            } catch (const DocConflictError& e) {
+                EXPECT_EQ(e.message(), what + u" on " + billLabel + u" was given back already on " + returnLabel
+                                           + u". Take it off this return.");
+                i18n::setCurrentLang(QStringLiteral("hi"));
+                EXPECT_NE(i18n::trMessage(e.message()), e.message());
+                i18n::setCurrentLang(QStringLiteral("en"));
+            }
+            EXPECT_EQ(docfix::snapshot(*s.db), before);
+        }
+    }
+}
+
+// A rate difference or an adjustment typed on a return stands on nothing of the bill: never refused,
+// however often, beside the bill's own packing and delivery going back.
+TEST(ReturnOnce, WhatStandsOnNothingOfTheBillStaysFree)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        OnceShop s;
+        const QString bill = s.bill(side, {s.line(s.soapId, 2, 40), OnceShop::typed(QStringLiteral("Packing"), 20)},
+                                    {Charge{.name = QStringLiteral("Delivery"), .amount = 50}});
+        for (int i = 0; i < 3; ++i) {
+            Doc d = s.doc(returnOf(side), side == DocType::sale ? s.customerId : s.supplierId,
+                          {OnceShop::typed(QStringLiteral("Rate difference"), 10)});
+            d.refDocId = bill;
+            d.charges << Charge{.name = QStringLiteral("Adjustment"), .amount = 5};
+            EXPECT_NO_THROW(s.repo.saveDoc(d));
+        }
+        // The bill's own still go back, once.
+        EXPECT_DOUBLE_EQ(s.part(bill), 150);
+    }
+}
+
+// A bill with packing twice, both given back: the bill edited to one packing line is refused, naming
+// the return that gave the other back.
+TEST(ReturnOnce, ABillKeepsWhatItsReturnsGaveBack)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        OnceShop s;
+        const QString bill = s.bill(side, {s.line(s.soapId, 2, 40), OnceShop::typed(QStringLiteral("Packing"), 20),
+                                           OnceShop::typed(QStringLiteral("Packing"), 10)});
+        EXPECT_DOUBLE_EQ(s.part(bill), 110);
+        const Doc back = *s.repo.doc(s.last);
+        Doc edited = *s.repo.doc(bill);
+        edited.lines.removeLast();
+        try {
+            s.repo.saveDoc(edited);
+            ADD_FAILURE() << "the bill lost a packing line its return gave back";
+        } catch (const DocConflictError& e) {
+            EXPECT_EQ(e.message(), back.type.shortLabel() + u' ' + back.number
+                                       + u" gives back Packing of this bill. Take it off that return first.");
+            EXPECT_EQ(e.otherDocId(), back.id);
+        }
+    }
+}
 
 // 10 soap bought and 10 sold (the opening stock never entered): where stock may go below zero the
 // debit note offers the 10 as bought and saves; where it may not, it says nothing is in stock. With 3

@@ -221,6 +221,52 @@ TEST(ReturnShareEditor, ADiscountTheOwnerTypesStands)
     EXPECT_DOUBLE_EQ(s.save(*again).total, again->doc().total);
 }
 
+// 2 soap at ₹40 and ₹20 of packing (a line without an item): the first return takes one soap with the
+// packing removed; the next opens with the other soap and the packing, so ₹100 comes back, not ₹80.
+TEST(ReturnShareEditor, PackingLeftOffAPartOpensOnTheNext)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        const DocLine packing{.name = QStringLiteral("Packing"), .qty = 1, .unit = QStringLiteral("NOS"), .rate = 20};
+        const QString bill = s.bill(side, {s.lineOf(s.soapId, 2, 40), packing});
+        auto first = s.returnOf(bill);
+        first->removeLine(1);
+        first->setLineQty(0, 1);
+        const double back = s.save(*first).total;
+        EXPECT_DOUBLE_EQ(back, 40);
+        auto second = s.returnOf(bill);
+        ASSERT_EQ(second->doc().lines.size(), 2);
+        EXPECT_EQ(second->doc().lines[1].name, QStringLiteral("Packing"));
+        EXPECT_DOUBLE_EQ(back + s.save(*second).total, 100);
+    }
+}
+
+// 2 soap at ₹40 and ₹50 of delivery: the part that gave the delivery back is cancelled, and the next
+// opens with the soap left and the delivery, ₹130 back in all, not ₹80.
+TEST(ReturnShareEditor, TheDeliveryOfACancelledPartOpensOnTheNext)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        const QString bill = s.bill(side, {s.lineOf(s.soapId, 2, 40)}, [](Doc& d) {
+            d.charges = {Charge{.name = QStringLiteral("Delivery"), .amount = 50}};
+        });
+        auto first = s.returnOf(bill);
+        first->setLineQty(0, 1);
+        const Doc firstSaved = s.save(*first);
+        EXPECT_DOUBLE_EQ(firstSaved.total, 90);
+        auto second = s.returnOf(bill);
+        EXPECT_TRUE(second->doc().charges.isEmpty());
+        double back = s.save(*second).total;
+        s.repo.cancelDoc(firstSaved.id);
+        auto third = s.returnOf(bill);
+        ASSERT_EQ(third->doc().charges.size(), 1);
+        back += s.save(*third).total;
+        EXPECT_DOUBLE_EQ(back, 130);
+    }
+}
+
 // 10 soap bought and 10 sold, the opening stock never entered: "Create debit note (return)" opens with
 // the 10 as bought, and its save takes them.
 TEST(ReturnShareEditor, ADebitNoteOfGoodsTheShelfShowsNoneOfOpensAsBought)

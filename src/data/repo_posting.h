@@ -139,8 +139,9 @@ void readTakenLines(Db& db, BillReturns& returns);
 // quantity taken first, and in the bill's order; a line with nothing left is left out. A line without
 // an item is offered whole until a return gave it back. With no live return, the bill's lines as they
 // are. Saving a return of these lines as they stand keeps the rule. What each return took back is
-// counted against the bill's lines it was charged on: those holding its serial numbers, then those at
-// its price, then the dearest; so what is left goes back at what was charged for it, line by line, and
+// counted against the bill's lines it was charged on: each phone against the line that holds it, one
+// unit each, then the lines at its price, of those the one whose unit cost the same after its own
+// discount, then the dearest; so what is left goes back at what was charged for it, line by line, and
 // a line's rupee discount is what the returns' lines (Taken::lines, when read) left of it. The other
 // amounts are the caller's to work out again.
 [[nodiscard]] QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines);

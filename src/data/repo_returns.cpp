@@ -617,29 +617,59 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
                 return std::abs(b.rate - back.rate) < sameUnits && b.priceInclTax == back.priceInclTax
                        && std::abs(b.taxRate - back.taxRate) < sameUnits;
             };
+            // Whole paise between what a unit of the line and of the returned line cost after their own
+            // discounts: of two lines at one price, the one with the same discount is the one it came from.
+            const auto priceGap = [&](qsizetype i) {
+                const DocLine& b = billLines[i];
+                if (b.qty <= sameUnits || back.qty <= sameUnits)
+                    return 0.0;
+                return std::floor(std::abs((b.gross - b.discount) / b.qty - (back.gross - back.discount) / back.qty) * 100
+                                  + 1e-6);
+            };
             std::stable_sort(from.begin(), from.end(), [&](qsizetype a, qsizetype b) {
-                return std::make_tuple(holdsSerials(a), samePrice(a), unitValue(billLines[a]))
-                       > std::make_tuple(holdsSerials(b), samePrice(b), unitValue(billLines[b]));
+                return std::make_tuple(holdsSerials(a), samePrice(a), -priceGap(a), unitValue(billLines[a]))
+                       > std::make_tuple(holdsSerials(b), samePrice(b), -priceGap(b), unitValue(billLines[b]));
             });
-            for (const QString& serial : serials)
-                for (qsizetype i : std::as_const(from))
-                    if (rooms[i].serials.removeOne(serial))
-                        break;
             double free = back.freeQty;
+            double paidBack = back.qty;
+            // Each phone goes back from the line it was sold on, one unit each, at that line's price.
+            for (const QString& serial : serials) {
+                for (qsizetype i : std::as_const(from)) {
+                    if (!rooms[i].serials.removeOne(serial))
+                        continue;
+                    Room& room = rooms[i];
+                    const bool paidUnit = paidBack >= 1 - sameUnits || free < 1 - sameUnits;
+                    (paidUnit ? paidBack : free) -= 1;
+                    if (paidUnit && room.paid >= 1 - sameUnits) {
+                        room.paid -= 1;
+                        if (back.qty > sameUnits)
+                            room.discountTaken += back.discount / back.qty;
+                    } else if (room.free >= 1 - sameUnits) {
+                        room.free -= 1;
+                    } else {
+                        room.paid -= 1;
+                    }
+                    break;
+                }
+            }
+            paidBack = std::max(0.0, paidBack);
+            free = std::max(0.0, free);
             for (qsizetype i : std::as_const(from)) {
                 const double t = std::min(free, rooms[i].free);
                 rooms[i].free -= t;
                 free -= t;
             }
-            double paid = back.qty + std::max(0.0, free);
+            double paid = paidBack + std::max(0.0, free);
             for (qsizetype i : std::as_const(from)) {
                 const double t = std::min(paid, rooms[i].paid);
                 if (t <= 0)
                     continue;
                 rooms[i].paid -= t;
                 paid -= t;
+                const double discounted = std::min(t, paidBack);
+                paidBack -= discounted;
                 if (back.qty > sameUnits)
-                    rooms[i].discountTaken += back.discount * std::min(t, back.qty) / back.qty;
+                    rooms[i].discountTaken += back.discount * discounted / back.qty;
             }
             for (qsizetype i : std::as_const(from)) {
                 const double t = std::min(paid, rooms[i].free);

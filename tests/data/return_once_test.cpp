@@ -1,7 +1,8 @@
 // Every line and charge of a bill goes back once across its returns: a line without an item (packing)
 // and a charge (delivery) are offered until a return gave them back, again once that return is undone,
 // and the rule refuses a second return of them; what the owner types that stands on nothing of the bill
-// stays free. A debit note is offered whenever its save would take it. Sales and purchases alike.
+// stays free. What is left of a line goes back at what that line charged, each phone at the line it
+// was sold on. A debit note is offered whenever its save would take it. Sales and purchases alike.
 #include "doc_fixture.h"
 
 #include "core/errors.h"
@@ -263,6 +264,53 @@ TEST(ReturnOnce, ABillKeepsWhatItsReturnsGaveBack)
                                        + u" gives back Packing of this bill. Take it off that return first.");
             EXPECT_EQ(e.otherDocId(), back.id);
         }
+    }
+}
+
+// Rice 2 at ₹300 less 7.5 % and 2 at ₹300 (₹1,155): a part takes the discounted line and one of the
+// plain line; the rest is the plain line's other bag at ₹300, so ₹1,155 comes back, not ₹1,132.50.
+TEST(ReturnOnce, TheRestOfALineGoesBackAtWhatItsOwnLineCharged)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        OnceShop s;
+        DocLine scheme = s.line(s.riceId, 2, 300);
+        scheme.discountPct = 7.5;
+        const QString bill = s.bill(side, {scheme, s.line(s.riceId, 2, 300)});
+        ASSERT_DOUBLE_EQ(s.repo.doc(bill)->total, 1155);
+        double back = s.part(bill, [](Doc& d) { d.lines[1].qty = 1; });
+        EXPECT_DOUBLE_EQ(back, 855);
+        const Doc rest = s.repo.deriveDoc(bill, QStringLiteral("return"));
+        ASSERT_EQ(rest.lines.size(), 1);
+        EXPECT_DOUBLE_EQ(rest.lines[0].discountPct, 0);
+        back += s.part(bill);
+        EXPECT_DOUBLE_EQ(back, 1155);
+    }
+}
+
+// Phones P1 and P2 at ₹10,000 on one line and P3 at ₹9,000 on another; P1 and P3 brought back on one
+// line: the next return offers P2, at ₹10,000, and takes it.
+TEST(ReturnOnce, EachPhoneGoesBackFromTheLineItWasSoldOn)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        OnceShop s;
+        DocLine two = s.line(s.phoneId, 2, 10000);
+        two.serials = QStringLiteral("P1,P2");
+        DocLine one = s.line(s.phoneId, 1, 9000);
+        one.serials = QStringLiteral("P3");
+        const QString bill = s.bill(side, {two, one});
+        DocLine both = s.line(s.phoneId, 2, 10000);
+        both.serials = QStringLiteral("P1,P3");
+        Doc first = s.doc(returnOf(side), side == DocType::sale ? s.customerId : s.supplierId, {both});
+        first.refDocId = bill;
+        s.repo.saveDoc(first);
+
+        const Doc rest = s.repo.deriveDoc(bill, QStringLiteral("return"));
+        EXPECT_EQ(docfix::describe(rest.lines), QStringList{"Phone 1 [P2]"});
+        ASSERT_EQ(rest.lines.size(), 1);
+        EXPECT_DOUBLE_EQ(rest.lines[0].rate, 10000);
+        EXPECT_DOUBLE_EQ(s.part(bill), 10000);
     }
 }
 

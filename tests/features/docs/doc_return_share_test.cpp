@@ -267,6 +267,56 @@ TEST(ReturnShareEditor, TheDeliveryOfACancelledPartOpensOnTheNext)
     }
 }
 
+// Rice 2 at ₹300 less 7.5 % and 2 at ₹300: the plain line lowered to one on the first return; the next
+// opens with the plain line's other bag at ₹300, ₹1,155 back in all, not ₹1,132.50.
+TEST(ReturnShareEditor, TheRestOfALineOpensAtWhatItsLineCharged)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        DocLine scheme = s.lineOf(s.riceId, 2, 300);
+        scheme.discountPct = 7.5;
+        const QString bill = s.bill(side, {scheme, s.lineOf(s.riceId, 2, 300)});
+        auto first = s.returnOf(bill);
+        first->setLineQty(1, 1);
+        const double back = s.save(*first).total;
+        EXPECT_DOUBLE_EQ(back, 855);
+        auto second = s.returnOf(bill);
+        ASSERT_EQ(second->doc().lines.size(), 1);
+        EXPECT_DOUBLE_EQ(second->doc().total, 300);
+        EXPECT_DOUBLE_EQ(back + s.save(*second).total, 1155);
+    }
+}
+
+// P1 and P2 on one line at ₹10,000, P3 on another at ₹9,000; a return took P1 and P3 on one line: the
+// next opens with P2 at ₹10,000.
+TEST(ReturnShareEditor, APhoneLeftOnItsLineOpensOnTheNext)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        const QString phone = s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Phone"),
+                                                   .salePrice = 10000, .purchasePrice = 8000, .trackSerial = true});
+        const auto phones = [&](double qty, double rate, const QString& serials) {
+            DocLine l = s.lineOf(phone, qty, rate);
+            l.serials = serials;
+            return l;
+        };
+        if (side == DocType::sale)
+            s.bill(DocType::purchase, {phones(3, 8000, QStringLiteral("P1,P2,P3"))});
+        const QString bill = s.bill(side, {phones(2, 10000, QStringLiteral("P1,P2")), phones(1, 9000, QStringLiteral("P3"))});
+        Doc first = s.repo.newDoc(s.bizId, side == DocType::sale ? DocType::saleReturn : DocType::purchaseReturn);
+        first.partyId = side == DocType::sale ? s.customerId : s.supplierId;
+        first.refDocId = bill;
+        first.lines = {phones(2, 10000, QStringLiteral("P1,P3"))};
+        s.repo.saveDoc(first);
+        auto next = s.returnOf(bill);
+        ASSERT_EQ(next->doc().lines.size(), 1);
+        EXPECT_EQ(next->doc().lines[0].serials.value_or(QString()), QStringLiteral("P2"));
+        EXPECT_DOUBLE_EQ(s.save(*next).total, 10000);
+    }
+}
+
 // 10 soap bought and 10 sold, the opening stock never entered: "Create debit note (return)" opens with
 // the 10 as bought, and its save takes them.
 TEST(ReturnShareEditor, ADebitNoteOfGoodsTheShelfShowsNoneOfOpensAsBought)

@@ -222,6 +222,28 @@ TEST(ReturnOnce, TheRuleRefusesASecondReturnOfTheSameLineOrCharge)
     }
 }
 
+// A return typed with the bill's one packing line twice gives it back twice: refused on its own.
+TEST(ReturnOnce, OneReturnGivesALineBackOnlyOnce)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        OnceShop s;
+        const QString bill = s.bill(side, {s.line(s.soapId, 2, 40), OnceShop::typed(QStringLiteral("Packing"), 20)});
+        Doc twice = s.doc(returnOf(side), side == DocType::sale ? s.customerId : s.supplierId,
+                          {OnceShop::typed(QStringLiteral("Packing"), 10), OnceShop::typed(QStringLiteral("Packing"), 10)});
+        twice.refDocId = bill;
+        try {
+            s.repo.saveDoc(twice);
+            ADD_FAILURE() << "the packing went back twice";
+        } catch (const DocConflictError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("Packing on %1 goes back only once. Take the second one off this return.")
+                                       .arg(side == DocType::sale ? u"Invoice INV-1" : u"Purchase PUR-1"));
+        }
+        twice.lines.removeLast();
+        EXPECT_NO_THROW(s.repo.saveDoc(twice));
+    }
+}
+
 // A rate difference or an adjustment typed on a return stands on nothing of the bill: never refused,
 // however often, beside the bill's own packing and delivery going back.
 TEST(ReturnOnce, WhatStandsOnNothingOfTheBillStaysFree)

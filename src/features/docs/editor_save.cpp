@@ -126,7 +126,9 @@ std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model, SaveCheck:
     const Doc& doc = model.doc();
     const auto at = [from](Step step) { return int(step) >= int(from); };
 
-    if (at(Step::noLines) && doc.lines.isEmpty())
+    // A return may give back a charge alone: the delivery of a bill whose goods came back before it.
+    const bool chargesAlone = doc.type.isReturn() && !doc.charges.isEmpty();
+    if (at(Step::noLines) && doc.lines.isEmpty() && !chargesAlone)
         return SaveCheck{Step::noLines, Kind::stop, {}, tx("Add at least one item")};
     if (at(Step::quantity)) {
         for (const DocLine& line : doc.lines) {

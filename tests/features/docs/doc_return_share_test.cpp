@@ -242,6 +242,34 @@ TEST(ReturnShareEditor, PackingLeftOffAPartOpensOnTheNext)
     }
 }
 
+// 2 soap at ₹40 and ₹50 of delivery.
+QString soapWithDelivery(ReturnShop& s, DocType side)
+{
+    return s.bill(side, {s.lineOf(s.soapId, 2, 40)},
+                  [](Doc& d) { d.charges = {Charge{.name = QStringLiteral("Delivery"), .amount = 50}}; });
+}
+
+// 2 soap at ₹40 and ₹50 of delivery, the soap brought back with the delivery taken off: the next return
+// opens with the delivery alone, and saves it, ₹130 back in all.
+TEST(ReturnShareEditor, ADeliveryLeftAloneOpensAndSavesOnItsOwn)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        const QString bill = soapWithDelivery(s, side);
+        auto first = s.returnOf(bill);
+        first->removeCharge(0);
+        const double back = s.save(*first).total;
+        EXPECT_DOUBLE_EQ(back, 80);
+        auto delivery = s.returnOf(bill);
+        EXPECT_TRUE(delivery->doc().lines.isEmpty());
+        ASSERT_EQ(delivery->doc().charges.size(), 1);
+        const std::optional<editorsave::SaveCheck> check = editorsave::nextCheck(*delivery);
+        EXPECT_TRUE(!check || check->step != editorsave::SaveCheck::Step::noLines) << check->message.toStdString();
+        EXPECT_DOUBLE_EQ(back + s.save(*delivery).total, 130);
+    }
+}
+
 // 2 soap at ₹40 and ₹50 of delivery: the part that gave the delivery back is cancelled, and the next
 // opens with the soap left and the delivery, ₹130 back in all, not ₹80.
 TEST(ReturnShareEditor, TheDeliveryOfACancelledPartOpensOnTheNext)
@@ -249,9 +277,7 @@ TEST(ReturnShareEditor, TheDeliveryOfACancelledPartOpensOnTheNext)
     for (const DocType side : sides) {
         SCOPED_TRACE(sideName(side));
         ReturnShop s;
-        const QString bill = s.bill(side, {s.lineOf(s.soapId, 2, 40)}, [](Doc& d) {
-            d.charges = {Charge{.name = QStringLiteral("Delivery"), .amount = 50}};
-        });
+        const QString bill = soapWithDelivery(s, side);
         auto first = s.returnOf(bill);
         first->setLineQty(0, 1);
         const Doc firstSaved = s.save(*first);

@@ -618,10 +618,10 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
                        && std::abs(b.taxRate - back.taxRate) < sameUnits;
             };
             // Whole paise between what a unit of the line and of the returned line cost after their own
-            // discounts: of two lines at one price, the one with the same discount is the one it came from.
+            // discounts: of two lines at its price, the one with the same discount is the one it came from.
             const auto priceGap = [&](qsizetype i) {
                 const DocLine& b = billLines[i];
-                if (b.qty <= sameUnits || back.qty <= sameUnits)
+                if (!samePrice(i) || b.qty <= sameUnits || back.qty <= sameUnits)
                     return 0.0;
                 return std::floor(std::abs((b.gross - b.discount) / b.qty - (back.gross - back.discount) / back.qty) * 100
                                   + 1e-6);

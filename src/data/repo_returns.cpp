@@ -97,15 +97,15 @@ QMap<QString, double> unitsOver(const posting::BillReturns& r)
 }
 
 // How many times the returns give back each line without an item and each charge of the live bill beyond
-// what it holds of them; those that stand on none of the bill's are free.
-QMap<QString, int> extrasOver(const posting::BillReturns& r)
+// what it holds of them; those that stand on none of the bill's, as it was or is, are free.
+QMap<QString, int> extrasOver(const posting::BillReturns& r, const QMap<QString, int>& billWas)
 {
     QMap<QString, int> out;
     if (!r.billLive)
         return out;
     for (const auto& taken : r.returns)
         for (auto it = taken.extras.cbegin(); it != taken.extras.cend(); ++it)
-            if (r.extras.contains(it.key()))
+            if (r.extras.contains(it.key()) || billWas.contains(it.key()))
                 out[it.key()] += it.value();
     for (auto it = out.begin(); it != out.end(); ++it)
         it.value() = std::max(0, it.value() - r.extras.value(it.key()));
@@ -428,8 +428,9 @@ void refuseReturnsBeyondBill(Db&, const QString& docId, const BillReturns& befor
         throw DocConflictError(serialsTakenBackMessage.toString().arg(serials.join(u", ")), others, serials.first());
     }
 
-    const QMap<QString, int> extrasWas = extrasOver(before);
-    const QMap<QString, int> extrasNow = extrasOver(after);
+    // A bill edited so that it no longer has a line or charge its returns gave back is below them.
+    const QMap<QString, int> extrasWas = extrasOver(before, before.extras);
+    const QMap<QString, int> extrasNow = extrasOver(after, before.billLive ? before.extras : QMap<QString, int>());
     for (auto it = extrasNow.cbegin(); it != extrasNow.cend(); ++it) {
         if (it.value() <= extrasWas.value(it.key()))
             continue;

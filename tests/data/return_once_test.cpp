@@ -265,26 +265,39 @@ TEST(ReturnOnce, WhatStandsOnNothingOfTheBillStaysFree)
     }
 }
 
-// A bill with packing twice, both given back: the bill edited to one packing line is refused, naming
-// the return that gave the other back.
+// A bill with packing twice and a delivery, all given back: the bill edited to one packing line, or
+// without its delivery, is refused naming the return that gave it back; nothing is written.
 TEST(ReturnOnce, ABillKeepsWhatItsReturnsGaveBack)
 {
+    const std::pair<const char*, std::function<void(Doc&)>> edits[] = {
+        {"one packing line taken off", [](Doc& d) { d.lines.removeLast(); }},
+        {"the delivery taken off", [](Doc& d) { d.charges.clear(); }},
+    };
     for (const DocType side : sides) {
-        SCOPED_TRACE(sideName(side));
-        OnceShop s;
-        const QString bill = s.bill(side, {s.line(s.soapId, 2, 40), OnceShop::typed(QStringLiteral("Packing"), 20),
-                                           OnceShop::typed(QStringLiteral("Packing"), 10)});
-        EXPECT_DOUBLE_EQ(s.part(bill), 110);
-        const Doc back = *s.repo.doc(s.last);
-        Doc edited = *s.repo.doc(bill);
-        edited.lines.removeLast();
-        try {
-            s.repo.saveDoc(edited);
-            ADD_FAILURE() << "the bill lost a packing line its return gave back";
-        } catch (const DocConflictError& e) {
-            EXPECT_EQ(e.message(), back.type.shortLabel() + u' ' + back.number
-                                       + u" gives back Packing of this bill. Take it off that return first.");
-            EXPECT_EQ(e.otherDocId(), back.id);
+        for (const auto& [how, edit] : edits) {
+            SCOPED_TRACE(std::string(sideName(side)) + ", " + how);
+            OnceShop s;
+            const QString bill =
+                s.bill(side,
+                       {s.line(s.soapId, 2, 40), OnceShop::typed(QStringLiteral("Packing"), 20),
+                        OnceShop::typed(QStringLiteral("Packing"), 10)},
+                       {Charge{.name = QStringLiteral("Delivery"), .amount = 50}});
+            EXPECT_DOUBLE_EQ(s.part(bill), 160);
+            const Doc back = *s.repo.doc(s.last);
+            Doc edited = *s.repo.doc(bill);
+            const bool charge = edited.charges.size() == 1 && QString::fromUtf8(how).contains(u"delivery");
+            edit(edited);
+            const QStringList before = docfix::snapshot(*s.db);
+            try {
+                s.repo.saveDoc(edited);
+                ADD_FAILURE() << "the bill lost what its return gave back";
+            } catch (const DocConflictError& e) {
+                EXPECT_EQ(e.message(), back.type.shortLabel() + u' ' + back.number + u" gives back "
+                                           + (charge ? u"Delivery" : u"Packing")
+                                           + u" of this bill. Take it off that return first.");
+                EXPECT_EQ(e.otherDocId(), back.id);
+            }
+            EXPECT_EQ(docfix::snapshot(*s.db), before);
         }
     }
 }

@@ -163,11 +163,13 @@ inline constexpr QStringView nothingInStockMessage = u"Nothing left on %1 %2 is 
 // The write on a bill or a return that the rule is checked for; each says what to do in its own words.
 enum class ReturnsWrite { save, takeOff, restore };
 // The one rule between returns and their bills: the live returns against a bill take back no more of
-// each item, batch and serial number than the live bill holds. Throws DocConflictError, naming the
-// other document (the bill, or the return in the way) and carrying its id, when the write on the
-// document makes it worse than it was (before: as the documents stood, after: as the write leaves
-// them): a return above what is left of its bill or against a bill deleted or cancelled, a bill below
-// what its returns took back or taken off while they stand. Only reads.
+// each item, batch and serial number than the live bill holds, and give back each of its lines without
+// an item and its charges once (BillReturns::extras). Throws DocConflictError, naming the other
+// document (the bill, or the return in the way) and carrying its id, when the write on the document
+// makes it worse than it was (before: as the documents stood, after: as the write leaves them): a
+// return above what is left of its bill, giving back again what another gave back, or against a bill
+// deleted or cancelled, a bill below what its returns took back or taken off while they stand. Only
+// reads.
 void refuseReturnsBeyondBill(Db& db, const QString& docId, const BillReturns& before, const BillReturns& after,
                              ReturnsWrite write);
 // The same rule for a cancel or delete (the document counted out) or a restore (counted in) of the

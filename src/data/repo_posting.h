@@ -107,8 +107,9 @@ struct BillReturns {
     // The item's name for each key a return takes back.
     QHash<QString, QString> names;
     // What the live bill holds of lines without an item (packing, labour) and of charges (delivery), by
-    // extrasKey: each goes back once, whatever its quantity or amount; a return's line or charge that
-    // stands on none of them (a rate difference, an adjustment) is not counted against the bill.
+    // extrasKey: each goes back once, whatever its quantity; a return's line or charge that stands on
+    // none of them (a rate difference, an adjustment: another name or another amount) is not counted
+    // against the bill.
     QMap<QString, int> extras;
     // In the order the returns were first saved.
     QList<Taken> returns;
@@ -123,9 +124,10 @@ struct Counted {
 [[nodiscard]] std::optional<QString> billOf(Db& db, const QString& docId, DocType type, const std::optional<QString>& refDocId);
 // The keys the rule counts a line's units by: the item's id, and with a batch number the item and batch.
 [[nodiscard]] QStringList unitKeys(const QString& itemId, const QString& batchNo);
-// The key a line without an item or a charge is counted by: what it is (line or charge) and its name,
-// trimmed and in any case.
-[[nodiscard]] QString extrasKey(bool charge, const QString& name);
+// The key a line without an item or a charge is counted by: what it is (line or charge), its name,
+// trimmed and in any case, and its rate or amount to the paisa. A line of another amount under the
+// same name (₹5,000 off a sofa) is a rate difference, not the line given back.
+[[nodiscard]] QString extrasKey(bool charge, const QString& name, double amount);
 // Reads the bill and its returns on the connection.
 [[nodiscard]] BillReturns billReturns(Db& db, const QString& billId, const std::optional<Counted>& counted = {});
 // Reads the stored lines with an item of each return (Taken::lines), for what they paid back.

@@ -148,9 +148,10 @@ void countLine(posting::BillReturns& out, posting::BillReturns::Taken* taken, co
 }
 
 // Counts a line without an item or a charge of the bill (taken: none) or of one of its returns.
-void countExtra(posting::BillReturns& out, posting::BillReturns::Taken* taken, bool charge, const QString& name)
+void countExtra(posting::BillReturns& out, posting::BillReturns::Taken* taken, bool charge, const QString& name,
+                double amount)
 {
-    const QString key = posting::extrasKey(charge, name);
+    const QString key = posting::extrasKey(charge, name, amount);
     ++(taken ? taken->extras : out.extras)[key];
     // The bill's own words name it; a return's only where the bill has none.
     if (!taken || !out.names.contains(key))
@@ -201,10 +202,10 @@ QStringList unitKeys(const QString& itemId, const QString& batchNo)
     return keys;
 }
 
-QString extrasKey(bool charge, const QString& name)
+QString extrasKey(bool charge, const QString& name, double amount)
 {
     const QString kind = charge ? QStringLiteral("\x1e" "charge\x1f") : QStringLiteral("\x1e" "line\x1f");
-    return kind + name.simplified().toCaseFolded();
+    return kind + name.simplified().toCaseFolded() + u'\x1f' + QString::number(calc::round2(amount), 'f', 2);
 }
 
 std::optional<QString> billOf(Db& db, const QString& docId, DocType type, const std::optional<QString>& refDocId)
@@ -247,7 +248,8 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
     QStringList seen;
     db.each(QStringLiteral("SELECT d.id, d.type, d.number, d.status, d.deleted_at, l.item_id, "
                            "COALESCE(i.name, l.name) AS name, COALESCE(l.qty, 0) + COALESCE(l.free_qty, 0) AS units, "
-                           "l.batch_no, l.serials, COALESCE(l.free_qty, 0) AS free, l.id AS line_id, d.charges "
+                           "l.batch_no, l.serials, COALESCE(l.free_qty, 0) AS free, l.id AS line_id, d.charges, "
+                           "COALESCE(l.rate, 0) AS rate "
                            "FROM documents d LEFT JOIN document_lines l ON l.document_id = d.id "
                            "LEFT JOIN items i ON i.id = l.item_id "
                            "WHERE d.id = ? OR (d.ref_doc_id = ? AND d.type IN (")
@@ -274,12 +276,12 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                 if (seen.isEmpty() || seen.last() != id) {
                     seen << id;
                     for (const Charge& charge : Charge::listFrom(c[12].second))
-                        countExtra(out, taken, true, charge.name);
+                        countExtra(out, taken, true, charge.name, charge.amount);
                 }
                 if (models::isNull(c[11].second))
                     return;
                 if (models::isNull(c[5].second)) {
-                    countExtra(out, taken, false, c[6].second.toString());
+                    countExtra(out, taken, false, c[6].second.toString(), models::d(c[13].second));
                     return;
                 }
                 countLine(out, taken, c[5].second.toString(), c[6].second.toString(), models::d(c[7].second),
@@ -298,10 +300,10 @@ BillReturns billReturns(Db& db, const Doc& doc)
     // The item's own name, as the stored lines are read; the line's where the item is gone.
     const auto each = [&](BillReturns::Taken* taken) {
         for (const Charge& charge : doc.charges)
-            countExtra(out, taken, true, charge.name);
+            countExtra(out, taken, true, charge.name, charge.amount);
         for (const DocLine& line : doc.lines) {
             if (!line.itemId) {
-                countExtra(out, taken, false, line.name);
+                countExtra(out, taken, false, line.name, line.rate);
                 continue;
             }
             const QVariant name = db.scalar(QStringLiteral("SELECT name FROM items WHERE id = ?"), {*line.itemId});
@@ -550,7 +552,7 @@ QList<Charge> chargesLeftToTakeBack(const BillReturns& returns, const QList<Char
     QMap<QString, int> extrasBack = extrasTaken(returns);
     QList<Charge> out;
     for (const Charge& charge : billCharges)
-        if (--extrasBack[extrasKey(true, charge.name)] < 0)
+        if (--extrasBack[extrasKey(true, charge.name, charge.amount)] < 0)
             out << charge;
     return out;
 }
@@ -688,7 +690,7 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
         const DocLine& line = billLines[at];
         if (!line.itemId) {
             // Goes back whole, once, whichever return took it.
-            if (--extrasBack[extrasKey(false, line.name)] < 0)
+            if (--extrasBack[extrasKey(false, line.name, line.rate)] < 0)
                 out << line;
             continue;
         }

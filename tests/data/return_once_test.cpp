@@ -206,7 +206,7 @@ TEST(ReturnOnce, TheRuleRefusesASecondReturnOfTheSameLineOrCharge)
             if (extra.charge)
                 again.charges << Charge{.name = QStringLiteral("delivery "), .amount = 20};
             else
-                again.lines << OnceShop::typed(QStringLiteral("PACKING"), 5);
+                again.lines << OnceShop::typed(QStringLiteral("PACKING"), 20);
             try {
                 s.repo.saveDoc(again);
                 ADD_FAILURE() << "a second return of it was saved";
@@ -230,7 +230,7 @@ TEST(ReturnOnce, OneReturnGivesALineBackOnlyOnce)
         OnceShop s;
         const QString bill = s.bill(side, {s.line(s.soapId, 2, 40), OnceShop::typed(QStringLiteral("Packing"), 20)});
         Doc twice = s.doc(returnOf(side), side == DocType::sale ? s.customerId : s.supplierId,
-                          {OnceShop::typed(QStringLiteral("Packing"), 10), OnceShop::typed(QStringLiteral("Packing"), 10)});
+                          {OnceShop::typed(QStringLiteral("Packing"), 20), OnceShop::typed(QStringLiteral("Packing"), 20)});
         twice.refDocId = bill;
         try {
             s.repo.saveDoc(twice);
@@ -245,7 +245,8 @@ TEST(ReturnOnce, OneReturnGivesALineBackOnlyOnce)
 }
 
 // A rate difference or an adjustment typed on a return stands on nothing of the bill: never refused,
-// however often, beside the bill's own packing and delivery going back.
+// however often, beside the bill's own packing and delivery going back; nor is one under the name of a
+// line or charge of the bill at another amount (₹5 off the packing, ₹10 off the delivery).
 TEST(ReturnOnce, WhatStandsOnNothingOfTheBillStaysFree)
 {
     for (const DocType side : sides) {
@@ -259,6 +260,11 @@ TEST(ReturnOnce, WhatStandsOnNothingOfTheBillStaysFree)
             d.refDocId = bill;
             d.charges << Charge{.name = QStringLiteral("Adjustment"), .amount = 5};
             EXPECT_NO_THROW(s.repo.saveDoc(d));
+            Doc off = s.doc(returnOf(side), side == DocType::sale ? s.customerId : s.supplierId,
+                            {OnceShop::typed(QStringLiteral("Packing"), 5)});
+            off.refDocId = bill;
+            off.charges << Charge{.name = QStringLiteral("Delivery"), .amount = 10};
+            EXPECT_NO_THROW(s.repo.saveDoc(off));
         }
         // The bill's own still go back, once.
         EXPECT_DOUBLE_EQ(s.part(bill), 150);

@@ -276,15 +276,17 @@ void Repo::offerWhatIsLeft(const Doc& bill, Doc& back)
     if (partReturned) {
         posting::readTakenLines(db_, earlier);
         back.lines = posting::linesLeftToTakeBack(earlier, bill.lines);
-        if (back.lines.isEmpty())
+        // A charge (delivery) goes back once, with whichever return takes it.
+        back.charges = posting::chargesLeftToTakeBack(earlier, bill.charges);
+        if (back.lines.isEmpty() && back.charges.isEmpty())
             throw ValidationError(posting::allTakenBackMessage.toString().arg(bill.type.shortLabel(), bill.number));
-        // The bill's charges (delivery, packing) went back with its first return; nothing counts them, so a
-        // later return that offered them again would pay them back twice.
-        back.charges.clear();
     }
-    // What is left can go back only as far as the shelf and the serial numbers allow.
-    const QList<DocLine> canGoBack = posting::linesThatCanGoBack(*this, back.id, back.type, back.lines);
-    if (canGoBack.isEmpty())
+    // What is left can go back only as far as the shelf (where stock may not go below zero, or holds
+    // some of it) and the serial numbers allow.
+    const std::optional<Business> biz = business(bill.businessId);
+    const QList<DocLine> canGoBack = posting::linesThatCanGoBack(*this, back.id, back.type, back.lines,
+                                                                 !biz || biz->allowNegativeStock());
+    if (canGoBack.isEmpty() && (!back.lines.isEmpty() || back.charges.isEmpty()))
         throw ValidationError(posting::nothingInStockMessage.toString().arg(bill.type.shortLabel(), bill.number));
     const bool cut = canGoBack.size() != back.lines.size()
         || !std::equal(canGoBack.cbegin(), canGoBack.cend(), back.lines.cbegin(), [](const DocLine& a, const DocLine& b) {
@@ -295,7 +297,6 @@ void Repo::offerWhatIsLeft(const Doc& bill, Doc& back)
     // What is left goes back at what was charged for it: a bill discount in rupees offers what the
     // returns left of it (its share, when the shelf cuts the goods), and the return that takes the last
     // of the bill takes what is left of each amount.
-    const std::optional<Business> biz = business(bill.businessId);
     const bool roundOff = biz && biz->roundOff();
     const bool gst = biz && biz->isGst() && !biz->isComposition();
     const std::optional<returns::Left> left = returns::leftBeside(db_, back);

@@ -93,6 +93,8 @@ struct BillReturns {
         QMap<QString, double> free;
         // Its lines with an item, as stored; only once readTakenLines has read them.
         QList<DocLine> lines{};
+        // Its lines without an item and its charges, by extrasKey: how many of each.
+        QMap<QString, int> extras{};
     };
     QString billId;
     // The bill's row (id, type, number, status, deleted_at); none once it was deleted forever.
@@ -104,6 +106,11 @@ struct BillReturns {
     QMap<QString, QSet<QString>> serials;
     // The item's name for each key a return takes back.
     QHash<QString, QString> names;
+    // What the live bill holds of lines without an item (packing, labour) and of charges (delivery), by
+    // extrasKey: each goes back once, whatever its quantity; a return's line or charge that stands on
+    // none of them (a rate difference, an adjustment: another name or another amount) is not counted
+    // against the bill.
+    QMap<QString, int> extras;
     // In the order the returns were first saved.
     QList<Taken> returns;
 };
@@ -117,6 +124,10 @@ struct Counted {
 [[nodiscard]] std::optional<QString> billOf(Db& db, const QString& docId, DocType type, const std::optional<QString>& refDocId);
 // The keys the rule counts a line's units by: the item's id, and with a batch number the item and batch.
 [[nodiscard]] QStringList unitKeys(const QString& itemId, const QString& batchNo);
+// The key a line without an item or a charge is counted by: what it is (line or charge), its name,
+// trimmed and in any case, and its rate or amount to the paisa. A line of another amount under the
+// same name (₹5,000 off a sofa) is a rate difference, not the line given back.
+[[nodiscard]] QString extrasKey(bool charge, const QString& name, double amount);
 // Reads the bill and its returns on the connection.
 [[nodiscard]] BillReturns billReturns(Db& db, const QString& billId, const std::optional<Counted>& counted = {});
 // Reads the stored lines with an item of each return (Taken::lines), for what they paid back.
@@ -127,33 +138,40 @@ void readTakenLines(Db& db, BillReturns& returns);
 [[nodiscard]] BillReturns billReturns(Db& db, const Doc& doc);
 // The lines a return made from the bill now offers: each of the bill's lines cut to what the live
 // returns (as read) have not taken back yet, by item, batch number and serial number, the free
-// quantity taken first, and in the bill's order; a line with nothing left is left out, and so is a
-// line without an item, which the rule cannot count. With no live return, the bill's lines as they
+// quantity taken first, and in the bill's order; a line with nothing left is left out. A line without
+// an item is offered whole until a return gave it back. With no live return, the bill's lines as they
 // are. Saving a return of these lines as they stand keeps the rule. What each return took back is
-// counted against the bill's lines it was charged on: those holding its serial numbers, then those at
-// its price, then the dearest; so what is left goes back at what was charged for it, line by line, and
+// counted against the bill's lines it was charged on: each phone against the line that holds it, one
+// unit each, then the lines at its price, of those the one whose unit cost the same after its own
+// discount, then the dearest; so what is left goes back at what was charged for it, line by line, and
 // a line's rupee discount is what the returns' lines (Taken::lines, when read) left of it. The other
 // amounts are the caller's to work out again.
 [[nodiscard]] QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines);
+// The bill's charges that no live return (as read) gave back yet, in the bill's order.
+[[nodiscard]] QList<Charge> chargesLeftToTakeBack(const BillReturns& returns, const QList<Charge>& billCharges);
 // What deriving a return of a bill whose every line was taken back already says: "%1 %2" is the bill.
 inline constexpr QStringView allTakenBackMessage = u"Everything on %1 %2 has already been taken back.";
 // The lines a return of the type (its stored id, or empty for one not saved yet) can carry as they
 // stand, from those given: each cut, in order, to what is in stock of its item and of its batch when
 // the return takes stock out (a debit note), and to the serial numbers the serial rule lets it move;
 // the units that came free stay first, a rupee discount follows the paid quantity, and a line with
-// nothing left is left out. A line without an item stays as it is. Only reads.
+// nothing left is left out. Where stock may go below zero (belowZero), an item or batch the shelf
+// holds none of goes back as given, since its save takes it. A line without an item stays as it is.
+// Only reads.
 [[nodiscard]] QList<DocLine> linesThatCanGoBack(Repo& repo, const QString& docId, DocType type,
-                                                const QList<DocLine>& lines);
+                                                const QList<DocLine>& lines, bool belowZero);
 // What deriving a return of a bill says when nothing left on it is in stock any more: "%1 %2" is the bill.
 inline constexpr QStringView nothingInStockMessage = u"Nothing left on %1 %2 is in stock to send back.";
 // The write on a bill or a return that the rule is checked for; each says what to do in its own words.
 enum class ReturnsWrite { save, takeOff, restore };
 // The one rule between returns and their bills: the live returns against a bill take back no more of
-// each item, batch and serial number than the live bill holds. Throws DocConflictError, naming the
-// other document (the bill, or the return in the way) and carrying its id, when the write on the
-// document makes it worse than it was (before: as the documents stood, after: as the write leaves
-// them): a return above what is left of its bill or against a bill deleted or cancelled, a bill below
-// what its returns took back or taken off while they stand. Only reads.
+// each item, batch and serial number than the live bill holds, and give back each of its lines without
+// an item and its charges once (BillReturns::extras). Throws DocConflictError, naming the other
+// document (the bill, or the return in the way) and carrying its id, when the write on the document
+// makes it worse than it was (before: as the documents stood, after: as the write leaves them): a
+// return above what is left of its bill, giving back again what another gave back, or against a bill
+// deleted or cancelled, a bill below what its returns took back or taken off while they stand. Only
+// reads.
 void refuseReturnsBeyondBill(Db& db, const QString& docId, const BillReturns& before, const BillReturns& after,
                              ReturnsWrite write);
 // The same rule for a cancel or delete (the document counted out) or a restore (counted in) of the

@@ -38,13 +38,15 @@ double batchStock(Db& db, const DocLine& line)
 
 namespace posting {
 
-QList<DocLine> linesThatCanGoBack(Repo& repo, const QString& docId, DocType type, const QList<DocLine>& lines)
+QList<DocLine> linesThatCanGoBack(Repo& repo, const QString& docId, DocType type, const QList<DocLine>& lines,
+                                  bool belowZero)
 {
     Db& db = repo.db();
     const bool takesOut = type.stockEffect() < 0;
     // What is left on the shelf to send back, by item and by batch, as the lines before use it up.
     QHash<QString, double> itemLeft;
     QHash<QString, double> batchLeft;
+    QHash<QString, double> batchHeld;
     QHash<QString, std::optional<Item>> items;
     QList<DocLine> out;
     for (const DocLine& line : lines) {
@@ -64,15 +66,20 @@ QList<DocLine> linesThatCanGoBack(Repo& repo, const QString& docId, DocType type
             units = std::min(units, static_cast<double>(serials.size()));
         }
         const QString batch = batchKey(line);
-        if (counted && takesOut) {
+        // Where stock may go below zero, the shelf cuts only the goods it holds some of (of the line's
+        // batch, or of its item without one), as it stood before these lines: the rest go back as bought.
+        bool fromShelf = counted && takesOut;
+        if (fromShelf) {
             if (!itemLeft.contains(itemId))
                 itemLeft.insert(itemId, item->stock);
+            if (!batch.isEmpty() && !batchLeft.contains(batch))
+                batchHeld.insert(batch, batchLeft.insert(batch, batchStock(db, line)).value());
+            fromShelf = !belowZero || (batch.isEmpty() ? item->stock : batchHeld.value(batch)) > sameUnits;
+        }
+        if (fromShelf) {
             units = std::min(units, itemLeft.value(itemId));
-            if (!batch.isEmpty()) {
-                if (!batchLeft.contains(batch))
-                    batchLeft.insert(batch, batchStock(db, line));
+            if (!batch.isEmpty())
                 units = std::min(units, batchLeft.value(batch));
-            }
         }
         if (units <= sameUnits)
             continue;
@@ -89,9 +96,10 @@ QList<DocLine> linesThatCanGoBack(Repo& repo, const QString& docId, DocType type
         if (serials != line.serialList())
             kept.serials = serials.join(u',');
         out << kept;
+        if (!fromShelf)
+            continue;
         const double taken = out.last().qty + out.last().freeQty;
-        if (itemLeft.contains(itemId))
-            itemLeft[itemId] -= taken;
+        itemLeft[itemId] -= taken;
         if (batchLeft.contains(batch))
             batchLeft[batch] -= taken;
     }

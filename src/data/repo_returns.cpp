@@ -59,6 +59,14 @@ constexpr QStringView debitNotesTakeBackMessage =
     u"This bill would keep %1 of %2, but its debit notes take back %3 in all: %4. Lower it on those debit notes first.";
 constexpr QStringView takesBackSerialMessage = u"%1 %2 takes back serial %3 from this bill. Take it off that return first.";
 
+// A line without an item or a charge of the bill that another return gave back already, or that this
+// one gives back twice; and a bill edited so that a line or charge its returns gave back is on it fewer times.
+constexpr QStringView extraGivenBackMessage = u"%1 on %2 %3 was given back already on %4 %5. Take it off this return.";
+constexpr QStringView extraGivenBackOnRestoreMessage =
+    u"%1 on %2 %3 was given back already on %4 %5. Take it off that return, then restore this one.";
+constexpr QStringView extraOnceMessage = u"%1 on %2 %3 goes back only once. Take the second one off this return.";
+constexpr QStringView extraTakenFromBillMessage = u"%1 %2 gives back %3 of this bill. Take it off that return first.";
+
 const QString saleCode = DocType(DocType::sale).code();
 const QString purchaseCode = DocType(DocType::purchase).code();
 const QString saleReturnCode = DocType(DocType::saleReturn).code();
@@ -89,6 +97,22 @@ QMap<QString, double> unitsOver(const posting::BillReturns& r)
             out[it.key()] += it.value();
     for (auto it = out.begin(); it != out.end(); ++it)
         it.value() = std::max(0.0, it.value() - (r.billLive ? r.holds.value(it.key()) : 0.0));
+    return out;
+}
+
+// How many times the returns give back each line without an item and each charge of the live bill beyond
+// what it holds of them; those that stand on none of the bill's, as it was or is, are free.
+QMap<QString, int> extrasOver(const posting::BillReturns& r, const QMap<QString, int>& billWas)
+{
+    QMap<QString, int> out;
+    if (!r.billLive)
+        return out;
+    for (const auto& taken : r.returns)
+        for (auto it = taken.extras.cbegin(); it != taken.extras.cend(); ++it)
+            if (r.extras.contains(it.key()) || billWas.contains(it.key()))
+                out[it.key()] += it.value();
+    for (auto it = out.begin(); it != out.end(); ++it)
+        it.value() = std::max(0, it.value() - r.extras.value(it.key()));
     return out;
 }
 
@@ -127,6 +151,27 @@ void countLine(posting::BillReturns& out, posting::BillReturns::Taken* taken, co
         (taken ? taken->serials : out.serials)[itemId].insert(serial);
 }
 
+// Counts a line without an item or a charge of the bill (taken: none) or of one of its returns.
+void countExtra(posting::BillReturns& out, posting::BillReturns::Taken* taken, bool charge, const QString& name,
+                double amount)
+{
+    const QString key = posting::extrasKey(charge, name, amount);
+    ++(taken ? taken->extras : out.extras)[key];
+    // The bill's own words name it; a return's only where the bill has none.
+    if (!taken || !out.names.contains(key))
+        out.names.insert(key, name.trimmed());
+}
+
+// How many of each line without an item and each charge the live returns gave back.
+QMap<QString, int> extrasTaken(const posting::BillReturns& r)
+{
+    QMap<QString, int> out;
+    for (const auto& taken : r.returns)
+        for (auto it = taken.extras.cbegin(); it != taken.extras.cend(); ++it)
+            out[it.key()] += it.value();
+    return out;
+}
+
 bool takesPart(const posting::BillReturns& r, const QString& docId)
 {
     return std::any_of(r.returns.cbegin(), r.returns.cend(), [&](const auto& t) { return t.docId == docId; });
@@ -159,6 +204,12 @@ QStringList unitKeys(const QString& itemId, const QString& batchNo)
     if (const QString batch = batchNo.trimmed(); !batch.isEmpty())
         keys << keyOf(itemId, batch);
     return keys;
+}
+
+QString extrasKey(bool charge, const QString& name, double amount)
+{
+    const QString kind = charge ? QStringLiteral("\x1e" "charge\x1f") : QStringLiteral("\x1e" "line\x1f");
+    return kind + name.simplified().toCaseFolded() + u'\x1f' + QString::number(calc::round2(amount), 'f', 2);
 }
 
 std::optional<QString> billOf(Db& db, const QString& docId, DocType type, const std::optional<QString>& refDocId)
@@ -198,10 +249,12 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
         args << t;
     args << billId;
     // The bill first, then its returns in the order they were first saved.
+    QStringList seen;
     db.each(QStringLiteral("SELECT d.id, d.type, d.number, d.status, d.deleted_at, l.item_id, "
                            "COALESCE(i.name, l.name) AS name, COALESCE(l.qty, 0) + COALESCE(l.free_qty, 0) AS units, "
-                           "l.batch_no, l.serials, COALESCE(l.free_qty, 0) AS free FROM documents d "
-                           "LEFT JOIN document_lines l ON l.document_id = d.id AND l.item_id IS NOT NULL "
+                           "l.batch_no, l.serials, COALESCE(l.free_qty, 0) AS free, l.id AS line_id, d.charges, "
+                           "COALESCE(l.rate, 0) AS rate "
+                           "FROM documents d LEFT JOIN document_lines l ON l.document_id = d.id "
                            "LEFT JOIN items i ON i.id = l.item_id "
                            "WHERE d.id = ? OR (d.ref_doc_id = ? AND d.type IN (")
                 + typeMarks + QStringLiteral(")) ORDER BY d.id != ?, d.rowid, l.sort"),
@@ -223,8 +276,18 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                                             .lines = {}});
                     taken = &out.returns.last();
                 }
-                if (models::isNull(c[5].second))
+                // A document's charges, once: with its first row.
+                if (seen.isEmpty() || seen.last() != id) {
+                    seen << id;
+                    for (const Charge& charge : Charge::listFrom(c[12].second))
+                        countExtra(out, taken, true, charge.name, charge.amount);
+                }
+                if (models::isNull(c[11].second))
                     return;
+                if (models::isNull(c[5].second)) {
+                    countExtra(out, taken, false, c[6].second.toString(), models::d(c[13].second));
+                    return;
+                }
                 countLine(out, taken, c[5].second.toString(), c[6].second.toString(), models::d(c[7].second),
                           models::d(c[10].second), c[8].second.toString(), c[9].second.toString());
             });
@@ -240,9 +303,13 @@ BillReturns billReturns(Db& db, const Doc& doc)
     const bool live = !doc.isCancelled();
     // The item's own name, as the stored lines are read; the line's where the item is gone.
     const auto each = [&](BillReturns::Taken* taken) {
+        for (const Charge& charge : doc.charges)
+            countExtra(out, taken, true, charge.name, charge.amount);
         for (const DocLine& line : doc.lines) {
-            if (!line.itemId)
+            if (!line.itemId) {
+                countExtra(out, taken, false, line.name, line.rate);
                 continue;
+            }
             const QVariant name = db.scalar(QStringLiteral("SELECT name FROM items WHERE id = ?"), {*line.itemId});
             countLine(out, taken, *line.itemId,
                       name.isValid() && !models::isNull(name) ? name.toString() : line.name,
@@ -253,6 +320,7 @@ BillReturns billReturns(Db& db, const Doc& doc)
         out.billLive = live;
         out.holds.clear();
         out.serials.clear();
+        out.extras.clear();
         if (out.bill) {
             out.bill->set(QStringLiteral("status"), doc.status);
             out.bill->set(QStringLiteral("number"), doc.number);
@@ -368,6 +436,29 @@ void refuseReturnsBeyondBill(Db&, const QString& docId, const BillReturns& befor
                                others, serials.first());
     }
 
+    // A bill edited so that it no longer has a line or charge its returns gave back is below them.
+    const QMap<QString, int> extrasWas = extrasOver(before, before.extras);
+    const QMap<QString, int> extrasNow = extrasOver(after, before.billLive ? before.extras : QMap<QString, int>());
+    for (auto it = extrasNow.cbegin(); it != extrasNow.cend(); ++it) {
+        if (it.value() <= extrasWas.value(it.key()))
+            continue;
+        const QString name = after.names.value(it.key());
+        const auto givesIt = [&](const BillReturns::Taken& t) { return t.extras.value(it.key()) > 0; };
+        if (onBill) {
+            const auto last = std::find_if(after.returns.crbegin(), after.returns.crend(), givesIt);
+            throw DocConflictError(extraTakenFromBillMessage.toString().arg(label(last->type), last->number, name),
+                                   last->docId);
+        }
+        const auto other = std::find_if(after.returns.cbegin(), after.returns.cend(),
+                                        [&](const BillReturns::Taken& t) { return t.docId != docId && givesIt(t); });
+        if (other == after.returns.cend())
+            throw DocConflictError(extraOnceMessage.toString().arg(name, billLabel, billNumber), after.billId);
+        throw DocConflictError((restoring ? extraGivenBackOnRestoreMessage : extraGivenBackMessage)
+                                   .toString()
+                                   .arg(name, billLabel, billNumber, label(other->type), other->number),
+                               other->docId);
+    }
+
     const QMap<QString, double> unitsWas = unitsOver(before);
     const QMap<QString, double> unitsNow = unitsOver(after);
     for (auto it = unitsNow.cbegin(); it != unitsNow.cend(); ++it) {
@@ -462,6 +553,16 @@ void refuseReturnsBeyondBill(Db& db, const QString& docId, ReturnsWrite write)
     refuseReturnsBeyondBill(db, docId, before, after, write);
 }
 
+QList<Charge> chargesLeftToTakeBack(const BillReturns& returns, const QList<Charge>& billCharges)
+{
+    QMap<QString, int> extrasBack = extrasTaken(returns);
+    QList<Charge> out;
+    for (const Charge& charge : billCharges)
+        if (--extrasBack[extrasKey(true, charge.name, charge.amount)] < 0)
+            out << charge;
+    return out;
+}
+
 void readTakenLines(Db& db, BillReturns& returns)
 {
     for (auto& taken : returns.returns) {
@@ -525,29 +626,59 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
                 return std::abs(b.rate - back.rate) < sameUnits && b.priceInclTax == back.priceInclTax
                        && std::abs(b.taxRate - back.taxRate) < sameUnits;
             };
+            // Whole paise between what a unit of the line and of the returned line cost after their own
+            // discounts: of two lines at its price, the one with the same discount is the one it came from.
+            const auto priceGap = [&](qsizetype i) {
+                const DocLine& b = billLines[i];
+                if (!samePrice(i) || b.qty <= sameUnits || back.qty <= sameUnits)
+                    return 0.0;
+                return std::floor(std::abs((b.gross - b.discount) / b.qty - (back.gross - back.discount) / back.qty) * 100
+                                  + 1e-6);
+            };
             std::stable_sort(from.begin(), from.end(), [&](qsizetype a, qsizetype b) {
-                return std::make_tuple(holdsSerials(a), samePrice(a), unitValue(billLines[a]))
-                       > std::make_tuple(holdsSerials(b), samePrice(b), unitValue(billLines[b]));
+                return std::make_tuple(holdsSerials(a), samePrice(a), -priceGap(a), unitValue(billLines[a]))
+                       > std::make_tuple(holdsSerials(b), samePrice(b), -priceGap(b), unitValue(billLines[b]));
             });
-            for (const QString& serial : serials)
-                for (qsizetype i : std::as_const(from))
-                    if (rooms[i].serials.removeOne(serial))
-                        break;
             double free = back.freeQty;
+            double paidBack = back.qty;
+            // Each phone goes back from the line it was sold on, one unit each, at that line's price.
+            for (const QString& serial : serials) {
+                for (qsizetype i : std::as_const(from)) {
+                    if (!rooms[i].serials.removeOne(serial))
+                        continue;
+                    Room& room = rooms[i];
+                    const bool paidUnit = paidBack >= 1 - sameUnits || free < 1 - sameUnits;
+                    (paidUnit ? paidBack : free) -= 1;
+                    if (paidUnit && room.paid >= 1 - sameUnits) {
+                        room.paid -= 1;
+                        if (back.qty > sameUnits)
+                            room.discountTaken += back.discount / back.qty;
+                    } else if (room.free >= 1 - sameUnits) {
+                        room.free -= 1;
+                    } else {
+                        room.paid -= 1;
+                    }
+                    break;
+                }
+            }
+            paidBack = std::max(0.0, paidBack);
+            free = std::max(0.0, free);
             for (qsizetype i : std::as_const(from)) {
                 const double t = std::min(free, rooms[i].free);
                 rooms[i].free -= t;
                 free -= t;
             }
-            double paid = back.qty + std::max(0.0, free);
+            double paid = paidBack + std::max(0.0, free);
             for (qsizetype i : std::as_const(from)) {
                 const double t = std::min(paid, rooms[i].paid);
                 if (t <= 0)
                     continue;
                 rooms[i].paid -= t;
                 paid -= t;
+                const double discounted = std::min(t, paidBack);
+                paidBack -= discounted;
                 if (back.qty > sameUnits)
-                    rooms[i].discountTaken += back.discount * std::min(t, back.qty) / back.qty;
+                    rooms[i].discountTaken += back.discount * discounted / back.qty;
             }
             for (qsizetype i : std::as_const(from)) {
                 const double t = std::min(paid, rooms[i].free);
@@ -559,11 +690,16 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
     const bool counted = std::any_of(returns.returns.cbegin(), returns.returns.cend(),
                                      [](const auto& t) { return !t.lines.isEmpty(); });
 
+    QMap<QString, int> extrasBack = extrasTaken(returns);
     QList<DocLine> out;
     for (qsizetype at = 0; at < billLines.size(); ++at) {
         const DocLine& line = billLines[at];
-        if (!line.itemId)
+        if (!line.itemId) {
+            // Goes back whole, once, whichever return took it.
+            if (--extrasBack[extrasKey(false, line.name, line.rate)] < 0)
+                out << line;
             continue;
+        }
         const QStringList keys = keysOf(line);
         const Room& room = rooms[at];
         double units = counted ? std::max(0.0, room.paid) + std::max(0.0, room.free) : line.qty + line.freeQty;

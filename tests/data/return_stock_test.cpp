@@ -82,7 +82,7 @@ struct OfferCase {
 };
 
 // The return made from the bill offers what can go back, and saved as it stands it is taken, leaving
-// no item and no batch below nothing.
+// no item and no batch below nothing, where the business keeps stock from going below zero.
 TEST(ReturnStock, AReturnOffersOnlyWhatCanGoBackAndSavesFirstTime)
 {
     const QString charger = QStringLiteral("Charger 20W");
@@ -129,6 +129,7 @@ TEST(ReturnStock, AReturnOffersOnlyWhatCanGoBackAndSavesFirstTime)
     for (const OfferCase& c : cases) {
         SCOPED_TRACE(c.name);
         StockShop s;
+        s.setting(QStringLiteral("allow_negative_stock"), false);
         // A sale's goods came in on an earlier purchase.
         if (c.bill == DocType::sale)
             s.put(DocType::purchase, QStringLiteral("PUR-1"),
@@ -150,11 +151,12 @@ TEST(ReturnStock, AReturnOffersOnlyWhatCanGoBackAndSavesFirstTime)
     }
 }
 
-// A purchase whose every unit left the shelf has nothing to send back, and says so naming the bill,
-// in the language on screen; nothing is written.
+// A purchase whose every unit left the shelf, in a business that keeps stock from going below zero,
+// has nothing to send back, and says so naming the bill, in the language on screen; nothing is written.
 TEST(ReturnStock, APurchaseSoldOutOffersNoDebitNote)
 {
     StockShop s;
+    s.setting(QStringLiteral("allow_negative_stock"), false);
     const QString bill = s.put(DocType::purchase, QStringLiteral("PUR-5"), {{QStringLiteral("Oil 1L"), 8, 0, QStringLiteral("B1")}});
     s.put(DocType::sale, QStringLiteral("INV-1"), {{QStringLiteral("Oil 1L"), 8, 0, QStringLiteral("B1")}});
     const QStringList before = docfix::snapshot(*s.db);

@@ -131,14 +131,16 @@ std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model, SaveCheck:
         return SaveCheck{step, Kind::stop, {}, message, int(line), reason};
     };
 
-    if (at(Step::noLines) && doc.lines.isEmpty())
+    // A return may give back a charge alone: the delivery of a bill whose goods came back before it.
+    const bool chargesAlone = doc.type.isReturn() && !doc.charges.isEmpty();
+    if (at(Step::noLines) && doc.lines.isEmpty() && !chargesAlone)
         return SaveCheck{Step::noLines, Kind::stop, {}, tx("Add at least one item")};
     if (at(Step::quantity)) {
         // Every line of a return at 0: nothing would come back, and the owner is told so on the first.
         bool anyKept = false;
         for (qsizetype i = 0; i < doc.lines.size() && !anyKept; ++i)
             anyKept = kept(i);
-        if (!anyKept) {
+        if (!anyKept && !chargesAlone) {
             const QString why = tx("Every line is at 0: type the quantity coming back on at least one line.");
             return onLine(Step::quantity, why, 0, why);
         }

@@ -320,12 +320,77 @@ TEST(DocReturnOfferScreenshots, TheBillsPhonesAsChips)
     }
 }
 
-// "Return" on a purchase by batch whose batch B1 (8) sold out and B2 (10) sold 4: the debit note
-// opens with B2's 6 alone, and Ctrl+S saves it first time, leaving no batch below nothing.
+// INV-6 of 2 chargers and ₹50 of delivery, both chargers back on a credit note without the delivery:
+// the bill's id.
+QString deliveryLeftAlone(ChargerShop& shop)
+{
+    Doc sale = shop.app.repo->newDoc(shop.biz, DocType::sale);
+    sale.number = QStringLiteral("INV-6");
+    sale.partyId = shop.customer;
+    sale.partyName = QStringLiteral("Asha Stores");
+    sale.lines = {DocLine{.itemId = shop.charger, .name = QStringLiteral("Charger 20W"), .qty = 2, .rate = 500}};
+    sale.charges = {Charge{.name = QStringLiteral("Delivery"), .amount = 50}};
+    const QString bill = shop.app.repo->saveDoc(sale);
+    Doc back = shop.app.repo->deriveDoc(bill, QStringLiteral("return"));
+    back.charges.clear();
+    shop.app.repo->saveDoc(back);
+    return bill;
+}
+
+// "Create credit note (return)" on a bill whose goods all came back without its delivery: the editor
+// opens with the delivery alone, and Ctrl+S saves it first time.
+TEST(DocReturnOffer, ADeliveryLeftAloneOpensAndSavesFirstTime)
+{
+    ChargerShop shop;
+    const QString bill = deliveryLeftAlone(shop);
+    shop.app.open(900, QStringLiteral("/doc/") + bill);
+    returnByKeys(shop.app);
+    auto* editor = dynamic_cast<docs::DocEditorScreen*>(shop.app.page());
+    ASSERT_NE(editor, nullptr) << shop.app.router->location().toStdString();
+    EXPECT_TRUE(editor->model().doc().lines.isEmpty());
+    ASSERT_EQ(editor->model().doc().charges.size(), 1);
+    EXPECT_DOUBLE_EQ(editor->model().doc().total, 50);
+    press(shop.app, Qt::Key_S, Qt::ControlModifier);
+    AppFixture::settle();
+    EXPECT_EQ(shop.app.messages, QStringList{});
+    EXPECT_EQ(shop.app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE type = 'sale_return' "
+                                                 "AND ref_doc_id = ? AND total = 50"),
+                                  {bill})
+                  .toInt(),
+              1);
+}
+
+// Pictures of the credit note opened with the delivery alone, at 500, 900 and 1200 px, light and dark,
+// English and Hindi; written only with KESTRUNE_SCREENSHOTS set.
+TEST(DocReturnOfferScreenshots, ADeliveryLeftAlone)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (const int mode : {1, 2}) {
+            ChargerShop shop({.themeMode = mode, .lang = QString::fromLatin1(lang)});
+            const QString bill = deliveryLeftAlone(shop);
+            for (const int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                shop.app.open(width, QStringLiteral("/doc/") + bill);
+                returnByKeys(shop.app);
+                ASSERT_NE(dynamic_cast<docs::DocEditorScreen*>(shop.app.page()), nullptr);
+                EXPECT_TRUE(testenv::screenshot(shop.app.window.get(), QStringLiteral("return-delivery-alone-%1-%2-%3")
+                                                                           .arg(width)
+                                                                           .arg(QString::fromLatin1(mode == 1 ? "light" : "dark"), QString::fromLatin1(lang))));
+            }
+        }
+    }
+}
+
+// "Return" on a purchase by batch whose batch B1 (8) sold out and B2 (10) sold 4, in a business that
+// keeps stock from going below zero: the debit note opens with B2's 6 alone, and Ctrl+S saves it first
+// time, leaving no batch below nothing.
 TEST(DocReturnOffer, ADebitNoteOffersNoMoreOfABatchThanIsInStock)
 {
     AppFixture app;
     const QString biz = app.addBusiness(QStringLiteral("Shop"));
+    JsonMap settings;
+    settings.insert(QStringLiteral("allow_negative_stock"), false);
+    app.repo->updateSettings(biz, settings);
     const QString supplier = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Metro Oils"),
                                                        .type = QStringLiteral("supplier")});
     const QString oil = app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Oil 1L"), .salePrice = 150,

@@ -221,4 +221,139 @@ TEST(ReturnShareEditor, ADiscountTheOwnerTypesStands)
     EXPECT_DOUBLE_EQ(s.save(*again).total, again->doc().total);
 }
 
+// 2 soap at ₹40 and ₹20 of packing (a line without an item): the first return takes one soap with the
+// packing removed; the next opens with the other soap and the packing, so ₹100 comes back, not ₹80.
+TEST(ReturnShareEditor, PackingLeftOffAPartOpensOnTheNext)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        const DocLine packing{.name = QStringLiteral("Packing"), .qty = 1, .unit = QStringLiteral("NOS"), .rate = 20};
+        const QString bill = s.bill(side, {s.lineOf(s.soapId, 2, 40), packing});
+        auto first = s.returnOf(bill);
+        first->removeLine(1);
+        first->setLineQty(0, 1);
+        const double back = s.save(*first).total;
+        EXPECT_DOUBLE_EQ(back, 40);
+        auto second = s.returnOf(bill);
+        ASSERT_EQ(second->doc().lines.size(), 2);
+        EXPECT_EQ(second->doc().lines[1].name, QStringLiteral("Packing"));
+        EXPECT_DOUBLE_EQ(back + s.save(*second).total, 100);
+    }
+}
+
+// 2 soap at ₹40 and ₹50 of delivery.
+QString soapWithDelivery(ReturnShop& s, DocType side)
+{
+    return s.bill(side, {s.lineOf(s.soapId, 2, 40)},
+                  [](Doc& d) { d.charges = {Charge{.name = QStringLiteral("Delivery"), .amount = 50}}; });
+}
+
+// 2 soap at ₹40 and ₹50 of delivery, the soap brought back with the delivery taken off: the next return
+// opens with the delivery alone, and saves it, ₹130 back in all.
+TEST(ReturnShareEditor, ADeliveryLeftAloneOpensAndSavesOnItsOwn)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        const QString bill = soapWithDelivery(s, side);
+        auto first = s.returnOf(bill);
+        first->removeCharge(0);
+        const double back = s.save(*first).total;
+        EXPECT_DOUBLE_EQ(back, 80);
+        auto delivery = s.returnOf(bill);
+        EXPECT_TRUE(delivery->doc().lines.isEmpty());
+        ASSERT_EQ(delivery->doc().charges.size(), 1);
+        const std::optional<editorsave::SaveCheck> check = editorsave::nextCheck(*delivery);
+        EXPECT_TRUE(!check || check->step != editorsave::SaveCheck::Step::noLines) << check->message.toStdString();
+        EXPECT_DOUBLE_EQ(back + s.save(*delivery).total, 130);
+    }
+}
+
+// 2 soap at ₹40 and ₹50 of delivery: the part that gave the delivery back is cancelled, and the next
+// opens with the soap left and the delivery, ₹130 back in all, not ₹80.
+TEST(ReturnShareEditor, TheDeliveryOfACancelledPartOpensOnTheNext)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        const QString bill = soapWithDelivery(s, side);
+        auto first = s.returnOf(bill);
+        first->setLineQty(0, 1);
+        const Doc firstSaved = s.save(*first);
+        EXPECT_DOUBLE_EQ(firstSaved.total, 90);
+        auto second = s.returnOf(bill);
+        EXPECT_TRUE(second->doc().charges.isEmpty());
+        double back = s.save(*second).total;
+        s.repo.cancelDoc(firstSaved.id);
+        auto third = s.returnOf(bill);
+        ASSERT_EQ(third->doc().charges.size(), 1);
+        back += s.save(*third).total;
+        EXPECT_DOUBLE_EQ(back, 130);
+    }
+}
+
+// Rice 2 at ₹300 less 7.5 % and 2 at ₹300: the plain line lowered to one on the first return; the next
+// opens with the plain line's other bag at ₹300, ₹1,155 back in all, not ₹1,132.50.
+TEST(ReturnShareEditor, TheRestOfALineOpensAtWhatItsLineCharged)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        DocLine scheme = s.lineOf(s.riceId, 2, 300);
+        scheme.discountPct = 7.5;
+        const QString bill = s.bill(side, {scheme, s.lineOf(s.riceId, 2, 300)});
+        auto first = s.returnOf(bill);
+        first->setLineQty(1, 1);
+        const double back = s.save(*first).total;
+        EXPECT_DOUBLE_EQ(back, 855);
+        auto second = s.returnOf(bill);
+        ASSERT_EQ(second->doc().lines.size(), 1);
+        EXPECT_DOUBLE_EQ(second->doc().total, 300);
+        EXPECT_DOUBLE_EQ(back + s.save(*second).total, 1155);
+    }
+}
+
+// P1 and P2 on one line at ₹10,000, P3 on another at ₹9,000; a return took P1 and P3 on one line: the
+// next opens with P2 at ₹10,000.
+TEST(ReturnShareEditor, APhoneLeftOnItsLineOpensOnTheNext)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        const QString phone = s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Phone"),
+                                                   .salePrice = 10000, .purchasePrice = 8000, .trackSerial = true});
+        const auto phones = [&](double qty, double rate, const QString& serials) {
+            DocLine l = s.lineOf(phone, qty, rate);
+            l.serials = serials;
+            return l;
+        };
+        if (side == DocType::sale)
+            s.bill(DocType::purchase, {phones(3, 8000, QStringLiteral("P1,P2,P3"))});
+        const QString bill = s.bill(side, {phones(2, 10000, QStringLiteral("P1,P2")), phones(1, 9000, QStringLiteral("P3"))});
+        Doc first = s.repo.newDoc(s.bizId, side == DocType::sale ? DocType::saleReturn : DocType::purchaseReturn);
+        first.partyId = side == DocType::sale ? s.customerId : s.supplierId;
+        first.refDocId = bill;
+        first.lines = {phones(2, 10000, QStringLiteral("P1,P3"))};
+        s.repo.saveDoc(first);
+        auto next = s.returnOf(bill);
+        ASSERT_EQ(next->doc().lines.size(), 1);
+        EXPECT_EQ(next->doc().lines[0].serials.value_or(QString()), QStringLiteral("P2"));
+        EXPECT_DOUBLE_EQ(s.save(*next).total, 10000);
+    }
+}
+
+// 10 soap bought and 10 sold, the opening stock never entered: "Create debit note (return)" opens with
+// the 10 as bought, and its save takes them.
+TEST(ReturnShareEditor, ADebitNoteOfGoodsTheShelfShowsNoneOfOpensAsBought)
+{
+    ReturnShop s;
+    const QString bill = s.bill(DocType::purchase, {s.lineOf(s.soapId, 10, 30)});
+    s.bill(DocType::sale, {s.lineOf(s.soapId, 10, 40)});
+    auto back = s.returnOf(bill);
+    ASSERT_EQ(back->doc().lines.size(), 1);
+    EXPECT_DOUBLE_EQ(back->doc().lines[0].qty, 10);
+    EXPECT_DOUBLE_EQ(s.save(*back).total, 300);
+}
+
 } // namespace

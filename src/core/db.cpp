@@ -1317,6 +1317,9 @@ QString dropTrigger(const QString& name)
 void addDerived(Db& db, const schema::Derived& derived, const std::function<void(const QString&)>& exec)
 {
     const QStringList stale = staleTriggers(db, derived);
+    if (!stale.isEmpty())
+        for (const QString& statement : derived.placeKept)
+            exec(statement);
     for (const QString& name : stale)
         exec(dropTrigger(name));
     QStringList marks;

@@ -1,0 +1,169 @@
+// A file carried between this build and the build between (the first to keep the order of writing by a
+// counter, under trigger names of its own; its readying in books/between_copy.sql, its writes as its
+// repository made them): at every step each copy buys, sells, adds stock by hand and deletes a bill for
+// good, and every average this build reads after its next open is the one of the moves in the order
+// they were written, each document and move of its own at a place of its own, the counter past all.
+// So does a backup the build between took, restored here.
+#include "doc_fixture.h"
+#include "older_copy.h"
+
+#include "core/avgcost.h"
+#include "services/backup.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+// The average of the item's moves in the order they were written, as the shop keeps it on paper.
+struct Ledger {
+    avgcost::State state;
+
+    void in(double qty, double cost) { avgcost::fold(state, qty, cost); }
+    void out(double qty) { avgcost::fold(state, -qty, std::nullopt); }
+};
+
+struct SharedBook : docfix::DocShop {
+    QString itemId = repo.saveItem(Item{.businessId = bizId, .name = QStringLiteral("X"), .salePrice = 400});
+    Ledger ledger;
+    int steps = 0;
+
+    QString path() const { return dir.file(QStringLiteral("test.db")); }
+
+    // What each step pays: prices that rise from step to step, stock added by hand cheaper than bought.
+    static double bought(int k) { return 100 + 20 * (k - 1); }
+    static double byHand(int k) { return 60 + 10 * (k - 1); }
+    static double boughtLater(int k) { return 110 + 20 * (k - 1); }
+
+    // One step of this build's own writes.
+    void stepHere()
+    {
+        const int k = ++steps;
+        save(DocType::purchase, supplierId, {line(itemId, 10, bought(k))});
+        ledger.in(10, bought(k));
+        save(DocType::sale, customerId, {line(itemId, 5, 400)});
+        ledger.out(5);
+        repo.adjustStock(bizId, itemId, std::nullopt, QDate(2024, 6, 10), std::nullopt, 4, QStringLiteral("Counted"), byHand(k));
+        ledger.in(4, byHand(k));
+        const QString dropped = save(DocType::purchase, supplierId, {line(itemId, 3, 999)});
+        repo.deleteDoc(dropped);
+        repo.deleteFromBin(QStringLiteral("documents"), dropped);
+        save(DocType::purchase, supplierId, {line(itemId, 6, boughtLater(k))});
+        ledger.in(6, boughtLater(k));
+    }
+
+    // One step of the build between's writes, on the other PC; it shows the average as written.
+    void stepThere(Db& older)
+    {
+        const int k = ++steps;
+        oldercopy::saveDoc(older, bizId, QStringLiteral("purchase"), itemId, 10, bought(k));
+        ledger.in(10, bought(k));
+        oldercopy::saveDoc(older, bizId, QStringLiteral("sale"), itemId, 5, 400);
+        ledger.out(5);
+        oldercopy::addByHand(older, bizId, itemId, 4, byHand(k));
+        ledger.in(4, byHand(k));
+        oldercopy::deleteForever(older, oldercopy::saveDoc(older, bizId, QStringLiteral("purchase"), itemId, 3, 999));
+        oldercopy::saveDoc(older, bizId, QStringLiteral("purchase"), itemId, 6, boughtLater(k));
+        ledger.in(6, boughtLater(k));
+        EXPECT_EQ(older.scalar(QStringLiteral("SELECT avg_cost FROM items WHERE id = ?"), {itemId}).toDouble(),
+                  *ledger.state.average)
+            << "step " << k << " in the build between";
+    }
+
+    // The books as this build reads them: the average of the order written, every place its own and
+    // the counter past them all, each counting move weighed once.
+    void expectInOrderWritten(const char* when) const
+    {
+        SCOPED_TRACE(when);
+        Db& d = *db;
+        EXPECT_EQ(d.scalar(QStringLiteral("SELECT avg_cost FROM items WHERE id = ?"), {itemId}).toDouble(), *ledger.state.average);
+        EXPECT_EQ(avgcost::replay(d, itemId), ledger.state.average);
+        const QString places = QStringLiteral("SELECT entry_seq FROM documents UNION ALL SELECT entry_seq FROM stock_moves "
+                                              "WHERE doc_id IS NULL");
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM (%1) WHERE entry_seq IS NULL").arg(places)), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT entry_seq) FROM (%1)").arg(places)),
+                  count(QStringLiteral("SELECT COUNT(*) FROM (%1)").arg(places)));
+        EXPECT_GE(count(QStringLiteral("SELECT last FROM entry_counter WHERE id = 1")),
+                  count(QStringLiteral("SELECT MAX(entry_seq) FROM (%1)").arg(places)));
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM cost_moves")),
+                  count(QStringLiteral("SELECT COUNT(*) FROM stock_moves WHERE kind != 'transfer' AND deleted_at IS NULL")));
+    }
+};
+
+// How this build left the file for the build between: as it writes it now, or as it was first released,
+// when a document took a place only beside this build's own cost_moves_ai, which the build between drops.
+struct Trip {
+    const char* name;
+    const char* hands; // N: a step of this build, B: one of the build between, then opened here again
+    bool asFirstReleased;
+    std::vector<double> averages; // after each step, in the order written
+};
+
+TEST(BetweenCopy, AFileCarriedThereAndBackKeepsTheOrderItWasWrittenIn)
+{
+    const std::vector<Trip> trips = {
+        {"new, between, new", "NBN", false, {93.3333, 104.6666, 115.3889}},
+        {"new, between, new, between, new", "NBNBN", false, {93.3333, 104.6666, 115.3889, 125.9167, 136.3572}},
+        {"as first released: new, between, new", "NBN", true, {93.3333, 104.6666, 115.3889}},
+        {"as first released: new, between, new, between, new", "NBNBN", true,
+         {93.3333, 104.6666, 115.3889, 125.9167, 136.3572}},
+    };
+    for (const Trip& trip : trips) {
+        SCOPED_TRACE(trip.name);
+        SharedBook t;
+        QStringList backups;
+        std::vector<double> averages;
+        for (const char* hand = trip.hands; *hand; ++hand) {
+            if (*hand == 'N') {
+                t.stepHere();
+                t.expectInOrderWritten("after this build's step");
+            } else {
+                if (trip.asFirstReleased)
+                    oldercopy::placeDocumentsAsFirstReleased(*t.db);
+                {
+                    auto older = Db::open(t.path());
+                    oldercopy::open(*older, oldercopy::Copy::between);
+                    t.stepThere(*older);
+                    // This build's trigger places each document the build between saves as it saves it; the
+                    // first release's placed none, and the next open here places them as it kept them.
+                    const qint64 unplaced =
+                        older->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE entry_seq IS NULL")).toLongLong();
+                    if (trip.asFirstReleased)
+                        EXPECT_GT(unplaced, 0);
+                    else
+                        EXPECT_EQ(unplaced, 0);
+                    backups << t.dir.file(QStringLiteral("between-%1.ksx").arg(t.steps));
+                    older->backupTo(backups.last());
+                }
+                const Repo reopened(*t.db);
+                t.expectInOrderWritten("opened here after the build between's step");
+            }
+            averages.push_back(*t.ledger.state.average);
+        }
+        EXPECT_EQ(averages, trip.averages);
+
+        // Each backup the build between took restores to the average it held, in the same order.
+        const QString kept = t.dir.file(QStringLiteral("kept"));
+        QDir().mkpath(kept);
+        for (const QString& backup : backups) {
+            SCOPED_TRACE(backup.toStdString());
+            const int step = QFileInfo(backup).completeBaseName().section(u'-', 1).toInt();
+            (void)backup::restoreBackup(*t.db, backup, kept);
+            t.ledger.state = {};
+            for (int k = 1; k <= step; ++k) {
+                t.ledger.in(10, SharedBook::bought(k));
+                t.ledger.out(5);
+                t.ledger.in(4, SharedBook::byHand(k));
+                t.ledger.in(6, SharedBook::boughtLater(k));
+            }
+            t.expectInOrderWritten("restored");
+        }
+    }
+}
+
+} // namespace

@@ -888,12 +888,14 @@ QString olderCopyWrites(Books& s, const Step& st)
             oldercopy::open(*older);
         else
             oldercopy::restoreInto(*older);
-        for (int k = 0; k < 1 + int(st.b % 2); ++k) {
-            const quint32 r = st.c >> (8 * k);
+        // The build between writes a document and then stock by hand, both of one item, so that the
+        // order of the two shows in its average.
+        for (int k = 0; k < (between ? 2 : 1 + int(st.b % 2)); ++k) {
+            const quint32 r = st.c >> (between ? 0 : 8 * k);
             QString itemId = r % 3 == 0 ? s.soapId : r % 3 == 1 ? s.riceId : s.penId;
             if (!s.newItems.isEmpty() && (r >> 2) % 3 == 0)
                 itemId = s.newItems[int((r >> 4) % quint32(s.newItems.size()))];
-            const quint32 what = between ? (st.d >> (8 * k + 4)) % 3 : 0;
+            const quint32 what = between && k == 0 ? 1 + (st.d >> 4) % 2 : 0;
             const bool add = k == 0 || st.d % 2 == 0;
             const double qty = 1 + (r >> 6) % 5;
             const double cost = add || what == 1 ? double(20 + (st.d >> (8 * k)) % 50) : 0.0;

@@ -11,6 +11,10 @@
 //   Mend       Db::open and the repository's readying (Repo's constructor: Db::tune) of the old file:
 //              the stale triggers go, cost_moves is filled again from the places, every item weighed.
 //   Ready      the same open of the file that Mend left: nothing to do but check.
+//   Released   the same open of the file that Mend left, with the trigger that places a new document as
+//              this build was first released with it (a document placed only beside this build's own
+//              cost_moves_ai): the trigger is replaced, and as it wrote none of the derived tables,
+//              nothing is filled or weighed again.
 //   Floor      the same end state by hand with plain sqlite3: BEGIN, the old triggers dropped, the
 //              derived tables emptied, cost_moves inserted in one ordered INSERT ... SELECT with joins,
 //              this build's triggers created, then every item's moves read once in (item, seq, move)
@@ -78,6 +82,7 @@ struct Files {
         const QDir dir(shop.dir.path());
         old = dir.filePath(QStringLiteral("open_old.db"));
         ready = dir.filePath(QStringLiteral("open_ready.db"));
+        released = dir.filePath(QStringLiteral("open_released.db"));
         work = dir.filePath(QStringLiteral("open_work.db"));
         QFile::remove(old);
         shop.db->backupTo(old);
@@ -117,9 +122,22 @@ struct Files {
                 throw std::runtime_error("the open left the old triggers");
             raw.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
+        copyFile(ready, released);
+        {
+            const rawsqlite::Connection raw(released);
+            const QString placer = raw.text(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'entry_seq_doc_ai'"));
+            QString first = placer;
+            first.replace(QStringLiteral("AND tbl_name = 'stock_moves' AND"), QStringLiteral("AND name = 'cost_moves_ai' AND"));
+            if (first == placer)
+                throw std::runtime_error("the trigger that places a document is not as expected");
+            raw.exec(QStringLiteral("DROP TRIGGER entry_seq_doc_ai"));
+            raw.exec(first);
+            raw.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
     }
     QString old;
     QString ready;
+    QString released;
     QString work;
 };
 
@@ -266,6 +284,12 @@ void Ready(benchmark::State& state)
     checkSame(state, QStringLiteral("the ready file"));
 }
 
+void Released(benchmark::State& state)
+{
+    measure(state, files().released, openApp);
+    checkSame(state, QStringLiteral("the released file"));
+}
+
 void Floor(benchmark::State& state)
 {
     copyFile(files().old, files().work);
@@ -278,6 +302,7 @@ void Floor(benchmark::State& state)
 
 BENCHMARK(Mend)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Ready)->Unit(benchmark::kMillisecond)->Iterations(50)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Released)->Unit(benchmark::kMillisecond)->Iterations(20)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Floor)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();

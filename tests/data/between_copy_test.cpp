@@ -166,4 +166,55 @@ TEST(BetweenCopy, AFileCarriedThereAndBackKeepsTheOrderItWasWrittenIn)
     }
 }
 
+// A file the first release wrote gets this build's trigger at its next open; the build between's
+// documents then take their places as they are saved.
+TEST(BetweenCopy, AFileOfTheFirstReleaseHasItsTriggerReplacedAtTheNextOpen)
+{
+    SharedBook t;
+    t.stepHere();
+    oldercopy::placeDocumentsAsFirstReleased(*t.db);
+    const Repo reopened(*t.db);
+    EXPECT_EQ(t.count(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'entry_seq_doc_ai' "
+                                     "AND instr(sql, 'cost_moves_ai') = 0")),
+              1);
+    {
+        auto older = Db::open(t.path());
+        oldercopy::open(*older, oldercopy::Copy::between);
+        t.stepThere(*older);
+        EXPECT_EQ(older->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE entry_seq IS NULL")).toLongLong(), 0);
+    }
+    const Repo again(*t.db);
+    t.expectInOrderWritten("opened here after the build between's step");
+}
+
+// A document the build between left without a place and kept no move of (a quotation) stands right
+// after the one written before it; those around it where their moves were kept.
+TEST(BetweenCopy, ADocumentItKeptNoMoveOfStandsAfterTheOneWrittenBeforeIt)
+{
+    SharedBook t;
+    t.stepHere();
+    oldercopy::placeDocumentsAsFirstReleased(*t.db);
+    QString bought, quote, later;
+    {
+        auto older = Db::open(t.path());
+        oldercopy::open(*older, oldercopy::Copy::between);
+        bought = oldercopy::saveDoc(*older, t.bizId, QStringLiteral("purchase"), t.itemId, 10, 100);
+        t.ledger.in(10, 100);
+        quote = fixtures::insertDoc(*older, t.bizId, {.type = QStringLiteral("quotation"), .date = QStringLiteral("2024-06-10")});
+        oldercopy::addByHand(*older, t.bizId, t.itemId, 4, 60);
+        t.ledger.in(4, 60);
+        later = oldercopy::saveDoc(*older, t.bizId, QStringLiteral("purchase"), t.itemId, 6, 110);
+        t.ledger.in(6, 110);
+    }
+    const Repo reopened(*t.db);
+    t.expectInOrderWritten("opened here");
+    const auto placeOf = [&](const QString& id) {
+        return t.count(QStringLiteral("SELECT entry_seq FROM documents WHERE id = ?"), {id});
+    };
+    const qint64 byHand = t.count(QStringLiteral("SELECT entry_seq FROM stock_moves WHERE doc_id IS NULL ORDER BY rowid DESC LIMIT 1"));
+    EXPECT_LT(placeOf(bought), placeOf(quote));
+    EXPECT_LT(placeOf(quote), byHand);
+    EXPECT_LT(byHand, placeOf(later));
+}
+
 } // namespace

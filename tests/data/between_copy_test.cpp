@@ -28,17 +28,44 @@ struct Ledger {
     void out(double qty) { avgcost::fold(state, -qty, std::nullopt); }
 };
 
+// What each step pays for the 10 bought first, the 4 added by hand and the 6 bought last: the first
+// step's prices, each later step's as many times the rise more.
+struct Prices {
+    double bought = 100, byHand = 60, boughtLater = 110;
+    double rise = 0, handRise = 0;
+};
+
+// Prices that rise from step to step, stock added by hand cheaper than bought.
+constexpr Prices rising{.bought = 100, .byHand = 60, .boughtLater = 110, .rise = 20, .handRise = 10};
+
 struct SharedBook : docfix::DocShop {
+    explicit SharedBook(Prices prices = rising)
+        : prices(prices)
+    {
+    }
+
+    Prices prices;
     QString itemId = repo.saveItem(Item{.businessId = bizId, .name = QStringLiteral("X"), .salePrice = 400});
     Ledger ledger;
     int steps = 0;
 
     QString path() const { return dir.file(QStringLiteral("test.db")); }
 
-    // What each step pays: prices that rise from step to step, stock added by hand cheaper than bought.
-    static double bought(int k) { return 100 + 20 * (k - 1); }
-    static double byHand(int k) { return 60 + 10 * (k - 1); }
-    static double boughtLater(int k) { return 110 + 20 * (k - 1); }
+    double bought(int k) const { return prices.bought + prices.rise * (k - 1); }
+    double byHand(int k) const { return prices.byHand + prices.handRise * (k - 1); }
+    double boughtLater(int k) const { return prices.boughtLater + prices.rise * (k - 1); }
+
+    // The ledger of the first steps, each as written.
+    void ledgerOf(int steps)
+    {
+        ledger.state = {};
+        for (int k = 1; k <= steps; ++k) {
+            ledger.in(10, bought(k));
+            ledger.out(5);
+            ledger.in(4, byHand(k));
+            ledger.in(6, boughtLater(k));
+        }
+    }
 
     // One step of this build's own writes.
     void stepHere()
@@ -102,6 +129,7 @@ struct Trip {
     const char* hands; // N: a step of this build, B: one of the build between, then opened here again
     bool asFirstReleased;
     std::vector<double> averages; // after each step, in the order written
+    Prices prices = rising;
 };
 
 TEST(BetweenCopy, AFileCarriedThereAndBackKeepsTheOrderItWasWrittenIn)
@@ -112,10 +140,14 @@ TEST(BetweenCopy, AFileCarriedThereAndBackKeepsTheOrderItWasWrittenIn)
         {"as first released: new, between, new", "NBN", true, {93.3333, 104.6666, 115.3889}},
         {"as first released: new, between, new, between, new", "NBNBN", true,
          {93.3333, 104.6666, 115.3889, 125.9167, 136.3572}},
+        // A shop that paid the same at every step: ₹115.32 as the build between wrote it, where an open
+        // that placed its documents after every place read ₹116.35.
+        {"as first released, the same prices: new, between, new", "NBN", true, {114.8, 115.32, 115.5366},
+         Prices{.bought = 120, .byHand = 72, .boughtLater = 139}},
     };
     for (const Trip& trip : trips) {
         SCOPED_TRACE(trip.name);
-        SharedBook t;
+        SharedBook t(trip.prices);
         QStringList backups;
         std::vector<double> averages;
         for (const char* hand = trip.hands; *hand; ++hand) {
@@ -154,13 +186,7 @@ TEST(BetweenCopy, AFileCarriedThereAndBackKeepsTheOrderItWasWrittenIn)
             SCOPED_TRACE(backup.toStdString());
             const int step = QFileInfo(backup).completeBaseName().section(u'-', 1).toInt();
             (void)backup::restoreBackup(*t.db, backup, kept);
-            t.ledger.state = {};
-            for (int k = 1; k <= step; ++k) {
-                t.ledger.in(10, SharedBook::bought(k));
-                t.ledger.out(5);
-                t.ledger.in(4, SharedBook::byHand(k));
-                t.ledger.in(6, SharedBook::boughtLater(k));
-            }
+            t.ledgerOf(step);
             t.expectInOrderWritten("restored");
         }
     }

@@ -15,6 +15,10 @@
 //              this build was first released with it (a document placed only beside this build's own
 //              cost_moves_ai): the trigger is replaced, and as it wrote none of the derived tables,
 //              nothing is filled or weighed again.
+//   Between    the Mend of the old file where, besides, one document in a hundred (1,000, all through the
+//              history) has no place, as the build between left those it saved in a file of this build's
+//              first release: each is placed where its moves were kept, the places after it moved on,
+//              before the fill. Checked for every document placed, each place once.
 //   Floor      the same end state by hand with plain sqlite3: BEGIN, the old triggers dropped, the
 //              derived tables emptied, cost_moves inserted in one ordered INSERT ... SELECT with joins,
 //              this build's triggers created, then every item's moves read once in (item, seq, move)
@@ -83,6 +87,7 @@ struct Files {
         old = dir.filePath(QStringLiteral("open_old.db"));
         ready = dir.filePath(QStringLiteral("open_ready.db"));
         released = dir.filePath(QStringLiteral("open_released.db"));
+        between = dir.filePath(QStringLiteral("open_between.db"));
         work = dir.filePath(QStringLiteral("open_work.db"));
         QFile::remove(old);
         shop.db->backupTo(old);
@@ -122,6 +127,12 @@ struct Files {
                 throw std::runtime_error("the open left the old triggers");
             raw.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
+        copyFile(old, between);
+        {
+            const rawsqlite::Connection raw(between);
+            raw.exec(QStringLiteral("UPDATE documents SET entry_seq = NULL WHERE rowid % 100 = 0"));
+            raw.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
         copyFile(ready, released);
         {
             const rawsqlite::Connection raw(released);
@@ -138,6 +149,7 @@ struct Files {
     QString old;
     QString ready;
     QString released;
+    QString between;
     QString work;
 };
 
@@ -290,6 +302,17 @@ void Released(benchmark::State& state)
     checkSame(state, QStringLiteral("the released file"));
 }
 
+void Between(benchmark::State& state)
+{
+    measure(state, files().between, openApp);
+    const rawsqlite::Connection raw(files().work);
+    if (raw.text(QStringLiteral("SELECT COUNT(*) FROM documents WHERE entry_seq IS NULL")) != u"0"
+        || raw.text(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT entry_seq) FROM (SELECT entry_seq FROM documents "
+                                   "UNION ALL SELECT entry_seq FROM stock_moves WHERE doc_id IS NULL)"))
+               != u"0")
+        state.SkipWithError("the open left documents without places or places twice");
+}
+
 void Floor(benchmark::State& state)
 {
     copyFile(files().old, files().work);
@@ -303,6 +326,7 @@ void Floor(benchmark::State& state)
 BENCHMARK(Mend)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Ready)->Unit(benchmark::kMillisecond)->Iterations(50)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Released)->Unit(benchmark::kMillisecond)->Iterations(20)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Between)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Floor)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -11,6 +11,14 @@
 //   Mend       Db::open and the repository's readying (Repo's constructor: Db::tune) of the old file:
 //              the stale triggers go, cost_moves is filled again from the places, every item weighed.
 //   Ready      the same open of the file that Mend left: nothing to do but check.
+//   Released   the same open of the file that Mend left, with the trigger that places a new document as
+//              this build was first released with it (a document placed only beside this build's own
+//              cost_moves_ai): the trigger is replaced, and as it wrote none of the derived tables,
+//              nothing is filled or weighed again.
+//   Between    the Mend of the old file where, besides, one document in a hundred (1,000, all through the
+//              history) has no place, as the build between left those it saved in a file of this build's
+//              first release: each is placed where its moves were kept, the places after it moved on,
+//              before the fill. Checked for every document placed, each place once.
 //   Floor      the same end state by hand with plain sqlite3: BEGIN, the old triggers dropped, the
 //              derived tables emptied, cost_moves inserted in one ordered INSERT ... SELECT with joins,
 //              this build's triggers created, then every item's moves read once in (item, seq, move)
@@ -78,6 +86,8 @@ struct Files {
         const QDir dir(shop.dir.path());
         old = dir.filePath(QStringLiteral("open_old.db"));
         ready = dir.filePath(QStringLiteral("open_ready.db"));
+        released = dir.filePath(QStringLiteral("open_released.db"));
+        between = dir.filePath(QStringLiteral("open_between.db"));
         work = dir.filePath(QStringLiteral("open_work.db"));
         QFile::remove(old);
         shop.db->backupTo(old);
@@ -117,9 +127,29 @@ struct Files {
                 throw std::runtime_error("the open left the old triggers");
             raw.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
         }
+        copyFile(old, between);
+        {
+            const rawsqlite::Connection raw(between);
+            raw.exec(QStringLiteral("UPDATE documents SET entry_seq = NULL WHERE rowid % 100 = 0"));
+            raw.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
+        copyFile(ready, released);
+        {
+            const rawsqlite::Connection raw(released);
+            const QString placer = raw.text(QStringLiteral("SELECT sql FROM sqlite_master WHERE name = 'entry_seq_doc_ai'"));
+            QString first = placer;
+            first.replace(QStringLiteral("AND tbl_name = 'stock_moves' AND"), QStringLiteral("AND name = 'cost_moves_ai' AND"));
+            if (first == placer)
+                throw std::runtime_error("the trigger that places a document is not as expected");
+            raw.exec(QStringLiteral("DROP TRIGGER entry_seq_doc_ai"));
+            raw.exec(first);
+            raw.exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        }
     }
     QString old;
     QString ready;
+    QString released;
+    QString between;
     QString work;
 };
 
@@ -266,6 +296,23 @@ void Ready(benchmark::State& state)
     checkSame(state, QStringLiteral("the ready file"));
 }
 
+void Released(benchmark::State& state)
+{
+    measure(state, files().released, openApp);
+    checkSame(state, QStringLiteral("the released file"));
+}
+
+void Between(benchmark::State& state)
+{
+    measure(state, files().between, openApp);
+    const rawsqlite::Connection raw(files().work);
+    if (raw.text(QStringLiteral("SELECT COUNT(*) FROM documents WHERE entry_seq IS NULL")) != u"0"
+        || raw.text(QStringLiteral("SELECT COUNT(*) - COUNT(DISTINCT entry_seq) FROM (SELECT entry_seq FROM documents "
+                                   "UNION ALL SELECT entry_seq FROM stock_moves WHERE doc_id IS NULL)"))
+               != u"0")
+        state.SkipWithError("the open left documents without places or places twice");
+}
+
 void Floor(benchmark::State& state)
 {
     copyFile(files().old, files().work);
@@ -278,6 +325,8 @@ void Floor(benchmark::State& state)
 
 BENCHMARK(Mend)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Ready)->Unit(benchmark::kMillisecond)->Iterations(50)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Released)->Unit(benchmark::kMillisecond)->Iterations(20)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(Between)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Floor)->Unit(benchmark::kMillisecond)->Iterations(3)->MeasureProcessCPUTime()->UseRealTime();
 
 BENCHMARK_MAIN();

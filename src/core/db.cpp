@@ -1310,15 +1310,42 @@ QString dropTrigger(const QString& name)
     return QStringLiteral("DROP TRIGGER IF EXISTS main.\"%1\"").arg(QString(name).replace(u'"', QStringLiteral("\"\"")));
 }
 
+// Whether any of the named triggers writes one of the derived tables (inserts, updates or deletes rows).
+bool writesDerived(Db& db, const schema::Derived& derived, const QStringList& triggers)
+{
+    if (triggers.isEmpty())
+        return false;
+    QStringList names, writes;
+    QVariantList args;
+    for (const QString& name : triggers) {
+        names << QStringLiteral("?");
+        args << name;
+    }
+    for (const QString& statement : derived.create)
+        if (statement.contains(QLatin1StringView(" TABLE IF NOT EXISTS "))) {
+            const QString table = createdName(statement);
+            writes << QStringLiteral("instr(sql, ?) > 0") << QStringLiteral("instr(sql, ?) > 0")
+                   << QStringLiteral("instr(sql, ?) > 0");
+            args << QString(QStringLiteral("INSERT INTO ") + table) << QString(QStringLiteral("UPDATE ") + table + u' ')
+                 << QString(QStringLiteral("DELETE FROM ") + table + u' ');
+        }
+    if (writes.isEmpty())
+        return false;
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'trigger' AND name IN (%1) AND (%2)")
+                         .arg(names.join(u','), writes.join(QStringLiteral(" OR "))),
+                     args)
+               .toLongLong()
+           > 0;
+}
+
 // A derived table and its triggers, created where missing. A file that lacks any of the triggers (new to
-// the table, or restored into), or holds one of an older copy of the program in place of one, may hold
-// rows the table has not seen: the older trigger goes, and the table is filled from its sources once,
-// right after the triggers are in place.
+// the table, or restored into), or holds one of an older copy of the program that wrote the table in
+// place of one, may hold rows the table has not seen: the older trigger goes, what it kept that the rows
+// lack is taken first, and the table is filled from its sources once, right after the triggers are in
+// place. An older copy's trigger that wrote none of the tables (one that only gave places) is replaced.
 void addDerived(Db& db, const schema::Derived& derived, const std::function<void(const QString&)>& exec)
 {
     const QStringList stale = staleTriggers(db, derived);
-    for (const QString& name : stale)
-        exec(dropTrigger(name));
     QStringList marks;
     QVariantList names;
     for (const QString& name : derived.triggers) {
@@ -1330,9 +1357,15 @@ void addDerived(Db& db, const schema::Derived& derived, const std::function<void
                       + marks.join(u',') + u')',
                   names)
             .toLongLong();
+    const bool keptByStale = writesDerived(db, derived, stale);
+    if (keptByStale)
+        for (const QString& statement : derived.placeKept)
+            exec(statement);
+    for (const QString& name : stale)
+        exec(dropTrigger(name));
     for (const QString& statement : derived.create)
         exec(statement);
-    if (present < names.size() || !stale.isEmpty())
+    if (present < names.size() || keptByStale)
         for (const QString& statement : derived.fill)
             exec(statement);
 }

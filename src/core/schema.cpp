@@ -635,6 +635,73 @@ QStringList placeUnplaced()
     return out;
 }
 
+// Whether the triggers of schema "from" that write cost_moves (as a move is inserted or changed) all keep
+// it in places of the counter: a copy of the program that counted places but left documents it saved
+// without one kept their moves at the last place given before them.
+QString keptInPlaces(const QString& from)
+{
+    const QString writers = QStringLiteral("SELECT 1 FROM %1.sqlite_master WHERE type = 'trigger' AND tbl_name = 'stock_moves' "
+                                           "AND instr(sql, 'INSERT INTO cost_moves') > 0")
+                                .arg(from);
+    return QStringLiteral("(EXISTS (%1) AND NOT EXISTS (%1 AND instr(sql, 'entry_counter') = 0))").arg(writers);
+}
+
+// Places for the documents that such triggers left without one, read from the order they kept: a
+// document stands right after the place its first move was kept at (for a challan, the first of its own
+// and of the documents made from it), documents at one place in the order of their first moves there. A
+// document that kept no move (none in stock, binned, a quotation) stands right after the document
+// written just before it. Every place after the first of them moves on by as many places as documents
+// come before it, so that places stay unique and in order, and the counter only goes forward.
+QStringList placeKept(const QString& from)
+{
+    const QString big = QStringLiteral("9223372036854775807");
+    // The least of what over the kept moves of document d (where also holds): its own, and where it is a
+    // challan, those of the documents made from it.
+    const auto leastKept = [&](const QString& what, const QString& where) {
+        return QStringLiteral("NULLIF(MIN(COALESCE((SELECT MIN(%1) FROM stock_moves m JOIN cost_moves c ON c.move = m.rowid "
+                              "WHERE m.doc_id = d.id%2), %3), COALESCE((SELECT MIN(%1) FROM documents x JOIN stock_moves m "
+                              "ON m.doc_id = x.id JOIN cost_moves c ON c.move = m.rowid WHERE x.ref_doc_id = d.id "
+                              "AND d.type = 'delivery_challan' AND x.type NOT IN ('sale_return', 'purchase_return')%2), %3)), %3)")
+            .arg(what, where, big);
+    };
+    QStringList out;
+    // Scratch tables of the write's own, gone before it commits.
+    out << QStringLiteral("DROP TABLE IF EXISTS main.entry_kept") << QStringLiteral("DROP TABLE IF EXISTS main.entry_shift");
+    out << QStringLiteral("CREATE TABLE main.entry_kept (r INTEGER PRIMARY KEY, kept INTEGER NOT NULL, after INTEGER, "
+                          "k1 INTEGER, k2 INTEGER, place INTEGER) WITHOUT ROWID");
+    out << QStringLiteral("INSERT INTO main.entry_kept(r, kept, k1) SELECT d.rowid, 0, %1 FROM documents d "
+                          "WHERE d.entry_seq IS NULL AND %2")
+               .arg(leastKept(QStringLiteral("c.seq"), {}), keptInPlaces(from));
+    out << QStringLiteral("UPDATE main.entry_kept SET kept = 1, k2 = (SELECT %1 FROM documents d WHERE d.rowid = entry_kept.r) "
+                          "WHERE k1 IS NOT NULL")
+               .arg(leastKept(QStringLiteral("c.move"), QStringLiteral(" AND c.seq = entry_kept.k1")));
+    // One that kept none: after the document placed before it, or the one kept before it where that came later.
+    out << QStringLiteral("UPDATE main.entry_kept SET (after, k1, k2) = (SELECT rowid, entry_seq, 0 FROM documents "
+                          "WHERE rowid < entry_kept.r AND entry_seq IS NOT NULL ORDER BY rowid DESC LIMIT 1) WHERE kept = 0");
+    out << QStringLiteral("UPDATE main.entry_kept SET (k1, k2) = (SELECT h.k1, h.k2 FROM main.entry_kept h WHERE h.kept = 1 "
+                          "AND h.r < entry_kept.r ORDER BY h.r DESC LIMIT 1) WHERE kept = 0 AND EXISTS (SELECT 1 FROM "
+                          "main.entry_kept h WHERE h.kept = 1 AND h.r < entry_kept.r AND h.r > COALESCE(entry_kept.after, 0))");
+    out << QStringLiteral("UPDATE main.entry_kept SET k1 = 0, k2 = 0 WHERE k1 IS NULL");
+    // How many of them come before each place already given.
+    out << QStringLiteral("CREATE TABLE main.entry_shift (k1 INTEGER PRIMARY KEY, upto INTEGER NOT NULL) WITHOUT ROWID");
+    out << QStringLiteral("INSERT INTO main.entry_shift(k1, upto) SELECT k1, SUM(COUNT(*)) OVER (ORDER BY k1) "
+                          "FROM main.entry_kept GROUP BY k1");
+    const QString shifted = QStringLiteral("UPDATE %1 SET entry_seq = entry_seq + (SELECT upto FROM main.entry_shift s "
+                                           "WHERE s.k1 < %1.entry_seq ORDER BY s.k1 DESC LIMIT 1) "
+                                           "WHERE entry_seq > (SELECT MIN(k1) FROM main.entry_shift)");
+    out << shifted.arg(QStringLiteral("documents")) << shifted.arg(QStringLiteral("stock_moves"));
+    out << QStringLiteral("UPDATE main.entry_kept SET place = o.place FROM (SELECT r, k1 + ROW_NUMBER() OVER "
+                          "(ORDER BY k1, k2, r) AS place FROM main.entry_kept) o WHERE o.r = entry_kept.r");
+    out << QStringLiteral("UPDATE documents SET entry_seq = (SELECT place FROM main.entry_kept WHERE r = documents.rowid) "
+                          "WHERE rowid IN (SELECT r FROM main.entry_kept)");
+    out << QStringLiteral("INSERT INTO entry_counter(id, last) SELECT 1, MAX(%1 + (SELECT COUNT(*) FROM main.entry_kept), "
+                          "COALESCE((SELECT MAX(entry_seq) FROM documents), 0), COALESCE((SELECT MAX(entry_seq) FROM stock_moves), 0)) "
+                          "WHERE EXISTS (SELECT 1 FROM main.entry_kept) ON CONFLICT(id) DO UPDATE SET last = MAX(last, excluded.last)")
+               .arg(lastPlace);
+    out << QStringLiteral("DROP TABLE main.entry_shift") << QStringLiteral("DROP TABLE main.entry_kept");
+    return out;
+}
+
 // cost_moves: every live move that weighs in an item's average (transfers never do), in the order of
 // writing, with the cost it weighs at; cost_marks: the item's stock and average after some of them, so
 // that weighing again starts near the change; cost_dirty: the first place of each item where a write
@@ -673,12 +740,14 @@ Derived costMoves()
                                "WITHOUT ROWID");
     d.create << QStringLiteral("CREATE TABLE IF NOT EXISTS cost_dirty (item_id TEXT PRIMARY KEY, seq INTEGER NOT NULL) "
                                "WITHOUT ROWID");
-    // A document takes a place only while moves of their own take theirs: where an older copy of the
-    // program put its own cost_moves_ai in place of this one (its restore does), both wait unplaced and
-    // gain places together, in the order its triggers held, at this build's next open.
+    // A document takes a place while moves of their own take theirs from the counter, whichever copy's
+    // trigger gives them (the build between drops this build's cost_moves_* as retired and puts its own
+    // beside this trigger). Where a copy from before the counter put its own cost_moves_ai in place of this
+    // build's (its restore does), both wait unplaced and gain places together, in the order its triggers
+    // held, at this build's next open.
     d.create << QStringLiteral("CREATE TRIGGER IF NOT EXISTS entry_seq_doc_ai AFTER INSERT ON documents "
                                "WHEN new.entry_seq IS NULL AND EXISTS (SELECT 1 FROM sqlite_master WHERE type = 'trigger' "
-                               "AND name = 'cost_moves_ai' AND instr(sql, 'entry_counter') > 0) BEGIN ")
+                               "AND tbl_name = 'stock_moves' AND instr(sql, 'entry_counter') > 0) BEGIN ")
                     + nextPlace.arg(QStringLiteral("true"))
                     + setPlace.arg(QStringLiteral("documents"), QStringLiteral("true")) + QStringLiteral("END");
     // A move of its own is placed before it is weighed, in the one trigger, so that the order of the two
@@ -705,6 +774,7 @@ Derived costMoves()
     // table: it readies a file by those names and puts back, beside these, any it finds missing.
     d.triggers = {QStringLiteral("entry_seq_doc_ai"), QStringLiteral("cost_moves_ai"), QStringLiteral("cost_moves_ad"),
                   QStringLiteral("cost_moves_au"), QStringLiteral("cost_moves_challan_ad")};
+    d.placeKept = placeKept(QStringLiteral("main"));
     // Rows that never had places (a file or a backup from before they were kept) gain them first.
     d.fill << placeUnplaced();
     d.fill << QStringLiteral("DELETE FROM cost_moves") << QStringLiteral("DELETE FROM cost_marks")
@@ -723,7 +793,7 @@ const QList<Derived>& derived()
 {
     static const QList<Derived> all = {
         Derived{.sources = {QStringLiteral("documents")}, .create = searchIndex(), .triggers = searchTriggers(),
-                .fill = {searchFill()}},
+                .fill = {searchFill()}, .placeKept = {}},
         partyTotals(),
         itemStock(),
         costMoves(),
@@ -733,11 +803,12 @@ const QList<Derived>& derived()
 
 QStringList takeHeldOrder(const QString& from)
 {
-    return {QStringLiteral("DELETE FROM main.cost_moves"),
-            QStringLiteral("INSERT INTO main.cost_moves(item_id, seq, move, qty, cost) SELECT item_id, seq, move, qty, cost "
-                           "FROM %1.cost_moves WHERE EXISTS (SELECT 1 FROM %1.sqlite_master WHERE type = 'trigger' "
-                           "AND tbl_name = 'stock_moves' AND instr(sql, 'cost_moves') > 0) AND %2")
-                .arg(from, anyUnplaced)};
+    return QStringList{QStringLiteral("DELETE FROM main.cost_moves"),
+                       QStringLiteral("INSERT INTO main.cost_moves(item_id, seq, move, qty, cost) SELECT item_id, seq, move, qty, "
+                                      "cost FROM %1.cost_moves WHERE EXISTS (SELECT 1 FROM %1.sqlite_master WHERE type = 'trigger' "
+                                      "AND tbl_name = 'stock_moves' AND instr(sql, 'cost_moves') > 0) AND %2")
+                           .arg(from, anyUnplaced)}
+           + placeKept(from);
 }
 
 QString partyTotalSql(const QString& partyId)

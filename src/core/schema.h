@@ -54,6 +54,9 @@ struct Derived {
     QStringList create;   // IF NOT EXISTS statements: the table and its triggers
     QStringList triggers; // the names of those triggers
     QStringList fill;
+    // Run before fill where triggers another copy of the program put back are found, while they are still
+    // there: what they kept that the table's own rows lack (places of the order of writing) is taken.
+    QStringList placeKept;
 };
 // The search index, the running totals below, and the order of entry that average costs are weighed in
 // (cost_moves with its cost_marks and cost_dirty: see avgcost::settle). The order of entry is the
@@ -64,7 +67,8 @@ struct Derived {
 // Run by a restore once the tables are copied, with the backup attached as the schema named from: the
 // order of entry the file held before is emptied, and where restored rows lack places and the backup
 // kept that order in its cost_moves (triggers of its own wrote it), the backup's is taken, so that the
-// rows gain their places as an opened file of the same age does.
+// rows gain their places as an opened file of the same age does; documents its triggers left without a
+// place where they counted places for moves of their own are placed from that order right away.
 [[nodiscard]] QStringList takeHeldOrder(const QString& from);
 // party_totals(party_id, micros): what a party's live ledger documents and payments add to its opening
 // balance, in millionths of a rupee; item_stock(item_id, micros): the sum of an item's live stock moves,

@@ -95,7 +95,7 @@ enum class Op {
     backup,        // a backup taken
     restoreBackup, // the latest backup restored: the books go back to it and the walk goes on from there
     window,        // the owner writes in the other window (a second connection to the same file)
-    olderCopy,     // the copy before the order of writing was kept writes through its own triggers
+    olderCopy,     // an earlier copy of the program writes through its own triggers
     returnInParts, // a bill brought back in parts made from the offer, each but the last cut by the owner
 };
 
@@ -861,33 +861,59 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
 
 // Carries out one step; returns what it did in words, or nothing when the books held nothing it
 // could act on. A write the repository refuses is part of the step's words.
-// The copy of the program before the order of writing was kept opens the file on another PC and adds
-// or takes stock by hand through its own triggers: put back in place of this build's, as its restore
-// leaves them, or beside them, where the build that named its own otherwise wrote the file. Then this
-// build opens the file again: it drops them, places what they left without a place as the file held it
-// and weighs every item again, so that the books read as if this build had written every move.
+// An earlier copy of the program opens the file on another PC and writes through its own triggers. The
+// copy before the order of writing was kept adds or takes stock by hand, its triggers put back in place
+// of this build's, as its restore leaves them, or beside them, where the build between otherwise wrote
+// the file. The build between (which kept that order by a counter under trigger names of its own, and
+// drops this build's as retired) adds or takes stock by hand, buys, and sells one unit that it deletes
+// for good; the file as this build leaves it, or as its first release did, whose trigger placed no
+// document beside the build between's. Then this build opens the file again: it drops their triggers,
+// places what they left without a place as the file held it and weighs every item again, so that the
+// books read as if this build had written every move.
 QString olderCopyWrites(Books& s, const Step& st)
 {
-    const bool beside = st.a % 2 == 1;
+    const bool between = st.a % 3 == 2;
+    const bool beside = st.a % 3 == 1;
+    const bool asFirstReleased = between && (st.a / 3) % 2 == 1;
     if (beside)
         oldercopy::nameTriggersAsTheBuildBetween(*s.db);
+    if (asFirstReleased)
+        oldercopy::placeDocumentsAsFirstReleased(*s.db);
     QStringList done;
     {
         const auto older = Db::open(s.db->fileName());
-        if (beside)
+        if (between)
+            oldercopy::open(*older, oldercopy::Copy::between);
+        else if (beside)
             oldercopy::open(*older);
         else
             oldercopy::restoreInto(*older);
-        for (int k = 0; k < 1 + int(st.b % 2); ++k) {
-            const quint32 r = st.c >> (8 * k);
+        // The build between writes a document and then stock by hand, both of one item, so that the
+        // order of the two shows in its average.
+        for (int k = 0; k < (between ? 2 : 1 + int(st.b % 2)); ++k) {
+            const quint32 r = st.c >> (between ? 0 : 8 * k);
             QString itemId = r % 3 == 0 ? s.soapId : r % 3 == 1 ? s.riceId : s.penId;
             if (!s.newItems.isEmpty() && (r >> 2) % 3 == 0)
                 itemId = s.newItems[int((r >> 4) % quint32(s.newItems.size()))];
+            const quint32 what = between && k == 0 ? 1 + (st.d >> 4) % 2 : 0;
             const bool add = k == 0 || st.d % 2 == 0;
             const double qty = 1 + (r >> 6) % 5;
-            const double cost = add ? double(20 + (st.d >> (8 * k)) % 50) : 0.0;
+            const double cost = add || what == 1 ? double(20 + (st.d >> (8 * k)) % 50) : 0.0;
             const QString name = s.db->scalar(QStringLiteral("SELECT name FROM items WHERE id = ?"), {itemId}).toString();
             try {
+                if (what == 1) {
+                    oldercopy::saveDoc(*older, s.bizId, QStringLiteral("purchase"), itemId, qty, cost);
+                    s.noteEntries();
+                    done << QStringLiteral("buy %1 %2 at %3").arg(qty).arg(name, money2(cost));
+                    continue;
+                }
+                if (what == 2) {
+                    const QString sale = oldercopy::saveDoc(*older, s.bizId, QStringLiteral("sale"), itemId, 1, 400);
+                    s.noteEntries();
+                    oldercopy::deleteForever(*older, sale);
+                    done << QStringLiteral("sell 1 %1, deleted for good").arg(name);
+                    continue;
+                }
                 oldercopy::addByHand(*older, s.bizId, itemId, add ? qty : -qty, cost);
             } catch (const DbError& e) {
                 // Its triggers beside this build's may both weigh a move at one place: its save fails whole.
@@ -902,8 +928,13 @@ QString olderCopyWrites(Books& s, const Step& st)
         }
     }
     const Repo reopened(*s.db);
-    return QStringLiteral("the older copy, its triggers %1: %2; opened again")
-        .arg(beside ? QStringLiteral("beside this build's") : QStringLiteral("in place of this build's"),
+    return QStringLiteral("the %1, its triggers %2: %3; opened again")
+        .arg(between ? (asFirstReleased ? QStringLiteral("build between, the file as first released")
+                                        : QStringLiteral("build between"))
+                     : QStringLiteral("copy before the counter"),
+             between ? QStringLiteral("in place of this build's retired ones")
+             : beside ? QStringLiteral("beside this build's")
+                      : QStringLiteral("in place of this build's"),
              done.join(QStringLiteral(", ")));
 }
 

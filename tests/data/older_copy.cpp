@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace oldercopy {
@@ -19,36 +20,49 @@ struct DerivedTable {
 };
 
 struct Readying {
+    QStringList addedTables;
+    QStringList addedColumns; // table, name and definition, split by tabs
     QStringList indexes;
     QStringList retiredIndexes;
+    QStringList retiredTriggers;
     QList<DerivedTable> derived;
 };
 
-const Readying& readying()
+Readying read(const QString& resource)
 {
-    static const Readying r = [] {
-        QFile file(QStringLiteral(":/books/older_copy.sql"));
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error("books/older_copy.sql is missing");
-        Readying out;
-        QStringList* into = nullptr;
-        for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
-            if (line == u"-- indexes") {
-                into = &out.indexes;
-            } else if (line.startsWith(u"-- retired indexes: ")) {
-                out.retiredIndexes = line.mid(20).split(u' ', Qt::SkipEmptyParts);
-            } else if (line.startsWith(u"-- derived: ")) {
-                out.derived.append({.triggers = line.mid(12).split(u' ', Qt::SkipEmptyParts), .create = {}, .fill = {}});
-                into = &out.derived.last().create;
-            } else if (line == u"-- fill") {
-                into = &out.derived.last().fill;
-            } else if (!line.startsWith(u"--") && into) {
-                *into << line;
-            }
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(resource.toStdString() + " is missing");
+    Readying out;
+    QStringList* into = nullptr;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+        if (line == u"-- indexes") {
+            into = &out.indexes;
+        } else if (line == u"-- added tables") {
+            into = &out.addedTables;
+        } else if (line == u"-- added columns") {
+            into = &out.addedColumns;
+        } else if (line.startsWith(u"-- retired indexes: ")) {
+            out.retiredIndexes = line.mid(20).split(u' ', Qt::SkipEmptyParts);
+        } else if (line.startsWith(u"-- retired triggers: ")) {
+            out.retiredTriggers = line.mid(21).split(u' ', Qt::SkipEmptyParts);
+        } else if (line.startsWith(u"-- derived: ")) {
+            out.derived.append({.triggers = line.mid(12).split(u' ', Qt::SkipEmptyParts), .create = {}, .fill = {}});
+            into = &out.derived.last().create;
+        } else if (line == u"-- fill") {
+            into = &out.derived.last().fill;
+        } else if (!line.startsWith(u"--") && into) {
+            *into << line;
         }
-        return out;
-    }();
-    return r;
+    }
+    return out;
+}
+
+const Readying& readying(Copy copy)
+{
+    static const Readying beforeCounter = read(QStringLiteral(":/books/older_copy.sql"));
+    static const Readying between = read(QStringLiteral(":/books/between_copy.sql"));
+    return copy == Copy::between ? between : beforeCounter;
 }
 
 QString createdName(const QString& statement)
@@ -72,7 +86,7 @@ qint64 countNamed(Db& db, const QStringList& names, const QString& type = {})
         .toLongLong();
 }
 
-// Its weighing before every commit, as its repository did it.
+// The weighing before every commit, as either copy's repository did it.
 template <class F>
 void write(Db& db, F&& f)
 {
@@ -82,20 +96,39 @@ void write(Db& db, F&& f)
     });
 }
 
+bool hasColumn(Db& db, const QString& table, const QString& name)
+{
+    return db.scalar(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info(?, 'main') WHERE name = ?"), {table, name}).toLongLong() > 0;
+}
+
 } // namespace
 
-void open(Db& db)
+void open(Db& db, Copy copy)
 {
-    const Readying& r = readying();
+    const Readying& r = readying(copy);
     QStringList wanted;
+    for (const QString& s : r.addedTables)
+        wanted << createdName(s);
     for (const QString& s : r.indexes)
         wanted << createdName(s);
     for (const DerivedTable& d : r.derived)
         for (const QString& s : d.create)
             wanted << createdName(s);
-    if (countNamed(db, wanted) == wanted.size() && countNamed(db, r.retiredIndexes, QStringLiteral("index")) == 0)
+    const bool columnsThere = std::all_of(r.addedColumns.begin(), r.addedColumns.end(), [&](const QString& c) {
+        const QStringList parts = c.split(u'\t');
+        return hasColumn(db, parts[0], parts[1]);
+    });
+    if (countNamed(db, wanted) == wanted.size() && countNamed(db, r.retiredIndexes, QStringLiteral("index")) == 0
+        && countNamed(db, r.retiredTriggers, QStringLiteral("trigger")) == 0 && columnsThere)
         return;
     db.tx([&] {
+        for (const QString& s : r.addedTables)
+            db.exec(s);
+        for (const QString& c : r.addedColumns) {
+            const QStringList parts = c.split(u'\t');
+            if (!hasColumn(db, parts[0], parts[1]))
+                db.exec(QStringLiteral("ALTER TABLE main.%1 ADD COLUMN %2").arg(parts[0], parts[2]));
+        }
         for (const QString& name : r.retiredIndexes)
             db.exec(QStringLiteral("DROP INDEX IF EXISTS main.") + name);
         for (const QString& s : r.indexes)
@@ -108,13 +141,15 @@ void open(Db& db)
                 for (const QString& s : d.fill)
                     db.exec(s);
         }
+        for (const QString& name : r.retiredTriggers)
+            db.exec(QStringLiteral("DROP TRIGGER IF EXISTS main.") + name);
     });
 }
 
 void restoreInto(Db& db)
 {
     db.tx([&] {
-        for (const DerivedTable& d : readying().derived)
+        for (const DerivedTable& d : readying(Copy::beforeCounter).derived)
             for (const QString& name : d.triggers)
                 db.exec(QStringLiteral("DROP TRIGGER IF EXISTS main.") + name);
     });
@@ -147,6 +182,18 @@ void nameTriggersAsTheBuildBetween(Db& db)
             db.exec(row.value(u"sql").toString().replace(
                 name, QString(name).replace(QStringLiteral("cost_moves_"), QStringLiteral("cost_order_"))));
         }
+    });
+}
+
+void placeDocumentsAsFirstReleased(Db& db)
+{
+    db.tx([&] {
+        db.exec(QStringLiteral("DROP TRIGGER entry_seq_doc_ai"));
+        db.exec(QStringLiteral(
+            "CREATE TRIGGER entry_seq_doc_ai AFTER INSERT ON documents WHEN new.entry_seq IS NULL AND EXISTS (SELECT 1 FROM "
+            "sqlite_master WHERE type = 'trigger' AND name = 'cost_moves_ai' AND instr(sql, 'entry_counter') > 0) BEGIN "
+            "INSERT INTO entry_counter(id, last) SELECT 1, 1 WHERE true ON CONFLICT(id) DO UPDATE SET last = last + 1; "
+            "UPDATE documents SET entry_seq = (SELECT last FROM entry_counter WHERE id = 1) WHERE rowid = new.rowid AND true; END"));
     });
 }
 

@@ -132,9 +132,11 @@ void readTakenLines(Db& db, BillReturns& returns);
 // are. Saving a return of these lines as they stand keeps the rule. What each return took back is
 // counted against the bill's lines it was charged on: those holding its serial numbers, then those at
 // its price, then the dearest; so what is left goes back at what was charged for it, line by line, and
-// a line's rupee discount is what the returns' lines (Taken::lines, when read) left of it. The other
-// amounts are the caller's to work out again.
-[[nodiscard]] QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines);
+// a line's rupee discount is what the returns' lines (Taken::lines, when read) left of it: each took
+// its share for its units, whatever discount the owner typed on it. The other amounts are the caller's
+// to work out again. With discountShares, also gives that share for each line of each return.
+[[nodiscard]] QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines,
+                                                 QList<QList<double>>* discountShares = nullptr);
 // What deriving a return of a bill whose every line was taken back already says: "%1 %2" is the bill.
 inline constexpr QStringView allTakenBackMessage = u"Everything on %1 %2 has already been taken back.";
 // The lines a return of the type (its stored id, or empty for one not saved yet) can carry as they

@@ -466,8 +466,14 @@ void readTakenLines(Db& db, BillReturns& returns)
     }
 }
 
-QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines)
+QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines,
+                                   QList<QList<double>>* discountShares)
 {
+    if (discountShares) {
+        discountShares->clear();
+        for (const auto& taken : returns.returns)
+            discountShares->append(QList<double>(taken.lines.size(), 0.0));
+    }
     if (returns.returns.isEmpty())
         return billLines;
     // What is left by key is what the rule lets the next return take; the free part of it is what
@@ -501,8 +507,10 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
     for (const DocLine& line : billLines)
         rooms << Room{line.qty, line.freeQty, line.serialList(), 0};
     const auto unitValue = [](const DocLine& line) { return line.qty > sameUnits ? line.taxable / line.qty : 0.0; };
-    for (const auto& taken : returns.returns) {
-        for (const DocLine& back : taken.lines) {
+    for (qsizetype k = 0; k < returns.returns.size(); ++k) {
+        const auto& taken = returns.returns[k];
+        for (qsizetype j = 0; j < taken.lines.size(); ++j) {
+            const DocLine& back = taken.lines[j];
             const QString batchNo = back.batchNo.value_or(QString()).trimmed();
             const QStringList serials = back.serialList();
             QList<qsizetype> from;
@@ -534,14 +542,27 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
                 free -= t;
             }
             double paid = back.qty + std::max(0.0, free);
+            double paidQty = back.qty;
             for (qsizetype i : std::as_const(from)) {
                 const double t = std::min(paid, rooms[i].paid);
                 if (t <= 0)
                     continue;
+                // The rupee discount a part carries is its share of what the earlier parts left of the
+                // line's, whatever the owner typed on it: a fee kept back on one part is no discount
+                // taken from the next.
+                const double units = std::min(t, paidQty);
+                const double discountLeft = std::max(0.0, billLines[i].discountAmt - rooms[i].discountTaken);
+                if (units > 0 && discountLeft > 0) {
+                    const double share = units >= rooms[i].paid - sameUnits
+                                             ? discountLeft
+                                             : calc::round2(discountLeft * units / rooms[i].paid);
+                    rooms[i].discountTaken += share;
+                    if (discountShares)
+                        (*discountShares)[k][j] += share;
+                }
                 rooms[i].paid -= t;
                 paid -= t;
-                if (back.qty > sameUnits)
-                    rooms[i].discountTaken += back.discount * std::min(t, back.qty) / back.qty;
+                paidQty -= units;
             }
             for (qsizetype i : std::as_const(from)) {
                 const double t = std::min(paid, rooms[i].free);

@@ -154,7 +154,7 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
     Left out;
     out.units = r.holds;
     out.sums = LineSums::of(bill->lines);
-    out.lines = int(bill->lines.size());
+    out.isIgst = bill->isIgst;
     out.untracked = untrackedOf(bill->lines);
     out.billPct = std::max(0.0, bill->billDiscountPct);
     // A line without an item goes back whole, with the discount it had on the bill.
@@ -183,7 +183,6 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
         const std::optional<Doc> part = readDoc(db, taken.docId);
         if (!part)
             continue;
-        out.lines += int(part->lines.size());
         out.untracked -= untrackedOf(part->lines);
 
         // What the part would have carried had the owner typed no discount of their own on it.
@@ -251,7 +250,7 @@ void settle(Doc& back, const Left& left, bool roundOff, bool gstEnabled)
             on << i;
     }
     const std::array<double, 5> leftOf = valuesOf(left.sums);
-    if (takesTheLast(back, left) && asOffered(back, left, roundOff, gstEnabled)) {
+    if (back.isIgst == left.isIgst && takesTheLast(back, left) && asOffered(back, left, roundOff, gstEnabled)) {
         const std::array<double, 5> have = valuesOf(LineSums::of(back.lines));
         for (size_t f = 0; f < figures.size(); ++f) {
             const double by = calc::round2(std::max(0.0, leftOf[f]) - have[f]);
@@ -263,6 +262,8 @@ void settle(Doc& back, const Left& left, bool roundOff, bool gstEnabled)
     }
     const std::array<double, 5> have = valuesOf(onBillSums(left, back.lines));
     for (size_t f = 0; f < figures.size(); ++f) {
+        if (back.isIgst != left.isIgst && figures[f] != &DocLine::taxable && figures[f] != &DocLine::cess)
+            continue;
         const double over = calc::round2(have[f] - std::max(0.0, leftOf[f]));
         if (over > 0) {
             moveFigure(back.lines, on, figures[f], -over);

@@ -40,8 +40,8 @@ struct Left {
     LineSums sums{};
     // The bill's rupee discount less the returns' (0 when the bill's discount is a percentage).
     double billDiscount = 0;
-    // The lines of the bill and of its other returns: each may round its amounts by up to a paisa.
-    int lines = 0;
+    // Whether the bill charged IGST: a return of the other kind of supply is held to its taxable value.
+    bool isIgst = false;
     // The lines a return of everything left is offered, and the bill's discount in per cent: what a
     // return that takes the last comes to when nothing on it was typed.
     QList<DocLine> rest{};

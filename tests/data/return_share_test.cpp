@@ -434,6 +434,22 @@ TEST(ReturnShare, ABillCorrectedBetweenPartsGivesBackWhatItNowHasLeft)
     }
 }
 
+// A return of the other kind of supply than its bill (the place of supply corrected on it) keeps its
+// tax: ₹100 of soap at 18 % sold within the state comes back inter-state with IGST ₹18.
+TEST(ReturnShare, AReturnOfTheOtherSupplyKeepsItsTax)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ShareShop s;
+        const QString bill = s.bill(side, {{QStringLiteral("Soap"), 1, 100, 18}});
+        Doc back = s.repo.deriveDoc(bill, QStringLiteral("return"));
+        back.isIgst = true;
+        const Doc stored = *s.repo.doc(s.repo.saveDoc(back));
+        EXPECT_DOUBLE_EQ(stored.igst, 18);
+        EXPECT_DOUBLE_EQ(stored.total, 118);
+    }
+}
+
 // ---- the table of bills brought back in parts ------------------------------------------------------
 
 struct TableCase {

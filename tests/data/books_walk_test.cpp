@@ -989,6 +989,8 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                     continue;
                 const bool down = rng() % 2 == 0;
                 l.rate = calc::round2(l.rate * (down ? 0.9 : 1.1));
+                // The save gives the document its lines anew: what it says is taken before.
+                const QString what = QStringLiteral("%1 corrected %2 to %3").arg(s.numberOf(*source), l.name, money2(l.rate));
                 if (const auto why = refusalOf(s, [&] { repo.saveDoc(fix); }))
                     said << QStringLiteral("correction refused: ") + *why;
                 else {
@@ -996,7 +998,7 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                     s.noteEntries();
                     corrected = true;
                     lowered = lowered || down;
-                    said << QStringLiteral("%1 corrected %2 to %3").arg(s.numberOf(*source), l.name, money2(l.rate));
+                    said << what;
                 }
                 break;
             }

@@ -421,7 +421,7 @@ public:
     // the first return the whole bill. Throws ValidationError naming the bill when nothing is left.
     // What is left goes back at what was charged for it: each line at its bill line's price with what
     // the returns left of its rupee discount, what they left of the bill's rupee discount, and the
-    // return that takes the last of the bill what is left of each amount (returns::settleLast).
+    // return that takes the last of the bill what is left of each amount (returns::settle).
     [[nodiscard]] Doc deriveDoc(const QString& sourceId, const QString& mode, std::optional<DocType> target = {});
     // What the live bill a return was made from has left beside it (its other live returns taken off);
     // none for a document that is no return of a sale or purchase, or whose bill is not live.

@@ -299,7 +299,7 @@ void Repo::offerWhatIsLeft(const Doc& bill, Doc& back)
     // of the bill takes what is left of each amount.
     const bool roundOff = biz && biz->roundOff();
     const bool gst = biz && biz->isGst() && !biz->isComposition();
-    const std::optional<returns::Left> left = returns::leftBeside(db_, back);
+    const std::optional<returns::Left> left = returns::leftBeside(db_, back, gst);
     if (bill.billDiscountPct <= 0 && bill.billDiscount > 0)
         back.billDiscount = left ? left->billDiscount : 0;
     const std::optional<returns::Offered> billShare = cut ? returns::offeredBill(back, gst) : std::nullopt;
@@ -311,12 +311,13 @@ void Repo::offerWhatIsLeft(const Doc& bill, Doc& back)
     }
     back.recalc(roundOff, gst);
     if (left)
-        returns::settleLast(back, *left, roundOff, gst);
+        returns::settle(back, *left, roundOff, gst);
 }
 
 std::optional<returns::Left> Repo::returnLeft(const Doc& back)
 {
-    return returns::leftBeside(db_, back);
+    const std::optional<Business> biz = business(back.businessId);
+    return returns::leftBeside(db_, back, biz && biz->isGst() && !biz->isComposition());
 }
 
 Doc Repo::deriveDoc(const QString& sourceId, const QString& mode, std::optional<DocType> target)

@@ -1019,10 +1019,11 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
             poster.fillCosts();
             const bool gst = business->isGst() && !business->isComposition();
             work.recalc(business->roundOff(), gst);
-            // The return that takes the last of its bill takes what the bill has left of each amount.
+            // A return takes no more than its bill has left, and the one that takes the last of it with
+            // nothing typed takes what the bill has left of each amount.
             if (returnsBefore)
-                if (const std::optional<returns::Left> left = returns::leftBeside(db_, work))
-                    returns::settleLast(work, *left, business->roundOff(), gst);
+                if (const std::optional<returns::Left> left = returns::leftBeside(db_, work, gst))
+                    returns::settle(work, *left, business->roundOff(), gst);
             checks::docTotals(work);
         }
         const bool posts = !work.isCancelled();

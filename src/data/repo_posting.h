@@ -144,9 +144,11 @@ void readTakenLines(Db& db, BillReturns& returns);
 // counted against the bill's lines it was charged on: each phone against the line that holds it, one
 // unit each, then the lines at its price, of those the one whose unit cost the same after its own
 // discount, then the dearest; so what is left goes back at what was charged for it, line by line, and
-// a line's rupee discount is what the returns' lines (Taken::lines, when read) left of it. The other
-// amounts are the caller's to work out again.
-[[nodiscard]] QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines);
+// a line's rupee discount is what the returns' lines (Taken::lines, when read) left of it: each took
+// its share for its units, whatever discount the owner typed on it. The other amounts are the caller's
+// to work out again. With discountShares, also gives that share for each line of each return.
+[[nodiscard]] QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines,
+                                                 QList<QList<double>>* discountShares = nullptr);
 // The bill's charges that no live return (as read) gave back yet, in the bill's order.
 [[nodiscard]] QList<Charge> chargesLeftToTakeBack(const BillReturns& returns, const QList<Charge>& billCharges);
 // What deriving a return of a bill whose every line was taken back already says: "%1 %2" is the bill.

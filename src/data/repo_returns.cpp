@@ -573,8 +573,14 @@ void readTakenLines(Db& db, BillReturns& returns)
     }
 }
 
-QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines)
+QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines,
+                                   QList<QList<double>>* discountShares)
 {
+    if (discountShares) {
+        discountShares->clear();
+        for (const auto& taken : returns.returns)
+            discountShares->append(QList<double>(taken.lines.size(), 0.0));
+    }
     if (returns.returns.isEmpty())
         return billLines;
     // What is left by key is what the rule lets the next return take; the free part of it is what
@@ -608,8 +614,10 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
     for (const DocLine& line : billLines)
         rooms << Room{line.qty, line.freeQty, line.serialList(), 0};
     const auto unitValue = [](const DocLine& line) { return line.qty > sameUnits ? line.taxable / line.qty : 0.0; };
-    for (const auto& taken : returns.returns) {
-        for (const DocLine& back : taken.lines) {
+    for (qsizetype k = 0; k < returns.returns.size(); ++k) {
+        const auto& taken = returns.returns[k];
+        for (qsizetype j = 0; j < taken.lines.size(); ++j) {
+            const DocLine& back = taken.lines[j];
             const QString batchNo = back.batchNo.value_or(QString()).trimmed();
             const QStringList serials = back.serialList();
             QList<qsizetype> from;
@@ -641,6 +649,19 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
             });
             double free = back.freeQty;
             double paidBack = back.qty;
+            // The rupee discount a part carries is its share of what the earlier parts left of the line's,
+            // whatever the owner typed on it: a fee kept back on one part is no discount taken from the next.
+            const auto takeDiscount = [&](qsizetype i, double units) {
+                Room& room = rooms[i];
+                const double discountLeft = std::max(0.0, billLines[i].discountAmt - room.discountTaken);
+                if (units <= 0 || discountLeft <= 0)
+                    return;
+                const double share =
+                    units >= room.paid - sameUnits ? discountLeft : calc::round2(discountLeft * units / room.paid);
+                room.discountTaken += share;
+                if (discountShares)
+                    (*discountShares)[k][j] += share;
+            };
             // Each phone goes back from the line it was sold on, one unit each, at that line's price.
             for (const QString& serial : serials) {
                 for (qsizetype i : std::as_const(from)) {
@@ -650,9 +671,8 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
                     const bool paidUnit = paidBack >= 1 - sameUnits || free < 1 - sameUnits;
                     (paidUnit ? paidBack : free) -= 1;
                     if (paidUnit && room.paid >= 1 - sameUnits) {
+                        takeDiscount(i, 1);
                         room.paid -= 1;
-                        if (back.qty > sameUnits)
-                            room.discountTaken += back.discount / back.qty;
                     } else if (room.free >= 1 - sameUnits) {
                         room.free -= 1;
                     } else {
@@ -673,12 +693,11 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
                 const double t = std::min(paid, rooms[i].paid);
                 if (t <= 0)
                     continue;
+                const double units = std::min(t, paidBack);
+                takeDiscount(i, units);
                 rooms[i].paid -= t;
                 paid -= t;
-                const double discounted = std::min(t, paidBack);
-                paidBack -= discounted;
-                if (back.qty > sameUnits)
-                    rooms[i].discountTaken += back.discount * discounted / back.qty;
+                paidBack -= units;
             }
             for (qsizetype i : std::as_const(from)) {
                 const double t = std::min(paid, rooms[i].free);

@@ -4,6 +4,8 @@
 #include "core/db.h"
 #include "data/repo_posting.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -24,27 +26,96 @@ std::array<double, 5> valuesOf(const LineSums& s)
     return {s.taxable, s.cgst, s.sgst, s.igst, s.cess};
 }
 
-// Adds the lines' amounts of one document, read on the connection, to the sums with the sign; returns
-// how many lines it has and what its lines without an item hold.
-std::pair<int, double> addLines(Db& db, const QString& docId, double sign, Left& out)
+QString nameKey(const QString& name)
 {
-    int count = 0;
-    double untracked = 0;
-    db.each(QStringLiteral("SELECT item_id, COALESCE(qty, 0), COALESCE(taxable, 0), COALESCE(cgst, 0), "
-                           "COALESCE(sgst, 0), COALESCE(igst, 0), COALESCE(cess, 0) FROM document_lines "
-                           "WHERE document_id = ? AND deleted_at IS NULL"),
-            {docId}, [&](const Row& row) {
-                const auto& c = row.columns();
-                ++count;
-                if (models::isNull(c[0].second))
-                    untracked += models::d(c[1].second);
-                out.sums.taxable += sign * models::d(c[2].second);
-                out.sums.cgst += sign * models::d(c[3].second);
-                out.sums.sgst += sign * models::d(c[4].second);
-                out.sums.igst += sign * models::d(c[5].second);
-                out.sums.cess += sign * models::d(c[6].second);
-            });
-    return {count, untracked};
+    return name.trimmed().toLower();
+}
+
+// One document with its live lines, read on the connection.
+std::optional<Doc> readDoc(Db& db, const QString& id)
+{
+    const std::optional<Row> row = db.one(QStringLiteral("SELECT * FROM documents WHERE id = ?"), {id});
+    if (!row)
+        return std::nullopt;
+    QList<DocLine> lines;
+    db.each(QStringLiteral("SELECT * FROM document_lines WHERE document_id = ? AND deleted_at IS NULL ORDER BY sort"),
+            {id}, [&](const Row& line) { lines << DocLine::fromRow(line); });
+    return Doc::fromRow(*row, std::move(lines));
+}
+
+double untrackedOf(const QList<DocLine>& lines)
+{
+    double out = 0;
+    for (const DocLine& line : lines)
+        if (!line.itemId)
+            out += line.qty;
+    return out;
+}
+
+// The amounts of the lines that stand on the bill.
+LineSums onBillSums(const Left& left, const QList<DocLine>& lines)
+{
+    QList<DocLine> on;
+    for (const DocLine& line : lines)
+        if (left.onBill(line))
+            on << line;
+    return LineSums::of(on);
+}
+
+// Moves `by` onto the figure of the lines at `at`: a rise onto the line that carries the most of it (of
+// the taxable value where none carries it), a fall off the lines that carry the most, none below zero.
+void moveFigure(QList<DocLine>& lines, const QList<qsizetype>& at, Figure figure, double by)
+{
+    by = calc::round2(by);
+    while (std::abs(by) >= 0.005 && !at.isEmpty()) {
+        qsizetype most = at.first();
+        for (qsizetype i : at)
+            if (lines[i].*figure > lines[most].*figure)
+                most = i;
+        if (by > 0 && lines[most].*figure <= 0)
+            for (qsizetype i : at)
+                if (lines[i].taxable > lines[most].taxable)
+                    most = i;
+        DocLine& line = lines[most];
+        const double step = by > 0 ? by : -std::min(-by, std::max(0.0, line.*figure));
+        if (step == 0)
+            return;
+        line.*figure = calc::round2(line.*figure + step);
+        line.total = calc::round2(line.taxable + line.cgst + line.sgst + line.igst + line.cess);
+        by = calc::round2(by - step);
+    }
+}
+
+// Whether the return takes every unit the bill has left, by item and batch, and its lines without an item.
+bool takesTheLast(const Doc& back, const Left& left)
+{
+    QMap<QString, double> mine;
+    for (const DocLine& line : std::as_const(back.lines)) {
+        if (!line.itemId)
+            continue;
+        for (const QString& key : posting::unitKeys(*line.itemId, line.batchNo.value_or(QString())))
+            mine[key] += line.qty + line.freeQty;
+    }
+    for (auto it = left.units.cbegin(); it != left.units.cend(); ++it)
+        if (it.value() - mine.value(it.key()) > sameUnits)
+            return false;
+    return left.untracked - untrackedOf(back.lines) <= sameUnits && !back.lines.isEmpty();
+}
+
+// Whether the return's lines come to what the offer of everything left comes to: nothing on it typed.
+bool asOffered(const Doc& back, const Left& left, bool roundOff, bool gstEnabled)
+{
+    Doc offer = back;
+    offer.lines = left.rest;
+    offer.billDiscountPct = left.billPct;
+    offer.billDiscount = left.billPct > 0 ? 0 : left.billDiscount;
+    offer.recalc(roundOff, gstEnabled);
+    const std::array<double, 5> mine = valuesOf(LineSums::of(back.lines));
+    const std::array<double, 5> offered = valuesOf(LineSums::of(offer.lines));
+    for (size_t f = 0; f < figures.size(); ++f)
+        if (std::abs(mine[f] - offered[f]) >= 0.005)
+            return false;
+    return true;
 }
 
 } // namespace
@@ -62,38 +133,102 @@ LineSums LineSums::of(const QList<DocLine>& lines)
     return out;
 }
 
-std::optional<Left> leftBeside(Db& db, const Doc& back)
+bool Left::onBill(const DocLine& line) const
+{
+    return line.itemId ? items.contains(*line.itemId) : names.contains(nameKey(line.name));
+}
+
+std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
 {
     if ((back.type != DocType::saleReturn && back.type != DocType::purchaseReturn) || !back.refDocId)
         return std::nullopt;
     const std::optional<QString> billId = posting::billOf(db, back.id, back.type, back.refDocId);
     if (!billId)
         return std::nullopt;
-    const posting::BillReturns r = posting::billReturns(db, *billId, posting::Counted{back.id, false});
+    posting::BillReturns r = posting::billReturns(db, *billId, posting::Counted{back.id, false});
     if (!r.billLive)
+        return std::nullopt;
+    const std::optional<Doc> bill = readDoc(db, *billId);
+    if (!bill)
         return std::nullopt;
     Left out;
     out.units = r.holds;
-    const auto [billLines, billUntracked] = addLines(db, *billId, 1, out);
-    out.lines = billLines;
-    out.untracked = billUntracked;
-    QVariantList returnIds;
-    for (const auto& taken : r.returns) {
+    out.sums = LineSums::of(bill->lines);
+    out.isIgst = bill->isIgst;
+    out.untracked = untrackedOf(bill->lines);
+    out.billPct = std::max(0.0, bill->billDiscountPct);
+    // A line without an item goes back whole, with the discount it had on the bill.
+    QHash<QString, double> untrackedDiscounts;
+    for (const DocLine& line : bill->lines) {
+        if (line.itemId) {
+            out.items.insert(*line.itemId);
+        } else {
+            out.names.insert(nameKey(line.name));
+            if (!untrackedDiscounts.contains(nameKey(line.name)))
+                untrackedDiscounts.insert(nameKey(line.name), line.discountAmt);
+        }
+    }
+    posting::readTakenLines(db, r);
+    QList<QList<double>> lineShares;
+    out.rest = posting::linesLeftToTakeBack(r, bill->lines, &lineShares);
+
+    // The bill's rupee discount goes with the goods, part by part, as the offers gave it.
+    const bool rupees = out.billPct <= 0;
+    double discountLeft = rupees ? bill->billDiscount : 0;
+    double goodsLeft = bill->taxable + bill->billDiscount;
+    for (qsizetype k = 0; k < r.returns.size(); ++k) {
+        const auto& taken = r.returns[k];
         for (auto it = taken.units.cbegin(); it != taken.units.cend(); ++it)
             out.units[it.key()] -= it.value();
-        const auto [lines, untracked] = addLines(db, taken.docId, -1, out);
-        out.lines += lines;
-        out.untracked -= untracked;
-        returnIds << taken.docId;
+        const std::optional<Doc> part = readDoc(db, taken.docId);
+        if (!part)
+            continue;
+        out.untracked -= untrackedOf(part->lines);
+
+        // What the part would have carried had the owner typed no discount of their own on it.
+        Doc would = *part;
+        bool typed = false;
+        qsizetype j = 0;
+        for (DocLine& line : would.lines) {
+            double share = line.discountAmt;
+            if (!line.itemId)
+                share = untrackedDiscounts.value(nameKey(line.name), line.discountAmt);
+            else if (j < lineShares[k].size())
+                share = calc::round2(lineShares[k][j++]);
+            if (std::abs(line.discountAmt - share) > 0.01 + 1e-9) {
+                typed = true;
+                line.discountAmt = share;
+                if (share > 0)
+                    line.discountPct = 0;
+            }
+        }
+        if (rupees) {
+            would.billDiscountPct = 0;
+            would.billDiscount = 0;
+            would.recalc(false, gstEnabled);
+            const double goods = would.taxable;
+            const double share = goods >= goodsLeft - 0.005 || goodsLeft <= 0
+                                     ? discountLeft
+                                     : std::clamp(calc::round2(discountLeft * goods / goodsLeft), 0.0, discountLeft);
+            const bool billTyped = part->billDiscountPct > 0 || std::abs(part->billDiscount - share) > 0.01 + 1e-9;
+            typed = typed || billTyped;
+            would.billDiscount = billTyped ? share : part->billDiscount;
+            discountLeft = std::max(0.0, calc::round2(discountLeft - would.billDiscount));
+            goodsLeft -= goods;
+        } else if (std::abs(part->billDiscountPct - out.billPct) > 1e-9) {
+            typed = true;
+            would.billDiscountPct = out.billPct;
+        }
+        if (typed)
+            would.recalc(false, gstEnabled);
+        const LineSums carried = onBillSums(out, typed ? would.lines : part->lines);
+        out.sums.taxable -= carried.taxable;
+        out.sums.cgst -= carried.cgst;
+        out.sums.sgst -= carried.sgst;
+        out.sums.igst -= carried.igst;
+        out.sums.cess -= carried.cess;
     }
-    const std::optional<Row> bill =
-        db.one(QStringLiteral("SELECT bill_discount, bill_discount_pct FROM documents WHERE id = ?"), {*billId});
-    if (bill && models::d(bill->value(u"bill_discount_pct")) <= 0) {
-        double given = 0;
-        for (const QVariant& id : std::as_const(returnIds))
-            given += models::d(db.scalar(QStringLiteral("SELECT bill_discount FROM documents WHERE id = ?"), {id}));
-        out.billDiscount = calc::round2(std::max(0.0, models::d(bill->value(u"bill_discount")) - given));
-    }
+    out.billDiscount = calc::round2(discountLeft);
     return out;
 }
 
@@ -104,57 +239,39 @@ double follow(const Offered& offered, double goods)
     return calc::round2(offered.discount * std::max(0.0, goods) / offered.goods);
 }
 
-void settleLast(Doc& back, const Left& left, bool roundOff, bool gstEnabled)
+void settle(Doc& back, const Left& left, bool roundOff, bool gstEnabled)
 {
-    QMap<QString, double> mine;
-    double untracked = 0;
-    for (const DocLine& line : std::as_const(back.lines)) {
-        if (!line.itemId) {
-            untracked += line.qty;
-            continue;
+    bool moved = false;
+    QList<qsizetype> all;
+    QList<qsizetype> on;
+    for (qsizetype i = 0; i < back.lines.size(); ++i) {
+        all << i;
+        if (left.onBill(back.lines[i]))
+            on << i;
+    }
+    const std::array<double, 5> leftOf = valuesOf(left.sums);
+    if (back.isIgst == left.isIgst && takesTheLast(back, left) && asOffered(back, left, roundOff, gstEnabled)) {
+        const std::array<double, 5> have = valuesOf(LineSums::of(back.lines));
+        for (size_t f = 0; f < figures.size(); ++f) {
+            const double by = calc::round2(std::max(0.0, leftOf[f]) - have[f]);
+            if (by != 0) {
+                moveFigure(back.lines, all, figures[f], by);
+                moved = true;
+            }
         }
-        for (const QString& key : posting::unitKeys(*line.itemId, line.batchNo.value_or(QString())))
-            mine[key] += line.qty + line.freeQty;
     }
-    for (auto it = left.units.cbegin(); it != left.units.cend(); ++it)
-        if (it.value() - mine.value(it.key()) > sameUnits)
-            return;
-    if (left.untracked - untracked > sameUnits || back.lines.isEmpty())
-        return;
-
-    const std::array<double, 5> want = valuesOf(left.sums);
-    const std::array<double, 5> have = valuesOf(LineSums::of(back.lines));
-    const double slack = 0.01 * double(left.lines + back.lines.size()) + 1e-9;
-    std::array<double, 5> diff{};
-    bool any = false;
+    const std::array<double, 5> have = valuesOf(onBillSums(left, back.lines));
     for (size_t f = 0; f < figures.size(); ++f) {
-        diff[f] = calc::round2(want[f] - have[f]);
-        if (std::abs(diff[f]) > slack)
-            return;
-        any = any || diff[f] != 0;
-    }
-    if (!any)
-        return;
-    for (size_t f = 0; f < figures.size(); ++f) {
-        if (diff[f] == 0)
+        if (back.isIgst != left.isIgst && figures[f] != &DocLine::taxable && figures[f] != &DocLine::cess)
             continue;
-        const Figure figure = figures[f];
-        // The line that carries the most of the figure, or of the taxable value where none carries it.
-        const auto most = [&](Figure by) {
-            qsizetype at = 0;
-            for (qsizetype i = 1; i < back.lines.size(); ++i)
-                if (std::abs(back.lines[i].*by) > std::abs(back.lines[at].*by))
-                    at = i;
-            return at;
-        };
-        qsizetype at = most(figure);
-        if (back.lines[at].*figure == 0)
-            at = most(&DocLine::taxable);
-        DocLine& line = back.lines[at];
-        line.*figure = calc::round2(line.*figure + diff[f]);
-        line.total = calc::round2(line.taxable + line.cgst + line.sgst + line.igst + line.cess);
+        const double over = calc::round2(have[f] - std::max(0.0, leftOf[f]));
+        if (over > 0) {
+            moveFigure(back.lines, on, figures[f], -over);
+            moved = true;
+        }
     }
-    back.totalUp(roundOff, gstEnabled);
+    if (moved)
+        back.totalUp(roundOff, gstEnabled);
 }
 
 void price(Doc& back, const QList<std::optional<Offered>>& lineDiscounts, const std::optional<Offered>& billDiscount,
@@ -170,7 +287,7 @@ void price(Doc& back, const QList<std::optional<Offered>>& lineDiscounts, const 
     }
     back.recalc(roundOff, gstEnabled);
     if (left)
-        settleLast(back, *left, roundOff, gstEnabled);
+        settle(back, *left, roundOff, gstEnabled);
 }
 
 QList<std::optional<Offered>> offeredLines(const Doc& back)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -11,9 +12,10 @@
 class Db;
 
 // What a return made from a bill pays back: the share of the bill its goods were charged. A rupee
-// discount goes with the goods it was given on, and the return that takes the last of a bill takes
-// exactly what the bill has left of its taxable value and of each tax, so that the parts of a whole
-// bill add up to it to the paisa. Each document still rounds its own total.
+// discount goes with the goods it was given on, a figure the owner types stays with the part it was
+// typed on, no part takes more than the bill has left of its taxable value or of any tax, and the return
+// that takes the last of a bill with nothing typed on it takes exactly what the bill has left, so that
+// the parts of a whole bill add up to it to the paisa. Each document still rounds its own total.
 namespace returns {
 
 // The goods' amounts a document's lines add up to (charges aside).
@@ -28,7 +30,8 @@ struct LineSums {
 };
 
 // What a live bill has left to give back beside one return made from it: the bill less its other live,
-// uncancelled returns.
+// uncancelled returns, each counted at what it would have carried had nothing been typed on it where
+// the owner typed a discount of their own.
 struct Left {
     // Quantity and free quantity by item id, and by item id and batch number.
     QMap<QString, double> units{};
@@ -37,14 +40,24 @@ struct Left {
     LineSums sums{};
     // The bill's rupee discount less the returns' (0 when the bill's discount is a percentage).
     double billDiscount = 0;
-    // The lines of the bill and of its other returns: each may round its amounts by up to a paisa.
-    int lines = 0;
+    // Whether the bill charged IGST: a return of the other kind of supply is held to its taxable value.
+    bool isIgst = false;
+    // The lines a return of everything left is offered, and the bill's discount in per cent: what a
+    // return that takes the last comes to when nothing on it was typed.
+    QList<DocLine> rest{};
+    double billPct = 0;
+    // What stands on a line of the bill: its items, and the names of its lines without one (trimmed,
+    // in lower case). A line typed on a return beside them (a rate difference) is the owner's own.
+    QSet<QString> items{};
+    QSet<QString> names{};
+
+    [[nodiscard]] bool onBill(const DocLine& line) const;
 };
 
 // What the bill the return was made from has left beside it, read on the connection; none for a document
 // that is no return of a sale or purchase, or whose bill is not live. The return's own stored rows do
-// not count, whatever they say.
-[[nodiscard]] std::optional<Left> leftBeside(Db& db, const Doc& back);
+// not count, whatever they say. gstEnabled as the business charges GST, for the parts worked out again.
+[[nodiscard]] std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled);
 
 // A rupee discount as a return was offered with it, and the goods it was given on: the line's quantity,
 // or the value of the goods before the bill discount for the bill's.
@@ -55,16 +68,17 @@ struct Offered {
 // The part of the discount that goes with `goods` of what it was offered on; all of it for all of them.
 [[nodiscard]] double follow(const Offered& offered, double goods);
 
-// When the return takes everything the bill has left (every unit, by item and batch), and its lines
-// come to what is left within the paise each line may round away: its lines take exactly what is left
-// of the taxable value and of each tax, the difference on the line that carries the most of it, and
-// the totals follow. Anything else (a price or discount the owner typed) stands as recalculated.
-// Call after Doc::recalc with the same round-off and GST.
-void settleLast(Doc& back, const Left& left, bool roundOff, bool gstEnabled);
+// Keeps a return within what its bill has left. When it takes everything left (every unit, by item
+// and batch) and nothing on it was typed (its lines come to what the offer of everything left comes
+// to), its lines take exactly what is left of the taxable value and of each tax, never below zero, the
+// difference spread from the line that carries the most of it. Whatever it takes, the lines that stand
+// on the bill take no more than it has left of any of them. A figure the owner typed stands otherwise.
+// The totals follow. Call after Doc::recalc with the same round-off and GST.
+void settle(Doc& back, const Left& left, bool roundOff, bool gstEnabled);
 
 // Recalculates a return made from a bill as the owner cut it: each line with an offered discount takes
 // its part for its quantity now, the bill's rupee discount its part for the goods now (both unless
-// the owner typed their own, which the caller leaves out), then settleLast when `left` is given.
+// the owner typed their own, which the caller leaves out), then settle when `left` is given.
 void price(Doc& back, const QList<std::optional<Offered>>& lineDiscounts, const std::optional<Offered>& billDiscount,
            const std::optional<Left>& left, bool roundOff, bool gstEnabled);
 

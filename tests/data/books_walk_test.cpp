@@ -36,6 +36,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <functional>
 #include <iostream>
@@ -736,13 +737,45 @@ std::optional<QString> restoreLatest(Books& s)
     return said;
 }
 
+// The amounts of the lines of a document (its charges aside), by figure: taxable value, CGST, SGST, IGST
+// and cess.
+std::array<double, 5> lineFigures(const QList<DocLine>& lines)
+{
+    std::array<double, 5> out{};
+    for (const DocLine& l : lines) {
+        out[0] += l.taxable;
+        out[1] += l.cgst;
+        out[2] += l.sgst;
+        out[3] += l.igst;
+        out[4] += l.cess;
+    }
+    return out;
+}
+
+// The live, uncancelled returns of a bill, in the order they were made.
+QList<Doc> liveReturnsOf(Books& s, const QString& billId)
+{
+    QList<Doc> out;
+    for (const Row& row : s.db->query(QStringLiteral("SELECT id FROM documents WHERE ref_doc_id = ? AND deleted_at IS NULL "
+                                                     "AND status != 'cancelled' AND type IN ('sale_return', 'purchase_return') "
+                                                     "ORDER BY rowid"),
+                                      {billId}))
+        out << *s.repo.doc(row.value(u"id").toString());
+    return out;
+}
+
 // A sale or purchase with no live return yet brought back in one to three parts, each made from the
 // offer as it then stands and, but for the last, cut by the owner (quantities lowered, lines taken off;
 // lines without an item go back whole with the first part), its rupee discounts following the goods as
-// the editor makes them. Each part saves the amounts it showed; together they never pay back more than
-// the bill charged; and once everything is back they add up to the bill's taxable value and each tax to
-// the paisa, and to its total within each part's own round-off (for a bill whose amounts today's GST
-// and round-off settings give again).
+// the editor makes them. Before the first part the bill may get a line without an item (packing) and a
+// delivery charge; the owner may type a discount of their own on a part (a fee kept back), undo a part
+// (cancel it, or delete it and restore it after the next), and correct the bill's price between parts.
+// Each part saves the amounts it showed; none has a figure below zero; none takes more of the bill's
+// taxable value or of any tax than the bill (as it now stands) has left beside its other live parts,
+// nor, while the bill's prices stand, more than the bill charged for its goods; and once everything is
+// back with nothing typed, the live parts add up to the bill's taxable value and each tax to the paisa,
+// and to its total within each part's own round-off (for a bill whose amounts today's GST and round-off
+// settings give again).
 std::optional<QString> returnInParts(Books& s, const Step& st)
 {
     Repo& repo = s.writer();
@@ -755,28 +788,60 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                 {*source})
         > 0)
         return std::nullopt;
-    const Doc bill = *repo.doc(*source);
     const Business biz = *repo.business(s.bizId);
     const bool roundOff = biz.roundOff();
     const bool gst = biz.isGst() && !biz.isComposition();
-    Doc again = bill;
-    again.recalc(roundOff, gst);
-    const bool comparable = near(again.taxable, bill.taxable, 0.001) && near(again.taxTotal, bill.taxTotal, 0.001)
-                            && near(again.total, bill.total, 0.001);
-    const int parts = 1 + int(st.c % 3);
     std::mt19937 rng(st.d);
     QStringList said;
-    double taxable = 0;
-    double cgst = 0;
-    double sgst = 0;
-    double igst = 0;
-    double cess = 0;
-    double amounts = 0;
+    const auto noteBill = [&](const Doc& d) {
+        if (d.type == DocType::purchase)
+            s.purchasesWritten.insert(d.id);
+    };
+    // Packing on a line without an item and a delivery charge, put on the bill before its first part.
+    if (rng() % 3 == 0) {
+        Doc extra = *repo.doc(*source);
+        extra.lines << DocLine{.name = QStringLiteral("Packing"), .qty = 1, .unit = QStringLiteral("PCS"),
+                               .rate = double(5 + rng() % 40), .taxRate = rng() % 2 ? 18.0 : 5.0};
+        extra.charges << Charge{.name = QStringLiteral("Delivery"), .amount = double(10 + rng() % 90), .taxRate = 18};
+        if (const auto why = refusalOf(s, [&] { repo.saveDoc(extra); }))
+            said << QStringLiteral("packing and delivery refused: ") + *why;
+        else {
+            noteBill(extra);
+            s.noteEntries();
+            said << QStringLiteral("packing and delivery put on the bill");
+        }
+    }
+    const auto billNow = [&] { return *repo.doc(*source); };
+    const auto comparableOf = [&](const Doc& bill) {
+        Doc again = bill;
+        again.recalc(roundOff, gst);
+        return near(again.taxable, bill.taxable, 0.001) && near(again.taxTotal, bill.taxTotal, 0.001)
+               && near(again.total, bill.total, 0.001);
+    };
+    const int parts = 1 + int(st.c % 3);
+    bool typed = false;
+    bool lowered = false;
+    bool corrected = false;
+    std::optional<QString> toRestore;
     const auto breaks = [&](const QString& rule, const QString& detail) -> QString {
         s.stepBreak = Break{rule, s.numberOf(*source) + QStringLiteral(": ") + detail};
         return QStringLiteral("return in parts of ") + s.numberOf(*source) + QStringLiteral(": ") + said.join(QStringLiteral("; "));
     };
+    const auto restoreUndone = [&] {
+        if (!toRestore)
+            return;
+        if (const auto why = refusalOf(s, [&] { repo.restoreFromBin(QStringLiteral("documents"), *toRestore); }))
+            said << QStringLiteral("restore of %1 refused: %2").arg(s.numberOf(*toRestore), *why);
+        else {
+            s.noteEntries();
+            said << QStringLiteral("%1 restored").arg(s.numberOf(*toRestore));
+        }
+        toRestore.reset();
+    };
+    const QStringList figureNames{QStringLiteral("taxable value"), QStringLiteral("CGST"), QStringLiteral("SGST"),
+                                  QStringLiteral("IGST"), QStringLiteral("cess")};
     for (int k = 0; k < parts; ++k) {
+        const Doc bill = billNow();
         Doc back(s.bizId, DocType::saleReturn);
         try {
             back = repo.deriveDoc(*source, QStringLiteral("return"));
@@ -786,7 +851,9 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
         back.date = Books::dayOf(st.c + quint32(k)).startOfDay();
         const QList<std::optional<returns::Offered>> offered = returns::offeredLines(back);
         QList<std::optional<returns::Offered>> shares = offered;
-        if (k + 1 < parts) {
+        std::optional<returns::Offered> billShare = returns::offeredBill(back, gst);
+        const bool last = k + 1 == parts;
+        if (!last) {
             QList<DocLine> lines;
             shares.clear();
             for (qsizetype i = 0; i < back.lines.size(); ++i) {
@@ -809,9 +876,26 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             if (lines.isEmpty())
                 continue;
             back.lines = lines;
+            // A fee kept back: a discount the owner types of their own, on the first line or the bill.
+            if (rng() % 4 == 0) {
+                if (rng() % 2 == 0 && back.lines[0].qty > 0) {
+                    const double gross = back.lines[0].qty * back.lines[0].rate;
+                    back.lines[0].discountAmt = calc::round2(std::min(gross, back.lines[0].discountAmt + 1 + rng() % 20));
+                    back.lines[0].discountPct = 0;
+                    shares[0].reset();
+                    typed = true;
+                    said << QStringLiteral("a fee typed off its first line");
+                } else if (back.billDiscountPct <= 0) {
+                    back.billDiscount = calc::round2(back.billDiscount + 1 + rng() % 20);
+                    billShare.reset();
+                    typed = true;
+                    said << QStringLiteral("a fee typed off its bill");
+                }
+            }
         }
-        returns::price(back, shares, returns::offeredBill(back, gst), repo.returnLeft(back), roundOff, gst);
+        returns::price(back, shares, billShare, repo.returnLeft(back), roundOff, gst);
         const Doc shown = back;
+        const QList<Doc> others = liveReturnsOf(s, *source);
         if (const auto why = refusalOf(s, [&] { repo.saveDoc(back); })) {
             said << QStringLiteral("refused: ") + *why;
             break;
@@ -823,27 +907,123 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             || !near(stored.taxTotal, shown.taxTotal, 0.001))
             return breaks(QStringLiteral("a return made from its bill saves the amounts it showed"),
                           QStringLiteral("showed %1, saved %2").arg(money2(shown.total), money2(stored.total)));
-        taxable += stored.taxable;
-        cgst += stored.cgst;
-        sgst += stored.sgst;
-        igst += stored.igst;
-        cess += stored.cess;
-        amounts += stored.total - stored.roundOff;
-        const double slack = 0.01 * double(bill.lines.size()) * double(k + 1) + 0.001;
-        if (comparable && (taxable > bill.taxable + slack || cgst + sgst + igst + cess > bill.taxTotal + 2 * slack))
-            return breaks(QStringLiteral("returns pay back no more than their bill charged"),
-                          QStringLiteral("taxable %1 and tax %2 back of %3 and %4")
-                              .arg(money2(taxable), money2(cgst + sgst + igst + cess), money2(bill.taxable),
-                                   money2(bill.taxTotal)));
+        for (const DocLine& l : stored.lines) {
+            const std::array<double, 5> f = lineFigures({l});
+            for (size_t i = 0; i < f.size(); ++i)
+                if (f[i] < -0.001)
+                    return breaks(QStringLiteral("no figure of a return is below zero"),
+                                  QStringLiteral("%1 of %2 on %3 is %4").arg(figureNames[qsizetype(i)], l.name,
+                                                                             stored.number, money2(f[i])));
+        }
+        for (const double f : {stored.cgst, stored.sgst, stored.igst, stored.cess, stored.taxable, stored.total})
+            if (f < -0.001)
+                return breaks(QStringLiteral("no figure of a return is below zero"),
+                              QStringLiteral("%1 has %2").arg(stored.number, money2(f)));
+        // What the bill has left beside the other live parts, each figure at least nothing.
+        std::array<double, 5> left = lineFigures(bill.lines);
+        for (const Doc& other : others) {
+            const std::array<double, 5> o = lineFigures(other.lines);
+            for (size_t i = 0; i < left.size(); ++i)
+                left[i] -= o[i];
+        }
+        const std::array<double, 5> took = lineFigures(stored.lines);
+        for (size_t i = 0; i < took.size(); ++i)
+            if (took[i] > std::max(0.0, left[i]) + 0.001)
+                return breaks(QStringLiteral("no return takes more than its bill has left"),
+                              QStringLiteral("%1 takes %2 of %3 with %4 left").arg(stored.number, money2(took[i]),
+                                                                                 figureNames[qsizetype(i)], money2(left[i])));
+        // Its share: no more than the bill charged for the goods it takes, at the dearest line of each.
+        if (!corrected && comparableOf(bill)) {
+            QMap<QString, double> unit;
+            for (const DocLine& l : bill.lines)
+                if (l.itemId && l.qty > 0)
+                    unit[*l.itemId] = std::max(unit.value(*l.itemId), l.taxable / l.qty);
+            QMap<QString, double> taken;
+            QMap<QString, double> share;
+            for (const DocLine& l : stored.lines) {
+                if (!l.itemId)
+                    continue;
+                taken[*l.itemId] += l.taxable;
+                share[*l.itemId] += l.qty * unit.value(*l.itemId);
+            }
+            const double slack = 0.01 * double(bill.lines.size() + stored.lines.size()) + 0.001;
+            for (auto it = taken.cbegin(); it != taken.cend(); ++it)
+                if (it.value() > share.value(it.key()) + slack)
+                    return breaks(QStringLiteral("no return pays back more than its share"),
+                                  QStringLiteral("%1 pays back %2 for goods charged %3")
+                                      .arg(stored.number, money2(it.value()), money2(share.value(it.key()))));
+        }
+        restoreUndone();
+        if (last)
+            break;
+        // The owner undoes a part: cancels it for good, or deletes it and restores it after the next.
+        if (const quint32 undo = rng() % 6; undo == 0) {
+            if (const auto why = refusalOf(s, [&] { repo.cancelDoc(stored.id); }))
+                said << QStringLiteral("cancel refused: ") + *why;
+            else {
+                s.noteEntries();
+                said << stored.number + QStringLiteral(" cancelled");
+            }
+        } else if (undo == 1) {
+            if (const auto why = refusalOf(s, [&] { repo.deleteDoc(stored.id); }))
+                said << QStringLiteral("delete refused: ") + *why;
+            else {
+                s.noteEntries();
+                said << stored.number + QStringLiteral(" deleted");
+                toRestore = stored.id;
+            }
+        }
+        // The owner corrects a price on the bill between parts, while it has something left to give back.
+        const auto hasLeft = [&] {
+            try {
+                (void)repo.deriveDoc(*source, QStringLiteral("return"));
+                return true;
+            } catch (const ValidationError&) {
+                return false;
+            }
+        };
+        if (rng() % 5 == 0 && hasLeft()) {
+            Doc fix = billNow();
+            for (DocLine& l : fix.lines) {
+                if (!l.itemId || l.rate <= 0)
+                    continue;
+                const bool down = rng() % 2 == 0;
+                l.rate = calc::round2(l.rate * (down ? 0.9 : 1.1));
+                // The save gives the document its lines anew: what it says is taken before.
+                const QString what = QStringLiteral("%1 corrected %2 to %3").arg(s.numberOf(*source), l.name, money2(l.rate));
+                if (const auto why = refusalOf(s, [&] { repo.saveDoc(fix); }))
+                    said << QStringLiteral("correction refused: ") + *why;
+                else {
+                    noteBill(fix);
+                    s.noteEntries();
+                    corrected = true;
+                    lowered = lowered || down;
+                    said << what;
+                }
+                break;
+            }
+        }
     }
+    restoreUndone();
     // A purchase whose goods were sold on stops short of its whole: only a bill taken back in full adds up.
+    const Doc bill = billNow();
     bool allBack = false;
     try {
         (void)repo.deriveDoc(*source, QStringLiteral("return"));
     } catch (const ValidationError& e) {
         allBack = e.message() == posting::allTakenBackMessage.toString().arg(bill.type.shortLabel(), bill.number);
     }
-    if (allBack && comparable && !said.isEmpty()) {
+    const QList<Doc> live = liveReturnsOf(s, *source);
+    if (allBack && !typed && !lowered && comparableOf(bill) && !live.isEmpty()) {
+        double taxable = 0, cgst = 0, sgst = 0, igst = 0, cess = 0, amounts = 0;
+        for (const Doc& part : live) {
+            taxable += part.taxable;
+            cgst += part.cgst;
+            sgst += part.sgst;
+            igst += part.igst;
+            cess += part.cess;
+            amounts += part.total - part.roundOff;
+        }
         const double whole = bill.total - bill.roundOff + bill.loyaltyRedeemed;
         if (!near(taxable, bill.taxable, 0.005) || !near(cgst, bill.cgst, 0.005) || !near(sgst, bill.sgst, 0.005)
             || !near(igst, bill.igst, 0.005) || !near(cess, bill.cess, 0.005) || !near(amounts, whole, 0.005))

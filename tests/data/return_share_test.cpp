@@ -281,6 +281,175 @@ TEST(ReturnShare, TheLastPartTakesWhatIsLeftToThePaisa)
     }
 }
 
+// A discount the owner types on a part stays with that part: 4 soap at ₹100 less ₹40 on the line, 2
+// back with ₹50 typed off (a fee kept back); the other 2 are offered at the ₹180 the bill charged for
+// them, and with rice at 5 % on the bill, with the soap's tax the bill charged for them. The same with
+// the ₹40 off the bill and ₹50 typed off the first part's.
+TEST(ReturnShare, ADiscountTypedOnAPartStaysWithIt)
+{
+    struct Case {
+        const char* name;
+        bool onBill;
+        bool rice;
+    };
+    const Case cases[] = {{"the line's discount", false, false},
+                          {"the line's discount, rice at 5 % beside", false, true},
+                          {"the bill's discount", true, false}};
+    for (const Case& c : cases) {
+        for (const DocType side : sides) {
+            SCOPED_TRACE(std::string(c.name) + ", " + sideName(side));
+            ShareShop s(false);
+            QList<BillLine> lines{{.item = QStringLiteral("Soap"), .qty = 4, .rate = 100, .taxRate = 18,
+                                   .discountAmt = c.onBill ? 0.0 : 40.0}};
+            if (c.rice)
+                lines << BillLine{.item = QStringLiteral("Rice 5kg"), .qty = 1, .rate = 600, .taxRate = 5};
+            const QString bill = s.bill(side, lines, [&](Doc& d) { d.billDiscount = c.onBill ? 40 : 0; });
+
+            Doc first = s.repo.deriveDoc(bill, QStringLiteral("return"));
+            first.lines = {first.lines[0]};
+            first.lines[0].qty = 2;
+            if (c.onBill)
+                first.billDiscount = 50;
+            else
+                first.lines[0].discountAmt = 50;
+            const Doc kept = *s.repo.doc(s.repo.saveDoc(first));
+            EXPECT_DOUBLE_EQ(kept.taxable, 150);
+
+            const Doc offer = s.repo.deriveDoc(bill, QStringLiteral("return"));
+            ASSERT_EQ(offer.lines.size(), c.rice ? 2 : 1);
+            EXPECT_DOUBLE_EQ(offer.lines[0].qty, 2);
+            EXPECT_DOUBLE_EQ(offer.lines[0].taxable, 180);
+            EXPECT_DOUBLE_EQ(offer.lines[0].cgst + offer.lines[0].sgst, 32.4);
+            EXPECT_DOUBLE_EQ(offer.lines[0].discountAmt, c.onBill ? 0 : 20);
+            EXPECT_DOUBLE_EQ(offer.billDiscount, c.onBill ? 20 : 0);
+            Doc rest = offer;
+            const Doc stored = *s.repo.doc(s.repo.saveDoc(rest));
+            EXPECT_DOUBLE_EQ(stored.taxable, c.rice ? 780 : 180);
+            EXPECT_DOUBLE_EQ(stored.lines[0].cgst + stored.lines[0].sgst, 32.4);
+            EXPECT_DOUBLE_EQ(stored.total, offer.total);
+        }
+    }
+}
+
+// A figure typed on the part that takes the last stands: 40 lines brought back in two halves, ₹0.50
+// typed off the second half's bill, which is stored with the ₹0.50 and totals that take it off.
+TEST(ReturnShare, AFigureTypedOnTheLastPartStands)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ShareShop s(false);
+        QList<BillLine> lines;
+        for (int i = 0; i < 40; ++i)
+            lines << BillLine{.item = i % 2 ? QStringLiteral("Soap") : QStringLiteral("Rice 5kg"), .qty = 1,
+                              .rate = 10.33 + i, .taxRate = 18};
+        const QString bill = s.bill(side, lines);
+        const Doc whole = *s.repo.doc(bill);
+
+        Doc first = s.repo.deriveDoc(bill, QStringLiteral("return"));
+        first.lines = first.lines.mid(0, 20);
+        const Doc half = *s.repo.doc(s.repo.saveDoc(first));
+
+        Doc second = s.repo.deriveDoc(bill, QStringLiteral("return"));
+        ASSERT_EQ(second.lines.size(), 20);
+        const double offered = second.taxable;
+        EXPECT_NEAR(half.taxable + offered, whole.taxable, 0.001);
+        second.billDiscount = 0.5;
+        const Doc stored = *s.repo.doc(s.repo.saveDoc(second));
+        EXPECT_DOUBLE_EQ(stored.billDiscount, 0.5);
+        EXPECT_NEAR(stored.taxable, offered - 0.5, 0.001);
+        double onLines = 0;
+        double tax = 0;
+        for (const DocLine& l : stored.lines) {
+            onLines += l.taxable;
+            tax += l.cgst + l.sgst;
+        }
+        EXPECT_NEAR(onLines, stored.taxable, 0.001);
+        EXPECT_NEAR(stored.total, calc::round2(stored.taxable + stored.taxTotal), 0.001);
+        EXPECT_NEAR(tax, stored.taxTotal, 0.001);
+    }
+}
+
+// No part takes more of a tax than the bill has left of it, and none is below zero: 10 × ₹1 at 5 %
+// (CGST and SGST ₹0.25 each) brought back one at a time, each part's CGST rounding up to 3 paise.
+TEST(ReturnShare, NoPartTakesMoreOfATaxThanIsLeft)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ShareShop s(false);
+        const QString bill = s.bill(side, {{.item = QStringLiteral("Soap"), .qty = 10, .rate = 1, .taxRate = 5}});
+        const Doc whole = *s.repo.doc(bill);
+        ASSERT_DOUBLE_EQ(whole.cgst, 0.25);
+        double cgst = 0;
+        double sgst = 0;
+        double taxable = 0;
+        for (int part = 0; part < 10; ++part) {
+            SCOPED_TRACE(part + 1);
+            const Doc one = s.saveCut(bill, [](int) { return Take{1}; });
+            EXPECT_GE(one.cgst, 0);
+            EXPECT_GE(one.sgst, 0);
+            EXPECT_GE(one.lines[0].cgst, 0);
+            EXPECT_LE(calc::round2(cgst + one.cgst), 0.25);
+            EXPECT_LE(calc::round2(sgst + one.sgst), 0.25);
+            cgst += one.cgst;
+            sgst += one.sgst;
+            taxable += one.taxable;
+        }
+        EXPECT_NEAR(cgst, 0.25, 0.001);
+        EXPECT_NEAR(sgst, 0.25, 0.001);
+        EXPECT_NEAR(taxable, 10, 0.001);
+    }
+}
+
+// A bill corrected after its first return: 3 × ₹100, one back at ₹100, then the bill lowered to ₹90 or
+// raised to ₹110 a piece. The rest is offered, and saved, at what the bill now has left: ₹170 of ₹270,
+// ₹230 of ₹330.
+TEST(ReturnShare, ABillCorrectedBetweenPartsGivesBackWhatItNowHasLeft)
+{
+    struct Case {
+        const char* name;
+        double rate;
+        double rest;
+    };
+    const Case cases[] = {{"lowered to ₹90", 90, 170}, {"raised to ₹110", 110, 230}};
+    for (const Case& c : cases) {
+        for (const DocType side : sides) {
+            SCOPED_TRACE(std::string(c.name) + ", " + sideName(side));
+            ShareShop s;
+            const QString bill = s.bill(side, {{QStringLiteral("Soap"), 3, 100}});
+            const Doc first = s.saveCut(bill, [](int) { return Take{1}; });
+            ASSERT_DOUBLE_EQ(first.total, 100);
+            Doc corrected = *s.repo.doc(bill);
+            corrected.lines[0].rate = c.rate;
+            s.repo.saveDoc(corrected);
+            ASSERT_DOUBLE_EQ(s.repo.doc(bill)->total, 3 * c.rate);
+
+            const Doc offer = s.repo.deriveDoc(bill, QStringLiteral("return"));
+            EXPECT_DOUBLE_EQ(offer.taxable, c.rest);
+            EXPECT_DOUBLE_EQ(offer.total, c.rest);
+            const Doc rest = s.saveCut(bill, [](int) { return Take{2}; });
+            EXPECT_DOUBLE_EQ(rest.total, c.rest);
+            EXPECT_DOUBLE_EQ(rest.lines[0].taxable, c.rest);
+            EXPECT_DOUBLE_EQ(first.total + rest.total, 3 * c.rate);
+        }
+    }
+}
+
+// A return of the other kind of supply than its bill (the place of supply corrected on it) keeps its
+// tax: ₹100 of soap at 18 % sold within the state comes back inter-state with IGST ₹18.
+TEST(ReturnShare, AReturnOfTheOtherSupplyKeepsItsTax)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ShareShop s;
+        const QString bill = s.bill(side, {{QStringLiteral("Soap"), 1, 100, 18}});
+        Doc back = s.repo.deriveDoc(bill, QStringLiteral("return"));
+        back.isIgst = true;
+        const Doc stored = *s.repo.doc(s.repo.saveDoc(back));
+        EXPECT_DOUBLE_EQ(stored.igst, 18);
+        EXPECT_DOUBLE_EQ(stored.total, 118);
+    }
+}
+
 // ---- the table of bills brought back in parts ------------------------------------------------------
 
 struct TableCase {

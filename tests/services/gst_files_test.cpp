@@ -558,6 +558,37 @@ TEST(PortalFiles, QuotesAndOddCharactersAreMadeToFitThePortalPatterns)
     EXPECT_EQ(w[u"transporterName"], QJsonValue(QStringLiteral("'Fast' Movers")));
 }
 
+// 10 soap at ₹1 and 5 % (CGST and SGST ₹0.25 each) brought back one at a time on ten credit notes: none
+// takes more of a tax than the bill has left, so the last one's e-invoice carries no CGST below zero,
+// which the portal refuses.
+TEST(PortalFiles, TheLastOfTenCreditNotesCarriesNoTaxBelowZero)
+{
+    PortalShop s;
+    const QString soap = s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Soap"), .hsn = QStringLiteral("3401"),
+                                              .salePrice = 1, .taxRate = 5});
+    DocLine line = GstShop::line(QStringLiteral("Soap"), 10, 1, 5, QStringLiteral("3401"), QStringLiteral("PCS"));
+    line.itemId = soap;
+    const QString sale = s.saveDoc(DocType::sale, s.registeredId, {line}, QStringLiteral("INV-1"));
+    double cgst = 0;
+    QString last;
+    for (int k = 1; k <= 10; ++k) {
+        Doc back = numbered(s.repo.deriveDoc(sale, QStringLiteral("return")), QStringLiteral("CN-%1").arg(k));
+        back.date = QDate(2024, 12, 11).startOfDay();
+        back.lines[0].qty = 1;
+        last = s.save(back);
+        const Doc stored = *s.repo.doc(last);
+        EXPECT_GE(stored.cgst, 0) << k;
+        EXPECT_GE(stored.sgst, 0) << k;
+        cgst += stored.cgst;
+    }
+    EXPECT_NEAR(cgst, 0.25, 0.001);
+    const ExportResult einv = gst_export::buildEinvoiceJson(s.repo, s.bizId, {last});
+    const QJsonObject e = parsed(einv.compact())[0].toObject();
+    EXPECT_EQ(schemaErrors(e, QStringLiteral("einvoice-1.1.schema.json")), QStringList());
+    EXPECT_GE(e[u"ItemList"][0][u"CgstAmt"].toDouble(), 0);
+    EXPECT_GE(e[u"ValDtls"][u"CgstVal"].toDouble(), 0);
+}
+
 TEST(PortalFiles, TwoBillsThatReadAsOneNumberAreNamedInEachFile)
 {
     PortalShop s;

@@ -6,10 +6,12 @@
 #include "features/docs/doc_editor_model.h"
 #include "features/docs/doc_view.h"
 #include "support/testenv.h"
+#include "ui/controls/appfield.h"
 #include "ui/guard.h"
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -426,6 +428,72 @@ TEST(DocReturnOffer, ADebitNoteOffersNoMoreOfABatchThanIsInStock)
                              {bill})
                   .toInt(),
               1);
+}
+
+// A fee kept back, typed in the line editor by keys: 4 soap at ₹100 less ₹40 on the line, the return
+// cut to 2 with ₹50 off saves at ₹150; the next return opens with the other 2 at the ₹180 the bill
+// charged for them, and Ctrl+S saves that. Credit notes and debit notes alike.
+TEST(DocReturnOffer, ADiscountTypedOnAPartStaysWithIt)
+{
+    for (const bool sale : {true, false}) {
+        SCOPED_TRACE(sale ? "credit note of a sale" : "debit note of a purchase");
+        AppFixture app;
+        const QString biz = app.addBusiness(QStringLiteral("Shop"));
+        const QString party = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Asha Stores"),
+                                                        .type = sale ? QStringLiteral("customer") : QStringLiteral("supplier")});
+        const QString soap = app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Soap"), .salePrice = 100,
+                                                     .purchasePrice = 100},
+                                                OpeningStock{.openingStock = 20});
+        Doc bill = app.repo->newDoc(biz, sale ? DocType::sale : DocType::purchase);
+        bill.partyId = party;
+        bill.partyName = QStringLiteral("Asha Stores");
+        bill.lines = {DocLine{.itemId = soap, .name = QStringLiteral("Soap"), .qty = 4, .rate = 100, .discountAmt = 40}};
+        const QString billId = app.repo->saveDoc(bill);
+        const QString page = QStringLiteral("/doc/") + billId;
+
+        app.open(900, page);
+        returnByKeys(app);
+        auto* editor = dynamic_cast<docs::DocEditorScreen*>(app.page());
+        ASSERT_NE(editor, nullptr) << app.router->location().toStdString();
+        ui::Overlay* sheet = openFirstLine(app);
+        ASSERT_NE(sheet, nullptr);
+        for (const auto& [field, text] : {std::pair{"le_qty", "2"}, std::pair{"le_discount", "50"}}) {
+            auto* f = sheet->findChild<AppField*>(QString::fromLatin1(field));
+            ASSERT_NE(f, nullptr) << field;
+            f->lineEdit()->setFocus(Qt::TabFocusReason);
+            f->lineEdit()->selectAll();
+            QTest::keyClicks(f->lineEdit(), QString::fromLatin1(text));
+        }
+        auto* done = sheet->findChild<QPushButton*>(QStringLiteral("le_done"));
+        ASSERT_NE(done, nullptr);
+        done->setFocus(Qt::TabFocusReason);
+        press(app, Qt::Key_Return);
+        AppFixture::settle();
+        ASSERT_EQ(editor->model().doc().lines.size(), 1);
+        EXPECT_DOUBLE_EQ(editor->model().doc().lines[0].discountAmt, 50);
+        EXPECT_DOUBLE_EQ(editor->model().doc().total, 150);
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        EXPECT_EQ(app.messages, QStringList{});
+
+        app.open(900, page);
+        returnByKeys(app);
+        editor = dynamic_cast<docs::DocEditorScreen*>(app.page());
+        ASSERT_NE(editor, nullptr) << app.router->location().toStdString();
+        ASSERT_EQ(editor->model().doc().lines.size(), 1);
+        EXPECT_DOUBLE_EQ(editor->model().doc().lines[0].qty, 2);
+        EXPECT_DOUBLE_EQ(editor->model().doc().lines[0].discountAmt, 20);
+        EXPECT_DOUBLE_EQ(editor->model().doc().total, 180);
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        EXPECT_EQ(app.messages, QStringList{});
+        QStringList totals;
+        for (const Row& row : app.db->query(QStringLiteral("SELECT total FROM documents WHERE ref_doc_id = ? "
+                                                           "AND deleted_at IS NULL ORDER BY rowid"),
+                                            {billId}))
+            totals << QString::number(row.value(u"total").toDouble());
+        EXPECT_EQ(totals, (QStringList{QStringLiteral("150"), QStringLiteral("180")}));
+    }
 }
 
 } // namespace

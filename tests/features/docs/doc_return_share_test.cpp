@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -354,6 +355,111 @@ TEST(ReturnShareEditor, ADebitNoteOfGoodsTheShelfShowsNoneOfOpensAsBought)
     ASSERT_EQ(back->doc().lines.size(), 1);
     EXPECT_DOUBLE_EQ(back->doc().lines[0].qty, 10);
     EXPECT_DOUBLE_EQ(s.save(*back).total, 300);
+}
+
+// A discount typed on a part stays with it: 4 soap at ₹100 less ₹40 on the line, 2 back with ₹50 typed
+// off in the line editor (₹150); the next return opens with the other 2 at the ₹180 the bill charged.
+TEST(ReturnShareEditor, ADiscountTypedOnAPartStaysWithIt)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s;
+        DocLine soap = s.lineOf(s.soapId, 4, 100);
+        soap.discountAmt = 40;
+        const QString bill = s.bill(side, {soap});
+        auto first = s.returnOf(bill);
+        LineEditResult edit{.line = first->doc().lines[0]};
+        edit.line->qty = 2;
+        edit.line->discountAmt = 50;
+        ASSERT_TRUE(first->applyLineEdit(first->lineKey(0), edit));
+        EXPECT_DOUBLE_EQ(first->doc().total, 150);
+        EXPECT_DOUBLE_EQ(s.save(*first).total, 150);
+
+        auto second = s.returnOf(bill);
+        ASSERT_EQ(second->doc().lines.size(), 1);
+        EXPECT_DOUBLE_EQ(second->doc().lines[0].qty, 2);
+        EXPECT_DOUBLE_EQ(second->doc().lines[0].discountAmt, 20);
+        EXPECT_DOUBLE_EQ(second->doc().total, 180);
+        EXPECT_DOUBLE_EQ(s.save(*second).total, 180);
+    }
+}
+
+// A figure typed on the part that takes the last stands: 40 lines in two halves, ₹0.50 typed off the
+// second half's bill shows and saves with its taxable value ₹0.50 lower than offered.
+TEST(ReturnShareEditor, AFigureTypedOnTheLastPartStands)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s(false);
+        QList<DocLine> lines;
+        for (int i = 0; i < 40; ++i)
+            lines << s.lineOf(i % 2 ? s.soapId : s.riceId, 1, 10.33 + i, 18);
+        const QString bill = s.bill(side, lines);
+        auto first = s.returnOf(bill);
+        for (int i = 39; i >= 20; --i)
+            first->removeLine(i);
+        (void)s.save(*first);
+
+        auto second = s.returnOf(bill);
+        ASSERT_EQ(second->doc().lines.size(), 20);
+        const double offered = second->doc().taxable;
+        second->setDiscountInRupees(true);
+        second->setBillDiscount(0.5);
+        EXPECT_DOUBLE_EQ(second->doc().billDiscount, 0.5);
+        EXPECT_NEAR(second->doc().taxable, offered - 0.5, 0.001);
+        const Doc stored = s.save(*second);
+        EXPECT_DOUBLE_EQ(stored.billDiscount, 0.5);
+        EXPECT_NEAR(stored.taxable, offered - 0.5, 0.001);
+    }
+}
+
+// No part takes more of a tax than is left: 10 × ₹1 at 5 % (no round-off) brought back one at a time,
+// each shows and saves CGST and SGST of at least nothing, together the bill's ₹0.25 each.
+TEST(ReturnShareEditor, NoPartShowsMoreOfATaxThanIsLeft)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s(false);
+        const QString bill = s.bill(side, {s.lineOf(s.soapId, 10, 1, 5)});
+        double cgst = 0;
+        double sgst = 0;
+        for (int part = 0; part < 10; ++part) {
+            SCOPED_TRACE(part + 1);
+            auto editor = s.returnOf(bill);
+            editor->setLineQty(0, 1);
+            EXPECT_GE(editor->doc().cgst, 0);
+            EXPECT_GE(editor->doc().sgst, 0);
+            const Doc stored = s.save(*editor);
+            EXPECT_DOUBLE_EQ(stored.cgst, editor->doc().cgst);
+            cgst += stored.cgst;
+            sgst += stored.sgst;
+        }
+        EXPECT_NEAR(cgst, 0.25, 0.001);
+        EXPECT_NEAR(sgst, 0.25, 0.001);
+    }
+}
+
+// A bill corrected after its first return (3 × ₹100, one back, then ₹90 or ₹110 a piece): the next
+// return opens with, and saves, what the bill now has left.
+TEST(ReturnShareEditor, ABillCorrectedBetweenPartsOffersWhatItNowHasLeft)
+{
+    for (const double rate : {90.0, 110.0}) {
+        for (const DocType side : sides) {
+            SCOPED_TRACE(std::to_string(rate) + ", " + sideName(side));
+            ReturnShop s;
+            const QString bill = s.bill(side, {s.lineOf(s.soapId, 3, 100)});
+            auto first = s.returnOf(bill);
+            first->setLineQty(0, 1);
+            const double back = s.save(*first).total;
+            Doc corrected = *s.repo.doc(bill);
+            corrected.lines[0].rate = rate;
+            s.repo.saveDoc(corrected);
+
+            auto rest = s.returnOf(bill);
+            EXPECT_DOUBLE_EQ(rest->doc().total, 3 * rate - 100);
+            EXPECT_DOUBLE_EQ(back + s.save(*rest).total, 3 * rate);
+        }
+    }
 }
 
 } // namespace

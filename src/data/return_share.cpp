@@ -26,9 +26,10 @@ std::array<double, 5> valuesOf(const LineSums& s)
     return {s.taxable, s.cgst, s.sgst, s.igst, s.cess};
 }
 
-QString nameKey(const QString& name)
+// The key a line without an item stands on a line of the bill by: what the returns rule counts it by.
+QString extraKey(const DocLine& line)
 {
-    return name.trimmed().toLower();
+    return posting::extrasKey(false, line.name, line.rate);
 }
 
 // One document with its live lines, read on the connection.
@@ -43,12 +44,13 @@ std::optional<Doc> readDoc(Db& db, const QString& id)
     return Doc::fromRow(*row, std::move(lines));
 }
 
-double untrackedOf(const QList<DocLine>& lines)
+// How many lines without an item stand on lines of the bill: each goes back whole, once.
+double untrackedOf(const Left& left, const QList<DocLine>& lines)
 {
     double out = 0;
     for (const DocLine& line : lines)
-        if (!line.itemId)
-            out += line.qty;
+        if (!line.itemId && left.onBill(line))
+            out += 1;
     return out;
 }
 
@@ -99,7 +101,7 @@ bool takesTheLast(const Doc& back, const Left& left)
     for (auto it = left.units.cbegin(); it != left.units.cend(); ++it)
         if (it.value() - mine.value(it.key()) > sameUnits)
             return false;
-    return left.untracked - untrackedOf(back.lines) <= sameUnits && !back.lines.isEmpty();
+    return left.untracked - untrackedOf(left, back.lines) <= sameUnits && !back.lines.isEmpty();
 }
 
 // Whether the return's lines come to what the offer of everything left comes to: nothing on it typed.
@@ -135,7 +137,7 @@ LineSums LineSums::of(const QList<DocLine>& lines)
 
 bool Left::onBill(const DocLine& line) const
 {
-    return line.itemId ? items.contains(*line.itemId) : names.contains(nameKey(line.name));
+    return line.itemId ? items.contains(*line.itemId) : names.contains(extraKey(line));
 }
 
 std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
@@ -155,7 +157,6 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
     out.units = r.holds;
     out.sums = LineSums::of(bill->lines);
     out.isIgst = bill->isIgst;
-    out.untracked = untrackedOf(bill->lines);
     out.billPct = std::max(0.0, bill->billDiscountPct);
     // A line without an item goes back whole, with the discount it had on the bill.
     QHash<QString, double> untrackedDiscounts;
@@ -163,11 +164,12 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
         if (line.itemId) {
             out.items.insert(*line.itemId);
         } else {
-            out.names.insert(nameKey(line.name));
-            if (!untrackedDiscounts.contains(nameKey(line.name)))
-                untrackedDiscounts.insert(nameKey(line.name), line.discountAmt);
+            out.names.insert(extraKey(line));
+            if (!untrackedDiscounts.contains(extraKey(line)))
+                untrackedDiscounts.insert(extraKey(line), line.discountAmt);
         }
     }
+    out.untracked = untrackedOf(out, bill->lines);
     posting::readTakenLines(db, r);
     QList<QList<double>> lineShares;
     out.rest = posting::linesLeftToTakeBack(r, bill->lines, &lineShares);
@@ -183,7 +185,7 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
         const std::optional<Doc> part = readDoc(db, taken.docId);
         if (!part)
             continue;
-        out.untracked -= untrackedOf(part->lines);
+        out.untracked -= untrackedOf(out, part->lines);
 
         // What the part would have carried had the owner typed no discount of their own on it.
         Doc would = *part;
@@ -192,7 +194,7 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
         for (DocLine& line : would.lines) {
             double share = line.discountAmt;
             if (!line.itemId)
-                share = untrackedDiscounts.value(nameKey(line.name), line.discountAmt);
+                share = untrackedDiscounts.value(extraKey(line), line.discountAmt);
             else if (j < lineShares[k].size())
                 share = calc::round2(lineShares[k][j++]);
             if (std::abs(line.discountAmt - share) > 0.01 + 1e-9) {

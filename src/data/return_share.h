@@ -35,7 +35,7 @@ struct LineSums {
 struct Left {
     // Quantity and free quantity by item id, and by item id and batch number.
     QMap<QString, double> units{};
-    // Quantity on lines without an item, which only count as a whole.
+    // Lines without an item on the bill that no other return gave back: each goes back whole, once.
     double untracked = 0;
     LineSums sums{};
     // The bill's rupee discount less the returns' (0 when the bill's discount is a percentage).
@@ -46,8 +46,8 @@ struct Left {
     // return that takes the last comes to when nothing on it was typed.
     QList<DocLine> rest{};
     double billPct = 0;
-    // What stands on a line of the bill: its items, and the names of its lines without one (trimmed,
-    // in lower case). A line typed on a return beside them (a rate difference) is the owner's own.
+    // What stands on a line of the bill: its items, and its lines without one by name and rate as the
+    // returns rule counts them. A line typed on a return beside them (a rate difference) is the owner's own.
     QSet<QString> items{};
     QSet<QString> names{};
 

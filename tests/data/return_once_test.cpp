@@ -330,7 +330,7 @@ TEST(ReturnOnce, TheRestOfALineGoesBackAtWhatItsOwnLineCharged)
 }
 
 // Phones P1 and P2 at ₹10,000 on one line and P3 at ₹9,000 on another; P1 and P3 brought back on one
-// line: the next return offers P2, at ₹10,000, and takes it.
+// line at ₹10,000: the next return offers P2, at ₹10,000, and takes what the bill has left.
 TEST(ReturnOnce, EachPhoneGoesBackFromTheLineItWasSoldOn)
 {
     for (const DocType side : sides) {
@@ -351,7 +351,9 @@ TEST(ReturnOnce, EachPhoneGoesBackFromTheLineItWasSoldOn)
         EXPECT_EQ(docfix::describe(rest.lines), QStringList{"Phone 1 [P2]"});
         ASSERT_EQ(rest.lines.size(), 1);
         EXPECT_DOUBLE_EQ(rest.lines[0].rate, 10000);
-        EXPECT_DOUBLE_EQ(s.part(bill), 10000);
+        // The first return paid ₹10,000 for P3, which the bill sold at ₹9,000: the part that takes the last
+        // takes what the bill has left, so the returns never pay back more than the bill's ₹29,000.
+        EXPECT_DOUBLE_EQ(s.part(bill), 9000);
     }
 }
 

@@ -340,7 +340,9 @@ TEST(ReturnShareEditor, APhoneLeftOnItsLineOpensOnTheNext)
         auto next = s.returnOf(bill);
         ASSERT_EQ(next->doc().lines.size(), 1);
         EXPECT_EQ(next->doc().lines[0].serials.value_or(QString()), QStringLiteral("P2"));
-        EXPECT_DOUBLE_EQ(s.save(*next).total, 10000);
+        EXPECT_DOUBLE_EQ(next->doc().lines[0].rate, 10000);
+        // The first return paid ₹10,000 for P3, sold at ₹9,000: the last part takes what the bill has left.
+        EXPECT_DOUBLE_EQ(s.save(*next).total, 9000);
     }
 }
 

@@ -772,10 +772,10 @@ QList<Doc> liveReturnsOf(Books& s, const QString& billId)
 // (cancel it, or delete it and restore it after the next), and correct the bill's price between parts.
 // Each part saves the amounts it showed; none has a figure below zero; none takes more of the bill's
 // taxable value or of any tax than the bill (as it now stands) has left beside its other live parts,
-// nor, while the bill's prices stand, more than the bill charged for its goods; and once everything is
-// back with nothing typed, the live parts add up to the bill's taxable value and each tax to the paisa,
-// and to its total within each part's own round-off (for a bill whose amounts today's GST and round-off
-// settings give again).
+// nor, while the bill's prices stand and its parts come in order, more than the bill charged for its
+// goods; and once everything is back with nothing typed, the live parts add up to the bill's taxable
+// value and each tax to the paisa, and to its total within each part's own round-off (for a bill whose
+// amounts today's GST and round-off settings give again).
 std::optional<QString> returnInParts(Books& s, const Step& st)
 {
     Repo& repo = s.writer();
@@ -822,6 +822,9 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
     bool typed = false;
     bool lowered = false;
     bool corrected = false;
+    // A part restored after a later one: each was priced without the other, and the part that takes the
+    // last settles what they left between them, so one unit may carry another's paise or rupees.
+    bool reordered = false;
     std::optional<QString> toRestore;
     const auto breaks = [&](const QString& rule, const QString& detail) -> QString {
         s.stepBreak = Break{rule, s.numberOf(*source) + QStringLiteral(": ") + detail};
@@ -834,6 +837,7 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             said << QStringLiteral("restore of %1 refused: %2").arg(s.numberOf(*toRestore), *why);
         else {
             s.noteEntries();
+            reordered = true;
             said << QStringLiteral("%1 restored").arg(s.numberOf(*toRestore));
         }
         toRestore.reset();
@@ -933,7 +937,7 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                               QStringLiteral("%1 takes %2 of %3 with %4 left").arg(stored.number, money2(took[i]),
                                                                                  figureNames[qsizetype(i)], money2(left[i])));
         // Its share: no more than the bill charged for the goods it takes, at the dearest line of each.
-        if (!corrected && comparableOf(bill)) {
+        if (!corrected && !reordered && comparableOf(bill)) {
             QMap<QString, double> unit;
             for (const DocLine& l : bill.lines)
                 if (l.itemId && l.qty > 0)

@@ -671,8 +671,9 @@ TEST(SerialHistory, ARefusalForPhonesNamesEveryPhoneInTheWayAtOnce)
                     others << s.number(other);
                 EXPECT_EQ(others, c.others);
                 EXPECT_EQ(e.serial(), imei);
-                if (c.act == Act::restore)
+                if (c.act == Act::restore) {
                     EXPECT_EQ(foreseen, RestoreRefusal::of(std::current_exception()));
+                }
                 i18n::setCurrentLang(QStringLiteral("hi"));
                 EXPECT_EQ(i18n::trMessage(e.message()), QString::fromUtf8(c.hindi));
                 i18n::setCurrentLang(QStringLiteral("en"));

@@ -187,15 +187,7 @@ QList<DocTypeTotals> Repo::docsTotals(const QString& businessId, const DocQuery&
 
 std::optional<Doc> Repo::doc(const QString& id)
 {
-    const auto row = db_.one(QStringLiteral("SELECT * FROM documents WHERE id = ?"), {id});
-    if (!row)
-        return std::nullopt;
-    QList<DocLine> lines;
-    for (const Row& line :
-         db_.query(QStringLiteral("SELECT * FROM document_lines WHERE document_id = ? AND deleted_at IS NULL ORDER BY sort"),
-                   {id}))
-        lines.append(DocLine::fromRow(line));
-    return Doc::fromRow(*row, std::move(lines));
+    return posting::readDoc(db_, id);
 }
 
 QList<Doc> Repo::openDocs(const QString& partyId, const QString& direction)

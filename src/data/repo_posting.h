@@ -132,6 +132,8 @@ struct Counted {
 [[nodiscard]] BillReturns billReturns(Db& db, const QString& billId, const std::optional<Counted>& counted = {});
 // Reads the stored lines with an item of each return (Taken::lines), for what they paid back.
 void readTakenLines(Db& db, BillReturns& returns);
+// One document with its live lines in their order, read on the connection; none when it is not there.
+[[nodiscard]] std::optional<Doc> readDoc(Db& db, const QString& id);
 // The same as a save of the document as it stands would leave them, read before it writes anything:
 // its stored version (if any) replaced by it, lines and status, a new return counted last. An empty
 // billId when the document ties to no bill (billOf).

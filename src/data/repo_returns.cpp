@@ -563,6 +563,17 @@ QList<Charge> chargesLeftToTakeBack(const BillReturns& returns, const QList<Char
     return out;
 }
 
+std::optional<Doc> readDoc(Db& db, const QString& id)
+{
+    const std::optional<Row> row = db.one(QStringLiteral("SELECT * FROM documents WHERE id = ?"), {id});
+    if (!row)
+        return std::nullopt;
+    QList<DocLine> lines;
+    db.each(QStringLiteral("SELECT * FROM document_lines WHERE document_id = ? AND deleted_at IS NULL ORDER BY sort"),
+            {id}, [&](const Row& line) { lines << DocLine::fromRow(line); });
+    return Doc::fromRow(*row, std::move(lines));
+}
+
 void readTakenLines(Db& db, BillReturns& returns)
 {
     for (auto& taken : returns.returns) {

@@ -32,18 +32,6 @@ QString extraKey(const DocLine& line)
     return posting::extrasKey(false, line.name, line.rate);
 }
 
-// One document with its live lines, read on the connection.
-std::optional<Doc> readDoc(Db& db, const QString& id)
-{
-    const std::optional<Row> row = db.one(QStringLiteral("SELECT * FROM documents WHERE id = ?"), {id});
-    if (!row)
-        return std::nullopt;
-    QList<DocLine> lines;
-    db.each(QStringLiteral("SELECT * FROM document_lines WHERE document_id = ? AND deleted_at IS NULL ORDER BY sort"),
-            {id}, [&](const Row& line) { lines << DocLine::fromRow(line); });
-    return Doc::fromRow(*row, std::move(lines));
-}
-
 // How many lines without an item stand on lines of the bill: each goes back whole, once.
 double untrackedOf(const Left& left, const QList<DocLine>& lines)
 {
@@ -150,7 +138,7 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
     posting::BillReturns r = posting::billReturns(db, *billId, posting::Counted{back.id, false});
     if (!r.billLive)
         return std::nullopt;
-    const std::optional<Doc> bill = readDoc(db, *billId);
+    const std::optional<Doc> bill = posting::readDoc(db, *billId);
     if (!bill)
         return std::nullopt;
     Left out;
@@ -170,7 +158,16 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
         }
     }
     out.untracked = untrackedOf(out, bill->lines);
-    posting::readTakenLines(db, r);
+    // Each other return read once: its lines with an item are what the counting below takes back.
+    QList<std::optional<Doc>> parts;
+    for (auto& taken : r.returns) {
+        parts << posting::readDoc(db, taken.docId);
+        taken.lines.clear();
+        if (parts.last())
+            for (const DocLine& line : parts.last()->lines)
+                if (line.itemId)
+                    taken.lines << line;
+    }
     QList<QList<double>> lineShares;
     out.rest = posting::linesLeftToTakeBack(r, bill->lines, &lineShares);
 
@@ -182,7 +179,7 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
         const auto& taken = r.returns[k];
         for (auto it = taken.units.cbegin(); it != taken.units.cend(); ++it)
             out.units[it.key()] -= it.value();
-        const std::optional<Doc> part = readDoc(db, taken.docId);
+        const std::optional<Doc>& part = parts[k];
         if (!part)
             continue;
         out.untracked -= untrackedOf(out, part->lines);

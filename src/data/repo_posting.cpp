@@ -596,19 +596,31 @@ Serials storedSerials(Db& db, const QString& docId)
     return serialsOn(lines);
 }
 
-void refuseRepeatedSerials(const Doc& doc)
+QStringList repeatedSerials(const QList<DocLine>& lines)
 {
+    QStringList out;
     QHash<QString, QSet<QString>> seen;
-    for (const DocLine& line : doc.lines) {
+    for (const DocLine& line : lines) {
         if (!line.itemId)
             continue;
         QSet<QString>& item = seen[*line.itemId];
         for (const QString& serial : line.serialList()) {
-            if (item.contains(serial))
-                throw DocConflictError(repeatedSerialMessage.toString().arg(serial), QString(), serial);
-            item.insert(serial);
+            if (item.contains(serial)) {
+                if (!out.contains(serial))
+                    out << serial;
+            } else {
+                item.insert(serial);
+            }
         }
     }
+    return out;
+}
+
+void refuseRepeatedSerials(const Doc& doc)
+{
+    const QStringList repeated = repeatedSerials(doc.lines);
+    if (!repeated.isEmpty())
+        throw DocConflictError(repeatedSerialMessage.toString().arg(repeated.first()), QString(), repeated.first());
 }
 
 void refuseSerialClash(Db& db, const QString& docId, DocType type, const Serials& serials, const Comeback& comeback)

@@ -11,6 +11,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
 
 #include <optional>
@@ -38,8 +39,12 @@ using Serials = QMap<QString, QSet<QString>>;
 [[nodiscard]] Serials serialsOn(const QList<DocLine>& lines);
 // The serial numbers on the stored lines of the document.
 [[nodiscard]] Serials storedSerials(Db& db, const QString& docId);
+// The serial numbers that one item carries twice on the lines (on two lines, or twice on one), in the
+// order their second appearance comes; each named once. The editor asks it too, to tell when a save
+// refused for such a serial would no longer be.
+[[nodiscard]] QStringList repeatedSerials(const QList<DocLine>& lines);
 // Throws DocConflictError, carrying the serial number, when one serial number of an item is on the
-// document twice (on two lines, or twice on one).
+// document twice (on two lines, or twice on one): the first of repeatedSerials.
 void refuseRepeatedSerials(const Doc& doc);
 // A document read as though it were already back from the recycle bin, by a check that runs before
 // its restore writes anything: live, with the status it comes back with, and the document it was

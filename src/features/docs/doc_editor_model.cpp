@@ -6,11 +6,14 @@
 #include "core/i18n_messages.h"
 #include "core/models.h"
 #include "data/repo.h"
+#include "data/repo_posting.h"
 #include "features/docs/doc_common.h"
 #include "features/docs/doc_text.h"
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <utility>
 
 namespace docs {
 
@@ -349,6 +352,7 @@ void DocEditorScreenState::update(const std::function<void()>& change)
     dirty_ = true;
     recalc();
     syncPay();
+    dropMendedRefusal();
     if (!was)
         Q_EMIT dirtyChanged(true);
     Q_EMIT changed();
@@ -1130,26 +1134,85 @@ std::optional<QString> DocEditorScreenState::stockWarning(const std::optional<QS
     return std::nullopt;
 }
 
+namespace {
+
+// The lines a save would write: a return's lines at 0 left out.
+QList<DocLine> keptLines(const DocEditorScreenState& model)
+{
+    QList<DocLine> out;
+    const QList<DocLine>& lines = model.doc().lines;
+    for (int i = 0; i < lines.size(); ++i) {
+        if (!model.leftOutAtSave(i))
+            out << lines[i];
+    }
+    return out;
+}
+
+} // namespace
+
 bool DocEditorScreenState::markSerialRefused(const QString& serial, const QString& reason)
 {
     const QString wanted = serial.trimmed();
+    // A serial on two lines is a refusal of the document: mending either line ends it, whichever is marked.
+    RefusalStands twice;
+    if (posting::repeatedSerials(keptLines(*this)).contains(wanted))
+        twice = [wanted](const DocEditorScreenState& model, int) {
+            return posting::repeatedSerials(keptLines(model)).contains(wanted);
+        };
     return markFirstRefused([&](const DocLine& line) { return line.serialList().contains(wanted); }, reason,
-                            RefusedField::line);
+                            RefusedField::line, twice);
 }
 
 bool DocEditorScreenState::markItemRefused(const QString& itemId, const QString& batchNo, const QString& reason)
 {
     const QString batch = batchNo.trimmed();
-    return markFirstRefused(
-        [&](const DocLine& line) {
-            return line.itemId.value_or(QString()) == itemId
-                && (batch.isEmpty() || line.batchNo.value_or(QString()).trimmed() == batch);
-        },
-        reason, RefusedField::quantity);
+    const auto ofItem = [itemId, batch](const DocLine& line) {
+        return line.itemId.value_or(QString()) == itemId
+            && (batch.isEmpty() || line.batchNo.value_or(QString()).trimmed() == batch);
+    };
+    // What the lines of the item take, line by line; the refusal depends on nothing else of them.
+    const auto taken = [ofItem](const DocEditorScreenState& model) {
+        QStringList out;
+        for (const DocLine& line : keptLines(model)) {
+            if (ofItem(line))
+                out << QString::number(line.qty + line.freeQty, 'g', 12) + QLatin1Char('|') + line.batchNo.value_or(QString());
+        }
+        return out;
+    };
+    // Several lines of the item are refused for what they take together, so lowering any of them may end
+    // it. Only the repository can tell: it is asked again when what those lines take changes, not at every
+    // change of the document.
+    RefusalStands together;
+    if (taken(*this).size() > 1) {
+        struct Asked {
+            QStringList taken;
+            bool refused = true;
+        };
+        together = [taken, asked = std::make_shared<Asked>(Asked{taken(*this)})](const DocEditorScreenState& model, int) {
+            QStringList now = taken(model);
+            if (now != asked->taken) {
+                asked->taken = std::move(now);
+                asked->refused = model.saveRefused();
+            }
+            return asked->refused;
+        };
+    }
+    return markFirstRefused(ofItem, reason, RefusedField::quantity, together);
+}
+
+bool DocEditorScreenState::saveRefused() const
+{
+    try {
+        repo_.refuseDocSave(toSave());
+    } catch (const std::exception&) {
+        // Refused (for this or another reason), or not known: the save would not go through as it stands.
+        return true;
+    }
+    return false;
 }
 
 bool DocEditorScreenState::markFirstRefused(const std::function<bool(const DocLine&)>& carries, const QString& reason,
-                                            RefusedField field)
+                                            RefusedField field, const RefusalStands& stands)
 {
     if (!doc_)
         return false;
@@ -1157,21 +1220,27 @@ bool DocEditorScreenState::markFirstRefused(const std::function<bool(const DocLi
         // A line saving leaves out was not what the save was refused for.
         if (leftOutAtSave(i) || !carries(doc_->lines[i]))
             continue;
-        markLineRefused(i, reason, field);
+        markLineRefused(i, reason, field, stands);
         return true;
     }
     return false;
 }
 
-void DocEditorScreenState::markLineRefused(int index, const QString& reason, RefusedField field)
+void DocEditorScreenState::markLineRefused(int index, const QString& reason, RefusedField field, RefusalStands stands)
 {
     if (!validIndex(index))
         return;
     const DocLine& line = doc_->lines[index];
     lineRefusal_ = LineRefusal{.key = lineKey(index), .itemId = line.itemId.value_or(QString()),
                                .qty = line.qty + line.freeQty, .serials = line.serialList(), .reason = reason,
-                               .field = field};
+                               .field = field, .stands = std::move(stands)};
     Q_EMIT changed();
+}
+
+void DocEditorScreenState::dropMendedRefusal()
+{
+    if (lineRefusal_ && !lineRefusal(indexOfKey(lineRefusal_->key)))
+        lineRefusal_.reset();
 }
 
 void DocEditorScreenState::forgetLineRefusal()
@@ -1186,6 +1255,9 @@ std::optional<QString> DocEditorScreenState::lineRefusal(int index) const
 {
     if (!lineRefusal_ || !validIndex(index) || lineKey(index) != lineRefusal_->key)
         return std::nullopt;
+    // About the document: the line only shows it, and any line may mend it.
+    if (lineRefusal_->stands)
+        return lineRefusal_->stands(*this, index) ? std::optional(lineRefusal_->reason) : std::nullopt;
     const DocLine& line = doc_->lines[index];
     if (line.itemId.value_or(QString()) != lineRefusal_->itemId || line.qty + line.freeQty != lineRefusal_->qty
         || line.serialList() != lineRefusal_->serials)

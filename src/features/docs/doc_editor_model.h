@@ -344,18 +344,29 @@ public:
     // The field of a line a refusal is mended in: the line as a whole (its editor: serial numbers,
     // batch) or its quantity.
     enum class RefusedField { line, quantity };
+    // Whether a refusal about the whole document still holds, asked of the document as it stands with
+    // the index of the line that shows it. Asked at every change of the document, so it reads what the
+    // editor holds, or the repository only when what the refusal depends on changed.
+    using RefusalStands = std::function<bool(const DocEditorScreenState&, int index)>;
     // A save refused for a serial number (sold on another bill, brought in twice): the first line that
     // carries it keeps `reason` until the owner changes that line's item, quantity or serial numbers.
-    // False when no line carries the serial. Lines that saving leaves out are never marked.
+    // A serial this document carries twice is about the document: the mark goes as soon as no two lines
+    // carry it, whichever was mended. False when no line carries the serial. Lines that saving leaves out
+    // are never marked.
     bool markSerialRefused(const QString& serial, const QString& reason);
     // The same for a save refused for the quantity of an item (of its batch, when one is given): the
-    // first line of it is marked, on its quantity. False when no line has it.
+    // first line of it is marked, on its quantity. False when no line has it. On several lines the item is
+    // refused for what they take together: the mark goes once the repository, asked again whenever what
+    // they take changes, lets the save through.
     bool markItemRefused(const QString& itemId, const QString& batchNo, const QString& reason);
-    // The same for a save the editor's own checks stopped for the line at the index.
-    void markLineRefused(int index, const QString& reason, RefusedField field);
+    // The same for a save the editor's own checks stopped for the line at the index. Given `stands`, the
+    // refusal is about the document and the line only shows it: the mark stays while `stands` holds and
+    // goes as soon as it does not, whichever line was changed.
+    void markLineRefused(int index, const QString& reason, RefusedField field, RefusalStands stands = {});
     // The refusal no longer holds (the other documents changed since): no line is marked.
     void forgetLineRefusal();
-    // The reason a line was refused for, while the line is as it was then; none otherwise.
+    // The reason a line was refused for, while the line is as it was then (a refusal about the
+    // document: while the document still meets it); none otherwise. A mark once mended stays gone.
     [[nodiscard]] std::optional<QString> lineRefusal(int index) const;
     // Where the owner mends the line's refusal (meaningful while lineRefusal gives a reason).
     [[nodiscard]] RefusedField refusedField(int index) const;
@@ -379,7 +390,13 @@ private:
     void syncKeys();
     [[nodiscard]] bool validIndex(int index) const;
     [[nodiscard]] double pointValue() const;
-    bool markFirstRefused(const std::function<bool(const DocLine&)>& carries, const QString& reason, RefusedField field);
+    bool markFirstRefused(const std::function<bool(const DocLine&)>& carries, const QString& reason, RefusedField field,
+                          const RefusalStands& stands = {});
+    // Drops a mark whose refusal no longer holds, so that it does not come back with a later change.
+    void dropMendedRefusal();
+    // Whether the repository, asked as the save would ask it (Repo::refuseDocSave), refuses the document
+    // as it stands; a failure to ask counts as refused.
+    [[nodiscard]] bool saveRefused() const;
     // Doc::recalc, or on a return made from a bill its pricing, of a document whose lines have the keys.
     void price(Doc& doc, const QList<quint64>& keys) const;
 
@@ -432,6 +449,7 @@ private:
         QStringList serials;
         QString reason;
         RefusedField field = RefusedField::line;
+        RefusalStands stands;
     };
     std::optional<LineRefusal> lineRefusal_{};
 };

@@ -1456,7 +1456,7 @@ void DocEditorScreen::refreshLines()
         const DocLine& line = doc.lines[i];
         keys << model_->lineKey(i);
         discAmount << (line.discountAmt > 0);
-        // A refused save says why beside its line until the line changes; it outweighs a stock warning.
+        // A refused save says why beside its line until it is mended; it outweighs a stock warning.
         const std::optional<QString> refusal = model_->lineRefusal(i);
         warnings << (refusal ? std::nullopt : model_->stockWarning(line.itemId));
         errors << (refusal ? std::optional(LineError{
@@ -2516,7 +2516,7 @@ void DocEditorScreen::runChecks(const QString& action, int fromStep)
         // A stop about a line is said beside it, as a form says it beside a field, and the keyboard goes
         // where it is mended; a message at the foot of the window would name no line and could cover it.
         if (check->line >= 0) {
-            model_->markLineRefused(check->line, check->lineReason, DocEditorScreenState::RefusedField::quantity);
+            editorsave::markStop(*model_, *check);
             focusRefusedLine();
         } else {
             ui::toast(this, check->message, true);

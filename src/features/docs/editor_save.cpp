@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace docs::editorsave {
 
@@ -119,16 +120,18 @@ bool asksSafeFirst(SaveCheck::Step step)
     return step == Step::partyPayments || step == Step::creditLimit || step == Step::unpaidCashSale;
 }
 
-std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model, SaveCheck::Step from)
+std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model, SaveCheck::Step from, SaveCheck::Step to)
 {
     using Step = SaveCheck::Step;
     using Kind = SaveCheck::Kind;
+    using About = SaveCheck::About;
     const Doc& doc = model.doc();
-    const auto at = [from](Step step) { return int(step) >= int(from); };
+    const auto at = [from, to](Step step) { return int(step) >= int(from) && int(step) <= int(to); };
 
     const auto kept = [&model](qsizetype i) { return !model.leftOutAtSave(int(i)); };
-    const auto onLine = [](Step step, const QString& message, qsizetype line, const QString& reason) {
-        return SaveCheck{step, Kind::stop, {}, message, int(line), reason};
+    const auto onLine = [](Step step, const QString& message, qsizetype line, const QString& reason,
+                           About about = About::line) {
+        return SaveCheck{step, Kind::stop, {}, message, int(line), reason, about};
     };
 
     // A return may give back a charge alone: the delivery of a bill whose goods came back before it.
@@ -142,7 +145,7 @@ std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model, SaveCheck:
             anyKept = kept(i);
         if (!anyKept && !chargesAlone) {
             const QString why = tx("Every line is at 0: type the quantity coming back on at least one line.");
-            return onLine(Step::quantity, why, 0, why);
+            return onLine(Step::quantity, why, 0, why, About::document);
         }
         for (qsizetype i = 0; i < doc.lines.size(); ++i) {
             // A negative quantity would put stock back on a sale and is refused like an empty one.
@@ -166,12 +169,18 @@ std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model, SaveCheck:
         if (!warnings.isEmpty()) {
             // The first line of the first item short, where its quantity is lowered.
             const auto& [itemId, warning] = warnings.first();
+            const auto ofItem = [&](qsizetype i) { return kept(i) && doc.lines[i].itemId.value_or(QString()) == itemId; };
             qsizetype line = 0;
-            while (line < doc.lines.size() && (!kept(line) || doc.lines[line].itemId.value_or(QString()) != itemId))
+            while (line < doc.lines.size() && !ofItem(line))
                 ++line;
+            // An item on more than one line is short by what they take together: lowering any of them mends it.
+            bool onOthers = false;
+            for (qsizetype i = line + 1; i < doc.lines.size() && !onOthers; ++i)
+                onOthers = ofItem(i);
             if (line == doc.lines.size())
                 line = -1;
-            return onLine(Step::stock, tx("Not enough stock. Negative stock is turned off in settings."), line, warning);
+            return onLine(Step::stock, tx("Not enough stock. Negative stock is turned off in settings."), line, warning,
+                          onOthers ? About::document : About::line);
         }
     }
     if (at(Step::serials)) {
@@ -201,6 +210,27 @@ std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model, SaveCheck:
         return SaveCheck{Step::unpaidCashSale, Kind::ask, tx("Cash sale not fully paid"),
                          tx("Add a customer to keep track of the balance, or save anyway.")};
     return std::nullopt;
+}
+
+bool stillStops(const DocEditorScreenState& model, const SaveCheck& check, int index)
+{
+    if (index < 0 || index >= model.doc().lines.size())
+        return false;
+    // A shortfall is the item's: asked of the item of the line that shows it, wherever it comes first.
+    if (check.step == SaveCheck::Step::stock)
+        return model.blocksNegative() && model.stockWarning(model.doc().lines[index].itemId) == check.lineReason;
+    const std::optional<SaveCheck> now = nextCheck(model, check.step, check.step);
+    return now && now->about == check.about && now->lineReason == check.lineReason;
+}
+
+void markStop(DocEditorScreenState& model, const SaveCheck& check)
+{
+    if (check.line < 0)
+        return;
+    DocEditorScreenState::RefusalStands stands;
+    if (check.about == SaveCheck::About::document)
+        stands = [check](const DocEditorScreenState& now, int index) { return stillStops(now, check, index); };
+    model.markLineRefused(check.line, check.lineReason, DocEditorScreenState::RefusedField::quantity, std::move(stands));
 }
 
 QString write(Repo& repo, Doc& doc, const QList<PaySplit>& payNow, const RecurringChoice& recurring)

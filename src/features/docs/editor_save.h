@@ -49,10 +49,15 @@ struct SaveCheck {
     Kind kind;
     QString title{};   // asks only
     QString message{};
-    // A stop about one line: its index, and what its row says (its quantity is where it is mended);
-    // -1 when the stop is about the whole document.
+    // A stop said on a line: its index, and what its row says (its quantity is where it is mended);
+    // -1 when the stop is said for the whole document.
     int line = -1;
     QString lineReason{};
+    // What a stop said on a line is about: that line alone (mended on it), or the document as a whole,
+    // which the line only shows (every line of a return at 0, an item short across its lines): any line
+    // may mend it.
+    enum class About { line, document };
+    About about = About::line;
 };
 
 // Whether the question of the step opens on "Cancel": its "Save anyway" moves money (another party's
@@ -60,13 +65,24 @@ struct SaveCheck {
 // reflex Enter must not give it. The others open on "Save anyway".
 [[nodiscard]] bool asksSafeFirst(SaveCheck::Step step);
 
-// The first check from `from` on (in the order of Step) that stops or asks on the document as the model
-// would save it (a return's lines at 0 left out, and refused when that leaves none); none when the
-// document may be saved. Reads the repository for the number check and for the payments of a stored
+// The first check from `from` up to `to` (in the order of Step) that stops or asks on the document as
+// the model would save it (a return's lines at 0 left out, and refused when that leaves none); none when
+// the document may be saved. Reads the repository for the number check and for the payments of a stored
 // bill given another party.
 // Call collect and recalc first.
 [[nodiscard]] std::optional<SaveCheck> nextCheck(const DocEditorScreenState& model,
-                                                 SaveCheck::Step from = SaveCheck::Step::noLines);
+                                                 SaveCheck::Step from = SaveCheck::Step::noLines,
+                                                 SaveCheck::Step to = SaveCheck::Step::unpaidCashSale);
+
+// Whether the document as it stands still meets `check`, a stop about the document said on the line at
+// `index`: its step asked again of what the editor holds, without reading the repository, so it can be
+// asked at every change of the lines.
+[[nodiscard]] bool stillStops(const DocEditorScreenState& model, const SaveCheck& check, int index);
+
+// Marks the line a stop is said on (none when it is said for the whole document), on its quantity. A
+// stop about that line goes when the line is mended; one about the document as soon as the document no
+// longer meets it, whichever line was mended.
+void markStop(DocEditorScreenState& model, const SaveCheck& check);
 
 // The recurring choice of a sales invoice and what was stored before it was edited.
 struct RecurringChoice {

@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QFrame>
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
@@ -2120,6 +2121,193 @@ TEST(DocEditorScreen, ASaveRefusedForALineMarksItAndTakesTheKeyboardToItsQuantit
         rows = linesFromTop(editor);
         EXPECT_EQ(lineError(rows[1]), QString());
         EXPECT_FALSE(box->property("invalid").toBool());
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 1);
+    }
+}
+
+// The quantity of a line drawn as a mark of a save refused for it: the table's cell outlined as a
+// field's error, or the card's stepper outlined in red (a card with none drawn as `unmarked`).
+bool quantityMarked(QWidget* row, QWidget* unmarked)
+{
+    if (auto* qty = row->findChild<docs::NumCell*>(QStringLiteral("line_qty")))
+        return qty->lineEdit()->parentWidget()->property("invalid").toBool();
+    const auto stepper = [](QWidget* card) {
+        auto* frame = card->findChild<QFrame*>(QStringLiteral("line_stepper"));
+        return frame ? frame->styleSheet() : QString();
+    };
+    return stepper(row) != stepper(unmarked);
+}
+
+// Tabs from the item search to the third line's mend: its quantity cell in the table, its "+" on a card.
+QWidget* tabToThirdLine(AppFixture& app, DocEditorScreen* editor, bool table)
+{
+    if (table)
+        return tabToQuantity(app, editor, 2);
+    auto* search = app.find<SearchBox>(QStringLiteral("items_search"));
+    if (!search)
+        return nullptr;
+    search->lineEdit()->setFocus(Qt::TabFocusReason);
+    AppFixture::settle();
+    return tabTo(app, editor, QStringLiteral("step_plus"), 2, true);
+}
+
+// A credit note or debit note of three lines all at 0: Save marks the first line with why, on its
+// quantity. The third line brought to 1 mends the document, so the first line's reason and red outline go
+// at once, though that line was not touched, and Save then goes through with the third line alone. In the
+// table the 1 is typed; on the cards of a 500 px window the third card's "+" is pressed.
+TEST(DocEditorScreen, EveryLineAtZeroIsNoLongerSaidOnTheFirstLineOnceAnyLineComesBack)
+{
+    struct Case {
+        const char* name;
+        DocType side;
+        int width;
+    };
+    const Case cases[] = {
+        {"credit note, table", DocType::sale, 1200},
+        {"credit note, cards", DocType::sale, 500},
+        {"debit note, table", DocType::purchase, 1200},
+        {"debit note, cards", DocType::purchase, 500},
+    };
+    const QString none = QStringLiteral("Every line is at 0: type the quantity coming back on at least one line.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppFixture app;
+        Shop shop(app);
+        const bool sale = c.side == DocType::sale;
+        const QString billId =
+            shop.bill(c.side,
+                      {DocLine{.itemId = shop.riceId, .name = QStringLiteral("Basmati Rice 5kg"), .qty = 2,
+                               .unit = QStringLiteral("BAG"), .rate = 450, .taxRate = 5},
+                       DocLine{.itemId = shop.oilId, .name = QStringLiteral("Sunflower Oil 1L"), .qty = 3,
+                               .unit = QStringLiteral("BTL"), .rate = 160, .taxRate = 5},
+                       DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 4,
+                               .unit = QStringLiteral("PCS"), .rate = 40, .taxRate = 18}},
+                      0);
+        const QString type = sale ? QStringLiteral("sale_return") : QStringLiteral("purchase_return");
+        // The window shown and laid out at its width before the return opens in it, as when the owner
+        // comes from the bill.
+        app.open(c.width, QStringLiteral("/doc/new?type=sale"), 800);
+        app.open(c.width, QStringLiteral("/doc/new?type=%1&mode=return&from=%2").arg(type, billId), 800);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        AppFixture::settle();
+        const auto returns = [&] {
+            return app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE type = ?"), {type}).toLongLong();
+        };
+        const bool table = c.width >= 900;
+        if (table) {
+            for (const int line : {0, 1, 2}) {
+                ASSERT_NE(tabToQuantity(app, editor, line), nullptr) << line;
+                ::type(app, QStringLiteral("0"));
+            }
+        } else {
+            // A card steps by whole units and takes a line away at 0: its quantity is typed elsewhere.
+            for (int i = 0; i < 3; ++i)
+                editor->model().setLineQty(i, 0);
+            AppFixture::settle();
+        }
+
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        EXPECT_EQ(returns(), 0);
+        QList<QWidget*> rows = linesFromTop(editor);
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(lineError(rows[0]), none);
+        EXPECT_EQ(lineError(rows[1]), QString());
+        EXPECT_EQ(lineError(rows[2]), QString());
+        EXPECT_TRUE(quantityMarked(rows[0], rows[2]));
+        EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_all_zero_%1_%2_before")
+                                                              .arg(sale ? QStringLiteral("cn") : QStringLiteral("dn"))
+                                                              .arg(c.width)));
+
+        ASSERT_NE(tabToThirdLine(app, editor, table), nullptr);
+        if (table)
+            ::type(app, QStringLiteral("1"));
+        else
+            press(app, Qt::Key_Space);
+        AppFixture::settle();
+        ASSERT_DOUBLE_EQ(editor->model().doc().lines[2].qty, 1);
+        rows = linesFromTop(editor);
+        ASSERT_EQ(rows.size(), 3);
+        for (QWidget* row : rows)
+            EXPECT_EQ(lineError(row), QString());
+        EXPECT_FALSE(quantityMarked(rows[0], rows[1]));
+        EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("doc_editor_all_zero_%1_%2_after")
+                                                              .arg(sale ? QStringLiteral("cn") : QStringLiteral("dn"))
+                                                              .arg(c.width)));
+
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        ASSERT_EQ(returns(), 1);
+        const QString id = app.db->scalar(QStringLiteral("SELECT id FROM documents WHERE type = ?"), {type}).toString();
+        const std::optional<Doc> saved = app.repo->doc(id);
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(saved->lines.size(), 1);
+        EXPECT_EQ(saved->lines[0].itemId, shop.soapId);
+        EXPECT_DOUBLE_EQ(saved->lines[0].qty, 1);
+    }
+}
+
+// A stop about one line keeps its mark while another line changes: a sale's line beyond the stock stays
+// marked, outline and all, after the quantity of the other line is typed (in the table) or stepped (on a
+// card), and goes once its own quantity is typed within the stock.
+TEST(DocEditorScreen, ALineBeyondStockStaysMarkedWhileAnotherLineChanges)
+{
+    for (const int width : {1200, 500}) {
+        SCOPED_TRACE(width);
+        AppFixture app;
+        Shop shop(app);
+        JsonMap settings;
+        settings.insert(QStringLiteral("allow_negative_stock"), false);
+        app.repo->updateSettings(shop.bizId, settings);
+        DocEditorScreen* editor = shop.saleWithTwoLines(width, 600);
+        ASSERT_NE(editor, nullptr);
+        const bool table = width >= 900;
+        if (table) {
+            ASSERT_NE(tabToQuantity(app, editor, 1), nullptr);
+            type(app, QStringLiteral("60"));
+        } else {
+            editor->model().setLineQty(1, 60);
+            AppFixture::settle();
+        }
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        QList<QWidget*> rows = linesFromTop(editor);
+        ASSERT_EQ(rows.size(), 2);
+        ASSERT_EQ(lineError(rows[1]), QStringLiteral("Only 50 BTL in stock"));
+        ASSERT_TRUE(quantityMarked(rows[1], rows[0]));
+
+        // The rice goes to 3 (typed) or 2 (stepped): the oil is still short.
+        auto* search = app.find<SearchBox>(QStringLiteral("items_search"));
+        ASSERT_NE(search, nullptr);
+        search->lineEdit()->setFocus(Qt::TabFocusReason);
+        AppFixture::settle();
+        if (table) {
+            ASSERT_NE(tabToQuantity(app, editor, 0), nullptr);
+            type(app, QStringLiteral("3"));
+        } else {
+            ASSERT_NE(tabTo(app, editor, QStringLiteral("step_plus"), 0, true), nullptr);
+            press(app, Qt::Key_Space);
+        }
+        AppFixture::settle();
+        ASSERT_DOUBLE_EQ(editor->model().doc().lines[0].qty, table ? 3 : 2);
+        rows = linesFromTop(editor);
+        ASSERT_EQ(rows.size(), 2);
+        EXPECT_EQ(lineError(rows[0]), QString());
+        EXPECT_EQ(lineError(rows[1]), QStringLiteral("Only 50 BTL in stock"));
+        EXPECT_TRUE(quantityMarked(rows[1], rows[0]));
+        if (!table) {
+            editor->model().setDirty(false);
+            continue;
+        }
+
+        ASSERT_NE(tabToQuantity(app, editor, 1), nullptr);
+        type(app, QStringLiteral("5"));
+        rows = linesFromTop(editor);
+        EXPECT_EQ(lineError(rows[1]), QString());
+        EXPECT_FALSE(quantityMarked(rows[1], rows[0]));
         press(app, Qt::Key_S, Qt::ControlModifier);
         AppFixture::settle();
         EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 1);

@@ -368,6 +368,163 @@ TEST_F(EditorSaveTest, AReturnLeavesItsLinesAtZeroOutAndAStopNamesItsLine)
     EXPECT_EQ(refused->lineReason, QStringLiteral("Only 4 PCS in stock"));
 }
 
+// A stop said on a line is about that line, or about the document as a whole, which the line only
+// shows. Every line of a return at 0, and an item short across two of its lines, are the document's: the
+// mark goes as soon as any line mends it (and does not come back when that line goes back), while a change
+// that leaves the document stopped keeps it. An item short on its one line is that line's: it stays while
+// other lines change and goes once its own quantity is mended.
+TEST_F(EditorSaveTest, AStopAboutTheDocumentGoesOnceAnyLineMendsItAndOneAboutALineOnceThatLineIs)
+{
+    const QString tea = itemWithStock(QStringLiteral("Tea 1kg"), 10, 300);
+    const QString sugar = itemWithStock(QStringLiteral("Sugar 1kg"), 10, 40);
+    const QString salt = itemWithStock(QStringLiteral("Salt 1kg"), 10, 20);
+    const QString none = QStringLiteral("Every line is at 0: type the quantity coming back on at least one line.");
+    for (const DocType side : {DocType::sale, DocType::purchase}) {
+        const bool sale = side == DocType::sale;
+        SCOPED_TRACE(sale ? "credit note" : "debit note");
+        Doc bill = repo.newDoc(bizId, side);
+        bill.partyId = sale ? customerId : supplierId;
+        bill.lines = {DocLine{.itemId = tea, .name = QStringLiteral("Tea 1kg"), .qty = 2, .rate = 300},
+                      DocLine{.itemId = sugar, .name = QStringLiteral("Sugar 1kg"), .qty = 3, .rate = 40},
+                      DocLine{.itemId = salt, .name = QStringLiteral("Salt 1kg"), .qty = 1, .rate = 20}};
+        const QString billId = repo.saveDoc(bill);
+        auto note = open(EditorRoute{.from = billId, .mode = QStringLiteral("return")});
+        ASSERT_EQ(note->doc().lines.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            note->setLineQty(i, 0);
+        const std::optional<SaveCheck> refused = check(*note);
+        ASSERT_TRUE(refused);
+        EXPECT_EQ(refused->about, SaveCheck::About::document);
+        editorsave::markStop(*note, *refused);
+        EXPECT_EQ(note->lineRefusal(0), none);
+        note->setLineQty(1, 0);
+        EXPECT_EQ(note->lineRefusal(0), none);
+        note->setLineQty(2, 1);
+        EXPECT_EQ(note->lineRefusal(0), std::nullopt);
+        EXPECT_EQ(check(*note), std::nullopt);
+        note->setLineQty(2, 0);
+        EXPECT_EQ(note->lineRefusal(0), std::nullopt);
+    }
+
+    settings({{"allow_negative_stock", false}});
+    // Tea 3, sugar 1 and tea 3 sold, 4 tea left: a copy of that bill wants 6 tea across two lines.
+    Doc sold = repo.newDoc(bizId, DocType::sale);
+    sold.partyId = customerId;
+    sold.lines = {DocLine{.itemId = tea, .name = QStringLiteral("Tea 1kg"), .qty = 3, .rate = 300},
+                  DocLine{.itemId = sugar, .name = QStringLiteral("Sugar 1kg"), .qty = 1, .rate = 40},
+                  DocLine{.itemId = tea, .name = QStringLiteral("Tea 1kg"), .qty = 3, .rate = 300}};
+    const QString soldId = repo.saveDoc(sold);
+    auto copy = open(EditorRoute{.from = soldId, .mode = QStringLiteral("duplicate")});
+    ASSERT_EQ(copy->doc().lines.size(), 3);
+    std::optional<SaveCheck> shortTea = check(*copy);
+    ASSERT_TRUE(shortTea);
+    EXPECT_EQ(shortTea->step, Step::stock);
+    EXPECT_EQ(shortTea->line, 0);
+    EXPECT_EQ(shortTea->about, SaveCheck::About::document);
+    editorsave::markStop(*copy, *shortTea);
+    const QString fourLeft = shortTea->lineReason;
+    copy->setLineQty(1, 2);
+    EXPECT_EQ(copy->lineRefusal(0), fourLeft);
+    copy->setLineQty(2, 1);
+    EXPECT_EQ(copy->lineRefusal(0), std::nullopt);
+    const std::optional<SaveCheck> after = check(*copy);
+    EXPECT_TRUE(!after || after->step != Step::stock) << after->message.toStdString();
+
+    // 5 tea on one line and none on the other: the first line's alone.
+    copy->setLineQty(0, 5);
+    copy->removeLine(2);
+    shortTea = check(*copy);
+    ASSERT_TRUE(shortTea);
+    EXPECT_EQ(shortTea->about, SaveCheck::About::line);
+    editorsave::markStop(*copy, *shortTea);
+    copy->setLineQty(1, 3);
+    EXPECT_EQ(copy->lineRefusal(0), fourLeft);
+    copy->setLineQty(0, 4);
+    EXPECT_EQ(copy->lineRefusal(0), std::nullopt);
+}
+
+// A save refused for a serial the document carries on two lines marks the first of them, and the mark goes
+// as soon as either line no longer carries it, and stays gone.
+TEST_F(EditorSaveTest, ASerialOnTwoLinesIsNoLongerMarkedOnceEitherLineDropsIt)
+{
+    const QString phone = itemWithStock(QStringLiteral("Phone"), 0, 15000, true);
+    const QString reason = QStringLiteral("Serial SN2 is on this bill twice. Enter it once.");
+    for (const int mended : {0, 1}) {
+        SCOPED_TRACE(mended);
+        auto bill = fresh(DocType::purchase);
+        bill->chooseParty(*repo.party(supplierId));
+        bill->addItem(*repo.item(phone));
+        bill->addItem(*repo.item(phone));
+        ASSERT_EQ(bill->doc().lines.size(), 2);
+        bill->doc().lines[0].serials = QStringLiteral("SN1,SN2");
+        bill->setLineQty(0, 2);
+        bill->doc().lines[1].serials = QStringLiteral("SN2");
+        bill->setLineQty(1, 1);
+        Doc toSave = bill->toSave();
+        try {
+            editorsave::write(repo, toSave, {}, editorsave::recurringOf(*bill));
+            FAIL() << "saved a serial twice";
+        } catch (const DocConflictError& e) {
+            EXPECT_EQ(e.message(), reason);
+            ASSERT_TRUE(bill->markSerialRefused(e.serial(), e.message()));
+        }
+        EXPECT_EQ(bill->lineRefusal(0), reason);
+        EXPECT_EQ(bill->lineRefusal(1), std::nullopt);
+        bill->setLineRate(1, 14000);
+        EXPECT_EQ(bill->lineRefusal(0), reason);
+
+        bill->doc().lines[mended].serials = mended == 0 ? QStringLiteral("SN1,SN3") : QStringLiteral("SN3");
+        bill->setLineRate(mended, 14500);
+        EXPECT_EQ(bill->lineRefusal(0), std::nullopt);
+        bill->doc().lines[mended].serials = mended == 0 ? QStringLiteral("SN1,SN2") : QStringLiteral("SN2");
+        bill->setLineRate(mended, 14000);
+        EXPECT_EQ(bill->lineRefusal(0), std::nullopt);
+    }
+}
+
+// A return whose two lines of one item take back more than the bill has left is refused for the item,
+// and the first of its lines is marked. Lowering the other line makes room: the repository, asked again
+// because a line of the item changed, lets it through, and the mark goes.
+TEST_F(EditorSaveTest, AnItemRefusedAcrossTwoReturnLinesIsNoLongerMarkedOnceEitherMakesRoom)
+{
+    const QString tea = itemWithStock(QStringLiteral("Tea 1kg"), 20, 300);
+    for (const DocType side : {DocType::sale, DocType::purchase}) {
+        const bool sale = side == DocType::sale;
+        SCOPED_TRACE(sale ? "credit note" : "debit note");
+        Doc bill = repo.newDoc(bizId, side);
+        bill.partyId = sale ? customerId : supplierId;
+        bill.lines = {DocLine{.itemId = tea, .name = QStringLiteral("Tea 1kg"), .qty = 3, .rate = 300},
+                      DocLine{.itemId = tea, .name = QStringLiteral("Tea 1kg"), .qty = 2, .rate = 300}};
+        const QString billId = repo.saveDoc(bill);
+        // One comes back first: 4 are left to take back.
+        Doc first = repo.deriveDoc(billId, QStringLiteral("return"));
+        first.lines = {first.lines[0]};
+        first.lines[0].qty = 1;
+        repo.saveDoc(first);
+
+        auto note = open(EditorRoute{.from = billId, .mode = QStringLiteral("return")});
+        ASSERT_EQ(note->doc().lines.size(), 2);
+        note->setLineQty(0, 3);
+        note->setLineQty(1, 2);
+        Doc toSave = note->toSave();
+        QString reason;
+        try {
+            editorsave::write(repo, toSave, {}, editorsave::recurringOf(*note));
+            FAIL() << "took back more than the bill has left";
+        } catch (const DocConflictError& e) {
+            EXPECT_EQ(e.itemId(), tea);
+            reason = e.message();
+            ASSERT_TRUE(note->markItemRefused(e.itemId(), e.batchNo(), reason));
+        }
+        EXPECT_EQ(note->lineRefusal(0), reason);
+        note->setLineQty(1, 1.5);
+        EXPECT_EQ(note->lineRefusal(0), reason);
+        note->setLineQty(1, 1);
+        EXPECT_EQ(note->lineRefusal(0), std::nullopt);
+        EXPECT_EQ(check(*note), std::nullopt);
+    }
+}
+
 TEST_F(EditorSaveTest, ExtraKeepsOnlyNonEmptyTexts)
 {
     // A sale with a vehicle number keeps it and the mode; emptying the only field removes both.

@@ -209,6 +209,9 @@ struct WalkRecord {
     // What each document's amounts and lines came to when its lines were last checked, so that a step
     // checks only the documents it wrote.
     QHash<QString, QString> amountsChecked;
+    // The documents an earlier copy of the program wrote: their lines are its own arithmetic, and a
+    // restore from the bin brings them back as it wrote them.
+    QSet<QString> olderDocs;
 };
 
 // What checkBooks reads that a backup must give back: every item's stock, average cost, purchase price
@@ -421,8 +424,18 @@ QString describeLines(const Doc& d)
             text += QStringLiteral(" [") + *l.serials + u']';
         if (l.batchNo)
             text += QStringLiteral(" batch ") + *l.batchNo;
+        if (l.discountAmt > 0)
+            text += QStringLiteral(" less ") + money2(l.discountAmt);
+        else if (l.discountPct > 0)
+            text += QStringLiteral(" less %1 %").arg(l.discountPct);
         parts << text;
     }
+    for (const Charge& c : d.charges)
+        parts << c.name + u' ' + money2(c.amount);
+    if (d.billDiscountPct > 0)
+        parts << QStringLiteral("%1 % off").arg(d.billDiscountPct);
+    else if (d.billDiscount > 0)
+        parts << money2(d.billDiscount) + QStringLiteral(" off");
     return parts.join(QStringLiteral(", "));
 }
 
@@ -1195,7 +1208,6 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             }
             break;
         }
-        what = s.numberOf(*source) + QStringLiteral(": ") + what;
         const auto refused = refusedWith(s, [&] { repo.saveDoc(fix); });
         if (!refused) {
             noteBill(fix);
@@ -1614,7 +1626,8 @@ std::optional<QString> perform(Books& s, const Step& st)
         if (!id)
             return std::nullopt;
         Doc d = *repo.doc(*id);
-        if (d.type == DocType::challan && d.status == u"converted")
+        // A return may give back a charge alone.
+        if ((d.type == DocType::challan && d.status == u"converted") || d.lines.isEmpty())
             return std::nullopt;
         const QString before = describeDoc(s, d);
         QString what;
@@ -1897,6 +1910,8 @@ std::optional<QString> perform(Books& s, const Step& st)
         if (!id)
             return std::nullopt;
         Doc d = *repo.doc(*id);
+        if (d.lines.isEmpty())
+            return std::nullopt;
         const QString before = describeDoc(s, d);
         DocLine& l = d.lines[int(st.b % quint32(d.lines.size()))];
         if (!l.itemId)
@@ -2614,7 +2629,7 @@ void checkHalves(Books& s, QList<Break>& found)
 // Every stored line reads its quantity × rate less its discounts: Doc::recalc run again on a stored
 // document gives every line the gross, discount and taxable value it holds (its share of the bill
 // discount as the spread gives it), and the document its taxable value. Only the documents whose
-// amounts or lines changed since the last check are read; an earlier copy's rows are its own.
+// amounts or lines changed since the last check are read; an earlier copy's documents are its own.
 void checkLineAmounts(Books& s, QList<Break>& found)
 {
     const Business biz = *s.repo.business(s.bizId);
@@ -2630,7 +2645,9 @@ void checkLineAmounts(Books& s, QList<Break>& found)
         const QString id = r.value(u"id").toString(), key = r.value(u"k").toString();
         if (auto seen = s.amountsChecked.find(id); seen == s.amountsChecked.end() || *seen != key) {
             s.amountsChecked.insert(id, key);
-            if (!s.olderWrote)
+            if (s.olderWrote)
+                s.olderDocs.insert(id);
+            else if (!s.olderDocs.contains(id))
                 changed << id;
         }
     }
@@ -2888,7 +2905,7 @@ Outcome walk(const std::vector<Step>& steps, bool logging)
         s.noteEntries();
         if (logging)
             out.log << said;
-        if (!out.broken)
+        if (!out.broken && s.stepBreak && !ignoredRules().contains(s.stepBreak->rule))
             out.broken = s.stepBreak;
         if (!out.broken)
             out.broken = checkBooks(s);

@@ -822,6 +822,12 @@ struct Extras {
         lineValue[n] += sign * value;
         lineUnits[n] += sign * units;
     }
+    // The charges column of a documents row.
+    void addCharges(const QVariant& column)
+    {
+        for (const Charge& c : Charge::listFrom(column))
+            charge[countedName(c.name)] += c.amount;
+    }
     void add(const Doc& d, double sign)
     {
         for (const Charge& c : d.charges)
@@ -2540,8 +2546,7 @@ void checkReturnFigures(Books& s, QList<Break>& found)
         Bill& bill = bills[r.value(u"id").toString()];
         bill.figures = figuresOf(r);
         bill.igst = r.value(u"is_igst").toBool();
-        for (const Charge& c : Charge::listFrom(r.value(u"charges")))
-            bill.carried.charge[countedName(c.name)] += c.amount;
+        bill.carried.addCharges(r.value(u"charges"));
     }
     if (bills.isEmpty())
         return;
@@ -2557,8 +2562,7 @@ void checkReturnFigures(Books& s, QList<Break>& found)
         for (size_t i = 0; i < f.size(); ++i)
             if (sameSupply || i == 0 || i == 4)
                 it->back[i] += f[i];
-        for (const Charge& c : Charge::listFrom(r.value(u"charges")))
-            it->given.charge[countedName(c.name)] += c.amount;
+        it->given.addCharges(r.value(u"charges"));
         it->returns << DocType::of(r.value(u"type").toString()).shortLabel() + u' ' + r.value(u"number").toString();
     }
     for (const Row& r : s.db->query(QStringLiteral("SELECT l.document_id, r.ref_doc_id, r.type, l.name, l.qty, l.taxable "

@@ -1111,6 +1111,8 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
         QString what;
         const qsizetype at = qsizetype(rng() % quint32(fix.lines.size()));
         const quint32 kind = rng() % 9;
+        const Doc was = fix;
+        qsizetype removed = -1;
         switch (kind) {
         case 0: {
             DocLine& l = fix.lines[at];
@@ -1169,6 +1171,7 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             what = fix.lines[at].name + QStringLiteral(" taken off the bill");
             expect = worthOf(at);
             fix.lines.removeAt(at);
+            removed = at;
             break;
         case 5:
             fix.notes = QStringLiteral("Checked %1").arg(rng() % 100);
@@ -1213,6 +1216,29 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                 expect = !takenCharges.contains(name) ? Expect::saved : named > 1 ? Expect::either : Expect::refused;
             }
             break;
+        }
+        // An edit that leaves every line and charge a part took worth what it was (a discount that
+        // comes to the same rupees) may save.
+        if (expect == Expect::refused) {
+            Doc before = was, after = fix;
+            before.recalc(roundOff, gst);
+            after.recalc(roundOff, gst);
+            bool moved = false;
+            for (qsizetype i = 0; i < before.lines.size() && !moved; ++i) {
+                const DocLine& l = before.lines[i];
+                if (!takenLines.contains(keyOf(l)))
+                    continue;
+                const qsizetype j = removed >= 0 && i > removed ? i - 1 : i;
+                const auto taxOf = [](const DocLine& x) { return x.cgst + x.sgst + x.igst + x.cess; };
+                moved = i == removed || !near(l.taxable, after.lines[j].taxable, 0.001)
+                        || !near(taxOf(l), taxOf(after.lines[j]), 0.001);
+            }
+            for (qsizetype i = 0; i < before.charges.size() && !moved; ++i)
+                moved = takenCharges.contains(countedName(before.charges[i].name))
+                        && (before.charges[i].amount != after.charges[i].amount
+                            || before.charges[i].taxRate != after.charges[i].taxRate);
+            if (!moved)
+                expect = Expect::either;
         }
         const auto refused = refusedWith(s, [&] { repo.saveDoc(fix); });
         if (!refused) {

@@ -206,6 +206,12 @@ struct WalkRecord {
     QSet<QString> purchasesWritten;
     QHash<QString, double> priceTyped;
     QStringList newItems;  // the items the walk made, oldest first
+    // What each document's amounts and lines came to when its lines were last checked, so that a step
+    // checks only the documents it wrote.
+    QHash<QString, QString> amountsChecked;
+    // The documents an earlier copy of the program wrote: their lines are its own arithmetic, and a
+    // restore from the bin brings them back as it wrote them.
+    QSet<QString> olderDocs;
 };
 
 // What checkBooks reads that a backup must give back: every item's stock, average cost, purchase price
@@ -275,6 +281,8 @@ struct Books : docfix::DocShop, WalkRecord {
     int backupsTaken = 0;
     // A rule a step broke while it ran (a restore that did not give the books back).
     std::optional<Break> stepBreak;
+    // An earlier copy of the program wrote this step: its documents' lines are its own arithmetic.
+    bool olderWrote = false;
 
     // The repository and money queries of the window that writes now.
     [[nodiscard]] Repo& writer() { return inSecond ? repo2 : repo; }
@@ -320,6 +328,7 @@ struct Books : docfix::DocShop, WalkRecord {
     {
         newThisStep.clear();
         stepBreak.reset();
+        olderWrote = false;
     }
     // Numbers the documents and moves of their own written since the last call, in the order written:
     // called after every write, one write makes either documents or moves of its own.
@@ -415,8 +424,18 @@ QString describeLines(const Doc& d)
             text += QStringLiteral(" [") + *l.serials + u']';
         if (l.batchNo)
             text += QStringLiteral(" batch ") + *l.batchNo;
+        if (l.discountAmt > 0)
+            text += QStringLiteral(" less ") + money2(l.discountAmt);
+        else if (l.discountPct > 0)
+            text += QStringLiteral(" less %1 %").arg(l.discountPct);
         parts << text;
     }
+    for (const Charge& c : d.charges)
+        parts << c.name + u' ' + money2(c.amount);
+    if (d.billDiscountPct > 0)
+        parts << QStringLiteral("%1 % off").arg(d.billDiscountPct);
+    else if (d.billDiscount > 0)
+        parts << money2(d.billDiscount) + QStringLiteral(" off");
     return parts.join(QStringLiteral(", "));
 }
 
@@ -431,24 +450,46 @@ struct RefusalChanged {
     QString why;
 };
 
-// One write of a step that makes several: its refusal in words (the step stops there), none when it
-// went through. A refusal must leave every row as it was.
-std::optional<QString> refusalOf(Books& s, const std::function<void()>& write)
+// A write the repository refused: its words, whether it was a refusal of input the owner can correct,
+// and the documents it named as standing in the way.
+struct Refusal {
+    QString why;
+    bool validation = false;
+    bool conflict = false;
+    QStringList named{};
+};
+
+// One write of a step that makes several: its refusal (the step stops there), none when it went
+// through. A refusal must leave every row as it was.
+std::optional<Refusal> refusedWith(Books& s, const std::function<void()>& write)
 {
     const QList<Rows> before = tablesOf(*s.db);
+    Refusal r;
     try {
         write();
         return std::nullopt;
     } catch (const DbError&) {
         throw;
+    } catch (const DocConflictError& e) {
+        r = Refusal{e.message(), true, true, e.otherDocIds()};
+    } catch (const ValidationError& e) {
+        r = Refusal{e.message(), true};
     } catch (const std::exception& e) {
-        const QString why = QString::fromUtf8(e.what());
-        if (why.trimmed().isEmpty())
-            throw RefusalChanged{why};
-        if (const QList<Rows> after = tablesOf(*s.db); after != before)
-            throw RefusalChanged{why + QStringLiteral(" (changed: ") + changedTables(before, after) + u')'};
-        return why;
+        r = Refusal{QString::fromUtf8(e.what())};
     }
+    if (r.why.trimmed().isEmpty())
+        throw RefusalChanged{r.why};
+    if (const QList<Rows> after = tablesOf(*s.db); after != before)
+        throw RefusalChanged{r.why + QStringLiteral(" (changed: ") + changedTables(before, after) + u')'};
+    return r;
+}
+
+// A refusal in words, as a step tells it.
+std::optional<QString> refusalOf(Books& s, const std::function<void()>& write)
+{
+    if (const auto r = refusedWith(s, write))
+        return r->why;
+    return std::nullopt;
 }
 
 QStringList figuresOf(Db& db, Repo& repo, const QString& bizId)
@@ -764,30 +805,71 @@ QList<Doc> liveReturnsOf(Books& s, const QString& billId)
     return out;
 }
 
-// A sale or purchase with no live return yet brought back in one to three parts, each made from the
-// offer as it then stands and, but for the last, cut by the owner (quantities lowered, lines taken off;
-// lines without an item go back whole with the first part), its rupee discounts following the goods as
-// the editor makes them. Before the first part the bill may get a line without an item (packing) and a
-// delivery charge; the owner may type a discount of their own on a part (a fee kept back), undo a part
-// (cancel it, or delete it and restore it after the next), and correct the bill's price between parts.
-// Each part saves the amounts it showed; none has a figure below zero; none takes more of the bill's
-// taxable value or of any tax than the bill (as it now stands) has left beside its other live parts,
-// nor, while the bill's prices stand and its parts come in order, more than the bill charged for its
-// goods; and once everything is back with nothing typed, the live parts add up to the bill's taxable
-// value and each tax to the paisa, and to its total within each part's own round-off (for a bill whose
-// amounts today's GST and round-off settings give again).
+// The name a charge or a line without an item is counted by against its bill: trimmed, in any case.
+QString countedName(const QString& name)
+{
+    return name.trimmed().toLower();
+}
+
+// Charges and lines without an item counted by name: each charge's value, each line's value (its
+// taxable value) and units. A bill's adds, its returns' take away.
+struct Extras {
+    QHash<QString, double> charge, lineValue, lineUnits;
+
+    void addLine(const QString& name, double value, double units, double sign)
+    {
+        const QString n = countedName(name);
+        lineValue[n] += sign * value;
+        lineUnits[n] += sign * units;
+    }
+    // The charges column of a documents row.
+    void addCharges(const QVariant& column)
+    {
+        for (const Charge& c : Charge::listFrom(column))
+            charge[countedName(c.name)] += c.amount;
+    }
+    void add(const Doc& d, double sign)
+    {
+        for (const Charge& c : d.charges)
+            charge[countedName(c.name)] += sign * c.amount;
+        for (const DocLine& l : d.lines)
+            if (!l.itemId)
+                addLine(l.name, l.taxable, l.qty, sign);
+    }
+    // What a bill has left beside its live returns.
+    [[nodiscard]] static Extras left(const Doc& bill, const QList<Doc>& returns)
+    {
+        Extras out;
+        out.add(bill, 1);
+        for (const Doc& r : returns)
+            out.add(r, -1);
+        return out;
+    }
+};
+
+// A sale or purchase with no live return yet (or ten pens at ₹1 and 5 % sold or bought for the purpose)
+// brought back in one to three parts, each made from the offer as it then stands and, but for the last,
+// cut by the owner: quantities lowered and lines taken off; a line without an item cut to some of its
+// units, left for later or given back lower; a charge left for later, lowered or split. Before the first
+// part the bill may get GST on its goods, one or two packing lines without an item (two of one name at
+// other amounts or rates), labour by the hour, a delivery charge, and a rupee or percent discount on a
+// line or the bill. The owner may type a figure of their own on a part: a lower rate, a percent or a
+// rupee discount (a fee kept back), or more than its share (an offered discount dropped, a higher rate);
+// may try to give back more of a charge or a line without an item than the bill has left (refused); may
+// undo a part (cancel it, or delete it and restore it after the next); and may edit the bill between
+// parts: what changes what a live part took (a rate, a discount, a tax rate, a line taken off, and a
+// quantity or new line where a rupee discount spreads) is refused naming that part, what does not
+// (notes, a new line, a quantity raised, a charge no part took) saves. Each part saves the amounts it
+// showed; none has a figure below zero; none takes more of the bill's taxable value or of any tax than
+// the bill (as it now stands) has left beside its other live parts, nor, while the bill's prices stand,
+// its parts come in order and nothing above its share was typed on it, more than the bill charged for
+// its goods; and once everything is back with nothing typed, the live parts add up to the bill's
+// taxable value and each tax to the paisa, and to its total within each part's own round-off (for a
+// bill whose amounts today's GST and round-off settings give again).
 std::optional<QString> returnInParts(Books& s, const Step& st)
 {
     Repo& repo = s.writer();
     const bool credit = st.b % 2 == 0;
-    const auto source = s.pickDoc(credit ? QStringLiteral("'sale'") : QStringLiteral("'purchase'"), st.a);
-    if (!source)
-        return std::nullopt;
-    if (s.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE ref_doc_id = ? AND deleted_at IS NULL "
-                               "AND status != 'cancelled' AND type IN ('sale_return', 'purchase_return')"),
-                {*source})
-        > 0)
-        return std::nullopt;
     const Business biz = *repo.business(s.bizId);
     const bool roundOff = biz.roundOff();
     const bool gst = biz.isGst() && !biz.isComposition();
@@ -797,18 +879,94 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
         if (d.type == DocType::purchase)
             s.purchasesWritten.insert(d.id);
     };
-    // Packing on a line without an item and a delivery charge, put on the bill before its first part.
-    if (rng() % 3 == 0) {
-        Doc extra = *repo.doc(*source);
-        extra.lines << DocLine{.name = QStringLiteral("Packing"), .qty = 1, .unit = QStringLiteral("PCS"),
-                               .rate = double(5 + rng() % 40), .taxRate = rng() % 2 ? 18.0 : 5.0};
-        extra.charges << Charge{.name = QStringLiteral("Delivery"), .amount = double(10 + rng() % 90), .taxRate = 18};
-        if (const auto why = refusalOf(s, [&] { repo.saveDoc(extra); }))
-            said << QStringLiteral("packing and delivery refused: ") + *why;
-        else {
-            noteBill(extra);
-            s.noteEntries();
-            said << QStringLiteral("packing and delivery put on the bill");
+    std::optional<QString> source;
+    if ((st.b >> 8) % 8 == 0) {
+        const std::optional<QString> party = credit ? s.customers[int(st.a % 3)] : s.suppliers[int(st.a % 2)];
+        Doc pens = s.doc(credit ? DocType::sale : DocType::purchase, party, {s.line(s.penId, 10, 1)}, Books::dayOf(st.c));
+        pens.lines[0].taxRate = 5;
+        if (const auto why = refusalOf(s, [&] { repo.saveDoc(pens); }))
+            return QStringLiteral("return in parts: ten pens at ₹1: refused: ") + *why;
+        noteBill(pens);
+        s.noteEntries();
+        source = pens.id;
+        said << QStringLiteral("new ") + describeDoc(s, pens) + QStringLiteral(" at 5 %");
+    } else {
+        source = s.pickDoc(credit ? QStringLiteral("'sale'") : QStringLiteral("'purchase'"), st.a);
+        if (!source)
+            return std::nullopt;
+        if (s.count(QStringLiteral("SELECT COUNT(*) FROM documents WHERE ref_doc_id = ? AND deleted_at IS NULL "
+                                   "AND status != 'cancelled' AND type IN ('sale_return', 'purchase_return')"),
+                    {*source})
+            > 0)
+            return std::nullopt;
+    }
+    // The bill dressed before its first part.
+    if (const quint32 dress = rng(); dress % 2 == 0) {
+        Doc dressed = *repo.doc(*source);
+        QStringList what;
+        if ((dress >> 1) % 2) {
+            for (DocLine& l : dressed.lines)
+                if (l.itemId)
+                    l.taxRate = std::array{5.0, 12.0, 18.0}[rng() % 3];
+            what << QStringLiteral("GST on its goods");
+        }
+        if ((dress >> 2) % 3 == 0) {
+            const double rate = double(5 + rng() % 40);
+            const double tax = rng() % 2 ? 18.0 : 5.0;
+            dressed.lines << DocLine{.name = QStringLiteral("Packing"), .qty = 1, .unit = QStringLiteral("PCS"), .rate = rate,
+                                     .taxRate = tax};
+            what << QStringLiteral("Packing ") + money2(rate);
+            if ((dress >> 4) % 2) {
+                // Two of one name: another amount less a rupee discount, or the same at another rate.
+                DocLine second = dressed.lines.last();
+                if (rng() % 2) {
+                    second.discountAmt = double(1 + rng() % int(rate));
+                    what << QStringLiteral("Packing ") + money2(rate) + QStringLiteral(" less ") + money2(second.discountAmt);
+                } else {
+                    second.taxRate = tax == 18 ? 5 : 18;
+                    what << QStringLiteral("Packing ") + money2(rate) + QStringLiteral(" at ") + money2(second.taxRate) + u'%';
+                }
+                dressed.lines << second;
+            }
+        }
+        if ((dress >> 5) % 3 == 0) {
+            const double hours = double(2 + rng() % 3);
+            const double rate = double(50 + rng() % 101);
+            dressed.lines << DocLine{.name = QStringLiteral("Labour"), .qty = hours, .unit = QStringLiteral("HRS"),
+                                     .rate = rate, .taxRate = 18};
+            what << QStringLiteral("Labour %1 × %2").arg(hours).arg(money2(rate));
+        }
+        if ((dress >> 7) % 2 == 0) {
+            dressed.charges << Charge{.name = QStringLiteral("Delivery"), .amount = double(10 + rng() % 90), .taxRate = 18};
+            what << QStringLiteral("Delivery ") + money2(dressed.charges.last().amount);
+        }
+        if ((dress >> 8) % 4 == 0 && !dressed.lines.isEmpty() && dressed.lines[0].qty * dressed.lines[0].rate >= 2) {
+            DocLine& l = dressed.lines[0];
+            if (rng() % 2) {
+                l.discountAmt = double(1 + rng() % int(l.qty * l.rate / 2));
+                what << l.name + QStringLiteral(" less ") + money2(l.discountAmt);
+            } else {
+                l.discountPct = 10;
+                what << l.name + QStringLiteral(" less 10 %");
+            }
+        }
+        if ((dress >> 10) % 4 == 0) {
+            if (rng() % 2) {
+                dressed.billDiscount = double(5 + rng() % 26);
+                what << QStringLiteral("₹%1 off the bill").arg(dressed.billDiscount);
+            } else {
+                dressed.billDiscountPct = 5;
+                what << QStringLiteral("5 % off the bill");
+            }
+        }
+        if (!what.isEmpty()) {
+            if (const auto why = refusalOf(s, [&] { repo.saveDoc(dressed); }))
+                said << what.join(QStringLiteral(", ")) + QStringLiteral(" put on the bill: refused: ") + *why;
+            else {
+                noteBill(dressed);
+                s.noteEntries();
+                said << what.join(QStringLiteral(", ")) + QStringLiteral(" put on the bill");
+            }
         }
     }
     const auto billNow = [&] { return *repo.doc(*source); };
@@ -820,8 +978,10 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
     };
     const int parts = 1 + int(st.c % 3);
     bool typed = false;
-    bool lowered = false;
     bool corrected = false;
+    // A bill edit whose fate the walk cannot tell beforehand (a percent discount's paise may move): the
+    // parts may then not add up to the bill, whichever way it went.
+    bool unsure = false;
     // A part restored after a later one: each was priced without the other, and the part that takes the
     // last settles what they left between them, so one unit may carry another's paise or rupees.
     bool reordered = false;
@@ -829,6 +989,12 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
     const auto breaks = [&](const QString& rule, const QString& detail) -> QString {
         s.stepBreak = Break{rule, s.numberOf(*source) + QStringLiteral(": ") + detail};
         return QStringLiteral("return in parts of ") + s.numberOf(*source) + QStringLiteral(": ") + said.join(QStringLiteral("; "));
+    };
+    const auto numbersOf = [&](const QList<Doc>& docs) {
+        QStringList out;
+        for (const Doc& d : docs)
+            out << d.number;
+        return out.join(QStringLiteral(", "));
     };
     const auto restoreUndone = [&] {
         if (!toRestore)
@@ -844,6 +1010,263 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
     };
     const QStringList figureNames{QStringLiteral("taxable value"), QStringLiteral("CGST"), QStringLiteral("SGST"),
                                   QStringLiteral("IGST"), QStringLiteral("cess")};
+    // The owner tries to give back more of a charge or a line without an item than the bill has left
+    // beside its live returns (its value by ₹10, or one unit more): refused, whatever else the part holds.
+    const auto tryOver = [&](const Doc& bill, const Doc& part) -> std::optional<QString> {
+        const QList<Doc> others = liveReturnsOf(s, *source);
+        const Extras left = Extras::left(bill, others);
+        Doc over = part;
+        over.id.clear();
+        over.number.clear();
+        over.seq = 0;
+        over.billDiscount = 0;
+        over.billDiscountPct = 0;
+        QString what;
+        QList<qsizetype> itemless;
+        for (qsizetype i = 0; i < bill.lines.size(); ++i)
+            if (!bill.lines[i].itemId)
+                itemless << i;
+        if (!bill.charges.isEmpty() && (itemless.isEmpty() || rng() % 2)) {
+            const Charge c = bill.charges[qsizetype(rng() % quint32(bill.charges.size()))];
+            const QString name = countedName(c.name);
+            over.charges.removeIf([&](const Charge& o) { return countedName(o.name) == name; });
+            const double amount = calc::round2(std::max(0.0, left.charge.value(name)) + 10);
+            over.charges << Charge{.name = c.name, .amount = amount, .taxRate = c.taxRate};
+            what = QStringLiteral("%1 given back at %2 with %3 left").arg(c.name, money2(amount), money2(left.charge.value(name)));
+        } else if (!itemless.isEmpty()) {
+            const DocLine l = bill.lines[itemless[qsizetype(rng() % quint32(itemless.size()))]];
+            const QString name = countedName(l.name);
+            double rate = 0;
+            for (const DocLine& b : bill.lines)
+                if (!b.itemId && countedName(b.name) == name)
+                    rate = std::max(rate, b.rate);
+            over.lines.removeIf([&](const DocLine& o) { return !o.itemId && countedName(o.name) == name; });
+            const double units = std::max(0.0, std::ceil(left.lineUnits.value(name) - 1e-9)) + 1;
+            over.lines << DocLine{.name = l.name, .qty = units, .unit = l.unit, .rate = rate, .taxRate = l.taxRate};
+            what = QStringLiteral("%1 × %2 given back at %3 with %4 left")
+                       .arg(l.name)
+                       .arg(units)
+                       .arg(money2(rate))
+                       .arg(left.lineUnits.value(name));
+        } else {
+            return std::nullopt;
+        }
+        over.recalc(roundOff, gst);
+        const auto refused = refusedWith(s, [&] { repo.saveDoc(over); });
+        if (!refused) {
+            s.noteEntries();
+            return breaks(QStringLiteral("no return gives back more of a charge or a line without an item than its bill has left"),
+                          QStringLiteral("%1 %2 saved: %3 (beside %4)")
+                              .arg(over.type.shortLabel(), over.number, what, others.isEmpty() ? QStringLiteral("no other return")
+                                                                                                : numbersOf(others)));
+        }
+        if (!refused->validation)
+            return breaks(QStringLiteral("a return beyond what its bill has left is refused as the owner's to mend"),
+                          what + QStringLiteral(": ") + refused->why);
+        said << what + QStringLiteral(": refused");
+        return std::nullopt;
+    };
+    // The owner edits the bill between parts. What changes what a live part took is refused naming one
+    // of them; what does not, saves; a percent discount's paise, or a line of a name or item the bill
+    // carries twice, may go either way.
+    enum class Expect { saved, refused, either };
+    const auto editBetween = [&]() -> std::optional<QString> {
+        Doc fix = billNow();
+        const QList<Doc> live = liveReturnsOf(s, *source);
+        QHash<QString, int> onBill;  // bill lines by item and batch, or by name
+        const auto keyOf = [](const DocLine& l) -> QString {
+            if (l.itemId)
+                return *l.itemId + u'|' + l.batchNo.value_or(QString());
+            return QStringLiteral("#") + countedName(l.name);
+        };
+        for (const DocLine& l : fix.lines)
+            ++onBill[keyOf(l)];
+        QSet<QString> takenLines, takenCharges;
+        for (const Doc& r : live) {
+            for (const DocLine& l : r.lines)
+                takenLines.insert(keyOf(l));
+            for (const Charge& c : r.charges)
+                takenCharges.insert(countedName(c.name));
+        }
+        bool tookGoods = false;
+        for (const DocLine& l : fix.lines)
+            tookGoods = tookGoods || (takenLines.contains(keyOf(l)) && l.taxable > 0.005);
+        const bool pctOff = fix.billDiscountPct > 0;
+        const bool rupeeOff = !pctOff && fix.billDiscount > 0;
+        // A change of what line i is worth (its taxable value).
+        const auto worthOf = [&](qsizetype i) {
+            const QString key = keyOf(fix.lines[i]);
+            if (fix.lines[i].taxable <= 0.005)
+                return Expect::either;
+            if (takenLines.contains(key))
+                return onBill.value(key) > 1 ? Expect::either : Expect::refused;
+            if (pctOff)
+                return Expect::either;
+            return rupeeOff && tookGoods ? Expect::refused : Expect::saved;
+        };
+        const auto phone = [&](qsizetype i) { return fix.lines[i].serials && !fix.lines[i].serials->isEmpty(); };
+        if (fix.lines.isEmpty())
+            return std::nullopt;
+        Expect expect = Expect::either;
+        QString what;
+        const qsizetype at = qsizetype(rng() % quint32(fix.lines.size()));
+        const quint32 kind = rng() % 9;
+        const Doc was = fix;
+        qsizetype removed = -1;
+        switch (kind) {
+        case 0: {
+            DocLine& l = fix.lines[at];
+            const double was = l.rate;
+            l.rate = was > 0 ? calc::round2(was * (rng() % 2 ? 0.9 : 1.1)) : 1;
+            if (l.rate == was)
+                l.rate = was + 1;
+            what = QStringLiteral("%1's rate %2 → %3").arg(l.name, money2(was), money2(l.rate));
+            expect = worthOf(at);
+            break;
+        }
+        case 1: {
+            DocLine& l = fix.lines[at];
+            if (l.qty * l.rate < 2)
+                return std::nullopt;
+            if (l.discountAmt > 0 && l.discountAmt + 1 <= l.qty * l.rate) {
+                l.discountAmt += 1;
+                what = QStringLiteral("%1's discount to %2").arg(l.name, money2(l.discountAmt));
+            } else {
+                l.discountAmt = 0;
+                l.discountPct += 5;
+                what = QStringLiteral("%1's discount to %2 %").arg(l.name).arg(l.discountPct);
+            }
+            expect = worthOf(at);
+            break;
+        }
+        case 2:
+            if (pctOff) {
+                fix.billDiscountPct += 5;
+                what = QStringLiteral("the bill's discount to %1 %").arg(fix.billDiscountPct);
+            } else if (rng() % 2) {
+                fix.billDiscount += 5;
+                what = QStringLiteral("the bill's discount to ₹%1").arg(fix.billDiscount);
+            } else {
+                fix.billDiscountPct = 10;
+                what = QStringLiteral("the bill's discount to 10 %");
+            }
+            expect = tookGoods ? Expect::refused : Expect::either;
+            if (!tookGoods && std::none_of(live.cbegin(), live.cend(), [](const Doc& r) { return !r.lines.isEmpty(); }))
+                expect = Expect::saved;  // the parts took charges alone, which no discount reaches
+            break;
+        case 3: {
+            DocLine& l = fix.lines[at];
+            const double was = l.taxRate;
+            l.taxRate = was == 18 ? 5 : 18;
+            what = QStringLiteral("%1's GST %2 % → %3 %").arg(l.name).arg(was).arg(l.taxRate);
+            const QString key = keyOf(l);
+            expect = !gst || l.taxable <= 0.005 ? Expect::either
+                     : takenLines.contains(key)  ? (onBill.value(key) > 1 ? Expect::either : Expect::refused)
+                                                 : Expect::saved;
+            break;
+        }
+        case 4:
+            if (fix.lines.size() < 2 || phone(at))
+                return std::nullopt;
+            what = fix.lines[at].name + QStringLiteral(" taken off the bill");
+            expect = worthOf(at);
+            fix.lines.removeAt(at);
+            removed = at;
+            break;
+        case 5:
+            fix.notes = QStringLiteral("Checked %1").arg(rng() % 100);
+            what = QStringLiteral("notes written");
+            expect = Expect::saved;
+            break;
+        case 6:
+            fix.lines << DocLine{.name = QStringLiteral("Carry bag"), .qty = 1, .unit = QStringLiteral("PCS"), .rate = 10,
+                                 .taxRate = 18};
+            what = QStringLiteral("a carry bag put on");
+            expect = takenLines.contains(QStringLiteral("#carry bag")) || pctOff ? Expect::either
+                     : rupeeOff && tookGoods                                    ? Expect::refused
+                                                                                : Expect::saved;
+            break;
+        case 7: {
+            DocLine& l = fix.lines[at];
+            if (phone(at))
+                return std::nullopt;
+            l.qty += 1;
+            what = QStringLiteral("%1's quantity to %2").arg(l.name).arg(l.qty);
+            const QString key = keyOf(l);
+            if (l.rate <= 0 || pctOff || (takenLines.contains(key) && onBill.value(key) > 1))
+                expect = Expect::either;
+            else if (takenLines.contains(key) && l.discountAmt > 0)
+                expect = Expect::refused;
+            else
+                expect = rupeeOff && tookGoods ? Expect::refused : Expect::saved;
+            break;
+        }
+        default:
+            if (fix.charges.isEmpty()) {
+                fix.charges << Charge{.name = QStringLiteral("Loading"), .amount = 20, .taxRate = 18};
+                what = QStringLiteral("Loading ₹20 charged");
+                expect = takenCharges.contains(QStringLiteral("loading")) ? Expect::either : Expect::saved;
+            } else {
+                Charge& c = fix.charges[qsizetype(rng() % quint32(fix.charges.size()))];
+                c.amount += 10;
+                what = QStringLiteral("%1 to %2").arg(c.name, money2(c.amount));
+                const QString name = countedName(c.name);
+                const auto named = std::count_if(fix.charges.cbegin(), fix.charges.cend(),
+                                                 [&](const Charge& o) { return countedName(o.name) == name; });
+                expect = !takenCharges.contains(name) ? Expect::saved : named > 1 ? Expect::either : Expect::refused;
+            }
+            break;
+        }
+        // An edit that leaves every line and charge a part took worth what it was (a discount that
+        // comes to the same rupees) may save.
+        if (expect == Expect::refused) {
+            Doc before = was, after = fix;
+            before.recalc(roundOff, gst);
+            after.recalc(roundOff, gst);
+            bool moved = false;
+            for (qsizetype i = 0; i < before.lines.size() && !moved; ++i) {
+                const DocLine& l = before.lines[i];
+                if (!takenLines.contains(keyOf(l)))
+                    continue;
+                const qsizetype j = removed >= 0 && i > removed ? i - 1 : i;
+                const auto taxOf = [](const DocLine& x) { return x.cgst + x.sgst + x.igst + x.cess; };
+                moved = i == removed || !near(l.taxable, after.lines[j].taxable, 0.001)
+                        || !near(taxOf(l), taxOf(after.lines[j]), 0.001);
+            }
+            for (qsizetype i = 0; i < before.charges.size() && !moved; ++i)
+                moved = takenCharges.contains(countedName(before.charges[i].name))
+                        && (before.charges[i].amount != after.charges[i].amount
+                            || before.charges[i].taxRate != after.charges[i].taxRate);
+            if (!moved)
+                expect = Expect::either;
+        }
+        const auto refused = refusedWith(s, [&] { repo.saveDoc(fix); });
+        if (!refused) {
+            noteBill(fix);
+            s.noteEntries();
+            said << what;
+            if (expect == Expect::refused)
+                return breaks(QStringLiteral("a bill edit that changes what a live return took is refused naming it"),
+                              what + QStringLiteral(" saved beside ") + numbersOf(live));
+            corrected = corrected || kind != 5;
+            unsure = unsure || expect == Expect::either;
+            return std::nullopt;
+        }
+        said << what + QStringLiteral(": refused: ") + refused->why;
+        if (expect == Expect::saved)
+            return breaks(QStringLiteral("a bill edit that leaves what its live returns took saves"),
+                          what + QStringLiteral(" refused beside ") + numbersOf(live) + QStringLiteral(": ") + refused->why);
+        if (expect == Expect::refused) {
+            bool named = false;
+            for (const Doc& r : live)
+                named = named || refused->named.contains(r.id);
+            if (!refused->conflict || !named)
+                return breaks(QStringLiteral("a bill edit that changes what a live return took is refused naming it"),
+                              what + QStringLiteral(" refused without naming one of ") + numbersOf(live)
+                                  + QStringLiteral(": ") + refused->why);
+        }
+        return std::nullopt;
+    };
     for (int k = 0; k < parts; ++k) {
         const Doc bill = billNow();
         Doc back(s.bizId, DocType::saleReturn);
@@ -857,51 +1280,126 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
         QList<std::optional<returns::Offered>> shares = offered;
         std::optional<returns::Offered> billShare = returns::offeredBill(back, gst);
         const bool last = k + 1 == parts;
+        // A figure above its share typed on this part: more than the bill charged for its goods.
+        bool above = false;
         if (!last) {
             QList<DocLine> lines;
+            QStringList cut;
             shares.clear();
+            const auto cutTo = [&rng](double n) {
+                const int whole = int(std::floor(n + 1e-9));
+                return whole > 0 ? double(rng() % quint32(whole + 1)) : n;
+            };
             for (qsizetype i = 0; i < back.lines.size(); ++i) {
                 DocLine l = back.lines[i];
                 if (l.itemId) {
-                    const auto cutTo = [&rng](double n) {
-                        const int whole = int(std::floor(n + 1e-9));
-                        return whole > 0 ? double(rng() % quint32(whole + 1)) : n;
-                    };
                     l.qty = cutTo(l.qty);
                     l.freeQty = cutTo(l.freeQty);
                     if (l.qty <= 0 && l.freeQty <= 0)
                         continue;
                     if (!l.serialList().isEmpty())
                         l.serials = l.serialList().mid(0, qsizetype(std::lround(l.qty + l.freeQty))).join(u',');
+                } else if (l.qty > 1) {
+                    // Some of its hours back now, the rest later.
+                    l.qty = cutTo(l.qty);
+                    if (l.qty <= 0)
+                        continue;
+                    cut << QStringLiteral("%1 × %2").arg(l.name).arg(l.qty);
+                } else if (const quint32 how = rng() % 4; how == 0) {
+                    cut << l.name + QStringLiteral(" left for later");
+                    continue;
+                } else if (how == 1 && l.rate >= 2 && l.discountAmt <= 0) {
+                    // Its one unit back at less than it charged: a figure of the owner's own.
+                    l.rate = calc::round2(std::floor(l.rate / 2));
+                    shares << std::nullopt;
+                    lines << l;
+                    typed = true;
+                    cut << l.name + QStringLiteral(" typed at ") + money2(l.rate);
+                    continue;
                 }
                 lines << l;
                 shares << offered[i];
             }
-            if (lines.isEmpty())
+            QList<Charge> charges;
+            for (Charge c : back.charges) {
+                const quint32 how = rng() % 5;
+                if (how == 0) {
+                    cut << c.name + QStringLiteral(" left for later");
+                    continue;
+                }
+                if (how == 1 && c.amount >= 2) {
+                    c.amount = std::floor(c.amount) - double(1 + rng() % quint32(std::floor(c.amount) - 1));
+                    cut << c.name + QStringLiteral(" lowered to ") + money2(c.amount);
+                } else if (how == 2 && c.amount >= 2) {
+                    c.amount = std::floor(c.amount / 2);
+                    cut << c.name + QStringLiteral(" split, ") + money2(c.amount) + QStringLiteral(" now");
+                }
+                charges << c;
+            }
+            if (lines.isEmpty() && charges.isEmpty())
                 continue;
             back.lines = lines;
-            // A fee kept back: a discount the owner types of their own, on the first line or the bill.
-            if (rng() % 4 == 0) {
-                if (rng() % 2 == 0 && back.lines[0].qty > 0) {
-                    const double gross = back.lines[0].qty * back.lines[0].rate;
-                    back.lines[0].discountAmt = calc::round2(std::min(gross, back.lines[0].discountAmt + 1 + rng() % 20));
-                    back.lines[0].discountPct = 0;
-                    shares[0].reset();
+            back.charges = charges;
+            if (!cut.isEmpty())
+                said << cut.join(QStringLiteral(", "));
+            // A figure the owner types of their own on the part's first line with goods, or its bill.
+            qsizetype goods = -1;
+            for (qsizetype i = 0; i < back.lines.size() && goods < 0; ++i)
+                if (back.lines[i].itemId && back.lines[i].qty > 0 && back.lines[i].rate > 0)
+                    goods = i;
+            if (rng() % 3 == 0) {
+                const quint32 how = rng() % 7;
+                DocLine* l = goods >= 0 ? &back.lines[goods] : nullptr;
+                if (how == 0 && l) {
+                    l->discountAmt = calc::round2(std::min(l->qty * l->rate, l->discountAmt + 1 + rng() % 20));
+                    l->discountPct = 0;
+                    shares[goods].reset();
                     typed = true;
-                    said << QStringLiteral("a fee typed off its first line");
-                } else if (back.billDiscountPct <= 0) {
+                    said << QStringLiteral("a fee typed off ") + l->name;
+                } else if (how == 1 && back.billDiscountPct <= 0) {
                     back.billDiscount = calc::round2(back.billDiscount + 1 + rng() % 20);
                     billShare.reset();
                     typed = true;
                     said << QStringLiteral("a fee typed off its bill");
+                } else if (how == 2 && l) {
+                    l->rate = calc::round2(l->rate * 0.9);
+                    typed = true;
+                    said << QStringLiteral("%1 typed at %2").arg(l->name, money2(l->rate));
+                } else if (how == 3 && l) {
+                    l->discountAmt = 0;
+                    l->discountPct = 10;
+                    shares[goods].reset();
+                    typed = true;
+                    said << QStringLiteral("10 % typed off ") + l->name;
+                } else if (how == 4 && back.billDiscountPct <= 0) {
+                    back.billDiscount = 0;
+                    back.billDiscountPct = 10;
+                    billShare.reset();
+                    typed = true;
+                    said << QStringLiteral("10 % typed off its bill");
+                } else if (how == 5 && l && l->discountAmt > 0) {
+                    l->discountAmt = 0;
+                    shares[goods].reset();
+                    typed = above = true;
+                    said << l->name + QStringLiteral(" typed without its discount");
+                } else if (how >= 5 && l) {
+                    l->rate = calc::round2(l->rate * 1.1);
+                    typed = above = true;
+                    said << QStringLiteral("%1 typed at %2, above its share").arg(l->name, money2(l->rate));
                 }
             }
         }
         returns::price(back, shares, billShare, repo.returnLeft(back), roundOff, gst);
+        if (rng() % 5 == 0)
+            if (auto broke = tryOver(bill, back))
+                return broke;
         const Doc shown = back;
         const QList<Doc> others = liveReturnsOf(s, *source);
         if (const auto why = refusalOf(s, [&] { repo.saveDoc(back); })) {
             said << QStringLiteral("refused: ") + *why;
+            // More than its share may be more than the bill has left: the owner takes the next part as offered.
+            if (above)
+                continue;
             break;
         }
         s.noteEntries();
@@ -937,7 +1435,7 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                               QStringLiteral("%1 takes %2 of %3 with %4 left").arg(stored.number, money2(took[i]),
                                                                                  figureNames[qsizetype(i)], money2(left[i])));
         // Its share: no more than the bill charged for the goods it takes, at the dearest line of each.
-        if (!corrected && !reordered && comparableOf(bill)) {
+        if (!above && !corrected && !reordered && comparableOf(bill)) {
             QMap<QString, double> unit;
             for (const DocLine& l : bill.lines)
                 if (l.itemId && l.qty > 0)
@@ -977,7 +1475,7 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                 toRestore = stored.id;
             }
         }
-        // The owner corrects a price on the bill between parts, while it has something left to give back.
+        // The owner edits the bill between parts, while it has something left to give back.
         const auto hasLeft = [&] {
             try {
                 (void)repo.deriveDoc(*source, QStringLiteral("return"));
@@ -986,27 +1484,9 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                 return false;
             }
         };
-        if (rng() % 5 == 0 && hasLeft()) {
-            Doc fix = billNow();
-            for (DocLine& l : fix.lines) {
-                if (!l.itemId || l.rate <= 0)
-                    continue;
-                const bool down = rng() % 2 == 0;
-                l.rate = calc::round2(l.rate * (down ? 0.9 : 1.1));
-                // The save gives the document its lines anew: what it says is taken before.
-                const QString what = QStringLiteral("%1 corrected %2 to %3").arg(s.numberOf(*source), l.name, money2(l.rate));
-                if (const auto why = refusalOf(s, [&] { repo.saveDoc(fix); }))
-                    said << QStringLiteral("correction refused: ") + *why;
-                else {
-                    noteBill(fix);
-                    s.noteEntries();
-                    corrected = true;
-                    lowered = lowered || down;
-                    said << what;
-                }
-                break;
-            }
-        }
+        if (rng() % 3 == 0 && hasLeft())
+            if (auto broke = editBetween())
+                return broke;
     }
     restoreUndone();
     // A purchase whose goods were sold on stops short of its whole: only a bill taken back in full adds up.
@@ -1018,7 +1498,7 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
         allBack = e.message() == posting::allTakenBackMessage.toString().arg(bill.type.shortLabel(), bill.number);
     }
     const QList<Doc> live = liveReturnsOf(s, *source);
-    if (allBack && !typed && !lowered && comparableOf(bill) && !live.isEmpty()) {
+    if (allBack && !typed && !unsure && comparableOf(bill) && !live.isEmpty()) {
         double taxable = 0, cgst = 0, sgst = 0, igst = 0, cess = 0, amounts = 0;
         for (const Doc& part : live) {
             taxable += part.taxable;
@@ -1032,11 +1512,11 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
         if (!near(taxable, bill.taxable, 0.005) || !near(cgst, bill.cgst, 0.005) || !near(sgst, bill.sgst, 0.005)
             || !near(igst, bill.igst, 0.005) || !near(cess, bill.cess, 0.005) || !near(amounts, whole, 0.005))
             return breaks(QStringLiteral("the parts of a whole bill add up to it"),
-                          QStringLiteral("taxable %1 of %2, CGST %3 of %4, SGST %5 of %6, IGST %7 of %8, cess %9 of %10, "
-                                         "before round-off %11 of %12")
-                              .arg(money2(taxable), money2(bill.taxable), money2(cgst), money2(bill.cgst), money2(sgst),
-                                   money2(bill.sgst), money2(igst), money2(bill.igst), money2(cess))
-                              .arg(money2(bill.cess), money2(amounts), money2(whole)));
+                          QStringLiteral("%11: taxable %1 of %2, CGST %3 of %4, SGST %5 of %6, IGST %7 of %8, cess %9 of %10, ")
+                                  .arg(money2(taxable), money2(bill.taxable), money2(cgst), money2(bill.cgst), money2(sgst),
+                                       money2(bill.sgst), money2(igst), money2(bill.igst), money2(cess))
+                                  .arg(money2(bill.cess), numbersOf(live))
+                              + QStringLiteral("before round-off %1 of %2").arg(money2(amounts), money2(whole)));
     }
     if (said.isEmpty())
         return std::nullopt;
@@ -1059,6 +1539,7 @@ QString olderCopyWrites(Books& s, const Step& st)
     const bool between = st.a % 3 == 2;
     const bool beside = st.a % 3 == 1;
     const bool asFirstReleased = between && (st.a / 3) % 2 == 1;
+    s.olderWrote = true;
     if (beside)
         oldercopy::nameTriggersAsTheBuildBetween(*s.db);
     if (asFirstReleased)
@@ -1177,7 +1658,8 @@ std::optional<QString> perform(Books& s, const Step& st)
         if (!id)
             return std::nullopt;
         Doc d = *repo.doc(*id);
-        if (d.type == DocType::challan && d.status == u"converted")
+        // A return may give back a charge alone.
+        if ((d.type == DocType::challan && d.status == u"converted") || d.lines.isEmpty())
             return std::nullopt;
         const QString before = describeDoc(s, d);
         QString what;
@@ -1460,6 +1942,8 @@ std::optional<QString> perform(Books& s, const Step& st)
         if (!id)
             return std::nullopt;
         Doc d = *repo.doc(*id);
+        if (d.lines.isEmpty())
+            return std::nullopt;
         const QString before = describeDoc(s, d);
         DocLine& l = d.lines[int(st.b % quint32(d.lines.size()))];
         if (!l.itemId)
@@ -2058,6 +2542,175 @@ void checkReturns(Books& s, QList<Break>& found)
     }
 }
 
+// No live, uncancelled bill gives back through its live, uncancelled returns more of any figure than it
+// carries: its taxable value and each tax (a return of the other kind of supply only its taxable value
+// and cess), each charge by name, and each line without an item by name, in value and units (the units
+// by item are checkReturns'). A line's value may differ by a paisa of the bill discount's spread on
+// each part.
+void checkReturnFigures(Books& s, QList<Break>& found)
+{
+    struct Bill {
+        std::array<double, 5> figures{};
+        std::array<double, 5> back{};
+        Extras carried, given;
+        bool igst = false;
+        QStringList returns;
+    };
+    QHash<QString, Bill> bills;
+    const QString liveReturn = QStringLiteral("r.deleted_at IS NULL AND r.status != 'cancelled' "
+                                              "AND r.type IN ('sale_return', 'purchase_return')");
+    const auto figuresOf = [](const Row& r) {
+        return std::array<double, 5>{models::d(r.value(u"taxable")), models::d(r.value(u"cgst")), models::d(r.value(u"sgst")),
+                                     models::d(r.value(u"igst")), models::d(r.value(u"cess"))};
+    };
+    for (const Row& r : s.db->query(QStringLiteral("SELECT b.id, b.is_igst, b.taxable, b.cgst, b.sgst, b.igst, b.cess, b.charges "
+                                                   "FROM documents b WHERE b.business_id = ? AND b.deleted_at IS NULL "
+                                                   "AND b.status != 'cancelled' AND b.type IN ('sale', 'purchase') AND EXISTS "
+                                                   "(SELECT 1 FROM documents r WHERE r.ref_doc_id = b.id AND ")
+                                        + liveReturn + u')',
+                                    {s.bizId})) {
+        Bill& bill = bills[r.value(u"id").toString()];
+        bill.figures = figuresOf(r);
+        bill.igst = r.value(u"is_igst").toBool();
+        bill.carried.addCharges(r.value(u"charges"));
+    }
+    if (bills.isEmpty())
+        return;
+    for (const Row& r : s.db->query(QStringLiteral("SELECT r.ref_doc_id, r.type, r.number, r.is_igst, r.taxable, r.cgst, r.sgst, "
+                                                   "r.igst, r.cess, r.charges FROM documents r WHERE r.business_id = ? AND ")
+                                        + liveReturn,
+                                    {s.bizId})) {
+        const auto it = bills.find(r.value(u"ref_doc_id").toString());
+        if (it == bills.end())
+            continue;
+        const std::array<double, 5> f = figuresOf(r);
+        const bool sameSupply = r.value(u"is_igst").toBool() == it->igst;
+        for (size_t i = 0; i < f.size(); ++i)
+            if (sameSupply || i == 0 || i == 4)
+                it->back[i] += f[i];
+        it->given.addCharges(r.value(u"charges"));
+        it->returns << DocType::of(r.value(u"type").toString()).shortLabel() + u' ' + r.value(u"number").toString();
+    }
+    for (const Row& r : s.db->query(QStringLiteral("SELECT l.document_id, r.ref_doc_id, r.type, l.name, l.qty, l.taxable "
+                                                   "FROM document_lines l JOIN documents r ON r.id = l.document_id "
+                                                   "WHERE l.item_id IS NULL AND l.deleted_at IS NULL AND r.business_id = ? "
+                                                   "AND (r.type IN ('sale', 'purchase') OR ")
+                                        + liveReturn + u')',
+                                    {s.bizId})) {
+        const QString type = r.value(u"type").toString();
+        const bool isBill = type == u"sale" || type == u"purchase";
+        const auto it = bills.find(r.value(isBill ? QStringView(u"document_id") : QStringView(u"ref_doc_id")).toString());
+        if (it != bills.end())
+            (isBill ? it->carried : it->given)
+                .addLine(r.value(u"name").toString(), models::d(r.value(u"taxable")), models::d(r.value(u"qty")), 1);
+    }
+    const QStringList figureNames{QStringLiteral("taxable value"), QStringLiteral("CGST"), QStringLiteral("SGST"),
+                                  QStringLiteral("IGST"), QStringLiteral("cess")};
+    for (auto it = bills.cbegin(); it != bills.cend(); ++it) {
+        QStringList over;
+        for (size_t i = 0; i < it->figures.size(); ++i)
+            if (it->back[i] > it->figures[i] + 0.005)
+                over << QStringLiteral("%1 %2 of %3").arg(figureNames[qsizetype(i)], money2(it->back[i]), money2(it->figures[i]));
+        // Names the bill does not carry stay free.
+        for (auto c = it->given.charge.cbegin(); c != it->given.charge.cend(); ++c)
+            if (const auto on = it->carried.charge.find(c.key()); on != it->carried.charge.cend() && c.value() > *on + 0.005)
+                over << QStringLiteral("charge %1 %2 of %3").arg(c.key(), money2(c.value()), money2(*on));
+        const double spread = 0.01 * double(it->returns.size()) + 0.005;
+        for (auto v = it->given.lineValue.cbegin(); v != it->given.lineValue.cend(); ++v) {
+            const auto on = it->carried.lineValue.find(v.key());
+            if (on == it->carried.lineValue.cend())
+                continue;
+            const double units = it->given.lineUnits.value(v.key()), held = it->carried.lineUnits.value(v.key());
+            if (v.value() > *on + spread || units > held + 0.0005)
+                over << QStringLiteral("line %1 %2 (%3 units) of %4 (%5 units)")
+                            .arg(v.key(), money2(v.value()))
+                            .arg(units)
+                            .arg(money2(*on))
+                            .arg(held);
+        }
+        if (over.isEmpty())
+            continue;
+        const auto bill = s.db->one(QStringLiteral("SELECT type, number FROM documents WHERE id = ?"), {it.key()});
+        found << Break{QStringLiteral("no figure of a bill is paid back beyond it"),
+                       QStringLiteral("%1 %2 given back by %3: %4")
+                           .arg(DocType::of(bill->value(u"type").toString()).shortLabel(), bill->value(u"number").toString(),
+                                it->returns.join(QStringLiteral(" + ")), over.join(QStringLiteral("; ")))};
+    }
+}
+
+// Within the state CGST and SGST are equal halves on every stored document and line (charges count in
+// their document's).
+void checkHalves(Books& s, QList<Break>& found)
+{
+    for (const Row& r : s.db->query(QStringLiteral("SELECT d.type, d.number, NULL AS line, d.cgst, d.sgst FROM documents d "
+                                                   "WHERE d.business_id = ? AND NOT d.is_igst AND ABS(d.cgst - d.sgst) > 0.001 "
+                                                   "UNION ALL SELECT d.type, d.number, l.name, l.cgst, l.sgst FROM document_lines l "
+                                                   "JOIN documents d ON d.id = l.document_id WHERE d.business_id = ? "
+                                                   "AND NOT d.is_igst AND l.deleted_at IS NULL AND ABS(l.cgst - l.sgst) > 0.001 "
+                                                   "LIMIT 1"),
+                                    {s.bizId, s.bizId}))
+        found << Break{QStringLiteral("CGST equals SGST on every document within the state"),
+                       QStringLiteral("%1 %2%3: CGST %4, SGST %5")
+                           .arg(DocType::of(r.value(u"type").toString()).shortLabel(), r.value(u"number").toString(),
+                                models::isNull(r.value(u"line")) ? QString() : QStringLiteral(", line ") + r.value(u"line").toString(),
+                                money2(models::d(r.value(u"cgst"))), money2(models::d(r.value(u"sgst"))))};
+}
+
+// Every stored line reads its quantity × rate less its discounts: Doc::recalc run again on a stored
+// document gives every line the gross, discount and taxable value it holds (its share of the bill
+// discount as the spread gives it), and the document its taxable value. Only the documents whose
+// amounts or lines changed since the last check are read; an earlier copy's documents are its own.
+void checkLineAmounts(Books& s, QList<Break>& found)
+{
+    const Business biz = *s.repo.business(s.bizId);
+    const bool gst = biz.isGst() && !biz.isComposition();
+    QStringList changed;
+    for (const Row& r : s.db->query(QStringLiteral("SELECT d.id, d.taxable || '|' || d.bill_discount || '|' || d.bill_discount_pct "
+                                                   "|| '|' || COUNT(l.id) || '|' || TOTAL(l.taxable) || '|' || TOTAL(l.gross) "
+                                                   "|| '|' || TOTAL(l.discount) || '|' || TOTAL(l.qty * l.rate) || '|' "
+                                                   "|| COALESCE(MIN(l.id), '') || COALESCE(MAX(l.id), '') AS k FROM documents d "
+                                                   "LEFT JOIN document_lines l ON l.document_id = d.id AND l.deleted_at IS NULL "
+                                                   "WHERE d.business_id = ? GROUP BY d.id"),
+                                    {s.bizId})) {
+        const QString id = r.value(u"id").toString(), key = r.value(u"k").toString();
+        if (auto seen = s.amountsChecked.find(id); seen == s.amountsChecked.end() || *seen != key) {
+            s.amountsChecked.insert(id, key);
+            if (s.olderWrote)
+                s.olderDocs.insert(id);
+            else if (!s.olderDocs.contains(id))
+                changed << id;
+        }
+    }
+    for (const QString& id : changed) {
+        const std::optional<Doc> stored = s.repo.doc(id);
+        if (!stored || stored->lines.isEmpty())
+            continue;
+        Doc again = *stored;
+        again.recalc(biz.roundOff(), gst);
+        QStringList off;
+        for (qsizetype i = 0; i < stored->lines.size(); ++i) {
+            const DocLine &was = stored->lines[i], &is = again.lines[i];
+            if (!near(was.gross, is.gross, 0.001) || !near(was.discount, is.discount, 0.001) || !near(was.taxable, is.taxable, 0.001))
+                off << QStringLiteral("%1 %2 × %3 less %4 % and ₹%5: stored gross %6, discount %7, taxable %8; "
+                                      "reads %9, %10, %11")
+                           .arg(was.name)
+                           .arg(was.qty)
+                           .arg(money2(was.rate))
+                           .arg(was.discountPct)
+                           .arg(money2(was.discountAmt), money2(was.gross), money2(was.discount), money2(was.taxable),
+                                money2(is.gross), money2(is.discount), money2(is.taxable));
+        }
+        if (!near(stored->taxable, again.taxable, 0.001))
+            off << QStringLiteral("taxable value %1, its lines read %2").arg(money2(stored->taxable), money2(again.taxable));
+        if (!off.isEmpty())
+            found << Break{QStringLiteral("every line reads its quantity × rate less its discounts"),
+                           QStringLiteral("%1 %2 (bill discount %3, %4 %): %5")
+                               .arg(stored->type.shortLabel(), stored->number, money2(stored->billDiscount))
+                               .arg(stored->billDiscountPct)
+                               .arg(off.join(QStringLiteral("; ")))};
+    }
+}
+
 // The average cost of every item entered by hand: its live moves (transfers aside) in the order the
 // shop wrote them (a document where it was first saved, one made from a delivery challan where the
 // challan was, a move of its own where it was written). Each unit with a cost weighs at it: a purchase
@@ -2226,8 +2879,9 @@ const QStringList& ignoredRules()
 std::optional<Break> checkBooks(Books& s)
 {
     QList<Break> found;
-    for (const auto& check : {checkStock, checkSerials, checkReturns, checkAllocations, checkParties, checkPoints,
-                              checkAccounts, checkCosts, checkAverageCost, checkPurchasePrice}) {
+    for (const auto& check : {checkStock, checkSerials, checkReturns, checkReturnFigures, checkHalves, checkLineAmounts,
+                              checkAllocations, checkParties, checkPoints, checkAccounts, checkCosts, checkAverageCost,
+                              checkPurchasePrice}) {
         check(s, found);
         for (const Break& b : found) {
             if (!ignoredRules().contains(b.rule))
@@ -2281,7 +2935,7 @@ Outcome walk(const std::vector<Step>& steps, bool logging)
         s.noteEntries();
         if (logging)
             out.log << said;
-        if (!out.broken)
+        if (!out.broken && s.stepBreak && !ignoredRules().contains(s.stepBreak->rule))
             out.broken = s.stepBreak;
         if (!out.broken)
             out.broken = checkBooks(s);
@@ -2423,6 +3077,20 @@ TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
          QStringLiteral("UPDATE documents SET ref_doc_id = (SELECT document_id FROM document_lines WHERE item_id = "
                         "(SELECT id FROM items WHERE name = 'Delivery')) WHERE type = 'sale_return' AND ?1 IS NOT NULL"),
          QStringLiteral("a return takes back no more than its live bill holds")},
+        {"a credit note paying back more than its bill's taxable value",
+         QStringLiteral("UPDATE documents SET taxable = taxable + 20000 WHERE type = 'sale_return' AND ?1 IS NOT NULL"),
+         QStringLiteral("no figure of a bill is paid back beyond it")},
+        {"a delivery given back above what the bill charged, by its name in another case",
+         QStringLiteral("UPDATE documents SET charges = CASE type WHEN 'sale' THEN '[{\"name\":\"Delivery\",\"amount\":40,"
+                        "\"tax_rate\":0}]' ELSE '[{\"name\":\" delivery \",\"amount\":50,\"tax_rate\":0}]' END "
+                        "WHERE type IN ('sale', 'sale_return') AND ?1 IS NOT NULL"),
+         QStringLiteral("no figure of a bill is paid back beyond it")},
+        {"CGST apart from SGST on a line", QStringLiteral("UPDATE document_lines SET cgst = cgst + 0.01 WHERE item_id = ?1"),
+         QStringLiteral("CGST equals SGST on every document within the state")},
+        {"a line's taxable value its quantity and rate do not make",
+         QStringLiteral("UPDATE document_lines SET taxable = taxable + 1 WHERE item_id = ?1 AND document_id IN "
+                        "(SELECT id FROM documents WHERE type = 'sale')"),
+         QStringLiteral("every line reads its quantity × rate less its discounts")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

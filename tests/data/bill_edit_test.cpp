@@ -198,34 +198,27 @@ TEST(BillEdit, ABillDiscountUnderAReturnStaysAsItWasTaken)
 {
     for (const DocType side : sides) {
         SCOPED_TRACE(sideName(side));
-        {
-            EditShop s(side);
-            const QString bill = s.bill({s.soap(2, 100)});
-            const QString cn = s.giveBack(bill, 1);
-            ASSERT_DOUBLE_EQ(s.repo.doc(cn)->total, 100);
-            const auto refused = s.edit(bill, [](Doc& d) { d.billDiscount = 30; });
-            ASSERT_TRUE(refused);
-            EXPECT_EQ(refused->first, s.tookBill(s.repo.doc(cn)->number));
-            EXPECT_EQ(refused->second, cn);
-        }
+        // The bill's discount before the edit: none, ₹30, or 10 %.
+        enum class Off { none, rupees, pct };
         struct Case {
             const char* name;
-            bool pct;
+            Off off;
             std::function<void(Doc&, const QString& riceId)> change;
             bool refused;
         };
         const Case cases[] = {
-            {"rupees raised", false, [](Doc& d, const QString&) { d.billDiscount = 40; }, true},
-            {"rupees lowered", false, [](Doc& d, const QString&) { d.billDiscount = 20; }, true},
-            {"rupees taken off", false, [](Doc& d, const QString&) { d.billDiscount = 0; }, true},
-            {"rupees made a percent", false, [](Doc& d, const QString&) { d.billDiscountPct = 10; }, true},
-            {"other goods put on under rupees", false,
+            {"₹30 put on", Off::none, [](Doc& d, const QString&) { d.billDiscount = 30; }, true},
+            {"rupees raised", Off::rupees, [](Doc& d, const QString&) { d.billDiscount = 40; }, true},
+            {"rupees lowered", Off::rupees, [](Doc& d, const QString&) { d.billDiscount = 20; }, true},
+            {"rupees taken off", Off::rupees, [](Doc& d, const QString&) { d.billDiscount = 0; }, true},
+            {"rupees made a percent", Off::rupees, [](Doc& d, const QString&) { d.billDiscountPct = 10; }, true},
+            {"other goods put on under rupees", Off::rupees,
              [](Doc& d, const QString& rice) {
                  d.lines << DocLine{.itemId = rice, .name = QStringLiteral("Rice 5kg"), .qty = 1, .rate = 400};
              },
              true},
-            {"the percent changed", true, [](Doc& d, const QString&) { d.billDiscountPct = 5; }, true},
-            {"other goods put on under a percent", true,
+            {"the percent changed", Off::pct, [](Doc& d, const QString&) { d.billDiscountPct = 5; }, true},
+            {"other goods put on under a percent", Off::pct,
              [](Doc& d, const QString& rice) {
                  d.lines << DocLine{.itemId = rice, .name = QStringLiteral("Rice 5kg"), .qty = 1, .rate = 400};
              },
@@ -235,16 +228,16 @@ TEST(BillEdit, ABillDiscountUnderAReturnStaysAsItWasTaken)
             SCOPED_TRACE(c.name);
             EditShop s(side);
             const QString bill = s.bill({s.soap(2, 100)}, [&](Doc& d) {
-                if (c.pct)
-                    d.billDiscountPct = 10;
-                else
-                    d.billDiscount = 30;
+                d.billDiscountPct = c.off == Off::pct ? 10 : 0;
+                d.billDiscount = c.off == Off::rupees ? 30 : 0;
             });
             const QString cn = s.giveBack(bill, 1);
             const auto refused = s.edit(bill, [&](Doc& d) { c.change(d, s.riceId); });
             EXPECT_EQ(refused.has_value(), c.refused);
-            if (refused)
-                EXPECT_EQ(refused->second, cn);
+            if (!refused)
+                continue;
+            EXPECT_EQ(refused->first, s.tookBill(s.repo.doc(cn)->number));
+            EXPECT_EQ(refused->second, cn);
         }
     }
 }

@@ -284,6 +284,35 @@ TEST(BillEdit, AReturnRestoredTakesNoMoreThanTheBillHasLeft)
     }
 }
 
+// Each figure counts on its own: 3 soap × ₹100 at 18 % with CN-1 (one, CGST ₹9) in the bin, the bill's
+// tax lowered to 5 % (CGST ₹7.50 in all). CN-1 takes ₹100 of the ₹300 taxable value, but more CGST than
+// the bill has: its restore is refused naming the bill.
+TEST(BillEdit, AReturnRestoredTakesNoMoreOfATaxThanTheBillHasLeft)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        EditShop s(side);
+        DocLine soap = s.soap(3, 100);
+        soap.taxRate = 18;
+        const QString bill = s.bill({soap});
+        const QString cn1 = s.giveBack(bill, 1);
+        ASSERT_DOUBLE_EQ(s.repo.doc(cn1)->cgst, 9);
+        s.repo.deleteDoc(cn1);
+        ASSERT_FALSE(s.edit(bill, [](Doc& d) { d.lines[0].taxRate = 5; }));
+        ASSERT_DOUBLE_EQ(s.repo.doc(bill)->cgst, 7.5);
+        try {
+            s.repo.restoreFromBin(QStringLiteral("documents"), cn1);
+            ADD_FAILURE() << "CN-1 came back with more tax than the bill has";
+        } catch (const DocConflictError& e) {
+            EXPECT_EQ(e.message(), u"CGST: " + DocType(side).shortLabel() + u' ' + s.repo.doc(bill)->number
+                                       + u" has ₹7.50 left to give back, and this return gives back ₹9.00. Raise it "
+                                         u"on that bill or lower its other returns, then restore this one.");
+            EXPECT_EQ(e.otherDocId(), bill);
+        }
+        EXPECT_TRUE(s.repo.docInBin(cn1));
+    }
+}
+
 // A bill without live returns edits as before: its cancelled credit note stands on nothing.
 TEST(BillEdit, ABillWhoseReturnsAreCancelledEditsFreely)
 {

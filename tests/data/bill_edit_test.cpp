@@ -98,8 +98,10 @@ struct EditShop : docfix::DocShop {
 };
 
 // 3 soap × ₹100, CN-1 ₹100 (one) and CN-2 ₹200 (two): the bill edited to 3 × ₹90 is refused naming
-// CN-1, the first return it would change, and nothing is written.
-TEST(BillEdit, ARateChangedUnderItsReturnsIsRefusedNamingTheFirst)
+// CN-1, the first return it would change, and nothing is written. With CN-2 in the bin it is still
+// refused naming CN-1; with both in the bin it saves, CN-1 comes back (₹100 of ₹270), and CN-2 is
+// refused, naming the bill: ₹200 against the ₹170 left.
+TEST(BillEdit, ARateChangedUnderItsReturnsIsRefusedAndAReturnComesBackOnlyWithinWhatIsLeft)
 {
     for (const DocType side : sides) {
         SCOPED_TRACE(sideName(side));
@@ -125,6 +127,35 @@ TEST(BillEdit, ARateChangedUnderItsReturnsIsRefusedNamingTheFirst)
         } catch (const DocConflictError& e) {
             EXPECT_EQ(e.otherDocId(), cn1);
         }
+
+        s.repo.deleteDoc(cn2);
+        const auto stillRefused = s.edit(bill, [](Doc& d) { d.lines[0].rate = 90; });
+        ASSERT_TRUE(stillRefused);
+        EXPECT_EQ(stillRefused->second, cn1);
+
+        s.repo.deleteDoc(cn1);
+        ASSERT_FALSE(s.edit(bill, [](Doc& d) { d.lines[0].rate = 90; }));
+        ASSERT_DOUBLE_EQ(s.repo.doc(bill)->taxable, 270);
+        s.repo.restoreFromBin(QStringLiteral("documents"), cn1);
+        EXPECT_FALSE(s.repo.docInBin(cn1));
+
+        const QString billNumber = s.repo.doc(bill)->number;
+        const QString said = u"Taxable value: " + DocType(side).shortLabel() + u' ' + billNumber
+                             + u" has ₹170.00 left to give back, and this return gives back ₹200.00. Raise it on that "
+                               u"bill or lower its other returns, then restore this one.";
+        const RestoreOutlook outlook = s.repo.restoreOutlook(QStringLiteral("documents"), cn2);
+        ASSERT_TRUE(outlook.refusal);
+        EXPECT_EQ(outlook.refusal->otherDocId, bill);
+        const QStringList before = docfix::snapshot(s.repo.db());
+        try {
+            s.repo.restoreFromBin(QStringLiteral("documents"), cn2);
+            ADD_FAILURE() << "CN-2 came back above what the bill has left";
+        } catch (const DocConflictError& e) {
+            EXPECT_EQ(e.message(), said);
+            EXPECT_EQ(e.otherDocId(), bill);
+        }
+        EXPECT_EQ(docfix::snapshot(s.repo.db()), before);
+        EXPECT_TRUE(s.repo.docInBin(cn2));
     }
 }
 
@@ -239,48 +270,6 @@ TEST(BillEdit, ABillDiscountUnderAReturnStaysAsItWasTaken)
             EXPECT_EQ(refused->first, s.tookBill(s.repo.doc(cn)->number));
             EXPECT_EQ(refused->second, cn);
         }
-    }
-}
-
-// 3 × ₹100 with CN-1 (₹100) and CN-2 (₹200). With CN-2 in the bin the edit to ₹90 is still refused naming
-// CN-1; with both in the bin it saves, CN-1 comes back (₹100 of ₹270), and CN-2 is refused, naming the
-// bill: ₹200 against the ₹170 left.
-TEST(BillEdit, AReturnRestoredTakesNoMoreThanTheBillHasLeft)
-{
-    for (const DocType side : sides) {
-        SCOPED_TRACE(sideName(side));
-        EditShop s(side);
-        const QString bill = s.bill({s.soap(3, 100)});
-        const QString cn1 = s.giveBack(bill, 1);
-        const QString cn2 = s.giveBack(bill, 2);
-        s.repo.deleteDoc(cn2);
-        const auto refused = s.edit(bill, [](Doc& d) { d.lines[0].rate = 90; });
-        ASSERT_TRUE(refused);
-        EXPECT_EQ(refused->second, cn1);
-
-        s.repo.deleteDoc(cn1);
-        ASSERT_FALSE(s.edit(bill, [](Doc& d) { d.lines[0].rate = 90; }));
-        ASSERT_DOUBLE_EQ(s.repo.doc(bill)->taxable, 270);
-        s.repo.restoreFromBin(QStringLiteral("documents"), cn1);
-        EXPECT_FALSE(s.repo.docInBin(cn1));
-
-        const QString billNumber = s.repo.doc(bill)->number;
-        const QString said = u"Taxable value: " + DocType(side).shortLabel() + u' ' + billNumber
-                             + u" has ₹170.00 left to give back, and this return gives back ₹200.00. Raise it on that "
-                               u"bill or lower its other returns, then restore this one.";
-        const RestoreOutlook outlook = s.repo.restoreOutlook(QStringLiteral("documents"), cn2);
-        ASSERT_TRUE(outlook.refusal);
-        EXPECT_EQ(outlook.refusal->otherDocId, bill);
-        const QStringList before = docfix::snapshot(s.repo.db());
-        try {
-            s.repo.restoreFromBin(QStringLiteral("documents"), cn2);
-            ADD_FAILURE() << "CN-2 came back above what the bill has left";
-        } catch (const DocConflictError& e) {
-            EXPECT_EQ(e.message(), said);
-            EXPECT_EQ(e.otherDocId(), bill);
-        }
-        EXPECT_EQ(docfix::snapshot(s.repo.db()), before);
-        EXPECT_TRUE(s.repo.docInBin(cn2));
     }
 }
 

@@ -947,6 +947,10 @@ void Repo::refuseDocSave(const Doc& doc)
     // In the order the save meets them.
     posting::refuseReconverted(db_, doc, posting::Carrying::save);
     posting::refuseReturnsBeyondBill(db_, doc);
+    if (doc.id.isEmpty() || (doc.type != DocType::sale && doc.type != DocType::purchase))
+        return;
+    if (const std::optional<Doc> stored = posting::readDoc(db_, doc.id))
+        posting::refuseBillEditUnderReturns(db_, *stored, doc, posting::billReturns(db_, doc.id));
 }
 
 void Repo::resaveDoc(Doc& doc)
@@ -987,6 +991,10 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
         // The serial numbers whose rows this save settles: those of the stored version, of this one and
         // of the document it was made from, whose goods it may now carry.
         posting::Serials serials;
+        // The bill as its live returns took it, to keep what they took as it was.
+        std::optional<Doc> storedBill;
+        if (!isNew && returnsBefore && returnsBefore->billId == work.id && !returnsBefore->returns.isEmpty())
+            storedBill = posting::readDoc(db_, work.id);
         if (!isNew) {
             if (!db_.one(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {work.id}))
                 throw ValidationError(QStringLiteral("No document with id %1").arg(work.id));
@@ -1071,6 +1079,10 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
         if (returnsBefore)
             posting::refuseReturnsBeyondBill(db_, work.id, *returnsBefore, posting::billReturns(db_, returnsBefore->billId),
                                              posting::ReturnsWrite::save);
+        if (storedBill)
+            posting::refuseBillEditUnderReturns(db_, *storedBill, work, *returnsBefore);
+        else if (returnsBefore && work.type.isReturn())
+            posting::refuseReturnBeyondLeft(db_, work, posting::ReturnsWrite::save);
         posting::settleSerials(db_, work.businessId, serials);
 
         for (const PaySplit& split : payNow) {

@@ -189,6 +189,18 @@ void refuseReturnsBeyondBill(Db& db, const QString& docId, ReturnsWrite write);
 // The same rule for a save of the document as it stands (new or stored, not yet written), asked
 // before the write: throws what the save would, by plain reads, so a screen may ask it outside any write.
 void refuseReturnsBeyondBill(Db& db, const Doc& doc);
+// A bill edited while live returns stand on it (as read before the write) keeps what each of them took
+// worth what it was when taken: the rate, the price-inclusive flag, the discount and the tax and cess
+// rates of every line and charge they gave back, on at least as many units as they took; the bill's
+// discount and its kind of supply (IGST or not); and, with a discount in rupees, the goods it is spread
+// over. Throws DocConflictError naming the first return the edit would change; an edit of anything
+// else (the party's address, notes, another line, a quantity raised) passes. Only reads.
+void refuseBillEditUnderReturns(Db& db, const Doc& stored, const Doc& edited, const BillReturns& returns);
+// A return saved (the document as it will be written) or restored (as it stands in the bin) whose lines
+// that stand on its bill would give back more of its taxable value, CGST, SGST, IGST or cess than the
+// bill has left beside its other live returns, a paisa a line aside for rounding, is refused naming the
+// bill. Nothing for a document that is no live return of a live bill, or for a takeOff. Only reads.
+void refuseReturnBeyondLeft(Db& db, const Doc& back, ReturnsWrite write);
 // Why the document in the recycle bin could not come back as far as its returns or its bill go:
 // throws as its restore would. Only reads, inside the restore's write or outside any.
 inline void refuseReturnRestore(Db& db, const QString& docId)

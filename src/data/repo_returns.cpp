@@ -551,6 +551,9 @@ void refuseReturnsBeyondBill(Db& db, const QString& docId, ReturnsWrite write)
         billReturns(db, *billId, restoring ? std::optional<Counted>(Counted{docId, false}) : std::nullopt);
     const BillReturns after = billReturns(db, *billId, Counted{docId, restoring});
     refuseReturnsBeyondBill(db, docId, before, after, write);
+    if (restoring && *billId != docId)
+        if (const std::optional<Doc> back = readDoc(db, docId))
+            refuseReturnBeyondLeft(db, *back, write);
 }
 
 QList<Charge> chargesLeftToTakeBack(const BillReturns& returns, const QList<Charge>& billCharges)

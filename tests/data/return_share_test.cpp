@@ -401,35 +401,33 @@ TEST(ReturnShare, NoPartTakesMoreOfATaxThanIsLeft)
 }
 
 // A bill corrected after its first return: 3 × ₹100, one back at ₹100, then the bill lowered to ₹90 or
-// raised to ₹110 a piece. The rest is offered, and saved, at what the bill now has left: ₹170 of ₹270,
-// ₹230 of ₹330.
-TEST(ReturnShare, ABillCorrectedBetweenPartsGivesBackWhatItNowHasLeft)
+// raised to ₹110 a piece. The correction would change what the first return took, so it is refused
+// naming it; the rest still goes back at ₹100 a piece, the parts adding up to the bill's ₹300.
+TEST(ReturnShare, ABillCorrectedBetweenPartsIsRefusedNamingTheFirstPart)
 {
-    struct Case {
-        const char* name;
-        double rate;
-        double rest;
-    };
-    const Case cases[] = {{"lowered to ₹90", 90, 170}, {"raised to ₹110", 110, 230}};
-    for (const Case& c : cases) {
+    for (const double rate : {90.0, 110.0}) {
         for (const DocType side : sides) {
-            SCOPED_TRACE(std::string(c.name) + ", " + sideName(side));
+            SCOPED_TRACE(std::to_string(rate) + ", " + sideName(side));
             ShareShop s;
             const QString bill = s.bill(side, {{QStringLiteral("Soap"), 3, 100}});
             const Doc first = s.saveCut(bill, [](int) { return Take{1}; });
             ASSERT_DOUBLE_EQ(first.total, 100);
             Doc corrected = *s.repo.doc(bill);
-            corrected.lines[0].rate = c.rate;
-            s.repo.saveDoc(corrected);
-            ASSERT_DOUBLE_EQ(s.repo.doc(bill)->total, 3 * c.rate);
+            corrected.lines[0].rate = rate;
+            try {
+                s.repo.saveDoc(corrected);
+                ADD_FAILURE() << "the bill changed under its return";
+            } catch (const DocConflictError& e) {
+                EXPECT_EQ(e.otherDocId(), first.id);
+                EXPECT_TRUE(e.message().startsWith(first.type.shortLabel() + u' ' + first.number + u" gave back "))
+                    << e.message().toStdString();
+            }
+            ASSERT_DOUBLE_EQ(s.repo.doc(bill)->total, 300);
 
             const Doc offer = s.repo.deriveDoc(bill, QStringLiteral("return"));
-            EXPECT_DOUBLE_EQ(offer.taxable, c.rest);
-            EXPECT_DOUBLE_EQ(offer.total, c.rest);
+            EXPECT_DOUBLE_EQ(offer.total, 200);
             const Doc rest = s.saveCut(bill, [](int) { return Take{2}; });
-            EXPECT_DOUBLE_EQ(rest.total, c.rest);
-            EXPECT_DOUBLE_EQ(rest.lines[0].taxable, c.rest);
-            EXPECT_DOUBLE_EQ(first.total + rest.total, 3 * c.rate);
+            EXPECT_DOUBLE_EQ(first.total + rest.total, 300);
         }
     }
 }

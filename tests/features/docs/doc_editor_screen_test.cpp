@@ -1547,6 +1547,53 @@ TEST(DocEditorScreen, ASaleEditedBelowItsCreditNoteSaysWhichNoteStandsInTheWay)
     }
 }
 
+// A bill whose rate is corrected under its return is refused as a save the same way, naming the return
+// and what to do, in the language on screen; sales and purchases alike.
+TEST(DocEditorScreen, ABillsRateChangedUnderItsReturnSaysWhichReturnTookIt)
+{
+    struct Case {
+        DocType side;
+        const char* lang;
+        const char* said;
+    };
+    const Case cases[] = {
+        {DocType::sale, "en",
+         "Could not save: Credit Note CN-1 gave back Neem Soap at what this bill charged for it. Take that return off "
+         "first, or record the difference as a credit note of its own."},
+        {DocType::sale, "hi",
+         "सेव नहीं हुआ: क्रेडिट नोट CN-1 ने Neem Soap को इस बिल के दाम पर लौटाया है। पहले वह वापसी हटाएँ, या अंतर को "
+         "अलग क्रेडिट नोट में दर्ज करें।"},
+        {DocType::purchase, "en",
+         "Could not save: Debit Note DN-1 gave back Neem Soap at what this bill charged for it. Take that return off "
+         "first, or record the difference as a debit note of its own."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.side.code().toStdString()) + ", " + c.lang);
+        AppFixture app(AppFixture::Options{.lang = QString::fromLatin1(c.lang)});
+        Shop shop(app);
+        const QString billId = shop.bill(c.side, {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 3,
+                                                          .unit = QStringLiteral("PCS"), .rate = 100}},
+                                         0);
+        Doc note = app.repo->deriveDoc(billId, QStringLiteral("return"));
+        note.lines[0].qty = 1;
+        app.repo->saveDoc(note);
+        app.open(1200, QStringLiteral("/doc/") + billId + QStringLiteral("/edit"));
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        editor->model().setLineRate(0, 90);
+        AppFixture::settle();
+        app.find<QAbstractButton>(QStringLiteral("save_main"))->click();
+        AppFixture::settle();
+        ASSERT_FALSE(app.messages.isEmpty());
+        EXPECT_EQ(app.messages.last(), QString::fromUtf8(c.said));
+        EXPECT_EQ(shop.editor(), editor);
+        EXPECT_EQ(editor->model().doc().lines[0].rate, 90);
+        EXPECT_EQ(app.repo->doc(billId)->lines[0].rate, 100);
+        // The card under the header keeps the reason, with the return a key away.
+        EXPECT_NE(app.find<QWidget>(QStringLiteral("doc_editor_refusal")), nullptr);
+    }
+}
+
 TEST(DocEditorScreen, ADeletedGodownGivesWayToTheFirstLiveOne)
 {
     AppFixture app;

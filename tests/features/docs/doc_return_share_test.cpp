@@ -2,6 +2,7 @@
 // quantities or removes lines, a line's rupee discount follows its quantity and the bill's follows the
 // goods (until the owner types one of their own), the next return opens with what the earlier ones left,
 // and the part that takes the last of the bill shows, and saves, exactly what the bill has left.
+#include "core/errors.h"
 #include "features/docs/doc_editor_model.h"
 #include "features/docs/editor_save.h"
 #include "support/fixtures.h"
@@ -441,9 +442,10 @@ TEST(ReturnShareEditor, NoPartShowsMoreOfATaxThanIsLeft)
     }
 }
 
-// A bill corrected after its first return (3 × ₹100, one back, then ₹90 or ₹110 a piece): the next
-// return opens with, and saves, what the bill now has left.
-TEST(ReturnShareEditor, ABillCorrectedBetweenPartsOffersWhatItNowHasLeft)
+// A bill corrected after its first return (3 × ₹100, one back, then ₹90 or ₹110 a piece) would change
+// what that return took: the correction is refused naming it, and the next return opens with, and
+// saves, the ₹200 the bill has left.
+TEST(ReturnShareEditor, ABillCorrectedBetweenPartsIsRefusedAndTheNextOffersWhatItHasLeft)
 {
     for (const double rate : {90.0, 110.0}) {
         for (const DocType side : sides) {
@@ -452,14 +454,19 @@ TEST(ReturnShareEditor, ABillCorrectedBetweenPartsOffersWhatItNowHasLeft)
             const QString bill = s.bill(side, {s.lineOf(s.soapId, 3, 100)});
             auto first = s.returnOf(bill);
             first->setLineQty(0, 1);
-            const double back = s.save(*first).total;
+            const Doc firstSaved = s.save(*first);
             Doc corrected = *s.repo.doc(bill);
             corrected.lines[0].rate = rate;
-            s.repo.saveDoc(corrected);
+            try {
+                s.repo.saveDoc(corrected);
+                ADD_FAILURE() << "the bill changed under its return";
+            } catch (const DocConflictError& e) {
+                EXPECT_EQ(e.otherDocId(), firstSaved.id);
+            }
 
             auto rest = s.returnOf(bill);
-            EXPECT_DOUBLE_EQ(rest->doc().total, 3 * rate - 100);
-            EXPECT_DOUBLE_EQ(back + s.save(*rest).total, 3 * rate);
+            EXPECT_DOUBLE_EQ(rest->doc().total, 200);
+            EXPECT_DOUBLE_EQ(firstSaved.total + s.save(*rest).total, 300);
         }
     }
 }

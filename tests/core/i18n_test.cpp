@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2236);
-    EXPECT_EQ(distinct.size(), 2003);
+    EXPECT_EQ(entryCount, 2240);
+    EXPECT_EQ(distinct.size(), 2007);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

@@ -114,6 +114,29 @@ bool asOffered(const Doc& back, const Left& left, bool roundOff, bool gstEnabled
     return true;
 }
 
+// The rupee discount each line without an item of the part (the return at k) would carry had the owner
+// typed none of their own on it: its units' share of the bill's line it stands on, where it is at that
+// line's rate, so that a fee kept back on it stays kept; what it carries at another rate (a rate
+// difference) or on none of the bill's lines.
+QList<double> untrackedSharesOf(const posting::BillReturns& r, const posting::ExtrasBack& extras, qsizetype k,
+                                const Doc& part)
+{
+    QList<double> out;
+    // The part's charges come first among its extras, then its lines without an item in their order.
+    qsizetype x = part.charges.size();
+    for (const DocLine& line : part.lines) {
+        if (line.itemId)
+            continue;
+        const qsizetype at = k < extras.on.size() ? extras.on[k].value(x++, -1) : -1;
+        const posting::Extra* on = at >= 0 ? &r.extras[at] : nullptr;
+        if (on && std::abs(on->rate - line.rate) < 0.005 && on->units > sameUnits)
+            out << std::max(0.0, calc::round2(calc::round2(line.qty * line.rate) - on->value * line.qty / on->units));
+        else
+            out << line.discountAmt;
+    }
+    return out;
+}
+
 } // namespace
 
 LineSums LineSums::of(const QList<DocLine>& lines)
@@ -171,6 +194,7 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
     QList<QList<double>> lineShares;
     out.rest = posting::linesLeftToTakeBack(r, bill->lines, &lineShares);
     fillUntracked(out);
+    const posting::ExtrasBack extras = posting::extrasBack(r);
 
     // The bill's rupee discount goes with the goods, part by part, as the offers gave it.
     const bool rupees = out.billPct <= 0;
@@ -188,10 +212,13 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
         Doc would = *part;
         bool typed = false;
         qsizetype j = 0;
+        const QList<double> untrackedShares = untrackedSharesOf(r, extras, k, *part);
+        qsizetype u = 0;
         for (DocLine& line : would.lines) {
-            // A line without an item counts at what it gave back (the returns rule counts it so).
             double share = line.discountAmt;
-            if (line.itemId && j < lineShares[k].size())
+            if (!line.itemId)
+                share = untrackedShares.value(u++, line.discountAmt);
+            else if (j < lineShares[k].size())
                 share = calc::round2(lineShares[k][j++]);
             if (std::abs(line.discountAmt - share) > 0.01 + 1e-9) {
                 typed = true;

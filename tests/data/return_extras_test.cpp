@@ -16,17 +16,9 @@
 
 namespace {
 
-constexpr DocType sides[] = {DocType::sale, DocType::purchase};
-
-const char* sideName(DocType bill)
-{
-    return bill == DocType::sale ? "credit note of a sale" : "debit note of a purchase";
-}
-
-DocType returnOf(DocType bill)
-{
-    return bill == DocType::sale ? DocType::saleReturn : DocType::purchaseReturn;
-}
+constexpr auto& sides = docfix::billSides;
+using docfix::returnOf;
+using docfix::sideName;
 
 QString billLabel(DocType bill)
 {
@@ -101,6 +93,18 @@ struct ExtrasShop : docfix::DocShop {
     }
     [[nodiscard]] Doc offer() { return repo.deriveDoc(billId, QStringLiteral("return")); }
 
+    // 2 soap at ₹40 and ₹50 of delivery, all at 18 % (₹153).
+    QString deliveryBill() { return bill({soap(2)}, {delivery(50)}); }
+    // A part of the delivery bill: one soap and the delivery typed to the amount.
+    Doc soapAndDelivery(double amount)
+    {
+        return part([amount](Doc& d) {
+            for (DocLine& l : d.lines)
+                l.qty = 1;
+            d.charges[0].amount = amount;
+        });
+    }
+
     // The message of the refusal of the write, with its Hindi checked; empty when it was not refused.
     // A refused write leaves the books as they were.
     QString refusal(const std::function<void()>& write, QString* otherId = nullptr)
@@ -153,15 +157,12 @@ TEST(ReturnExtras, AChargeLoweredOnAPartLeavesTheRestToTheNext)
     for (const DocType side : sides) {
         SCOPED_TRACE(sideName(side));
         ExtrasShop s(side);
-        s.bill({s.soap(2)}, {ExtrasShop::delivery(50)});
+        s.deliveryBill();
         const Doc bill = *s.repo.doc(s.billId);
         ASSERT_DOUBLE_EQ(bill.total, 153);
         ASSERT_DOUBLE_EQ(bill.taxTotal, 23.4);
 
-        const Doc first = s.part([](Doc& d) {
-            oneSoap(d);
-            d.charges[0].amount = 40;
-        });
+        const Doc first = s.soapAndDelivery(40);
         EXPECT_DOUBLE_EQ(first.total, 94);
 
         const Doc offer = s.offer();
@@ -187,7 +188,7 @@ TEST(ReturnExtras, NoReturnGivesBackMoreOfAChargeThanIsLeft)
     for (const DocType side : sides) {
         SCOPED_TRACE(sideName(side));
         ExtrasShop s(side);
-        s.bill({s.soap(2)}, {ExtrasShop::delivery(50)});
+        s.deliveryBill();
 
         Doc raised = s.offer();
         oneSoap(raised);
@@ -197,10 +198,7 @@ TEST(ReturnExtras, NoReturnGivesBackMoreOfAChargeThanIsLeft)
                   u"Delivery on " + billLabel(side) + u" has only ₹50.00 to give back. Lower it on this return.");
         EXPECT_EQ(other, s.billId);
 
-        const Doc first = s.part([](Doc& d) {
-            oneSoap(d);
-            d.charges[0].amount = 25;
-        });
+        const Doc first = s.soapAndDelivery(25);
         Doc again = s.offer();
         ASSERT_EQ(again.charges.size(), 1);
         EXPECT_DOUBLE_EQ(again.charges[0].amount, 25);
@@ -346,11 +344,8 @@ TEST(ReturnExtras, APartUndoneOffersItsShareAgain)
     for (const DocType side : sides) {
         SCOPED_TRACE(sideName(side));
         ExtrasShop s(side);
-        s.bill({s.soap(2)}, {ExtrasShop::delivery(50)});
-        const Doc first = s.part([](Doc& d) {
-            oneSoap(d);
-            d.charges[0].amount = 40;
-        });
+        s.deliveryBill();
+        const Doc first = s.soapAndDelivery(40);
         const Doc second = s.part();
         EXPECT_THROW((void)s.offer(), ValidationError);
 
@@ -387,11 +382,8 @@ TEST(ReturnExtras, ABillKeepsTheChargeItsReturnsGaveBackSomeOf)
     for (const DocType side : sides) {
         SCOPED_TRACE(sideName(side));
         ExtrasShop s(side);
-        s.bill({s.soap(2)}, {ExtrasShop::delivery(50)});
-        const Doc first = s.part([](Doc& d) {
-            oneSoap(d);
-            d.charges[0].amount = 40;
-        });
+        s.deliveryBill();
+        const Doc first = s.soapAndDelivery(40);
         Doc edited = *s.repo.doc(s.billId);
         edited.charges[0].amount = 45;
         QString other;

@@ -15,17 +15,9 @@
 
 namespace {
 
-constexpr DocType sides[] = {DocType::sale, DocType::purchase};
-
-const char* sideName(DocType bill)
-{
-    return bill == DocType::sale ? "credit note of a sale" : "debit note of a purchase";
-}
-
-DocType returnOf(DocType bill)
-{
-    return bill == DocType::sale ? DocType::saleReturn : DocType::purchaseReturn;
-}
+constexpr auto& sides = docfix::billSides;
+using docfix::returnOf;
+using docfix::sideName;
 
 struct OnceShop : docfix::DocShop {
     OnceShop() { setting(QStringLiteral("round_off"), false); }

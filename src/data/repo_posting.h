@@ -82,6 +82,20 @@ void refuseSerialClash(Db& db, const QString& docId, DocType type, const Serials
 // out; the phone brought in again after it gets a row of its own.
 // Statements on the connection, for a caller's transaction.
 void settleSerials(Db& db, const QString& businessId, const Serials& serials);
+// A line without an item or a charge, as the returns rule counts it: by key (extrasKey: what it is and
+// its name), its rate (a charge's amount), its units (a line's quantity; none for a charge) and its
+// value, what it charged before the bill's discount (quantity × rate less its own discount; a charge's
+// amount).
+struct Extra {
+    QString key{};
+    QString name{};
+    double rate = 0;
+    double units = 0;
+    double value = 0;
+
+    [[nodiscard]] static Extra of(const DocLine& line);
+    [[nodiscard]] static Extra of(const Charge& charge);
+};
 // What a bill (a sale, a purchase) holds and what the live, uncancelled returns made against it (credit
 // notes against a sale, debit notes against a purchase, by their ref_doc_id) take back, by item, by item
 // and batch number, and by serial number; read as the documents stand, or with one of them counted in
@@ -98,8 +112,8 @@ struct BillReturns {
         QMap<QString, double> free;
         // Its lines with an item, as stored; only once readTakenLines has read them.
         QList<DocLine> lines{};
-        // Its lines without an item and its charges, by extrasKey: how many of each.
-        QMap<QString, int> extras{};
+        // Its lines without an item and its charges, in its order (charges first).
+        QList<Extra> extras{};
     };
     QString billId;
     // The bill's row (id, type, number, status, deleted_at); none once it was deleted forever.
@@ -111,11 +125,11 @@ struct BillReturns {
     QMap<QString, QSet<QString>> serials;
     // The item's name for each key a return takes back.
     QHash<QString, QString> names;
-    // What the live bill holds of lines without an item (packing, labour) and of charges (delivery), by
-    // extrasKey: each goes back once, whatever its quantity; a return's line or charge that stands on
-    // none of them (a rate difference, an adjustment: another name or another amount) is not counted
+    // The live bill's lines without an item (packing, labour) and its charges (delivery), in its order
+    // (charges first): what its returns give back of them is counted by extrasBack; a return's line or
+    // charge of a name the bill does not carry (a rate difference, an adjustment) is not counted
     // against the bill.
-    QMap<QString, int> extras;
+    QList<Extra> extras;
     // In the order the returns were first saved.
     QList<Taken> returns;
 };
@@ -129,10 +143,28 @@ struct Counted {
 [[nodiscard]] std::optional<QString> billOf(Db& db, const QString& docId, DocType type, const std::optional<QString>& refDocId);
 // The keys the rule counts a line's units by: the item's id, and with a batch number the item and batch.
 [[nodiscard]] QStringList unitKeys(const QString& itemId, const QString& batchNo);
-// The key a line without an item or a charge is counted by: what it is (line or charge), its name,
-// trimmed and in any case, and its rate or amount to the paisa. A line of another amount under the
-// same name (₹5,000 off a sofa) is a rate difference, not the line given back.
-[[nodiscard]] QString extrasKey(bool charge, const QString& name, double amount);
+// The key a line without an item or a charge is counted by: what it is (line or charge) and its name,
+// trimmed and in any case, whatever its amount. A line of another amount under the name of one of the
+// bill's (₹5,000 off a sofa) gives back that much of it.
+[[nodiscard]] QString extrasKey(bool charge, const QString& name);
+// What the live returns give back of each of the bill's lines without an item and charges
+// (BillReturns::extras, by position), in value and in units, and what each of theirs stands on. The
+// returns are counted in the order they were saved, each line or charge on one of the bill's of its
+// key: of those, the first with room for it at its rate and value a unit, else the first with room for
+// it at its rate, else the first with room for it, else the first with anything left, else the first.
+// Units count only where the return's line is at the bill's line's rate; a line at another rate (a rate
+// difference) gives back its value alone. One of a key the bill does not carry stands on none.
+struct ExtrasBack {
+    QList<double> value{};
+    QList<double> units{};
+    // By return (BillReturns::returns) and by its extras: the bill's extra it stands on, or -1.
+    QList<QList<qsizetype>> on{};
+
+    // What is left of the bill's extra at: its value and its units, neither below zero.
+    [[nodiscard]] double valueLeft(const BillReturns& returns, qsizetype at) const;
+    [[nodiscard]] double unitsLeft(const BillReturns& returns, qsizetype at) const;
+};
+[[nodiscard]] ExtrasBack extrasBack(const BillReturns& returns);
 // Reads the bill and its returns on the connection.
 [[nodiscard]] BillReturns billReturns(Db& db, const QString& billId, const std::optional<Counted>& counted = {});
 // Reads the stored lines with an item of each return (Taken::lines), for what they paid back.
@@ -146,7 +178,9 @@ void readTakenLines(Db& db, BillReturns& returns);
 // The lines a return made from the bill now offers: each of the bill's lines cut to what the live
 // returns (as read) have not taken back yet, by item, batch number and serial number, the free
 // quantity taken first, and in the bill's order; a line with nothing left is left out. A line without
-// an item is offered whole until a return gave it back. With no live return, the bill's lines as they
+// an item is offered for the units and the value the returns left of it (extrasBack): its quantity
+// less the units given back, at its rate, less what makes it come to the value left; none once no unit
+// or no value is left. With no live return, the bill's lines as they
 // are. Saving a return of these lines as they stand keeps the rule. What each return took back is
 // counted against the bill's lines it was charged on: each phone against the line that holds it, one
 // unit each, then the lines at its price, of those the one whose unit cost the same after its own
@@ -156,7 +190,8 @@ void readTakenLines(Db& db, BillReturns& returns);
 // to work out again. With discountShares, also gives that share for each line of each return.
 [[nodiscard]] QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines,
                                                  QList<QList<double>>* discountShares = nullptr);
-// The bill's charges that no live return (as read) gave back yet, in the bill's order.
+// The bill's charges at what the live returns (as read) left of each (extrasBack), in the bill's order;
+// one with nothing left is left out.
 [[nodiscard]] QList<Charge> chargesLeftToTakeBack(const BillReturns& returns, const QList<Charge>& billCharges);
 // What deriving a return of a bill whose every line was taken back already says: "%1 %2" is the bill.
 inline constexpr QStringView allTakenBackMessage = u"Everything on %1 %2 has already been taken back.";
@@ -174,8 +209,9 @@ inline constexpr QStringView nothingInStockMessage = u"Nothing left on %1 %2 is 
 // The write on a bill or a return that the rule is checked for; each says what to do in its own words.
 enum class ReturnsWrite { save, takeOff, restore };
 // The one rule between returns and their bills: the live returns against a bill take back no more of
-// each item, batch and serial number than the live bill holds, and give back each of its lines without
-// an item and its charges once (BillReturns::extras). Throws DocConflictError, naming the other
+// each item, batch and serial number than the live bill holds, and give back no more of each of its
+// lines without an item and its charges than it charged, in value and in units (extrasBack); a bill
+// keeps each of those its returns gave back some of at its rate and value a unit. Throws DocConflictError, naming the other
 // document (the bill, or the return in the way) and carrying its id, when the write on the document
 // makes it worse than it was (before: as the documents stood, after: as the write leaves them): a
 // return above what is left of its bill, giving back again what another gave back, or against a bill

@@ -5,8 +5,11 @@
 #include "core/db.h"
 #include "core/errors.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 namespace {
@@ -65,6 +68,14 @@ constexpr QStringView extraGivenBackMessage = u"%1 on %2 %3 was given back alrea
 constexpr QStringView extraGivenBackOnRestoreMessage =
     u"%1 on %2 %3 was given back already on %4 %5. Take it off that return, then restore this one.";
 constexpr QStringView extraOnceMessage = u"%1 on %2 %3 goes back only once. Take the second one off this return.";
+// Some of it given back already, or this return alone above it: what is left to give back (a value, or
+// for a line with a quantity its units).
+constexpr QStringView extraLeftMessage = u"%1 on %2 %3 has %4 left to give back after %5 %6. Lower it on this return.";
+constexpr QStringView extraLeftOnRestoreMessage =
+    u"%1 on %2 %3 has %4 left to give back after %5 %6. Lower it on that return, then restore this one.";
+constexpr QStringView extraOnlyMessage = u"%1 on %2 %3 has only %4 to give back. Lower it on this return.";
+constexpr QStringView extraOnlyOnRestoreMessage =
+    u"%1 on %2 %3 has only %4 to give back now. Raise it on that bill, then restore this return.";
 constexpr QStringView extraTakenFromBillMessage = u"%1 %2 gives back %3 of this bill. Take it off that return first.";
 
 const QString saleCode = DocType(DocType::sale).code();
@@ -100,20 +111,53 @@ QMap<QString, double> unitsOver(const posting::BillReturns& r)
     return out;
 }
 
-// How many times the returns give back each line without an item and each charge of the live bill beyond
-// what it holds of them; those that stand on none of the bill's, as it was or is, are free.
-QMap<QString, int> extrasOver(const posting::BillReturns& r, const QMap<QString, int>& billWas)
+// How far the returns give back beyond each line without an item and charge of the live bill, by its
+// key and its place among the bill's of that key: in value and in units.
+struct ExtraOver {
+    double value = 0;
+    double units = 0;
+};
+QMap<QString, ExtraOver> extrasOver(const posting::BillReturns& r, const posting::ExtrasBack& back)
 {
-    QMap<QString, int> out;
+    QMap<QString, ExtraOver> out;
     if (!r.billLive)
         return out;
-    for (const auto& taken : r.returns)
-        for (auto it = taken.extras.cbegin(); it != taken.extras.cend(); ++it)
-            if (r.extras.contains(it.key()) || billWas.contains(it.key()))
-                out[it.key()] += it.value();
-    for (auto it = out.begin(); it != out.end(); ++it)
-        it.value() = std::max(0, it.value() - r.extras.value(it.key()));
+    QHash<QString, int> seen;
+    for (qsizetype i = 0; i < r.extras.size(); ++i) {
+        const posting::Extra& e = r.extras[i];
+        out.insert(e.key + u'\x1f' + QString::number(seen[e.key]++),
+                   ExtraOver{std::max(0.0, calc::round2(back.value[i] - e.value)),
+                             std::max(0.0, back.units[i] - e.units)});
+    }
     return out;
+}
+
+// The bill's extra at, by the key extrasOver gives it.
+QString placeOf(const posting::BillReturns& r, qsizetype at)
+{
+    const QString& key = r.extras[at].key;
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < at; ++i)
+        n += r.extras[i].key == key ? 1 : 0;
+    return key + u'\x1f' + QString::number(n);
+}
+
+// The live returns whose lines or charges stand on the bill's extra at, in the order they were saved.
+QList<qsizetype> givers(const posting::BillReturns& r, const posting::ExtrasBack& back, qsizetype at)
+{
+    QList<qsizetype> out;
+    for (qsizetype k = 0; k < r.returns.size(); ++k)
+        if (back.on[k].contains(at))
+            out << k;
+    return out;
+}
+
+// Whether two extras of one key charge alike: the same rate and the same value a unit (a charge: the same amount).
+bool chargeAlike(const posting::Extra& a, const posting::Extra& b)
+{
+    const auto perUnit = [](const posting::Extra& e) { return e.units > sameUnits ? e.value / e.units : e.value; };
+    return std::abs(a.rate - b.rate) < 0.005 && std::abs(perUnit(a) - perUnit(b)) < 0.005
+           && (a.units > sameUnits) == (b.units > sameUnits);
 }
 
 // How many times each serial number (by item and serial) is taken back beyond the bill's once.
@@ -152,24 +196,12 @@ void countLine(posting::BillReturns& out, posting::BillReturns::Taken* taken, co
 }
 
 // Counts a line without an item or a charge of the bill (taken: none) or of one of its returns.
-void countExtra(posting::BillReturns& out, posting::BillReturns::Taken* taken, bool charge, const QString& name,
-                double amount)
+void countExtra(posting::BillReturns& out, posting::BillReturns::Taken* taken, const posting::Extra& extra)
 {
-    const QString key = posting::extrasKey(charge, name, amount);
-    ++(taken ? taken->extras : out.extras)[key];
+    (taken ? taken->extras : out.extras) << extra;
     // The bill's own words name it; a return's only where the bill has none.
-    if (!taken || !out.names.contains(key))
-        out.names.insert(key, name.trimmed());
-}
-
-// How many of each line without an item and each charge the live returns gave back.
-QMap<QString, int> extrasTaken(const posting::BillReturns& r)
-{
-    QMap<QString, int> out;
-    for (const auto& taken : r.returns)
-        for (auto it = taken.extras.cbegin(); it != taken.extras.cend(); ++it)
-            out[it.key()] += it.value();
-    return out;
+    if (!taken || !out.names.contains(extra.key))
+        out.names.insert(extra.key, extra.name);
 }
 
 bool takesPart(const posting::BillReturns& r, const QString& docId)
@@ -194,6 +226,126 @@ DocConflictError billNotLive(const posting::BillReturns& r)
                             r.billId);
 }
 
+// The bill's line without an item (its extra at) as a return is offered it: its units left at its rate,
+// less what makes it come to the value left; none once no unit or no value is left.
+std::optional<DocLine> extraLeft(const posting::BillReturns& r, const posting::ExtrasBack& back, qsizetype at,
+                                 const DocLine& line)
+{
+    if (at >= r.extras.size())
+        return line;
+    if (back.value[at] <= 0.005 && back.units[at] <= sameUnits)
+        return line;
+    const double units = std::min(line.qty, back.unitsLeft(r, at));
+    const double value = back.valueLeft(r, at);
+    if (units <= sameUnits || value <= 0.005)
+        return std::nullopt;
+    DocLine out = line;
+    out.qty = units;
+    out.discountPct = 0;
+    out.discountAmt = std::max(0.0, calc::round2(calc::round2(units * line.rate) - value));
+    return out;
+}
+
+// The rule for the bill's lines without an item and its charges (refuseReturnsBeyondBill), after the
+// bill was found live.
+void refuseExtrasBeyondBill(const QString& docId, const posting::BillReturns& before,
+                            const posting::BillReturns& after, posting::ReturnsWrite write)
+{
+    using posting::BillReturns;
+    const bool restoring = write == posting::ReturnsWrite::restore;
+    const posting::ExtrasBack backWas = posting::extrasBack(before);
+    const posting::ExtrasBack backNow = posting::extrasBack(after);
+    const QString billLabel = after.bill ? label(after.bill->value(u"type").toString()) : QString();
+    const QString billNumber = after.bill ? after.bill->value(u"number").toString() : QString();
+
+    if (docId == after.billId) {
+        // A bill edit keeps each line or charge its returns gave back some of, at its rate and value a
+        // unit, and no lower than they gave back of it.
+        const auto refuse = [&](const BillReturns& r, const posting::ExtrasBack& back, qsizetype at) {
+            const BillReturns::Taken& last = r.returns[givers(r, back, at).last()];
+            return DocConflictError(
+                extraTakenFromBillMessage.toString().arg(label(last.type), last.number, r.names.value(r.extras[at].key)),
+                last.docId);
+        };
+        if (before.billLive) {
+            QHash<QString, qsizetype> now;
+            for (qsizetype j = 0; j < after.extras.size(); ++j)
+                now.insert(placeOf(after, j), j);
+            for (qsizetype i = 0; i < before.extras.size(); ++i) {
+                if (backWas.value[i] <= 0.005 && backWas.units[i] <= sameUnits)
+                    continue;
+                const qsizetype j = now.value(placeOf(before, i), -1);
+                if (j < 0 || !chargeAlike(before.extras[i], after.extras[j]))
+                    throw refuse(before, backWas, i);
+            }
+        }
+        const QMap<QString, ExtraOver> overWas = extrasOver(before, backWas);
+        for (qsizetype j = 0; j < after.extras.size(); ++j) {
+            const ExtraOver was = overWas.value(placeOf(after, j));
+            if (calc::round2(backNow.value[j] - after.extras[j].value) > was.value + 0.005
+                || backNow.units[j] - after.extras[j].units > was.units + sameUnits)
+                throw refuse(after, backNow, j);
+        }
+        return;
+    }
+
+    const QMap<QString, ExtraOver> overWas = extrasOver(before, backWas);
+    const QMap<QString, ExtraOver> overNow = extrasOver(after, backNow);
+    for (qsizetype at = 0; at < after.extras.size(); ++at) {
+        const QString place = placeOf(after, at);
+        const ExtraOver now = overNow.value(place);
+        const ExtraOver was = overWas.value(place);
+        const bool byUnits = now.units > was.units + sameUnits;
+        if (!byUnits && now.value <= was.value + 0.005)
+            continue;
+        const posting::Extra& extra = after.extras[at];
+        const QString name = after.names.value(extra.key);
+        // What the other returns left of it, and the last of them that gave some back: the one most
+        // likely made while this one was being written or lay in the bin.
+        double value = extra.value;
+        double units = extra.units;
+        std::optional<qsizetype> other;
+        qsizetype mine = 0;
+        for (qsizetype k : givers(after, backNow, at)) {
+            const BillReturns::Taken& t = after.returns[k];
+            for (qsizetype x = 0; x < t.extras.size(); ++x) {
+                if (backNow.on[k][x] != at)
+                    continue;
+                if (t.docId == docId) {
+                    ++mine;
+                    continue;
+                }
+                value -= t.extras[x].value;
+                if (std::abs(t.extras[x].rate - extra.rate) < 0.005)
+                    units -= t.extras[x].units;
+                other = k;
+            }
+        }
+        value = std::max(0.0, calc::round2(value));
+        units = std::max(0.0, units);
+        if (!other) {
+            if (mine > 1 && !restoring)
+                throw DocConflictError(extraOnceMessage.toString().arg(name, billLabel, billNumber), after.billId);
+            const QString only = byUnits ? calc::qtyStr(extra.units) : calc::inr(extra.value);
+            throw DocConflictError((restoring ? extraOnlyOnRestoreMessage : extraOnlyMessage)
+                                       .toString()
+                                       .arg(name, billLabel, billNumber, only),
+                                   after.billId);
+        }
+        const BillReturns::Taken& t = after.returns[*other];
+        if (value <= 0.005 || (byUnits && units <= sameUnits))
+            throw DocConflictError((restoring ? extraGivenBackOnRestoreMessage : extraGivenBackMessage)
+                                       .toString()
+                                       .arg(name, billLabel, billNumber, label(t.type), t.number),
+                                   t.docId);
+        const QString left = byUnits ? calc::qtyStr(units) : calc::inr(value);
+        throw DocConflictError((restoring ? extraLeftOnRestoreMessage : extraLeftMessage)
+                                   .toString()
+                                   .arg(name, billLabel, billNumber, left, label(t.type), t.number),
+                               t.docId);
+    }
+}
+
 } // namespace
 
 namespace posting {
@@ -206,10 +358,85 @@ QStringList unitKeys(const QString& itemId, const QString& batchNo)
     return keys;
 }
 
-QString extrasKey(bool charge, const QString& name, double amount)
+QString extrasKey(bool charge, const QString& name)
 {
     const QString kind = charge ? QStringLiteral("\x1e" "charge\x1f") : QStringLiteral("\x1e" "line\x1f");
-    return kind + name.simplified().toCaseFolded() + u'\x1f' + QString::number(calc::round2(amount), 'f', 2);
+    return kind + name.simplified().toCaseFolded();
+}
+
+Extra Extra::of(const DocLine& line)
+{
+    const LineResult r = calc::calcLine(
+        LineInput{.qty = line.qty, .rate = line.rate, .discountPct = line.discountPct, .discountAmt = line.discountAmt});
+    return Extra{.key = extrasKey(false, line.name),
+                 .name = line.name.trimmed(),
+                 .rate = line.rate,
+                 .units = line.qty,
+                 .value = calc::round2(r.gross - r.discount)};
+}
+
+Extra Extra::of(const Charge& charge)
+{
+    return Extra{.key = extrasKey(true, charge.name),
+                 .name = charge.name.trimmed(),
+                 .rate = charge.amount,
+                 .units = 0,
+                 .value = calc::round2(charge.amount)};
+}
+
+double ExtrasBack::valueLeft(const BillReturns& returns, qsizetype at) const
+{
+    return std::max(0.0, calc::round2(returns.extras[at].value - value[at]));
+}
+
+double ExtrasBack::unitsLeft(const BillReturns& returns, qsizetype at) const
+{
+    return std::max(0.0, returns.extras[at].units - units[at]);
+}
+
+ExtrasBack extrasBack(const BillReturns& returns)
+{
+    const QList<Extra>& bill = returns.extras;
+    ExtrasBack out;
+    out.value = QList<double>(bill.size(), 0.0);
+    out.units = QList<double>(bill.size(), 0.0);
+    const auto sameRate = [](const Extra& a, const Extra& b) { return std::abs(a.rate - b.rate) < 0.005; };
+    for (const auto& taken : returns.returns) {
+        QList<qsizetype>& on = out.on.emplace_back();
+        for (const Extra& e : taken.extras) {
+            QList<qsizetype> of;
+            for (qsizetype i = 0; i < bill.size(); ++i)
+                if (bill[i].key == e.key)
+                    of << i;
+            if (of.isEmpty()) {
+                on << -1;
+                continue;
+            }
+            const auto units = [&](qsizetype i) { return sameRate(bill[i], e) ? e.units : 0.0; };
+            const auto room = [&](qsizetype i) {
+                return e.value <= out.valueLeft(returns, i) + 0.005 && units(i) <= out.unitsLeft(returns, i) + sameUnits;
+            };
+            const auto anyLeft = [&](qsizetype i) { return out.valueLeft(returns, i) > 0.005; };
+            const std::function<bool(qsizetype)> prefer[] = {
+                [&](qsizetype i) { return room(i) && chargeAlike(bill[i], e); },
+                [&](qsizetype i) { return room(i) && sameRate(bill[i], e); },
+                room,
+                anyLeft,
+            };
+            qsizetype at = of.first();
+            for (const auto& fits : prefer) {
+                const auto found = std::find_if(of.cbegin(), of.cend(), fits);
+                if (found != of.cend()) {
+                    at = *found;
+                    break;
+                }
+            }
+            out.value[at] = calc::round2(out.value[at] + e.value);
+            out.units[at] += units(at);
+            on << at;
+        }
+    }
+    return out;
 }
 
 std::optional<QString> billOf(Db& db, const QString& docId, DocType type, const std::optional<QString>& refDocId)
@@ -253,7 +480,8 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
     db.each(QStringLiteral("SELECT d.id, d.type, d.number, d.status, d.deleted_at, l.item_id, "
                            "COALESCE(i.name, l.name) AS name, COALESCE(l.qty, 0) + COALESCE(l.free_qty, 0) AS units, "
                            "l.batch_no, l.serials, COALESCE(l.free_qty, 0) AS free, l.id AS line_id, d.charges, "
-                           "COALESCE(l.rate, 0) AS rate "
+                           "COALESCE(l.rate, 0) AS rate, COALESCE(l.qty, 0) AS qty, "
+                           "COALESCE(l.discount_pct, 0) AS discount_pct, COALESCE(l.discount_amt, 0) AS discount_amt "
                            "FROM documents d LEFT JOIN document_lines l ON l.document_id = d.id "
                            "LEFT JOIN items i ON i.id = l.item_id "
                            "WHERE d.id = ? OR (d.ref_doc_id = ? AND d.type IN (")
@@ -280,12 +508,17 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                 if (seen.isEmpty() || seen.last() != id) {
                     seen << id;
                     for (const Charge& charge : Charge::listFrom(c[12].second))
-                        countExtra(out, taken, true, charge.name, charge.amount);
+                        countExtra(out, taken, Extra::of(charge));
                 }
                 if (models::isNull(c[11].second))
                     return;
                 if (models::isNull(c[5].second)) {
-                    countExtra(out, taken, false, c[6].second.toString(), models::d(c[13].second));
+                    countExtra(out, taken,
+                               Extra::of(DocLine{.name = c[6].second.toString(),
+                                                 .qty = models::d(c[14].second),
+                                                 .rate = models::d(c[13].second),
+                                                 .discountPct = models::d(c[15].second),
+                                                 .discountAmt = models::d(c[16].second)}));
                     return;
                 }
                 countLine(out, taken, c[5].second.toString(), c[6].second.toString(), models::d(c[7].second),
@@ -304,10 +537,10 @@ BillReturns billReturns(Db& db, const Doc& doc)
     // The item's own name, as the stored lines are read; the line's where the item is gone.
     const auto each = [&](BillReturns::Taken* taken) {
         for (const Charge& charge : doc.charges)
-            countExtra(out, taken, true, charge.name, charge.amount);
+            countExtra(out, taken, Extra::of(charge));
         for (const DocLine& line : doc.lines) {
             if (!line.itemId) {
-                countExtra(out, taken, false, line.name, line.rate);
+                countExtra(out, taken, Extra::of(line));
                 continue;
             }
             const QVariant name = db.scalar(QStringLiteral("SELECT name FROM items WHERE id = ?"), {*line.itemId});
@@ -436,28 +669,7 @@ void refuseReturnsBeyondBill(Db&, const QString& docId, const BillReturns& befor
                                others, serials.first());
     }
 
-    // A bill edited so that it no longer has a line or charge its returns gave back is below them.
-    const QMap<QString, int> extrasWas = extrasOver(before, before.extras);
-    const QMap<QString, int> extrasNow = extrasOver(after, before.billLive ? before.extras : QMap<QString, int>());
-    for (auto it = extrasNow.cbegin(); it != extrasNow.cend(); ++it) {
-        if (it.value() <= extrasWas.value(it.key()))
-            continue;
-        const QString name = after.names.value(it.key());
-        const auto givesIt = [&](const BillReturns::Taken& t) { return t.extras.value(it.key()) > 0; };
-        if (onBill) {
-            const auto last = std::find_if(after.returns.crbegin(), after.returns.crend(), givesIt);
-            throw DocConflictError(extraTakenFromBillMessage.toString().arg(label(last->type), last->number, name),
-                                   last->docId);
-        }
-        const auto other = std::find_if(after.returns.cbegin(), after.returns.cend(),
-                                        [&](const BillReturns::Taken& t) { return t.docId != docId && givesIt(t); });
-        if (other == after.returns.cend())
-            throw DocConflictError(extraOnceMessage.toString().arg(name, billLabel, billNumber), after.billId);
-        throw DocConflictError((restoring ? extraGivenBackOnRestoreMessage : extraGivenBackMessage)
-                                   .toString()
-                                   .arg(name, billLabel, billNumber, label(other->type), other->number),
-                               other->docId);
-    }
+    refuseExtrasBeyondBill(docId, before, after, write);
 
     const QMap<QString, double> unitsWas = unitsOver(before);
     const QMap<QString, double> unitsNow = unitsOver(after);
@@ -558,11 +770,17 @@ void refuseReturnsBeyondBill(Db& db, const QString& docId, ReturnsWrite write)
 
 QList<Charge> chargesLeftToTakeBack(const BillReturns& returns, const QList<Charge>& billCharges)
 {
-    QMap<QString, int> extrasBack = extrasTaken(returns);
+    const ExtrasBack back = extrasBack(returns);
     QList<Charge> out;
-    for (const Charge& charge : billCharges)
-        if (--extrasBack[extrasKey(true, charge.name, charge.amount)] < 0)
-            out << charge;
+    for (qsizetype i = 0; i < billCharges.size(); ++i) {
+        const Charge& charge = billCharges[i];
+        // The bill's charges come first among its extras, in its order.
+        const double left = i < returns.extras.size() ? back.valueLeft(returns, i) : charge.amount;
+        if (left <= 0.005)
+            continue;
+        out << charge;
+        out.last().amount = left;
+    }
     return out;
 }
 
@@ -723,14 +941,16 @@ QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLi
     const bool counted = std::any_of(returns.returns.cbegin(), returns.returns.cend(),
                                      [](const auto& t) { return !t.lines.isEmpty(); });
 
-    QMap<QString, int> extrasBack = extrasTaken(returns);
+    const ExtrasBack extras = extrasBack(returns);
+    // The bill's lines without an item follow its charges among its extras, in its order.
+    qsizetype extraAt = std::count_if(returns.extras.cbegin(), returns.extras.cend(),
+                                      [](const Extra& e) { return e.key.startsWith(extrasKey(true, QString())); });
     QList<DocLine> out;
     for (qsizetype at = 0; at < billLines.size(); ++at) {
         const DocLine& line = billLines[at];
         if (!line.itemId) {
-            // Goes back whole, once, whichever return took it.
-            if (--extrasBack[extrasKey(false, line.name, line.rate)] < 0)
-                out << line;
+            if (const std::optional<DocLine> offered = extraLeft(returns, extras, extraAt++, line))
+                out << *offered;
             continue;
         }
         const QStringList keys = keysOf(line);

@@ -4,8 +4,6 @@
 #include "core/db.h"
 #include "data/repo_posting.h"
 
-#include <QHash>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -26,20 +24,28 @@ std::array<double, 5> valuesOf(const LineSums& s)
     return {s.taxable, s.cgst, s.sgst, s.igst, s.cess};
 }
 
-// The key a line without an item stands on a line of the bill by: what the returns rule counts it by.
+// The key a line without an item stands on a line of the bill by: what the returns rule counts it by,
+// its name whatever its amount.
 QString extraKey(const DocLine& line)
 {
-    return posting::extrasKey(false, line.name, line.rate);
+    return posting::extrasKey(false, line.name);
 }
 
-// How many lines without an item stand on lines of the bill: each goes back whole, once.
+// The value of the lines without an item that stand on lines of the bill, as the returns rule counts it.
 double untrackedOf(const Left& left, const QList<DocLine>& lines)
 {
     double out = 0;
     for (const DocLine& line : lines)
         if (!line.itemId && left.onBill(line))
-            out += 1;
-    return out;
+            out += posting::Extra::of(line).value;
+    return calc::round2(out);
+}
+
+// What is left to give back of the bill's lines without an item: what the offer of everything left
+// (Left::rest) carries of them.
+void fillUntracked(Left& left)
+{
+    left.untracked = untrackedOf(left, left.rest);
 }
 
 // The amounts of the lines that stand on the bill.
@@ -89,7 +95,7 @@ bool takesTheLast(const Doc& back, const Left& left)
     for (auto it = left.units.cbegin(); it != left.units.cend(); ++it)
         if (it.value() - mine.value(it.key()) > sameUnits)
             return false;
-    return left.untracked - untrackedOf(left, back.lines) <= sameUnits && !back.lines.isEmpty();
+    return left.untracked - untrackedOf(left, back.lines) <= 0.005 && !back.lines.isEmpty();
 }
 
 // Whether the return's lines come to what the offer of everything left comes to: nothing on it typed.
@@ -106,6 +112,29 @@ bool asOffered(const Doc& back, const Left& left, bool roundOff, bool gstEnabled
         if (std::abs(mine[f] - offered[f]) >= 0.005)
             return false;
     return true;
+}
+
+// The rupee discount each line without an item of the part (the return at k) would carry had the owner
+// typed none of their own on it: its units' share of the bill's line it stands on, where it is at that
+// line's rate, so that a fee kept back on it stays kept; what it carries at another rate (a rate
+// difference) or on none of the bill's lines.
+QList<double> untrackedSharesOf(const posting::BillReturns& r, const posting::ExtrasBack& extras, qsizetype k,
+                                const Doc& part)
+{
+    QList<double> out;
+    // The part's charges come first among its extras, then its lines without an item in their order.
+    qsizetype x = part.charges.size();
+    for (const DocLine& line : part.lines) {
+        if (line.itemId)
+            continue;
+        const qsizetype at = k < extras.on.size() ? extras.on[k].value(x++, -1) : -1;
+        const posting::Extra* on = at >= 0 ? &r.extras[at] : nullptr;
+        if (on && std::abs(on->rate - line.rate) < 0.005 && on->units > sameUnits)
+            out << std::max(0.0, calc::round2(calc::round2(line.qty * line.rate) - on->value * line.qty / on->units));
+        else
+            out << line.discountAmt;
+    }
+    return out;
 }
 
 } // namespace
@@ -146,18 +175,12 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
     out.sums = LineSums::of(bill->lines);
     out.isIgst = bill->isIgst;
     out.billPct = std::max(0.0, bill->billDiscountPct);
-    // A line without an item goes back whole, with the discount it had on the bill.
-    QHash<QString, double> untrackedDiscounts;
     for (const DocLine& line : bill->lines) {
-        if (line.itemId) {
+        if (line.itemId)
             out.items.insert(*line.itemId);
-        } else {
+        else
             out.names.insert(extraKey(line));
-            if (!untrackedDiscounts.contains(extraKey(line)))
-                untrackedDiscounts.insert(extraKey(line), line.discountAmt);
-        }
     }
-    out.untracked = untrackedOf(out, bill->lines);
     // Each other return read once: its lines with an item are what the counting below takes back.
     QList<std::optional<Doc>> parts;
     for (auto& taken : r.returns) {
@@ -170,6 +193,8 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
     }
     QList<QList<double>> lineShares;
     out.rest = posting::linesLeftToTakeBack(r, bill->lines, &lineShares);
+    fillUntracked(out);
+    const posting::ExtrasBack extras = posting::extrasBack(r);
 
     // The bill's rupee discount goes with the goods, part by part, as the offers gave it.
     const bool rupees = out.billPct <= 0;
@@ -182,16 +207,17 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
         const std::optional<Doc>& part = parts[k];
         if (!part)
             continue;
-        out.untracked -= untrackedOf(out, part->lines);
 
         // What the part would have carried had the owner typed no discount of their own on it.
         Doc would = *part;
         bool typed = false;
         qsizetype j = 0;
+        const QList<double> untrackedShares = untrackedSharesOf(r, extras, k, *part);
+        qsizetype u = 0;
         for (DocLine& line : would.lines) {
             double share = line.discountAmt;
             if (!line.itemId)
-                share = untrackedDiscounts.value(extraKey(line), line.discountAmt);
+                share = untrackedShares.value(u++, line.discountAmt);
             else if (j < lineShares[k].size())
                 share = calc::round2(lineShares[k][j++]);
             if (std::abs(line.discountAmt - share) > 0.01 + 1e-9) {

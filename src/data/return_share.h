@@ -35,7 +35,8 @@ struct LineSums {
 struct Left {
     // Quantity and free quantity by item id, and by item id and batch number.
     QMap<QString, double> units{};
-    // Lines without an item on the bill that no other return gave back: each goes back whole, once.
+    // The value the bill's lines without an item have left beside the other returns (what the offer of
+    // everything left carries of them), as the returns rule counts it.
     double untracked = 0;
     LineSums sums{};
     // The bill's rupee discount less the returns' (0 when the bill's discount is a percentage).
@@ -46,8 +47,9 @@ struct Left {
     // return that takes the last comes to when nothing on it was typed.
     QList<DocLine> rest{};
     double billPct = 0;
-    // What stands on a line of the bill: its items, and its lines without one by name and rate as the
-    // returns rule counts them. A line typed on a return beside them (a rate difference) is the owner's own.
+    // What stands on a line of the bill: its items, and its lines without one by name, whatever their
+    // amount, as the returns rule counts them. A line of another name typed on a return (an adjustment)
+    // is the owner's own.
     QSet<QString> items{};
     QSet<QString> names{};
 

@@ -68,4 +68,15 @@ struct DocShop : fixtures::Shop {
     void setting(const QString& key, const QVariant& value);
 };
 
+// The two sides a return is made on: a sale's credit note and a purchase's debit note.
+inline constexpr DocType billSides[] = {DocType::sale, DocType::purchase};
+[[nodiscard]] inline const char* sideName(DocType bill)
+{
+    return bill == DocType::sale ? "credit note of a sale" : "debit note of a purchase";
+}
+[[nodiscard]] inline DocType returnOf(DocType bill)
+{
+    return bill == DocType::sale ? DocType::saleReturn : DocType::purchaseReturn;
+}
+
 } // namespace docfix

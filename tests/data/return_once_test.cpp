@@ -15,17 +15,9 @@
 
 namespace {
 
-constexpr DocType sides[] = {DocType::sale, DocType::purchase};
-
-const char* sideName(DocType bill)
-{
-    return bill == DocType::sale ? "credit note of a sale" : "debit note of a purchase";
-}
-
-DocType returnOf(DocType bill)
-{
-    return bill == DocType::sale ? DocType::saleReturn : DocType::purchaseReturn;
-}
+constexpr auto& sides = docfix::billSides;
+using docfix::returnOf;
+using docfix::sideName;
 
 struct OnceShop : docfix::DocShop {
     OnceShop() { setting(QStringLiteral("round_off"), false); }
@@ -244,9 +236,10 @@ TEST(ReturnOnce, OneReturnGivesALineBackOnlyOnce)
     }
 }
 
-// A rate difference or an adjustment typed on a return stands on nothing of the bill: never refused,
-// however often, beside the bill's own packing and delivery going back; nor is one under the name of a
-// line or charge of the bill at another amount (₹5 off the packing, ₹10 off the delivery).
+// A rate difference or an adjustment typed on a return under a name the bill does not carry stands on
+// nothing of the bill: never refused, however often, beside the bill's own packing and delivery going
+// back. One under the name of a line or charge of the bill at another amount (₹5 off the packing, ₹10
+// off the delivery) gives back that much of it: the rest goes back with the goods (₹5 and ₹20).
 TEST(ReturnOnce, WhatStandsOnNothingOfTheBillStaysFree)
 {
     for (const DocType side : sides) {
@@ -266,8 +259,8 @@ TEST(ReturnOnce, WhatStandsOnNothingOfTheBillStaysFree)
             off.charges << Charge{.name = QStringLiteral("Delivery"), .amount = 10};
             EXPECT_NO_THROW(s.repo.saveDoc(off));
         }
-        // The bill's own still go back, once.
-        EXPECT_DOUBLE_EQ(s.part(bill), 150);
+        // The bill's own still go back, for what is left of them.
+        EXPECT_DOUBLE_EQ(s.part(bill), 105);
     }
 }
 

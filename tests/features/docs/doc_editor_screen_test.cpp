@@ -700,6 +700,55 @@ TEST(DocEditorScreen, AQuantityLoweredOnAReturnTakesItsShareOfTheDiscounts)
     }
 }
 
+// A return's delivery typed down with the keys: 2 soap at ₹40 and ₹50 of delivery, one soap and ₹40 of
+// the delivery brought back; the next return opens with the other soap and the ₹10 of delivery left
+// (credit note and debit note).
+TEST(DocEditorScreen, ADeliveryTypedDownOnAReturnLeavesTheRestToTheNext)
+{
+    AppFixture app;
+    Shop shop(app);
+    for (const DocType side : {DocType::sale, DocType::purchase}) {
+        const bool sale = side == DocType::sale;
+        SCOPED_TRACE(sale ? "credit note" : "debit note");
+        Doc bill = app.repo->newDoc(shop.bizId, side);
+        bill.partyId = sale ? shop.customerId : shop.supplierId;
+        bill.partyName = app.repo->party(*bill.partyId)->name;
+        bill.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 2,
+                              .unit = QStringLiteral("PCS"), .rate = 40, .taxRate = 18}};
+        bill.charges = {Charge{.name = QStringLiteral("Delivery"), .amount = 50, .taxRate = 18}};
+        const QString billId = app.repo->saveDoc(bill);
+        const QString route = QStringLiteral("/doc/new?type=%1&mode=return&from=%2")
+                                  .arg(sale ? QStringLiteral("sale_return") : QStringLiteral("purchase_return"), billId);
+        app.open(800, route);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        AppFixture::settle();
+        ASSERT_NE(tabTo(app, editor, QStringLiteral("step_minus"), 0, true), nullptr);
+        press(app, Qt::Key_Space);
+        ASSERT_NE(tabTo(app, editor, QStringLiteral("charge_amount"), 0), nullptr);
+        type(app, QStringLiteral("40"));
+        press(app, Qt::Key_Tab);
+        ASSERT_EQ(editor->model().doc().charges.size(), 1);
+        EXPECT_DOUBLE_EQ(editor->model().doc().charges[0].amount, 40);
+        EXPECT_DOUBLE_EQ(editor->model().doc().lines[0].qty, 1);
+        Doc part = editor->model().toSave();
+        app.repo->saveDoc(part);
+
+        app.open(800, route);
+        editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        AppFixture::settle();
+        const Doc& rest = editor->model().doc();
+        ASSERT_EQ(rest.charges.size(), 1);
+        EXPECT_DOUBLE_EQ(rest.charges[0].amount, 10);
+        ASSERT_EQ(rest.lines.size(), 1);
+        EXPECT_DOUBLE_EQ(rest.lines[0].qty, 1);
+        docs::NumCell* cell = cellOf(editor, QStringLiteral("charge_amount"), 0);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_EQ(cell->text(), QStringLiteral("10"));
+    }
+}
+
 // Whether w is shown whole inside the viewport of the column that scrolls it.
 bool inView(QWidget* w)
 {

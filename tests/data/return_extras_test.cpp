@@ -1,0 +1,399 @@
+// A charge or a line without an item goes back by its name and value: a return's delivery, packing or
+// labour stands on the bill's of the same name whatever its amount, what the live returns gave back of
+// it (in value, and in units for a line at the bill's rate) comes off what is left of it, the next
+// return is offered what is left, and no return takes more than is left; two of one name are two.
+// A name the bill does not carry stays free. Sales and purchases alike.
+#include "doc_fixture.h"
+
+#include "core/calc.h"
+#include "core/errors.h"
+#include "core/i18n.h"
+#include "core/i18n_messages.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+constexpr auto& sides = docfix::billSides;
+using docfix::returnOf;
+using docfix::sideName;
+
+QString billLabel(DocType bill)
+{
+    return bill == DocType::sale ? QStringLiteral("Invoice INV-1") : QStringLiteral("Purchase PUR-1");
+}
+
+struct ExtrasShop : docfix::DocShop {
+    explicit ExtrasShop(DocType side, bool roundOff = true) : side(side)
+    {
+        setting(QStringLiteral("round_off"), roundOff);
+    }
+    DocType side;
+
+    [[nodiscard]] QString partyId() const { return side == DocType::sale ? customerId : supplierId; }
+
+    // Soap at the rate, taxed at 18 %.
+    [[nodiscard]] DocLine soap(double qty) const
+    {
+        DocLine l = line(soapId, qty, 40);
+        l.taxRate = 18;
+        return l;
+    }
+    // A line without an item.
+    [[nodiscard]] static DocLine typed(const QString& name, double qty, double rate, double taxRate = 0,
+                                       double discountAmt = 0)
+    {
+        return DocLine{.name = name, .qty = qty, .unit = QStringLiteral("NOS"), .rate = rate,
+                       .discountAmt = discountAmt, .taxRate = taxRate};
+    }
+    [[nodiscard]] static Charge delivery(double amount)
+    {
+        return Charge{.name = QStringLiteral("Delivery"), .amount = amount, .taxRate = 18};
+    }
+
+    // The bill to the customer or from the supplier, numbered INV-1 or PUR-1; a sale's goods were
+    // bought first.
+    QString bill(const QList<DocLine>& lines, const QList<Charge>& charges = {})
+    {
+        const bool sale = side == DocType::sale;
+        if (sale) {
+            QList<DocLine> in;
+            for (const DocLine& l : lines)
+                if (l.itemId)
+                    in << l;
+            if (!in.isEmpty()) {
+                Doc bought = doc(DocType::purchase, supplierId, in);
+                bought.number = QStringLiteral("PUR-9");
+                repo.saveDoc(bought);
+            }
+        }
+        Doc d = doc(side, partyId(), lines);
+        d.number = sale ? QStringLiteral("INV-1") : QStringLiteral("PUR-1");
+        d.charges = charges;
+        billId = repo.saveDoc(d);
+        return billId;
+    }
+    // The return offered of the bill, cut by the owner, saved; its stored document.
+    Doc part(const std::function<void(Doc&)>& cut = {})
+    {
+        Doc back = repo.deriveDoc(billId, QStringLiteral("return"));
+        if (cut)
+            cut(back);
+        return *repo.doc(repo.saveDoc(back));
+    }
+    // A return typed against the bill with these lines and charges, unsaved.
+    [[nodiscard]] Doc typedReturn(const QList<DocLine>& lines, const QList<Charge>& charges = {}) const
+    {
+        Doc d = doc(returnOf(side), partyId(), lines);
+        d.refDocId = billId;
+        d.charges = charges;
+        return d;
+    }
+    [[nodiscard]] Doc offer() { return repo.deriveDoc(billId, QStringLiteral("return")); }
+
+    // 2 soap at ₹40 and ₹50 of delivery, all at 18 % (₹153).
+    QString deliveryBill() { return bill({soap(2)}, {delivery(50)}); }
+    // A part of the delivery bill: one soap and the delivery typed to the amount.
+    Doc soapAndDelivery(double amount)
+    {
+        return part([amount](Doc& d) {
+            for (DocLine& l : d.lines)
+                l.qty = 1;
+            d.charges[0].amount = amount;
+        });
+    }
+
+    // The message of the refusal of the write, with its Hindi checked; empty when it was not refused.
+    // A refused write leaves the books as they were.
+    QString refusal(const std::function<void()>& write, QString* otherId = nullptr)
+    {
+        const QStringList before = docfix::snapshot(*db);
+        try {
+            write();
+        } catch (const DocConflictError& e) {
+            EXPECT_EQ(docfix::snapshot(*db), before);
+            if (otherId)
+                *otherId = e.otherDocId();
+            i18n::setCurrentLang(QStringLiteral("hi"));
+            EXPECT_NE(i18n::trMessage(e.message()), e.message()) << e.message().toStdString();
+            i18n::setCurrentLang(QStringLiteral("en"));
+            return e.message();
+        }
+        return {};
+    }
+
+    QString billId;
+};
+
+// Keeps one soap on a return.
+void oneSoap(Doc& back)
+{
+    for (DocLine& l : back.lines)
+        if (l.itemId)
+            l.qty = 1;
+}
+
+// What the document's charges come to before tax.
+double charged(const Doc& d)
+{
+    double out = 0;
+    for (const Charge& c : d.charges)
+        out += c.amount;
+    return calc::round2(out);
+}
+
+QString label(const Doc& d)
+{
+    return d.type.shortLabel() + u' ' + d.number;
+}
+
+// 2 soap at ₹40 and ₹50 of delivery, all at 18 % (₹153): part 1 is one soap with the delivery typed
+// down to ₹40 (₹94). The next is offered the other soap and the ₹10 of delivery left, and its save as
+// offered brings the notes to ₹153 with ₹23.40 of tax, not ₹200 with ₹30.60; then nothing is left.
+TEST(ReturnExtras, AChargeLoweredOnAPartLeavesTheRestToTheNext)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side);
+        s.deliveryBill();
+        const Doc bill = *s.repo.doc(s.billId);
+        ASSERT_DOUBLE_EQ(bill.total, 153);
+        ASSERT_DOUBLE_EQ(bill.taxTotal, 23.4);
+
+        const Doc first = s.soapAndDelivery(40);
+        EXPECT_DOUBLE_EQ(first.total, 94);
+
+        const Doc offer = s.offer();
+        ASSERT_EQ(offer.charges.size(), 1);
+        EXPECT_EQ(offer.charges[0].name, u"Delivery");
+        EXPECT_DOUBLE_EQ(offer.charges[0].amount, 10);
+        ASSERT_EQ(offer.lines.size(), 1);
+        EXPECT_DOUBLE_EQ(offer.lines[0].qty, 1);
+
+        const Doc rest = s.part();
+        EXPECT_DOUBLE_EQ(rest.total, 59);
+        EXPECT_DOUBLE_EQ(first.total + rest.total, 153);
+        EXPECT_DOUBLE_EQ(calc::round2(first.taxTotal + rest.taxTotal), 23.4);
+        EXPECT_DOUBLE_EQ(charged(first) + charged(rest), 50);
+        EXPECT_THROW((void)s.offer(), ValidationError);
+    }
+}
+
+// The delivery of ₹50 split (₹25 on part 1, then ₹50 typed on the next: refused, and the offer holds
+// ₹25), or raised on part 1 (₹60: refused on its own). Nothing is written by a refusal.
+TEST(ReturnExtras, NoReturnGivesBackMoreOfAChargeThanIsLeft)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side);
+        s.deliveryBill();
+
+        Doc raised = s.offer();
+        oneSoap(raised);
+        raised.charges[0].amount = 60;
+        QString other;
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(raised); }, &other),
+                  u"Delivery on " + billLabel(side) + u" has only ₹50.00 to give back. Lower it on this return.");
+        EXPECT_EQ(other, s.billId);
+
+        const Doc first = s.soapAndDelivery(25);
+        Doc again = s.offer();
+        ASSERT_EQ(again.charges.size(), 1);
+        EXPECT_DOUBLE_EQ(again.charges[0].amount, 25);
+        again.charges[0].amount = 50;
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(again); }, &other),
+                  u"Delivery on " + billLabel(side) + u" has ₹25.00 left to give back after " + label(first)
+                      + u". Lower it on this return.");
+        EXPECT_EQ(other, first.id);
+        // The same asked beforehand, as a screen asks it.
+        EXPECT_THROW(s.repo.refuseDocSave(again), DocConflictError);
+
+        // An edit of part 1 that raises it above the bill's is refused alike.
+        Doc edited = first;
+        edited.charges[0].amount = 51;
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(edited); }),
+                  u"Delivery on " + billLabel(side) + u" has only ₹50.00 to give back. Lower it on this return.");
+
+        // The rest as offered is taken, and then nothing is left.
+        EXPECT_DOUBLE_EQ(charged(s.part()), 25);
+        EXPECT_THROW((void)s.offer(), ValidationError);
+    }
+}
+
+// 2 soap, a packing line of ₹20 and a delivery: a part with the packing raised to 2 is refused, not
+// saved with the excess taken off its goods.
+TEST(ReturnExtras, APackingLineRaisedOnAPartIsRefused)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side);
+        s.bill({s.soap(2), ExtrasShop::typed(QStringLiteral("Packing"), 1, 20, 18)}, {ExtrasShop::delivery(50)});
+        Doc raised = s.offer();
+        for (DocLine& l : raised.lines)
+            if (!l.itemId)
+                l.qty = 2;
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(raised); }),
+                  u"Packing on " + billLabel(side) + u" has only 1 to give back. Lower it on this return.");
+        EXPECT_DOUBLE_EQ(s.part().total, s.repo.doc(s.billId)->total);
+    }
+}
+
+// Labour 3 × ₹100 with 1 hour refunded: the next is offered Labour 2 × ₹100, and "Labour 2 × ₹100"
+// typed against the bill saves in its place; a third hour is refused.
+TEST(ReturnExtras, ALineWithAQuantityGoesBackByTheUnitsLeft)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side, false);
+        s.bill({ExtrasShop::typed(QStringLiteral("Labour"), 3, 100)});
+        const Doc first = s.part([](Doc& d) { d.lines[0].qty = 1; });
+        EXPECT_DOUBLE_EQ(first.total, 100);
+
+        const Doc offer = s.offer();
+        ASSERT_EQ(offer.lines.size(), 1);
+        EXPECT_EQ(offer.lines[0].name, u"Labour");
+        EXPECT_DOUBLE_EQ(offer.lines[0].qty, 2);
+        EXPECT_DOUBLE_EQ(offer.lines[0].rate, 100);
+        EXPECT_DOUBLE_EQ(offer.lines[0].discountAmt, 0);
+
+        Doc typed = s.typedReturn({ExtrasShop::typed(QStringLiteral(" labour"), 2, 100)});
+        QString typedId;
+        EXPECT_EQ(s.refusal([&] { typedId = s.repo.saveDoc(typed); }), QString());
+        EXPECT_THROW((void)s.offer(), ValidationError);
+
+        Doc third = s.typedReturn({ExtrasShop::typed(QStringLiteral("Labour"), 1, 100)});
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(third); }),
+                  u"Labour on " + billLabel(side) + u" was given back already on " + label(*s.repo.doc(typedId))
+                      + u". Take it off this return.");
+    }
+}
+
+// Two packing lines of one name, ₹20 at 18 % and ₹20 less ₹5 at 12 %, beside 2 soap (₹115 before tax):
+// two, each going back at what it charged, in either order, so the parts give back ₹115 and each rate's
+// tax (₹3.60 and ₹1.80), not ₹110.
+TEST(ReturnExtras, TwoLinesOfOneNameAreTwo)
+{
+    const std::pair<const char*, int> orders[] = {{"the plain packing first", 0}, {"the discounted packing first", 1}};
+    for (const DocType side : sides) {
+        for (const auto& [how, firstPacking] : orders) {
+            SCOPED_TRACE(std::string(sideName(side)) + ", " + how);
+            ExtrasShop s(side, false);
+            DocLine soap = s.line(s.soapId, 2, 40);
+            s.bill({soap, ExtrasShop::typed(QStringLiteral("Packing"), 1, 20, 18),
+                    ExtrasShop::typed(QStringLiteral("Packing"), 1, 20, 12, 5)});
+            ASSERT_DOUBLE_EQ(s.repo.doc(s.billId)->taxable, 115);
+            // Part 1: one soap and one of the packing lines.
+            const Doc first = s.part([first = firstPacking](Doc& d) {
+                oneSoap(d);
+                d.lines.removeAt(first == 0 ? 2 : 1);
+            });
+            const Doc offer = s.offer();
+            ASSERT_EQ(offer.lines.size(), 2);
+            EXPECT_DOUBLE_EQ(offer.lines[1].taxRate, firstPacking == 0 ? 12 : 18);
+            EXPECT_DOUBLE_EQ(offer.lines[1].discountAmt, firstPacking == 0 ? 5 : 0);
+            const Doc rest = s.part();
+            EXPECT_DOUBLE_EQ(calc::round2(first.taxable + rest.taxable), 115);
+            double at18 = 0;
+            double at12 = 0;
+            for (const Doc* d : {&first, &rest})
+                for (const DocLine& l : d->lines)
+                    (l.taxRate == 18 ? at18 : l.taxRate == 12 ? at12 : at18) += l.taxRate > 0 ? l.cgst + l.sgst : 0;
+            EXPECT_DOUBLE_EQ(calc::round2(at18), 3.6);
+            EXPECT_DOUBLE_EQ(calc::round2(at12), 1.8);
+            EXPECT_THROW((void)s.offer(), ValidationError);
+        }
+    }
+}
+
+// A ₹1,50,000 "Sofa" line without an item: two ₹5,000 rate differences named "Sofa" both save, and the
+// sofa's return is then offered ₹1,40,000, read as 1 × ₹1,50,000 less ₹10,000. A name the bill does not
+// carry (an adjustment) stays free however often it is typed.
+TEST(ReturnExtras, RateDifferencesUnderTheLinesNameComeOffIt)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side, false);
+        s.bill({ExtrasShop::typed(QStringLiteral("Sofa"), 1, 150000)});
+        for (int i = 0; i < 2; ++i) {
+            Doc difference = s.typedReturn({ExtrasShop::typed(QStringLiteral("Sofa"), 1, 5000)});
+            EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(difference); }), QString());
+        }
+        for (int i = 0; i < 3; ++i) {
+            Doc adjustment = s.typedReturn({ExtrasShop::typed(QStringLiteral("Adjustment"), 1, 5000)},
+                                           {Charge{.name = QStringLiteral("Rounding"), .amount = 2}});
+            EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(adjustment); }), QString());
+        }
+        const Doc offer = s.offer();
+        ASSERT_EQ(offer.lines.size(), 1);
+        EXPECT_DOUBLE_EQ(offer.lines[0].qty, 1);
+        EXPECT_DOUBLE_EQ(offer.lines[0].rate, 150000);
+        EXPECT_DOUBLE_EQ(offer.lines[0].discountAmt, 10000);
+        EXPECT_DOUBLE_EQ(offer.lines[0].taxable, 140000);
+        EXPECT_DOUBLE_EQ(s.part().total, 140000);
+        EXPECT_THROW((void)s.offer(), ValidationError);
+    }
+}
+
+// Part 1 gave back ₹40 of the ₹50 delivery, part 2 the ₹10 left. Part 2 cancelled: its ₹10 is offered
+// again. Part 1 in the bin: its ₹40 is offered again, and once a new part took it, restoring part 1 is
+// refused naming that part; with that part cancelled, part 1 comes back.
+TEST(ReturnExtras, APartUndoneOffersItsShareAgain)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side);
+        s.deliveryBill();
+        const Doc first = s.soapAndDelivery(40);
+        const Doc second = s.part();
+        EXPECT_THROW((void)s.offer(), ValidationError);
+
+        s.repo.cancelDoc(second.id);
+        Doc offer = s.offer();
+        ASSERT_EQ(offer.charges.size(), 1);
+        EXPECT_DOUBLE_EQ(offer.charges[0].amount, 10);
+        const Doc third = s.part([](Doc& d) { d.lines.clear(); });
+        EXPECT_DOUBLE_EQ(charged(third), 10);
+
+        s.repo.deleteDoc(first.id);
+        offer = s.offer();
+        ASSERT_EQ(offer.charges.size(), 1);
+        EXPECT_DOUBLE_EQ(offer.charges[0].amount, 40);
+        const Doc fourth = s.part([](Doc& d) { d.lines.clear(); });
+        QString other;
+        EXPECT_EQ(s.refusal([&] { s.repo.restoreDoc(first.id); }, &other),
+                  u"Delivery on " + billLabel(side) + u" was given back already on " + label(fourth)
+                      + u". Take it off that return, then restore this one.");
+        EXPECT_EQ(other, fourth.id);
+
+        s.repo.cancelDoc(fourth.id);
+        EXPECT_NO_THROW(s.repo.restoreDoc(first.id));
+        offer = s.offer();
+        EXPECT_TRUE(offer.charges.isEmpty());
+        EXPECT_EQ(offer.lines.size(), 1);
+    }
+}
+
+// A bill edit that changes the delivery a return gave back some of is refused naming that return;
+// one that leaves it as it was saves.
+TEST(ReturnExtras, ABillKeepsTheChargeItsReturnsGaveBackSomeOf)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side);
+        s.deliveryBill();
+        const Doc first = s.soapAndDelivery(40);
+        Doc edited = *s.repo.doc(s.billId);
+        edited.charges[0].amount = 45;
+        QString other;
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(edited); }, &other),
+                  label(first) + u" gives back Delivery of this bill. Take it off that return first.");
+        EXPECT_EQ(other, first.id);
+        edited.charges[0].amount = 50;
+        edited.notes = QStringLiteral("Left at the gate");
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(edited); }), QString());
+    }
+}
+
+} // namespace

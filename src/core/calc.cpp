@@ -178,7 +178,7 @@ TaxSplit splitTax(bool isIgst, double tax)
         split.igst = round2(tax);
     } else {
         split.cgst = round2(tax / 2);
-        split.sgst = round2(tax - split.cgst);
+        split.sgst = split.cgst;
     }
     return split;
 }

@@ -286,9 +286,10 @@ void Repo::offerWhatIsLeft(const Doc& bill, Doc& back)
            });
     if (!partReturned && !cut)
         return;
-    // What is left goes back at what was charged for it: a bill discount in rupees offers what the
-    // returns left of it (its share, when the shelf cuts the goods), and the return that takes the last
-    // of the bill takes what is left of each amount.
+    // What is left goes back at what was charged for it: a bill discount in rupees offers the share of
+    // the goods left (of those the shelf lets go back, when it cuts them), never more than the bill has
+    // left (the difference a discount), and the return that takes the last of the bill is settled to
+    // the paisa.
     const bool roundOff = biz && biz->roundOff();
     const bool gst = biz && biz->isGst() && !biz->isComposition();
     const std::optional<returns::Left> left = returns::leftBeside(db_, back, gst);

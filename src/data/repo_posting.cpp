@@ -1039,8 +1039,8 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
             poster.fillCosts();
             const bool gst = business->isGst() && !business->isComposition();
             work.recalc(business->roundOff(), gst);
-            // A return takes no more than its bill has left, and the one that takes the last of it with
-            // nothing typed takes what the bill has left of each amount.
+            // A return takes no more than its bill has left (the difference a discount), and the one
+            // that takes the last of it with nothing typed is settled to the paisa.
             if (returnsBefore)
                 if (const std::optional<returns::Left> left = returns::leftBeside(db_, work, gst))
                     returns::settle(work, *left, business->roundOff(), gst);

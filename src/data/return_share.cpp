@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
+#include <limits>
 
 namespace returns {
 
@@ -58,28 +60,147 @@ LineSums onBillSums(const Left& left, const QList<DocLine>& lines)
     return LineSums::of(on);
 }
 
-// Moves `by` onto the figure of the lines at `at`: a rise onto the line that carries the most of it (of
-// the taxable value where none carries it), a fall off the lines that carry the most, none below zero.
-void moveFigure(QList<DocLine>& lines, const QList<qsizetype>& at, Figure figure, double by)
+// Moves `by` onto the figures of the lines at `at`, all of them alike on one line at a time (CGST and
+// SGST are equal halves, and stay so): a rise onto the line that carries the most of them (of the taxable
+// value where none carries them), a fall off the lines that carry the most, none below zero. Only tax is
+// moved so: a taxable value is what its line's quantity, rate and discounts make.
+void moveFigures(QList<DocLine>& lines, const QList<qsizetype>& at, std::initializer_list<Figure> moved, double by)
 {
+    const auto least = [&](qsizetype i) {
+        double out = std::numeric_limits<double>::max();
+        for (const Figure figure : moved)
+            out = std::min(out, lines[i].*figure);
+        return out;
+    };
     by = calc::round2(by);
     while (std::abs(by) >= 0.005 && !at.isEmpty()) {
         qsizetype most = at.first();
         for (qsizetype i : at)
-            if (lines[i].*figure > lines[most].*figure)
+            if (least(i) > least(most))
                 most = i;
-        if (by > 0 && lines[most].*figure <= 0)
+        if (by > 0 && least(most) <= 0)
             for (qsizetype i : at)
                 if (lines[i].taxable > lines[most].taxable)
                     most = i;
-        DocLine& line = lines[most];
-        const double step = by > 0 ? by : -std::min(-by, std::max(0.0, line.*figure));
+        const double step = by > 0 ? by : -std::min(-by, std::max(0.0, least(most)));
         if (step == 0)
             return;
-        line.*figure = calc::round2(line.*figure + step);
+        DocLine& line = lines[most];
+        for (const Figure figure : moved)
+            line.*figure = calc::round2(line.*figure + step);
         line.total = calc::round2(line.taxable + line.cgst + line.sgst + line.igst + line.cess);
         by = calc::round2(by - step);
     }
+}
+
+// What settling the last part to the paisa may move of any one figure: what rounding (a line's amount,
+// a price with its tax divided out, a tax, its halves, a discount's share) can leave between a bill and
+// the parts it came back in, a paisa for each line of the bill, of its other parts and of this one.
+// More than that is a figure someone typed, and stays.
+double roundingRoom(const Left& left, const Doc& back)
+{
+    return 0.01 * double(left.lines + back.lines.size()) + 1e-9;
+}
+
+double taxableOf(const QList<DocLine>& lines, const QList<qsizetype>& at)
+{
+    double out = 0;
+    for (qsizetype i : at)
+        out += lines[i].taxable;
+    return calc::round2(out);
+}
+
+// The rupees of discount on the line that take a rupee off its taxable value: a price with its tax
+// inside carries that tax out too, and a percentage off the bill gives back its part of it.
+double discountPerRupee(const Doc& doc, const DocLine& line, bool gstEnabled)
+{
+    double per = 1;
+    if (line.priceInclTax && gstEnabled)
+        per *= 1 + (line.taxRate + line.cessRate) / 100;
+    if (doc.billDiscountPct > 0 && doc.billDiscountPct < 100)
+        per /= 1 - doc.billDiscountPct / 100;
+    return per;
+}
+
+// Takes `by` off the taxable value of the lines at `at` as a rupee discount on them, from the line that
+// carries the most, and recalculates: every line still reads quantity × rate less its discount.
+void discountMore(Doc& doc, const QList<qsizetype>& at, double by, bool roundOff, bool gstEnabled)
+{
+    const double target = calc::round2(taxableOf(doc.lines, at) - by);
+    for (qsizetype round = 0; round < 2 * at.size() + 8; ++round) {
+        const double over = calc::round2(taxableOf(doc.lines, at) - target);
+        if (over < 0.005)
+            return;
+        qsizetype most = -1;
+        for (qsizetype i : at) {
+            const DocLine& line = doc.lines[i];
+            if (line.gross - line.discount >= 0.005 && (most < 0 || line.taxable > doc.lines[most].taxable))
+                most = i;
+        }
+        if (most < 0)
+            return;
+        DocLine& line = doc.lines[most];
+        const double more = std::ceil(over * discountPerRupee(doc, line, gstEnabled) * 100 - 1e-6) / 100;
+        line.discountAmt = calc::round2(line.discount + std::min(more, line.gross - line.discount));
+        doc.recalc(roundOff, gstEnabled);
+    }
+}
+
+// Gives `by` back to the taxable value of the lines at `at` from the return's discounts, the bill's rupee
+// discount first, then the lines' from the one that carries the most, as far as they go, and
+// recalculates. A return without a discount keeps the taxable value its lines make.
+void discountLess(Doc& doc, const QList<qsizetype>& at, double by, bool roundOff, bool gstEnabled)
+{
+    const double target = calc::round2(taxableOf(doc.lines, at) + by);
+    for (qsizetype round = 0; round < 2 * at.size() + 8; ++round) {
+        const double under = calc::round2(target - taxableOf(doc.lines, at));
+        if (under < 0.005)
+            return;
+        if (doc.billDiscountPct <= 0 && doc.billDiscount >= 0.005) {
+            doc.billDiscount = std::max(0.0, calc::round2(doc.billDiscount - under));
+        } else {
+            qsizetype most = -1;
+            for (qsizetype i : at) {
+                const DocLine& line = doc.lines[i];
+                if (line.discount >= 0.005 && (most < 0 || line.taxable > doc.lines[most].taxable))
+                    most = i;
+            }
+            if (most < 0)
+                return;
+            // A percentage becomes the rupees it came to, less what goes back.
+            DocLine& line = doc.lines[most];
+            const double less = std::max(0.01, std::floor(under * discountPerRupee(doc, line, gstEnabled) * 100 + 1e-6) / 100);
+            line.discountAmt = std::max(0.0, calc::round2(line.discount - less));
+            if (line.discountAmt <= 0)
+                line.discountPct = 0;
+        }
+        doc.recalc(roundOff, gstEnabled);
+    }
+}
+
+// Where the lines that stand on the bill come to more than it has left of its taxable value, the
+// difference becomes a discount on them.
+void capTaxable(Doc& doc, const Left& left, bool roundOff, bool gstEnabled)
+{
+    QList<qsizetype> on;
+    for (qsizetype i = 0; i < doc.lines.size(); ++i)
+        if (left.onBill(doc.lines[i]))
+            on << i;
+    const double over = calc::round2(taxableOf(doc.lines, on) - std::max(0.0, left.sums.taxable));
+    if (over >= 0.005)
+        discountMore(doc, on, over, roundOff, gstEnabled);
+}
+
+// The return that takes the last of the bill takes what is left of its taxable value, where only
+// rounding stands between them.
+void settleTaxable(Doc& doc, const Left& left, bool roundOff, bool gstEnabled)
+{
+    QList<qsizetype> all;
+    for (qsizetype i = 0; i < doc.lines.size(); ++i)
+        all << i;
+    const double by = calc::round2(std::max(0.0, left.sums.taxable) - taxableOf(doc.lines, all));
+    if (by >= 0.005 && by <= roundingRoom(left, doc))
+        discountLess(doc, all, by, roundOff, gstEnabled);
 }
 
 // Whether the return takes every unit the bill has left, by item and batch, and its lines without an item.
@@ -98,7 +219,9 @@ bool takesTheLast(const Doc& back, const Left& left)
     return left.untracked - untrackedOf(left, back.lines) <= 0.005 && !back.lines.isEmpty();
 }
 
-// Whether the return's lines come to what the offer of everything left comes to: nothing on it typed.
+// Whether the return (capped to what is left) was made as offered, nothing on it typed: its lines come
+// to what the offer of everything left comes to, capped alike, as shown before settling to the paisa or
+// as saved after it.
 bool asOffered(const Doc& back, const Left& left, bool roundOff, bool gstEnabled)
 {
     Doc offer = back;
@@ -106,35 +229,19 @@ bool asOffered(const Doc& back, const Left& left, bool roundOff, bool gstEnabled
     offer.billDiscountPct = left.billPct;
     offer.billDiscount = left.billPct > 0 ? 0 : left.billDiscount;
     offer.recalc(roundOff, gstEnabled);
+    capTaxable(offer, left, roundOff, gstEnabled);
     const std::array<double, 5> mine = valuesOf(LineSums::of(back.lines));
-    const std::array<double, 5> offered = valuesOf(LineSums::of(offer.lines));
-    for (size_t f = 0; f < figures.size(); ++f)
-        if (std::abs(mine[f] - offered[f]) >= 0.005)
-            return false;
-    return true;
-}
-
-// The rupee discount each line without an item of the part (the return at k) would carry had the owner
-// typed none of their own on it: its units' share of the bill's line it stands on, where it is at that
-// line's rate, so that a fee kept back on it stays kept; what it carries at another rate (a rate
-// difference) or on none of the bill's lines.
-QList<double> untrackedSharesOf(const posting::BillReturns& r, const posting::ExtrasBack& extras, qsizetype k,
-                                const Doc& part)
-{
-    QList<double> out;
-    // The part's charges come first among its extras, then its lines without an item in their order.
-    qsizetype x = part.charges.size();
-    for (const DocLine& line : part.lines) {
-        if (line.itemId)
-            continue;
-        const qsizetype at = k < extras.on.size() ? extras.on[k].value(x++, -1) : -1;
-        const posting::Extra* on = at >= 0 ? &r.extras[at] : nullptr;
-        if (on && std::abs(on->rate - line.rate) < 0.005 && on->units > sameUnits)
-            out << std::max(0.0, calc::round2(calc::round2(line.qty * line.rate) - on->value * line.qty / on->units));
-        else
-            out << line.discountAmt;
-    }
-    return out;
+    const auto same = [&] {
+        const std::array<double, 5> offered = valuesOf(LineSums::of(offer.lines));
+        for (size_t f = 0; f < figures.size(); ++f)
+            if (std::abs(mine[f] - offered[f]) >= 0.005)
+                return false;
+        return true;
+    };
+    if (same())
+        return true;
+    settleTaxable(offer, left, roundOff, gstEnabled);
+    return same();
 }
 
 } // namespace
@@ -175,85 +282,48 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
     out.sums = LineSums::of(bill->lines);
     out.isIgst = bill->isIgst;
     out.billPct = std::max(0.0, bill->billDiscountPct);
+    out.lines = bill->lines.size();
     for (const DocLine& line : bill->lines) {
         if (line.itemId)
             out.items.insert(*line.itemId);
         else
             out.names.insert(extraKey(line));
     }
-    // Each other return read once: its lines with an item are what the counting below takes back.
-    QList<std::optional<Doc>> parts;
+    // Each other return read once and counted at what it paid back, whatever the owner typed on it:
+    // a fee kept back on one part stays kept, and a part that paid back more leaves the others less.
     for (auto& taken : r.returns) {
-        parts << posting::readDoc(db, taken.docId);
-        taken.lines.clear();
-        if (parts.last())
-            for (const DocLine& line : parts.last()->lines)
-                if (line.itemId)
-                    taken.lines << line;
-    }
-    QList<QList<double>> lineShares;
-    out.rest = posting::linesLeftToTakeBack(r, bill->lines, &lineShares);
-    fillUntracked(out);
-    const posting::ExtrasBack extras = posting::extrasBack(r);
-
-    // The bill's rupee discount goes with the goods, part by part, as the offers gave it.
-    const bool rupees = out.billPct <= 0;
-    double discountLeft = rupees ? bill->billDiscount : 0;
-    double goodsLeft = bill->taxable + bill->billDiscount;
-    for (qsizetype k = 0; k < r.returns.size(); ++k) {
-        const auto& taken = r.returns[k];
         for (auto it = taken.units.cbegin(); it != taken.units.cend(); ++it)
             out.units[it.key()] -= it.value();
-        const std::optional<Doc>& part = parts[k];
+        taken.lines.clear();
+        const std::optional<Doc> part = posting::readDoc(db, taken.docId);
         if (!part)
             continue;
-
-        // What the part would have carried had the owner typed no discount of their own on it.
-        Doc would = *part;
-        bool typed = false;
-        qsizetype j = 0;
-        const QList<double> untrackedShares = untrackedSharesOf(r, extras, k, *part);
-        qsizetype u = 0;
-        for (DocLine& line : would.lines) {
-            double share = line.discountAmt;
-            if (!line.itemId)
-                share = untrackedShares.value(u++, line.discountAmt);
-            else if (j < lineShares[k].size())
-                share = calc::round2(lineShares[k][j++]);
-            if (std::abs(line.discountAmt - share) > 0.01 + 1e-9) {
-                typed = true;
-                line.discountAmt = share;
-                if (share > 0)
-                    line.discountPct = 0;
-            }
-        }
-        if (rupees) {
-            would.billDiscountPct = 0;
-            would.billDiscount = 0;
-            would.recalc(false, gstEnabled);
-            const double goods = would.taxable;
-            const double share = goods >= goodsLeft - 0.005 || goodsLeft <= 0
-                                     ? discountLeft
-                                     : std::clamp(calc::round2(discountLeft * goods / goodsLeft), 0.0, discountLeft);
-            const bool billTyped = part->billDiscountPct > 0 || std::abs(part->billDiscount - share) > 0.01 + 1e-9;
-            typed = typed || billTyped;
-            would.billDiscount = billTyped ? share : part->billDiscount;
-            discountLeft = std::max(0.0, calc::round2(discountLeft - would.billDiscount));
-            goodsLeft -= goods;
-        } else if (std::abs(part->billDiscountPct - out.billPct) > 1e-9) {
-            typed = true;
-            would.billDiscountPct = out.billPct;
-        }
-        if (typed)
-            would.recalc(false, gstEnabled);
-        const LineSums carried = onBillSums(out, typed ? would.lines : part->lines);
-        out.sums.taxable -= carried.taxable;
-        out.sums.cgst -= carried.cgst;
-        out.sums.sgst -= carried.sgst;
-        out.sums.igst -= carried.igst;
-        out.sums.cess -= carried.cess;
+        for (const DocLine& line : part->lines)
+            if (line.itemId)
+                taken.lines << line;
+        out.lines += part->lines.size();
+        const LineSums paid = onBillSums(out, part->lines);
+        out.sums.taxable -= paid.taxable;
+        out.sums.cgst -= paid.cgst;
+        out.sums.sgst -= paid.sgst;
+        out.sums.igst -= paid.igst;
+        out.sums.cess -= paid.cess;
     }
-    out.billDiscount = calc::round2(discountLeft);
+    out.rest = posting::linesLeftToTakeBack(r, bill->lines);
+    fillUntracked(out);
+
+    // The bill's rupee discount goes with the goods it was given on: the goods left carry their share.
+    if (out.billPct <= 0 && bill->billDiscount > 0) {
+        Doc goods = *bill;
+        goods.lines = out.rest;
+        goods.billDiscount = 0;
+        goods.recalc(false, gstEnabled);
+        const double all = bill->taxable + bill->billDiscount;
+        out.billDiscount = goods.taxable >= all - 0.005 || all <= 0
+                               ? bill->billDiscount
+                               : std::clamp(calc::round2(bill->billDiscount * goods.taxable / all), 0.0,
+                                            bill->billDiscount);
+    }
     return out;
 }
 
@@ -266,7 +336,7 @@ double follow(const Offered& offered, double goods)
 
 void settle(Doc& back, const Left& left, bool roundOff, bool gstEnabled)
 {
-    bool moved = false;
+    capTaxable(back, left, roundOff, gstEnabled);
     QList<qsizetype> all;
     QList<qsizetype> on;
     for (qsizetype i = 0; i < back.lines.size(); ++i) {
@@ -274,26 +344,55 @@ void settle(Doc& back, const Left& left, bool roundOff, bool gstEnabled)
         if (left.onBill(back.lines[i]))
             on << i;
     }
-    const std::array<double, 5> leftOf = valuesOf(left.sums);
-    if (back.isIgst == left.isIgst && takesTheLast(back, left) && asOffered(back, left, roundOff, gstEnabled)) {
-        const std::array<double, 5> have = valuesOf(LineSums::of(back.lines));
-        for (size_t f = 0; f < figures.size(); ++f) {
-            const double by = calc::round2(std::max(0.0, leftOf[f]) - have[f]);
-            if (by != 0) {
-                moveFigure(back.lines, all, figures[f], by);
+    const auto leftOf = [&](Figure figure) {
+        const std::array<double, 5> values = valuesOf(left.sums);
+        for (size_t f = 0; f < figures.size(); ++f)
+            if (figures[f] == figure)
+                return std::max(0.0, values[f]);
+        return 0.0;
+    };
+    const auto sumOf = [&](const QList<qsizetype>& at, Figure figure) {
+        double out = 0;
+        for (qsizetype i : at)
+            out += back.lines[i].*figure;
+        return calc::round2(out);
+    };
+    const bool sameSupply = back.isIgst == left.isIgst;
+    bool moved = false;
+    if (sameSupply && takesTheLast(back, left) && asOffered(back, left, roundOff, gstEnabled)) {
+        settleTaxable(back, left, roundOff, gstEnabled);
+        const double room = roundingRoom(left, back);
+        for (const Figure figure : {&DocLine::igst, &DocLine::cess}) {
+            const double by = calc::round2(leftOf(figure) - sumOf(all, figure));
+            if (by != 0 && std::abs(by) <= room) {
+                moveFigures(back.lines, all, {figure}, by);
                 moved = true;
             }
         }
-    }
-    const std::array<double, 5> have = valuesOf(onBillSums(left, back.lines));
-    for (size_t f = 0; f < figures.size(); ++f) {
-        if (back.isIgst != left.isIgst && figures[f] != &DocLine::taxable && figures[f] != &DocLine::cess)
-            continue;
-        const double over = calc::round2(have[f] - std::max(0.0, leftOf[f]));
-        if (over > 0) {
-            moveFigure(back.lines, on, figures[f], -over);
+        const double byC = calc::round2(leftOf(&DocLine::cgst) - sumOf(all, &DocLine::cgst));
+        const double byS = calc::round2(leftOf(&DocLine::sgst) - sumOf(all, &DocLine::sgst));
+        const double pair = byC * byS > 0 ? (std::abs(byC) < std::abs(byS) ? byC : byS) : 0.0;
+        if (pair != 0 && std::abs(pair) <= room) {
+            moveFigures(back.lines, all, {&DocLine::cgst, &DocLine::sgst}, pair);
             moved = true;
         }
+    }
+    // No part takes more of a tax than is left of it: of the other kind of supply, of its cess alone.
+    for (const Figure figure : {&DocLine::igst, &DocLine::cess}) {
+        if (!sameSupply && figure == &DocLine::igst)
+            continue;
+        const double over = calc::round2(sumOf(on, figure) - leftOf(figure));
+        if (over > 0) {
+            moveFigures(back.lines, on, {figure}, -over);
+            moved = true;
+        }
+    }
+    const double over = sameSupply ? std::max(calc::round2(sumOf(on, &DocLine::cgst) - leftOf(&DocLine::cgst)),
+                                              calc::round2(sumOf(on, &DocLine::sgst) - leftOf(&DocLine::sgst)))
+                                   : 0.0;
+    if (over > 0) {
+        moveFigures(back.lines, on, {&DocLine::cgst, &DocLine::sgst}, -over);
+        moved = true;
     }
     if (moved)
         back.totalUp(roundOff, gstEnabled);
@@ -319,8 +418,7 @@ QList<std::optional<Offered>> offeredLines(const Doc& back)
 {
     QList<std::optional<Offered>> out;
     for (const DocLine& line : back.lines)
-        out << (line.discountAmt > 0 && line.qty > 0 ? std::optional<Offered>(Offered{line.discountAmt, line.qty})
-                                                     : std::nullopt);
+        out << (line.qty > 0 ? std::optional<Offered>(Offered{std::max(0.0, line.discountAmt), line.qty}) : std::nullopt);
     return out;
 }
 

@@ -13,9 +13,10 @@ class Db;
 
 // What a return made from a bill pays back: the share of the bill its goods were charged. A rupee
 // discount goes with the goods it was given on, a figure the owner types stays with the part it was
-// typed on, no part takes more than the bill has left of its taxable value or of any tax, and the return
-// that takes the last of a bill with nothing typed on it takes exactly what the bill has left, so that
-// the parts of a whole bill add up to it to the paisa. Each document still rounds its own total.
+// typed on, no part takes more than the bill has left of its taxable value or of any tax (the difference
+// a discount, so that every line reads quantity × rate less its discount), and the return that takes the
+// last of a bill with nothing typed on it is settled to the paisa, so that the parts of a whole bill add
+// up to it. Each document still rounds its own total.
 namespace returns {
 
 // The goods' amounts a document's lines add up to (charges aside).
@@ -30,8 +31,7 @@ struct LineSums {
 };
 
 // What a live bill has left to give back beside one return made from it: the bill less its other live,
-// uncancelled returns, each counted at what it would have carried had nothing been typed on it where
-// the owner typed a discount of their own.
+// uncancelled returns, each counted at what it paid back, typed or not.
 struct Left {
     // Quantity and free quantity by item id, and by item id and batch number.
     QMap<QString, double> units{};
@@ -39,8 +39,10 @@ struct Left {
     // everything left carries of them), as the returns rule counts it.
     double untracked = 0;
     LineSums sums{};
-    // The bill's rupee discount less the returns' (0 when the bill's discount is a percentage).
+    // The bill's rupee discount that goes with the goods left (0 when the bill's discount is a percentage).
     double billDiscount = 0;
+    // The lines of the bill and of its other returns: what rounding can leave between them is a paisa each.
+    qsizetype lines = 0;
     // Whether the bill charged IGST: a return of the other kind of supply is held to its taxable value.
     bool isIgst = false;
     // The lines a return of everything left is offered, and the bill's discount in per cent: what a
@@ -70,12 +72,15 @@ struct Offered {
 // The part of the discount that goes with `goods` of what it was offered on; all of it for all of them.
 [[nodiscard]] double follow(const Offered& offered, double goods);
 
-// Keeps a return within what its bill has left. When it takes everything left (every unit, by item
-// and batch) and nothing on it was typed (its lines come to what the offer of everything left comes
-// to), its lines take exactly what is left of the taxable value and of each tax, never below zero, the
-// difference spread from the line that carries the most of it. Whatever it takes, the lines that stand
-// on the bill take no more than it has left of any of them. A figure the owner typed stands otherwise.
-// The totals follow. Call after Doc::recalc with the same round-off and GST.
+// Keeps a return within what its bill has left. Where the lines that stand on the bill come to more
+// than it has left of its taxable value, the difference becomes a rupee discount on them (and Doc::recalc
+// runs again); of a tax, the tax is lowered, CGST and SGST alike, none below zero. When the return takes
+// everything left (every unit, by item and batch) and nothing on it was typed (its lines come to what
+// the offer of everything left comes to), it is settled to the paisa: what rounding leaves between it
+// and what is left (at most a paisa for each line of the bill and of its parts) moves, the taxable value
+// through the return's rupee discounts, the taxes directly, CGST and SGST as an equal pair. A fee the
+// owner kept (more than rounding leaves) stays. The totals follow. Call after Doc::recalc with the same
+// round-off and GST.
 void settle(Doc& back, const Left& left, bool roundOff, bool gstEnabled);
 
 // Recalculates a return made from a bill as the owner cut it: each line with an offered discount takes
@@ -84,8 +89,9 @@ void settle(Doc& back, const Left& left, bool roundOff, bool gstEnabled);
 void price(Doc& back, const QList<std::optional<Offered>>& lineDiscounts, const std::optional<Offered>& billDiscount,
            const std::optional<Left>& left, bool roundOff, bool gstEnabled);
 
-// The discounts a return is offered with, as price() takes them: each line's rupee discount with its
-// quantity, and the bill's rupee discount with the goods' value (none when it is a percentage).
+// The discounts a return is offered with, as price() takes them: each line's rupee discount (none is a
+// discount of 0) with its quantity, and the bill's rupee discount with the goods' value (none when it is
+// a percentage).
 [[nodiscard]] QList<std::optional<Offered>> offeredLines(const Doc& back);
 [[nodiscard]] std::optional<Offered> offeredBill(const Doc& back, bool gstEnabled);
 

@@ -331,6 +331,75 @@ TEST(ReturnShare, ADiscountTypedOnAPartStaysWithIt)
     }
 }
 
+// Every part counts at what it paid back, however the fee kept on it was typed, and the next is offered
+// its goods at what the bill charged for them, never more than is left: 2 chargers × ₹500 at 18 %
+// (₹1,180), the first back at ₹450 typed, with 10 % or ₹50 typed off (₹531): the other at 1 × ₹500 =
+// ₹590, ₹1,121 in all; 3 × ₹100 with the first at ₹90: the rest at 2 × ₹100 = ₹200; 2 soap at ₹100 less
+// ₹40, the first back at ₹100 with its discount typed away: the other at 1 × ₹100 less ₹40 = ₹60, the
+// bill's ₹160. The offer, the editor's pricing of it and the save alike, each line reading its
+// quantity × rate less its discount.
+TEST(ReturnShare, EveryPartCountsAtWhatItPaidBack)
+{
+    struct Case {
+        const char* name;
+        BillLine line;
+        std::function<void(DocLine&)> typed; // on the first part's line, which takes one unit
+        double first;
+        double restQty;
+        double restDiscount;
+        double rest;
+        double whole;
+    };
+    const QString soap = QStringLiteral("Soap");
+    const Case cases[] = {
+        {"a rate typed", {soap, 2, 500, 18}, [](DocLine& l) { l.rate = 450; }, 531, 1, 0, 590, 1121},
+        {"a percent typed", {soap, 2, 500, 18}, [](DocLine& l) { l.discountPct = 10; }, 531, 1, 0, 590, 1121},
+        {"a rupee discount typed", {soap, 2, 500, 18}, [](DocLine& l) { l.discountAmt = 50; }, 531, 1, 0, 590, 1121},
+        {"3 × ₹100, one at ₹90", {soap, 3, 100}, [](DocLine& l) { l.rate = 90; }, 90, 2, 0, 200, 290},
+        {"the line's discount typed away", {.item = soap, .qty = 2, .rate = 100, .discountAmt = 40},
+         [](DocLine& l) { l.discountAmt = 0; }, 100, 1, 40, 60, 160},
+    };
+    const auto readsItsQuantityAndRate = [](const Doc& d, const Case& c) {
+        ASSERT_EQ(d.lines.size(), 1);
+        const DocLine& l = d.lines[0];
+        EXPECT_DOUBLE_EQ(l.qty, c.restQty);
+        EXPECT_DOUBLE_EQ(l.rate, c.line.rate);
+        EXPECT_DOUBLE_EQ(l.discountAmt, c.restDiscount);
+        EXPECT_DOUBLE_EQ(l.taxable, calc::round2(l.qty * l.rate - l.discountAmt));
+        EXPECT_DOUBLE_EQ(l.cgst, l.sgst);
+        EXPECT_DOUBLE_EQ(d.total, c.rest);
+    };
+    for (const Case& c : cases) {
+        for (const DocType side : sides) {
+            SCOPED_TRACE(std::string(c.name) + ", " + sideName(side));
+            ShareShop s;
+            const QString bill = s.bill(side, {c.line});
+            Doc first = s.repo.deriveDoc(bill, QStringLiteral("return"));
+            first.lines[0].qty = 1;
+            c.typed(first.lines[0]);
+            const Doc kept = *s.repo.doc(s.repo.saveDoc(first));
+            EXPECT_DOUBLE_EQ(kept.total, c.first);
+
+            const Doc offer = s.repo.deriveDoc(bill, QStringLiteral("return"));
+            {
+                SCOPED_TRACE("offered");
+                readsItsQuantityAndRate(offer, c);
+            }
+            {
+                SCOPED_TRACE("priced in the editor");
+                readsItsQuantityAndRate(s.cut(bill, [&](int) { return Take{c.restQty}; }), c);
+            }
+            Doc rest = offer;
+            const Doc stored = *s.repo.doc(s.repo.saveDoc(rest));
+            {
+                SCOPED_TRACE("saved");
+                readsItsQuantityAndRate(stored, c);
+            }
+            EXPECT_DOUBLE_EQ(kept.total + stored.total, c.whole);
+        }
+    }
+}
+
 // A figure typed on the part that takes the last stands: 40 lines brought back in two halves, ₹0.50
 // typed off the second half's bill, which is stored with the ₹0.50 and totals that take it off.
 TEST(ReturnShare, AFigureTypedOnTheLastPartStands)
@@ -369,8 +438,9 @@ TEST(ReturnShare, AFigureTypedOnTheLastPartStands)
     }
 }
 
-// No part takes more of a tax than the bill has left of it, and none is below zero: 10 × ₹1 at 5 %
-// (CGST and SGST ₹0.25 each) brought back one at a time, each part's CGST rounding up to 3 paise.
+// No part takes more of a tax than the bill has left of it, none is below zero, and CGST and SGST stay
+// equal halves on each: 10 × ₹1 at 5 % (CGST and SGST ₹0.25 each) brought back one at a time, each
+// part's halves rounding up to 3 paise.
 TEST(ReturnShare, NoPartTakesMoreOfATaxThanIsLeft)
 {
     for (const DocType side : sides) {
@@ -388,6 +458,8 @@ TEST(ReturnShare, NoPartTakesMoreOfATaxThanIsLeft)
             EXPECT_GE(one.cgst, 0);
             EXPECT_GE(one.sgst, 0);
             EXPECT_GE(one.lines[0].cgst, 0);
+            EXPECT_DOUBLE_EQ(one.cgst, one.sgst);
+            EXPECT_DOUBLE_EQ(one.lines[0].cgst, one.lines[0].sgst);
             EXPECT_LE(calc::round2(cgst + one.cgst), 0.25);
             EXPECT_LE(calc::round2(sgst + one.sgst), 0.25);
             cgst += one.cgst;

@@ -579,6 +579,7 @@ TEST(PortalFiles, TheLastOfTenCreditNotesCarriesNoTaxBelowZero)
         const Doc stored = *s.repo.doc(last);
         EXPECT_GE(stored.cgst, 0) << k;
         EXPECT_GE(stored.sgst, 0) << k;
+        EXPECT_DOUBLE_EQ(stored.cgst, stored.sgst) << k;
         cgst += stored.cgst;
     }
     EXPECT_NEAR(cgst, 0.25, 0.001);
@@ -587,6 +588,38 @@ TEST(PortalFiles, TheLastOfTenCreditNotesCarriesNoTaxBelowZero)
     EXPECT_EQ(schemaErrors(e, QStringLiteral("einvoice-1.1.schema.json")), QStringList());
     EXPECT_GE(e[u"ItemList"][0][u"CgstAmt"].toDouble(), 0);
     EXPECT_GE(e[u"ValDtls"][u"CgstVal"].toDouble(), 0);
+    EXPECT_DOUBLE_EQ(e[u"ItemList"][0][u"CgstAmt"].toDouble(), e[u"ItemList"][0][u"SgstAmt"].toDouble());
+}
+
+// A fee kept on the first credit note stays with it, and the rest goes back at what the bill charged:
+// 3 soap × ₹100 at 18 %, CN-1 one at ₹90 typed, CN-2 the other two as offered, whose e-invoice prices
+// them at ₹100, 2 × ₹100 = ₹200.
+TEST(PortalFiles, TheRestAfterAFeeKeptGoesBackAtTheBillsPrice)
+{
+    PortalShop s;
+    const QString soap = s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Soap"), .hsn = QStringLiteral("3401"),
+                                              .salePrice = 100, .taxRate = 18});
+    DocLine line = GstShop::line(QStringLiteral("Soap"), 3, 100, 18, QStringLiteral("3401"), QStringLiteral("PCS"));
+    line.itemId = soap;
+    const QString sale = s.saveDoc(DocType::sale, s.registeredId, {line}, QStringLiteral("INV-1"));
+    Doc first = numbered(s.repo.deriveDoc(sale, QStringLiteral("return")), QStringLiteral("CN-1"));
+    first.date = QDate(2024, 12, 11).startOfDay();
+    first.lines[0].qty = 1;
+    first.lines[0].rate = 90;
+    s.save(first);
+    Doc rest = numbered(s.repo.deriveDoc(sale, QStringLiteral("return")), QStringLiteral("CN-2"));
+    rest.date = QDate(2024, 12, 11).startOfDay();
+    const QString id = s.save(rest);
+    const ExportResult einv = gst_export::buildEinvoiceJson(s.repo, s.bizId, {id});
+    const QJsonObject e = parsed(einv.compact())[0].toObject();
+    EXPECT_EQ(schemaErrors(e, QStringLiteral("einvoice-1.1.schema.json")), QStringList());
+    const QJsonObject item = e[u"ItemList"][0].toObject();
+    EXPECT_DOUBLE_EQ(item[u"Qty"].toDouble(), 2);
+    EXPECT_DOUBLE_EQ(item[u"UnitPrice"].toDouble(), 100);
+    EXPECT_DOUBLE_EQ(item[u"TotAmt"].toDouble(), 200);
+    EXPECT_DOUBLE_EQ(item[u"AssAmt"].toDouble(), 200);
+    EXPECT_DOUBLE_EQ(item[u"CgstAmt"].toDouble(), 18);
+    EXPECT_DOUBLE_EQ(item[u"SgstAmt"].toDouble(), 18);
 }
 
 TEST(PortalFiles, TwoBillsThatReadAsOneNumberAreNamedInEachFile)

@@ -496,4 +496,99 @@ TEST(DocReturnOffer, ADiscountTypedOnAPartStaysWithIt)
     }
 }
 
+// A fee kept back by a rate or a percent typed by keys in the line editor stays kept: 2 chargers × ₹500
+// at 18 % (₹1,180), the first return cut to 1 with ₹450 typed as its rate, or 10 % typed off, saves at
+// ₹531; the next opens with the other at 1 × ₹500 = ₹590 and Ctrl+S saves it: ₹1,121 in all. 3 × ₹100
+// with the first at ₹90: the rest opens, and saves, at 2 × ₹100 = ₹200. Credit and debit notes alike.
+TEST(DocReturnOffer, AFeeKeptByARateOrAPercentStaysKept)
+{
+    struct Case {
+        const char* name;
+        double qty;
+        double rate;
+        double taxRate;
+        const char* field;
+        const char* text;
+        double first;
+        double restQty;
+        double rest;
+    };
+    const Case cases[] = {
+        {"a rate typed", 2, 500, 18, "le_rate", "450", 531, 1, 590},
+        {"a percent typed", 2, 500, 18, "le_discount", "10", 531, 1, 590},
+        {"3 × ₹100, one at ₹90", 3, 100, 0, "le_rate", "90", 90, 2, 200},
+    };
+    for (const Case& c : cases) {
+        for (const bool sale : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (sale ? ", credit note of a sale" : ", debit note of a purchase"));
+            AppFixture app;
+            const QString biz = app.addBusiness(QStringLiteral("Shop"));
+            const QString party = app.repo->saveParty(Party{.businessId = biz, .name = QStringLiteral("Asha Stores"),
+                                                            .type = sale ? QStringLiteral("customer") : QStringLiteral("supplier")});
+            const QString charger = app.repo->saveItem(Item{.businessId = biz, .name = QStringLiteral("Charger 20W"),
+                                                            .salePrice = c.rate, .purchasePrice = c.rate, .taxRate = c.taxRate},
+                                                       OpeningStock{.openingStock = 20});
+            Doc bill = app.repo->newDoc(biz, sale ? DocType::sale : DocType::purchase);
+            bill.partyId = party;
+            bill.partyName = QStringLiteral("Asha Stores");
+            bill.lines = {DocLine{.itemId = charger, .name = QStringLiteral("Charger 20W"), .qty = c.qty, .rate = c.rate,
+                                  .taxRate = c.taxRate}};
+            const QString billId = app.repo->saveDoc(bill);
+            const QString page = QStringLiteral("/doc/") + billId;
+
+            app.open(900, page);
+            returnByKeys(app);
+            auto* editor = dynamic_cast<docs::DocEditorScreen*>(app.page());
+            ASSERT_NE(editor, nullptr) << app.router->location().toStdString();
+            ui::Overlay* sheet = openFirstLine(app);
+            ASSERT_NE(sheet, nullptr);
+            for (const auto& [field, text] : {std::pair{"le_qty", "1"}, std::pair{c.field, c.text}}) {
+                auto* f = sheet->findChild<AppField*>(QString::fromLatin1(field));
+                ASSERT_NE(f, nullptr) << field;
+                f->lineEdit()->setFocus(Qt::TabFocusReason);
+                f->lineEdit()->selectAll();
+                QTest::keyClicks(f->lineEdit(), QString::fromLatin1(text));
+            }
+            auto* done = sheet->findChild<QPushButton*>(QStringLiteral("le_done"));
+            ASSERT_NE(done, nullptr);
+            done->setFocus(Qt::TabFocusReason);
+            press(app, Qt::Key_Return);
+            AppFixture::settle();
+            ASSERT_EQ(editor->model().doc().lines.size(), 1);
+            EXPECT_DOUBLE_EQ(editor->model().doc().total, c.first);
+            press(app, Qt::Key_S, Qt::ControlModifier);
+            AppFixture::settle();
+            EXPECT_EQ(app.messages, QStringList{});
+
+            app.open(900, page);
+            returnByKeys(app);
+            editor = dynamic_cast<docs::DocEditorScreen*>(app.page());
+            ASSERT_NE(editor, nullptr) << app.router->location().toStdString();
+            ASSERT_EQ(editor->model().doc().lines.size(), 1);
+            const DocLine& line = editor->model().doc().lines[0];
+            EXPECT_DOUBLE_EQ(line.qty, c.restQty);
+            EXPECT_DOUBLE_EQ(line.rate, c.rate);
+            EXPECT_DOUBLE_EQ(line.discount, 0);
+            EXPECT_DOUBLE_EQ(line.taxable, c.restQty * c.rate);
+            EXPECT_DOUBLE_EQ(line.cgst, line.sgst);
+            EXPECT_DOUBLE_EQ(editor->model().doc().total, c.rest);
+            press(app, Qt::Key_S, Qt::ControlModifier);
+            AppFixture::settle();
+            EXPECT_EQ(app.messages, QStringList{});
+            QStringList saved;
+            for (const Row& row : app.db->query(QStringLiteral("SELECT d.total, l.qty, l.rate, l.taxable FROM documents d "
+                                                               "JOIN document_lines l ON l.document_id = d.id "
+                                                               "WHERE d.ref_doc_id = ? AND d.deleted_at IS NULL ORDER BY d.rowid"),
+                                                {billId}))
+                saved << QStringLiteral("%1 × %2 = %3, %4")
+                             .arg(row.value(u"qty").toDouble())
+                             .arg(row.value(u"rate").toDouble())
+                             .arg(row.value(u"taxable").toDouble())
+                             .arg(row.value(u"total").toDouble());
+            ASSERT_EQ(saved.size(), 2);
+            EXPECT_EQ(saved[1], QStringLiteral("%1 × %2 = %3, %4").arg(c.restQty).arg(c.rate).arg(c.restQty * c.rate).arg(c.rest));
+        }
+    }
+}
+
 } // namespace

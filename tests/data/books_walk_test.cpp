@@ -812,15 +812,21 @@ QString countedName(const QString& name)
 }
 
 // Charges and lines without an item counted by name: each charge's value, each line's value (its
-// taxable value) and units. A bill's adds, its returns' take away.
+// taxable value) and units. A bill's adds, its returns' take away; a return's line at a rate none of the
+// bill's lines of that name charged is a rate difference, and gives back value, not units.
 struct Extras {
     QHash<QString, double> charge, lineValue, lineUnits;
+    QHash<QString, QSet<qint64>> rates;
 
-    void addLine(const QString& name, double value, double units, double sign)
+    void addLine(const QString& name, double value, double units, double sign, double rate)
     {
         const QString n = countedName(name);
+        const qint64 paise = qRound64(rate * 100);
         lineValue[n] += sign * value;
-        lineUnits[n] += sign * units;
+        if (sign > 0)
+            rates[n].insert(paise);
+        if (sign > 0 || rates.value(n).contains(paise))
+            lineUnits[n] += sign * units;
     }
     // The charges column of a documents row.
     void addCharges(const QVariant& column)
@@ -834,7 +840,7 @@ struct Extras {
             charge[countedName(c.name)] += sign * c.amount;
         for (const DocLine& l : d.lines)
             if (!l.itemId)
-                addLine(l.name, l.taxable, l.qty, sign);
+                addLine(l.name, l.taxable, l.qty, sign, l.rate);
     }
     // What a bill has left beside its live returns.
     [[nodiscard]] static Extras left(const Doc& bill, const QList<Doc>& returns)
@@ -1366,12 +1372,15 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                     typed = true;
                     said << QStringLiteral("%1 typed at %2").arg(l->name, money2(l->rate));
                 } else if (how == 3 && l) {
+                    // In place of a rupee discount it may be less than the line's share of it.
+                    above = above || l->discountAmt > 0;
                     l->discountAmt = 0;
                     l->discountPct = 10;
                     shares[goods].reset();
                     typed = true;
                     said << QStringLiteral("10 % typed off ") + l->name;
                 } else if (how == 4 && back.billDiscountPct <= 0) {
+                    above = above || back.billDiscount > 0;
                     back.billDiscount = 0;
                     back.billDiscountPct = 10;
                     billShare.reset();
@@ -2591,18 +2600,26 @@ void checkReturnFigures(Books& s, QList<Break>& found)
         it->given.addCharges(r.value(u"charges"));
         it->returns << DocType::of(r.value(u"type").toString()).shortLabel() + u' ' + r.value(u"number").toString();
     }
-    for (const Row& r : s.db->query(QStringLiteral("SELECT l.document_id, r.ref_doc_id, r.type, l.name, l.qty, l.taxable "
-                                                   "FROM document_lines l JOIN documents r ON r.id = l.document_id "
+    // The bills' lines first: a return's line counts units only at a rate its bill charged for that name.
+    for (const Row& r : s.db->query(QStringLiteral("SELECT l.document_id, r.ref_doc_id, r.type, l.name, l.qty, l.rate, "
+                                                   "l.taxable FROM document_lines l JOIN documents r ON r.id = l.document_id "
                                                    "WHERE l.item_id IS NULL AND l.deleted_at IS NULL AND r.business_id = ? "
                                                    "AND (r.type IN ('sale', 'purchase') OR ")
-                                        + liveReturn + u')',
+                                        + liveReturn + u") ORDER BY r.type IN ('sale', 'purchase') DESC",
                                     {s.bizId})) {
         const QString type = r.value(u"type").toString();
         const bool isBill = type == u"sale" || type == u"purchase";
         const auto it = bills.find(r.value(isBill ? QStringView(u"document_id") : QStringView(u"ref_doc_id")).toString());
-        if (it != bills.end())
-            (isBill ? it->carried : it->given)
-                .addLine(r.value(u"name").toString(), models::d(r.value(u"taxable")), models::d(r.value(u"qty")), 1);
+        if (it == bills.end())
+            continue;
+        const QString name = r.value(u"name").toString();
+        const double rate = models::d(r.value(u"rate"));
+        const double units = models::d(r.value(u"qty"));
+        if (isBill) {
+            it->carried.addLine(name, models::d(r.value(u"taxable")), units, 1, rate);
+        } else {
+            it->given.addLine(name, models::d(r.value(u"taxable")), it->carried.rates.value(countedName(name)).contains(qRound64(rate * 100)) ? units : 0, 1, rate);
+        }
     }
     const QStringList figureNames{QStringLiteral("taxable value"), QStringLiteral("CGST"), QStringLiteral("SGST"),
                                   QStringLiteral("IGST"), QStringLiteral("cess")};

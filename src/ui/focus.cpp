@@ -58,8 +58,10 @@ QRect shownPart(const QWidget* w)
 {
     const QWidget* window = w->window();
     QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
-    for (const QWidget* p = w->parentWidget(); p && !shown.isEmpty(); p = p->isWindow() ? nullptr : p->parentWidget())
+    for (const QWidget* p = w; p != window && !shown.isEmpty();) {
+        p = p->parentWidget();
         shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    }
     return shown;
 }
 

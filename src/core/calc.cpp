@@ -191,7 +191,7 @@ TaxSplit splitTax(bool isIgst, double tax)
         split.igst = round2(tax);
     } else {
         split.cgst = round2(tax / 2);
-        split.sgst = split.cgst;
+        split.sgst = round2(tax - split.cgst);
     }
     return split;
 }

@@ -105,8 +105,8 @@ Shop::Shop(int invoiceCount, const QDate& first, const QDate& last)
                 const double rate = rates[item % 8];
                 // Every 97th invoice is a large one, over the limit of B2CL.
                 const double value = calc::round2((100 + (i * 37 + k * 11) % 5000) * (i % 97 ? 1 : 40));
-                const double tax = calc::round2(value * rate / 100);
-                const TaxSplit split = calc::splitTax(inter, tax);
+                const TaxSplit split = calc::gstOn(inter, rate, value);
+                const double tax = split.sum();
                 taxable += value;
                 cgst += split.cgst;
                 sgst += split.sgst;

@@ -171,6 +171,19 @@ double roundOffAmount(double amount)
     return round2(std::round(amount) - amount);
 }
 
+TaxSplit gstOn(bool isIgst, double rate, double value)
+{
+    TaxSplit split;
+    if (isIgst) {
+        split.igst = round2(rate * value / 100);
+    } else {
+        // Multiplied before dividing, like every other tax, so that 42.75 at 5 % halves to 1.07 + 1.07.
+        split.cgst = round2(rate * value / 200);
+        split.sgst = split.cgst;
+    }
+    return split;
+}
+
 TaxSplit splitTax(bool isIgst, double tax)
 {
     TaxSplit split;
@@ -178,7 +191,7 @@ TaxSplit splitTax(bool isIgst, double tax)
         split.igst = round2(tax);
     } else {
         split.cgst = round2(tax / 2);
-        split.sgst = split.cgst;
+        split.sgst = round2(tax - split.cgst);
     }
     return split;
 }
@@ -220,7 +233,7 @@ LineResult calcLine(const LineInput& in)
     if (in.inclusive)
         net = net / ((in.taxRate + in.cessRate) / 100 + 1);
     out.taxable = round2(net);
-    out.tax = round2(in.taxRate * out.taxable / 100);
+    out.tax = gstOn(in.isIgst, in.taxRate, out.taxable).sum();
     out.cess = round2(in.cessRate * out.taxable / 100);
     out.total = round2(out.taxable + out.tax + out.cess);
     return out;
@@ -371,3 +384,8 @@ QString upiLink(const QString& payeeName, const QString& note, const QString& up
 }
 
 } // namespace calc
+
+double TaxSplit::sum() const
+{
+    return calc::round2(cgst + sgst + igst);
+}

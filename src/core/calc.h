@@ -16,6 +16,7 @@ struct LineInput {
     double discountAmt = 0;   // when greater than 0 it wins over discountPct
     double taxRate = 0;
     double cessRate = 0;
+    bool isIgst = false;      // levied as IGST (another state) rather than as CGST and SGST halves
 };
 
 // Output of calc::calcLine; every field is rounded to paise.
@@ -23,7 +24,7 @@ struct LineResult {
     double gross = 0;
     double discount = 0;
     double taxable = 0;
-    double tax = 0;
+    double tax = 0;   // calc::gstOn of the taxable value: within the state the two halves added
     double cess = 0;
     double total = 0;
 };
@@ -33,6 +34,9 @@ struct TaxSplit {
     double cgst = 0;
     double sgst = 0;
     double igst = 0;
+
+    // The three parts added, rounded to paise.
+    [[nodiscard]] double sum() const;
 };
 
 // Money, tax and formatting arithmetic: pure functions, no state, no storage; none fails on finite input.
@@ -43,7 +47,14 @@ namespace calc {
 [[nodiscard]] double round2(double value, int places = 2);
 // The signed amount that brings `amount` to whole rupees, rounded to paise.
 [[nodiscard]] double roundOffAmount(double amount);
-// Splits GST into CGST and SGST (the odd paisa lands in CGST) or puts it all in IGST.
+// The GST on `value` at `rate` percent. Within the state it is levied as two halves at half the rate
+// each, every half rounded to paise on its own, so CGST always equals SGST (the e-invoice portal refuses
+// an intra-state line whose halves differ) and the tax is their sum: 1.00 at 5 % is 0.03 + 0.03. Across
+// states IGST = round2(rate x value / 100). Every tax a document charges, on a line or a charge, is this.
+[[nodiscard]] TaxSplit gstOn(bool isIgst, double rate, double value);
+// Splits a tax that is one fixed figure already (an expense's tax as the owner typed it) without changing
+// it: CGST takes the odd paisa (0.05 gives 0.03 + 0.02), or IGST takes it all. A document's own tax is
+// never split this way; it is levied in halves by gstOn.
 [[nodiscard]] TaxSplit splitTax(bool isIgst, double tax);
 // Spreads `amount` over the weights; the rounded parts add up to it, the residual going to the first
 // largest weight. All zeros when the weights add up to 0 or the amount is 0.

@@ -87,6 +87,11 @@ Charge Charge::fromJson(const JsonMap& object)
     };
 }
 
+TaxSplit Charge::tax(bool isIgst, bool charged) const
+{
+    return charged ? calc::gstOn(isIgst, taxRate, amount) : TaxSplit{};
+}
+
 JsonMap Charge::toJson() const
 {
     JsonMap out;
@@ -358,8 +363,7 @@ void Doc::recalc(bool roundOffRequested, bool gstEnabled)
         DocLine& line = lines[j];
         const LineResult& r = results[j];
         const double lineTaxable = calc::round2(r.taxable - shares[j]);
-        const double tax = calc::round2((gstEnabled ? line.taxRate : 0.0) * lineTaxable / 100);
-        const TaxSplit split = calc::splitTax(isIgst, tax);
+        const TaxSplit split = calc::gstOn(isIgst, gstEnabled ? line.taxRate : 0.0, lineTaxable);
         line.gross = r.gross;
         line.discount = r.discount;
         line.taxable = lineTaxable;
@@ -397,12 +401,11 @@ void Doc::totalUp(bool roundOffRequested, bool gstEnabled)
     double sumCharges = 0;
     double sumChargeAmounts = 0;
     for (const Charge& charge : std::as_const(charges)) {
-        const double tax = gstEnabled ? calc::round2(charge.amount * charge.taxRate / 100) : 0.0;
-        const TaxSplit split = calc::splitTax(isIgst, tax);
+        const TaxSplit split = charge.tax(isIgst, gstEnabled);
         sumCgst += split.cgst;
         sumSgst += split.sgst;
         sumIgst += split.igst;
-        sumCharges += charge.amount + tax;
+        sumCharges += charge.amount + split.sum();
         sumChargeAmounts += charge.amount;
     }
 

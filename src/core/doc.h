@@ -12,6 +12,7 @@
 #include <optional>
 
 class Row;
+struct TaxSplit;
 
 // An extra charge of a document (freight, packing): an amount before tax with its own GST rate.
 // Charges take no share of the bill discount, carry no cess and are not part of the taxable value.
@@ -31,6 +32,8 @@ struct Charge {
     // {"name", "amount", "tax_rate"} in that order, the numbers written as reals, then "hsn" only when
     // a code is given, so charges without one are stored as they always were.
     [[nodiscard]] JsonMap toJson() const;
+    // The charge's GST, levied like a line's (calc::gstOn); nothing when GST is not charged.
+    [[nodiscard]] TaxSplit tax(bool isIgst, bool charged = true) const;
 };
 
 // One line of a document (a row of document_lines without document_id and sort). Build it with
@@ -167,6 +170,8 @@ public:
 
     // Recomputes every computed field of the document and its lines from the entered ones.
     // roundOff asks for the round-off to whole rupees; gstEnabled false charges no GST or cess.
+    // Within the state every line's and charge's GST is two equal halves (calc::gstOn), so the document's
+    // CGST equals its SGST too.
     // Linear in the lines and charges, no database access: safe on every keystroke.
     // A loyalty redemption worth more than the bill is cut to the bill (written back into
     // loyaltyRedeemed), so the total never goes below zero through it.

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <utility>
 
 namespace ui {
 
@@ -51,18 +52,72 @@ bool insideKeepingArea(const QWidget* w)
     return false;
 }
 
-// Whether no part of `w` shows in the view of some scroll area around it.
+// The part of `w` that shows, in the window's coordinates: what the views of the scroll areas around it,
+// every other widget around it and the window leave of it.
+QRect shownPart(const QWidget* w)
+{
+    const QWidget* window = w->window();
+    QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w; p != window && !shown.isEmpty();) {
+        p = p->parentWidget();
+        shown &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    }
+    return shown;
+}
+
+// Whether no part of `w` shows (a scroll area has moved it out of its view).
 bool scrolledAway(const QWidget* w)
 {
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-        const auto* area = qobject_cast<const QAbstractScrollArea*>(p);
-        if (!area || !area->viewport()->isAncestorOf(w))
-            continue;
-        const QWidget* viewport = area->viewport();
-        if (!QRect(w->mapTo(viewport, QPoint(0, 0)), w->size()).intersects(viewport->rect()))
-            return true;
-    }
-    return false;
+    return shownPart(w).isEmpty();
+}
+
+// Whether `w` stands whole in view; one taller than the view of `area` around it while part of it shows.
+bool inView(const QWidget* w, const QAbstractScrollArea* area)
+{
+    const QRect shown = shownPart(w);
+    return shown.size() == w->size() || (!shown.isEmpty() && w->height() > area->viewport()->height());
+}
+
+// Whether the control keeps Page Up and Page Down for itself (a text box, a list, a table).
+bool keepsPageKeys(const QWidget* w)
+{
+    return qobject_cast<const QAbstractScrollArea*>(w) != nullptr;
+}
+
+// After Page Up or Page Down moved `area`, a control that held the keyboard and is now out of view
+// hands it on, as a text editor's cursor follows its page: to the control that stands whole in view
+// nearest the place the old one left, the first from the top after Page Down, the last after Page Up.
+// A control that would keep the next Page key to itself (a text box, a table) takes the keyboard only
+// when nothing else is in view, so that paging on moves the page; with nothing at all in view the area
+// itself holds it (its arrows scroll, it takes no text). So no key typed next lands on a control the
+// owner cannot see.
+void followPage(QAbstractScrollArea* area, bool down)
+{
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !area->viewport()->isAncestorOf(focus) || inView(focus, area))
+        return;
+    QList<QWidget*> shown;
+    for (QWidget* w : area->viewport()->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible() && w->isEnabled()
+            && shownPart(w).size() == w->size())
+            shown << w;
+    const auto place = [](const QWidget* w) {
+        const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
+        return std::pair(at.y(), at.x());
+    };
+    std::stable_sort(shown.begin(), shown.end(), [&](const QWidget* a, const QWidget* b) { return place(a) < place(b); });
+    if (!down)
+        std::reverse(shown.begin(), shown.end());
+    const auto passesPageKeys = std::find_if(shown.begin(), shown.end(), [](const QWidget* w) { return !keepsPageKeys(w); });
+    QWidget* to = passesPageKeys != shown.end() ? *passesPageKeys : shown.value(0, area);
+    to->setFocus(Qt::OtherFocusReason);
+}
+
+// Page Up or Page Down on `area`, as the toolkit's area takes them, the keyboard following the page.
+void turnPage(QAbstractScrollArea* area, bool down)
+{
+    area->verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd : QAbstractSlider::SliderPageStepSub);
+    followPage(area, down);
 }
 
 // A key that makes the focused control act or take text (not one that only moves or leaves).
@@ -144,6 +199,7 @@ private:
             return true;
         }
         if (isPageKey(key)) {
+            const bool down = key->key() == Qt::Key_PageDown;
             // Page Up and Page Down that the focused control left come up through the areas around it;
             // the toolkit's area takes them even when its content fits (a row of chips scrolling
             // sideways), where they would do nothing. Such an area hands them on to the one around it.
@@ -152,13 +208,17 @@ private:
                 key->ignore();
                 return true;
             }
+            // One that can move pages as the toolkit's area would, and the keyboard follows its page.
+            if (area && w != focus) {
+                turnPage(area, down);
+                key->accept();
+                return true;
+            }
             // No area around the focused control could scroll (it stands in the top bar): the page
             // scrolls the area nearest to it.
             if (w->property(scrollsByPageKeysProperty).toBool()) {
-                const bool down = key->key() == Qt::Key_PageDown;
                 if (QAbstractScrollArea* nearest = nearestScrolling(focus && w->isAncestorOf(focus) ? focus : w, w, down)) {
-                    nearest->verticalScrollBar()->triggerAction(down ? QAbstractSlider::SliderPageStepAdd
-                                                                     : QAbstractSlider::SliderPageStepSub);
+                    turnPage(nearest, down);
                     key->accept();
                     return true;
                 }

@@ -59,8 +59,12 @@ void showWholeSoon(QWidget* target, QWidget* top);
 // Tab stop. Every scroll area the keyboard moves in calls this once (ui::plainScroll and AppPage do).
 // From the first call on, for the whole application: Page Up and Page Down that the focused control
 // does not take (a text box and a table keep them) scroll the innermost scroll area around it whose
-// content is taller than its view, and the focus stays where it is; a key that would make the focused
-// control act or type while it is scrolled out of sight first brings it back into view. Keys that move
+// content is taller than its view. The focus stays where it is while it stays in view; a page that moves
+// it out of view takes the keyboard along, as a text editor's cursor follows its page, to the control
+// whole in view nearest where it left: the first from the top after Page Down, the last after Page Up
+// (one that would keep the next Page key, a text box or a table, only when nothing else is in view).
+// A key that would make the focused control act or type while it is scrolled out of sight otherwise
+// (by the wheel or the bar) first brings it back into view. Keys that move
 // about a page change no value: a closed choice, a slider or a stepper (a date's too) hands Page Up and
 // Page Down on to the page as any other control does, and Home and End too where they would pick its
 // first or last value (a slider, a choice one cannot type in); an open list still pages through its entries.
@@ -68,7 +72,8 @@ void keepFocusInView(QScrollArea* scroll);
 // Makes Page Up and Page Down that reach `page` with no area around the focused control able to scroll
 // (the focus in a top bar, or in a part that does not scroll) scroll the shown area of the page nearest
 // to the focused control that can still move that way: down, outer areas first (a header pushed away,
-// then the list under it), up, inner ones first. The router does this for every page it shows.
+// then the list under it), up, inner ones first; the keyboard follows as above. The router does this
+// for every page it shows.
 void scrollByPageKeys(QWidget* page);
 // Page Up or Page Down without a modifier (the keypad's too).
 [[nodiscard]] bool isPageKey(const QKeyEvent* key);

@@ -92,6 +92,7 @@ TEST(RoundOffAmount, BringsAmountToWholeRupees)
     }
 }
 
+// A tax that is one figure already (an expense's, as typed) is split without changing it.
 TEST(SplitTax, OddPaisaLandsInCgst)
 {
     const TaxSplit halves = calc::splitTax(false, 0.05);
@@ -112,6 +113,39 @@ TEST(SplitTax, IgstTakesTheWholeTax)
     EXPECT_EQ(split.sgst, 0.0);
 
     EXPECT_EQ(calc::splitTax(true, 1.005).igst, 1.01);
+}
+
+// Within the state each half is charged at half the rate and rounded on its own, so the halves are always
+// equal and the tax is their sum; across states the whole rate is charged once.
+TEST(GstOn, HalvesAreEqualWithinTheStateAndIgstIsChargedWhole)
+{
+    struct Case {
+        const char* name;
+        bool isIgst;
+        double rate, value;
+        TaxSplit expected;
+    };
+    const std::vector<Case> cases = {
+        {"1.00 at 5%: a paisa on each half", false, 5, 1, {0.03, 0.03, 0}},
+        {"10.10 at 5%: 0.2525 each", false, 5, 10.10, {0.25, 0.25, 0}},
+        {"10 x 1.00 on one line at 5%", false, 5, 10, {0.25, 0.25, 0}},
+        {"42.75 at 5%", false, 5, 42.75, {1.07, 1.07, 0}},
+        {"0.10 at 5%: below half a paisa a half", false, 5, 0.10, {0, 0, 0}},
+        {"269.97 at 18%", false, 18, 269.97, {24.3, 24.3, 0}},
+        {"a negative value", false, 5, -1, {-0.03, -0.03, 0}},
+        {"nothing at 0%", false, 0, 99, {0, 0, 0}},
+        {"IGST 1.00 at 5%", true, 5, 1, {0, 0, 0.05}},
+        {"IGST 10.10 at 5%", true, 5, 10.10, {0, 0, 0.51}},
+        {"IGST 269.97 at 18%", true, 18, 269.97, {0, 0, 48.59}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TaxSplit split = calc::gstOn(c.isIgst, c.rate, c.value);
+        EXPECT_EQ(split.cgst, c.expected.cgst);
+        EXPECT_EQ(split.sgst, c.expected.sgst);
+        EXPECT_EQ(split.igst, c.expected.igst);
+        EXPECT_EQ(split.sum(), calc::round2(c.expected.cgst + c.expected.sgst + c.expected.igst));
+    }
 }
 
 TEST(Distribute, WorkedExamples)
@@ -173,10 +207,15 @@ TEST(CalcLine, WorkedLines)
         in.cessRate = cess;
         return in;
     };
+    auto igst = [](LineInput in) {
+        in.isIgst = true;
+        return in;
+    };
     const std::vector<Case> cases = {
         {"inclusive 18%", line(2, 118, true, 0, 0, 18, 0), {236, 0, 200, 36, 0, 236}},
         {"inclusive 28% with cess 12%", line(1, 1000, true, 0, 0, 28, 12), {1000, 0, 714.29, 200, 85.71, 1000}},
-        {"exclusive with 10% discount", line(3, 99.99, false, 10, 0, 18, 0), {299.97, 30, 269.97, 48.59, 0, 318.56}},
+        {"exclusive with 10% discount, in halves", line(3, 99.99, false, 10, 0, 18, 0), {299.97, 30, 269.97, 48.6, 0, 318.57}},
+        {"exclusive with 10% discount, as IGST", igst(line(3, 99.99, false, 10, 0, 18, 0)), {299.97, 30, 269.97, 48.59, 0, 318.56}},
         {"rupee discount above gross is cut", line(1, 50, false, 0, 80, 5, 0), {50, 50, 0, 0, 0, 0}},
         {"percent discount on negative gross is 0", line(-2, 10, false, 10, 0, 18, 0), {-20, 0, -20, -3.6, 0, -23.6}},
         {"rupee discount wins over percent", line(1, 100, false, 50, 10, 0, 0), {100, 10, 90, 0, 0, 90}},

@@ -150,12 +150,12 @@ TEST(RecalcTest, RedemptionLargerThanTheBillStopsAtZero)
         double keptRedeemed;
         double total;
     };
-    // 100 at 18 % plus a charge of 5.6 at 18 %: 124.61 before redemption.
+    // 100 at 18 % plus a charge of 5.6 at 18 % (0.504 a half, so 0.50 + 0.50): 124.60 before redemption.
     const Case cases[] = {
-        {"far more than the bill", 500, true, 124.61, 0},
-        {"far more, no round-off", 500, false, 124.61, 0},
-        {"exactly the bill", 124.61, true, 124.61, 0},
-        {"a paisa short of the bill", 124.6, true, 124.6, 0},
+        {"far more than the bill", 500, true, 124.6, 0},
+        {"far more, no round-off", 500, false, 124.6, 0},
+        {"exactly the bill", 124.6, true, 124.6, 0},
+        {"a paisa short of the bill", 124.59, true, 124.59, 0},
         {"less than the bill", 24.61, true, 24.61, 100},
     };
     for (const Case& c : cases) {
@@ -165,7 +165,7 @@ TEST(RecalcTest, RedemptionLargerThanTheBillStopsAtZero)
         doc.charges << Charge{QStringLiteral("Misc"), 5.6, 18};
         doc.loyaltyRedeemed = c.redeemed;
         doc.recalc(c.roundOff);
-        EXPECT_EQ(doc.amountBeforeRedemption(), 124.61);
+        EXPECT_EQ(doc.amountBeforeRedemption(), 124.6);
         EXPECT_EQ(doc.loyaltyRedeemed, c.keptRedeemed);
         EXPECT_EQ(doc.total, c.total);
         EXPECT_FALSE(std::signbit(doc.total));
@@ -289,9 +289,72 @@ TEST(RecalcTest, LineTotalsAndChargesAddUpToTheBill)
         doc.recalc(rng.bounded(2) == 1);
 
         double lineTotals = 0;
-        for (const DocLine& l : doc.lines)
+        for (const DocLine& l : doc.lines) {
             lineTotals += l.total;
+            if (!doc.isIgst)
+                EXPECT_EQ(l.cgst, l.sgst);
+        }
+        if (!doc.isIgst)
+            EXPECT_EQ(doc.cgst, doc.sgst);
         EXPECT_NEAR(lineTotals + doc.chargesTotal, doc.total - doc.roundOff + doc.loyaltyRedeemed, 0.0101);
         EXPECT_LT(std::abs(doc.roundOff), 0.5001);
+    }
+}
+
+// Within the state the tax is charged as two halves at half the rate, each rounded on its own, so CGST
+// equals SGST on every line, every charge and so the whole document, and the tax is the two added. An odd
+// paisa is never left over to land on one half. Across states IGST is charged at the whole rate as before.
+TEST(RecalcTest, CgstAndSgstAreEqualHalvesOnEveryLineAndCharge)
+{
+    struct Case {
+        const char* name;
+        bool isIgst;
+        QList<DocLine> lines;
+        QList<Charge> charges;
+        double billDiscount;
+        QList<TaxSplit> lineTaxes;
+        TaxSplit docTax;
+        double total;
+    };
+    const Charge tenPaise{QStringLiteral("Packing"), 0.10, 5};
+    const Charge rupee{QStringLiteral("Delivery"), 1, 5};
+    const std::vector<Case> cases = {
+        {"1 x 1.00 at 5%", false, {line(1, 1, false, 5)}, {}, 0, {{0.03, 0.03, 0}}, {0.03, 0.03, 0}, 1.06},
+        {"1 x 10.10 at 5%", false, {line(1, 10.10, false, 5)}, {}, 0, {{0.25, 0.25, 0}}, {0.25, 0.25, 0}, 10.60},
+        {"10 x 1.00 at 5% on one line", false, {line(10, 1, false, 5)}, {}, 0, {{0.25, 0.25, 0}}, {0.25, 0.25, 0}, 10.50},
+        {"two 1.00 lines at 5%", false, {line(1, 1, false, 5), line(1, 1, false, 5)}, {}, 0,
+         {{0.03, 0.03, 0}, {0.03, 0.03, 0}}, {0.06, 0.06, 0}, 2.12},
+        {"a charge of 0.10 at 5%", false, {line(1, 100, false, 18)}, {tenPaise}, 0, {{9, 9, 0}}, {9, 9, 0}, 118.10},
+        {"a charge of 1.00 at 5%", false, {line(1, 100, false, 18)}, {rupee}, 0, {{9, 9, 0}}, {9.03, 9.03, 0}, 119.06},
+        {"a bill discount leaving 10.10 at 5%", false, {line(1, 12, false, 5)}, {}, 1.90, {{0.25, 0.25, 0}},
+         {0.25, 0.25, 0}, 10.60},
+        {"a bill discount spread over two lines", false, {line(1, 7, false, 5), line(1, 5, false, 5)}, {}, 1.9,
+         // shares 1.11 and 0.79 leave 5.89 and 4.21: 0.14725 and 0.10525 a half
+         {{0.15, 0.15, 0}, {0.11, 0.11, 0}}, {0.26, 0.26, 0}, 10.62},
+        {"IGST 1.00 at 5%", true, {line(1, 1, false, 5)}, {}, 0, {{0, 0, 0.05}}, {0, 0, 0.05}, 1.05},
+        {"IGST 10.10 at 5%", true, {line(1, 10.10, false, 5)}, {}, 0, {{0, 0, 0.51}}, {0, 0, 0.51}, 10.61},
+        {"IGST charge of 0.10 at 5%", true, {line(1, 100, false, 18)}, {tenPaise}, 0, {{0, 0, 18}}, {0, 0, 18.01}, 118.11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc doc(QStringLiteral("b"), DocType::sale);
+        doc.isIgst = c.isIgst;
+        doc.lines = c.lines;
+        doc.charges = c.charges;
+        doc.billDiscount = c.billDiscount;
+        doc.recalc(false);
+        ASSERT_EQ(doc.lines.size(), c.lineTaxes.size());
+        for (qsizetype i = 0; i < doc.lines.size(); ++i) {
+            const DocLine& l = doc.lines[i];
+            EXPECT_EQ(l.cgst, c.lineTaxes[i].cgst) << i;
+            EXPECT_EQ(l.sgst, c.lineTaxes[i].sgst) << i;
+            EXPECT_EQ(l.igst, c.lineTaxes[i].igst) << i;
+            EXPECT_EQ(l.total, calc::round2(l.taxable + l.cgst + l.sgst + l.igst + l.cess)) << i;
+        }
+        EXPECT_EQ(doc.cgst, c.docTax.cgst);
+        EXPECT_EQ(doc.sgst, c.docTax.sgst);
+        EXPECT_EQ(doc.igst, c.docTax.igst);
+        EXPECT_EQ(doc.taxTotal, c.docTax.sum());
+        EXPECT_EQ(doc.total, c.total);
     }
 }

@@ -415,7 +415,8 @@ TEST_F(DemoBusiness, QuotationPaymentAndExpenses)
     EXPECT_EQ(q.lines[0].unit, "PCS");
     EXPECT_EQ(q.lines[1].unit, "KGS");
     EXPECT_EQ(q.lines[1].taxRate, 5);
-    EXPECT_DOUBLE_EQ(q.taxable + q.taxTotal, 8160);
+    // The oil's 2,819.05 taxable halves to 70.47625 each, so 70.48 + 70.48: a paisa over its price.
+    EXPECT_DOUBLE_EQ(q.taxable + q.taxTotal, 8160.01);
     EXPECT_TRUE(repo().payments(bizId, {.docId = q.id}).isEmpty());
 
     // The one payment not taken with a bill: 500 by UPI from Vinod, settling his oldest open bill.

@@ -241,8 +241,9 @@ TEST(ReturnShare, WhatIsLeftGoesBackAtWhatWasChargedForIt)
 }
 
 // The part that takes the last of a bill takes what the bill has left of its taxable value and each
-// tax: 3 × ₹1.05 at 12 % (₹3.53) comes back as ₹1.18 + ₹1.18 + ₹1.17, and 3 × ₹99.99 at 18 % with 5 %
-// off the bill (₹336.26) leaves ₹112.08 for the last.
+// tax: 3 × ₹1.05 at 12 % (₹3.53) comes back as ₹1.17 + ₹1.17 + ₹1.19 (0.06 + 0.06 of tax on each of the
+// first two, 0.07 + 0.07 left for the last), and 3 × ₹99.99 at 18 % with 5 % off the bill (₹336.27)
+// leaves ₹112.09 for the last.
 TEST(ReturnShare, TheLastPartTakesWhatIsLeftToThePaisa)
 {
     struct Case {
@@ -253,8 +254,8 @@ TEST(ReturnShare, TheLastPartTakesWhatIsLeftToThePaisa)
         double last;
     };
     const Case cases[] = {
-        {"3 × ₹1.05 at 12 %", {QStringLiteral("Soap"), 3, 1.05, 12}, 0, 3.53, 1.17},
-        {"3 × ₹99.99 at 18 %, 5 % off the bill", {QStringLiteral("Soap"), 3, 99.99, 18}, 5, 336.26, 112.08},
+        {"3 × ₹1.05 at 12 %", {QStringLiteral("Soap"), 3, 1.05, 12}, 0, 3.53, 1.19},
+        {"3 × ₹99.99 at 18 %, 5 % off the bill", {QStringLiteral("Soap"), 3, 99.99, 18}, 5, 336.27, 112.09},
     };
     for (const Case& c : cases) {
         for (const DocType side : sides) {

@@ -12,6 +12,7 @@
 #include "ui/route.h"
 #include "ui/theme.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QTest>
@@ -131,6 +132,18 @@ std::string focusPath()
         if (!w->objectName().isEmpty())
             names << w->objectName();
     return names.isEmpty() ? std::string("nothing") : names.join(QStringLiteral(" < ")).toStdString();
+}
+
+bool wholeInView(const QWidget* w)
+{
+    const QRect own(w->mapTo(w->window(), QPoint(0, 0)), w->size());
+    if (!w->window()->rect().contains(own))
+        return false;
+    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p); area && area->viewport()->isAncestorOf(w))
+            if (!area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size())))
+                return false;
+    return true;
 }
 
 QStringList everyPage(AppFixture& app)

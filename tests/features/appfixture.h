@@ -79,6 +79,8 @@ public:
 void press(AppFixture& app, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 // The name of the focused control and of the named ancestors it sits in, for messages.
 [[nodiscard]] std::string focusPath();
+// Whether the whole of `w` shows inside every scroll area around it and the window.
+[[nodiscard]] bool wholeInView(const QWidget* w);
 
 // The address of every page of the application for the business selected in app (the sample shop):
 // each route once, a route with a key once per key (every report, GST report, settings section and

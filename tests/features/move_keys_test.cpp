@@ -1,6 +1,7 @@
 // Keys that move about a page change no value: on every form of a sample shop, with the keyboard on a
 // choice, a slider, a stepper or a date, Page Down, Page Up, Home and End leave what it shows, and Ctrl+S
-// then stores what was there before.
+// then stores what was there before. When the page moves the control out of view, the keyboard follows
+// into view, and a key typed next changes nothing the owner cannot see.
 #include "features/appfixture.h"
 
 #include "data/demo.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTest>
@@ -105,9 +107,10 @@ struct Form {
     QStringList panelControls = {};
 };
 
-// With the keyboard on each control of `surface` whose value a key could change, Page Down, Page Up,
-// End, Home and Page Down again change no value it shows, leave the keyboard where it was, and Page
-// Down moves the page where it can move.
+// With the keyboard on each control of `surface` whose value a key could change, End, Home, Page Down,
+// Page Up and Page Down again change no value it shows, leave the keyboard on a control in view (where
+// it was, unless the page moved that out of view), and Page Down moves the page where it can move. End
+// and Home come first, while the keyboard is surely on the control.
 void pressMoveKeysOnEach(AppFixture& app, QWidget* surface, const QStringList& expected)
 {
     const QList<QWidget*> found = valueControls(surface);
@@ -139,13 +142,20 @@ void pressMoveKeysOnEach(AppFixture& app, QWidget* surface, const QStringList& e
                                     : std::any_of(bars.keyBegin(), bars.keyEnd(), [](const QScrollBar* b) { return b->value() < b->maximum(); });
         const bool hadArea = !around.isNull();
         bool down = true;
-        for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown}) {
+        for (Qt::Key key : {Qt::Key_End, Qt::Key_Home, Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_PageDown}) {
+            const QPointer<QWidget> had = QApplication::focusWidget();
             press(app, key);
             EXPECT_EQ(valuesNow(), values) << "after " << QTest::toString(key);
-            EXPECT_EQ(QApplication::focusWidget(), control) << focusPath();
+            QWidget* now = QApplication::focusWidget();
+            ASSERT_NE(now, nullptr);
+            EXPECT_TRUE(surface->isAncestorOf(now)) << focusPath();
+            EXPECT_TRUE(wholeInView(now)) << "after " << QTest::toString(key) << ": " << focusPath();
+            if (had && now != had) {
+                EXPECT_FALSE(wholeInView(had)) << "the keyboard left " << nameOf(had).toStdString() << " in view";
+            }
             if (!control || (hadArea && !around))
                 break;
-            if (std::exchange(down, false) && canMove) {
+            if (key == Qt::Key_PageDown && std::exchange(down, false) && canMove) {
                 const QHash<QScrollBar*, int> after = barsOf(surface);
                 EXPECT_TRUE(around ? around->value() > bars.value(around)
                                    : std::any_of(bars.keyBegin(), bars.keyEnd(), [&](QScrollBar* b) { return after.value(b) > bars.value(b); }))
@@ -176,19 +186,14 @@ void typeInto(QWidget* page, const QString& field, const QString& text)
     edit->setText(text);
 }
 
-// On every form of the sample shop (and the panel of a bill's line), in a window 500 high at a desktop's
-// and at a phone's width, each saved twice: once as it opens, once after Page Down, Page Up, End, Home
-// and Page Down again with the keyboard on each of its choices, sliders, steppers and dates in turn. The
-// keys change no value the form shows, Page Down moves the page where it can move, and Ctrl+S stores the
-// same either way; a new item at "GST %" 18 is stored at 18.
-TEST(MoveKeys, NoKeyThatMovesAboutAPageChangesAValue)
+// The sample shop, with two godowns (the item's opening stock and a bill's lines name theirs), and its
+// forms: every one whose value controls a key could change.
+QList<Form> sampleForms(AppFixture& app)
 {
-    AppFixture app;
     app.state->businessId().select(demo::createDemoBusiness(*app.repo));
     AppFixture::settle();
     Db& db = *app.db;
     const QString biz = app.state->bizId();
-    // A shop with two godowns, where the item's opening stock and a bill's lines name theirs.
     JsonMap godowns;
     godowns.insert(QStringLiteral("enable_godowns"), true);
     app.repo->updateSettings(biz, godowns);
@@ -211,7 +216,7 @@ TEST(MoveKeys, NoKeyThatMovesAboutAPageChangesAValue)
 
     const QString newItem = QStringLiteral("(SELECT id FROM items WHERE business_id = ?1 ORDER BY rowid DESC LIMIT 1)");
     const QStringList none{};
-    const Form forms[] = {
+    return {
         {"new item", QStringLiteral("/items/new"),
          {"item_form_godown", "item_form_opening_date", "item_form_purchase_incl", "item_form_rate", "item_form_sale_incl",
           "item_form_unit"},
@@ -242,31 +247,56 @@ TEST(MoveKeys, NoKeyThatMovesAboutAPageChangesAValue)
         {"business", QStringLiteral("/settings/business"), {"profile_category", "profile_state"}, business, {biz}, none, {},
          false},
     };
+}
+
+// The form opened over another page at `width`, in a window 500 high, as the owner opens it, so that
+// saving goes back to that page.
+QWidget* openForm(AppFixture& app, const Form& form, int width)
+{
+    app.open(width, QStringLiteral("/"), 500);
+    app.router->push(form.location);
+    AppFixture::settle();
+    QApplication::setActiveWindow(app.window.get());
+    return app.page();
+}
+
+// The panel of more value controls the form opens from the keyboard (a bill's line); null when none opens.
+ui::Overlay* openPanel(AppFixture& app, QWidget* page, const Form& form)
+{
+    QWidget* opener = nullptr;
+    for (const QString& name : form.panel.split(u' '))
+        opener = opener ? opener : page->findChild<QWidget*>(name);
+    if (!opener)
+        return nullptr;
+    opener->setFocus(Qt::TabFocusReason);
+    press(app, Qt::Key_Return);
+    return topOverlay(app);
+}
+
+// On every form of the sample shop (and the panel of a bill's line), in a window 500 high at a desktop's
+// and at a phone's width, each saved twice: once as it opens, once after End, Home, Page Down, Page Up
+// and Page Down again with the keyboard on each of its choices, sliders, steppers and dates in turn. The
+// keys change no value the form shows, Page Down moves the page where it can move, and Ctrl+S stores the
+// same either way; a new item at "GST %" 18 is stored at 18.
+TEST(MoveKeys, NoKeyThatMovesAboutAPageChangesAValue)
+{
+    AppFixture app;
+    const QList<Form> forms = sampleForms(app);
+    Db& db = *app.db;
     for (int width : {1200, 500}) {
         for (const Form& form : forms) {
             SCOPED_TRACE(std::to_string(width) + " " + form.name);
             const AppPrefs prefs = app.state->prefs().value();
             QString saved[2];
             for (int pass : {0, 1}) {
-                // Over another page, as the owner opens a form, so that saving goes back to it.
-                app.open(width, QStringLiteral("/"), 500);
-                app.router->push(form.location);
-                AppFixture::settle();
-                QWidget* page = app.page();
+                QWidget* page = openForm(app, form, width);
                 ASSERT_NE(page, nullptr);
-                QApplication::setActiveWindow(app.window.get());
                 if (form.fill)
                     form.fill(page, pass);
                 if (pass == 1) {
                     pressMoveKeysOnEach(app, page, form.controls);
                     if (!form.panel.isEmpty()) {
-                        QWidget* opener = nullptr;
-                        for (const QString& name : form.panel.split(u' '))
-                            opener = opener ? opener : page->findChild<QWidget*>(name);
-                        ASSERT_NE(opener, nullptr);
-                        opener->setFocus(Qt::TabFocusReason);
-                        press(app, Qt::Key_Return);
-                        ui::Overlay* panel = topOverlay(app);
+                        ui::Overlay* panel = openPanel(app, page, form);
                         ASSERT_NE(panel, nullptr);
                         pressMoveKeysOnEach(app, panel, form.panelControls);
                         QAbstractButton* done = panel->mainButton();
@@ -293,17 +323,117 @@ TEST(MoveKeys, NoKeyThatMovesAboutAPageChangesAValue)
     EXPECT_EQ(db.scalar(QStringLiteral("SELECT tax_rate FROM items WHERE name = 'Page key 1'")).toDouble(), 18);
 }
 
-// Whether the whole of `w` shows inside every scroll area around it and the window.
-bool wholeInView(const QWidget* w)
+// What a control holds that a typed key could change: a value, a text, a switch's state.
+QString heldBy(const QWidget* w)
 {
-    const QRect own(w->mapTo(w->window(), QPoint(0, 0)), w->size());
-    if (!w->window()->rect().contains(own))
-        return false;
-    for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget())
-        if (const auto* area = qobject_cast<const QAbstractScrollArea*>(p); area && area->viewport()->isAncestorOf(w))
-            if (!area->viewport()->rect().contains(QRect(w->mapTo(area->viewport(), QPoint(0, 0)), w->size())))
-                return false;
-    return true;
+    if (const auto* line = qobject_cast<const QLineEdit*>(w))
+        return line->text();
+    if (const auto* text = qobject_cast<const QPlainTextEdit*>(w))
+        return text->toPlainText();
+    if (const auto* button = qobject_cast<const QAbstractButton*>(w))
+        return button->isCheckable() ? QString::number(button->isChecked()) : QString();
+    return valueOf(w);
+}
+
+// With the keyboard on the control named `name` of `surface`, `key` (Page Down or Page Up) leaves the
+// keyboard on a control of `surface` whole in view, and a digit typed then changes no control that was
+// out of view.
+void typeAfterMoveKey(AppFixture& app, QWidget* surface, const QString& name, Qt::Key key)
+{
+    const QList<QWidget*> controls = valueControls(surface);
+    const auto it = std::find_if(controls.begin(), controls.end(), [&](const QWidget* w) { return nameOf(w) == name; });
+    ASSERT_NE(it, controls.end()) << "no " << name.toStdString();
+    (*it)->setFocus(Qt::TabFocusReason);
+    AppFixture::settle();
+    ASSERT_EQ(QApplication::focusWidget(), *it) << focusPath();
+    press(app, key);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    EXPECT_TRUE(surface->isAncestorOf(now)) << focusPath();
+    EXPECT_TRUE(wholeInView(now)) << focusPath();
+    QList<std::pair<QPointer<QWidget>, QString>> away;
+    for (QWidget* w : surface->findChildren<QWidget*>())
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisible() && !wholeInView(w))
+            away.emplace_back(w, heldBy(w));
+    press(app, Qt::Key_5);
+    for (const auto& [w, held] : away)
+        if (w) {
+            EXPECT_EQ(heldBy(w), held) << nameOf(w).toStdString() << ", out of view, took the digit";
+        }
+}
+
+// On every form of the sample shop and the panel of a bill's line, in a window 500 high at a desktop's
+// and at a phone's width: from each choice, slider, stepper and date, after Page Down and after Page Up
+// the keyboard is on a control whole in view (it follows the page when the page moves its control away),
+// and a digit typed then changes no control out of view. Each case starts on a freshly opened form.
+TEST(MoveKeys, AfterPageDownOrUpTheKeyboardIsInViewAndADigitChangesNothingOutOfIt)
+{
+    AppFixture app;
+    const QList<Form> forms = sampleForms(app);
+    for (int width : {1200, 500}) {
+        for (const Form& form : forms) {
+            for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp}) {
+                for (const QString& name : form.controls) {
+                    SCOPED_TRACE(std::to_string(width) + " " + form.name + " " + QTest::toString(key) + " " + name.toStdString());
+                    QWidget* page = openForm(app, form, width);
+                    ASSERT_NE(page, nullptr);
+                    typeAfterMoveKey(app, page, name, key);
+                }
+                for (const QString& name : form.panelControls) {
+                    SCOPED_TRACE(std::to_string(width) + " " + form.name + " panel " + QTest::toString(key) + " " + name.toStdString());
+                    QWidget* page = openForm(app, form, width);
+                    ASSERT_NE(page, nullptr);
+                    ui::Overlay* panel = openPanel(app, page, form);
+                    ASSERT_NE(panel, nullptr);
+                    typeAfterMoveKey(app, panel, name, key);
+                }
+            }
+        }
+    }
+}
+
+// A new item: the name typed, Tab on to "GST %" (18 %), Page Down to see the rest of the form. The page
+// moves "GST %" out of view and the keyboard follows into view; the 5 typed next lands there, never on
+// "GST %", and Ctrl+S stores the item at 18 %.
+TEST(MoveKeys, ANewItemKeepsItsGstRateWhenADigitFollowsPageDown)
+{
+    AppFixture app;
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    for (int width : {1200, 500}) {
+        SCOPED_TRACE(width);
+        const QString name = QStringLiteral("Rate kept ") + QString::number(width);
+        app.open(width, QStringLiteral("/"), 500);
+        app.router->push(QStringLiteral("/items/new"));
+        AppFixture::settle();
+        QWidget* page = app.page();
+        ASSERT_NE(page, nullptr);
+        auto* nameInput = page->findChild<QWidget*>(QStringLiteral("item_form_name"))->findChild<QLineEdit*>();
+        ASSERT_NE(nameInput, nullptr);
+        nameInput->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(nameInput, name);
+        auto* rate = page->findChild<QWidget*>(QStringLiteral("item_form_rate"));
+        ASSERT_NE(rate, nullptr);
+        for (int i = 0; i < 20 && QApplication::focusWidget() && nameOf(QApplication::focusWidget()) != u"item_form_rate"; ++i)
+            press(app, Qt::Key_Tab);
+        QWidget* gst = QApplication::focusWidget();
+        ASSERT_NE(gst, nullptr);
+        ASSERT_EQ(nameOf(gst), QStringLiteral("item_form_rate")) << focusPath();
+        const QString eighteen = valueOf(gst);
+        ASSERT_TRUE(eighteen.contains(u"18")) << eighteen.toStdString();
+        press(app, Qt::Key_PageDown);
+        EXPECT_FALSE(wholeInView(gst)) << "Page Down left GST % in view";
+        QWidget* now = QApplication::focusWidget();
+        ASSERT_NE(now, nullptr);
+        EXPECT_NE(now, gst);
+        EXPECT_TRUE(wholeInView(now)) << focusPath();
+        EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("item_form_page_down_%1").arg(width)));
+        press(app, Qt::Key_5);
+        EXPECT_EQ(valueOf(gst), eighteen);
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        EXPECT_NE(app.router->location(), QStringLiteral("/items/new")) << "not saved: " << app.messages.join(u' ').toStdString();
+        EXPECT_EQ(app.db->scalar(QStringLiteral("SELECT tax_rate FROM items WHERE name = ?"), {name}).toDouble(), 18);
+    }
 }
 
 // A change of text size, theme or language made from the keyboard in Settings → Appearance, beside the

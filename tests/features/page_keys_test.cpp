@@ -38,10 +38,22 @@ QString areaName(const QScrollBar* bar)
     return {};
 }
 
+// The keyboard on `had` while that stands whole in view, else on a control whole in view.
+void keyboardInView(const QWidget* had)
+{
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    if (had && wholeInView(had)) {
+        EXPECT_EQ(now, had) << focusPath();
+    }
+    EXPECT_TRUE(wholeInView(now)) << focusPath();
+}
+
 // From the first control of every page (the back arrow of most), at a window 500 px high where nearly
 // every page is taller than the window and at a phone's width: Page Down moves the page down and Page
-// Up brings it back, the keyboard staying where it is. Pages whose content fits even there (an empty
-// list) have nothing to move and are listed.
+// Up brings it back, the keyboard staying where it is while that is in view and following into view
+// when the page moves it away. Pages whose content fits even there (an empty list) have nothing to move
+// and are listed.
 TEST(PageKeys, EveryPageScrollsDownAndBackFromItsFirstControl)
 {
     AppFixture app;
@@ -67,7 +79,7 @@ TEST(PageKeys, EveryPageScrollsDownAndBackFromItsFirstControl)
                 continue;
             }
             press(app, Qt::Key_PageDown);
-            EXPECT_EQ(QApplication::focusWidget(), first) << focusPath();
+            keyboardInView(first);
             QStringList down, wrong;
             for (auto it = before.begin(); it != before.end(); ++it) {
                 if (it.key()->value() > it.value())
@@ -77,8 +89,12 @@ TEST(PageKeys, EveryPageScrollsDownAndBackFromItsFirstControl)
             }
             EXPECT_FALSE(down.isEmpty()) << "Page Down moved nothing; the focus on " << focusPath();
             EXPECT_TRUE(wrong.isEmpty()) << wrong.join(u' ').toStdString();
+            const bool followed = QApplication::focusWidget() != first;
             press(app, Qt::Key_PageUp);
-            EXPECT_EQ(QApplication::focusWidget(), first) << focusPath();
+            if (followed)
+                keyboardInView(nullptr);
+            else
+                keyboardInView(first);
             for (auto it = before.begin(); it != before.end(); ++it)
                 EXPECT_EQ(it.key()->value(), it.value()) << "Page Up left " << areaName(it.key()).toStdString();
         }

@@ -622,6 +622,55 @@ TEST(PortalFiles, TheRestAfterAFeeKeptGoesBackAtTheBillsPrice)
     EXPECT_DOUBLE_EQ(item[u"SgstAmt"].toDouble(), 18);
 }
 
+// Within the state GST is charged as two halves at half the rate each, so a pen at ₹1 and 5 % carries
+// CGST 0.03 and SGST 0.03: the portal refuses an intra-state line whose halves differ.
+TEST(PortalFiles, CgstAndSgstAreEqualHalvesInTheStoredSaleAndItsFiles)
+{
+    struct Case {
+        const char* number;
+        double qty, rate;
+        double half;
+    };
+    const std::vector<Case> cases = {{"INV-41", 1, 1, 0.03}, {"INV-42", 1, 10.10, 0.25}};
+    PortalShop s;
+    QStringList ids;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        const QString id = s.saveDoc(DocType::sale, s.registeredId,
+                                     {GstShop::line(QStringLiteral("Pen"), c.qty, c.rate, 5, QStringLiteral("9608"), QStringLiteral("PCS"))},
+                                     QString::fromLatin1(c.number));
+        ids << id;
+        const Doc stored = *s.repo.doc(id);
+        ASSERT_EQ(stored.lines.size(), 1);
+        EXPECT_EQ(stored.lines[0].cgst, c.half);
+        EXPECT_EQ(stored.lines[0].sgst, c.half);
+        EXPECT_EQ(stored.cgst, c.half);
+        EXPECT_EQ(stored.sgst, c.half);
+        EXPECT_EQ(stored.taxTotal, calc::round2(2 * c.half));
+
+        const QJsonObject e = parsed(gst_export::buildEinvoiceJson(s.repo, s.bizId, {id}).compact())[0].toObject();
+        EXPECT_EQ(schemaErrors(e, QStringLiteral("einvoice-1.1.schema.json")), QStringList());
+        EXPECT_EQ(e[u"ItemList"][0][u"CgstAmt"], QJsonValue(c.half));
+        EXPECT_EQ(e[u"ItemList"][0][u"SgstAmt"], QJsonValue(c.half));
+        EXPECT_EQ(e[u"ValDtls"][u"CgstVal"], QJsonValue(c.half));
+        EXPECT_EQ(e[u"ValDtls"][u"SgstVal"], QJsonValue(c.half));
+    }
+
+    const QJsonObject o = parsed(gst_export::gstr1ToJson(gstr1Of(s, QDate(2024, 12, 1), QDate(2024, 12, 31)),
+                                                         QStringLiteral("122024"), false)
+                                     .pretty())
+                              .toObject();
+    EXPECT_EQ(schemaErrors(o, QStringLiteral("gstr1-offline.schema.json")), QStringList());
+    int items = 0;
+    for (const QJsonValue& party : o[u"b2b"].toArray())
+        for (const QJsonValue& inv : party[u"inv"].toArray())
+            for (const QJsonValue& itm : inv[u"itms"].toArray()) {
+                EXPECT_EQ(itm[u"itm_det"][u"camt"], itm[u"itm_det"][u"samt"]);
+                ++items;
+            }
+    EXPECT_EQ(items, 2);
+}
+
 TEST(PortalFiles, TwoBillsThatReadAsOneNumberAreNamedInEachFile)
 {
     PortalShop s;

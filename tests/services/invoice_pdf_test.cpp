@@ -312,9 +312,10 @@ TEST_F(InvoicePdf, TaxSummaryAddsUpToTheBillOnRandomBills)
         for (const Charge& c : d.charges) {
             if (c.taxRate <= 0)
                 continue;
-            const double tax = calc::round2(c.amount * c.taxRate / 100);
+            // Within the state a charge is taxed like a line: two halves at half the rate each.
             expected[c.taxRate].first += c.amount;
-            expected[c.taxRate].second += d.isIgst ? tax : calc::round2(tax / 2) + calc::round2(tax - calc::round2(tax / 2));
+            expected[c.taxRate].second += d.isIgst ? calc::round2(c.amount * c.taxRate / 100)
+                                                   : 2 * calc::round2(c.amount * c.taxRate / 200);
             chargeTaxable += c.amount;
         }
         const QString summary = text.mid(text.indexOf(QStringLiteral("TAX SUMMARY")));
@@ -329,6 +330,7 @@ TEST_F(InvoicePdf, TaxSummaryAddsUpToTheBillOnRandomBills)
             EXPECT_NEAR(rowTax, expected[rate].second, 0.005) << rate;
             if (!d.isIgst) {
                 EXPECT_NEAR(amount(m.captured(3)) + amount(m.captured(4)), rowTax, 0.005);
+                EXPECT_EQ(m.captured(3), m.captured(4)) << rate;
             }
             taxable += amount(m.captured(2));
             tax += rowTax;

@@ -225,6 +225,44 @@ TEST(InvoiceState, AChargesCodeIsPrintedBesideItsNameInHsnMode)
     EXPECT_EQ(inv(shop(), d).taxRows(false).size(), 1);
 }
 
+// A pen at ₹1 and 5 % with a ₹1 delivery at 5 %: within the state every half is 0.03, in the totals, in
+// the tax summary (the charge's tax included) and in the line's amount before the bill discount, which the
+// roll receipt and the item columns print; across states the same bill prints its IGST.
+TEST(InvoiceState, CgstAndSgstPrintAsTheEqualHalvesTheBillCarries)
+{
+    struct Case {
+        const char* name;
+        bool isIgst;
+        QStringList taxRows;
+        double lineTotal;
+        double cgst, igst;
+    };
+    const std::vector<Case> cases = {
+        {"within the state", false, {QStringLiteral("CGST @2.5% = ₹0.06"), QStringLiteral("SGST @2.5% = ₹0.06")}, 1.06, 0.06, 0},
+        {"across states", true, {QStringLiteral("IGST @5% = ₹0.10")}, 1.05, 0, 0.10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc d(QStringLiteral("biz"), DocType::sale);
+        d.isIgst = c.isIgst;
+        d.lines << line(QStringLiteral("Pen"), 1, 1, 5);
+        d.charges << Charge{QStringLiteral("Delivery"), 1, 5};
+        d.recalc(false);
+        const Inv i = inv(shop(), d);
+        const QStringList rows = labels(i.totals());
+        EXPECT_EQ(rows.mid(1, c.taxRows.size()), c.taxRows);
+        EXPECT_EQ(d.lines[0].total, c.lineTotal);
+        EXPECT_EQ(i.pre[0].total, c.lineTotal);
+        const QList<invoice_pdf::TaxRow> byRate = i.taxRows(false);
+        ASSERT_EQ(byRate.size(), 1);
+        EXPECT_DOUBLE_EQ(byRate[0].taxable, 2);
+        EXPECT_DOUBLE_EQ(byRate[0].cgst, c.cgst);
+        EXPECT_DOUBLE_EQ(byRate[0].sgst, c.cgst);
+        EXPECT_DOUBLE_EQ(byRate[0].igst, c.igst);
+        EXPECT_DOUBLE_EQ(byRate[0].cgst + byRate[0].sgst + byRate[0].igst, d.taxTotal);
+    }
+}
+
 // Picture paths come from the database, which a restored backup can fill with anything.
 TEST(InvoiceState, PicturesOnlyFromSmallRegularFiles)
 {

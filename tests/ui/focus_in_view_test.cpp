@@ -1,6 +1,7 @@
 // A scroll area the keyboard moves in shows the control Tab reaches whole, a field with its label, not
 // only the text cursor of its box; a click scrolls nothing; a view made shorter shows the focused
-// control again. Page Up and Page Down scroll the area that can, around the focused control.
+// control again. Page Up and Page Down scroll the area that can, around the focused control, and the
+// keyboard follows into view.
 #include "ui/controls/appfield.h"
 #include "ui/controls/helpers.h"
 
@@ -20,6 +21,8 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -132,7 +135,7 @@ TEST(FocusInView, AClickScrollsNothingAndAShorterViewShowsTheFocusAgain)
 }
 
 // Page Down on a chip of a row that scrolls only sideways moves the page, which the row cannot; Page Up
-// brings it back; the keyboard stays on the chip. A text box keeps the keys for its own lines.
+// brings it back; the keyboard follows into view. A text box keeps the keys for its own lines.
 TEST(FocusInView, PageKeysScrollTheAreaAroundTheFocusThatCan)
 {
     Page page(true);
@@ -143,10 +146,12 @@ TEST(FocusInView, PageKeysScrollTheAreaAroundTheFocusThatCan)
     QApplication::processEvents();
     press(Qt::Key_PageDown);
     EXPECT_GT(bar->value(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), page.chips[1]);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(page.whole(QApplication::focusWidget()));
     press(Qt::Key_PageUp);
     EXPECT_EQ(bar->value(), 0);
-    EXPECT_EQ(QApplication::focusWidget(), page.chips[1]);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(page.whole(QApplication::focusWidget()));
 
     // A four-line box with more lines than it shows scrolls its own text, not the page.
     QWidget* box = page.fields[2]->focusProxy();
@@ -159,8 +164,63 @@ TEST(FocusInView, PageKeysScrollTheAreaAroundTheFocusThatCan)
     EXPECT_EQ(QApplication::focusWidget(), box);
 }
 
-// A field that Page Down moved out of sight keeps the keyboard; what is typed into it brings it back
-// into view first, so that nothing is typed unseen.
+// The one-line field whole in view that comes first from the top (or last), the keyboard's place after
+// Page Down (or Page Up) moved the field it was on out of view.
+QWidget* firstWholeLine(const Page& page, bool fromTop)
+{
+    QList<AppField*> fields = page.fields;
+    if (!fromTop)
+        std::reverse(fields.begin(), fields.end());
+    for (AppField* field : fields)
+        if (QWidget* box = field->focusProxy(); qobject_cast<QLineEdit*>(box) && page.whole(box))
+            return box;
+    return nullptr;
+}
+
+// Page Down that moves the field with the keyboard out of view takes the keyboard along, as a text
+// editor's cursor follows its page: to the first field whole in view from the top (a one-line one, for a
+// four-line box would keep the next Page Down), where a key typed next goes; Page Up to the last. A
+// field the page leaves in view keeps the keyboard.
+TEST(FocusInView, PageKeysTakeTheKeyboardAlongWhenTheyScrollItsFieldAway)
+{
+    Page page;
+    QScrollBar* bar = page.scroll->verticalScrollBar();
+    auto* first = qobject_cast<QLineEdit*>(page.fields[0]->focusProxy());
+    ASSERT_NE(first, nullptr);
+    first->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    press(Qt::Key_PageDown);
+    ASSERT_GT(bar->value(), 0);
+    ASSERT_FALSE(page.whole(first));
+    QWidget* top = firstWholeLine(page, true);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), top);
+    press(Qt::Key_7);
+    EXPECT_EQ(first->text(), QString());
+    EXPECT_EQ(qobject_cast<QLineEdit*>(top)->text(), QStringLiteral("7"));
+
+    // Page Up from the top of the view moves that field out at the bottom.
+    bar->setValue(bar->maximum());
+    top = firstWholeLine(page, true);
+    ASSERT_NE(top, nullptr);
+    top->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_PageUp);
+    ASSERT_FALSE(page.whole(top));
+    EXPECT_EQ(QApplication::focusWidget(), firstWholeLine(page, false));
+
+    // Page Down that leaves the field in view (the view's last field, at the page's end) leaves the
+    // keyboard on it.
+    bar->setValue(bar->maximum() - 10);
+    QWidget* last = firstWholeLine(page, false);
+    ASSERT_NE(last, nullptr);
+    last->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_PageDown);
+    ASSERT_EQ(bar->value(), bar->maximum());
+    EXPECT_EQ(QApplication::focusWidget(), last);
+}
+
+// A field that the wheel or the bar moved out of sight keeps the keyboard; what is typed into it brings
+// it back into view first, so that nothing is typed unseen.
 TEST(FocusInView, TypingIntoAFieldScrolledOutOfSightShowsItAgain)
 {
     Page page;
@@ -168,8 +228,7 @@ TEST(FocusInView, TypingIntoAFieldScrolledOutOfSightShowsItAgain)
     ASSERT_NE(first, nullptr);
     first->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
-    press(Qt::Key_PageDown);
-    press(Qt::Key_PageDown);
+    page.scroll->verticalScrollBar()->setValue(page.scroll->verticalScrollBar()->maximum());
     ASSERT_EQ(QApplication::focusWidget(), first);
     ASSERT_FALSE(page.shown(first).intersects(page.scroll->viewport()->rect()));
     QTest::keyClicks(first, QStringLiteral("Ram"));
@@ -224,17 +283,19 @@ TEST(FocusInView, MoveKeysOnAChoiceSliderStepperOrDateChangeNoValue)
         w->setFocus(Qt::TabFocusReason);
         QApplication::processEvents();
         const int start = bar->value(); // the control shown whole
-        press(Qt::Key_PageDown);
-        EXPECT_GT(bar->value(), start) << "Page Down moved nothing";
-        EXPECT_EQ(values(), before);
-        press(Qt::Key_PageUp);
-        EXPECT_EQ(bar->value(), start);
-        EXPECT_EQ(values(), before);
         press(Qt::Key_End);
         EXPECT_EQ(values(), before);
         press(Qt::Key_Home);
         EXPECT_EQ(values(), before);
         EXPECT_EQ(QApplication::focusWidget(), w);
+        press(Qt::Key_PageDown);
+        EXPECT_GT(bar->value(), start) << "Page Down moved nothing";
+        EXPECT_EQ(values(), before);
+        EXPECT_TRUE(page.whole(QApplication::focusWidget()));
+        press(Qt::Key_PageUp);
+        EXPECT_EQ(bar->value(), start);
+        EXPECT_EQ(values(), before);
+        EXPECT_TRUE(page.whole(QApplication::focusWidget()));
     }
 
     // Home and End still move the cursor in the text of a stepper and of a list one can type in.

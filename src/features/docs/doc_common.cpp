@@ -237,7 +237,7 @@ std::optional<double> lastRateFor(Repo& repo, const QString& partyId, const QStr
     return rate.toDouble();
 }
 
-double lineAmount(const DocLine& line, bool gstOn)
+double lineAmount(const DocLine& line, bool gstOn, bool isIgst)
 {
     return calc::calcLine(LineInput{.qty = line.qty,
                                     .rate = line.rate,
@@ -245,7 +245,8 @@ double lineAmount(const DocLine& line, bool gstOn)
                                     .discountPct = line.discountPct,
                                     .discountAmt = line.discountAmt,
                                     .taxRate = gstOn ? line.taxRate : 0,
-                                    .cessRate = gstOn ? line.cessRate : 0})
+                                    .cessRate = gstOn ? line.cessRate : 0,
+                                    .isIgst = isIgst})
         .total;
 }
 

@@ -70,8 +70,9 @@ void removeDoc(Repo& repo, const QString& docId, bool deleting);
 // The rate of the party's most recent live line for the item on a live, not cancelled document of the
 // type; none when there is none.
 [[nodiscard]] std::optional<double> lastRateFor(Repo& repo, const QString& partyId, const QString& itemId, DocType type);
-// The line's total by its quantity, rate, discount and, with GST on, its GST and cess rates.
-[[nodiscard]] double lineAmount(const DocLine& line, bool gstOn);
+// The line's total by its quantity, rate, discount and, with GST on, its GST (as IGST or in two halves, as
+// the document levies it) and cess rates.
+[[nodiscard]] double lineAmount(const DocLine& line, bool gstOn, bool isIgst);
 
 // Customer-side types that sell: sale, quotation, proforma, sales order, challan.
 [[nodiscard]] bool isSellSide(DocType type);

@@ -734,6 +734,7 @@ LineEditFor DocEditorScreenState::lineEditFor(int index) const
         return target;
     target.type = doc_->type;
     target.partyId = doc_->partyId;
+    target.isIgst = doc_->isIgst;
     if (validIndex(index)) {
         const DocLine& line = doc_->lines[index];
         target.item = cachedItem(line.itemId);

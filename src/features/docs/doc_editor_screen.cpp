@@ -1464,7 +1464,7 @@ void DocEditorScreen::refreshLines()
                            : std::nullopt);
         // What a line card shows; a card is made again only when this changes.
         looks << QStringList{line.name, PhoneLineCard::figuresText(line, gst), lineSubtitle(line, showHsn),
-                             calc::inr(lineAmount(line, gst)), calc::qtyStr(line.qty), warnings.last().value_or(QString()),
+                             calc::inr(lineAmount(line, gst, doc.isIgst)), calc::qtyStr(line.qty), warnings.last().value_or(QString()),
                              refusal.value_or(QString()), errors.last() && errors.last()->onQty ? QStringLiteral("q") : QString()}
                      .join(QChar(0x1f));
     }
@@ -1487,9 +1487,9 @@ void DocEditorScreen::refreshLines()
                 .onEdit = act([this, index] { if (index() >= 0) editLine(index()); }),
                 .onRemove = act([this, index] { if (index() >= 0) model_->removeLine(index()); }),
             };
-            return new WideLineRow(i, doc.lines[i], gst, showHsn, callbacks, warnings[i], errors[i]);
+            return new WideLineRow(i, doc.lines[i], gst, doc.isIgst, showHsn, callbacks, warnings[i], errors[i]);
         }
-        return new PhoneLineCard(doc.lines[i], gst, showHsn,
+        return new PhoneLineCard(doc.lines[i], gst, doc.isIgst, showHsn,
                                  act([this, index](double step) { if (index() >= 0) model_->stepLine(index(), int(step)); }),
                                  act([this, index] { if (index() >= 0) editLine(index()); }),
                                  act([this, index] { if (index() >= 0) model_->removeLine(index()); }), warnings[i],
@@ -1498,7 +1498,7 @@ void DocEditorScreen::refreshLines()
 
     if (same && table) {
         for (int i = 0; i < doc.lines.size(); ++i)
-            static_cast<WideLineRow*>(c.rows[i])->refresh(i, doc.lines[i], warnings[i], errors[i]);
+            static_cast<WideLineRow*>(c.rows[i])->refresh(i, doc.lines[i], doc.isIgst, warnings[i], errors[i]);
     } else if (same) {
         for (int i = 0; i < doc.lines.size(); ++i) {
             if (looks[i] == c.rowLooks.value(i))
@@ -2443,7 +2443,7 @@ void DocEditorScreen::addCustomLine()
         const Doc& doc = model_->doc();
         QPointer<DocEditorScreen> self(this);
         docs::editLine(this, ctx_.state, ctx_.services.scanner.get(), line,
-                       LineEditFor{.type = doc.type, .partyId = doc.partyId},
+                       LineEditFor{.type = doc.type, .partyId = doc.partyId, .isIgst = doc.isIgst},
                        [self](std::optional<LineEditResult> result) {
                            if (!self || !result || !result->line)
                                return;

@@ -349,9 +349,9 @@ QString WideLineRow::gstText(const DocLine& line)
     return calc::qtyStr(line.taxRate) + QLatin1Char('%') + (line.priceInclTax ? QStringLiteral("*") : QString());
 }
 
-WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool showHsn, Callbacks callbacks,
+WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool isIgst, bool showHsn, Callbacks callbacks,
                          const std::optional<QString>& warning, const std::optional<LineError>& error, QWidget* parent)
-    : QWidget(parent), callbacks_(std::move(callbacks)), showGst_(showGst), showHsn_(showHsn),
+    : QWidget(parent), callbacks_(std::move(callbacks)), showGst_(showGst), isIgst_(isIgst), showHsn_(showHsn),
       itemCell_(new ItemCell([this] {
           if (callbacks_.onEdit)
               callbacks_.onEdit();
@@ -425,7 +425,7 @@ WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool show
         row->addWidget(gst, 0, Qt::AlignTop);
         gst_ = gst;
     }
-    auto* amount = amount_ = fixedLabel(calc::inr(lineAmount(line, showGst)), linecols::amount, Qt::AlignRight, nullptr);
+    auto* amount = amount_ = fixedLabel(calc::inr(lineAmount(line, showGst, isIgst)), linecols::amount, Qt::AlignRight, nullptr);
     amount->setObjectName(QStringLiteral("line_amount"));
     amount->setFont(theme::current().font(theme::Text::bodyMedium));
     QFont bold = amount->font();
@@ -442,7 +442,7 @@ WideLineRow::WideLineRow(int index, const DocLine& line, bool showGst, bool show
     row->addWidget(remove, 0, Qt::AlignTop);
 }
 
-void WideLineRow::refresh(int index, const DocLine& line, const std::optional<QString>& warning,
+void WideLineRow::refresh(int index, const DocLine& line, bool isIgst, const std::optional<QString>& warning,
                           const std::optional<LineError>& error)
 {
     position_->setText(QString::number(index + 1));
@@ -463,7 +463,8 @@ void WideLineRow::refresh(int index, const DocLine& line, const std::optional<QS
         discAmount_->setText(calc::inr(line.discountAmt));
     if (gst_)
         gst_->setText(gstText(line));
-    amount_->setText(calc::inr(lineAmount(line, showGst_)));
+    isIgst_ = isIgst;
+    amount_->setText(calc::inr(lineAmount(line, showGst_, isIgst_)));
 }
 
 bool WideLineRow::eventFilter(QObject* watched, QEvent* event)
@@ -492,7 +493,7 @@ QString PhoneLineCard::figuresText(const DocLine& line, bool showGst)
     return parts.join(QStringLiteral(" · "));
 }
 
-PhoneLineCard::PhoneLineCard(const DocLine& line, bool showGst, bool showHsn, std::function<void(double)> onStep,
+PhoneLineCard::PhoneLineCard(const DocLine& line, bool showGst, bool isIgst, bool showHsn, std::function<void(double)> onStep,
                              std::function<void()> onEdit, std::function<void()> onRemove,
                              const std::optional<QString>& warning, const std::optional<LineError>& error,
                              QWidget* parent)
@@ -521,7 +522,7 @@ PhoneLineCard::PhoneLineCard(const DocLine& line, bool showGst, bool showHsn, st
 
     auto* right = new QVBoxLayout;
     right->setSpacing(6);
-    auto* amount = new QLabel(calc::inr(lineAmount(line, showGst)));
+    auto* amount = new QLabel(calc::inr(lineAmount(line, showGst, isIgst)));
     amount->setObjectName(QStringLiteral("line_amount"));
     QFont bold = theme::current().font(theme::Text::bodyMedium);
     bold.setBold(true);

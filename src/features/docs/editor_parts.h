@@ -127,13 +127,14 @@ public:
         std::function<void()> onEdit{};
         std::function<void()> onRemove{};
     };
-    WideLineRow(int index, const DocLine& line, bool showGst, bool showHsn, Callbacks callbacks,
+    // isIgst: the document levies IGST rather than CGST and SGST, which the line's amount follows.
+    WideLineRow(int index, const DocLine& line, bool showGst, bool isIgst, bool showHsn, Callbacks callbacks,
                 const std::optional<QString>& warning = {}, const std::optional<LineError>& error = {},
                 QWidget* parent = nullptr);
 
     // Shows the line's new figures in place: the cells keep the focus and what is being typed in them.
     // A change between a rupee and a per-cent discount needs a new row.
-    void refresh(int index, const DocLine& line, const std::optional<QString>& warning,
+    void refresh(int index, const DocLine& line, bool isIgst, const std::optional<QString>& warning,
                  const std::optional<LineError>& error = {});
     // Whether the row shows its discount as a rupee amount (changed in the line editor only).
     [[nodiscard]] bool showsDiscountAmount() const { return discAmount_ != nullptr; }
@@ -149,6 +150,7 @@ protected:
 private:
     Callbacks callbacks_;
     bool showGst_;
+    bool isIgst_;
     bool showHsn_;
     QWidget* itemCell_;
     QLabel* discAmount_ = nullptr;
@@ -169,7 +171,7 @@ private:
 class PhoneLineCard : public QFrame {
     Q_OBJECT
 public:
-    PhoneLineCard(const DocLine& line, bool showGst, bool showHsn, std::function<void(double step)> onStep,
+    PhoneLineCard(const DocLine& line, bool showGst, bool isIgst, bool showHsn, std::function<void(double step)> onStep,
                   std::function<void()> onEdit, std::function<void()> onRemove,
                   const std::optional<QString>& warning = {}, const std::optional<LineError>& error = {},
                   QWidget* parent = nullptr);

@@ -205,7 +205,7 @@ const DocLine& LineEditModel::apply()
 
 double LineEditModel::amount()
 {
-    return lineAmount(apply(), gstOn_);
+    return lineAmount(apply(), gstOn_, target_.isIgst);
 }
 
 QStringList LineEditModel::units() const

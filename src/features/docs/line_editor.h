@@ -49,6 +49,7 @@ struct LineEditFor {
     // On a return made from a bill: the serial numbers of the item that the bill can take back, which
     // the line picks from (stock coming back in too); none where serials come from stock or are typed.
     std::optional<QStringList> serialsFromBill{};
+    bool isIgst = false; // the document levies IGST rather than CGST and SGST
 };
 
 // One batch as the batch list offers it.

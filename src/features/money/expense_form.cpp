@@ -12,8 +12,10 @@ GstFigures GstFigures::of(double amount, double rate)
     GstFigures f;
     f.tax = rate <= 0 ? 0 : calc::round2(amount * rate / (rate + 100));
     f.taxable = calc::round2(amount - f.tax);
-    f.cgst = calc::round2(f.tax / 2);
-    f.sgst = calc::round2(f.tax - f.cgst);
+    // The supplier's bill fixed this tax as one figure; the halves only divide it, as the GST books do.
+    const TaxSplit split = calc::splitTax(false, f.tax);
+    f.cgst = split.cgst;
+    f.sgst = split.sgst;
     return f;
 }
 

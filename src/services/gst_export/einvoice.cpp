@@ -176,7 +176,7 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
     double plainCharges = 0;
     QList<const Charge*> negativeWithGst;
     for (const Charge& c : doc.charges) {
-        const double gst = regular ? calc::round2(c.amount * c.taxRate / 100) : 0;
+        const double gst = c.tax(doc.isIgst, regular).sum();
         if (gst > 0)
             problems << QStringLiteral("GST on charge \"%1\" is sent inside Other charges; add it as a service line "
                                        "with a SAC code if the IRP rejects it.")

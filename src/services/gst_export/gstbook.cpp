@@ -238,8 +238,7 @@ QList<GstLine> chargeLines(const GstHead& doc, bool regular)
         if (std::abs(c.amount) <= 0.004)
             continue;
         const double rate = regular ? c.taxRate : 0;
-        const double tax = regular ? calc::round2(c.amount * c.taxRate / 100) : 0;
-        const TaxSplit split = calc::splitTax(doc.isIgst, tax);
+        const TaxSplit split = c.tax(doc.isIgst, regular);
         const double value = calc::round2(c.amount);
         out.append(GstLine{.name = c.name, .hsn = c.hsn.trimmed(), .rate = rate, .taxable = value, .igst = split.igst, .cgst = split.cgst,
                            .sgst = split.sgst, .gross = value, .isService = true, .isCharge = true});

@@ -172,7 +172,8 @@ Inv::Inv(Business business_, Doc doc_, std::optional<Party> party_, QString them
     pre.reserve(doc.lines.size());
     for (const DocLine& l : doc.lines)
         pre.append(calc::calcLine({.qty = l.qty, .rate = l.rate, .inclusive = l.priceInclTax, .discountPct = l.discountPct,
-                                   .discountAmt = l.discountAmt, .taxRate = effRate(l), .cessRate = effCess(l)}));
+                                   .discountAmt = l.discountAmt, .taxRate = effRate(l), .cessRate = effCess(l),
+                                   .isIgst = doc.isIgst}));
 }
 
 std::optional<QString> Inv::x(const QString& key) const
@@ -604,15 +605,11 @@ QList<TaxRow> Inv::taxRows(bool byHsn) const
             const QString key = byHsn ? QString(QStringLiteral("chg|") + label + QLatin1Char('|') + num(c.taxRate))
                                       : QString(QLatin1Char('|') + num(c.taxRate));
             TaxRow& row = rowFor(key, byHsn ? label : QString(), c.taxRate);
-            const double tax = calc::round2(c.amount * c.taxRate / 100);
+            const TaxSplit tax = c.tax(doc.isIgst);
             row.taxable += c.amount;
-            if (doc.isIgst) {
-                row.igst += calc::round2(tax);
-            } else {
-                const double cgst = calc::round2(tax / 2);
-                row.cgst += cgst;
-                row.sgst += calc::round2(tax - cgst);
-            }
+            row.cgst += tax.cgst;
+            row.sgst += tax.sgst;
+            row.igst += tax.igst;
         }
     }
     QList<TaxRow> out;

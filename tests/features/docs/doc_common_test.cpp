@@ -203,13 +203,14 @@ TEST(DocCommon, LineAmountWithGstOffIgnoresTheRatesEvenOnAnInclusivePrice)
 {
     const DocLine line{.name = QStringLiteral("Soap"), .qty = 2, .rate = 118, .priceInclTax = true, .discountPct = 10,
                        .taxRate = 18, .cessRate = 0};
-    EXPECT_DOUBLE_EQ(lineAmount(line, false), 212.4);
-    EXPECT_DOUBLE_EQ(lineAmount(line, true), 212.4);   // inclusive: the tax is inside the same total
+    EXPECT_DOUBLE_EQ(lineAmount(line, false, false), 212.4);
+    EXPECT_DOUBLE_EQ(lineAmount(line, true, false), 212.4);   // inclusive: the tax is inside the same total
     DocLine exclusive = line;
     exclusive.priceInclTax = false;
-    exclusive.freeQty = 5;                              // free units are not charged
-    EXPECT_DOUBLE_EQ(lineAmount(exclusive, false), 212.4);
-    EXPECT_DOUBLE_EQ(lineAmount(exclusive, true), 250.63);
+    exclusive.freeQty = 5;                                     // free units are not charged
+    EXPECT_DOUBLE_EQ(lineAmount(exclusive, false, false), 212.4);
+    EXPECT_DOUBLE_EQ(lineAmount(exclusive, true, true), 250.63);  // IGST 38.232 is 38.23
+    EXPECT_DOUBLE_EQ(lineAmount(exclusive, true, false), 250.64); // each half 19.116 is 19.12
 }
 
 TEST(DocCommon, StockRulesByType)

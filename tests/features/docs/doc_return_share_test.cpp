@@ -165,7 +165,8 @@ TEST(ReturnShareEditor, TheNextReturnOffersWhatIsLeftAtWhatWasCharged)
     }
 }
 
-// 3 × ₹1.05 at 12 % (₹3.53, no round-off) brought back one at a time: the third shows and saves ₹1.17.
+// 3 × ₹1.05 at 12 % (₹3.53, no round-off) brought back one at a time: each of the first two carries
+// 0.06 + 0.06 of tax (₹1.17), so the third shows and saves what is left, 0.07 + 0.07 (₹1.19).
 TEST(ReturnShareEditor, TheLastPartShowsWhatIsLeftToThePaisa)
 {
     for (const DocType side : sides) {
@@ -177,7 +178,7 @@ TEST(ReturnShareEditor, TheLastPartShowsWhatIsLeftToThePaisa)
         for (int part = 0; part < 3; ++part) {
             auto editor = s.returnOf(bill);
             editor->setLineQty(0, 1);
-            EXPECT_DOUBLE_EQ(editor->doc().total, part < 2 ? 1.18 : 1.17);
+            EXPECT_DOUBLE_EQ(editor->doc().total, part < 2 ? 1.17 : 1.19);
             back += s.save(*editor).total;
         }
         EXPECT_NEAR(back, 3.53, 0.001);

@@ -168,7 +168,7 @@ TEST(WideLineRowTest, RupeeDiscountShowsTheAmountAndTappingItEdits)
     const DocLine line{.name = QStringLiteral("Soap"), .qty = 2, .unit = QStringLiteral("PCS"), .rate = 100,
                        .priceInclTax = true, .discountAmt = 25, .taxRate = 5};
     int edits = 0;
-    WideLineRow row(0, line, true, true, {.onEdit = [&] { ++edits; }});
+    WideLineRow row(0, line, true, false, true, {.onEdit = [&] { ++edits; }});
     row.show();
     auto* disc = row.findChild<QLabel*>(QStringLiteral("line_disc_amount"));
     ASSERT_NE(disc, nullptr);
@@ -177,16 +177,17 @@ TEST(WideLineRowTest, RupeeDiscountShowsTheAmountAndTappingItEdits)
     QTest::mouseClick(disc, Qt::LeftButton);
     EXPECT_EQ(edits, 1);
     EXPECT_EQ(row.findChild<QLabel*>(QStringLiteral("line_gst"))->text(), QStringLiteral("5%*"));
-    EXPECT_EQ(row.findChild<QLabel*>(QStringLiteral("line_amount"))->text(), QStringLiteral("₹175.00"));
+    // 175 with 5 % inside is 166.67 taxable; each half of 4.16675 is 4.17, a paisa over the price.
+    EXPECT_EQ(row.findChild<QLabel*>(QStringLiteral("line_amount"))->text(), QStringLiteral("₹175.01"));
 }
 
 TEST(WideLineRowTest, ColumnsFollowTheGstRegistration)
 {
     const DocLine line{.name = QStringLiteral("Rice"), .hsn = QStringLiteral("1006"), .qty = 1, .freeQty = 1,
                        .unit = QStringLiteral("PCS"), .rate = 100, .discountPct = 0, .taxRate = 5};
-    WideLineRow regular(0, line, true, true, {});
-    WideLineRow composition(1, line, false, true, {});
-    WideLineRow outside(2, line, false, false, {});
+    WideLineRow regular(0, line, true, false, true, {});
+    WideLineRow composition(1, line, false, false, true, {});
+    WideLineRow outside(2, line, false, false, false, {});
     EXPECT_NE(regular.findChild<QLabel*>(QStringLiteral("line_gst")), nullptr);
     EXPECT_EQ(composition.findChild<QLabel*>(QStringLiteral("line_gst")), nullptr);
     EXPECT_EQ(regular.findChild<QLabel*>(QStringLiteral("line_details"))->text(), QStringLiteral("PCS · HSN 1006 · +1 free"));
@@ -202,7 +203,7 @@ TEST(WideLineRowTest, CellsReportQuantityRateAndDiscount)
     const DocLine line{.name = QStringLiteral("Rice"), .qty = 1, .rate = 100};
     double qty = -1, rate = -1, disc = -1;
     int removed = 0;
-    WideLineRow row(0, line, true, true,
+    WideLineRow row(0, line, true, false, true,
                     {.onQty = [&](double v) { qty = v; }, .onRate = [&](double v) { rate = v; },
                      .onDisc = [&](double v) { disc = v; }, .onRemove = [&] { ++removed; }});
     row.show();
@@ -228,7 +229,7 @@ TEST(PhoneLineCardTest, FiguresAndAWholeStepEitherWay)
     QList<double> steps;
     int edits = 0;
     int removed = 0;
-    PhoneLineCard card(line, true, true, [&](double s) { steps << s; }, [&] { ++edits; }, [&] { ++removed; });
+    PhoneLineCard card(line, true, false, true, [&](double s) { steps << s; }, [&] { ++edits; }, [&] { ++removed; });
     card.show();
     EXPECT_EQ(PhoneLineCard::figuresText(line, true), QStringLiteral("0.5 PCS × ₹50.00 · -10% · GST 18% incl."));
     EXPECT_EQ(PhoneLineCard::figuresText(line, false), QStringLiteral("0.5 PCS × ₹50.00 · -10%"));

@@ -74,9 +74,9 @@ TEST(DocsScreenshots, LineEditorAndLineRows)
                 const std::optional<QString> warning = i == 2 ? std::optional<QString>(stockWarningText(4, QStringLiteral("BTL")))
                                                               : std::nullopt;
                 if (wide)
-                    rows->addWidget(new WideLineRow(i, lines[i], true, true, {}, warning));
+                    rows->addWidget(new WideLineRow(i, lines[i], true, false, true, {}, warning));
                 else
-                    rows->addWidget(new PhoneLineCard(lines[i], true, true, {}, {}, {}, warning));
+                    rows->addWidget(new PhoneLineCard(lines[i], true, false, true, {}, {}, {}, warning));
             }
             auto* page = new QWidget(app.window.get());
             page->setProperty("kind", QStringLiteral("page"));

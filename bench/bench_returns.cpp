@@ -17,6 +17,9 @@
 //   Save       Repo::saveDoc of that last return as offered (it takes the last of the bill, so the
 //              returns rule and the settling run in full), inside a transaction rolled back after each
 //              iteration so that every iteration saves onto the same book.
+//   BillEdit   Repo::saveDoc of the bill itself with its notes changed, rolled back alike: the edit is
+//              checked against what its two live returns took (each of their lines and charges against
+//              the bill's, and the bill discount's base) before it is written.
 // Each reports the rise of the peak resident size over the timed loop (VmHWM reset before it) as
 // peak_mb, and the process's peak as hwm_mb.
 #include "bigshop.h"
@@ -366,9 +369,44 @@ void BM_ReturnSave(benchmark::State& state)
         state.SkipWithError("a saved return outlived its iteration");
 }
 
+void BM_BillEdit(benchmark::State& state)
+{
+    Book& b = book();
+    Repo& repo = *b.shop.repo;
+    Db& db = *b.shop.db;
+    const std::optional<Doc> stored = repo.doc(b.billId);
+    if (!stored) {
+        state.SkipWithError("the bill is gone");
+        return;
+    }
+    const auto saveOnce = [&](Doc bill) {
+        try {
+            db.tx([&] {
+                benchmark::DoNotOptimize(repo.saveDoc(bill));
+                throw RolledBack{};
+            });
+        } catch (const RolledBack&) {
+        }
+    };
+    Doc edited = *stored;
+    edited.notes = QStringLiteral("Delivered to the back door");
+    saveOnce(edited); // warms the page and statement caches
+    const double before = startPeak();
+    for (auto _ : state) {
+        state.PauseTiming();
+        Doc bill = edited;
+        state.ResumeTiming();
+        saveOnce(std::move(bill));
+    }
+    endPeak(state, before);
+    if (repo.doc(b.billId)->notes != stored->notes)
+        state.SkipWithError("an edit outlived its iteration");
+}
+
 } // namespace
 
 BENCHMARK(BM_ReturnOffer)->ArgName("floor")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReturnSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BillEdit)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -59,7 +59,10 @@ TEST(GstReconcile, ReturnsAddUpToTheBooksOnARandomMonth)
             for (int n = 1 + pick(4); n > 0; --n) {
                 // Values around the B2CL limit now and then, else shop-sized.
                 const double value = pick(10) == 0 ? 60000 + pick(60000) + pick(100) / 100.0 : 1 + pick(5000) + pick(100) / 100.0;
-                DocLine l = GstShop::line(QStringLiteral("Item %1").arg(pick(30)), 1 + pick(3), value,
+                // A return's lines carry names its bill has not, so that no rule between returns and
+                // their bills stands in the way of random figures.
+                DocLine l = GstShop::line((isReturn ? QStringLiteral("Returned %1") : QStringLiteral("Item %1")).arg(pick(30)),
+                                          1 + pick(3), value,
                                           rates[pick(7)], QStringLiteral("%1").arg(1000 + pick(20)));
                 l.priceInclTax = pick(3) == 0;
                 l.cessRate = pick(8) == 0 ? 1 : 0;
@@ -74,7 +77,7 @@ TEST(GstReconcile, ReturnsAddUpToTheBooksOnARandomMonth)
             if (buyer == 3)
                 d.partyGstin = QStringLiteral("27AAPFU0939F1ZX");
             if (pick(4) == 0)
-                d.charges = {Charge{.name = QStringLiteral("Freight"), .amount = (pick(20000) - 2000) / 100.0,
+                d.charges = {Charge{.name = isReturn ? QStringLiteral("Freight back") : QStringLiteral("Freight"), .amount = (pick(20000) - 2000) / 100.0,
                                     .taxRate = rates[pick(7)]}};
             if (pick(6) == 0)
                 d.billDiscount = 1 + pick(50);

@@ -8,6 +8,8 @@
 #include "core/db.h"
 #include "core/errors.h"
 
+#include <QSet>
+
 #include <array>
 #include <cmath>
 
@@ -25,6 +27,9 @@ constexpr QStringView billWorthOnSaleMessage =
 constexpr QStringView billWorthOnPurchaseMessage =
     u"%1 %2 gave back goods at this bill's discount and place of supply as they were. Take that return off first, "
     u"or record the difference as a debit note of its own.";
+// A bill edited so that its live returns together would give back more of a figure (%3) than it comes to.
+constexpr QStringView beyondBillMessage = u"%1 %2 and this bill's other returns would give back more %3 than this bill "
+                                          u"would then come to. Take that return off first.";
 // A return that would give back more of a figure (%1) than its bill has left of it.
 constexpr QStringView figureLeftMessage =
     u"%1: %2 %3 has %4 left to give back, and this return gives back %5. Lower it on this return.";
@@ -120,6 +125,62 @@ QString typeLabel(const QString& code)
 
 namespace posting {
 
+namespace {
+
+// The live returns of a bill together give back no more of its taxable value or of any tax than the bill,
+// as edited, comes to: an edit of goods no return took (a line taken off) may not leave it below what a
+// return that paid back more than its share took. Only the returns' lines that stand on the bill count.
+void refuseBillBelowReturns(Db& db, const Doc& edited, const BillReturns& returns)
+{
+    QSet<QString> items;
+    QSet<QString> names;
+    for (const DocLine& line : edited.lines) {
+        if (line.itemId)
+            items.insert(*line.itemId);
+        else
+            names.insert(extrasKey(false, line.name));
+    }
+    const returns::LineSums bill = returns::LineSums::of(edited.lines);
+    returns::LineSums back;
+    qsizetype last = -1;
+    for (qsizetype r = 0; r < returns.returns.size(); ++r) {
+        const std::optional<Doc> part = readDoc(db, returns.returns[r].docId);
+        if (!part)
+            continue;
+        QList<DocLine> on;
+        for (const DocLine& line : part->lines)
+            if (line.itemId ? items.contains(*line.itemId) : names.contains(extrasKey(false, line.name)))
+                on << line;
+        if (on.isEmpty())
+            continue;
+        const returns::LineSums sums = returns::LineSums::of(on);
+        back.taxable += sums.taxable;
+        back.cess += sums.cess;
+        // A return of the other kind of supply keeps its own tax.
+        if (part->isIgst == edited.isIgst) {
+            back.cgst += sums.cgst;
+            back.sgst += sums.sgst;
+            back.igst += sums.igst;
+        }
+        last = r;
+    }
+    if (last < 0)
+        return;
+    const std::array<std::pair<double, double>, 5> pairs{{{back.taxable, bill.taxable}, {back.cgst, bill.cgst},
+                                                          {back.sgst, bill.sgst}, {back.igst, bill.igst},
+                                                          {back.cess, bill.cess}}};
+    const std::array<const char16_t*, 5> names5{u"taxable value", u"CGST", u"SGST", u"IGST", u"cess"};
+    for (size_t f = 0; f < pairs.size(); ++f) {
+        if (pairs[f].first - pairs[f].second < 0.005)
+            continue;
+        const BillReturns::Taken& t = returns.returns[last];
+        throw DocConflictError(beyondBillMessage.toString().arg(typeLabel(t.type), t.number, QString::fromUtf16(names5[f])),
+                               t.docId);
+    }
+}
+
+} // namespace
+
 void refuseBillEditUnderReturns(Db& db, const Doc& stored, const Doc& edited, const BillReturns& returns)
 {
     if (!returns.billLive || returns.returns.isEmpty() || edited.isCancelled())
@@ -159,6 +220,7 @@ void refuseBillEditUnderReturns(Db& db, const Doc& stored, const Doc& edited, co
                 firstLineTaker = r;
         }
     }
+    refuseBillBelowReturns(db, edited, returns);
     if (firstTaker < 0)
         return;
     const bool sale = stored.type == DocType::sale;
@@ -249,8 +311,10 @@ void refuseReturnBeyondLeft(Db& db, const Doc& back, ReturnsWrite write)
             if (left->onBill(line))
                 gives += line.*(f.figure);
         const double room = std::max(0.0, f.left);
-        // Each line rounds to the paisa on its own.
-        if (gives - room <= 0.01 * onBill + near)
+        // Each line of a return being saved rounds to the paisa on its own, and the save settles it to
+        // what is left; a return restored keeps its stored figures, which must fit as they are.
+        const double rounding = write == ReturnsWrite::restore ? 0.005 : 0.01 * onBill + near;
+        if (gives - room <= rounding)
             continue;
         const QStringView message = write == ReturnsWrite::restore ? figureLeftOnRestoreMessage : figureLeftMessage;
         throw DocConflictError(message.toString().arg(QString::fromUtf16(f.name), billLabel, billNumber, calc::inr(room),

@@ -92,6 +92,8 @@ struct Extra {
     double rate = 0;
     double units = 0;
     double value = 0;
+    // Its GST rate: of two of one name and price, a return's stands on the one taxed alike.
+    double taxRate = 0;
 
     [[nodiscard]] static Extra of(const DocLine& line);
     [[nodiscard]] static Extra of(const Charge& charge);

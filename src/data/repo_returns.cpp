@@ -372,7 +372,8 @@ Extra Extra::of(const DocLine& line)
                  .name = line.name.trimmed(),
                  .rate = line.rate,
                  .units = line.qty,
-                 .value = calc::round2(r.gross - r.discount)};
+                 .value = calc::round2(r.gross - r.discount),
+                 .taxRate = line.taxRate};
 }
 
 Extra Extra::of(const Charge& charge)
@@ -381,7 +382,8 @@ Extra Extra::of(const Charge& charge)
                  .name = charge.name.trimmed(),
                  .rate = charge.amount,
                  .units = 0,
-                 .value = calc::round2(charge.amount)};
+                 .value = calc::round2(charge.amount),
+                 .taxRate = charge.taxRate};
 }
 
 double ExtrasBack::valueLeft(const BillReturns& returns, qsizetype at) const
@@ -417,7 +419,10 @@ ExtrasBack extrasBack(const BillReturns& returns)
                 return e.value <= out.valueLeft(returns, i) + 0.005 && units(i) <= out.unitsLeft(returns, i) + sameUnits;
             };
             const auto anyLeft = [&](qsizetype i) { return out.valueLeft(returns, i) > 0.005; };
+            const auto taxedAlike = [&](qsizetype i) { return std::abs(bill[i].taxRate - e.taxRate) < 1e-6; };
             const std::function<bool(qsizetype)> prefer[] = {
+                [&](qsizetype i) { return room(i) && chargeAlike(bill[i], e) && taxedAlike(i); },
+                [&](qsizetype i) { return room(i) && sameRate(bill[i], e) && taxedAlike(i); },
                 [&](qsizetype i) { return room(i) && chargeAlike(bill[i], e); },
                 [&](qsizetype i) { return room(i) && sameRate(bill[i], e); },
                 room,
@@ -481,7 +486,8 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                            "COALESCE(i.name, l.name) AS name, COALESCE(l.qty, 0) + COALESCE(l.free_qty, 0) AS units, "
                            "l.batch_no, l.serials, COALESCE(l.free_qty, 0) AS free, l.id AS line_id, d.charges, "
                            "COALESCE(l.rate, 0) AS rate, COALESCE(l.qty, 0) AS qty, "
-                           "COALESCE(l.discount_pct, 0) AS discount_pct, COALESCE(l.discount_amt, 0) AS discount_amt "
+                           "COALESCE(l.discount_pct, 0) AS discount_pct, COALESCE(l.discount_amt, 0) AS discount_amt, "
+                           "COALESCE(l.tax_rate, 0) AS tax_rate "
                            "FROM documents d LEFT JOIN document_lines l ON l.document_id = d.id "
                            "LEFT JOIN items i ON i.id = l.item_id "
                            "WHERE d.id = ? OR (d.ref_doc_id = ? AND d.type IN (")
@@ -518,7 +524,8 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                                                  .qty = models::d(c[14].second),
                                                  .rate = models::d(c[13].second),
                                                  .discountPct = models::d(c[15].second),
-                                                 .discountAmt = models::d(c[16].second)}));
+                                                 .discountAmt = models::d(c[16].second),
+                                                 .taxRate = models::d(c[17].second)}));
                     return;
                 }
                 countLine(out, taken, c[5].second.toString(), c[6].second.toString(), models::d(c[7].second),

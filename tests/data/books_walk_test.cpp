@@ -812,7 +812,7 @@ QString countedName(const QString& name)
 }
 
 // Charges and lines without an item counted by name: each charge's value, each line's value (its
-// taxable value) and units. A bill's adds, its returns' take away; a return's line at a rate none of the
+// quantity × rate less its own discount, before the bill's) and units. A bill's adds, its returns' take away; a return's line at a rate none of the
 // bill's lines of that name charged is a rate difference, and gives back value, not units.
 struct Extras {
     QHash<QString, double> charge, lineValue, lineUnits;
@@ -840,7 +840,7 @@ struct Extras {
             charge[countedName(c.name)] += sign * c.amount;
         for (const DocLine& l : d.lines)
             if (!l.itemId)
-                addLine(l.name, l.taxable, l.qty, sign, l.rate);
+                addLine(l.name, calc::round2(l.qty * l.rate - l.discount), l.qty, sign, l.rate);
     }
     // What a bill has left beside its live returns.
     [[nodiscard]] static Extras left(const Doc& bill, const QList<Doc>& returns)
@@ -1246,6 +1246,13 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             if (!moved)
                 expect = Expect::either;
         }
+        // The purchase may have set its items' prices earlier in this step; the edit that follows takes
+        // them from there (a line taken off leaves the price its purchase set).
+        if (was.type == DocType::purchase)
+            for (const DocLine& l : was.lines)
+                if (l.itemId)
+                    if (const std::optional<Item> item = repo.item(*l.itemId))
+                        s.priceWas.insert(item->id, item->purchasePrice);
         const auto refused = refusedWith(s, [&] { repo.saveDoc(fix); });
         if (!refused) {
             noteBill(fix);
@@ -1255,7 +1262,9 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                 return breaks(QStringLiteral("a bill edit that changes what a live return took is refused naming it"),
                               what + QStringLiteral(" saved beside ") + numbersOf(live));
             corrected = corrected || kind != 5;
-            unsure = unsure || expect == Expect::either;
+            // A part in the bin across the edit was priced on the bill as it was: restored, it and the
+            // parts priced since need not add up to the bill as it is now.
+            unsure = unsure || expect == Expect::either || (toRestore && kind != 5);
             return std::nullopt;
         }
         said << what + QStringLiteral(": refused: ") + refused->why;
@@ -2602,7 +2611,7 @@ void checkReturnFigures(Books& s, QList<Break>& found)
     }
     // The bills' lines first: a return's line counts units only at a rate its bill charged for that name.
     for (const Row& r : s.db->query(QStringLiteral("SELECT l.document_id, r.ref_doc_id, r.type, l.name, l.qty, l.rate, "
-                                                   "l.taxable FROM document_lines l JOIN documents r ON r.id = l.document_id "
+                                                   "ROUND(l.qty * l.rate - l.discount, 2) AS value FROM document_lines l JOIN documents r ON r.id = l.document_id "
                                                    "WHERE l.item_id IS NULL AND l.deleted_at IS NULL AND r.business_id = ? "
                                                    "AND (r.type IN ('sale', 'purchase') OR ")
                                         + liveReturn + u") ORDER BY r.type IN ('sale', 'purchase') DESC",
@@ -2616,9 +2625,9 @@ void checkReturnFigures(Books& s, QList<Break>& found)
         const double rate = models::d(r.value(u"rate"));
         const double units = models::d(r.value(u"qty"));
         if (isBill) {
-            it->carried.addLine(name, models::d(r.value(u"taxable")), units, 1, rate);
+            it->carried.addLine(name, models::d(r.value(u"value")), units, 1, rate);
         } else {
-            it->given.addLine(name, models::d(r.value(u"taxable")), it->carried.rates.value(countedName(name)).contains(qRound64(rate * 100)) ? units : 0, 1, rate);
+            it->given.addLine(name, models::d(r.value(u"value")), it->carried.rates.value(countedName(name)).contains(qRound64(rate * 100)) ? units : 0, 1, rate);
         }
     }
     const QStringList figureNames{QStringLiteral("taxable value"), QStringLiteral("CGST"), QStringLiteral("SGST"),

@@ -307,6 +307,64 @@ TEST(ReturnExtras, TwoLinesOfOneNameAreTwo)
     }
 }
 
+// Two "Packing" lines of one price, ₹26 at 18 % and ₹26 at 5 %: a part that gives back the one at 5 %
+// stands on it, not on the first of that price, so the rest is offered the packing at 18 % and the
+// parts' tax adds up to the bill's.
+TEST(ReturnExtras, OfTwoAtOnePriceAReturnStandsOnTheOneTaxedAlike)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side, false);
+        s.bill({s.soap(2), ExtrasShop::typed(QStringLiteral("Packing"), 1, 26, 18),
+                ExtrasShop::typed(QStringLiteral("Packing"), 1, 26, 5)});
+        const Doc bill = *s.repo.doc(s.billId);
+        const Doc first = s.part([](Doc& d) {
+            oneSoap(d);
+            d.lines.removeAt(1);
+        });
+        const Doc offer = s.offer();
+        ASSERT_EQ(offer.lines.size(), 2);
+        EXPECT_DOUBLE_EQ(offer.lines[1].taxRate, 18);
+        const Doc rest = s.part();
+        EXPECT_DOUBLE_EQ(calc::round2(first.taxable + rest.taxable), bill.taxable);
+        EXPECT_DOUBLE_EQ(calc::round2(first.cgst + rest.cgst), bill.cgst);
+        EXPECT_DOUBLE_EQ(calc::round2(first.sgst + rest.sgst), bill.sgst);
+    }
+}
+
+// 2 soap at ₹40 and a ₹10 carry bag; part 1 gives back a soap typed at ₹45, part 2 the other soap as
+// offered (₹90 of the ₹90 of goods). Taking the carry bag, which no return took, off the bill would leave
+// it at ₹80 below the ₹85 its returns paid back: refused naming the last of them. Keeping it saves.
+TEST(ReturnExtras, ABillEditLeavingItBelowWhatItsReturnsPaidBackIsRefused)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side, false);
+        DocLine soap = s.line(s.soapId, 2, 40);
+        s.bill({soap, ExtrasShop::typed(QStringLiteral("Carry bag"), 1, 10)});
+        s.part([](Doc& d) {
+            d.lines.removeAt(1);
+            oneSoap(d);
+            d.lines[0].rate = 45;
+        });
+        // The offer of both (₹50) was cut to the ₹45 left; without the carry bag the soap needs no cut.
+        const Doc second = s.part([](Doc& d) {
+            d.lines.removeAt(1);
+            d.lines[0].discountAmt = 0;
+        });
+        ASSERT_DOUBLE_EQ(second.taxable, 40);
+        Doc bill = *s.repo.doc(s.billId);
+        bill.lines.removeAt(1);
+        QString other;
+        const QString why = s.refusal([&] { s.repo.saveDoc(bill); }, &other);
+        EXPECT_TRUE(why.contains(label(second))) << why.toStdString();
+        EXPECT_EQ(other, second.id);
+        Doc kept = *s.repo.doc(s.billId);
+        kept.notes = QStringLiteral("Packed twice");
+        EXPECT_NO_THROW(s.repo.saveDoc(kept));
+    }
+}
+
 // A ₹1,50,000 "Sofa" line without an item: two ₹5,000 rate differences named "Sofa" both save, and the
 // sofa's return is then offered ₹1,40,000, read as 1 × ₹1,50,000 less ₹10,000. A name the bill does not
 // carry (an adjustment) stays free however often it is typed.

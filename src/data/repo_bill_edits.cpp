@@ -181,7 +181,9 @@ void refuseBillBelowReturns(Db& db, const Doc& edited, const BillReturns& return
 
 } // namespace
 
-void refuseBillEditUnderReturns(Db& db, const Doc& stored, const Doc& edited, const BillReturns& returns)
+namespace {
+
+void refuseWorthChanged(Db& db, const Doc& stored, const Doc& edited, const BillReturns& returns)
 {
     if (!returns.billLive || returns.returns.isEmpty() || edited.isCancelled())
         return;
@@ -220,7 +222,6 @@ void refuseBillEditUnderReturns(Db& db, const Doc& stored, const Doc& edited, co
                 firstLineTaker = r;
         }
     }
-    refuseBillBelowReturns(db, edited, returns);
     if (firstTaker < 0)
         return;
     const bool sale = stored.type == DocType::sale;
@@ -270,6 +271,17 @@ void refuseBillEditUnderReturns(Db& db, const Doc& stored, const Doc& edited, co
     // unit's share of it, those given back included.
     if (!pct && stored.billDiscount >= 0.005 && std::abs(goodsOf(stored) - goodsOf(edited)) >= 0.005)
         refuse(firstLineTaker, std::nullopt);
+}
+
+} // namespace
+
+void refuseBillEditUnderReturns(Db& db, const Doc& stored, const Doc& edited, const BillReturns& returns)
+{
+    if (!returns.billLive || returns.returns.isEmpty() || edited.isCancelled())
+        return;
+    // What a return took, named by the return; then the bill as a whole against all of them.
+    refuseWorthChanged(db, stored, edited, returns);
+    refuseBillBelowReturns(db, edited, returns);
 }
 
 void refuseReturnBeyondLeft(Db& db, const Doc& back, ReturnsWrite write)

@@ -291,11 +291,13 @@ TEST(RecalcTest, LineTotalsAndChargesAddUpToTheBill)
         double lineTotals = 0;
         for (const DocLine& l : doc.lines) {
             lineTotals += l.total;
-            if (!doc.isIgst)
+            if (!doc.isIgst) {
                 EXPECT_EQ(l.cgst, l.sgst);
+            }
         }
-        if (!doc.isIgst)
+        if (!doc.isIgst) {
             EXPECT_EQ(doc.cgst, doc.sgst);
+        }
         EXPECT_NEAR(lineTotals + doc.chargesTotal, doc.total - doc.roundOff + doc.loyaltyRedeemed, 0.0101);
         EXPECT_LT(std::abs(doc.roundOff), 0.5001);
     }

@@ -214,9 +214,10 @@ TEST(BillEdit, WhatAReturnTookStaysAsItWasAndAnythingElseSaves)
             if (!refused || !c.refused)
                 continue;
             const QString number = s.repo.doc(cn)->number;
-            if (c.wholeBill || c.what)
+            if (c.wholeBill || c.what) {
                 EXPECT_EQ(refused->first,
                           c.wholeBill ? s.tookBill(number) : s.tookLine(number, QString::fromUtf8(c.what)));
+            }
             EXPECT_EQ(refused->second, cn);
         }
     }

@@ -130,7 +130,7 @@ namespace {
 // The live returns of a bill together give back no more of its taxable value or of any tax than the bill,
 // as edited, comes to: an edit of goods no return took (a line taken off) may not leave it below what a
 // return that paid back more than its share took. Only the returns' lines that stand on the bill count.
-void refuseBillBelowReturns(Db& db, const Doc& edited, const BillReturns& returns)
+void refuseBillBelowReturns(const Doc& edited, const BillReturns& returns, const QList<std::optional<Doc>>& parts)
 {
     QSet<QString> items;
     QSet<QString> names;
@@ -144,7 +144,7 @@ void refuseBillBelowReturns(Db& db, const Doc& edited, const BillReturns& return
     returns::LineSums back;
     qsizetype last = -1;
     for (qsizetype r = 0; r < returns.returns.size(); ++r) {
-        const std::optional<Doc> part = readDoc(db, returns.returns[r].docId);
+        const std::optional<Doc>& part = parts[r];
         if (!part)
             continue;
         QList<DocLine> on;
@@ -183,7 +183,7 @@ void refuseBillBelowReturns(Db& db, const Doc& edited, const BillReturns& return
 
 namespace {
 
-void refuseWorthChanged(Db& db, const Doc& stored, const Doc& edited, const BillReturns& returns)
+void refuseWorthChanged(const Doc& stored, const Doc& edited, const BillReturns& returns, const QList<std::optional<Doc>>& parts)
 {
     if (!returns.billLive || returns.returns.isEmpty() || edited.isCancelled())
         return;
@@ -195,7 +195,7 @@ void refuseWorthChanged(Db& db, const Doc& stored, const Doc& edited, const Bill
     qsizetype firstTaker = -1;
     qsizetype firstLineTaker = -1;
     for (qsizetype r = 0; r < returns.returns.size(); ++r) {
-        const std::optional<Doc> part = readDoc(db, returns.returns[r].docId);
+        const std::optional<Doc>& part = parts[r];
         if (!part)
             continue;
         for (const Piece& back : piecesOf(*part)) {
@@ -280,8 +280,12 @@ void refuseBillEditUnderReturns(Db& db, const Doc& stored, const Doc& edited, co
     if (!returns.billLive || returns.returns.isEmpty() || edited.isCancelled())
         return;
     // What a return took, named by the return; then the bill as a whole against all of them.
-    refuseWorthChanged(db, stored, edited, returns);
-    refuseBillBelowReturns(db, edited, returns);
+    // Each live return read once, for both checks.
+    QList<std::optional<Doc>> parts;
+    for (const BillReturns::Taken& taken : returns.returns)
+        parts << readDoc(db, taken.docId);
+    refuseWorthChanged(stored, edited, returns, parts);
+    refuseBillBelowReturns(edited, returns, parts);
 }
 
 void refuseReturnBeyondLeft(Db& db, const Doc& back, ReturnsWrite write)

@@ -9,6 +9,7 @@
 #include "core/i18n.h"
 #include "core/i18n_messages.h"
 #include "core/schema.h"
+#include "core/storedfigures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -993,8 +994,12 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
         posting::Serials serials;
         // The bill as its live returns took it, to keep what they took as it was.
         std::optional<Doc> storedBill;
+        // The version stored before this write, read while its lines are still there.
+        std::optional<Doc> stored;
+        if (!isNew && figures == Figures::recalculated)
+            stored = posting::readDoc(db_, work.id);
         if (!isNew && returnsBefore && returnsBefore->billId == work.id && !returnsBefore->returns.isEmpty())
-            storedBill = posting::readDoc(db_, work.id);
+            storedBill = stored ? stored : posting::readDoc(db_, work.id);
         if (!isNew) {
             if (!db_.one(QStringLiteral("SELECT 1 FROM documents WHERE id = ?"), {work.id}))
                 throw ValidationError(QStringLiteral("No document with id %1").arg(work.id));
@@ -1037,13 +1042,20 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
         // settings are today.
         if (figures == Figures::recalculated) {
             poster.fillCosts();
-            const bool gst = business->isGst() && !business->isComposition();
-            work.recalc(business->roundOff(), gst);
-            // A return takes no more than its bill has left (the difference a discount), and the one
-            // that takes the last of it with nothing typed is settled to the paisa.
-            if (returnsBefore)
-                if (const std::optional<returns::Left> left = returns::leftBeside(db_, work, gst))
-                    returns::settle(work, *left, business->roundOff(), gst);
+            // A save that changes none of the figures' inputs (a note, a date, the transport) keeps every
+            // figure the document was stored with, by whichever version and settings, and a return is not
+            // settled again as though it were written now.
+            if (stored && storedfigures::sameInputs(work, *stored)) {
+                storedfigures::keep(work, *stored);
+            } else {
+                const bool gst = business->isGst() && !business->isComposition();
+                work.recalc(business->roundOff(), gst);
+                // A return takes no more than its bill has left (the difference a discount), and the one
+                // that takes the last of it with nothing typed is settled to the paisa.
+                if (returnsBefore)
+                    if (const std::optional<returns::Left> left = returns::leftBeside(db_, work, gst))
+                        returns::settle(work, *left, business->roundOff(), gst);
+            }
             checks::docTotals(work);
         }
         const bool posts = !work.isCancelled();

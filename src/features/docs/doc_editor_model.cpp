@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/i18n_messages.h"
 #include "core/models.h"
+#include "core/storedfigures.h"
 #include "data/repo.h"
 #include "data/repo_posting.h"
 #include "features/docs/doc_common.h"
@@ -122,6 +123,7 @@ void DocEditorScreenState::load(const EditorRoute& route)
 void DocEditorScreenState::loadDoc(const EditorRoute& route)
 {
     // 1-2: the document of the mode.
+    stored_.reset();
     if (mode_ == EditorMode::edit) {
         std::optional<Doc> stored = repo_.doc(*route.id);
         if (!stored) {
@@ -133,6 +135,7 @@ void DocEditorScreenState::loadDoc(const EditorRoute& route)
             loadError_ = tx("This document is in the recycle bin");
             return;
         }
+        stored_ = *stored;
         doc_ = std::move(*stored);
     } else if (mode_ == EditorMode::derived) {
         if (repo_.docInBin(*route.from)) {
@@ -370,7 +373,9 @@ void DocEditorScreenState::recalc()
 
 void DocEditorScreenState::price(Doc& doc, const QList<quint64>& keys) const
 {
-    if (madeFromBill_) {
+    if (stored_ && storedfigures::sameInputs(doc, *stored_)) {
+        storedfigures::keep(doc, *stored_);
+    } else if (madeFromBill_) {
         QList<std::optional<returns::Offered>> lineShares;
         for (const quint64 key : keys) {
             const auto it = lineShares_.constFind(key);
@@ -418,6 +423,7 @@ void DocEditorScreenState::tookSaved(const Doc& saved)
         if (leftOutAtSave(i))
             eraseLine(i);
     *doc_ = saved;
+    stored_ = saved;
     syncKeys();
     Q_EMIT changed();
 }

@@ -397,7 +397,8 @@ private:
     // Whether the repository, asked as the save would ask it (Repo::refuseDocSave), refuses the document
     // as it stands; a failure to ask counts as refused.
     [[nodiscard]] bool saveRefused() const;
-    // Doc::recalc, or on a return made from a bill its pricing, of a document whose lines have the keys.
+    // Doc::recalc, or on a return made from a bill its pricing, of a document whose lines have the keys;
+    // a stored document whose figures' inputs are as stored keeps its stored figures, as saving does.
     void price(Doc& doc, const QList<quint64>& keys) const;
 
     Repo& repo_;
@@ -405,6 +406,8 @@ private:
     EditorRoute route_{};
     EditorMode mode_ = EditorMode::fresh;
     std::optional<Doc> doc_{};
+    // The document as stored, while editing one: its figures stand until an input of them changes.
+    std::optional<Doc> stored_{};
     std::optional<QString> loadError_{};
     std::optional<Party> party_{};
     bool dirty_ = false;

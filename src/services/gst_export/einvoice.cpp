@@ -4,6 +4,7 @@
 #include "core/constants.h"
 #include "core/errors.h"
 #include "core/party.h"
+#include "core/storedfigures.h"
 #include "data/repo.h"
 #include "services/gst_export/gstbook.h"
 #include "services/gst_export/gstr1.h"
@@ -175,8 +176,10 @@ PortalJson einvoiceDoc(const Business& biz, bool regular, const QString& sellerG
     double otherCharges = 0;
     double plainCharges = 0;
     QList<const Charge*> negativeWithGst;
-    for (const Charge& c : doc.charges) {
-        const double gst = c.tax(doc.isIgst, regular).sum();
+    const QList<TaxSplit> chargeTaxes = storedfigures::chargeTaxes(doc);
+    for (qsizetype i = 0; i < doc.charges.size(); ++i) {
+        const Charge& c = doc.charges[i];
+        const double gst = regular ? chargeTaxes[i].sum() : 0.0;
         if (gst > 0)
             problems << QStringLiteral("GST on charge \"%1\" is sent inside Other charges; add it as a service line "
                                        "with a SAC code if the IRP rejects it.")

@@ -5,6 +5,7 @@
 #include "core/db.h"
 #include "core/errors.h"
 #include "core/party.h"
+#include "core/storedfigures.h"
 #include "data/repo.h"
 
 #include <QSet>
@@ -52,7 +53,7 @@ GstHead::GstHead(const Doc& doc)
     : id(doc.id), type(doc.type), number(doc.number), date(doc.date.date()), partyId(doc.partyId),
       partyName(doc.partyName), partyGstin(doc.partyGstin), placeOfSupply(doc.placeOfSupply), isIgst(doc.isIgst),
       total(doc.total), roundOff(doc.roundOff), loyaltyRedeemed(doc.loyaltyRedeemed), charges(doc.charges),
-      refDocId(doc.refDocId), notes(doc.notes), extra(doc.extra)
+      taxes{.cgst = doc.cgst, .sgst = doc.sgst, .igst = doc.igst}, refDocId(doc.refDocId), notes(doc.notes), extra(doc.extra)
 {
 }
 
@@ -122,7 +123,8 @@ const QString kWalkSql = QStringLiteral(
     "d.place_of_supply, d.is_igst, d.total, d.round_off, d.loyalty_redeemed, d.charges, " // 7-12
     "d.ref_doc_id, d.notes, d.extra, d.type, "                                            // 13-16
     "l.rowid, l.item_id, l.name, l.hsn, l.qty, l.free_qty, l.unit, l.price_incl_tax, "    // 17-24
-    "l.tax_rate, l.cess_rate, l.gross, l.taxable, l.cgst, l.sgst, l.igst, l.cess, l.sort " // 25-33
+    "l.tax_rate, l.cess_rate, l.gross, l.taxable, l.cgst, l.sgst, l.igst, l.cess, l.sort, " // 25-33
+    "d.cgst, d.sgst, d.igst "                                                               // 34-36
     "FROM documents d LEFT JOIN document_lines l ON l.document_id = d.id AND l.deleted_at IS NULL "
     "WHERE ");
 
@@ -144,6 +146,7 @@ void readHead(const TypedRow& row, GstHead& h)
     // Most documents have no charges and no extra fields: their JSON is parsed only when there is some.
     const QByteArrayView charges = row.utf8(12);
     h.charges = row.isNull(12) || charges == "[]" ? QList<Charge>() : Charge::listFrom(row.text(12));
+    h.taxes = TaxSplit{.cgst = row.real(34), .sgst = row.real(35), .igst = row.real(36)};
     h.refDocId = row.optText(13);
     h.notes = row.optText(14);
     const QByteArrayView extra = row.utf8(15);
@@ -231,14 +234,24 @@ GstLine lineFrom(const DocLine& line, bool regular, bool serviceItem)
     };
 }
 
-QList<GstLine> chargeLines(const GstHead& doc, bool regular)
+QList<GstLine> chargeLines(const GstHead& doc, const QList<GstLine>& itemLines, bool regular)
 {
     QList<GstLine> out;
-    for (const Charge& c : doc.charges) {
+    if (doc.charges.isEmpty())
+        return out;
+    TaxSplit lineTaxes;
+    for (const GstLine& l : itemLines) {
+        lineTaxes.cgst += l.cgst;
+        lineTaxes.sgst += l.sgst;
+        lineTaxes.igst += l.igst;
+    }
+    const QList<TaxSplit> taxes = storedfigures::chargeTaxes(doc.charges, doc.isIgst, doc.taxes, lineTaxes);
+    for (qsizetype i = 0; i < doc.charges.size(); ++i) {
+        const Charge& c = doc.charges[i];
         if (std::abs(c.amount) <= 0.004)
             continue;
         const double rate = regular ? c.taxRate : 0;
-        const TaxSplit split = c.tax(doc.isIgst, regular);
+        const TaxSplit split = regular ? taxes[i] : TaxSplit{};
         const double value = calc::round2(c.amount);
         out.append(GstLine{.name = c.name, .hsn = c.hsn.trimmed(), .rate = rate, .taxable = value, .igst = split.igst, .cgst = split.cgst,
                            .sgst = split.sgst, .gross = value, .isService = true, .isCharge = true});
@@ -344,7 +357,7 @@ void GstReader::walk(std::initializer_list<DocType> types, const std::function<v
                 sorted.append(std::move(d.lines[i]));
             d.lines = std::move(sorted);
         }
-        d.lines.append(gst_export::chargeLines(d.doc, regular));
+        d.lines.append(gst_export::chargeLines(d.doc, d.lines, regular));
         // The party's state is looked up only when the document's own place does not settle it.
         d.pos = gst_export::pad2(d.doc.placeOfSupply);
         if (d.pos.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/business.h"
+#include "core/calc.h"
 #include "core/doc.h"
 #include "core/money_records.h"
 
@@ -90,6 +91,7 @@ struct GstHead {
     double roundOff = 0;
     double loyaltyRedeemed = 0;
     QList<Charge> charges{};
+    TaxSplit taxes{}; // the CGST, SGST and IGST the document stored, its lines' and its charges'
     std::optional<QString> refDocId{};
     std::optional<QString> notes{};
     JsonMap extra{};
@@ -199,9 +201,9 @@ namespace gst_export {
 // One stored line as a GST line. `regular`: the business is a regular GST dealer; `serviceItem`: the
 // line's item is a service.
 [[nodiscard]] GstLine lineFrom(const DocLine& line, bool regular, bool serviceItem);
-// The document's charges beyond 0.004 either way as GST lines, with their HSN/SAC code and their tax
-// split on the document's inter-state flag.
-[[nodiscard]] QList<GstLine> chargeLines(const GstHead& doc, bool regular);
+// The document's charges beyond 0.004 either way as GST lines, with their HSN/SAC code and their tax as
+// the document stored it: what its taxes hold beyond its item lines (storedfigures::chargeTaxes).
+[[nodiscard]] QList<GstLine> chargeLines(const GstHead& doc, const QList<GstLine>& itemLines, bool regular);
 // An expense's tax as GST heads (all IGST when inter-state, else halves with the odd paisa in CGST)
 // and its taxable value (amount less tax).
 [[nodiscard]] TaxAmt expenseTax(const Expense& expense);

@@ -1,6 +1,8 @@
 #include "services/invoice_pdf/render_state.h"
 
+#include "core/calc.h"
 #include "core/constants.h"
+#include "core/storedfigures.h"
 
 #include <QFileInfo>
 #include <QSet>
@@ -596,7 +598,10 @@ QList<TaxRow> Inv::taxRows(bool byHsn) const
         row.cess += l.cess;
     }
     if (taxOn) {
-        for (const Charge& c : doc.charges) {
+        // A charge's tax as the document holds it, so that the table adds up to the printed totals.
+        const QList<TaxSplit> chargeTaxes = storedfigures::chargeTaxes(doc);
+        for (qsizetype i = 0; i < doc.charges.size(); ++i) {
+            const Charge& c = doc.charges[i];
             if (!(c.taxRate > 0) || std::abs(c.amount) < 0.0001)
                 continue;
             // In HSN mode a charge keeps a row of its own, its code (when given) beside its name.
@@ -605,7 +610,7 @@ QList<TaxRow> Inv::taxRows(bool byHsn) const
             const QString key = byHsn ? QString(QStringLiteral("chg|") + label + QLatin1Char('|') + num(c.taxRate))
                                       : QString(QLatin1Char('|') + num(c.taxRate));
             TaxRow& row = rowFor(key, byHsn ? label : QString(), c.taxRate);
-            const TaxSplit tax = c.tax(doc.isIgst);
+            const TaxSplit& tax = chargeTaxes[i];
             row.taxable += c.amount;
             row.cgst += tax.cgst;
             row.sgst += tax.sgst;

@@ -190,7 +190,8 @@ TEST(GstBook, ChargesBecomeServiceLinesWithTheirTaxSplit)
     d.charges = {Charge{.name = QStringLiteral("Tiny"), .amount = 0.004, .taxRate = 18},
                  Charge{.name = QStringLiteral("Paisa"), .amount = 0.01},
                  Charge{.name = QStringLiteral("Discount back"), .amount = -50, .taxRate = 18}};
-    const QList<GstLine> intra = gst_export::chargeLines(d, true);
+    d.recalc(false);
+    const QList<GstLine> intra = gst_export::chargeLines(d, {}, true);
     ASSERT_EQ(intra.size(), 2);
     EXPECT_EQ(intra[0].name, QStringLiteral("Paisa"));
     const GstLine& back = intra[1];
@@ -202,9 +203,10 @@ TEST(GstBook, ChargesBecomeServiceLinesWithTheirTaxSplit)
     EXPECT_TRUE(back.hsn.isEmpty() && back.unit.isEmpty());
 
     d.isIgst = true;
-    EXPECT_DOUBLE_EQ(gst_export::chargeLines(d, true)[1].igst, -9);
-    EXPECT_DOUBLE_EQ(gst_export::chargeLines(d, false)[1].igst, 0);
-    EXPECT_EQ(gst_export::chargeLines(d, false)[1].rate, 0);
+    d.recalc(false);
+    EXPECT_DOUBLE_EQ(gst_export::chargeLines(d, {}, true)[1].igst, -9);
+    EXPECT_DOUBLE_EQ(gst_export::chargeLines(d, {}, false)[1].igst, 0);
+    EXPECT_EQ(gst_export::chargeLines(d, {}, false)[1].rate, 0);
 }
 
 TEST(GstBook, PlaceOfSupplyFallsBackFromDocumentToPartyToBusiness)

@@ -31,6 +31,18 @@ QJsonObject parsedObject(const QString& text)
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
+// The file's problems against the portal's schema. With KESTRUNE_PORTAL_DUMP naming a folder the file is
+// also written there, so that the portal's own validator can be run over it.
+QStringList schemaErrors(const QJsonObject& file, const QString& schema, const QString& name)
+{
+    if (const QString dump = qEnvironmentVariable("KESTRUNE_PORTAL_DUMP"); !dump.isEmpty()) {
+        QFile f(dump + u'/' + name);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(QJsonDocument(file).toJson());
+    }
+    return testjson::validate(file, testjson::loadSchema(QStringLiteral(PORTAL_SCHEMAS "/") + schema));
+}
+
 // The item details of the invoice numbered `number` in the file's B2B table, as "rate: txval camt samt".
 QStringList b2bItems(const QJsonObject& file, const QString& number)
 {
@@ -62,7 +74,8 @@ TEST(StoredBeforeGst, Gstr1FilesTheTaxEachDocumentStored)
     for (const bool split : {false, true}) {
         SCOPED_TRACE(split ? "HSN split" : "HSN as one");
         const QJsonObject file = parsedObject(gst_export::gstr1ToJson(r, gst_export::returnPeriod(last), split).pretty());
-        EXPECT_EQ(testjson::validate(file, testjson::loadSchema(QStringLiteral(PORTAL_SCHEMAS "/gstr1-offline.schema.json"))),
+        EXPECT_EQ(schemaErrors(file, QStringLiteral("gstr1-offline.schema.json"),
+                               split ? QStringLiteral("stored-gstr1-split.json") : QStringLiteral("stored-gstr1.json")),
                   QStringList());
         EXPECT_EQ(b2bItems(file, QStringLiteral("INV-1")),
                   (QStringList{QStringLiteral("5: 45.00 1.13 1.12"), QStringLiteral("18: 200.00 18.00 18.00")}));
@@ -105,8 +118,7 @@ TEST(StoredBeforeGst, TheEinvoiceCarriesTheChargeAsStored)
     StoredBook s;
     const ExportResult einv = gst_export::buildEinvoiceJson(s.repo, s.book.bizId, {s.book.sales.soapBill});
     const QJsonObject e = QJsonDocument::fromJson(einv.compact().toUtf8()).array()[0].toObject();
-    EXPECT_EQ(testjson::validate(e, testjson::loadSchema(QStringLiteral(PORTAL_SCHEMAS "/einvoice-1.1.schema.json"))),
-              QStringList());
+    EXPECT_EQ(schemaErrors(e, QStringLiteral("einvoice-1.1.schema.json"), QStringLiteral("stored-einvoice.json")), QStringList());
     const QJsonObject val = e[u"ValDtls"].toObject();
     EXPECT_DOUBLE_EQ(val[u"OthChrg"].toDouble(), 47.25);
     EXPECT_DOUBLE_EQ(val[u"RndOffAmt"].toDouble(), 0);

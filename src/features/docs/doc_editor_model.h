@@ -167,10 +167,11 @@ public:
 
     // Runs the change, marks the editor changed, recalculates, syncs the payment and emits changed().
     void update(const std::function<void()>& change);
-    // Doc::recalc with the business's round-off and gstOn. On a return made from a bill, first each
-    // line's rupee discount follows its quantity and the bill's rupee discount the goods' value, as
-    // loaded, until the owner types one of their own; the return that takes the last of its bill then
-    // takes what the bill has left of each amount, as saving does.
+    // A stored document whose figures' inputs are as stored keeps the figures it was stored with, as
+    // saving keeps them. Otherwise Doc::recalc with the business's round-off and gstOn; on a return made
+    // from a bill, first each line's rupee discount follows its quantity and the bill's rupee discount
+    // the goods' value, as loaded, until the owner types one of their own; the return that takes the
+    // last of its bill then takes what the bill has left of each amount, as saving does.
     void recalc();
     // A return made from a bill: its discounts follow the goods, and the last part settles on the bill.
     [[nodiscard]] bool madeFromBill() const { return madeFromBill_; }

@@ -262,8 +262,10 @@ void refuseDocComeback(Repo& repo, const QString& id)
     if (!repo.business(doc->businessId))
         throw ValidationError(QStringLiteral("No business with id %1").arg(doc->businessId));
     posting::refuseComebackSerials(db, *doc);
-    // A return comes back only to a live bill with enough left on it.
+    // A return comes back only to a live bill with enough left on it, that charges what it took as it did
+    // when the return went into the bin.
     posting::refuseReturnRestore(db, id);
+    posting::refuseBillChangedUnder(db, *doc);
 }
 
 // The checks of a deleted payment's restore: its account, and its cheque, which comes back with the

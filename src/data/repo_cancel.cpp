@@ -89,6 +89,13 @@ void Repo::deleteDoc(const QString& id)
         posting::refuseReturnsBeyondBill(db_, id, posting::ReturnsWrite::takeOff);
         Row columns{{QStringLiteral("deleted_at"), db::nowIso()}};
         takeAwayEffects(*this, *doc, true, columns);
+        // A return keeps what its bill was worth as it goes, so that it comes back only to that bill.
+        if (const std::optional<QVariantMap> bill = posting::billAsTaken(db_, *doc)) {
+            JsonMap extra = doc->extra;
+            extra.remove(posting::basisKey);
+            extra.insert(posting::billAsTakenKey.toString(), *bill);
+            columns.set(QStringLiteral("extra"), extra.toJsonText());
+        }
         db_.update(QStringLiteral("documents"), id, columns, false);
         settleTakenOff(db_, *doc);
         if (std::optional<Doc> challan = challanToReopen(*this, *doc))
@@ -111,6 +118,7 @@ void Repo::putBackDoc(const QString& id)
         if (!doc)
             throw ValidationError(QStringLiteral("No document with id %1").arg(id));
         doc->status = posting::comebackStatus(db_, *doc);
+        doc->extra.remove(posting::billAsTakenKey);
         // The owner restores this very document: a refusal of its save need not name it.
         repostDoc(*doc);
     });

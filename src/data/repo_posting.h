@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -229,11 +230,28 @@ void refuseReturnsBeyondBill(Db& db, const QString& docId, ReturnsWrite write);
 void refuseReturnsBeyondBill(Db& db, const Doc& doc);
 // A bill edited while live returns stand on it (as read before the write) keeps what each of them took
 // worth what it was when taken: the rate, the price-inclusive flag, the discount and the tax and cess
-// rates of every line and charge they gave back, on at least as many units as they took; the bill's
-// discount and its kind of supply (IGST or not); and, with a discount in rupees, the goods it is spread
-// over. Throws DocConflictError naming the first return the edit would change; an edit of anything
-// else (the party's address, notes, another line, a quantity raised) passes. Only reads.
+// rates of every line and charge they gave back, on at least as many units as they took; the share of
+// the bill's discount each unit of some value they took carries (a rupee discount is spread over all the
+// goods); and the kind of supply (IGST or not) where they gave back tax. Then the live returns together
+// give back no more of any figure than the bill comes to, a line kept as it was counted at its stored
+// figures. Throws DocConflictError naming the first return the edit would change; an edit that leaves
+// what they took worth the same (the party's address, notes, another line, a quantity raised, goods at
+// nothing under a rupee discount) passes. Only reads.
 void refuseBillEditUnderReturns(Db& db, const Doc& stored, const Doc& edited, const BillReturns& returns);
+// The documents.extra key under which a return put in the recycle bin keeps what its bill's lines and
+// charges it could have taken were worth then (billAsTaken), so that its restore can tell whether the
+// bill changed under it. A restore drops it; copies never carry it.
+inline constexpr QStringView billAsTakenKey = u"bill_as_taken";
+// What the live bill of the return (a live, uncancelled return) is worth where the return stands on it:
+// its lines and charges of the return's items and names, its discount and its supply, as plain JSON
+// values for the return's extra map. None for any other document. Only reads.
+[[nodiscard]] std::optional<QVariantMap> billAsTaken(Db& db, const Doc& back);
+// A return in the bin comes back only to a bill that still charges what it took at the worth it had when
+// the return went into the bin, by the test a bill edit under a live return meets: throws
+// DocConflictError naming the bill, and what of it changed (a line or charge at another rate, discount or
+// tax, one no longer on it, or the bill's discount or place of supply), when it does not. Nothing for a
+// return binned without its bill's worth, or whose bill is not live (other rules refuse those). Only reads.
+void refuseBillChangedUnder(Db& db, const Doc& back);
 // A return saved (the document as it will be written) or restored (as it stands in the bin) whose lines
 // that stand on its bill would give back more of its taxable value, CGST, SGST, IGST or cess than the
 // bill has left beside its other live returns, a paisa a line aside for rounding, is refused naming the

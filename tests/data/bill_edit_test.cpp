@@ -5,6 +5,9 @@
 #include "doc_fixture.h"
 
 #include "core/errors.h"
+#include "core/i18n.h"
+#include "core/i18n_messages.h"
+#include "data/repo_posting.h"
 
 #include <gtest/gtest.h>
 
@@ -97,11 +100,28 @@ struct EditShop : docfix::DocShop {
     }
 };
 
+// What refusing the restore of a return says of its bill changed under it in the bin.
+QString changedUnder(const QString& bill, const QString& what, const QString& figure)
+{
+    return bill + u" now charges " + what + u" at another " + figure
+           + u" than when this return was put in the bin. Put it back as it was on that bill, then restore this one.";
+}
+QString goneUnder(const QString& bill, const QString& what)
+{
+    return bill + u" no longer carries " + what
+           + u", which this return gives back. Put it back on that bill, then restore this one.";
+}
+QString billChangedUnder(const QString& bill, const QString& figure)
+{
+    return bill + u" now has another " + figure
+           + u" than when this return was put in the bin. Put it back as it was on that bill, then restore this one.";
+}
+
 // 3 soap × ₹100, CN-1 ₹100 (one) and CN-2 ₹200 (two): the bill edited to 3 × ₹90 is refused naming
 // CN-1, the first return it would change, and nothing is written. With CN-2 in the bin it is still
-// refused naming CN-1; with both in the bin it saves, CN-1 comes back (₹100 of ₹270), and CN-2 is
-// refused, naming the bill: ₹200 against the ₹170 left.
-TEST(BillEdit, ARateChangedUnderItsReturnsIsRefusedAndAReturnComesBackOnlyWithinWhatIsLeft)
+// refused naming CN-1; with both in the bin it saves, and neither comes back to the bill that now charges
+// ₹90 a soap: each restore is refused naming the bill.
+TEST(BillEdit, ARateChangedUnderItsReturnsIsRefusedAndAReturnComesBackOnlyToTheBillItTookFrom)
 {
     for (const DocType side : sides) {
         SCOPED_TRACE(sideName(side));
@@ -136,26 +156,26 @@ TEST(BillEdit, ARateChangedUnderItsReturnsIsRefusedAndAReturnComesBackOnlyWithin
         s.repo.deleteDoc(cn1);
         ASSERT_FALSE(s.edit(bill, [](Doc& d) { d.lines[0].rate = 90; }));
         ASSERT_DOUBLE_EQ(s.repo.doc(bill)->taxable, 270);
-        s.repo.restoreFromBin(QStringLiteral("documents"), cn1);
-        EXPECT_FALSE(s.repo.docInBin(cn1));
-
-        const QString billNumber = s.repo.doc(bill)->number;
-        const QString said = u"Taxable value: " + DocType(side).shortLabel() + u' ' + billNumber
-                             + u" has ₹170.00 left to give back, and this return gives back ₹200.00. Raise it on that "
-                               u"bill or lower its other returns, then restore this one.";
-        const RestoreOutlook outlook = s.repo.restoreOutlook(QStringLiteral("documents"), cn2);
-        ASSERT_TRUE(outlook.refusal);
-        EXPECT_EQ(outlook.refusal->otherDocId, bill);
-        const QStringList before = docfix::snapshot(s.repo.db());
-        try {
-            s.repo.restoreFromBin(QStringLiteral("documents"), cn2);
-            ADD_FAILURE() << "CN-2 came back above what the bill has left";
-        } catch (const DocConflictError& e) {
-            EXPECT_EQ(e.message(), said);
-            EXPECT_EQ(e.otherDocId(), bill);
+        // Both gave back at ₹100 a soap the bill now charges ₹90 for: neither comes back to it.
+        const Doc edited = *s.repo.doc(bill);
+        const QString said = changedUnder(edited.type.shortLabel() + u' ' + edited.number, QStringLiteral("Soap"),
+                                          QStringLiteral("rate"));
+        for (const QString& cn : {cn1, cn2}) {
+            const RestoreOutlook outlook = s.repo.restoreOutlook(QStringLiteral("documents"), cn);
+            ASSERT_TRUE(outlook.refusal);
+            EXPECT_EQ(outlook.refusal->reason, said);
+            EXPECT_EQ(outlook.refusal->otherDocId, bill);
+            const QStringList before = docfix::snapshot(s.repo.db());
+            try {
+                s.repo.restoreFromBin(QStringLiteral("documents"), cn);
+                ADD_FAILURE() << "a return came back at a rate its bill no longer charges";
+            } catch (const DocConflictError& e) {
+                EXPECT_EQ(e.message(), said);
+                EXPECT_EQ(e.otherDocId(), bill);
+            }
+            EXPECT_EQ(docfix::snapshot(s.repo.db()), before);
+            EXPECT_TRUE(s.repo.docInBin(cn));
         }
-        EXPECT_EQ(docfix::snapshot(s.repo.db()), before);
-        EXPECT_TRUE(s.repo.docInBin(cn2));
     }
 }
 
@@ -301,6 +321,253 @@ TEST(BillEdit, AReturnRestoredTakesNoMoreOfATaxThanTheBillHasLeft)
         }
         EXPECT_TRUE(s.repo.docInBin(cn1));
     }
+}
+
+// A return put in the bin comes back only to a bill that still charges what it gave back as it did then.
+// 3 chargers × ₹500 at 18 %, 2 soap × ₹100 with packing ₹20 (a line) and delivery ₹50 (a charge), all
+// given back on one return (₹590 of chargers, ₹270 of the rest). With the return in the bin the bill is
+// edited (it saves: no live return) and the restore is refused naming the bill and what changed, before
+// the screen's Restore is pressed and when it is, writing nothing; the bill put back as it was, the
+// return comes back. An edit that leaves what it took as it was keeps the restore as it always was.
+TEST(BillEdit, AReturnComesBackOnlyToABillThatStillChargesWhatItGaveBack)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Doc&)> change;
+        // The refusal, from the bill's label and number; empty: the return comes back.
+        std::function<QString(const QString& bill)> refusal;
+    };
+    const Case cases[] = {
+        {"the chargers' rate lowered to ₹450", [](Doc& d) { d.lines[0].rate = 450; },
+         [](const QString& b) { return changedUnder(b, QStringLiteral("Charger"), QStringLiteral("rate")); }},
+        {"a percent off the chargers", [](Doc& d) { d.lines[0].discountPct = 10; },
+         [](const QString& b) { return changedUnder(b, QStringLiteral("Charger"), QStringLiteral("discount")); }},
+        {"the chargers' price made inclusive of tax", [](Doc& d) { d.lines[0].priceInclTax = true; },
+         [](const QString& b) { return changedUnder(b, QStringLiteral("Charger"), QStringLiteral("rate")); }},
+        {"the chargers' tax lowered to 12 %", [](Doc& d) { d.lines[0].taxRate = 12; },
+         [](const QString& b) { return changedUnder(b, QStringLiteral("Charger"), QStringLiteral("GST rate")); }},
+        {"the delivery raised to ₹60", [](Doc& d) { d.charges[0].amount = 60; },
+         [](const QString& b) { return changedUnder(b, QStringLiteral("Delivery"), QStringLiteral("amount")); }},
+        {"the delivery taxed at 18 %", [](Doc& d) { d.charges[0].taxRate = 18; },
+         [](const QString& b) { return changedUnder(b, QStringLiteral("Delivery"), QStringLiteral("GST rate")); }},
+        {"the packing taken off (₹270 back on ₹250)", [](Doc& d) { d.lines.removeLast(); },
+         [](const QString& b) { return goneUnder(b, QStringLiteral("Packing")); }},
+        {"the delivery taken off (₹270 back on ₹220)", [](Doc& d) { d.charges.clear(); },
+         [](const QString& b) { return goneUnder(b, QStringLiteral("Delivery")); }},
+        {"₹30 off the bill", [](Doc& d) { d.billDiscount = 30; },
+         [](const QString& b) { return billChangedUnder(b, QStringLiteral("bill discount")); }},
+        {"to another state", [](Doc& d) { d.isIgst = true; },
+         [](const QString& b) { return billChangedUnder(b, QStringLiteral("place of supply")); }},
+        {"its notes", [](Doc& d) { d.notes = QStringLiteral("Counted twice"); }, {}},
+        {"the chargers raised to 5", [](Doc& d) { d.lines[0].qty = 5; }, {}},
+        {"another line put on", [](Doc& d) { d.lines << DocLine{.name = QStringLiteral("Cable"), .qty = 1, .rate = 80}; }, {}},
+    };
+    for (const DocType side : sides) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(sideName(side)) + ": " + c.name);
+            EditShop s(side);
+            const QString charger = s.repo.saveItem(
+                Item{.businessId = s.bizId, .name = QStringLiteral("Charger"), .salePrice = 500, .purchasePrice = 400});
+            DocLine chargers = s.line(charger, 3, 500);
+            chargers.taxRate = 18;
+            const QString bill = s.bill({chargers, s.soap(2, 100), DocLine{.name = QStringLiteral("Packing"), .qty = 1, .rate = 20}},
+                                        [](Doc& d) { d.charges = {Charge{.name = QStringLiteral("Delivery"), .amount = 50}}; });
+            Doc back = s.repo.deriveDoc(bill, QStringLiteral("return"));
+            back.lines[0].qty = 1;
+            const QString cn = s.repo.saveDoc(back);
+            ASSERT_DOUBLE_EQ(s.repo.doc(cn)->total, 590 + 270);
+            s.repo.deleteDoc(cn);
+            ASSERT_FALSE(s.edit(bill, c.change));
+            const Doc edited = *s.repo.doc(bill);
+            const QString named = edited.type.shortLabel() + u' ' + edited.number;
+
+            const RestoreOutlook outlook = s.repo.restoreOutlook(QStringLiteral("documents"), cn);
+            if (!c.refusal) {
+                EXPECT_FALSE(outlook.refusal) << (outlook.refusal ? outlook.refusal->reason.toStdString() : std::string());
+                EXPECT_NO_THROW(s.repo.restoreFromBin(QStringLiteral("documents"), cn));
+                EXPECT_FALSE(s.repo.docInBin(cn));
+                EXPECT_FALSE(s.repo.doc(cn)->extra.contains(posting::billAsTakenKey));
+                continue;
+            }
+            const QString said = c.refusal(named);
+            ASSERT_TRUE(outlook.refusal);
+            EXPECT_EQ(outlook.refusal->reason, said);
+            EXPECT_EQ(outlook.refusal->otherDocId, bill);
+            const QStringList before = docfix::snapshot(s.repo.db());
+            try {
+                s.repo.restoreFromBin(QStringLiteral("documents"), cn);
+                ADD_FAILURE() << "the return came back to a bill changed under it";
+            } catch (const DocConflictError& e) {
+                EXPECT_EQ(e.message(), said);
+                EXPECT_EQ(e.otherDocId(), bill);
+            }
+            EXPECT_EQ(docfix::snapshot(s.repo.db()), before);
+            EXPECT_TRUE(s.repo.docInBin(cn));
+
+            // The bill put back as it was takes its return back.
+            ASSERT_FALSE(s.edit(bill, [&](Doc& d) {
+                d.lines = {chargers, s.soap(2, 100), DocLine{.name = QStringLiteral("Packing"), .qty = 1, .rate = 20}};
+                d.charges = {Charge{.name = QStringLiteral("Delivery"), .amount = 50}};
+                d.billDiscount = 0;
+                d.isIgst = false;
+            }));
+            EXPECT_NO_THROW(s.repo.restoreFromBin(QStringLiteral("documents"), cn));
+            EXPECT_FALSE(s.repo.docInBin(cn));
+        }
+    }
+}
+
+// A return binned by an earlier version (without its bill's worth kept) comes back as it always did.
+TEST(BillEdit, AReturnBinnedWithoutItsBillsWorthComesBackAsBefore)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        EditShop s(side);
+        const QString bill = s.bill({s.soap(3, 100)});
+        const QString cn = s.giveBack(bill, 1);
+        s.repo.deleteDoc(cn);
+        Doc binned = *s.repo.doc(cn);
+        ASSERT_TRUE(binned.extra.contains(posting::billAsTakenKey));
+        binned.extra.remove(posting::billAsTakenKey);
+        s.repo.db().exec(QStringLiteral("UPDATE documents SET extra = ? WHERE id = ?"), {binned.extra.toJsonText(), cn});
+        ASSERT_FALSE(s.edit(bill, [](Doc& d) { d.lines[0].rate = 90; }));
+        EXPECT_NO_THROW(s.repo.restoreFromBin(QStringLiteral("documents"), cn));
+    }
+}
+
+// Goods that went back at nothing carry no share of a rupee discount: 4 oil at ₹0 and packing ₹20 with
+// ₹12 off the bill, the oil given back; the packing raised to 2 saves. With the oil bought at ₹10 the same
+// edit moves each unit's share, and is refused naming the return. Untaxed goods given back are worth the
+// same in another state.
+TEST(BillEdit, AnEditThatLeavesWhatAReturnTookWorthTheSameSaves)
+{
+    struct Case {
+        const char* name;
+        double oilRate;
+        double oilTax;
+        std::function<void(Doc&)> change;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"oil at ₹0, the packing raised to 2", 0, 0, [](Doc& d) { d.lines[1].qty = 2; }, false},
+        {"oil at ₹0, the bill's discount raised to ₹15", 0, 0, [](Doc& d) { d.billDiscount = 15; }, false},
+        {"oil at ₹0, the packing taken off", 0, 0, [](Doc& d) { d.lines.removeLast(); d.billDiscount = 0; }, false},
+        {"oil at ₹10, the packing raised to 2", 10, 0, [](Doc& d) { d.lines[1].qty = 2; }, true},
+        {"untaxed oil at ₹10, to another state", 10, 0, [](Doc& d) { d.isIgst = true; }, false},
+        {"oil at ₹10 and 5 %, to another state", 10, 5, [](Doc& d) { d.isIgst = true; }, true},
+    };
+    for (const DocType side : sides) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(sideName(side)) + ": " + c.name);
+            EditShop s(side);
+            DocLine oil = s.line(s.riceId, 4, c.oilRate);
+            oil.name = QStringLiteral("Oil");
+            oil.taxRate = c.oilTax;
+            const QString bill = s.bill({oil, DocLine{.name = QStringLiteral("Packing"), .qty = 1, .rate = 20}},
+                                        [](Doc& d) { d.billDiscount = 12; });
+            const QString dn = s.giveBack(bill, 4);
+            const auto refused = s.edit(bill, c.change);
+            EXPECT_EQ(refused.has_value(), c.refused) << (refused ? refused->first.toStdString() : std::string());
+            if (refused) {
+                EXPECT_EQ(refused->first, s.tookBill(s.repo.doc(dn)->number));
+                EXPECT_EQ(refused->second, dn);
+            }
+        }
+    }
+}
+
+// A bill stored by an earlier version with an odd paisa on a line (₹50 including 18 %: CGST 3.82, SGST
+// 3.81) and given back whole by that version: an edit of its notes alone compares the figures it was
+// stored with and saves; a rate lowered under the return is still refused.
+TEST(BillEdit, ABillStoredWithAnOddPaisaEditsItsNotesUnderItsReturn)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        EditShop s(side);
+        DocLine soap = s.soap(1, 50);
+        soap.taxRate = 18;
+        soap.priceInclTax = true;
+        const QString bill = s.bill({soap});
+        // As the earlier version stored it.
+        s.repo.db().exec(QStringLiteral("UPDATE document_lines SET taxable = 42.37, cgst = 3.82, sgst = 3.81, total = 50 "
+                                        "WHERE document_id = ?"),
+                         {bill});
+        s.repo.db().exec(QStringLiteral("UPDATE documents SET taxable = 42.37, cgst = 3.82, sgst = 3.81, tax_total = 7.63, "
+                                        "total = 50 WHERE id = ?"),
+                         {bill});
+        // Given back whole by that version too.
+        Doc whole = s.repo.deriveDoc(bill, QStringLiteral("return"));
+        const QString cn = s.repo.saveDoc(whole);
+        s.repo.db().exec(QStringLiteral("UPDATE document_lines SET taxable = 42.37, cgst = 3.82, sgst = 3.81, total = 50 "
+                                        "WHERE document_id = ?"),
+                         {cn});
+        s.repo.db().exec(QStringLiteral("UPDATE documents SET taxable = 42.37, cgst = 3.82, sgst = 3.81, tax_total = 7.63, "
+                                        "total = 50 WHERE id = ?"),
+                         {cn});
+        const auto refused = s.edit(bill, [](Doc& d) { d.notes = QStringLiteral("Filed in March"); });
+        EXPECT_FALSE(refused) << refused->first.toStdString();
+        EXPECT_TRUE(s.edit(bill, [](Doc& d) { d.lines[0].rate = 49; }));
+    }
+}
+
+// The live returns together give back no more of a figure than the bill comes to, and the refusal names
+// the figure in the language on screen: 1 soap × ₹100 and 1 rice × ₹400 with 20 % off the bill, the soap
+// given back at ₹100 (no share of the discount); the rice taken off the bill leaves ₹80 of taxable value
+// under the return's ₹100.
+TEST(BillEdit, AnEditLeavingTheBillBelowItsReturnsNamesTheFigureInTheOwnersLanguage)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        EditShop s(side);
+        DocLine rice{.itemId = s.riceId, .name = QStringLiteral("Rice 5kg"), .qty = 1, .rate = 400};
+        const QString bill = s.bill({s.soap(1, 100), rice}, [](Doc& d) { d.billDiscountPct = 20; });
+        Doc back = s.repo.deriveDoc(bill, QStringLiteral("return"));
+        back.lines = {back.lines.first()};
+        back.billDiscountPct = 0;
+        back.billDiscount = 0;
+        const QString cn = s.repo.saveDoc(back);
+        ASSERT_DOUBLE_EQ(s.repo.doc(cn)->taxable, 100);
+        const auto refused = s.edit(bill, [](Doc& d) { d.lines.removeLast(); });
+        ASSERT_TRUE(refused);
+        const QString number = s.repo.doc(cn)->number;
+        EXPECT_EQ(refused->first, s.returnLabel() + u' ' + number
+                                      + u" and this bill's other returns would give back more taxable value than this "
+                                        u"bill would then come to. Take that return off first.");
+        EXPECT_EQ(refused->second, cn);
+        i18n::setCurrentLang(QStringLiteral("hi"));
+        const QString hindi = i18n::trMessage(refused->first);
+        i18n::setCurrentLang(QStringLiteral("en"));
+        EXPECT_TRUE(hindi.contains(QString::fromUtf8("टैक्स योग्य मूल्य"))) << hindi.toStdString();
+        EXPECT_FALSE(hindi.contains(u"taxable")) << hindi.toStdString();
+        EXPECT_FALSE(hindi.contains(u"would")) << hindi.toStdString();
+    }
+}
+
+// Every figure a refusal of a bill changed under its return fills in reads in Hindi.
+TEST(BillEdit, WhatChangedUnderAReturnReadsInHindi)
+{
+    const QString bill = QStringLiteral("Invoice INV-1");
+    const QStringList english{
+        changedUnder(bill, QStringLiteral("Charger"), QStringLiteral("rate")),
+        changedUnder(bill, QStringLiteral("Charger"), QStringLiteral("discount")),
+        changedUnder(bill, QStringLiteral("Charger"), QStringLiteral("GST rate")),
+        changedUnder(bill, QStringLiteral("Charger"), QStringLiteral("cess rate")),
+        changedUnder(bill, QStringLiteral("Delivery"), QStringLiteral("amount")),
+        goneUnder(bill, QStringLiteral("Packing")),
+        billChangedUnder(bill, QStringLiteral("bill discount")),
+        billChangedUnder(bill, QStringLiteral("place of supply")),
+        QStringLiteral("Credit Note CN-1 and this bill's other returns would give back more cess than this bill would "
+                       "then come to. Take that return off first."),
+    };
+    i18n::setCurrentLang(QStringLiteral("hi"));
+    for (const QString& message : english) {
+        SCOPED_TRACE(message.toStdString());
+        const QString hindi = i18n::trMessage(message);
+        EXPECT_NE(hindi, message);
+        for (const char* word : {"rate", "discount", "amount", "cess", "supply", "Invoice", "charges", "carries"})
+            EXPECT_FALSE(hindi.contains(QLatin1StringView(word))) << hindi.toStdString();
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
 }
 
 // A bill without live returns edits as before: its cancelled credit note stands on nothing.

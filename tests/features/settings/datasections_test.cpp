@@ -1,5 +1,6 @@
 // The backup, recycle bin, audit log, shortcuts and about sections, driven through their widgets.
 #include "core/i18n.h"
+#include "core/i18n_messages.h"
 #include "bin_rows.h"
 #include "features/appfixture.h"
 #include "features/workwatch.h"
@@ -310,6 +311,83 @@ TEST_F(DataSectionsTest, ABillInTheWayIsNamedBeforeRestoreAndStaysNamedAfterARef
     ASSERT_EQ(QApplication::focusWidget(), app.find(QStringLiteral("bin_open_0")));
     press(app, Qt::Key_Return);
     EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + bills.taker);
+}
+
+// A return put in the bin whose bill was then charged at another rate (3 chargers × ₹500 at 18 %, one
+// given back, the bill lowered to ₹450) says before Restore is pressed that the bill changed under it,
+// names the bill and offers to open it, in the language shown. Pressed anyway, Restore is refused with
+// the short message, writes nothing, and the reason stays; the bill is a Tab and Enter away. Sales and
+// purchases alike.
+TEST_F(DataSectionsTest, AReturnWhoseBillChangedInTheBinNamesTheBillAndOpensIt)
+{
+    for (const DocType side : {DocType::sale, DocType::purchase}) {
+        const QString label = DocType(side).shortLabel();
+        SCOPED_TRACE(label.toStdString());
+        app.db->exec(QStringLiteral("DELETE FROM document_lines"));
+        app.db->exec(QStringLiteral("DELETE FROM documents"));
+        Doc bill(bizId, side);
+        bill.partyName = QStringLiteral("Asha Stores");
+        bill.date = QDate(2025, 3, 10).startOfDay();
+        bill.lines = {DocLine{.name = QStringLiteral("Charger"), .qty = 3, .rate = 500, .taxRate = 18}};
+        app.repo->saveDoc(bill);
+        Doc back = app.repo->deriveDoc(bill.id, QStringLiteral("return"));
+        back.lines[0].qty = 1;
+        app.repo->saveDoc(back);
+        ASSERT_DOUBLE_EQ(app.repo->doc(back.id)->total, 590);
+        app.repo->deleteDoc(back.id);
+        Doc lowered = *app.repo->doc(bill.id);
+        lowered.lines[0].rate = 450;
+        app.repo->saveDoc(lowered);
+
+        const QString named = label + u' ' + bill.number;
+        const QString english = named + u" now charges Charger at another rate than when this return was put in the bin. "
+                                        u"Put it back as it was on that bill, then restore this one.";
+        for (const char* language : {"en", "hi"}) {
+            SCOPED_TRACE(language);
+            i18n::setCurrentLang(QString::fromLatin1(language));
+            const bool hindi = QLatin1StringView(language) == u"hi";
+            const QString reasonShown = i18n::trMessage(english);
+            if (hindi) {
+                EXPECT_NE(reasonShown, english);
+                EXPECT_TRUE(reasonShown.contains(QString::fromUtf8("दर"))) << reasonShown.toStdString();
+            }
+            const auto shows = [&] {
+                auto* reason = app.find<QLabel>(QStringLiteral("bin_blocked_0"));
+                auto* other = app.find<QLabel>(QStringLiteral("bin_other_0"));
+                auto* openButton = app.find<QAbstractButton>(QStringLiteral("bin_open_0"));
+                ASSERT_NE(reason, nullptr);
+                ASSERT_NE(other, nullptr);
+                ASSERT_NE(openButton, nullptr);
+                EXPECT_EQ(reason->text(), reasonShown);
+                EXPECT_TRUE(other->text().startsWith(i18n::tr(label) + u' ' + bill.number + u" · Asha Stores"))
+                    << other->text().toStdString();
+                EXPECT_TRUE(openButton->text().contains(bill.number)) << openButton->text().toStdString();
+                EXPECT_TRUE(reason->isVisible() && other->isVisible() && openButton->isVisible());
+            };
+            open(QStringLiteral("bin"), 500);
+            shows();
+            auto* restore = app.find<QAbstractButton>(QStringLiteral("bin_restore_0"));
+            ASSERT_NE(restore, nullptr);
+            ASSERT_TRUE(restore->isEnabled());
+            const QString updated =
+                app.db->scalar(QStringLiteral("SELECT updated_at FROM documents WHERE id = ?"), {back.id}).toString();
+            restore->setFocus();
+            press(app, Qt::Key_Return);
+            EXPECT_EQ(toast(), i18n::tr(QStringLiteral("Could not restore")) + QStringLiteral(": ") + reasonShown);
+            EXPECT_TRUE(app.repo->docInBin(back.id));
+            EXPECT_EQ(app.db->scalar(QStringLiteral("SELECT updated_at FROM documents WHERE id = ?"), {back.id}).toString(),
+                      updated);
+            shows();
+            EXPECT_EQ(QApplication::focusWidget(), app.find(QStringLiteral("bin_restore_0")));
+        }
+        i18n::setCurrentLang(QStringLiteral("en"));
+
+        // The bill is a Tab stop that Enter opens.
+        press(app, Qt::Key_Backtab);
+        ASSERT_EQ(QApplication::focusWidget(), app.find(QStringLiteral("bin_open_0")));
+        press(app, Qt::Key_Return);
+        EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + bill.id);
+    }
 }
 
 // A long bin draws a page of entries; "Show more" draws the next by the keyboard, which goes to the

@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2247);
-    EXPECT_EQ(distinct.size(), 2014);
+    EXPECT_EQ(entryCount, 2254);
+    EXPECT_EQ(distinct.size(), 2021);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

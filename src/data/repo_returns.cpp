@@ -127,9 +127,19 @@ QMap<QString, double> unitsOver(const posting::BillReturns& r)
     return out;
 }
 
+// The tax the bill charged on the part of its extra given back: its tax for its value, as far as the
+// value goes (all of it for all of it). A part given back at a higher rate gives back tax never charged.
+double taxCharged(const posting::Extra& billed, double valueBack)
+{
+    if (std::abs(billed.value) < 0.005)
+        return billed.tax;
+    return calc::round2(billed.tax * std::clamp(valueBack / billed.value, 0.0, 1.0));
+}
+
 // How far the returns give back beyond each line without an item and charge of the live bill, by its
-// key and its place among the bill's of that key: in value, in tax and in units. Of tax, what rounding
-// leaves (a paisa on each half of each part that gives it back) is no excess.
+// key and its place among the bill's of that key: in value, in tax (beyond what the bill charged on the
+// value they give back) and in units. Of tax, what rounding leaves (a paisa on each half of each part
+// that gives it back) is no excess.
 struct ExtraOver {
     double value = 0;
     double units = 0;
@@ -149,7 +159,8 @@ QMap<QString, ExtraOver> extrasOver(const posting::BillReturns& r, const posting
         out.insert(e.key + u'\x1f' + QString::number(seen[e.key]++),
                    ExtraOver{std::max(0.0, calc::round2(posting::figureBeyond(e.value, back.value[i]) - back.slack[i])),
                              std::max(0.0, back.units[i] - e.units),
-                             std::max(0.0, calc::round2(posting::figureBeyond(e.tax, back.tax[i]) - 0.02 * double(parts)))});
+                             std::max(0.0, calc::round2(posting::figureBeyond(taxCharged(e, back.value[i]), back.tax[i])
+                                                        - 0.02 * double(parts)))});
     }
     return out;
 }
@@ -351,13 +362,13 @@ void refuseExtrasBeyondBill(const QString& docId, const posting::BillReturns& be
                 other = k;
             }
         }
+        tax = posting::figureLeft(taxCharged(extra, backNow.value[at]), tax);
         value = posting::figureLeft(extra.value, value);
-        tax = posting::figureLeft(extra.tax, tax);
         units = std::max(0.0, units);
         if (!other) {
             if (mine > 1 && !restoring && !byTax)
                 throw DocConflictError(extraOnceMessage.toString().arg(name, billLabel, billNumber), after.billId);
-            const QString only = byUnits ? calc::qtyStr(extra.units) : calc::inr(byTax ? extra.tax : extra.value);
+            const QString only = byUnits ? calc::qtyStr(extra.units) : calc::inr(byTax ? tax : extra.value);
             const QStringView message = byTax ? (restoring ? extraTaxOnlyOnRestoreMessage : extraTaxOnlyMessage)
                                               : (restoring ? extraOnlyOnRestoreMessage : extraOnlyMessage);
             throw DocConflictError(message.toString().arg(name, billLabel, billNumber, only), after.billId);

@@ -628,3 +628,32 @@ TEST(ReturnExtras, TheRestSavesAsOfferedWithAPercentOffTheBill)
         }
     }
 }
+
+// ₹20 of a ₹50 delivery at 18 % given back at 28 % pays back ₹5.60 of tax where the bill charged ₹3.60 on
+// it: refused. Given back at 18 %, the rest is offered at 18 % and saves as offered, to the bill's tax.
+TEST(ReturnExtras, APartOfAChargeGivesBackNoMoreTaxThanWasChargedOnIt)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side, false);
+        s.deliveryBill();
+        const Doc bill = *s.repo.doc(s.billId);
+        Doc dearer = s.offer();
+        dearer.lines.clear();
+        dearer.charges[0].amount = 20;
+        dearer.charges[0].taxRate = 28;
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(dearer); }),
+                  u"Delivery on " + billLabel(side) + u" has only ₹3.60 of tax to give back. Lower its GST rate on this return.");
+
+        const Doc first = s.part([](Doc& d) {
+            d.lines.clear();
+            d.charges[0].amount = 20;
+        });
+        const Doc offer = s.offer();
+        ASSERT_EQ(offer.charges.size(), 1);
+        EXPECT_DOUBLE_EQ(offer.charges[0].amount, 30);
+        EXPECT_DOUBLE_EQ(offer.charges[0].taxRate, 18);
+        const Doc rest = s.part();
+        EXPECT_DOUBLE_EQ(calc::round2(first.taxTotal + rest.taxTotal), bill.taxTotal);
+    }
+}

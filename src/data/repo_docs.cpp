@@ -270,7 +270,10 @@ void Repo::offerWhatIsLeft(const Doc& bill, Doc& back)
         back.lines = posting::linesLeftToTakeBack(earlier, bill.lines);
         // A charge (delivery) goes back once, with whichever return takes it.
         back.charges = posting::chargesLeftToTakeBack(earlier, bill.charges);
-        if (back.lines.isEmpty() && back.charges.isEmpty())
+        // A charge below zero left alone is no return: it went with goods that went back.
+        const bool nothingBack = std::all_of(back.charges.cbegin(), back.charges.cend(),
+                                             [](const Charge& c) { return c.amount < 0; });
+        if (back.lines.isEmpty() && nothingBack)
             throw ValidationError(posting::allTakenBackMessage.toString().arg(bill.type.shortLabel(), bill.number));
     }
     // What is left can go back only as far as the shelf (where stock may not go below zero, or holds

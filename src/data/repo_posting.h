@@ -86,7 +86,7 @@ void settleSerials(Db& db, const QString& businessId, const Serials& serials);
 // A line without an item or a charge, as the returns rule counts it: by key (extrasKey: what it is and
 // its name), its rate (a charge's amount), its units (a line's quantity; none for a charge) and its
 // value, what it charged before the bill's discount (quantity × rate less its own discount; a charge's
-// amount).
+// amount, which may be below zero: an old battery taken in exchange).
 struct Extra {
     QString key{};
     QString name{};
@@ -95,9 +95,18 @@ struct Extra {
     double value = 0;
     // Its GST rate: of two of one name and price, a return's stands on the one taxed alike.
     double taxRate = 0;
+    // The tax it charged (GST and cess), and what it came to with that tax (a line: its taxable value,
+    // after the bill's discount; a charge: its amount).
+    double tax = 0;
+    double amount = 0;
+    // What settling a return to the paisa may move onto its value: on a document with a percent off
+    // the bill, the paisa by which a part's share of that discount rounds away from the bill's.
+    double slack = 0;
 
-    [[nodiscard]] static Extra of(const DocLine& line);
-    [[nodiscard]] static Extra of(const Charge& charge);
+    // A line as computed (Doc::recalc) or stored, of a document with that percent off the bill.
+    [[nodiscard]] static Extra of(const DocLine& line, double billDiscountPct = 0);
+    // A charge of a document of the kind of supply, taxed or not as its business charges GST.
+    [[nodiscard]] static Extra of(const Charge& charge, bool isIgst, bool taxed);
 };
 // What a bill (a sale, a purchase) holds and what the live, uncancelled returns made against it (credit
 // notes against a sale, debit notes against a purchase, by their ref_doc_id) take back, by item, by item
@@ -117,6 +126,8 @@ struct BillReturns {
         QList<DocLine> lines{};
         // Its lines without an item and its charges, in its order (charges first).
         QList<Extra> extras{};
+        // What its lines with an item came to: their taxable value and tax.
+        double goods = 0;
     };
     QString billId;
     // The bill's row (id, type, number, status, deleted_at); none once it was deleted forever.
@@ -133,6 +144,8 @@ struct BillReturns {
     // charge of a name the bill does not carry (a rate difference, an adjustment) is not counted
     // against the bill.
     QList<Extra> extras;
+    // What the live bill's lines with an item came to: their taxable value and tax.
+    double goods = 0;
     // In the order the returns were first saved.
     QList<Taken> returns;
 };
@@ -160,13 +173,27 @@ struct Counted {
 struct ExtrasBack {
     QList<double> value{};
     QList<double> units{};
+    // The tax given back of each, and what each came to with it.
+    QList<double> tax{};
+    QList<double> amount{};
+    // What settling the parts that gave each back may have moved onto its value (Extra::slack).
+    QList<double> slack{};
     // By return (BillReturns::returns) and by its extras: the bill's extra it stands on, or -1.
     QList<QList<qsizetype>> on{};
 
-    // What is left of the bill's extra at: its value and its units, neither below zero.
+    // What is left of the bill's extra at: its value, its tax and its units. A value (or tax) is left
+    // on the side of zero the bill charged it on and never goes past zero: a charge below zero has
+    // what its returns did not give back of it left, below zero too.
     [[nodiscard]] double valueLeft(const BillReturns& returns, qsizetype at) const;
+    [[nodiscard]] double taxLeft(const BillReturns& returns, qsizetype at) const;
     [[nodiscard]] double unitsLeft(const BillReturns& returns, qsizetype at) const;
 };
+// What is left of a figure the bill charged (billed) once given is given back of it: on the side of
+// zero it was charged on, never past zero.
+[[nodiscard]] double figureLeft(double billed, double given);
+// How far what is given back of a figure goes past what the bill charged of it, the way it was charged
+// (a charge below zero goes back below zero); 0 when within it.
+[[nodiscard]] double figureBeyond(double billed, double given);
 [[nodiscard]] ExtrasBack extrasBack(const BillReturns& returns);
 // Reads the bill and its returns on the connection.
 [[nodiscard]] BillReturns billReturns(Db& db, const QString& billId, const std::optional<Counted>& counted = {});
@@ -194,7 +221,8 @@ void readTakenLines(Db& db, BillReturns& returns);
 [[nodiscard]] QList<DocLine> linesLeftToTakeBack(const BillReturns& returns, const QList<DocLine>& billLines,
                                                  QList<QList<double>>* discountShares = nullptr);
 // The bill's charges at what the live returns (as read) left of each (extrasBack), in the bill's order;
-// one with nothing left is left out.
+// one with nothing left is left out. A charge below zero is offered with what is left of it, below zero,
+// until a return gives it back: the goods it was given against go back with it.
 [[nodiscard]] QList<Charge> chargesLeftToTakeBack(const BillReturns& returns, const QList<Charge>& billCharges);
 // What deriving a return of a bill whose every line was taken back already says: "%1 %2" is the bill.
 inline constexpr QStringView allTakenBackMessage = u"Everything on %1 %2 has already been taken back.";
@@ -213,7 +241,8 @@ inline constexpr QStringView nothingInStockMessage = u"Nothing left on %1 %2 is 
 enum class ReturnsWrite { save, takeOff, restore };
 // The one rule between returns and their bills: the live returns against a bill take back no more of
 // each item, batch and serial number than the live bill holds, and give back no more of each of its
-// lines without an item and its charges than it charged, in value and in units (extrasBack); a bill
+// lines without an item and its charges than it charged, in value, in tax and in units (extrasBack),
+// nor more than the bill came to in all where a charge of it is below zero; a bill
 // keeps each of those its returns gave back some of at its rate and value a unit. Throws DocConflictError, naming the other
 // document (the bill, or the return in the way) and carrying its id, when the write on the document
 // makes it worse than it was (before: as the documents stood, after: as the write leaves them): a

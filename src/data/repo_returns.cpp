@@ -77,6 +77,22 @@ constexpr QStringView extraOnlyMessage = u"%1 on %2 %3 has only %4 to give back.
 constexpr QStringView extraOnlyOnRestoreMessage =
     u"%1 on %2 %3 has only %4 to give back now. Raise it on that bill, then restore this return.";
 constexpr QStringView extraTakenFromBillMessage = u"%1 %2 gives back %3 of this bill. Take it off that return first.";
+// The same of its tax: no return gives back tax its bill did not charge on it.
+constexpr QStringView extraTaxOnlyMessage =
+    u"%1 on %2 %3 has only %4 of tax to give back. Lower its GST rate on this return.";
+constexpr QStringView extraTaxOnlyOnRestoreMessage =
+    u"%1 on %2 %3 has only %4 of tax to give back now. Raise it on that bill, then restore this return.";
+constexpr QStringView extraTaxLeftMessage =
+    u"%1 on %2 %3 has %4 of tax left to give back after %5 %6. Lower its GST rate on this return.";
+constexpr QStringView extraTaxLeftOnRestoreMessage =
+    u"%1 on %2 %3 has %4 of tax left to give back after %5 %6. Lower it on that return, then restore this one.";
+// The returns of a bill with a charge below zero giving back more than it came to in all.
+constexpr QStringView totalLeftMessage =
+    u"%1 %2 has %3 left to give back in all, and this return gives back %4. Lower this return.";
+constexpr QStringView totalLeftOnRestoreMessage =
+    u"%1 %2 has %3 left to give back in all, and this return gives back %4. Lower its other returns, then restore this one.";
+constexpr QStringView totalBelowReturnsMessage =
+    u"%1 %2 and this bill's other returns would give back more than this bill would then come to. Take that return off first.";
 
 const QString saleCode = DocType(DocType::sale).code();
 const QString purchaseCode = DocType(DocType::purchase).code();
@@ -111,11 +127,23 @@ QMap<QString, double> unitsOver(const posting::BillReturns& r)
     return out;
 }
 
+// The tax the bill charged on the part of its extra given back: its tax for its value, as far as the
+// value goes (all of it for all of it). A part given back at a higher rate gives back tax never charged.
+double taxCharged(const posting::Extra& billed, double valueBack)
+{
+    if (std::abs(billed.value) < 0.005)
+        return billed.tax;
+    return calc::round2(billed.tax * std::clamp(valueBack / billed.value, 0.0, 1.0));
+}
+
 // How far the returns give back beyond each line without an item and charge of the live bill, by its
-// key and its place among the bill's of that key: in value and in units.
+// key and its place among the bill's of that key: in value, in tax (beyond what the bill charged on the
+// value they give back) and in units. Of tax, what rounding leaves (a paisa on each half of each part
+// that gives it back) is no excess.
 struct ExtraOver {
     double value = 0;
     double units = 0;
+    double tax = 0;
 };
 QMap<QString, ExtraOver> extrasOver(const posting::BillReturns& r, const posting::ExtrasBack& back)
 {
@@ -125,9 +153,14 @@ QMap<QString, ExtraOver> extrasOver(const posting::BillReturns& r, const posting
     QHash<QString, int> seen;
     for (qsizetype i = 0; i < r.extras.size(); ++i) {
         const posting::Extra& e = r.extras[i];
+        qsizetype parts = 0;
+        for (const QList<qsizetype>& on : back.on)
+            parts += on.count(i);
         out.insert(e.key + u'\x1f' + QString::number(seen[e.key]++),
-                   ExtraOver{std::max(0.0, calc::round2(back.value[i] - e.value)),
-                             std::max(0.0, back.units[i] - e.units)});
+                   ExtraOver{std::max(0.0, calc::round2(posting::figureBeyond(e.value, back.value[i]) - back.slack[i])),
+                             std::max(0.0, back.units[i] - e.units),
+                             std::max(0.0, calc::round2(posting::figureBeyond(taxCharged(e, back.value[i]), back.tax[i])
+                                                        - 0.02 * double(parts)))});
     }
     return out;
 }
@@ -272,7 +305,7 @@ void refuseExtrasBeyondBill(const QString& docId, const posting::BillReturns& be
             for (qsizetype j = 0; j < after.extras.size(); ++j)
                 now.insert(placeOf(after, j), j);
             for (qsizetype i = 0; i < before.extras.size(); ++i) {
-                if (backWas.value[i] <= 0.005 && backWas.units[i] <= sameUnits)
+                if (std::abs(backWas.value[i]) <= 0.005 && backWas.units[i] <= sameUnits)
                     continue;
                 const qsizetype j = now.value(placeOf(before, i), -1);
                 if (j < 0 || !chargeAlike(before.extras[i], after.extras[j]))
@@ -280,10 +313,13 @@ void refuseExtrasBeyondBill(const QString& docId, const posting::BillReturns& be
             }
         }
         const QMap<QString, ExtraOver> overWas = extrasOver(before, backWas);
+        const QMap<QString, ExtraOver> overNow = extrasOver(after, backNow);
         for (qsizetype j = 0; j < after.extras.size(); ++j) {
-            const ExtraOver was = overWas.value(placeOf(after, j));
-            if (calc::round2(backNow.value[j] - after.extras[j].value) > was.value + 0.005
-                || backNow.units[j] - after.extras[j].units > was.units + sameUnits)
+            const QString place = placeOf(after, j);
+            const ExtraOver was = overWas.value(place);
+            const ExtraOver now = overNow.value(place);
+            // Its tax rate is held where the bill's worth is (refuseBillEditUnderReturns), in its own words.
+            if (now.value > was.value + 0.005 || now.units > was.units + sameUnits)
                 throw refuse(after, backNow, j);
         }
         return;
@@ -296,13 +332,17 @@ void refuseExtrasBeyondBill(const QString& docId, const posting::BillReturns& be
         const ExtraOver now = overNow.value(place);
         const ExtraOver was = overWas.value(place);
         const bool byUnits = now.units > was.units + sameUnits;
-        if (!byUnits && now.value <= was.value + 0.005)
+        const bool byValue = now.value > was.value + 0.005;
+        if (!byUnits && !byValue && now.tax <= was.tax + 0.005)
             continue;
+        // Its value and units first; else it is its tax that goes beyond.
+        const bool byTax = !byUnits && !byValue;
         const posting::Extra& extra = after.extras[at];
         const QString name = after.names.value(extra.key);
         // What the other returns left of it, and the last of them that gave some back: the one most
         // likely made while this one was being written or lay in the bin.
-        double value = extra.value;
+        double value = 0;
+        double tax = 0;
         double units = extra.units;
         std::optional<qsizetype> other;
         qsizetype mine = 0;
@@ -315,35 +355,116 @@ void refuseExtrasBeyondBill(const QString& docId, const posting::BillReturns& be
                     ++mine;
                     continue;
                 }
-                value -= t.extras[x].value;
+                value += t.extras[x].value;
+                tax += t.extras[x].tax;
                 if (std::abs(t.extras[x].rate - extra.rate) < 0.005)
                     units -= t.extras[x].units;
                 other = k;
             }
         }
-        value = std::max(0.0, calc::round2(value));
+        tax = posting::figureLeft(taxCharged(extra, backNow.value[at]), tax);
+        value = posting::figureLeft(extra.value, value);
         units = std::max(0.0, units);
         if (!other) {
-            if (mine > 1 && !restoring)
+            if (mine > 1 && !restoring && !byTax)
                 throw DocConflictError(extraOnceMessage.toString().arg(name, billLabel, billNumber), after.billId);
-            const QString only = byUnits ? calc::qtyStr(extra.units) : calc::inr(extra.value);
-            throw DocConflictError((restoring ? extraOnlyOnRestoreMessage : extraOnlyMessage)
-                                       .toString()
-                                       .arg(name, billLabel, billNumber, only),
-                                   after.billId);
+            const QString only = byUnits ? calc::qtyStr(extra.units) : calc::inr(byTax ? tax : extra.value);
+            const QStringView message = byTax ? (restoring ? extraTaxOnlyOnRestoreMessage : extraTaxOnlyMessage)
+                                              : (restoring ? extraOnlyOnRestoreMessage : extraOnlyMessage);
+            throw DocConflictError(message.toString().arg(name, billLabel, billNumber, only), after.billId);
         }
         const BillReturns::Taken& t = after.returns[*other];
-        if (value <= 0.005 || (byUnits && units <= sameUnits))
+        if (!byTax && (std::abs(value) <= 0.005 || (byUnits && units <= sameUnits)))
             throw DocConflictError((restoring ? extraGivenBackOnRestoreMessage : extraGivenBackMessage)
                                        .toString()
                                        .arg(name, billLabel, billNumber, label(t.type), t.number),
                                    t.docId);
-        const QString left = byUnits ? calc::qtyStr(units) : calc::inr(value);
-        throw DocConflictError((restoring ? extraLeftOnRestoreMessage : extraLeftMessage)
-                                   .toString()
-                                   .arg(name, billLabel, billNumber, left, label(t.type), t.number),
-                               t.docId);
+        const QString left = byUnits ? calc::qtyStr(units) : calc::inr(byTax ? tax : value);
+        const QStringView message = byTax ? (restoring ? extraTaxLeftOnRestoreMessage : extraTaxLeftMessage)
+                                          : (restoring ? extraLeftOnRestoreMessage : extraLeftMessage);
+        throw DocConflictError(message.toString().arg(name, billLabel, billNumber, left, label(t.type), t.number), t.docId);
     }
+}
+
+// What the live bill came to (its goods, and its lines without an item and charges, each with its tax),
+// and what each of its live returns gives back of that: only what stands on it.
+struct GivenBack {
+    double bill = 0;
+    QList<double> parts{};
+    // Whether one of the bill's charges is below zero: only then can the returns give back more than the
+    // bill came to while each of its figures stays within the bill's.
+    bool belowZero = false;
+
+    [[nodiscard]] double over() const
+    {
+        double back = 0;
+        for (const double part : parts)
+            back += part;
+        return std::max(0.0, calc::round2(back - bill));
+    }
+};
+GivenBack givenBack(const posting::BillReturns& r, const posting::ExtrasBack& back)
+{
+    GivenBack out;
+    if (!r.billLive)
+        return out;
+    out.bill = r.goods;
+    for (const posting::Extra& e : r.extras) {
+        out.bill += e.amount;
+        out.belowZero = out.belowZero || e.value < -0.005;
+    }
+    out.bill = calc::round2(out.bill);
+    for (qsizetype k = 0; k < r.returns.size(); ++k) {
+        const posting::BillReturns::Taken& t = r.returns[k];
+        double part = t.goods;
+        for (qsizetype x = 0; x < t.extras.size(); ++x)
+            if (back.on[k][x] >= 0)
+                part += t.extras[x].amount;
+        out.parts << calc::round2(part);
+    }
+    return out;
+}
+
+// The live returns of a bill give back no more than it came to. Each figure of theirs is held to the
+// bill's on its own; only a charge below zero (an old battery taken in exchange) left on the bill while
+// the goods go back can take them beyond its total, so a bill without one is not summed again.
+void refuseBeyondTotal(const QString& docId, const posting::BillReturns& before, const posting::BillReturns& after,
+                       posting::ReturnsWrite write)
+{
+    const GivenBack was = givenBack(before, posting::extrasBack(before));
+    const GivenBack now = givenBack(after, posting::extrasBack(after));
+    if (!now.belowZero && !was.belowZero)
+        return;
+    // What rounding can leave on each line and charge of the document written: a paisa on each figure.
+    qsizetype pieces = 0;
+    if (docId == after.billId) {
+        pieces = after.extras.size() + after.holds.size();
+    } else {
+        for (const auto& t : after.returns)
+            if (t.docId == docId)
+                pieces = t.extras.size() + t.units.size();
+    }
+    if (now.over() <= was.over() + 0.04 * double(pieces) + 0.005)
+        return;
+    const QString billLabel = after.bill ? label(after.bill->value(u"type").toString()) : QString();
+    const QString billNumber = after.bill ? after.bill->value(u"number").toString() : QString();
+    if (docId == after.billId) {
+        qsizetype last = after.returns.size() - 1;
+        while (last > 0 && now.parts[last] <= 0.005)
+            --last;
+        const posting::BillReturns::Taken& t = after.returns[last];
+        throw DocConflictError(totalBelowReturnsMessage.toString().arg(label(t.type), t.number), t.docId);
+    }
+    double others = 0;
+    double mine = 0;
+    for (qsizetype k = 0; k < after.returns.size(); ++k)
+        (after.returns[k].docId == docId ? mine : others) += now.parts[k];
+    const double left = std::max(0.0, calc::round2(now.bill - others));
+    const bool restoring = write == posting::ReturnsWrite::restore;
+    throw DocConflictError((restoring ? totalLeftOnRestoreMessage : totalLeftMessage)
+                               .toString()
+                               .arg(billLabel, billNumber, calc::inr(left), calc::inr(calc::round2(mine))),
+                           after.billId);
 }
 
 } // namespace
@@ -364,31 +485,54 @@ QString extrasKey(bool charge, const QString& name)
     return kind + name.simplified().toCaseFolded();
 }
 
-Extra Extra::of(const DocLine& line)
+Extra Extra::of(const DocLine& line, double billDiscountPct)
 {
     const LineResult r = calc::calcLine(
         LineInput{.qty = line.qty, .rate = line.rate, .discountPct = line.discountPct, .discountAmt = line.discountAmt});
+    const double tax = calc::round2(line.cgst + line.sgst + line.igst + line.cess);
     return Extra{.key = extrasKey(false, line.name),
                  .name = line.name.trimmed(),
                  .rate = line.rate,
                  .units = line.qty,
                  .value = calc::round2(r.gross - r.discount),
-                 .taxRate = line.taxRate};
+                 .taxRate = line.taxRate,
+                 .tax = tax,
+                 .amount = calc::round2(line.taxable + tax),
+                 .slack = billDiscountPct > 0 && billDiscountPct < 100 ? 0.01 : 0.0};
 }
 
-Extra Extra::of(const Charge& charge)
+Extra Extra::of(const Charge& charge, bool isIgst, bool taxed)
 {
+    const double tax = calc::round2(charge.tax(isIgst, taxed).sum());
     return Extra{.key = extrasKey(true, charge.name),
                  .name = charge.name.trimmed(),
                  .rate = charge.amount,
                  .units = 0,
                  .value = calc::round2(charge.amount),
-                 .taxRate = charge.taxRate};
+                 .taxRate = charge.taxRate,
+                 .tax = tax,
+                 .amount = calc::round2(charge.amount + tax)};
+}
+
+double figureLeft(double billed, double given)
+{
+    const double left = calc::round2(billed - given);
+    return billed < 0 ? std::min(0.0, left) : std::max(0.0, left);
+}
+
+double figureBeyond(double billed, double given)
+{
+    return std::max(0.0, calc::round2(billed < 0 ? billed - given : given - billed));
 }
 
 double ExtrasBack::valueLeft(const BillReturns& returns, qsizetype at) const
 {
-    return std::max(0.0, calc::round2(returns.extras[at].value - value[at]));
+    return figureLeft(returns.extras[at].value, value[at]);
+}
+
+double ExtrasBack::taxLeft(const BillReturns& returns, qsizetype at) const
+{
+    return figureLeft(returns.extras[at].tax, tax[at]);
 }
 
 double ExtrasBack::unitsLeft(const BillReturns& returns, qsizetype at) const
@@ -402,6 +546,9 @@ ExtrasBack extrasBack(const BillReturns& returns)
     ExtrasBack out;
     out.value = QList<double>(bill.size(), 0.0);
     out.units = QList<double>(bill.size(), 0.0);
+    out.tax = QList<double>(bill.size(), 0.0);
+    out.amount = QList<double>(bill.size(), 0.0);
+    out.slack = QList<double>(bill.size(), 0.0);
     const auto sameRate = [](const Extra& a, const Extra& b) { return std::abs(a.rate - b.rate) < 0.005; };
     for (const auto& taken : returns.returns) {
         QList<qsizetype>& on = out.on.emplace_back();
@@ -415,10 +562,13 @@ ExtrasBack extrasBack(const BillReturns& returns)
                 continue;
             }
             const auto units = [&](qsizetype i) { return sameRate(bill[i], e) ? e.units : 0.0; };
+            // Room on the side of zero the bill charged it on: a charge below zero has room for one below zero.
             const auto room = [&](qsizetype i) {
-                return e.value <= out.valueLeft(returns, i) + 0.005 && units(i) <= out.unitsLeft(returns, i) + sameUnits;
+                const double side = bill[i].value < 0 ? -1 : 1;
+                return side * e.value <= side * out.valueLeft(returns, i) + 0.005
+                       && units(i) <= out.unitsLeft(returns, i) + sameUnits;
             };
-            const auto anyLeft = [&](qsizetype i) { return out.valueLeft(returns, i) > 0.005; };
+            const auto anyLeft = [&](qsizetype i) { return std::abs(out.valueLeft(returns, i)) > 0.005; };
             const auto taxedAlike = [&](qsizetype i) { return std::abs(bill[i].taxRate - e.taxRate) < 1e-6; };
             const std::function<bool(qsizetype)> prefer[] = {
                 [&](qsizetype i) { return room(i) && chargeAlike(bill[i], e) && taxedAlike(i); },
@@ -438,6 +588,9 @@ ExtrasBack extrasBack(const BillReturns& returns)
             }
             out.value[at] = calc::round2(out.value[at] + e.value);
             out.units[at] += units(at);
+            out.tax[at] = calc::round2(out.tax[at] + e.tax);
+            out.amount[at] = calc::round2(out.amount[at] + e.amount);
+            out.slack[at] = calc::round2(out.slack[at] + e.slack);
             on << at;
         }
     }
@@ -487,7 +640,13 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                            "l.batch_no, l.serials, COALESCE(l.free_qty, 0) AS free, l.id AS line_id, d.charges, "
                            "COALESCE(l.rate, 0) AS rate, COALESCE(l.qty, 0) AS qty, "
                            "COALESCE(l.discount_pct, 0) AS discount_pct, COALESCE(l.discount_amt, 0) AS discount_amt, "
-                           "COALESCE(l.tax_rate, 0) AS tax_rate "
+                           "COALESCE(l.tax_rate, 0) AS tax_rate, COALESCE(l.taxable, 0) AS taxable, "
+                           "COALESCE(l.cgst, 0) + COALESCE(l.sgst, 0) + COALESCE(l.igst, 0) + COALESCE(l.cess, 0) AS tax, "
+                           "COALESCE(d.is_igst, 0) AS is_igst, "
+                           "(SELECT COALESCE(b.gst_type, 'regular') NOT IN ('none', 'composition') FROM businesses b "
+                           "WHERE b.id = d.business_id) AS taxed, "
+                           "COALESCE(l.cgst, 0) AS cgst, COALESCE(l.sgst, 0) AS sgst, COALESCE(l.igst, 0) AS igst, "
+                           "COALESCE(l.cess, 0) AS cess, COALESCE(d.bill_discount_pct, 0) AS bill_pct "
                            "FROM documents d LEFT JOIN document_lines l ON l.document_id = d.id "
                            "LEFT JOIN items i ON i.id = l.item_id "
                            "WHERE d.id = ? OR (d.ref_doc_id = ? AND d.type IN (")
@@ -514,7 +673,7 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                 if (seen.isEmpty() || seen.last() != id) {
                     seen << id;
                     for (const Charge& charge : Charge::listFrom(c[12].second))
-                        countExtra(out, taken, Extra::of(charge));
+                        countExtra(out, taken, Extra::of(charge, models::d(c[20].second) != 0, models::d(c[21].second) != 0));
                 }
                 if (models::isNull(c[11].second))
                     return;
@@ -525,9 +684,16 @@ BillReturns billReturns(Db& db, const QString& billId, const std::optional<Count
                                                  .rate = models::d(c[13].second),
                                                  .discountPct = models::d(c[15].second),
                                                  .discountAmt = models::d(c[16].second),
-                                                 .taxRate = models::d(c[17].second)}));
+                                                 .taxRate = models::d(c[17].second),
+                                                 .taxable = models::d(c[18].second),
+                                                 .cgst = models::d(c[22].second),
+                                                 .sgst = models::d(c[23].second),
+                                                 .igst = models::d(c[24].second),
+                                                 .cess = models::d(c[25].second)},
+                                         models::d(c[26].second)));
                     return;
                 }
+                (taken ? taken->goods : out.goods) += models::d(c[18].second) + models::d(c[19].second);
                 countLine(out, taken, c[5].second.toString(), c[6].second.toString(), models::d(c[7].second),
                           models::d(c[10].second), c[8].second.toString(), c[9].second.toString());
             });
@@ -541,15 +707,19 @@ BillReturns billReturns(Db& db, const Doc& doc)
         return {};
     BillReturns out = billReturns(db, *billId);
     const bool live = !doc.isCancelled();
+    const QVariant gstType = db.scalar(QStringLiteral("SELECT gst_type FROM businesses WHERE id = ?"), {doc.businessId});
+    const QString gst = models::isNull(gstType) ? QStringLiteral("regular") : gstType.toString();
+    const bool taxed = gst != u"none" && gst != u"composition";
     // The item's own name, as the stored lines are read; the line's where the item is gone.
     const auto each = [&](BillReturns::Taken* taken) {
         for (const Charge& charge : doc.charges)
-            countExtra(out, taken, Extra::of(charge));
+            countExtra(out, taken, Extra::of(charge, doc.isIgst, taxed));
         for (const DocLine& line : doc.lines) {
             if (!line.itemId) {
-                countExtra(out, taken, Extra::of(line));
+                countExtra(out, taken, Extra::of(line, doc.billDiscountPct));
                 continue;
             }
+            (taken ? taken->goods : out.goods) += line.taxable + line.cgst + line.sgst + line.igst + line.cess;
             const QVariant name = db.scalar(QStringLiteral("SELECT name FROM items WHERE id = ?"), {*line.itemId});
             countLine(out, taken, *line.itemId,
                       name.isValid() && !models::isNull(name) ? name.toString() : line.name,
@@ -561,6 +731,7 @@ BillReturns billReturns(Db& db, const Doc& doc)
         out.holds.clear();
         out.serials.clear();
         out.extras.clear();
+        out.goods = 0;
         if (out.bill) {
             out.bill->set(QStringLiteral("status"), doc.status);
             out.bill->set(QStringLiteral("number"), doc.number);
@@ -742,6 +913,8 @@ void refuseReturnsBeyondBill(Db&, const QString& docId, const BillReturns& befor
                                QStringList{after.billId} + (restoring ? idsOf(otherTakers) : QStringList()))
             .onItem(itemId, batchNo);
     }
+
+    refuseBeyondTotal(docId, before, after, write);
 }
 
 void refuseReturnsBeyondBill(Db& db, const Doc& doc)
@@ -783,7 +956,7 @@ QList<Charge> chargesLeftToTakeBack(const BillReturns& returns, const QList<Char
         const Charge& charge = billCharges[i];
         // The bill's charges come first among its extras, in its order.
         const double left = i < returns.extras.size() ? back.valueLeft(returns, i) : charge.amount;
-        if (left <= 0.005)
+        if (std::abs(left) <= 0.005)
             continue;
         out << charge;
         out.last().amount = left;

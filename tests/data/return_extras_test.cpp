@@ -455,3 +455,205 @@ TEST(ReturnExtras, ABillKeepsTheChargeItsReturnsGaveBackSomeOf)
 }
 
 } // namespace
+
+namespace {
+
+// A bill of the side with the lines and charges, changed before it is saved again (a percent off, IGST).
+QString billWith(ExtrasShop& s, const QList<DocLine>& lines, const QList<Charge>& charges,
+                 const std::function<void(Doc&)>& change = {})
+{
+    s.bill(lines, charges);
+    if (change) {
+        Doc d = *s.repo.doc(s.billId);
+        change(d);
+        s.repo.saveDoc(d);
+    }
+    return s.billId;
+}
+
+DocLine taxed(const DocLine& line, double rate)
+{
+    DocLine out = line;
+    out.taxRate = rate;
+    return out;
+}
+
+} // namespace
+
+// 2 × ₹100 with "Old battery exchange" −₹50 (₹150): part 1 gives back one unit without it (₹100). The
+// rest is offered with the exchange, and its save as offered brings the notes to ₹150; without it, the
+// rest (₹100 on the ₹50 left) is refused, and so is a first part of both units without it.
+TEST(ReturnExtras, AChargeBelowZeroGoesBackWithTheRest)
+{
+    const Charge exchange{.name = QStringLiteral("Old battery exchange"), .amount = -50};
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side, false);
+        billWith(s, {s.line(s.soapId, 2, 100)}, {exchange});
+        ASSERT_DOUBLE_EQ(s.repo.doc(s.billId)->total, 150);
+
+        Doc both = s.offer();
+        both.charges.clear();
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(both); }),
+                  billLabel(side) + u" has ₹150.00 left to give back in all, and this return gives back ₹200.00. "
+                                    u"Lower this return.");
+
+        const Doc first = s.part([](Doc& d) {
+            oneSoap(d);
+            d.charges.clear();
+        });
+        EXPECT_DOUBLE_EQ(first.total, 100);
+
+        Doc rest = s.offer();
+        ASSERT_EQ(rest.charges.size(), 1);
+        EXPECT_EQ(rest.charges[0].name, exchange.name);
+        EXPECT_DOUBLE_EQ(rest.charges[0].amount, -50);
+        ASSERT_EQ(rest.lines.size(), 1);
+        EXPECT_DOUBLE_EQ(rest.lines[0].qty, 1);
+
+        Doc without = rest;
+        without.charges.clear();
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(without); }),
+                  billLabel(side) + u" has ₹50.00 left to give back in all, and this return gives back ₹100.00. "
+                                    u"Lower this return.");
+        EXPECT_THROW(s.repo.refuseDocSave(without), DocConflictError);
+
+        // More of the exchange than the bill took in is refused as any charge is.
+        Doc more = rest;
+        more.charges[0].amount = -60;
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(more); }),
+                  u"Old battery exchange on " + billLabel(side) + u" has only -₹50.00 to give back. Lower it on this return.");
+
+        QString restId;
+        EXPECT_EQ(s.refusal([&] { restId = s.repo.saveDoc(rest); }), QString());
+        EXPECT_DOUBLE_EQ(calc::round2(first.total + s.repo.doc(restId)->total), 150);
+        EXPECT_THROW((void)s.offer(), ValidationError);
+    }
+}
+
+// A ₹50 delivery billed at 0 % beside 2 × ₹100 at 18 % (₹286), given back at 18 %, would pay back ₹9 of tax
+// never charged (₹295): refused naming the delivery, within the state and across it. Packing ₹10 at 5 %
+// and Packing ₹10 at 18 %, both given back at 18 % (tax ₹39.60 against ₹38.30), as charges or as lines
+// without an item: refused naming the packing at 5 %. Each as offered saves, to the bill's total.
+TEST(ReturnExtras, NoReturnGivesBackTaxItsBillDidNotCharge)
+{
+    struct Case {
+        const char* name;
+        bool igst;
+        bool packing;
+        bool packingAsLines;
+        double billTotal;
+        const char16_t* why;
+    };
+    const Case cases[] = {
+        {"delivery at 0 %", false, false, false, 286, u"Delivery on %1 has only ₹0.00 of tax to give back. Lower its GST rate on this return."},
+        {"delivery at 0 %, IGST", true, false, false, 286, u"Delivery on %1 has only ₹0.00 of tax to give back. Lower its GST rate on this return."},
+        {"packing charges at 5 % and 18 %", false, true, false, 258.3, u"Packing on %1 has only ₹0.50 of tax to give back. Lower its GST rate on this return."},
+        {"packing lines at 5 % and 18 %", false, true, true, 258.3, u"Packing on %1 has only ₹0.50 of tax to give back. Lower its GST rate on this return."},
+    };
+    for (const DocType side : sides) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(sideName(side)) + ", " + c.name);
+            ExtrasShop s(side, false);
+            QList<DocLine> lines{taxed(s.line(s.soapId, 2, 100), 18)};
+            QList<Charge> charges;
+            if (!c.packing) {
+                charges << Charge{.name = QStringLiteral("Delivery"), .amount = 50, .taxRate = 0};
+            } else if (c.packingAsLines) {
+                lines << ExtrasShop::typed(QStringLiteral("Packing"), 1, 10, 5)
+                      << ExtrasShop::typed(QStringLiteral("Packing"), 1, 10, 18);
+            } else {
+                charges << Charge{.name = QStringLiteral("Packing"), .amount = 10, .taxRate = 5}
+                        << Charge{.name = QStringLiteral("Packing"), .amount = 10, .taxRate = 18};
+            }
+            billWith(s, lines, charges, [&](Doc& d) {
+                if (c.igst) {
+                    d.isIgst = true;
+                    d.placeOfSupply = QStringLiteral("29");
+                }
+            });
+            ASSERT_DOUBLE_EQ(s.repo.doc(s.billId)->total, c.billTotal);
+
+            Doc back = s.offer();
+            for (Charge& charge : back.charges)
+                charge.taxRate = 18;
+            for (DocLine& line : back.lines)
+                if (!line.itemId)
+                    line.taxRate = 18;
+            back.recalc(false, true);
+            EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(back); }), QString::fromUtf16(c.why).arg(billLabel(side)));
+            EXPECT_THROW(s.repo.refuseDocSave(back), DocConflictError);
+
+            EXPECT_DOUBLE_EQ(s.part().total, c.billTotal);
+        }
+    }
+}
+
+// Packing ₹35.50 at 18 % and Packing ₹35.50 at 5 % less ₹5, 5 % off the bill: part 1 takes the first; the
+// rest saves as offered, and the parts give back the bill's taxable value to the paisa. Packing ₹15 less
+// ₹5 and a soap at ₹40, 5 % off: part 1 gives the packing back at ₹7.50 less ₹5; the rest saves as
+// offered too.
+TEST(ReturnExtras, TheRestSavesAsOfferedWithAPercentOffTheBill)
+{
+    struct Case {
+        const char* name;
+        bool twoPackings;
+    };
+    for (const DocType side : sides) {
+        for (const Case c : {Case{"two packings", true}, Case{"packing and soap", false}}) {
+            SCOPED_TRACE(std::string(sideName(side)) + ", " + c.name);
+            ExtrasShop s(side, false);
+            const QList<DocLine> lines =
+                c.twoPackings ? QList<DocLine>{ExtrasShop::typed(QStringLiteral("Packing"), 1, 35.5, 18),
+                                               ExtrasShop::typed(QStringLiteral("Packing"), 1, 35.5, 5, 5)}
+                              : QList<DocLine>{ExtrasShop::typed(QStringLiteral("Packing"), 1, 15, 0, 5),
+                                               s.line(s.soapId, 1, 40)};
+            billWith(s, lines, {}, [](Doc& d) { d.billDiscountPct = 5; });
+            const Doc bill = *s.repo.doc(s.billId);
+            const Doc first = s.part([&](Doc& d) {
+                d.lines.removeAt(1);
+                if (!c.twoPackings)
+                    d.lines[0].rate = 7.5;
+            });
+            const Doc offer = s.offer();
+            Doc asOffered = offer;
+            QString restId;
+            EXPECT_EQ(s.refusal([&] { restId = s.repo.saveDoc(asOffered); }), QString());
+            ASSERT_FALSE(restId.isEmpty());
+            const Doc rest = *s.repo.doc(restId);
+            EXPECT_DOUBLE_EQ(rest.total, offer.total);
+            if (c.twoPackings)
+                EXPECT_DOUBLE_EQ(calc::round2(first.taxable + rest.taxable), bill.taxable);
+            EXPECT_THROW((void)s.offer(), ValidationError);
+        }
+    }
+}
+
+// ₹20 of a ₹50 delivery at 18 % given back at 28 % pays back ₹5.60 of tax where the bill charged ₹3.60 on
+// it: refused. Given back at 18 %, the rest is offered at 18 % and saves as offered, to the bill's tax.
+TEST(ReturnExtras, APartOfAChargeGivesBackNoMoreTaxThanWasChargedOnIt)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side, false);
+        s.deliveryBill();
+        const Doc bill = *s.repo.doc(s.billId);
+        Doc dearer = s.offer();
+        dearer.lines.clear();
+        dearer.charges[0].amount = 20;
+        dearer.charges[0].taxRate = 28;
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(dearer); }),
+                  u"Delivery on " + billLabel(side) + u" has only ₹3.60 of tax to give back. Lower its GST rate on this return.");
+
+        const Doc first = s.part([](Doc& d) {
+            d.lines.clear();
+            d.charges[0].amount = 20;
+        });
+        const Doc offer = s.offer();
+        ASSERT_EQ(offer.charges.size(), 1);
+        EXPECT_DOUBLE_EQ(offer.charges[0].amount, 30);
+        EXPECT_DOUBLE_EQ(offer.charges[0].taxRate, 18);
+        const Doc rest = s.part();
+        EXPECT_DOUBLE_EQ(calc::round2(first.taxTotal + rest.taxTotal), bill.taxTotal);
+    }
+}

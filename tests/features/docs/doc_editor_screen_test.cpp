@@ -2144,6 +2144,65 @@ TEST(DocEditorScreen, ALineTypedToZeroOnAReturnIsLeftOutAndCtrlSSavesTheRest)
     }
 }
 
+// The rest of a bill with 5 % off, opened in the editor and saved by Ctrl+S as it stands: Packing ₹35.50 at
+// 18 % and Packing ₹35.50 at 5 % less ₹5 with the first given back; Packing ₹15 less ₹5 and a soap at ₹40
+// with the packing given back at ₹7.50 less ₹5 (credit note and debit note). The save opens the return.
+TEST(DocEditorScreen, TheRestOfABillWithAPercentOffSavesByCtrlSAsOffered)
+{
+    AppFixture app;
+    Shop shop(app);
+    app.open(1200, QStringLiteral("/doc/new?type=sale"), 1000);
+    const auto packing = [](double rate, double taxRate, double discountAmt) {
+        return DocLine{.name = QStringLiteral("Packing"), .qty = 1, .unit = QStringLiteral("NOS"), .rate = rate,
+                       .discountAmt = discountAmt, .taxRate = taxRate};
+    };
+    for (const DocType side : {DocType::sale, DocType::purchase}) {
+        for (const bool twoPackings : {true, false}) {
+            const bool sale = side == DocType::sale;
+            SCOPED_TRACE(std::string(sale ? "credit note" : "debit note") + (twoPackings ? ", two packings" : ", packing and soap"));
+            Doc bill = app.repo->newDoc(shop.bizId, side);
+            bill.partyId = sale ? shop.customerId : shop.supplierId;
+            bill.partyName = app.repo->party(*bill.partyId)->name;
+            bill.lines = twoPackings ? QList<DocLine>{packing(35.5, 18, 0), packing(35.5, 5, 5)}
+                                     : QList<DocLine>{packing(15, 0, 5),
+                                                      DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 1,
+                                                              .unit = QStringLiteral("PCS"), .rate = 40, .taxRate = 18}};
+            bill.billDiscountPct = 5;
+            const QString billId = app.repo->saveDoc(bill);
+            Doc first = app.repo->deriveDoc(billId, QStringLiteral("return"));
+            first.lines.removeAt(1);
+            if (!twoPackings)
+                first.lines[0].rate = 7.5;
+            app.repo->saveDoc(first);
+
+            const QString type = sale ? QStringLiteral("sale_return") : QStringLiteral("purchase_return");
+            const auto returns = [&] {
+                return app.db->scalar(QStringLiteral("SELECT COUNT(*) FROM documents WHERE ref_doc_id = ?"), {billId}).toLongLong();
+            };
+            app.open(1200, QStringLiteral("/doc/new?type=%1&mode=return&from=%2").arg(type, billId), 1000);
+            DocEditorScreen* editor = shop.editor();
+            ASSERT_NE(editor, nullptr);
+            AppFixture::settle();
+            const Doc shown = editor->model().doc();
+            ASSERT_NE(tabToQuantity(app, editor, 0), nullptr);
+            press(app, Qt::Key_S, Qt::ControlModifier);
+            AppFixture::settle();
+            ASSERT_EQ(returns(), 2);
+            const QString id = app.db->scalar(QStringLiteral("SELECT id FROM documents WHERE ref_doc_id = ? AND id != ? "
+                                                             "ORDER BY rowid DESC LIMIT 1"),
+                                              {billId, first.id})
+                                   .toString();
+            EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + id);
+            const std::optional<Doc> saved = app.repo->doc(id);
+            ASSERT_TRUE(saved);
+            EXPECT_DOUBLE_EQ(saved->total, shown.total);
+            ASSERT_EQ(saved->lines.size(), shown.lines.size());
+            for (qsizetype i = 0; i < shown.lines.size(); ++i)
+                EXPECT_DOUBLE_EQ(saved->lines[i].discountAmt, shown.lines[i].discountAmt) << i;
+        }
+    }
+}
+
 // On an ordinary sale a save refused for a line marks that line, as a form marks a field, and takes the
 // keyboard from wherever it was to the line's quantity, in view: a line at 0, and a line beyond the stock
 // when negative stock is off. Mending the quantity takes the mark away, and the sale saves.

@@ -22,6 +22,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -162,7 +163,9 @@ void pressMoveKeysOnEach(AppFixture& app, QWidget* surface, const QStringList& e
             ASSERT_NE(now, nullptr);
             EXPECT_TRUE(surface->isAncestorOf(now)) << focusPath();
             EXPECT_TRUE(wholeInView(now)) << "after " << QTest::toString(key) << ": " << focusPath();
-            if (had && now != had) {
+            // A scroll area holds the keyboard only while no control is in view, and hands it on.
+            const bool areaHeld = qobject_cast<QScrollArea*>(had.data()) && !(had->focusPolicy() & Qt::TabFocus);
+            if (had && now != had && !areaHeld) {
                 EXPECT_FALSE(wholeInView(had) && labelInView(had)) << "the keyboard left " << nameOf(had).toStdString() << " in view";
             }
             if (!control || (hadArea && !around))

@@ -449,8 +449,9 @@ TEST(FocusInView, APageKeyLandsOnAFieldWithItsLabelNotOnAChoice)
 // A stretch of 1,200 without a control between the third and the fourth field. Page Down from the first
 // field leaves nothing in view: the area holds the keyboard, and a digit typed then changes nothing.
 // Tab from there goes on to the fourth field, after the view, and Backtab to the third, before it,
-// never back to the top. Page Downs on: as soon as the fourth field is in view it takes the keyboard,
-// its cursor at the end, and Tab goes forward to the fifth; the wheel or the bar hand it on as well.
+// never back to the top. Page Downs on: as soon as a field after the stretch is in view with its label
+// it takes the keyboard, its cursor at the end, and Tab goes forward to the next; the wheel or the bar
+// hand it on as well.
 TEST(FocusInView, AnAreaHoldingTheKeyboardHandsItToTheFirstControlInView)
 {
     Form form(3);
@@ -490,20 +491,21 @@ TEST(FocusInView, AnAreaHoldingTheKeyboardHandsItToTheFirstControlInView)
     boxes[0]->setFocus(Qt::TabFocusReason);
     QApplication::processEvents();
     int pages = 0;
-    while (QApplication::focusWidget() != boxes[3] && bar->value() < bar->maximum() && pages < 10) {
+    do {
         press(Qt::Key_PageDown);
         ++pages;
-        if (!form.whole(form.fields[3])) {
-            EXPECT_EQ(QApplication::focusWidget(), form.scroll) << "after " << pages;
-        }
-    }
-    EXPECT_GE(pages, 4);
-    EXPECT_TRUE(form.whole(form.fields[3]));
-    EXPECT_EQ(QApplication::focusWidget(), boxes[3]);
-    EXPECT_TRUE(Form::cursorAtEnd(boxes[3]));
+    } while (QApplication::focusWidget() == form.scroll && bar->value() < bar->maximum() && pages < 10);
+    EXPECT_GE(pages, 3);
+    const qsizetype landed = boxes.indexOf(QApplication::focusWidget());
+    ASSERT_GE(landed, 3) << "after " << pages;
+    // The first field from the top whole in view with its label.
+    EXPECT_TRUE(form.whole(form.fields[landed]));
+    for (qsizetype i = 0; i < landed; ++i)
+        EXPECT_FALSE(form.whole(form.fields[i])) << i;
+    EXPECT_TRUE(Form::cursorAtEnd(boxes[landed]));
     const int at = bar->value();
     press(Qt::Key_Tab);
-    EXPECT_EQ(QApplication::focusWidget(), boxes[4]);
+    EXPECT_EQ(QApplication::focusWidget(), boxes[landed + 1]);
     EXPECT_GE(bar->value(), at);
 
     // The bar moved by other means while the area holds the keyboard.

@@ -275,17 +275,36 @@ QWidget* openForm(AppFixture& app, const Form& form, int width)
     return app.page();
 }
 
-// The panel of more value controls the form opens from the keyboard (a bill's line); null when none opens.
-ui::Overlay* openPanel(AppFixture& app, QWidget* page, const Form& form)
+// The panel of more controls the form opens from the keyboard (a bill's line) from the first of the
+// `openers` (names by a space) it has; null when none opens.
+ui::Overlay* openPanel(AppFixture& app, QWidget* page, const QString& openers)
 {
     QWidget* opener = nullptr;
-    for (const QString& name : form.panel.split(u' '))
+    for (const QString& name : openers.split(u' '))
         opener = opener ? opener : page->findChild<QWidget*>(name);
     if (!opener)
         return nullptr;
     opener->setFocus(Qt::TabFocusReason);
     press(app, Qt::Key_Return);
     return topOverlay(app);
+}
+
+// Enter on the panel's main button (Done) closes it.
+void closeWithItsMainButton(AppFixture& app, ui::Overlay* panel)
+{
+    QAbstractButton* done = panel->mainButton();
+    ASSERT_NE(done, nullptr);
+    done->setFocus(Qt::TabFocusReason);
+    press(app, Qt::Key_Return);
+    ASSERT_EQ(topOverlay(app), nullptr);
+}
+
+// Ctrl+S on the page, from where the keyboard is when that is on the page, else its first control.
+void saveWithCtrlS(AppFixture& app, QWidget* page)
+{
+    if (!QApplication::focusWidget() || !page->isAncestorOf(QApplication::focusWidget()))
+        ui::focusFirstField(page);
+    press(app, Qt::Key_S, Qt::ControlModifier);
 }
 
 // On every form of the sample shop (and the panel of a bill's line), in a window 500 high at a desktop's
@@ -311,19 +330,13 @@ TEST(MoveKeys, NoKeyThatMovesAboutAPageChangesAValue)
                 if (pass == 1) {
                     pressMoveKeysOnEach(app, page, form.controls);
                     if (!form.panel.isEmpty()) {
-                        ui::Overlay* panel = openPanel(app, page, form);
+                        ui::Overlay* panel = openPanel(app, page, form.panel);
                         ASSERT_NE(panel, nullptr);
                         pressMoveKeysOnEach(app, panel, form.panelControls);
-                        QAbstractButton* done = panel->mainButton();
-                        ASSERT_NE(done, nullptr);
-                        done->setFocus(Qt::TabFocusReason);
-                        press(app, Qt::Key_Return);
-                        ASSERT_EQ(topOverlay(app), nullptr);
+                        closeWithItsMainButton(app, panel);
                     }
                 }
-                if (!QApplication::focusWidget() || !page->isAncestorOf(QApplication::focusWidget()))
-                    ui::focusFirstField(page);
-                press(app, Qt::Key_S, Qt::ControlModifier);
+                saveWithCtrlS(app, page);
                 if (form.leaves) {
                     EXPECT_NE(app.router->location(), form.location) << "not saved: " << app.messages.join(u' ').toStdString();
                 }
@@ -398,7 +411,7 @@ TEST(MoveKeys, AfterPageDownOrUpTheKeyboardIsInViewAndADigitChangesNothingOutOfI
                     SCOPED_TRACE(std::to_string(width) + " " + form.name + " panel " + QTest::toString(key) + " " + name.toStdString());
                     QWidget* page = openForm(app, form, width);
                     ASSERT_NE(page, nullptr);
-                    ui::Overlay* panel = openPanel(app, page, form);
+                    ui::Overlay* panel = openPanel(app, page, form.panel);
                     ASSERT_NE(panel, nullptr);
                     typeAfterMoveKey(app, panel, name, key);
                 }
@@ -629,13 +642,7 @@ TEST(MoveKeys, AfterAPageKeyTheKeyboardLandsWhereADigitPicksNothing)
                 form.fill(page, tag);
             QWidget* surface = page;
             if (!form.panel.isEmpty()) {
-                QWidget* opener = nullptr;
-                for (const QString& name : form.panel.split(u' '))
-                    opener = opener ? opener : page->findChild<QWidget*>(name);
-                ASSERT_NE(opener, nullptr);
-                opener->setFocus(Qt::TabFocusReason);
-                press(app, Qt::Key_Return);
-                surface = topOverlay(app);
+                surface = openPanel(app, page, form.panel);
                 ASSERT_NE(surface, nullptr);
             }
             // The owner's place: the first text field, the cursor at the end of what it holds; on a page
@@ -666,16 +673,9 @@ TEST(MoveKeys, AfterAPageKeyTheKeyboardLandsWhereADigitPicksNothing)
             }
             if (!form.kept)
                 continue;
-            if (surface != page) {
-                QAbstractButton* done = static_cast<ui::Overlay*>(surface)->mainButton();
-                ASSERT_NE(done, nullptr);
-                done->setFocus(Qt::TabFocusReason);
-                press(app, Qt::Key_Return);
-                ASSERT_EQ(topOverlay(app), nullptr);
-            }
-            if (!QApplication::focusWidget() || !page->isAncestorOf(QApplication::focusWidget()))
-                ui::focusFirstField(page);
-            press(app, Qt::Key_S, Qt::ControlModifier);
+            if (surface != page)
+                closeWithItsMainButton(app, static_cast<ui::Overlay*>(surface));
+            saveWithCtrlS(app, page);
             EXPECT_NE(app.router->location(), form.location) << "not saved: " << app.messages.join(u' ').toStdString();
             if (before.isEmpty()) {
                 EXPECT_EQ(form.kept(app, tag), QStringLiteral("18"));

@@ -28,6 +28,20 @@
 
 namespace {
 
+// `content` scrolling in `window`, shown 400 × 300 and active.
+QScrollArea* showScrolling(QWidget& window, QWidget* content)
+{
+    QScrollArea* scroll = ui::plainScroll(content);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    return scroll;
+}
+
 // A page of fields, every third one four lines high, in a scrolling area 300 high.
 struct Page {
     QWidget window;
@@ -62,14 +76,7 @@ struct Page {
             fields << field;
             column->addWidget(field);
         }
-        scroll = ui::plainScroll(content);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(scroll);
-        window.resize(400, 300);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QApplication::processEvents();
+        scroll = showScrolling(window, content);
     }
 
     [[nodiscard]] QRect shown(QWidget* w) const
@@ -352,14 +359,7 @@ struct Form {
                 column->addWidget(gst);
             }
         }
-        scroll = ui::plainScroll(content);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(scroll);
-        window.resize(400, 300);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QApplication::processEvents();
+        scroll = showScrolling(window, content);
     }
 
     [[nodiscard]] QScrollBar* bar() const { return scroll->verticalScrollBar(); }

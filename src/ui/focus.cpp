@@ -1,18 +1,24 @@
 #include "ui/focus.h"
 
+#include "ui/controls/datefield.h"
+
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QHash>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextEdit>
 #include <QTimer>
 #include <QWidget>
 
@@ -84,33 +90,187 @@ bool keepsPageKeys(const QWidget* w)
     return qobject_cast<const QAbstractScrollArea*>(w) != nullptr;
 }
 
-// After Page Up or Page Down moved `area`, a control that held the keyboard and is now out of view
-// hands it on, as a text editor's cursor follows its page: to the control that stands whole in view
-// nearest the place the old one left, the first from the top after Page Down, the last after Page Up.
-// A control that would keep the next Page key to itself (a text box, a table) takes the keyboard only
-// when nothing else is in view, so that paging on moves the page; with nothing at all in view the area
-// itself holds it (its arrows scroll, it takes no text). So no key typed next lands on a control the
-// owner cannot see.
+// How readily a control takes the keyboard that follows a page, best first. A text field (its cursor
+// put at the end of its text), a button or a switch: a key typed next adds to what it shows or does
+// nothing. Then a text box or a table, which may keep the next Page key for its own lines. A closed
+// choice, a slider, a stepper or a date picks a value from what is typed (a choice searches its entries
+// by it), so it takes the keyboard only when nothing else is in view.
+enum class Landing { types, pages, picks };
+
+Landing landingOf(const QWidget* w)
+{
+    if (keepsPageKeys(w))
+        return Landing::pages;
+    if (qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+        || qobject_cast<const DateField*>(w) || qobject_cast<const QCalendarWidget*>(w))
+        return Landing::picks;
+    return Landing::types;
+}
+
+// Whether `w` is a text box whose whole text shows: Page Up and Page Down have no lines of its own to
+// move through there, and go on to the page.
+bool textBoxThatFits(const QWidget* w)
+{
+    const auto* box = qobject_cast<const QAbstractScrollArea*>(w);
+    return box && (qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QTextEdit*>(w)) && !scrollsVertically(box);
+}
+
+// The labels inside `within` by the control each names (a field's label names its box).
+QHash<const QWidget*, const QLabel*> labelsByControl(const QWidget* within)
+{
+    QHash<const QWidget*, const QLabel*> out;
+    for (const QLabel* label : within->findChildren<QLabel*>())
+        if (const QWidget* buddy = label->buddy())
+            out.insert(buddy, label);
+    return out;
+}
+
+// Whether `w` stands whole in view (or, taller than the view of `area`, shows in part) with the label
+// that names it, so that the owner sees what the keyboard is on.
+bool inViewWithLabel(const QWidget* w, const QAbstractScrollArea* area, const QHash<const QWidget*, const QLabel*>& labels)
+{
+    if (!inView(w, area))
+        return false;
+    const QLabel* label = labels.value(w);
+    return !label || !label->isVisible() || shownPart(label).size() == label->size();
+}
+
+// Gives `to` the keyboard as a page that moved leaves it: a text field with its cursor at the end of its
+// text and nothing selected, so that a key typed next adds to what it holds rather than replacing it.
+void landOn(QWidget* to)
+{
+    if (auto* line = qobject_cast<QLineEdit*>(to)) {
+        // Read by the fields that select their text on taking the focus (ui::selectAllOnFocus).
+        line->setProperty("cursorAtEndOnFocus", true);
+        line->setFocus(Qt::OtherFocusReason);
+        line->setProperty("cursorAtEndOnFocus", QVariant());
+        line->end(false);
+        return;
+    }
+    to->setFocus(Qt::OtherFocusReason);
+    if (auto* text = qobject_cast<QPlainTextEdit*>(to))
+        text->moveCursor(QTextCursor::End);
+    else if (auto* rich = qobject_cast<QTextEdit*>(to))
+        rich->moveCursor(QTextCursor::End);
+}
+
+void holdKeyboard(QAbstractScrollArea* area);
+
+// After Page Up or Page Down moved `area`, a control that held the keyboard and is no longer in view
+// with its label hands it on, as a text editor's cursor follows its page: to the control that stands
+// whole in view with its label nearest the place the old one left, the first from the top after Page
+// Down, the last after Page Up, by the order of `Landing`. A control cut off at the view's edge, its
+// own part or its label, is passed over for the next one, so that the page stays where the key put it.
+// When only such cut-off controls are in view, the best of them takes the keyboard and the view moves
+// the little that shows its label. With nothing at all in view the area itself holds the keyboard (its
+// arrows scroll, it takes no text) and hands it on as soon as a control comes into view. So no key
+// typed next lands on a control the owner cannot see, or picks a value there.
 void followPage(QAbstractScrollArea* area, bool down)
 {
     QWidget* focus = QApplication::focusWidget();
-    if (!focus || !area->viewport()->isAncestorOf(focus) || inView(focus, area))
+    if (!focus || (focus != area && !area->viewport()->isAncestorOf(focus)))
         return;
-    QList<QWidget*> shown;
+    const QHash<const QWidget*, const QLabel*> labels = labelsByControl(area->viewport());
+    if (focus != area && inViewWithLabel(focus, area, labels))
+        return;
+    QList<QWidget*> whole;
     for (QWidget* w : area->viewport()->findChildren<QWidget*>())
         if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->isVisible() && w->isEnabled()
             && shownPart(w).size() == w->size())
-            shown << w;
+            whole << w;
     const auto place = [](const QWidget* w) {
         const QPoint at = w->mapTo(w->window(), QPoint(0, 0));
         return std::pair(at.y(), at.x());
     };
-    std::stable_sort(shown.begin(), shown.end(), [&](const QWidget* a, const QWidget* b) { return place(a) < place(b); });
+    std::stable_sort(whole.begin(), whole.end(), [&](const QWidget* a, const QWidget* b) { return place(a) < place(b); });
     if (!down)
-        std::reverse(shown.begin(), shown.end());
-    const auto passesPageKeys = std::find_if(shown.begin(), shown.end(), [](const QWidget* w) { return !keepsPageKeys(w); });
-    QWidget* to = passesPageKeys != shown.end() ? *passesPageKeys : shown.value(0, area);
-    to->setFocus(Qt::OtherFocusReason);
+        std::reverse(whole.begin(), whole.end());
+    const auto best = [](const QList<QWidget*>& among) -> QWidget* {
+        QWidget* found = nullptr;
+        for (QWidget* w : among)
+            if (!found || landingOf(w) < landingOf(found))
+                found = w;
+        return found;
+    };
+    QList<QWidget*> labelled;
+    for (QWidget* w : whole)
+        if (inViewWithLabel(w, area, labels))
+            labelled << w;
+    if (QWidget* to = best(labelled)) {
+        landOn(to);
+    } else if (QWidget* cut = best(whole)) {
+        landOn(cut);
+        showWhole(cut, area);
+    } else if (focus != area) {
+        holdKeyboard(area);
+    }
+}
+
+// Hands the keyboard that an area holds to a control as soon as one comes into view, by whatever moves
+// the area (the wheel, the bar, a Page key), as the page it follows does.
+class HeldKeyboardWatch : public QObject {
+public:
+    explicit HeldKeyboardWatch(QAbstractScrollArea* area)
+        : QObject(area), area_(area), last_(area->verticalScrollBar()->value())
+    {
+        setObjectName(QStringLiteral("held_keyboard_watch"));
+        connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+            const bool down = value > last_;
+            last_ = value;
+            if (QApplication::focusWidget() == area_)
+                followPage(area_, down);
+        });
+    }
+
+private:
+    QAbstractScrollArea* area_;
+    int last_;
+};
+
+void holdKeyboard(QAbstractScrollArea* area)
+{
+    if (!area->findChild<HeldKeyboardWatch*>(QStringLiteral("held_keyboard_watch"), Qt::FindDirectChildrenOnly))
+        new HeldKeyboardWatch(area);
+    area->setFocus(Qt::OtherFocusReason);
+}
+
+// Whether `w` is a scroll area that holds the keyboard only because a page left nothing else in view:
+// Tab never stops at it.
+bool holdsKeyboardForItsPage(const QWidget* w)
+{
+    return qobject_cast<const QScrollArea*>(w) && !(w->focusPolicy() & Qt::TabFocus);
+}
+
+// Tab (or Backtab) from an area that holds the keyboard goes on from what is in view, not from the top of
+// the page: to the next control after the view (the previous one before it). The control before the
+// view takes the keyboard quietly, so that the page's own order of Tab goes on from there; true when a
+// control was given the keyboard outright instead (none stands before the view).
+bool tabFromView(QScrollArea* area, bool next)
+{
+    QList<QWidget*> stops;
+    tabStops(area, stops);
+    stops.removeIf([](const QWidget* w) { return !w->isVisible() || !w->isEnabled() || w->focusProxy(); });
+    if (stops.isEmpty())
+        return false;
+    QWidget* viewport = area->viewport();
+    const auto top = [viewport](const QWidget* w) { return w->mapTo(viewport, QPoint(0, 0)).y(); };
+    if (!next)
+        std::reverse(stops.begin(), stops.end());
+    // Forward, a control that begins above the view comes before what is in view; backward, one that ends
+    // below it comes after.
+    const auto before = [&](const QWidget* w) {
+        return next ? top(w) < 0 : top(w) + w->height() > viewport->height();
+    };
+    QWidget* anchor = nullptr;
+    for (QWidget* w : stops)
+        if (before(w))
+            anchor = w;
+    if (anchor) {
+        anchor->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    stops.first()->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 // Page Up or Page Down on `area`, as the toolkit's area takes them, the keyboard following the page.
@@ -138,6 +298,13 @@ bool actsOnControl(const QKeyEvent* key)
     default:
         return !key->text().isEmpty() && key->text().at(0).isPrint();
     }
+}
+
+// Tab or Backtab (Shift+Tab) as they move the keyboard between controls.
+bool isTabKey(const QKeyEvent* key)
+{
+    return (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)
+           && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) == Qt::NoModifier;
 }
 
 // Home or End without a modifier (the keypad's too).
@@ -193,23 +360,33 @@ private:
     static bool keyPress(QWidget* w, QKeyEvent* key)
     {
         QWidget* focus = QApplication::focusWidget();
-        if (w == focus && valueTakesMoveKey(focus, key)) {
+        if (w == focus && (valueTakesMoveKey(focus, key) || (isPageKey(key) && textBoxThatFits(focus)))) {
             // Ignored, the key goes on to what holds the control, as from any control that leaves it.
             key->ignore();
             return true;
+        }
+        if (w == focus && holdsKeyboardForItsPage(w) && isTabKey(key)) {
+            const bool next = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+            if (tabFromView(static_cast<QScrollArea*>(w), next)) {
+                key->accept();
+                return true;
+            }
+            return false;
         }
         if (isPageKey(key)) {
             const bool down = key->key() == Qt::Key_PageDown;
             // Page Up and Page Down that the focused control left come up through the areas around it;
             // the toolkit's area takes them even when its content fits (a row of chips scrolling
             // sideways), where they would do nothing. Such an area hands them on to the one around it.
+            // An area that holds the keyboard itself moves as one around the focused control does.
             auto* area = qobject_cast<QScrollArea*>(w);
-            if (area && w != focus && !scrollsVertically(area)) {
+            const bool around = area && (w != focus || holdsKeyboardForItsPage(w));
+            if (around && !scrollsVertically(area)) {
                 key->ignore();
                 return true;
             }
             // One that can move pages as the toolkit's area would, and the keyboard follows its page.
-            if (area && w != focus) {
+            if (around) {
                 turnPage(area, down);
                 key->accept();
                 return true;

@@ -59,15 +59,21 @@ void showWholeSoon(QWidget* target, QWidget* top);
 // Tab stop. Every scroll area the keyboard moves in calls this once (ui::plainScroll and AppPage do).
 // From the first call on, for the whole application: Page Up and Page Down that the focused control
 // does not take (a text box and a table keep them) scroll the innermost scroll area around it whose
-// content is taller than its view. The focus stays where it is while it stays in view; a page that moves
-// it out of view takes the keyboard along, as a text editor's cursor follows its page, to the control
-// whole in view nearest where it left: the first from the top after Page Down, the last after Page Up
-// (one that would keep the next Page key, a text box or a table, only when nothing else is in view).
+// content is taller than its view. The focus stays where it is while it stays in view with its label; a
+// page that moves it out of view takes the keyboard along, as a text editor's cursor follows its page, to
+// the control whole in view with its label nearest where it left: the first from the top after Page
+// Down, the last after Page Up. A text field (its cursor put at the end, nothing selected), a button or
+// a switch takes it first, then a text box or a table (which keep Page keys for their own lines, a text
+// box only while it has more lines than it shows); a closed choice, a slider, a stepper or a date, where
+// a typed key picks a value, only when nothing else is in view. With no control in view the area itself
+// holds the keyboard, hands it to a control as soon as one comes into view, and Tab from it goes on from
+// what is in view.
 // A key that would make the focused control act or type while it is scrolled out of sight otherwise
 // (by the wheel or the bar) first brings it back into view. Keys that move
 // about a page change no value: a closed choice, a slider or a stepper (a date's too) hands Page Up and
 // Page Down on to the page as any other control does, and Home and End too where they would pick its
-// first or last value (a slider, a choice one cannot type in); an open list still pages through its entries.
+// first or last value (a slider, a choice one cannot type in); an open list still pages through its entries,
+// and a text box whose whole text shows hands Page Up and Page Down on to the page as well.
 void keepFocusInView(QScrollArea* scroll);
 // Makes Page Up and Page Down that reach `page` with no area around the focused control able to scroll
 // (the focus in a top bar, or in a part that does not scroll) scroll the shown area of the page nearest

@@ -5,6 +5,7 @@
 #include "features/appfixture.h"
 
 #include "data/demo.h"
+#include "features/settings/settingscatalog.h"
 #include "state/appprefs.h"
 #include "ui/controls/datefield.h"
 #include "ui/dialogs.h"
@@ -16,9 +17,12 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 
@@ -107,9 +111,18 @@ struct Form {
     QStringList panelControls = {};
 };
 
+// Whether the whole of each label that names `w` shows.
+bool labelInView(const QWidget* w)
+{
+    for (const QLabel* label : w->window()->findChildren<QLabel*>())
+        if (label->buddy() == w && label->isVisible() && !wholeInView(label))
+            return false;
+    return true;
+}
+
 // With the keyboard on each control of `surface` whose value a key could change, End, Home, Page Down,
 // Page Up and Page Down again change no value it shows, leave the keyboard on a control in view (where
-// it was, unless the page moved that out of view), and Page Down moves the page where it can move. End
+// it was, unless the page moved that or its label out of view), and Page Down moves the page where it can move. End
 // and Home come first, while the keyboard is surely on the control.
 void pressMoveKeysOnEach(AppFixture& app, QWidget* surface, const QStringList& expected)
 {
@@ -150,8 +163,10 @@ void pressMoveKeysOnEach(AppFixture& app, QWidget* surface, const QStringList& e
             ASSERT_NE(now, nullptr);
             EXPECT_TRUE(surface->isAncestorOf(now)) << focusPath();
             EXPECT_TRUE(wholeInView(now)) << "after " << QTest::toString(key) << ": " << focusPath();
-            if (had && now != had) {
-                EXPECT_FALSE(wholeInView(had)) << "the keyboard left " << nameOf(had).toStdString() << " in view";
+            // A scroll area holds the keyboard only while no control is in view, and hands it on.
+            const bool areaHeld = qobject_cast<QScrollArea*>(had.data()) && !(had->focusPolicy() & Qt::TabFocus);
+            if (had && now != had && !areaHeld) {
+                EXPECT_FALSE(wholeInView(had) && labelInView(had)) << "the keyboard left " << nameOf(had).toStdString() << " in view";
             }
             if (!control || (hadArea && !around))
                 break;
@@ -260,17 +275,36 @@ QWidget* openForm(AppFixture& app, const Form& form, int width)
     return app.page();
 }
 
-// The panel of more value controls the form opens from the keyboard (a bill's line); null when none opens.
-ui::Overlay* openPanel(AppFixture& app, QWidget* page, const Form& form)
+// The panel of more controls the form opens from the keyboard (a bill's line) from the first of the
+// `openers` (names by a space) it has; null when none opens.
+ui::Overlay* openPanel(AppFixture& app, QWidget* page, const QString& openers)
 {
     QWidget* opener = nullptr;
-    for (const QString& name : form.panel.split(u' '))
+    for (const QString& name : openers.split(u' '))
         opener = opener ? opener : page->findChild<QWidget*>(name);
     if (!opener)
         return nullptr;
     opener->setFocus(Qt::TabFocusReason);
     press(app, Qt::Key_Return);
     return topOverlay(app);
+}
+
+// Enter on the panel's main button (Done) closes it.
+void closeWithItsMainButton(AppFixture& app, ui::Overlay* panel)
+{
+    QAbstractButton* done = panel->mainButton();
+    ASSERT_NE(done, nullptr);
+    done->setFocus(Qt::TabFocusReason);
+    press(app, Qt::Key_Return);
+    ASSERT_EQ(topOverlay(app), nullptr);
+}
+
+// Ctrl+S on the page, from where the keyboard is when that is on the page, else its first control.
+void saveWithCtrlS(AppFixture& app, QWidget* page)
+{
+    if (!QApplication::focusWidget() || !page->isAncestorOf(QApplication::focusWidget()))
+        ui::focusFirstField(page);
+    press(app, Qt::Key_S, Qt::ControlModifier);
 }
 
 // On every form of the sample shop (and the panel of a bill's line), in a window 500 high at a desktop's
@@ -296,19 +330,13 @@ TEST(MoveKeys, NoKeyThatMovesAboutAPageChangesAValue)
                 if (pass == 1) {
                     pressMoveKeysOnEach(app, page, form.controls);
                     if (!form.panel.isEmpty()) {
-                        ui::Overlay* panel = openPanel(app, page, form);
+                        ui::Overlay* panel = openPanel(app, page, form.panel);
                         ASSERT_NE(panel, nullptr);
                         pressMoveKeysOnEach(app, panel, form.panelControls);
-                        QAbstractButton* done = panel->mainButton();
-                        ASSERT_NE(done, nullptr);
-                        done->setFocus(Qt::TabFocusReason);
-                        press(app, Qt::Key_Return);
-                        ASSERT_EQ(topOverlay(app), nullptr);
+                        closeWithItsMainButton(app, panel);
                     }
                 }
-                if (!QApplication::focusWidget() || !page->isAncestorOf(QApplication::focusWidget()))
-                    ui::focusFirstField(page);
-                press(app, Qt::Key_S, Qt::ControlModifier);
+                saveWithCtrlS(app, page);
                 if (form.leaves) {
                     EXPECT_NE(app.router->location(), form.location) << "not saved: " << app.messages.join(u' ').toStdString();
                 }
@@ -383,7 +411,7 @@ TEST(MoveKeys, AfterPageDownOrUpTheKeyboardIsInViewAndADigitChangesNothingOutOfI
                     SCOPED_TRACE(std::to_string(width) + " " + form.name + " panel " + QTest::toString(key) + " " + name.toStdString());
                     QWidget* page = openForm(app, form, width);
                     ASSERT_NE(page, nullptr);
-                    ui::Overlay* panel = openPanel(app, page, form);
+                    ui::Overlay* panel = openPanel(app, page, form.panel);
                     ASSERT_NE(panel, nullptr);
                     typeAfterMoveKey(app, panel, name, key);
                 }
@@ -490,6 +518,169 @@ TEST(MoveKeys, TheKeyboardStaysWhereItWasThroughAChangeOfTextSizeThemeOrLanguage
                 EXPECT_DOUBLE_EQ(app.state->prefs().value().textScale, 1.1);
                 ASSERT_NE(QApplication::focusWidget(), nullptr);
                 EXPECT_EQ(QApplication::focusWidget()->objectName(), c.control) << focusPath();
+            }
+        }
+    }
+}
+
+// A surface the keyboard pages through, with what it needs to be saved and what the save must keep.
+struct PagedForm {
+    const char* name;
+    QString location;
+    int height = 500;
+    // Types what the form needs to be saved; `tag` tells the runs apart.
+    std::function<void(QWidget* page, const QString& tag)> fill = {};
+    // A control that opens a panel on Enter, where the keys are pressed instead (a bill's line; names
+    // of the control at each width, by a space).
+    QString panel = {};
+    // What the save keeps, read before and after (Ctrl+S); empty for a form not saved here.
+    std::function<QString(AppFixture& app, const QString& tag)> kept = {};
+};
+
+// Where the keyboard lands after `key` on `surface`: a control of `surface` whole inside the window with
+// its label, where a digit typed picks nothing (a text field or box, a button or a switch; never a
+// choice, a slider, a stepper or a date on these forms), a text field or box with its cursor at the end
+// of its text and nothing selected. A 7 typed then goes on the end of that text and changes no other
+// control; it is taken back with Backspace.
+void landsWhereADigitPicksNothing(AppFixture& app, QWidget* surface, Qt::Key key)
+{
+    press(app, key);
+    QWidget* now = QApplication::focusWidget();
+    ASSERT_NE(now, nullptr);
+    ASSERT_TRUE(surface->isAncestorOf(now)) << focusPath();
+    EXPECT_TRUE(wholeInView(now)) << focusPath();
+    EXPECT_TRUE(labelInView(now)) << "the label of " << focusPath() << " is out of view";
+    EXPECT_FALSE(holdsValue(now)) << focusPath() << " picks a value from a digit";
+    auto* line = qobject_cast<QLineEdit*>(now);
+    auto* box = qobject_cast<QPlainTextEdit*>(now);
+    if (line) {
+        EXPECT_FALSE(line->hasSelectedText()) << focusPath() << ": " << line->selectedText().toStdString();
+        EXPECT_EQ(line->cursorPosition(), line->text().size()) << focusPath();
+    }
+    if (box) {
+        EXPECT_FALSE(box->textCursor().hasSelection()) << focusPath();
+        EXPECT_TRUE(box->textCursor().atEnd()) << focusPath();
+    }
+    QList<std::pair<QPointer<QWidget>, QString>> others;
+    for (QWidget* w : surface->findChildren<QWidget*>())
+        if (w != now && (w->focusPolicy() & Qt::TabFocus) && w->isVisible())
+            others.emplace_back(w, heldBy(w));
+    const QString held = heldBy(now);
+    press(app, Qt::Key_7);
+    ASSERT_EQ(QApplication::focusWidget(), now) << focusPath();
+    for (const auto& [w, was] : others)
+        if (w) {
+            EXPECT_EQ(heldBy(w), was) << nameOf(w).toStdString() << " took the digit typed on " << focusPath();
+        }
+    if ((line || box) && heldBy(now) != held) {
+        EXPECT_EQ(heldBy(now), held + u'7');
+        press(app, Qt::Key_Backspace);
+        EXPECT_EQ(heldBy(now), held);
+    } else {
+        EXPECT_EQ(heldBy(now), held) << focusPath();
+    }
+}
+
+// The forms of the sample shop and their sections of settings.
+QList<PagedForm> pagedForms(AppFixture& app)
+{
+    app.state->businessId().select(demo::createDemoBusiness(*app.repo));
+    AppFixture::settle();
+    Db& db = *app.db;
+    const QString biz = app.state->bizId();
+    const QString doc = db.scalar(QStringLiteral("SELECT id FROM documents WHERE business_id = ? AND type = 'sale' AND deleted_at IS NULL LIMIT 1"),
+                                  {biz})
+                            .toString();
+    const auto named = [](const char* field) {
+        return [field = QString::fromLatin1(field)](QWidget* page, const QString& tag) { typeInto(page, field, tag); };
+    };
+    const auto itemRate = [](AppFixture& a, const QString& tag) {
+        return a.db->scalar(QStringLiteral("SELECT tax_rate FROM items WHERE name = ?"), {tag}).toString();
+    };
+    const auto billFigures = [doc](AppFixture& a, const QString&) {
+        return a.db->scalar(QStringLiteral("SELECT group_concat(qty || ' x ' || rate, ', ') || ' = ' || d.total FROM document_lines l "
+                                           "JOIN documents d ON d.id = l.document_id WHERE d.id = ?"),
+                            {doc})
+            .toString();
+    };
+    QList<PagedForm> forms{
+        {"new item", QStringLiteral("/items/new"), 500, named("item_form_name"), {}, itemRate},
+        {"new item, a taller window", QStringLiteral("/items/new"), 900, named("item_form_name"), {}, itemRate},
+        {"new party", QStringLiteral("/parties/new"), 500, named("party_form_name")},
+        {"payment", QStringLiteral("/money/payment/new?dir=in")},
+        {"expense", QStringLiteral("/money/expense/new")},
+        {"bill", "/doc/" + doc + "/edit", 500, {}, {}, billFigures},
+        {"bill line", "/doc/" + doc + "/edit", 500, {}, QStringLiteral("line_item_cell phone_line_card"), billFigures},
+    };
+    for (const settings::SettingsSection& section : settings::settingsSections())
+        forms.append({"settings", "/settings/" + section.key});
+    return forms;
+}
+
+// On the item, party, payment and expense forms, a bill and the panel of its line, and every section of
+// settings, at a desktop's and at a phone's width in a window 500 high (and the item 900 high too):
+// from the first text field, after each Page Down and Page Up the keyboard is on a control in view with
+// its label, where a typed digit picks nothing, and Ctrl+S then stores what was there before: the new
+// item at 18 %, the bill's lines and total as they were.
+TEST(MoveKeys, AfterAPageKeyTheKeyboardLandsWhereADigitPicksNothing)
+{
+    AppFixture app;
+    const QList<PagedForm> forms = pagedForms(app);
+    for (int width : {1200, 500}) {
+        for (const PagedForm& form : forms) {
+            const QString tag = QStringLiteral("Paged %1 %2").arg(width).arg(form.height);
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(form.height) + " " + form.name + " "
+                         + form.location.toStdString());
+            app.open(width, QStringLiteral("/"), form.height);
+            app.router->push(form.location);
+            AppFixture::settle();
+            QApplication::setActiveWindow(app.window.get());
+            QWidget* page = app.page();
+            ASSERT_NE(page, nullptr);
+            const QString before = form.kept ? form.kept(app, tag) : QString();
+            if (form.fill)
+                form.fill(page, tag);
+            QWidget* surface = page;
+            if (!form.panel.isEmpty()) {
+                surface = openPanel(app, page, form.panel);
+                ASSERT_NE(surface, nullptr);
+            }
+            // The owner's place: the first text field, the cursor at the end of what it holds; on a page
+            // without one, its first control where a digit picks nothing.
+            if (!ui::focusFirstTextField(surface)) {
+                QList<QWidget*> stops;
+                ui::tabStops(surface, stops);
+                const auto plain = std::find_if(stops.begin(), stops.end(), [](const QWidget* w) {
+                    return w->isVisible() && w->isEnabled() && !w->focusProxy() && !holdsValue(w);
+                });
+                ASSERT_NE(plain, stops.end()) << "no control";
+                (*plain)->setFocus(Qt::TabFocusReason);
+            }
+            AppFixture::settle();
+            if (auto* line = qobject_cast<QLineEdit*>(QApplication::focusWidget()))
+                line->end(false);
+            int pressed = 0;
+            for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_PageUp}) {
+                SCOPED_TRACE(QTest::toString(key));
+                landsWhereADigitPicksNothing(app, surface, key);
+                if (pressed++ < 5) {
+                    const QString picture = QStringLiteral("page_landing_%1_%2_%3_%4")
+                                                .arg(width)
+                                                .arg(QString::fromLatin1(form.name), form.location.section(u'/', -1), QString::number(pressed))
+                                                .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_]+")), QStringLiteral("_"));
+                    EXPECT_TRUE(testenv::screenshot(app.window.get(), picture));
+                }
+            }
+            if (!form.kept)
+                continue;
+            if (surface != page)
+                closeWithItsMainButton(app, static_cast<ui::Overlay*>(surface));
+            saveWithCtrlS(app, page);
+            EXPECT_NE(app.router->location(), form.location) << "not saved: " << app.messages.join(u' ').toStdString();
+            if (before.isEmpty()) {
+                EXPECT_EQ(form.kept(app, tag), QStringLiteral("18"));
+            } else {
+                EXPECT_EQ(form.kept(app, tag), before);
             }
         }
     }

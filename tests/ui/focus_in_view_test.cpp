@@ -3,6 +3,7 @@
 // control again. Page Up and Page Down scroll the area that can, around the focused control, and the
 // keyboard follows into view.
 #include "ui/controls/appfield.h"
+#include "ui/controls/choicefield.h"
 #include "ui/controls/helpers.h"
 
 #include <QAbstractItemView>
@@ -11,6 +12,7 @@
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -25,6 +27,20 @@
 #include <algorithm>
 
 namespace {
+
+// `content` scrolling in `window`, shown 400 × 300 and active.
+QScrollArea* showScrolling(QWidget& window, QWidget* content)
+{
+    QScrollArea* scroll = ui::plainScroll(content);
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(scroll);
+    window.resize(400, 300);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    QApplication::processEvents();
+    return scroll;
+}
 
 // A page of fields, every third one four lines high, in a scrolling area 300 high.
 struct Page {
@@ -60,14 +76,7 @@ struct Page {
             fields << field;
             column->addWidget(field);
         }
-        scroll = ui::plainScroll(content);
-        auto* layout = new QVBoxLayout(&window);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(scroll);
-        window.resize(400, 300);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        QApplication::processEvents();
+        scroll = showScrolling(window, content);
     }
 
     [[nodiscard]] QRect shown(QWidget* w) const
@@ -164,15 +173,15 @@ TEST(FocusInView, PageKeysScrollTheAreaAroundTheFocusThatCan)
     EXPECT_EQ(QApplication::focusWidget(), box);
 }
 
-// The one-line field whole in view that comes first from the top (or last), the keyboard's place after
-// Page Down (or Page Up) moved the field it was on out of view.
+// The one-line field whole in view with its label that comes first from the top (or last), the
+// keyboard's place after Page Down (or Page Up) moved the field it was on out of view.
 QWidget* firstWholeLine(const Page& page, bool fromTop)
 {
     QList<AppField*> fields = page.fields;
     if (!fromTop)
         std::reverse(fields.begin(), fields.end());
     for (AppField* field : fields)
-        if (QWidget* box = field->focusProxy(); qobject_cast<QLineEdit*>(box) && page.whole(box))
+        if (QWidget* box = field->focusProxy(); qobject_cast<QLineEdit*>(box) && page.whole(field))
             return box;
     return nullptr;
 }
@@ -319,6 +328,192 @@ TEST(FocusInView, MoveKeysOnAChoiceSliderStepperOrDateChangeNoValue)
     QTest::keyClick(list, Qt::Key_Return);
     QApplication::processEvents();
     EXPECT_EQ(combo->currentIndex(), 0);
+}
+
+// A form of one-line fields in a scrolling area 300 high, each named by its label, with a closed choice
+// "GST %" after the fifth and a stretch without a control (a picture, a tall note) where asked.
+struct Form {
+    QWidget window;
+    QScrollArea* scroll = nullptr;
+    QList<AppField*> fields;
+    ChoiceField* gst = nullptr;
+    QWidget* stretch = nullptr;
+
+    // `stretchAfter`: the number of fields above a stretch 1,200 high; none when negative.
+    explicit Form(int stretchAfter = -1)
+    {
+        auto* content = new QWidget;
+        auto* column = new QVBoxLayout(content);
+        for (int i = 0; i < 14; ++i) {
+            if (i == stretchAfter) {
+                stretch = new QWidget;
+                stretch->setFixedHeight(1200);
+                column->addWidget(stretch);
+            }
+            const QString text = i == 6 ? QStringLiteral("120") : QStringLiteral("Rice %1").arg(i);
+            auto* field = new AppField(QStringLiteral("Field %1").arg(i), {.text = text, .number = i == 6});
+            fields << field;
+            column->addWidget(field);
+            if (i == 5 && stretchAfter < 0) {
+                gst = new ChoiceField(QStringLiteral("GST %"), {{"0", "0%"}, {"5", "5%"}, {"7.5", "7.5%"}, {"18", "18%"}}, QStringLiteral("18"));
+                column->addWidget(gst);
+            }
+        }
+        scroll = showScrolling(window, content);
+    }
+
+    [[nodiscard]] QScrollBar* bar() const { return scroll->verticalScrollBar(); }
+    // Where `w` begins and ends in the scrolling content.
+    [[nodiscard]] int top(const QWidget* w) const { return w->mapTo(scroll->widget(), QPoint(0, 0)).y(); }
+    [[nodiscard]] int bottom(const QWidget* w) const { return top(w) + w->height(); }
+    [[nodiscard]] bool whole(const QWidget* w) const
+    {
+        return scroll->viewport()->rect().contains(QRect(w->mapTo(scroll->viewport(), QPoint(0, 0)), w->size()));
+    }
+    [[nodiscard]] static QLineEdit* box(const AppField* field) { return field->lineEdit(); }
+    [[nodiscard]] static QLabel* label(const AppField* field) { return field->findChild<QLabel*>(QStringLiteral("field_label")); }
+    // The keyboard placed on a field by the page: the cursor at the end of its text, nothing selected.
+    [[nodiscard]] static bool cursorAtEnd(const QLineEdit* line)
+    {
+        return !line->hasSelectedText() && line->cursorPosition() == line->text().size();
+    }
+};
+
+// Page Up that leaves the closed choice "GST %" the last control in view (the price under it cut off by
+// the view's edge) gives the keyboard to the last field in view above it, its cursor at the end of its
+// text; a 7 typed then goes on the end of that text, and the choice stays at 18 %. Page Down that leaves
+// a field whole in view but its label cut off at the top passes it over for the next one.
+TEST(FocusInView, APageKeyLandsOnAFieldWithItsLabelNotOnAChoice)
+{
+    Form form;
+    QScrollBar* bar = form.bar();
+    const int view = form.scroll->viewport()->height();
+    ASSERT_EQ(bar->pageStep(), view);
+    // The view after Page Up ends just under "GST %", in the price's label; the page starts a page lower,
+    // its last field there holding the keyboard.
+    const int after = form.top(form.fields[6]) + 5 - view;
+    ASSERT_GT(after, 0);
+    bar->setValue(after + view);
+    ASSERT_EQ(bar->value(), after + view);
+    AppField* held = nullptr;
+    for (AppField* field : form.fields)
+        if (form.whole(field))
+            held = field;
+    ASSERT_NE(held, nullptr);
+    form.box(held)->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_PageUp);
+    ASSERT_EQ(bar->value(), after);
+    ASSERT_TRUE(form.whole(form.gst));
+    ASSERT_FALSE(form.whole(form.fields[6]));
+    QLineEdit* name = form.box(form.fields[5]);
+    EXPECT_EQ(QApplication::focusWidget(), name);
+    EXPECT_TRUE(Form::cursorAtEnd(name)) << name->selectedText().toStdString() << " at " << name->cursorPosition();
+    press(Qt::Key_7);
+    EXPECT_EQ(name->text(), QStringLiteral("Rice 57"));
+    EXPECT_EQ(form.gst->value(), QStringLiteral("18"));
+
+    // A number field selects its text when the owner's Tab reaches it, but not when the page puts the
+    // keyboard there. Page Down leaves field 8's label cut off at the top, its box whole: field 9 takes
+    // the keyboard.
+    AppField* cut = form.fields[8];
+    const int down = form.top(cut) + form.label(cut)->height() / 2;
+    bar->setValue(down - view);
+    ASSERT_EQ(bar->value(), down - view);
+    QLineEdit* price = form.box(form.fields[6]);
+    ASSERT_TRUE(form.whole(form.fields[6]));
+    price->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    ASSERT_TRUE(price->hasSelectedText());
+    press(Qt::Key_PageDown);
+    ASSERT_EQ(bar->value(), down);
+    ASSERT_TRUE(form.whole(form.box(cut)));
+    ASSERT_FALSE(form.whole(form.label(cut)));
+    EXPECT_EQ(QApplication::focusWidget(), form.box(form.fields[9]));
+    EXPECT_TRUE(form.whole(form.label(form.fields[9])));
+    EXPECT_TRUE(Form::cursorAtEnd(form.box(form.fields[9])));
+
+    // The choice takes the keyboard when nothing else is in view: a window about as high as it alone.
+    form.window.resize(400, form.gst->height() + 4);
+    QApplication::processEvents();
+    ASSERT_GE(bar->pageStep(), form.gst->height() + 4);
+    form.box(form.fields[6])->setFocus(Qt::OtherFocusReason);
+    bar->setValue(form.top(form.gst) - 2 + bar->pageStep());
+    press(Qt::Key_PageUp);
+    ASSERT_EQ(bar->value(), form.top(form.gst) - 2);
+    ASSERT_TRUE(form.whole(form.gst));
+    ASSERT_FALSE(form.whole(form.fields[5]));
+    ASSERT_FALSE(form.whole(form.fields[6]));
+    EXPECT_EQ(QApplication::focusWidget(), form.gst->combo());
+}
+
+// A stretch of 1,200 without a control between the third and the fourth field. Page Down from the first
+// field leaves nothing in view: the area holds the keyboard, and a digit typed then changes nothing.
+// Tab from there goes on to the fourth field, after the view, and Backtab to the third, before it,
+// never back to the top. Page Downs on: as soon as a field after the stretch is in view with its label
+// it takes the keyboard, its cursor at the end, and Tab goes forward to the next; the wheel or the bar
+// hand it on as well.
+TEST(FocusInView, AnAreaHoldingTheKeyboardHandsItToTheFirstControlInView)
+{
+    Form form(3);
+    QScrollBar* bar = form.bar();
+    const QList<QLineEdit*> boxes = [&] {
+        QList<QLineEdit*> out;
+        for (AppField* field : form.fields)
+            out << Form::box(field);
+        return out;
+    }();
+    const auto texts = [&] {
+        QStringList out;
+        for (QLineEdit* box : boxes)
+            out << box->text();
+        return out;
+    };
+    const QStringList before = texts();
+    boxes[0]->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    press(Qt::Key_PageDown);
+    EXPECT_EQ(QApplication::focusWidget(), form.scroll);
+    press(Qt::Key_7);
+    EXPECT_EQ(texts(), before);
+
+    const int held = bar->value();
+    ASSERT_GT(held, 0);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), boxes[3]);
+    EXPECT_GE(bar->value(), held) << "Tab threw the page back";
+    bar->setValue(held);
+    form.scroll->setFocus(Qt::OtherFocusReason);
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), boxes[2]);
+    EXPECT_TRUE(form.whole(form.fields[2]));
+
+    bar->setValue(0);
+    boxes[0]->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    int pages = 0;
+    do {
+        press(Qt::Key_PageDown);
+        ++pages;
+    } while (QApplication::focusWidget() == form.scroll && bar->value() < bar->maximum() && pages < 10);
+    EXPECT_GE(pages, 3);
+    const qsizetype landed = boxes.indexOf(QApplication::focusWidget());
+    ASSERT_GE(landed, 3) << "after " << pages;
+    // The first field from the top whole in view with its label.
+    EXPECT_TRUE(form.whole(form.fields[landed]));
+    for (qsizetype i = 0; i < landed; ++i)
+        EXPECT_FALSE(form.whole(form.fields[i])) << i;
+    EXPECT_TRUE(Form::cursorAtEnd(boxes[landed]));
+    const int at = bar->value();
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), boxes[landed + 1]);
+    EXPECT_GE(bar->value(), at);
+
+    // The bar moved by other means while the area holds the keyboard.
+    bar->setValue(held);
+    form.scroll->setFocus(Qt::OtherFocusReason);
+    bar->setValue(form.top(form.fields[3]) - 20);
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), boxes[3]);
 }
 
 } // namespace

@@ -179,8 +179,12 @@ NumCell::NumCell(double value, std::function<void(double)> onChanged, const Opti
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    if (!options.label.isEmpty())
-        column->addWidget(ui::label(options.label, "fieldLabel"));
+    if (!options.label.isEmpty()) {
+        QLabel* label = ui::label(options.label, "fieldLabel");
+        // The label names the cell: the keyboard placed on the cell shows it too.
+        label->setBuddy(edit_);
+        column->addWidget(label);
+    }
     auto* box = box_;
     ui::setKind(box, "field");
     auto* row = new QHBoxLayout(box);

@@ -174,6 +174,10 @@ bool WindowWidthWatch::eventFilter(QObject* watched, QEvent* event)
 
 namespace {
 
+// Marks a line edit that takes the focus with its cursor at the end (the keyboard following a page, see
+// ui/focus.cpp): it selects nothing on this focus.
+constexpr char cursorAtEndProperty[] = "cursorAtEndOnFocus";
+
 // Selects the text of the line edit it watches once the focus has settled there: a mouse press that
 // gave the focus would otherwise place the cursor over a selection made at once.
 class SelectOnFocus : public QObject {
@@ -184,6 +188,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::FocusIn) {
+            if (watched->property(cursorAtEndProperty).toBool())
+                return false;
             QTimer::singleShot(0, this, [edit = QPointer<QLineEdit>(qobject_cast<QLineEdit*>(watched))] {
                 if (edit && edit->hasFocus())
                     edit->selectAll();

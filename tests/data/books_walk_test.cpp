@@ -1235,8 +1235,9 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
     // last settles what they left between them, so one unit may carry another's paise or rupees.
     bool reordered = false;
     std::optional<QString> toRestore;
-    // The bill was edited in what the part in the bin took: its restore must be refused.
+    // The bill was edited in what the part in the bin took (this edit): its restore must be refused.
     bool binnedMoved = false;
+    QString binnedBy;
     const auto breaks = [&](const QString& rule, const QString& detail) -> QString {
         s.stepBreak = Break{rule, s.numberOf(*source) + QStringLiteral(": ") + detail};
         return QStringLiteral("return in parts of ") + s.numberOf(*source) + QStringLiteral(": ") + said.join(QStringLiteral("; "));
@@ -1254,6 +1255,7 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
         toRestore.reset();
         std::optional<Refusal> refused;
         const std::optional<Break> judged = judgeRestore(s, id, binnedMoved, refused);
+        binnedMoved = false;
         if (refused) {
             said << QStringLiteral("restore of %1 refused: %2").arg(s.numberOf(id), refused->why);
         } else {
@@ -1261,13 +1263,16 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             said << QStringLiteral("%1 restored").arg(s.numberOf(id));
         }
         if (judged)
-            return breaks(judged->rule, judged->detail);
+            return breaks(judged->rule, judged->detail + QStringLiteral(" (") + binnedBy + u')');
         return std::nullopt;
     };
     // The offer of what the bill has left saves as it stands.
     const auto offerHolds = [&]() -> std::optional<QString> {
-        if (const std::optional<Break> b = offerSaves(s, *source))
-            return breaks(b->rule, b->detail);
+        if (const std::optional<Break> b = offerSaves(s, *source)) {
+            s.stepBreak = b;
+            return QStringLiteral("return in parts of ") + s.numberOf(*source) + QStringLiteral(": ")
+                   + said.join(QStringLiteral("; "));
+        }
         return std::nullopt;
     };
     const QStringList figureNames{QStringLiteral("taxable value"), QStringLiteral("CGST"), QStringLiteral("SGST"),
@@ -1530,6 +1535,8 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                 for (const Charge& c : part.charges)
                     charges.insert(countedName(c.name));
                 binnedMoved = movesTaken(was, fix, removed, lines, charges, 0.011, false, roundOff, gst);
+                if (binnedMoved)
+                    binnedBy = what;
             }
         } else {
             said << what + QStringLiteral(": refused: ") + refused->why;

@@ -1081,7 +1081,23 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             s.purchasesWritten.insert(d.id);
     };
     std::optional<QString> source;
-    if ((st.b >> 8) % 8 == 0) {
+    // Goods at ₹0 beside packing under a rupee discount: the packing is raised between parts.
+    bool freeGoods = false;
+    if ((st.b >> 8) % 8 == 1) {
+        const std::optional<QString> party = credit ? s.customers[int(st.a % 3)] : s.suppliers[int(st.a % 2)];
+        Doc free = s.doc(credit ? DocType::sale : DocType::purchase, party,
+                         {s.line(s.soapId, 4, 0), DocLine{.name = QStringLiteral("Packing"), .qty = 1, .unit = QStringLiteral("PCS"),
+                                                          .rate = 20, .taxRate = 18}},
+                         Books::dayOf(st.c));
+        free.billDiscount = 12;
+        if (const auto why = refusalOf(s, [&] { repo.saveDoc(free); }))
+            return QStringLiteral("return in parts: soap at ₹0 and packing, ₹12 off: refused: ") + *why;
+        noteBill(free);
+        s.noteEntries();
+        source = free.id;
+        freeGoods = true;
+        said << QStringLiteral("new ") + describeDoc(s, free);
+    } else if ((st.b >> 8) % 8 == 0) {
         const std::optional<QString> party = credit ? s.customers[int(st.a % 3)] : s.suppliers[int(st.a % 2)];
         Doc pens = s.doc(credit ? DocType::sale : DocType::purchase, party, {s.line(s.penId, 10, 1)}, Books::dayOf(st.c));
         pens.lines[0].taxRate = 5;
@@ -1376,9 +1392,16 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             return std::nullopt;
         Expect expect = Expect::either;
         QString what;
-        const qsizetype at = qsizetype(rng() % quint32(fix.lines.size()));
+        qsizetype at = qsizetype(rng() % quint32(fix.lines.size()));
         // With a part in the bin the owner mends what a part may have taken: a rate, a line or a charge off.
-        const quint32 kind = toRestore && rng() % 2 ? std::array{0u, 4u, 10u}[rng() % 3] : rng() % 11;
+        quint32 kind = toRestore && rng() % 2 ? std::array{0u, 4u, 10u}[rng() % 3] : rng() % 11;
+        // Beside goods at ₹0 the packing is raised.
+        if (freeGoods && rng() % 2)
+            for (qsizetype i = 0; i < fix.lines.size(); ++i)
+                if (!fix.lines[i].itemId) {
+                    at = i;
+                    kind = 7;
+                }
         const Doc was = fix;
         qsizetype removed = -1;
         switch (kind) {
@@ -1776,7 +1799,7 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             }
         };
         // With a part in the bin the bill is mended more often, and the part may come back at once.
-        if ((toRestore ? rng() % 3 != 0 : rng() % 3 == 0) && hasLeft()) {
+        if ((toRestore || freeGoods ? rng() % 3 != 0 : rng() % 3 == 0) && hasLeft()) {
             if (auto broke = editBetween())
                 return broke;
             if (toRestore && rng() % 2)

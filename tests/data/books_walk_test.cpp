@@ -3,13 +3,18 @@
 // between moves of their own, stock moved by hand, kits assembled, new items with opening stock,
 // payments, cheques, expenses and accounts, the item form's purchase price, the PC's clock set wrong, a
 // backup taken and restored, a second window writing in turn) called as the screens call them, with
-// the books checked after every step.
+// the books checked after every step. Bills are also brought back in parts: priced with tax included,
+// with cess, to another state, less a percent or rupee discount, with goods at ₹0 and charges below
+// zero; parts binned while the bill is mended and restored, saved again with a note, and every offer
+// of what is left tried as it stands.
 // A failure names its seed and the shortest list of steps found that still breaks the same rule.
 //
 // KESTRUNE_WALK_SEEDS (how many seeds), KESTRUNE_WALK_STEPS (steps per seed) and KESTRUNE_WALK_SEED
 // (the first seed) choose the walks; without them a few short walks run. KESTRUNE_WALK_IGNORE leaves
-// rules out by name. One seed walks again alone with KESTRUNE_WALK_SEED=<seed> KESTRUNE_WALK_SEEDS=1
-// (and the steps it broke at) and --gtest_filter=BooksWalk.EveryRuleOfTheBooksHoldsAfterEveryStep.
+// rules out by name; KESTRUNE_WALK_SHRINK=0 names each broken seed's break without looking for its
+// shortest list of steps (a survey of many seeds). One seed walks again alone with
+// KESTRUNE_WALK_SEED=<seed> KESTRUNE_WALK_SEEDS=1 (and the steps it broke at) and
+// --gtest_filter=BooksWalk.EveryRuleOfTheBooksHoldsAfterEveryStep.
 #include "doc_fixture.h"
 #include "older_copy.h"
 
@@ -853,19 +858,209 @@ struct Extras {
     }
 };
 
+// A bill's line as its returns count it: by item and batch, or, without an item, by name.
+QString lineKey(const DocLine& l)
+{
+    if (l.itemId)
+        return *l.itemId + u'|' + l.batchNo.value_or(QString());
+    return QStringLiteral("#") + countedName(l.name);
+}
+
+// Whether an edit of a bill (`was` → `is`, line `removed` taken off, or none) changes what a part took
+// of it: a line of one of the part's keys whose taxable value or tax moves by more than `tolerance`
+// or that goes, or a charge of one of its names whose amounts or rates change or that goes. Keys and
+// names the bill carries more than once are left out when `twiceToo` is false: a part's share of them
+// cannot be told apart.
+bool movesTaken(Doc was, Doc is, qsizetype removed, const QSet<QString>& lines, const QSet<QString>& charges,
+                double tolerance, bool twiceToo, bool roundOff, bool gst)
+{
+    was.recalc(roundOff, gst);
+    is.recalc(roundOff, gst);
+    QHash<QString, int> onBill;
+    for (const DocLine& l : was.lines)
+        ++onBill[lineKey(l)];
+    const auto taxOf = [](const DocLine& x) { return x.cgst + x.sgst + x.igst + x.cess; };
+    for (qsizetype i = 0; i < was.lines.size(); ++i) {
+        const DocLine& l = was.lines[i];
+        const QString key = lineKey(l);
+        if (!lines.contains(key) || (!twiceToo && onBill.value(key) > 1))
+            continue;
+        const qsizetype j = removed >= 0 && i > removed ? i - 1 : i;
+        if (i == removed || j >= is.lines.size() || !near(l.taxable, is.lines[j].taxable, tolerance)
+            || !near(taxOf(l), taxOf(is.lines[j]), tolerance))
+            return true;
+    }
+    // Charges by name: each name's amounts and rates, in order.
+    const auto chargesOf = [](const Doc& d) {
+        QHash<QString, QList<std::pair<double, double>>> out;
+        for (const Charge& c : d.charges)
+            out[countedName(c.name)] << std::pair{c.amount, c.taxRate};
+        return out;
+    };
+    const auto before = chargesOf(was), after = chargesOf(is);
+    for (const QString& name : charges)
+        if (before.contains(name) && (twiceToo || before.value(name).size() == 1) && before.value(name) != after.value(name))
+            return true;
+    return false;
+}
+
+// What a bill edit is expected to meet.
+enum class Expect { saved, refused, either };
+
+// A bill edit saved beside its live returns and held to what was expected of it: one that changes what
+// a live return took is refused naming it, one that leaves it all worth the same saves. `refused` says
+// how it went.
+std::optional<Break> judgeEdit(Books& s, Doc& fix, Expect expect, const QList<Doc>& live, const QString& what,
+                               std::optional<Refusal>& refused)
+{
+    QStringList numbers;
+    for (const Doc& r : live)
+        numbers << r.number;
+    refused = refusedWith(s, [&] { s.writer().saveDoc(fix); });
+    if (!refused) {
+        if (expect == Expect::refused)
+            return Break{QStringLiteral("a bill edit that changes what a live return took is refused naming it"),
+                         what + QStringLiteral(" saved beside ") + numbers.join(QStringLiteral(", "))};
+        return std::nullopt;
+    }
+    if (expect == Expect::saved)
+        return Break{QStringLiteral("a bill edit that leaves what its live returns took saves"),
+                     what + QStringLiteral(" refused beside ") + numbers.join(QStringLiteral(", ")) + QStringLiteral(": ")
+                         + refused->why};
+    if (expect == Expect::refused) {
+        bool named = false;
+        for (const Doc& r : live)
+            named = named || refused->named.contains(r.id);
+        if (!refused->conflict || !named)
+            return Break{QStringLiteral("a bill edit that changes what a live return took is refused naming it"),
+                         what + QStringLiteral(" refused without naming one of ") + numbers.join(QStringLiteral(", "))
+                             + QStringLiteral(": ") + refused->why};
+    }
+    return std::nullopt;
+}
+
+// A return brought back from the bin: when its bill was changed under it in what it took, the restore
+// is refused. `refused` says how it went; a restore of a part whose bill is unchanged may still be
+// refused (a later part may have taken what it would give back).
+std::optional<Break> judgeRestore(Books& s, const QString& partId, bool changedUnderIt, std::optional<Refusal>& refused)
+{
+    const QString name = s.numberOf(partId);
+    refused = refusedWith(s, [&] { s.writer().restoreFromBin(QStringLiteral("documents"), partId); });
+    if (!refused)
+        s.noteEntries();
+    if (!refused && changedUnderIt)
+        return Break{QStringLiteral("a return restored after its bill changed what it took is refused"),
+                     name + QStringLiteral(" restored though its bill now charges what it took at another worth")};
+    return std::nullopt;
+}
+
+// The money a stored document holds, figure by figure, its lines in order and its charges by amount and
+// rate: what a save that changes none of its figures' inputs leaves as it was.
+QStringList storedFiguresOf(Db& db, const QString& docId)
+{
+    static const QStringList docColumns{QStringLiteral("subtotal"), QStringLiteral("item_discount"),
+                                        QStringLiteral("bill_discount"), QStringLiteral("taxable"), QStringLiteral("cgst"),
+                                        QStringLiteral("sgst"), QStringLiteral("igst"), QStringLiteral("cess"),
+                                        QStringLiteral("tax_total"), QStringLiteral("charges_total"),
+                                        QStringLiteral("round_off"), QStringLiteral("total"), QStringLiteral("paid")};
+    static const QStringList lineColumns{QStringLiteral("gross"), QStringLiteral("discount"), QStringLiteral("taxable"),
+                                         QStringLiteral("cgst"), QStringLiteral("sgst"), QStringLiteral("igst"),
+                                         QStringLiteral("cess"), QStringLiteral("total")};
+    QStringList out;
+    if (const auto row = db.one(QStringLiteral("SELECT * FROM documents WHERE id = ?"), {docId})) {
+        for (const QString& c : docColumns)
+            out << c + u' ' + money2(models::d(row->value(c)));
+        for (const Charge& c : Charge::listFrom(row->value(u"charges")))
+            out << QStringLiteral("charge %1 %2 at %3 %").arg(c.name, money2(c.amount)).arg(c.taxRate);
+    }
+    int k = 0;
+    for (const Row& l : db.query(QStringLiteral("SELECT * FROM document_lines WHERE document_id = ? AND deleted_at IS NULL "
+                                                "ORDER BY sort"),
+                                 {docId})) {
+        ++k;
+        for (const QString& c : lineColumns)
+            out << QStringLiteral("line %1 (%2) %3 %4").arg(k).arg(l.value(u"name").toString(), c, money2(models::d(l.value(c))));
+    }
+    return out;
+}
+
+// A stored document saved again with nothing but a note added: it saves, and keeps every stored figure.
+// `afterSave` runs between the save and the second reading (a fault put in by a test).
+std::optional<Break> resaveWithNote(Books& s, const QString& docId, const std::function<void()>& afterSave = {})
+{
+    const QString rule = QStringLiteral("a save that changes only a note keeps every stored figure");
+    Doc d = *s.writer().doc(docId);
+    const QString name = d.type.shortLabel() + u' ' + d.number;
+    const QStringList before = storedFiguresOf(*s.db, docId);
+    d.notes = QString(d.notes.value_or(QString()) + QStringLiteral(" Checked.")).trimmed();
+    if (d.type == DocType::purchase)
+        s.purchasesWritten.insert(docId);
+    if (const auto why = refusalOf(s, [&] { s.writer().saveDoc(d); }))
+        return Break{rule, name + QStringLiteral(": a note added was refused: ") + *why};
+    s.noteEntries();
+    if (afterSave)
+        afterSave();
+    const QStringList after = storedFiguresOf(*s.db, docId);
+    QStringList moved;
+    for (qsizetype i = 0; i < std::max(before.size(), after.size()); ++i)
+        if (before.value(i) != after.value(i))
+            moved << before.value(i) + QStringLiteral(" → ") + after.value(i).section(u' ', -1);
+    if (moved.isEmpty())
+        return std::nullopt;
+    return Break{rule, name + QStringLiteral(": a note added moved ") + moved.join(QStringLiteral("; "))};
+}
+
+// Thrown to roll back a write that was only tried.
+struct RolledBack {};
+
+// The return a bill offers of what it has left (deriveDoc), saved as it stands in a write that is then
+// rolled back: what a screen offers is what the returns rule accepts. None when it saves or nothing is
+// left. `fault` changes the offer before it is saved (a test's).
+std::optional<Break> offerSaves(Books& s, const QString& billId, const std::function<void(Doc&)>& fault = {})
+{
+    std::optional<Doc> offer;
+    try {
+        offer = s.repo.deriveDoc(billId, QStringLiteral("return"));
+    } catch (const ValidationError&) {
+        return std::nullopt;
+    }
+    if (fault)
+        fault(*offer);
+    const QString shown = describeLines(*offer);
+    const auto refused = refusedWith(s, [&] {
+        try {
+            s.db->tx([&] {
+                s.repo.saveDoc(*offer);
+                throw RolledBack{};
+            });
+        } catch (const RolledBack&) {
+        }
+    });
+    if (!refused)
+        return std::nullopt;
+    return Break{QStringLiteral("what a return offers saves as it stands"),
+                 s.numberOf(billId) + QStringLiteral(": the offer ") + shown + QStringLiteral(" is refused: ") + refused->why};
+}
+
 // A sale or purchase with no live return yet (or ten pens at ₹1 and 5 % sold or bought for the purpose)
 // brought back in one to three parts, each made from the offer as it then stands and, but for the last,
 // cut by the owner: quantities lowered and lines taken off; a line without an item cut to some of its
-// units, left for later or given back lower; a charge left for later, lowered or split. Before the first
-// part the bill may get GST on its goods, one or two packing lines without an item (two of one name at
-// other amounts or rates), labour by the hour, a delivery charge, and a rupee or percent discount on a
-// line or the bill. The owner may type a figure of their own on a part: a lower rate, a percent or a
+// units, left for later or given back lower; a charge left for later, lowered, split or given back at
+// another GST rate. Before the first part the bill may get GST on its goods, prices with tax included,
+// cess, a supply to another state, one or two packing lines without an item (two of one name at other
+// amounts or rates, sometimes under a percent off the bill), labour by the hour, a delivery charge at
+// 0, 5 or 18 %, an old battery taken in exchange (a charge below zero), goods at ₹0 under a rupee
+// discount, and a rupee or percent discount on a line or the bill. The owner may type a figure of their own on a part: a lower rate, a percent or a
 // rupee discount (a fee kept back), or more than its share (an offered discount dropped, a higher rate);
 // may try to give back more of a charge or a line without an item than the bill has left (refused); may
 // undo a part (cancel it, or delete it and restore it after the next); and may edit the bill between
 // parts: what changes what a live part took (a rate, a discount, a tax rate, a line taken off, and a
 // quantity or new line where a rupee discount spreads) is refused naming that part, what does not
-// (notes, a new line, a quantity raised, a charge no part took) saves. Each part saves the amounts it
+// (notes, the address, a new line, a quantity raised, goods at ₹0, a charge no part took) saves. A part
+// in the bin while the bill is edited comes back after the next part or at once, and is refused when
+// the edit changed what it took. After every part and edit the offer of what is left saves as it
+// stands (tried, then rolled back); at the end a part, and now and then the bill, is saved again with
+// only a note added, which keeps every stored figure. Each part saves the amounts it
 // showed; none has a figure below zero; none takes more of the bill's taxable value or of any tax than
 // the bill (as it now stands) has left beside its other live parts, nor, while the bill's prices stand,
 // its parts come in order and nothing above its share was typed on it, more than the bill charged for
@@ -886,16 +1081,34 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             s.purchasesWritten.insert(d.id);
     };
     std::optional<QString> source;
-    if ((st.b >> 8) % 8 == 0) {
+    // Goods at ₹0 beside packing under a rupee discount: the packing is raised between parts.
+    bool freeGoods = false;
+    if ((st.b >> 8) % 8 == 1) {
+        const std::optional<QString> party = credit ? s.customers[int(st.a % 3)] : s.suppliers[int(st.a % 2)];
+        Doc free = s.doc(credit ? DocType::sale : DocType::purchase, party,
+                         {s.line(s.soapId, 4, 0), DocLine{.name = QStringLiteral("Packing"), .qty = 1, .unit = QStringLiteral("PCS"),
+                                                          .rate = 20, .taxRate = 18}},
+                         Books::dayOf(st.c));
+        free.billDiscount = 12;
+        if (const auto why = refusalOf(s, [&] { repo.saveDoc(free); }))
+            return QStringLiteral("return in parts: soap at ₹0 and packing, ₹12 off: refused: ") + *why;
+        noteBill(free);
+        s.noteEntries();
+        source = free.id;
+        freeGoods = true;
+        said << QStringLiteral("new ") + describeDoc(s, free);
+    } else if ((st.b >> 8) % 8 == 0) {
         const std::optional<QString> party = credit ? s.customers[int(st.a % 3)] : s.suppliers[int(st.a % 2)];
         Doc pens = s.doc(credit ? DocType::sale : DocType::purchase, party, {s.line(s.penId, 10, 1)}, Books::dayOf(st.c));
         pens.lines[0].taxRate = 5;
+        pens.lines[0].priceInclTax = (st.b >> 12) % 2;
         if (const auto why = refusalOf(s, [&] { repo.saveDoc(pens); }))
             return QStringLiteral("return in parts: ten pens at ₹1: refused: ") + *why;
         noteBill(pens);
         s.noteEntries();
         source = pens.id;
-        said << QStringLiteral("new ") + describeDoc(s, pens) + QStringLiteral(" at 5 %");
+        said << QStringLiteral("new ") + describeDoc(s, pens)
+                    + (pens.lines[0].priceInclTax ? QStringLiteral(" at 5 % included") : QStringLiteral(" at 5 %"));
     } else {
         source = s.pickDoc(credit ? QStringLiteral("'sale'") : QStringLiteral("'purchase'"), st.a);
         if (!source)
@@ -933,6 +1146,11 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                     what << QStringLiteral("Packing ") + money2(rate) + QStringLiteral(" at ") + money2(second.taxRate) + u'%';
                 }
                 dressed.lines << second;
+                if (rng() % 2) {
+                    dressed.billDiscount = 0;
+                    dressed.billDiscountPct = 5;
+                    what << QStringLiteral("5 % off the bill");
+                }
             }
         }
         if ((dress >> 5) % 3 == 0) {
@@ -943,8 +1161,9 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             what << QStringLiteral("Labour %1 × %2").arg(hours).arg(money2(rate));
         }
         if ((dress >> 7) % 2 == 0) {
-            dressed.charges << Charge{.name = QStringLiteral("Delivery"), .amount = double(10 + rng() % 90), .taxRate = 18};
-            what << QStringLiteral("Delivery ") + money2(dressed.charges.last().amount);
+            dressed.charges << Charge{.name = QStringLiteral("Delivery"), .amount = double(10 + rng() % 90),
+                                      .taxRate = std::array{18.0, 5.0, 0.0}[rng() % 3]};
+            what << QStringLiteral("Delivery %1 at %2 %").arg(money2(dressed.charges.last().amount)).arg(dressed.charges.last().taxRate);
         }
         if ((dress >> 8) % 4 == 0 && !dressed.lines.isEmpty() && dressed.lines[0].qty * dressed.lines[0].rate >= 2) {
             DocLine& l = dressed.lines[0];
@@ -963,6 +1182,46 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             } else {
                 dressed.billDiscountPct = 5;
                 what << QStringLiteral("5 % off the bill");
+            }
+        }
+        // Prices with tax included, cess on the goods, a supply to another state.
+        if ((dress >> 12) % 3 == 0) {
+            for (DocLine& l : dressed.lines)
+                if (l.itemId) {
+                    l.priceInclTax = true;
+                    if (l.taxRate <= 0)
+                        l.taxRate = std::array{5.0, 12.0, 18.0, 28.0}[rng() % 4];
+                }
+            what << QStringLiteral("prices with tax included");
+        }
+        if ((dress >> 14) % 5 == 0) {
+            const double cess = rng() % 2 ? 1.0 : 12.0;
+            for (DocLine& l : dressed.lines)
+                if (l.itemId && l.taxRate > 0)
+                    l.cessRate = cess;
+            what << QStringLiteral("cess %1 %").arg(cess);
+        }
+        if ((dress >> 16) % 5 == 0) {
+            dressed.isIgst = true;
+            dressed.placeOfSupply = QStringLiteral("29");
+            what << QStringLiteral("IGST");
+        }
+        // Goods at ₹0 under a rupee discount off the bill.
+        if ((dress >> 18) % 6 == 0) {
+            dressed.lines << s.line(s.soapId, double(1 + rng() % 3), 0);
+            if (dressed.billDiscountPct <= 0 && dressed.billDiscount <= 0)
+                dressed.billDiscount = double(5 + rng() % 26);
+            what << QStringLiteral("Soap × %1 at ₹0").arg(dressed.lines.last().qty);
+        }
+        // A charge below zero: an old battery taken in exchange.
+        if ((dress >> 21) % 4 == 0) {
+            Doc probe = dressed;
+            probe.recalc(roundOff, gst);
+            const double worth = std::min(50.0, std::floor(probe.taxable / 2));
+            if (worth >= 1) {
+                dressed.charges << Charge{.name = QStringLiteral("Old battery exchange"), .amount = -worth,
+                                          .taxRate = rng() % 2 ? 18.0 : 0.0};
+                what << QStringLiteral("Old battery exchange ") + money2(-worth);
             }
         }
         if (!what.isEmpty()) {
@@ -992,6 +1251,9 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
     // last settles what they left between them, so one unit may carry another's paise or rupees.
     bool reordered = false;
     std::optional<QString> toRestore;
+    // The bill was edited in what the part in the bin took (this edit): its restore must be refused.
+    bool binnedMoved = false;
+    QString binnedBy;
     const auto breaks = [&](const QString& rule, const QString& detail) -> QString {
         s.stepBreak = Break{rule, s.numberOf(*source) + QStringLiteral(": ") + detail};
         return QStringLiteral("return in parts of ") + s.numberOf(*source) + QStringLiteral(": ") + said.join(QStringLiteral("; "));
@@ -1002,17 +1264,32 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             out << d.number;
         return out.join(QStringLiteral(", "));
     };
-    const auto restoreUndone = [&] {
+    const auto restoreUndone = [&]() -> std::optional<QString> {
         if (!toRestore)
-            return;
-        if (const auto why = refusalOf(s, [&] { repo.restoreFromBin(QStringLiteral("documents"), *toRestore); }))
-            said << QStringLiteral("restore of %1 refused: %2").arg(s.numberOf(*toRestore), *why);
-        else {
-            s.noteEntries();
-            reordered = true;
-            said << QStringLiteral("%1 restored").arg(s.numberOf(*toRestore));
-        }
+            return std::nullopt;
+        const QString id = *toRestore;
         toRestore.reset();
+        std::optional<Refusal> refused;
+        const std::optional<Break> judged = judgeRestore(s, id, binnedMoved, refused);
+        binnedMoved = false;
+        if (refused) {
+            said << QStringLiteral("restore of %1 refused: %2").arg(s.numberOf(id), refused->why);
+        } else {
+            reordered = true;
+            said << QStringLiteral("%1 restored").arg(s.numberOf(id));
+        }
+        if (judged)
+            return breaks(judged->rule, judged->detail + QStringLiteral(" (") + binnedBy + u')');
+        return std::nullopt;
+    };
+    // The offer of what the bill has left saves as it stands.
+    const auto offerHolds = [&]() -> std::optional<QString> {
+        if (const std::optional<Break> b = offerSaves(s, *source)) {
+            s.stepBreak = b;
+            return QStringLiteral("return in parts of ") + s.numberOf(*source) + QStringLiteral(": ")
+                   + said.join(QStringLiteral("; "));
+        }
+        return std::nullopt;
     };
     const QStringList figureNames{QStringLiteral("taxable value"), QStringLiteral("CGST"), QStringLiteral("SGST"),
                                   QStringLiteral("IGST"), QStringLiteral("cess")};
@@ -1032,8 +1309,13 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
         for (qsizetype i = 0; i < bill.lines.size(); ++i)
             if (!bill.lines[i].itemId)
                 itemless << i;
-        if (!bill.charges.isEmpty() && (itemless.isEmpty() || rng() % 2)) {
-            const Charge c = bill.charges[qsizetype(rng() % quint32(bill.charges.size()))];
+        // A charge below zero given back above what is left of it is a smaller sum given back: not tried.
+        QList<Charge> charged;
+        for (const Charge& c : bill.charges)
+            if (c.amount > 0)
+                charged << c;
+        if (!charged.isEmpty() && (itemless.isEmpty() || rng() % 2)) {
+            const Charge c = charged[qsizetype(rng() % quint32(charged.size()))];
             const QString name = countedName(c.name);
             over.charges.removeIf([&](const Charge& o) { return countedName(o.name) == name; });
             const double amount = calc::round2(std::max(0.0, left.charge.value(name)) + 10);
@@ -1075,16 +1357,11 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
     // The owner edits the bill between parts. What changes what a live part took is refused naming one
     // of them; what does not, saves; a percent discount's paise, or a line of a name or item the bill
     // carries twice, may go either way.
-    enum class Expect { saved, refused, either };
     const auto editBetween = [&]() -> std::optional<QString> {
         Doc fix = billNow();
         const QList<Doc> live = liveReturnsOf(s, *source);
         QHash<QString, int> onBill;  // bill lines by item and batch, or by name
-        const auto keyOf = [](const DocLine& l) -> QString {
-            if (l.itemId)
-                return *l.itemId + u'|' + l.batchNo.value_or(QString());
-            return QStringLiteral("#") + countedName(l.name);
-        };
+        const auto keyOf = lineKey;
         for (const DocLine& l : fix.lines)
             ++onBill[keyOf(l)];
         QSet<QString> takenLines, takenCharges;
@@ -1115,8 +1392,16 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             return std::nullopt;
         Expect expect = Expect::either;
         QString what;
-        const qsizetype at = qsizetype(rng() % quint32(fix.lines.size()));
-        const quint32 kind = rng() % 9;
+        qsizetype at = qsizetype(rng() % quint32(fix.lines.size()));
+        // With a part in the bin the owner mends what a part may have taken: a rate, a line or a charge off.
+        quint32 kind = toRestore && rng() % 2 ? std::array{0u, 4u, 10u}[rng() % 3] : rng() % 11;
+        // Beside goods at ₹0 the packing is raised.
+        if (freeGoods && rng() % 2)
+            for (qsizetype i = 0; i < fix.lines.size(); ++i)
+                if (!fix.lines[i].itemId) {
+                    at = i;
+                    kind = 7;
+                }
         const Doc was = fix;
         qsizetype removed = -1;
         switch (kind) {
@@ -1199,12 +1484,33 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             l.qty += 1;
             what = QStringLiteral("%1's quantity to %2").arg(l.name).arg(l.qty);
             const QString key = keyOf(l);
-            if (l.rate <= 0 || pctOff || (takenLines.contains(key) && onBill.value(key) > 1))
+            if (takenLines.contains(key) && onBill.value(key) > 1)
+                expect = Expect::either;
+            else if (l.rate <= 0)
+                expect = Expect::saved;  // goods at ₹0 take no share of any discount
+            else if (pctOff)
                 expect = Expect::either;
             else if (takenLines.contains(key) && l.discountAmt > 0)
                 expect = Expect::refused;
             else
                 expect = rupeeOff && tookGoods ? Expect::refused : Expect::saved;
+            break;
+        }
+        case 9:
+            fix.billingAddress = QStringLiteral("Shop %1, Station Road").arg(rng() % 100);
+            what = QStringLiteral("the address written");
+            expect = Expect::saved;
+            break;
+        case 10: {
+            if (fix.charges.isEmpty())
+                return std::nullopt;
+            const qsizetype c = qsizetype(rng() % quint32(fix.charges.size()));
+            const QString name = countedName(fix.charges[c].name);
+            const auto named = std::count_if(fix.charges.cbegin(), fix.charges.cend(),
+                                             [&](const Charge& o) { return countedName(o.name) == name; });
+            what = fix.charges[c].name + QStringLiteral(" taken off the bill");
+            expect = !takenCharges.contains(name) ? Expect::saved : named > 1 ? Expect::either : Expect::refused;
+            fix.charges.removeAt(c);
             break;
         }
         default:
@@ -1225,27 +1531,8 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
         }
         // An edit that leaves every line and charge a part took worth what it was (a discount that
         // comes to the same rupees) may save.
-        if (expect == Expect::refused) {
-            Doc before = was, after = fix;
-            before.recalc(roundOff, gst);
-            after.recalc(roundOff, gst);
-            bool moved = false;
-            for (qsizetype i = 0; i < before.lines.size() && !moved; ++i) {
-                const DocLine& l = before.lines[i];
-                if (!takenLines.contains(keyOf(l)))
-                    continue;
-                const qsizetype j = removed >= 0 && i > removed ? i - 1 : i;
-                const auto taxOf = [](const DocLine& x) { return x.cgst + x.sgst + x.igst + x.cess; };
-                moved = i == removed || !near(l.taxable, after.lines[j].taxable, 0.001)
-                        || !near(taxOf(l), taxOf(after.lines[j]), 0.001);
-            }
-            for (qsizetype i = 0; i < before.charges.size() && !moved; ++i)
-                moved = takenCharges.contains(countedName(before.charges[i].name))
-                        && (before.charges[i].amount != after.charges[i].amount
-                            || before.charges[i].taxRate != after.charges[i].taxRate);
-            if (!moved)
-                expect = Expect::either;
-        }
+        if (expect == Expect::refused && !movesTaken(was, fix, removed, takenLines, takenCharges, 0.001, true, roundOff, gst))
+            expect = Expect::either;
         // The purchase may have set its items' prices earlier in this step; the edit that follows takes
         // them from there (a line taken off leaves the price its purchase set).
         if (was.type == DocType::purchase)
@@ -1253,33 +1540,32 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                 if (l.itemId)
                     if (const std::optional<Item> item = repo.item(*l.itemId))
                         s.priceWas.insert(item->id, item->purchasePrice);
-        const auto refused = refusedWith(s, [&] { repo.saveDoc(fix); });
+        std::optional<Refusal> refused;
+        const std::optional<Break> judged = judgeEdit(s, fix, expect, live, what, refused);
         if (!refused) {
             noteBill(fix);
             s.noteEntries();
             said << what;
-            if (expect == Expect::refused)
-                return breaks(QStringLiteral("a bill edit that changes what a live return took is refused naming it"),
-                              what + QStringLiteral(" saved beside ") + numbersOf(live));
-            corrected = corrected || kind != 5;
+            corrected = corrected || (kind != 5 && kind != 9);
             // A part in the bin across the edit was priced on the bill as it was: restored, it and the
             // parts priced since need not add up to the bill as it is now.
-            unsure = unsure || expect == Expect::either || (toRestore && kind != 5);
-            return std::nullopt;
+            unsure = unsure || expect == Expect::either || (toRestore && kind != 5 && kind != 9);
+            if (toRestore && !binnedMoved) {
+                QSet<QString> lines, charges;
+                const Doc part = *repo.doc(*toRestore);
+                for (const DocLine& l : part.lines)
+                    lines.insert(keyOf(l));
+                for (const Charge& c : part.charges)
+                    charges.insert(countedName(c.name));
+                binnedMoved = movesTaken(was, fix, removed, lines, charges, 0.011, false, roundOff, gst);
+                if (binnedMoved)
+                    binnedBy = what;
+            }
+        } else {
+            said << what + QStringLiteral(": refused: ") + refused->why;
         }
-        said << what + QStringLiteral(": refused: ") + refused->why;
-        if (expect == Expect::saved)
-            return breaks(QStringLiteral("a bill edit that leaves what its live returns took saves"),
-                          what + QStringLiteral(" refused beside ") + numbersOf(live) + QStringLiteral(": ") + refused->why);
-        if (expect == Expect::refused) {
-            bool named = false;
-            for (const Doc& r : live)
-                named = named || refused->named.contains(r.id);
-            if (!refused->conflict || !named)
-                return breaks(QStringLiteral("a bill edit that changes what a live return took is refused naming it"),
-                              what + QStringLiteral(" refused without naming one of ") + numbersOf(live)
-                                  + QStringLiteral(": ") + refused->why);
-        }
+        if (judged)
+            return breaks(judged->rule, judged->detail);
         return std::nullopt;
     };
     for (int k = 0; k < parts; ++k) {
@@ -1348,6 +1634,12 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                 } else if (how == 2 && c.amount >= 2) {
                     c.amount = std::floor(c.amount / 2);
                     cut << c.name + QStringLiteral(" split, ") + money2(c.amount) + QStringLiteral(" now");
+                } else if (how == 3 && rng() % 2) {
+                    // Given back at another GST rate than it was charged: a figure of the owner's own, which
+                    // may ask more tax than the bill has left (refused, and the next part is offered).
+                    c.taxRate = c.taxRate == 18 ? 0 : 18;
+                    typed = above = true;
+                    cut << c.name + QStringLiteral(" at %1 %").arg(c.taxRate);
                 }
                 charges << c;
             }
@@ -1473,7 +1765,10 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                                   QStringLiteral("%1 pays back %2 for goods charged %3")
                                       .arg(stored.number, money2(it.value()), money2(share.value(it.key()))));
         }
-        restoreUndone();
+        if (auto broke = restoreUndone())
+            return broke;
+        if (auto broke = offerHolds())
+            return broke;
         if (last)
             break;
         // The owner undoes a part: cancels it for good, or deletes it and restores it after the next.
@@ -1491,6 +1786,7 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                 s.noteEntries();
                 said << stored.number + QStringLiteral(" deleted");
                 toRestore = stored.id;
+                binnedMoved = false;
             }
         }
         // The owner edits the bill between parts, while it has something left to give back.
@@ -1502,11 +1798,21 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                 return false;
             }
         };
-        if (rng() % 3 == 0 && hasLeft())
+        // With a part in the bin the bill is mended more often, and the part may come back at once.
+        if ((toRestore || freeGoods ? rng() % 3 != 0 : rng() % 3 == 0) && hasLeft()) {
             if (auto broke = editBetween())
                 return broke;
+            if (toRestore && rng() % 2)
+                if (auto broke = restoreUndone())
+                    return broke;
+            if (auto broke = offerHolds())
+                return broke;
+        }
     }
-    restoreUndone();
+    if (auto broke = restoreUndone())
+        return broke;
+    if (auto broke = offerHolds())
+        return broke;
     // A purchase whose goods were sold on stops short of its whole: only a bill taken back in full adds up.
     const Doc bill = billNow();
     bool allBack = false;
@@ -1535,6 +1841,19 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                                        money2(bill.sgst), money2(igst), money2(bill.igst), money2(cess))
                                   .arg(money2(bill.cess), numbersOf(live))
                               + QStringLiteral("before round-off %1 of %2").arg(money2(amounts), money2(whole)));
+    }
+    // A part saved again with a note, an earlier one as well as the last; now and then the bill too,
+    // while the business's settings still give its figures.
+    if (!live.isEmpty() && rng() % 2) {
+        const Doc& part = live[qsizetype(rng() % quint32(live.size()))];
+        if (const std::optional<Break> b = resaveWithNote(s, part.id))
+            return breaks(b->rule, b->detail);
+        said << part.number + QStringLiteral(" saved again with a note");
+    }
+    if (rng() % 4 == 0 && comparableOf(bill)) {
+        if (const std::optional<Break> b = resaveWithNote(s, bill.id))
+            return breaks(b->rule, b->detail);
+        said << bill.number + QStringLiteral(" saved again with a note");
     }
     if (said.isEmpty())
         return std::nullopt;
@@ -1638,10 +1957,17 @@ std::optional<QString> perform(Books& s, const Step& st)
             return std::nullopt;
         Doc back = repo.deriveDoc(*source, QStringLiteral("return"));
         back.date = Books::dayOf(st.c).startOfDay();
-        if (back.lines.size() > 1 && st.b % 2)
+        const bool asOffered = !(back.lines.size() > 1 && st.b % 2);
+        if (!asOffered)
             back.lines = {back.lines[int(st.b / 2 % quint32(back.lines.size()))]};
         const QString of = s.numberOf(*source);
-        repo.saveDoc(back);
+        const QString offer = describeLines(back);
+        if (const auto why = refusalOf(s, [&] { repo.saveDoc(back); })) {
+            if (asOffered)
+                s.stepBreak = Break{QStringLiteral("what a return offers saves as it stands"),
+                                    of + QStringLiteral(": the offer ") + offer + QStringLiteral(" is refused: ") + *why};
+            return QStringLiteral("return of ") + of + QStringLiteral(": refused: ") + *why;
+        }
         return QStringLiteral("return of ") + of + QStringLiteral(": ") + describeDoc(s, back);
     }
     case Op::returnInParts:
@@ -2562,14 +2888,17 @@ void checkReturns(Books& s, QList<Break>& found)
 
 // No live, uncancelled bill gives back through its live, uncancelled returns more of any figure than it
 // carries: its taxable value and each tax (a return of the other kind of supply only its taxable value
-// and cess), each charge by name, and each line without an item by name, in value and units (the units
+// and cess), the tax on its charges (what its tax comes to beyond its lines'), its total before
+// round-off, each charge by name, and each line without an item by name, in value and units (the units
 // by item are checkReturns'). A line's value may differ by a paisa of the bill discount's spread on
-// each part.
+// each part, and a figure worked out of two stored ones by a paisa a part.
 void checkReturnFigures(Books& s, QList<Break>& found)
 {
     struct Bill {
         std::array<double, 5> figures{};
         std::array<double, 5> back{};
+        double whole = 0, wholeBack = 0;
+        double chargeTax = 0, chargeTaxBack = 0;
         Extras carried, given;
         bool igst = false;
         QStringList returns;
@@ -2581,8 +2910,17 @@ void checkReturnFigures(Books& s, QList<Break>& found)
         return std::array<double, 5>{models::d(r.value(u"taxable")), models::d(r.value(u"cgst")), models::d(r.value(u"sgst")),
                                      models::d(r.value(u"igst")), models::d(r.value(u"cess"))};
     };
-    for (const Row& r : s.db->query(QStringLiteral("SELECT b.id, b.is_igst, b.taxable, b.cgst, b.sgst, b.igst, b.cess, b.charges "
-                                                   "FROM documents b WHERE b.business_id = ? AND b.deleted_at IS NULL "
+    // A document's tax beyond its lines' is its charges'.
+    const auto chargeTaxOf = [](const QString& doc) {
+        return QString(doc + QStringLiteral(".cgst + ") + doc + QStringLiteral(".sgst + ") + doc
+                       + QStringLiteral(".igst - (SELECT TOTAL(l.cgst + l.sgst + l.igst) FROM document_lines l "
+                                        "WHERE l.document_id = ")
+                       + doc + QStringLiteral(".id AND l.deleted_at IS NULL) AS charge_tax"));
+    };
+    for (const Row& r : s.db->query(QStringLiteral("SELECT b.id, b.is_igst, b.taxable, b.cgst, b.sgst, b.igst, b.cess, b.charges, "
+                                                   "b.total - b.round_off + b.loyalty_redeemed AS whole, ")
+                                        + chargeTaxOf(QStringLiteral("b"))
+                                        + QStringLiteral(" FROM documents b WHERE b.business_id = ? AND b.deleted_at IS NULL "
                                                    "AND b.status != 'cancelled' AND b.type IN ('sale', 'purchase') AND EXISTS "
                                                    "(SELECT 1 FROM documents r WHERE r.ref_doc_id = b.id AND ")
                                         + liveReturn + u')',
@@ -2590,13 +2928,16 @@ void checkReturnFigures(Books& s, QList<Break>& found)
         Bill& bill = bills[r.value(u"id").toString()];
         bill.figures = figuresOf(r);
         bill.igst = r.value(u"is_igst").toBool();
+        bill.whole = models::d(r.value(u"whole"));
+        bill.chargeTax = models::d(r.value(u"charge_tax"));
         bill.carried.addCharges(r.value(u"charges"));
     }
     if (bills.isEmpty())
         return;
     for (const Row& r : s.db->query(QStringLiteral("SELECT r.ref_doc_id, r.type, r.number, r.is_igst, r.taxable, r.cgst, r.sgst, "
-                                                   "r.igst, r.cess, r.charges FROM documents r WHERE r.business_id = ? AND ")
-                                        + liveReturn,
+                                                   "r.igst, r.cess, r.charges, r.total - r.round_off AS whole, ")
+                                        + chargeTaxOf(QStringLiteral("r"))
+                                        + QStringLiteral(" FROM documents r WHERE r.business_id = ? AND ") + liveReturn,
                                     {s.bizId})) {
         const auto it = bills.find(r.value(u"ref_doc_id").toString());
         if (it == bills.end())
@@ -2606,6 +2947,9 @@ void checkReturnFigures(Books& s, QList<Break>& found)
         for (size_t i = 0; i < f.size(); ++i)
             if (sameSupply || i == 0 || i == 4)
                 it->back[i] += f[i];
+        it->wholeBack += models::d(r.value(u"whole"));
+        if (sameSupply)
+            it->chargeTaxBack += models::d(r.value(u"charge_tax"));
         it->given.addCharges(r.value(u"charges"));
         it->returns << DocType::of(r.value(u"type").toString()).shortLabel() + u' ' + r.value(u"number").toString();
     }
@@ -2637,6 +2981,11 @@ void checkReturnFigures(Books& s, QList<Break>& found)
         for (size_t i = 0; i < it->figures.size(); ++i)
             if (it->back[i] > it->figures[i] + 0.005)
                 over << QStringLiteral("%1 %2 of %3").arg(figureNames[qsizetype(i)], money2(it->back[i]), money2(it->figures[i]));
+        const double worked = 0.01 * double(it->returns.size() + 1) + 0.005;
+        if (it->chargeTaxBack > it->chargeTax + worked)
+            over << QStringLiteral("charges' tax %1 of %2").arg(money2(it->chargeTaxBack), money2(it->chargeTax));
+        if (it->wholeBack > it->whole + 0.005)
+            over << QStringLiteral("total before round-off %1 of %2").arg(money2(it->wholeBack), money2(it->whole));
         // Names the bill does not carry stay free.
         for (auto c = it->given.charge.cbegin(); c != it->given.charge.cend(); ++c)
             if (const auto on = it->carried.charge.find(c.key()); on != it->carried.charge.cend() && c.value() > *on + 0.005)
@@ -2684,8 +3033,11 @@ void checkHalves(Books& s, QList<Break>& found)
 
 // Every stored line reads its quantity × rate less its discounts: Doc::recalc run again on a stored
 // document gives every line the gross, discount and taxable value it holds (its share of the bill
-// discount as the spread gives it), and the document its taxable value. Only the documents whose
-// amounts or lines changed since the last check are read; an earlier copy's documents are its own.
+// discount as the spread gives it), and the document its taxable value. Every line's tax, each half
+// (or its IGST) and its cess, lies within a paisa of its rate on the line's own taxable value, on every
+// document, a part of a bill too. A line priced with tax included and no share of a bill discount
+// comes to its price: its quantity × rate less its discount. Only the documents whose amounts or lines
+// changed since the last check are read; an earlier copy's documents are its own.
 void checkLineAmounts(Books& s, QList<Break>& found)
 {
     const Business biz = *s.repo.business(s.bizId);
@@ -2694,6 +3046,8 @@ void checkLineAmounts(Books& s, QList<Break>& found)
     for (const Row& r : s.db->query(QStringLiteral("SELECT d.id, d.taxable || '|' || d.bill_discount || '|' || d.bill_discount_pct "
                                                    "|| '|' || COUNT(l.id) || '|' || TOTAL(l.taxable) || '|' || TOTAL(l.gross) "
                                                    "|| '|' || TOTAL(l.discount) || '|' || TOTAL(l.qty * l.rate) || '|' "
+                                                   "|| TOTAL(l.cgst) || '|' || TOTAL(l.sgst) || '|' || TOTAL(l.igst) || '|' "
+                                                   "|| TOTAL(l.cess) || '|' || TOTAL(l.price_incl_tax) || '|' || d.is_igst || '|' "
                                                    "|| COALESCE(MIN(l.id), '') || COALESCE(MAX(l.id), '') AS k FROM documents d "
                                                    "LEFT JOIN document_lines l ON l.document_id = d.id AND l.deleted_at IS NULL "
                                                    "WHERE d.business_id = ? GROUP BY d.id"),
@@ -2734,6 +3088,37 @@ void checkLineAmounts(Books& s, QList<Break>& found)
                                .arg(stored->type.shortLabel(), stored->number, money2(stored->billDiscount))
                                .arg(stored->billDiscountPct)
                                .arg(off.join(QStringLiteral("; ")))};
+        if (!gst)
+            continue;
+        const QString name = stored->type.shortLabel() + u' ' + stored->number;
+        QStringList beyond, unlike;
+        for (const DocLine& l : stored->lines) {
+            const double half = l.taxable * l.taxRate / 200, cess = l.taxable * l.cessRate / 100;
+            const auto within = [](double tax, double exact) { return std::abs(tax - exact) <= 0.01 + 1e-6; };
+            const bool ok = (stored->isIgst ? within(l.igst, 2 * half) : within(l.cgst, half) && within(l.sgst, half))
+                            && within(l.cess, cess);
+            if (!ok)
+                beyond << QStringLiteral("%1 taxable %2 at %3 %%4: CGST %5, SGST %6, IGST %7, cess %8")
+                              .arg(l.name, money2(l.taxable))
+                              .arg(l.taxRate)
+                              .arg(l.cessRate > 0 ? QStringLiteral(" + cess %1 %").arg(l.cessRate) : QString())
+                              .arg(money2(l.cgst), money2(l.sgst), money2(l.igst), money2(l.cess));
+            const double price = calc::round2(calc::round2(l.qty * l.rate) - l.discount);
+            const double cameTo = calc::round2(l.taxable + l.cgst + l.sgst + l.igst + l.cess);
+            if (l.priceInclTax && stored->billDiscount <= 0.005 && !near(cameTo, price, 0.001))
+                unlike << QStringLiteral("%1 × %2 at %3 with %4 % included less %5 comes to %6")
+                              .arg(l.name)
+                              .arg(l.qty)
+                              .arg(money2(l.rate))
+                              .arg(l.taxRate)
+                              .arg(money2(l.discount), money2(cameTo));
+        }
+        if (!beyond.isEmpty())
+            found << Break{QStringLiteral("every line's tax lies within a paisa of its rate on its taxable value"),
+                           name + QStringLiteral(": ") + beyond.join(QStringLiteral("; "))};
+        if (!unlike.isEmpty())
+            found << Break{QStringLiteral("a line priced with tax included comes to its price"),
+                           name + QStringLiteral(": ") + unlike.join(QStringLiteral("; "))};
     }
 }
 
@@ -3017,6 +3402,8 @@ int walkSeeds(quint32 first, int seeds, int length, QString& report)
 {
     QSet<QString> shown;
     QMap<QString, QList<quint32>> seedsOf;  // the seeds each rule broke first
+    QStringList everyBreak;                 // each broken seed's first break, in words
+    static const bool shrinking = qEnvironmentVariable("KESTRUNE_WALK_SHRINK") != u"0";
     int broken = 0;
     for (int i = 0; i < seeds; ++i) {
         const quint32 seed = first + quint32(i);
@@ -3026,7 +3413,8 @@ int walkSeeds(quint32 first, int seeds, int length, QString& report)
             continue;
         ++broken;
         seedsOf[o.broken->rule] << seed;
-        if (shown.contains(o.broken->rule))
+        everyBreak << QStringLiteral("seed %1: %2: %3").arg(seed).arg(o.broken->rule, o.broken->detail);
+        if (shown.contains(o.broken->rule) || !shrinking)
             continue;
         shown.insert(o.broken->rule);
         const std::vector<Step> shortest = shrink({steps.begin(), steps.begin() + o.failedAt + 1}, o.broken->rule);
@@ -3053,6 +3441,8 @@ int walkSeeds(quint32 first, int seeds, int length, QString& report)
                       .arg(list.join(QStringLiteral(", ")), it.value().size() > 12 ? QStringLiteral(", …") : QString());
     }
     report.prepend(counts);
+    if (!everyBreak.isEmpty())
+        report += QStringLiteral("\nevery broken seed:\n") + everyBreak.join(u'\n') + u'\n';
     return broken;
 }
 
@@ -3071,13 +3461,23 @@ TEST(BooksWalk, EveryRuleOfTheBooksHoldsAfterEveryStep)
 }
 
 // Each rule catches books that break it: a small shop whose rows are then written past the
-// repository, one fault at a time.
+// repository, one fault at a time. A rule a step checks as it writes (a save, an offer, an edit, a
+// restore) runs that step's check with the fault where it would act.
 TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
 {
+    // The shop's documents by what they are.
+    const auto idOf = [](Books& s, const char* type) {
+        return s.db->scalar(QStringLiteral("SELECT id FROM documents WHERE type = ? ORDER BY rowid LIMIT 1"),
+                            {QString::fromLatin1(type)})
+            .toString();
+    };
+    using Fault = std::function<void()>;
     struct Case {
         const char* name;
-        QString sql;      // the fault, written with ?1 for the soap's id
+        QString sql;      // the fault, written with ?1 for the soap's id; statements apart by ";\n"
         QString rule;     // the rule that must name it
+        QString detailHas{};  // words its detail must hold
+        std::function<std::optional<Break>(Books&, const Fault&)> step{};
     };
     const QList<Case> cases = {
         {"running stock total off", QStringLiteral("UPDATE item_stock SET micros = micros + 1000000 WHERE item_id = ?1"),
@@ -3117,6 +3517,48 @@ TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
          QStringLiteral("UPDATE document_lines SET taxable = taxable + 1 WHERE item_id = ?1 AND document_id IN "
                         "(SELECT id FROM documents WHERE type = 'sale')"),
          QStringLiteral("every line reads its quantity × rate less its discounts")},
+        {"a credit note paying back more than its bill's total",
+         QStringLiteral("UPDATE documents SET total = total + 20000 WHERE type = 'sale_return' AND ?1 IS NOT NULL"),
+         QStringLiteral("no figure of a bill is paid back beyond it"), QStringLiteral("total before round-off")},
+        {"a credit note paying back tax on charges its bill never charged",
+         QStringLiteral("UPDATE document_lines SET cgst = 5, sgst = 5 WHERE serials = 'IMEI-1' AND document_id IN "
+                        "(SELECT id FROM documents WHERE type = 'sale');\n"
+                        "UPDATE documents SET cgst = cgst + 5, sgst = sgst + 5 WHERE type = 'sale' AND id IN "
+                        "(SELECT ref_doc_id FROM documents WHERE type = 'sale_return');\n"
+                        "UPDATE documents SET cgst = cgst + 3, sgst = sgst + 3 WHERE type = 'sale_return' AND ?1 IS NOT NULL"),
+         QStringLiteral("no figure of a bill is paid back beyond it"), QStringLiteral("charges' tax 6.00 of 0.00")},
+        {"a line's halves two paise above its rate on its taxable value",
+         QStringLiteral("UPDATE document_lines SET cgst = cgst + 0.02, sgst = sgst + 0.02 WHERE item_id = ?1 AND document_id IN "
+                        "(SELECT id FROM documents WHERE type = 'purchase')"),
+         QStringLiteral("every line's tax lies within a paisa of its rate on its taxable value")},
+        {"a line priced with tax included two paise above its price",
+         QStringLiteral("UPDATE document_lines SET cgst = cgst + 0.01, sgst = sgst + 0.01 WHERE price_incl_tax = 1 AND ?1 IS NOT NULL"),
+         QStringLiteral("a line priced with tax included comes to its price")},
+        {"a note added to a credit note moves its total",
+         QStringLiteral("UPDATE documents SET total = total + 0.01 WHERE type = 'sale_return' AND ?1 IS NOT NULL"),
+         QStringLiteral("a save that changes only a note keeps every stored figure"), QStringLiteral("total"),
+         [&](Books& s, const Fault& fault) { return resaveWithNote(s, idOf(s, "sale_return"), fault); }},
+        {"the offer of what a bill has left refused as it stands", QString(),
+         QStringLiteral("what a return offers saves as it stands"), QString(),
+         [&](Books& s, const Fault&) {
+             return offerSaves(s, idOf(s, "sale"), [](Doc& offer) { offer.lines[0].qty += 5; });
+         }},
+        {"a bill edit refused that was to leave its returns as they took it", QString(),
+         QStringLiteral("a bill edit that leaves what its live returns took saves"), QString(),
+         [&](Books& s, const Fault&) {
+             Doc sale = *s.repo.doc(idOf(s, "sale"));
+             sale.lines[0].rate += 5;
+             std::optional<Refusal> refused;
+             return judgeEdit(s, sale, Expect::saved, liveReturnsOf(s, sale.id), QStringLiteral("Soap's rate up"), refused);
+         }},
+        {"a return restored that its bill's edit was to keep in the bin", QString(),
+         QStringLiteral("a return restored after its bill changed what it took is refused"), QString(),
+         [&](Books& s, const Fault&) {
+             const QString back = idOf(s, "sale_return");
+             s.repo.deleteDoc(back);
+             std::optional<Refusal> refused;
+             return judgeRestore(s, back, true, refused);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -3130,14 +3572,29 @@ TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
         Doc back = s.repo.deriveDoc(sale.id, QStringLiteral("return"));
         back.lines = {back.lines[0]};
         s.repo.saveDoc(back);
-        s.save(DocType::sale, s.customers[1], {s.line(s.serviceId, 1, 50)});
+        // A service priced with its tax included: ₹118 with 18 % is ₹100 and ₹18 of tax.
+        DocLine included = s.line(s.serviceId, 1, 118);
+        included.taxRate = 18;
+        included.priceInclTax = true;
+        s.save(DocType::sale, s.customers[1], {s.line(s.serviceId, 1, 50), included});
         s.save(DocType::purchase, s.supplierId, {s.line(s.soapId, 4, 40)});
         s.noteEntries();
         ASSERT_EQ(checkBooks(s), std::nullopt);
-        s.db->exec(QString(c.sql).replace(QStringLiteral("?1"), QStringLiteral("?")), {s.soapId});
-        const std::optional<Break> b = checkBooks(s);
+        const Fault fault = [&] {
+            for (const QString& sql : c.sql.split(QStringLiteral(";\n"), Qt::SkipEmptyParts))
+                s.db->exec(QString(sql).replace(QStringLiteral("?1"), QStringLiteral("?")),
+                           sql.contains(QStringLiteral("?1")) ? QVariantList{s.soapId} : QVariantList{});
+        };
+        std::optional<Break> b;
+        if (c.step) {
+            b = c.step(s, fault);
+        } else {
+            fault();
+            b = checkBooks(s);
+        }
         ASSERT_TRUE(b.has_value());
         EXPECT_EQ(b->rule, c.rule) << b->detail.toStdString();
+        EXPECT_TRUE(b->detail.contains(c.detailHas)) << b->detail.toStdString();
     }
 }
 

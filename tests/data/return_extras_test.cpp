@@ -622,8 +622,9 @@ TEST(ReturnExtras, TheRestSavesAsOfferedWithAPercentOffTheBill)
             ASSERT_FALSE(restId.isEmpty());
             const Doc rest = *s.repo.doc(restId);
             EXPECT_DOUBLE_EQ(rest.total, offer.total);
-            if (c.twoPackings)
+            if (c.twoPackings) {
                 EXPECT_DOUBLE_EQ(calc::round2(first.taxable + rest.taxable), bill.taxable);
+            }
             EXPECT_THROW((void)s.offer(), ValidationError);
         }
     }

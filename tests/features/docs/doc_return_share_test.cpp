@@ -443,6 +443,30 @@ TEST(ReturnShareEditor, NoPartShowsMoreOfATaxThanIsLeft)
     }
 }
 
+// Every part carries its own tax as the editor shows it and saves it: 10 × ₹1 at 5 % brought back one at
+// a time shows ₹0.06, ₹0.04, ₹0.06 … of tax (never the bill's last paise gathered on one part, nor a part
+// with none), each half within a paisa of 5 % on its rupee.
+TEST(ReturnShareEditor, EveryPartShowsItsOwnTax)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s(false);
+        const QString bill = s.bill(side, {s.lineOf(s.soapId, 10, 1, 5)});
+        QList<double> shown;
+        for (int part = 0; part < 10; ++part) {
+            SCOPED_TRACE(part + 1);
+            auto editor = s.returnOf(bill);
+            editor->setLineQty(0, 1);
+            const DocLine& line = editor->doc().lines[0];
+            EXPECT_NEAR(line.cgst, 0.025, 0.01 + 1e-9);
+            EXPECT_DOUBLE_EQ(line.cgst, line.sgst);
+            shown << editor->doc().taxTotal;
+            EXPECT_DOUBLE_EQ(s.save(*editor).taxTotal, shown.last());
+        }
+        EXPECT_EQ(shown, (QList<double>{0.06, 0.04, 0.06, 0.04, 0.06, 0.04, 0.06, 0.04, 0.06, 0.04}));
+    }
+}
+
 // A bill corrected after its first return (3 × ₹100, one back, then ₹90 or ₹110 a piece) would change
 // what that return took: the correction is refused naming it, and the next return opens with, and
 // saves, the ₹200 the bill has left.

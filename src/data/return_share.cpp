@@ -70,18 +70,28 @@ QString shareKey(const DocLine& line)
         .join(QChar(0x1f));
 }
 
-// The value a line's tax is worked on: its taxable value, or what it comes to where its price holds its
-// tax (its price less its discount, where no bill discount took a share of it).
-double basisOf(const DocLine& line)
+// Whether a line's tax is worked from its price: a price that holds its tax, where no bill discount took
+// a share of it. Otherwise it is worked on the taxable value.
+bool byPrice(const Doc& doc, const DocLine& line)
 {
-    return line.priceInclTax ? line.total : line.taxable;
+    return line.priceInclTax && doc.billDiscount < 0.005;
 }
 
-double basisOf(const Doc& doc, const DocLine& line)
+// The value a line's tax is worked on: what it comes to (its price less its discount) or its taxable value.
+double basisOf(const DocLine& line, bool price)
 {
-    if (line.priceInclTax && doc.billDiscount < 0.005)
-        return calc::round2(line.gross - line.discount);
-    return basisOf(line);
+    return price ? line.total : line.taxable;
+}
+
+void addShare(Share& share, const DocLine& line, bool price)
+{
+    share.basis += basisOf(line, price);
+    share.taxable += line.taxable;
+    share.cgst += line.cgst;
+    share.sgst += line.sgst;
+    share.igst += line.igst;
+    share.cess += line.cess;
+    ++share.lines;
 }
 
 struct Taxes {
@@ -94,9 +104,9 @@ struct Taxes {
 };
 
 // The tax the line's rates come to on `basis` of it.
-Taxes taxesOn(const DocLine& line, bool isIgst, double basis)
+Taxes taxesOn(const DocLine& line, bool isIgst, bool price, double basis)
 {
-    const double value = line.priceInclTax ? basis * 100 / (100 + line.taxRate + line.cessRate) : basis;
+    const double value = price ? basis * 100 / (100 + line.taxRate + line.cessRate) : basis;
     const TaxSplit split = calc::gstOn(isIgst, line.taxRate, value);
     return {split.cgst, split.sgst, split.igst, calc::round2(line.cessRate * value / 100)};
 }
@@ -131,15 +141,16 @@ void spreadTax(Doc& doc, const Left& left, bool gstEnabled)
         if (bill == left.billShares.cend())
             continue;
         Share& before = taken[key];
-        const double basis = basisOf(doc, line);
+        const bool price = byPrice(doc, line);
+        const double basis = price ? calc::round2(line.gross - line.discount) : line.taxable;
         const double upTo = before.basis + basis;
-        const Taxes own = taxesOn(line, doc.isIgst, basis);
+        const Taxes own = taxesOn(line, doc.isIgst, price, basis);
         const auto set = [&](const Taxes& t) {
             line.cgst = t.cgst;
             line.sgst = t.sgst;
             line.igst = t.igst;
             line.cess = t.cess;
-            if (line.priceInclTax) {
+            if (price) {
                 line.taxable = calc::round2(basis - t.sum());
                 line.total = basis;
             } else {
@@ -158,7 +169,7 @@ void spreadTax(Doc& doc, const Left& left, bool gstEnabled)
                 set(rest);
         }
         if (!settled) {
-            const Taxes all = taxesOn(line, doc.isIgst, upTo);
+            const Taxes all = taxesOn(line, doc.isIgst, price, upTo);
             const auto near = [](double spread, double mine) {
                 return std::max(std::min(0.0, mine), std::clamp(calc::round2(spread), calc::round2(mine - 0.01),
                                                                 calc::round2(mine + 0.01)));
@@ -173,7 +184,7 @@ void spreadTax(Doc& doc, const Left& left, bool gstEnabled)
             if (!withinAPaisa(line))
                 set(own);
         }
-        before.add(line);
+        addShare(before, line, price);
     }
 }
 
@@ -443,13 +454,7 @@ LineSums LineSums::of(const QList<DocLine>& lines)
 
 void Share::add(const DocLine& line)
 {
-    basis += basisOf(line);
-    taxable += line.taxable;
-    cgst += line.cgst;
-    sgst += line.sgst;
-    igst += line.igst;
-    cess += line.cess;
-    ++lines;
+    addShare(*this, line, line.priceInclTax);
 }
 
 bool Left::onBill(const DocLine& line) const
@@ -478,7 +483,7 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
     out.lines = bill->lines.size();
     out.chargesLeft = chargesOf(*bill);
     for (const DocLine& line : bill->lines) {
-        out.billShares[shareKey(line)].add(line);
+        addShare(out.billShares[shareKey(line)], line, byPrice(*bill, line));
         if (line.itemId)
             out.items.insert(*line.itemId);
         else
@@ -499,7 +504,7 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
         out.lines += part->lines.size();
         for (const DocLine& line : part->lines)
             if (out.onBill(line))
-                out.takenShares[shareKey(line)].add(line);
+                addShare(out.takenShares[shareKey(line)], line, byPrice(*part, line));
         const LineSums charged = chargesOf(*part);
         out.chargesLeft.taxable -= charged.taxable;
         out.chargesLeft.cgst -= charged.cgst;

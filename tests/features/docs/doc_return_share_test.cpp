@@ -165,8 +165,9 @@ TEST(ReturnShareEditor, TheNextReturnOffersWhatIsLeftAtWhatWasCharged)
     }
 }
 
-// 3 × ₹1.05 at 12 % (₹3.53, no round-off) brought back one at a time: each of the first two carries
-// 0.06 + 0.06 of tax (₹1.17), so the third shows and saves what is left, 0.07 + 0.07 (₹1.19).
+// 3 × ₹1.05 at 12 % (₹3.53, no round-off) brought back one at a time: each part carries its own tax,
+// the paisa of each half that rounding leaves falling on the second (₹1.17, ₹1.19, ₹1.17), and the third
+// shows and saves what is left.
 TEST(ReturnShareEditor, TheLastPartShowsWhatIsLeftToThePaisa)
 {
     for (const DocType side : sides) {
@@ -178,7 +179,7 @@ TEST(ReturnShareEditor, TheLastPartShowsWhatIsLeftToThePaisa)
         for (int part = 0; part < 3; ++part) {
             auto editor = s.returnOf(bill);
             editor->setLineQty(0, 1);
-            EXPECT_DOUBLE_EQ(editor->doc().total, part < 2 ? 1.17 : 1.19);
+            EXPECT_DOUBLE_EQ(editor->doc().total, part == 1 ? 1.19 : 1.17);
             back += s.save(*editor).total;
         }
         EXPECT_NEAR(back, 3.53, 0.001);

@@ -60,6 +60,142 @@ LineSums onBillSums(const Left& left, const QList<DocLine>& lines)
     return LineSums::of(on);
 }
 
+// The line of the bill a line stands on, as far as its tax goes: its item (or, without one, its name),
+// its batch, whether its price holds its tax, and its rates.
+QString shareKey(const DocLine& line)
+{
+    return QStringList{line.itemId ? QStringLiteral("i") + *line.itemId : QStringLiteral("n") + extraKey(line),
+                       line.batchNo.value_or(QString()), line.priceInclTax ? QStringLiteral("1") : QStringLiteral("0"),
+                       QString::number(line.taxRate, 'g', 12), QString::number(line.cessRate, 'g', 12)}
+        .join(QChar(0x1f));
+}
+
+// Whether a line's tax is worked from its price: a price that holds its tax, where no bill discount took
+// a share of it. Otherwise it is worked on the taxable value.
+bool byPrice(const Doc& doc, const DocLine& line)
+{
+    return line.priceInclTax && doc.billDiscount < 0.005;
+}
+
+// The value a line's tax is worked on: what it comes to (its price less its discount) or its taxable value.
+double basisOf(const DocLine& line, bool price)
+{
+    return price ? line.total : line.taxable;
+}
+
+void addShare(Share& share, const DocLine& line, bool price)
+{
+    share.basis += basisOf(line, price);
+    share.taxable += line.taxable;
+    share.cgst += line.cgst;
+    share.sgst += line.sgst;
+    share.igst += line.igst;
+    share.cess += line.cess;
+    ++share.lines;
+}
+
+struct Taxes {
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+    double cess = 0;
+
+    [[nodiscard]] double sum() const { return calc::round2(cgst + sgst + igst + cess); }
+};
+
+// The tax the line's rates come to on `basis` of it.
+Taxes taxesOn(const DocLine& line, bool isIgst, bool price, double basis)
+{
+    const double value = price ? basis * 100 / (100 + line.taxRate + line.cessRate) : basis;
+    const TaxSplit split = calc::gstOn(isIgst, line.taxRate, value);
+    return {split.cgst, split.sgst, split.igst, calc::round2(line.cessRate * value / 100)};
+}
+
+// Whether each half (or the IGST, or the cess) is within a paisa of its rate on the line's taxable value.
+bool withinAPaisa(const DocLine& line)
+{
+    const double half = line.taxRate * line.taxable / 200;
+    const auto near = [](double figure, double exact) { return std::abs(figure - exact) <= 0.01 + 1e-9; };
+    return near(line.cgst, half) && near(line.sgst, half) && near(line.igst, line.igst != 0 ? 2 * half : 0)
+           && near(line.cess, line.cessRate * line.taxable / 100);
+}
+
+// Every part carries its own tax, and the parts add up: a part's tax is what the bill's rate comes to on
+// all that the bill's other parts and this one took of a line, less what those others carry (the
+// rounding falls on the parts as they come, a paisa up on one, down on the next, never gathered on one),
+// held within a paisa of its rate on its own value. The part that takes the last of a line takes what
+// the bill charged for it less what the others carry, to the paisa, each tax (where the bill's halves
+// differ by a paisa, its halves do), unless that is more than rounding leaves. A part that kept a fee
+// took less: what comes after it is worked on less, and the fee keeps its tax. Where a price holds its
+// tax, the line still comes to it: its taxable value takes what the tax leaves.
+void spreadTax(Doc& doc, const Left& left, bool gstEnabled)
+{
+    if (!gstEnabled || doc.isIgst != left.isIgst)
+        return;
+    QMap<QString, Share> taken = left.takenShares;
+    for (DocLine& line : doc.lines) {
+        if (!left.onBill(line) || (line.taxRate <= 0 && line.cessRate <= 0))
+            continue;
+        const QString key = shareKey(line);
+        const auto bill = left.billShares.constFind(key);
+        if (bill == left.billShares.cend())
+            continue;
+        Share& before = taken[key];
+        const bool price = byPrice(doc, line);
+        const double basis = price ? calc::round2(line.gross - line.discount) : line.taxable;
+        const double upTo = before.basis + basis;
+        const Taxes own = taxesOn(line, doc.isIgst, price, basis);
+        const auto set = [&](const Taxes& t) {
+            line.cgst = t.cgst;
+            line.sgst = t.sgst;
+            line.igst = t.igst;
+            line.cess = t.cess;
+            if (price) {
+                line.taxable = calc::round2(basis - t.sum());
+                line.total = basis;
+            } else {
+                line.total = calc::round2(line.taxable + t.sum());
+            }
+        };
+        bool settled = false;
+        if (upTo >= bill->basis - 0.005) {
+            const Taxes rest{calc::round2(bill->cgst - before.cgst), calc::round2(bill->sgst - before.sgst),
+                             calc::round2(bill->igst - before.igst), calc::round2(bill->cess - before.cess)};
+            const double room = 0.01 * double(bill->lines + before.lines + 1) + 1e-9;
+            const auto fits = [&](double figure, double mine) { return figure >= 0 && std::abs(figure - mine) <= room; };
+            settled = fits(rest.cgst, own.cgst) && fits(rest.sgst, own.sgst) && fits(rest.igst, own.igst)
+                      && fits(rest.cess, own.cess);
+            if (settled)
+                set(rest);
+        }
+        if (!settled) {
+            const Taxes all = taxesOn(line, doc.isIgst, price, upTo);
+            const auto near = [](double spread, double mine) {
+                return std::max(std::min(0.0, mine), std::clamp(calc::round2(spread), calc::round2(mine - 0.01),
+                                                                calc::round2(mine + 0.01)));
+            };
+            Taxes t;
+            t.cgst = t.sgst = near(all.cgst - std::max(before.cgst, before.sgst), own.cgst);
+            t.igst = near(all.igst - before.igst, own.igst);
+            t.cess = near(all.cess - before.cess, own.cess);
+            set(t);
+            // A price that holds its tax moves its taxable value with the tax: where that takes a half
+            // further than a paisa from its rate on it, the part rounds on its own.
+            if (!withinAPaisa(line))
+                set(own);
+        }
+        addShare(before, line, price);
+    }
+}
+
+// The return worked out again from its lines, its tax spread over the parts.
+void reprice(Doc& doc, const Left& left, bool roundOff, bool gstEnabled)
+{
+    doc.recalc(roundOff, gstEnabled);
+    spreadTax(doc, left, gstEnabled);
+    doc.totalUp(roundOff, gstEnabled);
+}
+
 // Moves `by` onto the figures of the lines at `at`, all of them alike on one line at a time (CGST and
 // SGST are equal halves, and stay so): a rise onto the line that carries the most of them (of the taxable
 // value where none carries them), a fall off the lines that carry the most, none below zero. Only tax is
@@ -124,7 +260,7 @@ double discountPerRupee(const Doc& doc, const DocLine& line, bool gstEnabled)
 
 // Takes `by` off the taxable value of the lines at `at` as a rupee discount on them, from the line that
 // carries the most, and recalculates: every line still reads quantity × rate less its discount.
-void discountMore(Doc& doc, const QList<qsizetype>& at, double by, bool roundOff, bool gstEnabled)
+void discountMore(Doc& doc, const Left& left, const QList<qsizetype>& at, double by, bool roundOff, bool gstEnabled)
 {
     const double target = calc::round2(taxableOf(doc.lines, at) - by);
     for (qsizetype round = 0; round < 2 * at.size() + 8; ++round) {
@@ -142,20 +278,23 @@ void discountMore(Doc& doc, const QList<qsizetype>& at, double by, bool roundOff
         DocLine& line = doc.lines[most];
         const double more = std::ceil(over * discountPerRupee(doc, line, gstEnabled) * 100 - 1e-6) / 100;
         line.discountAmt = calc::round2(line.discount + std::min(more, line.gross - line.discount));
-        doc.recalc(roundOff, gstEnabled);
+        reprice(doc, left, roundOff, gstEnabled);
     }
 }
 
 // Gives `by` back to the taxable value of the lines at `at` from the return's discounts, the bill's rupee
 // discount first, then the lines' from the one that carries the most, as far as they go, and
 // recalculates. A return without a discount keeps the taxable value its lines make.
-void discountLess(Doc& doc, const QList<qsizetype>& at, double by, bool roundOff, bool gstEnabled)
+void discountLess(Doc& doc, const Left& left, const QList<qsizetype>& at, double by, bool roundOff, bool gstEnabled)
 {
     const double target = calc::round2(taxableOf(doc.lines, at) + by);
     for (qsizetype round = 0; round < 2 * at.size() + 8; ++round) {
         const double under = calc::round2(target - taxableOf(doc.lines, at));
         if (under < 0.005)
             return;
+        // A percentage off the bill becomes the rupees it came to, less what goes back.
+        if (doc.billDiscountPct > 0 && doc.billDiscount >= 0.005)
+            doc.billDiscountPct = 0;
         if (doc.billDiscountPct <= 0 && doc.billDiscount >= 0.005) {
             doc.billDiscount = std::max(0.0, calc::round2(doc.billDiscount - under));
         } else {
@@ -174,7 +313,7 @@ void discountLess(Doc& doc, const QList<qsizetype>& at, double by, bool roundOff
             if (line.discountAmt <= 0)
                 line.discountPct = 0;
         }
-        doc.recalc(roundOff, gstEnabled);
+        reprice(doc, left, roundOff, gstEnabled);
     }
 }
 
@@ -188,7 +327,7 @@ void capTaxable(Doc& doc, const Left& left, bool roundOff, bool gstEnabled)
             on << i;
     const double over = calc::round2(taxableOf(doc.lines, on) - std::max(0.0, left.sums.taxable));
     if (over >= 0.005)
-        discountMore(doc, on, over, roundOff, gstEnabled);
+        discountMore(doc, left, on, over, roundOff, gstEnabled);
 }
 
 // The return that takes the last of the bill takes what is left of its taxable value, where only
@@ -200,7 +339,7 @@ void settleTaxable(Doc& doc, const Left& left, bool roundOff, bool gstEnabled)
         all << i;
     const double by = calc::round2(std::max(0.0, left.sums.taxable) - taxableOf(doc.lines, all));
     if (by >= 0.005 && by <= roundingRoom(left, doc))
-        discountLess(doc, all, by, roundOff, gstEnabled);
+        discountLess(doc, left, all, by, roundOff, gstEnabled);
 }
 
 // Whether the return takes every unit the bill has left, by item and batch, and its lines without an item.
@@ -228,7 +367,7 @@ bool asOffered(const Doc& back, const Left& left, bool roundOff, bool gstEnabled
     offer.lines = left.rest;
     offer.billDiscountPct = left.billPct;
     offer.billDiscount = left.billPct > 0 ? 0 : left.billDiscount;
-    offer.recalc(roundOff, gstEnabled);
+    reprice(offer, left, roundOff, gstEnabled);
     capTaxable(offer, left, roundOff, gstEnabled);
     const std::array<double, 5> mine = valuesOf(LineSums::of(back.lines));
     const auto same = [&] {
@@ -244,6 +383,60 @@ bool asOffered(const Doc& back, const Left& left, bool roundOff, bool gstEnabled
     return same();
 }
 
+// A document's charges as it stored them: their value, and their tax as its totals less its lines.
+LineSums chargesOf(const Doc& doc)
+{
+    const LineSums lines = LineSums::of(doc.lines);
+    LineSums out;
+    for (const Charge& charge : doc.charges)
+        out.taxable += charge.amount;
+    out.cgst = doc.cgst - lines.cgst;
+    out.sgst = doc.sgst - lines.sgst;
+    out.igst = doc.igst - lines.igst;
+    return out;
+}
+
+// The return that takes the rest of the bill's charges takes the tax they have left, to the paisa, as
+// the bill stored it (a bill stored with a charge's halves a paisa apart gives both back), where only
+// rounding stands between them.
+void chargeTaxAsLeft(Doc& back, const Left& left, bool roundOff, bool gstEnabled)
+{
+    if (!gstEnabled || back.charges.isEmpty() || back.isIgst != left.isIgst)
+        return;
+    double amounts = 0;
+    TaxSplit mine;
+    for (const Charge& charge : std::as_const(back.charges)) {
+        amounts += charge.amount;
+        const TaxSplit t = charge.tax(back.isIgst, gstEnabled);
+        mine.cgst += t.cgst;
+        mine.sgst += t.sgst;
+        mine.igst += t.igst;
+    }
+    if (std::abs(amounts - left.chargesLeft.taxable) >= 0.005)
+        return;
+    const double room = 0.01 * double(back.charges.size()) + 1e-9;
+    const std::array<double, 3> by{calc::round2(left.chargesLeft.cgst - mine.cgst),
+                                   calc::round2(left.chargesLeft.sgst - mine.sgst),
+                                   calc::round2(left.chargesLeft.igst - mine.igst)};
+    bool any = false;
+    for (const double b : by) {
+        if (std::abs(b) > room)
+            return;
+        any = any || b != 0;
+    }
+    if (!any || calc::round2(mine.cgst + by[0]) < 0 || calc::round2(mine.sgst + by[1]) < 0
+        || calc::round2(mine.igst + by[2]) < 0)
+        return;
+    back.cgst = calc::round2(back.cgst + by[0]);
+    back.sgst = calc::round2(back.sgst + by[1]);
+    back.igst = calc::round2(back.igst + by[2]);
+    back.taxTotal = calc::round2(back.cgst + back.sgst + back.igst + back.cess);
+    back.chargesTotal = calc::round2(back.chargesTotal + by[0] + by[1] + by[2]);
+    const double pre = calc::round2(back.taxable + back.taxTotal + amounts - back.loyaltyRedeemed);
+    back.roundOff = roundOff ? calc::roundOffAmount(pre) : 0.0;
+    back.total = calc::round2(pre + back.roundOff);
+}
+
 } // namespace
 
 LineSums LineSums::of(const QList<DocLine>& lines)
@@ -257,6 +450,11 @@ LineSums LineSums::of(const QList<DocLine>& lines)
         out.cess += line.cess;
     }
     return out;
+}
+
+void Share::add(const DocLine& line)
+{
+    addShare(*this, line, line.priceInclTax);
 }
 
 bool Left::onBill(const DocLine& line) const
@@ -283,7 +481,9 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
     out.isIgst = bill->isIgst;
     out.billPct = std::max(0.0, bill->billDiscountPct);
     out.lines = bill->lines.size();
+    out.chargesLeft = chargesOf(*bill);
     for (const DocLine& line : bill->lines) {
+        addShare(out.billShares[shareKey(line)], line, byPrice(*bill, line));
         if (line.itemId)
             out.items.insert(*line.itemId);
         else
@@ -302,6 +502,14 @@ std::optional<Left> leftBeside(Db& db, const Doc& back, bool gstEnabled)
             if (line.itemId)
                 taken.lines << line;
         out.lines += part->lines.size();
+        for (const DocLine& line : part->lines)
+            if (out.onBill(line))
+                addShare(out.takenShares[shareKey(line)], line, byPrice(*part, line));
+        const LineSums charged = chargesOf(*part);
+        out.chargesLeft.taxable -= charged.taxable;
+        out.chargesLeft.cgst -= charged.cgst;
+        out.chargesLeft.sgst -= charged.sgst;
+        out.chargesLeft.igst -= charged.igst;
         const LineSums paid = onBillSums(out, part->lines);
         out.sums.taxable -= paid.taxable;
         out.sums.cgst -= paid.cgst;
@@ -336,14 +544,12 @@ double follow(const Offered& offered, double goods)
 
 void settle(Doc& back, const Left& left, bool roundOff, bool gstEnabled)
 {
+    reprice(back, left, roundOff, gstEnabled);
     capTaxable(back, left, roundOff, gstEnabled);
-    QList<qsizetype> all;
     QList<qsizetype> on;
-    for (qsizetype i = 0; i < back.lines.size(); ++i) {
-        all << i;
+    for (qsizetype i = 0; i < back.lines.size(); ++i)
         if (left.onBill(back.lines[i]))
             on << i;
-    }
     const auto leftOf = [&](Figure figure) {
         const std::array<double, 5> values = valuesOf(left.sums);
         for (size_t f = 0; f < figures.size(); ++f)
@@ -358,26 +564,10 @@ void settle(Doc& back, const Left& left, bool roundOff, bool gstEnabled)
         return calc::round2(out);
     };
     const bool sameSupply = back.isIgst == left.isIgst;
-    bool moved = false;
-    if (sameSupply && takesTheLast(back, left) && asOffered(back, left, roundOff, gstEnabled)) {
+    if (sameSupply && takesTheLast(back, left) && asOffered(back, left, roundOff, gstEnabled))
         settleTaxable(back, left, roundOff, gstEnabled);
-        const double room = roundingRoom(left, back);
-        for (const Figure figure : {&DocLine::igst, &DocLine::cess}) {
-            const double by = calc::round2(leftOf(figure) - sumOf(all, figure));
-            if (by != 0 && std::abs(by) <= room) {
-                moveFigures(back.lines, all, {figure}, by);
-                moved = true;
-            }
-        }
-        const double byC = calc::round2(leftOf(&DocLine::cgst) - sumOf(all, &DocLine::cgst));
-        const double byS = calc::round2(leftOf(&DocLine::sgst) - sumOf(all, &DocLine::sgst));
-        const double pair = byC * byS > 0 ? (std::abs(byC) < std::abs(byS) ? byC : byS) : 0.0;
-        if (pair != 0 && std::abs(pair) <= room) {
-            moveFigures(back.lines, all, {&DocLine::cgst, &DocLine::sgst}, pair);
-            moved = true;
-        }
-    }
     // No part takes more of a tax than is left of it: of the other kind of supply, of its cess alone.
+    bool moved = false;
     for (const Figure figure : {&DocLine::igst, &DocLine::cess}) {
         if (!sameSupply && figure == &DocLine::igst)
             continue;
@@ -396,6 +586,7 @@ void settle(Doc& back, const Left& left, bool roundOff, bool gstEnabled)
     }
     if (moved)
         back.totalUp(roundOff, gstEnabled);
+    chargeTaxAsLeft(back, left, roundOff, gstEnabled);
 }
 
 void price(Doc& back, const QList<std::optional<Offered>>& lineDiscounts, const std::optional<Offered>& billDiscount,

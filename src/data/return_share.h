@@ -30,6 +30,21 @@ struct LineSums {
     [[nodiscard]] static LineSums of(const QList<DocLine>& lines);
 };
 
+// What one line of a bill (or the lines of one item at one price kind and rates) charged, or what the
+// other parts of the bill took of it: the value a part's tax is spread on (the taxable value; what the
+// line comes to where its price holds its tax) and the figures.
+struct Share {
+    double basis = 0;
+    double taxable = 0;
+    double cgst = 0;
+    double sgst = 0;
+    double igst = 0;
+    double cess = 0;
+    qsizetype lines = 0;
+
+    void add(const DocLine& line);
+};
+
 // What a live bill has left to give back beside one return made from it: the bill less its other live,
 // uncancelled returns, each counted at what it paid back, typed or not.
 struct Left {
@@ -39,6 +54,14 @@ struct Left {
     // everything left carries of them), as the returns rule counts it.
     double untracked = 0;
     LineSums sums{};
+    // By the line a part's line stands on (shareKey): what the bill charged, and what its other parts
+    // took. A part's tax is what the bill's rate comes to on all they took and it takes, less what they
+    // carry, so that the rounding falls on the parts as they come and they add up to the bill.
+    QMap<QString, Share> billShares{};
+    QMap<QString, Share> takenShares{};
+    // The bill's charges as it stored them (its totals less its lines), less what its other parts'
+    // charges gave back: their value left (as taxable) and its tax.
+    LineSums chargesLeft{};
     // The bill's rupee discount that goes with the goods left (0 when the bill's discount is a percentage).
     double billDiscount = 0;
     // The lines of the bill and of its other returns: what rounding can leave between them is a paisa each.

@@ -7,6 +7,7 @@
 #include "core/calc.h"
 #include "core/errors.h"
 #include "data/return_share.h"
+#include "services/invoice_pdf/invoice_pdf.h"
 
 #include <gtest/gtest.h>
 
@@ -241,8 +242,8 @@ TEST(ReturnShare, WhatIsLeftGoesBackAtWhatWasChargedForIt)
 }
 
 // The part that takes the last of a bill takes what the bill has left of its taxable value and each
-// tax: 3 × ₹1.05 at 12 % (₹3.53) comes back as ₹1.17 + ₹1.17 + ₹1.19 (0.06 + 0.06 of tax on each of the
-// first two, 0.07 + 0.07 left for the last), and 3 × ₹99.99 at 18 % with 5 % off the bill (₹336.27)
+// tax: 3 × ₹1.05 at 12 % (₹3.53) comes back as ₹1.17 + ₹1.19 + ₹1.17 (the paisa of each half that
+// rounding leaves falls on the second part, not gathered on the last), and 3 × ₹99.99 at 18 % with 5 % off the bill (₹336.27)
 // leaves ₹112.09 for the last.
 TEST(ReturnShare, TheLastPartTakesWhatIsLeftToThePaisa)
 {
@@ -254,7 +255,7 @@ TEST(ReturnShare, TheLastPartTakesWhatIsLeftToThePaisa)
         double last;
     };
     const Case cases[] = {
-        {"3 × ₹1.05 at 12 %", {QStringLiteral("Soap"), 3, 1.05, 12}, 0, 3.53, 1.19},
+        {"3 × ₹1.05 at 12 %", {QStringLiteral("Soap"), 3, 1.05, 12}, 0, 3.53, 1.17},
         {"3 × ₹99.99 at 18 %, 5 % off the bill", {QStringLiteral("Soap"), 3, 99.99, 18}, 5, 336.27, 112.09},
     };
     for (const Case& c : cases) {
@@ -671,6 +672,204 @@ TEST(ReturnShare, PartsOfABillPayBackTheirShareAndAddUpToIt)
                 } while (std::next_permutation(order.begin(), order.end()));
             }
         }
+    }
+}
+
+// Each half of every line of a part is within a paisa of its rate on the line's own taxable value.
+void expectOwnTax(const Doc& part)
+{
+    for (const DocLine& l : part.lines) {
+        SCOPED_TRACE(l.name.toStdString());
+        const double half = l.taxRate * l.taxable / 200;
+        EXPECT_NEAR(l.cgst, part.isIgst ? 0 : half, 0.01 + 1e-9);
+        EXPECT_NEAR(l.sgst, part.isIgst ? 0 : half, 0.01 + 1e-9);
+        EXPECT_NEAR(l.igst, part.isIgst ? 2 * half : 0, 0.01 + 1e-9);
+        EXPECT_NEAR(l.cess, l.cessRate * l.taxable / 100, 0.01 + 1e-9);
+    }
+}
+
+// Ten pens at ₹1 and 5 % (CGST and SGST ₹0.25 each) brought back one at a time: every part carries its
+// own tax, within a paisa of 5 % on its rupee, the rounding falling on the parts as they come (₹0.06,
+// ₹0.04, ₹0.06 …) rather than gathered on the last, and the ten add up to the bill. The tenth carries
+// its 5 % like the others, so its page prints it at 5 %.
+TEST(ReturnShare, EveryPartCarriesItsOwnTaxTheRoundingSpreadOverTheParts)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ShareShop s(false);
+        const QString bill = s.bill(side, {{.item = QStringLiteral("Soap"), .qty = 10, .rate = 1, .taxRate = 5}});
+        QList<double> taxes;
+        Figures sum;
+        std::optional<Doc> part;
+        for (int k = 0; k < 10; ++k) {
+            SCOPED_TRACE(k + 1);
+            part = s.saveCut(bill, [](int) { return Take{1}; });
+            expectOwnTax(*part);
+            EXPECT_DOUBLE_EQ(part->lines[0].cgst, part->lines[0].sgst);
+            taxes << part->taxTotal;
+            sum.taxable += part->taxable;
+            sum.cgst += part->cgst;
+            sum.sgst += part->sgst;
+        }
+        EXPECT_EQ(taxes, (QList<double>{0.06, 0.04, 0.06, 0.04, 0.06, 0.04, 0.06, 0.04, 0.06, 0.04}));
+        EXPECT_NEAR(sum.taxable, 10, 0.001);
+        EXPECT_NEAR(sum.cgst, 0.25, 0.001);
+        EXPECT_NEAR(sum.sgst, 0.25, 0.001);
+        EXPECT_DOUBLE_EQ(part->total, 1.04);
+        const invoice_pdf::Inv page = invoice_pdf::makeInv(*s.repo.business(s.bizId), *part, std::nullopt);
+        EXPECT_DOUBLE_EQ(page.effRate(part->lines[0]), 5);
+    }
+}
+
+// 4 oil × ₹150 at 5 % back one at a time with ₹1 typed off the second: that part keeps the fee and the
+// fee's tax (₹7.46 of tax on ₹149), every other part gives back the ₹7.50 the bill charged a unit, the
+// last too, and the first, saved again with a note once all are back, keeps its ₹7.50.
+TEST(ReturnShare, APartThatKeptAFeeKeepsItsTax)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ShareShop s(false);
+        const QString bill = s.bill(side, {{.item = QStringLiteral("Oil 1L"), .qty = 4, .rate = 150, .taxRate = 5,
+                                            .batch = QStringLiteral("B1")}});
+        QList<double> taxes;
+        QString firstId;
+        for (int k = 0; k < 4; ++k) {
+            SCOPED_TRACE(k + 1);
+            Doc part = s.cut(bill, [](int) { return Take{1}; });
+            if (k == 1)
+                part.lines[0].discountAmt = 1;
+            const Doc stored = *s.repo.doc(s.repo.saveDoc(part));
+            expectOwnTax(stored);
+            taxes << stored.taxTotal;
+            if (k == 0)
+                firstId = stored.id;
+        }
+        EXPECT_EQ(taxes, (QList<double>{7.5, 7.46, 7.5, 7.5}));
+        Doc first = *s.repo.doc(firstId);
+        first.notes = QStringLiteral("Leaked");
+        s.repo.saveDoc(first);
+        EXPECT_DOUBLE_EQ(s.repo.doc(firstId)->taxTotal, 7.5);
+    }
+}
+
+// The parts of a whole bill with nothing typed on them add up to it to the paisa (taxable value, each
+// tax and the total before each part's round-off), a unit at a time: with a percentage off the bill
+// (4 soap × ₹45 less 2.5 %, ₹175.50; 3 × ₹33.33 at 18 % less 5 %, ₹112.09), prices with their tax
+// inside (5 × ₹50 including 18 %, ₹250, each part ₹50), IGST and cess. Every part's tax stays within a
+// paisa of its rate on its own taxable value.
+TEST(ReturnShare, PartsOfABillWithAPercentOffOrTaxInsideAddUpToIt)
+{
+    const QString soap = QStringLiteral("Soap");
+    struct Case {
+        const char* name;
+        BillLine line;
+        double billPct = 0;
+        double billDiscount = 0;
+        bool igst = false;
+        double whole = 0;
+    };
+    const Case cases[] = {
+        {"4 × ₹45 less 2.5 % off the bill", {.item = soap, .qty = 4, .rate = 45}, 2.5, 0, false, 175.5},
+        {"3 × ₹33.33 at 18 % less 5 % off the bill", {.item = soap, .qty = 3, .rate = 33.33, .taxRate = 18}, 5, 0, false, 112.09},
+        {"5 × ₹50 including 18 %", {.item = soap, .qty = 5, .rate = 50, .taxRate = 18, .inclusive = true}, 0, 0, false, 250},
+        {"5 × ₹33.33 at 18 %, inter-state, ₹2 off the bill", {.item = soap, .qty = 5, .rate = 33.33, .taxRate = 18}, 0, 2, true, 0},
+        {"7 × ₹9.99 at 28 % and 12 % cess less 3 % off the bill",
+         {.item = soap, .qty = 7, .rate = 9.99, .taxRate = 28, .cessRate = 12}, 3, 0, false, 0},
+        {"7 × ₹9.99 including 28 % and 12 % cess, inter-state, ₹1 off the bill",
+         {.item = soap, .qty = 7, .rate = 9.99, .taxRate = 28, .inclusive = true, .cessRate = 12}, 0, 1, true, 0},
+        {"6 × ₹0.50 at 18 % less 10 % off the bill", {.item = soap, .qty = 6, .rate = 0.5, .taxRate = 18}, 10, 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        for (const DocType side : sides) {
+            SCOPED_TRACE(std::string(c.name) + ", " + sideName(side));
+            ShareShop s(false);
+            const QString billId = s.bill(side, {c.line}, [&](Doc& d) {
+                d.billDiscountPct = c.billPct;
+                d.billDiscount = c.billDiscount;
+                if (c.igst) {
+                    d.isIgst = true;
+                    d.placeOfSupply = QStringLiteral("29");
+                }
+            });
+            const Doc bill = *s.repo.doc(billId);
+            if (c.whole > 0) {
+                ASSERT_DOUBLE_EQ(bill.total, c.whole);
+            }
+            Figures sum;
+            double totals = 0;
+            for (int k = 0; k < int(c.line.qty); ++k) {
+                SCOPED_TRACE(k + 1);
+                const Doc part = s.saveCut(billId, [](int) { return Take{1}; });
+                expectOwnTax(part);
+                if (c.line.inclusive && c.billDiscount == 0) {
+                    EXPECT_DOUBLE_EQ(part.total, c.line.rate);
+                }
+                sum.taxable += part.taxable;
+                sum.cgst += part.cgst;
+                sum.sgst += part.sgst;
+                sum.igst += part.igst;
+                sum.cess += part.cess;
+                totals += part.total - part.roundOff;
+            }
+            EXPECT_NEAR(sum.taxable, bill.taxable, 0.001);
+            EXPECT_NEAR(sum.cgst, bill.cgst, 0.001);
+            EXPECT_NEAR(sum.sgst, bill.sgst, 0.001);
+            EXPECT_NEAR(sum.igst, bill.igst, 0.001);
+            EXPECT_NEAR(sum.cess, bill.cess, 0.001);
+            EXPECT_NEAR(totals, bill.total - bill.roundOff, 0.001);
+        }
+    }
+}
+
+// A bill the version before stored with CGST a paisa above SGST (5 × ₹300.01 at 18 %: 135.01 and
+// 135.00), two parts brought back, the rest now: the rest takes what the bill has left of each tax, to
+// the paisa (27.01 and 27.00), so that the parts give back all the bill charged.
+TEST(ReturnShare, TheLastPartOfAStoredBillTakesWhatItHasLeftOfEachTax)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ShareShop s(false);
+        const QString billId = s.bill(side, {{.item = QStringLiteral("Soap"), .qty = 5, .rate = 300.01, .taxRate = 18}});
+        s.db->exec(QStringLiteral("UPDATE document_lines SET cgst = 135.01, total = 1770.06 WHERE document_id = ?"), {billId});
+        s.db->exec(QStringLiteral("UPDATE documents SET cgst = 135.01, tax_total = 270.01, total = 1770.06 WHERE id = ?"),
+                   {billId});
+        Figures sum;
+        std::optional<Doc> part;
+        for (const double qty : {2.0, 2.0, 1.0}) {
+            part = s.saveCut(billId, [qty](int) { return Take{qty}; });
+            sum.cgst += part->cgst;
+            sum.sgst += part->sgst;
+            sum.taxable += part->taxable;
+        }
+        EXPECT_DOUBLE_EQ(part->cgst, 27.01);
+        EXPECT_DOUBLE_EQ(part->sgst, 27.00);
+        EXPECT_NEAR(sum.cgst, 135.01, 0.001);
+        EXPECT_NEAR(sum.sgst, 135.00, 0.001);
+        EXPECT_NEAR(sum.taxable, 1500.05, 0.001);
+        EXPECT_THROW((void)s.repo.deriveDoc(billId, QStringLiteral("return")), ValidationError);
+    }
+}
+
+// A bill the version before stored with its delivery's tax a paisa apart (Soap 2 × ₹100 at 18 % and
+// Delivery ₹45 at 5 %: CGST 19.13, SGST 19.12, ₹283.25), brought back whole as offered: the return gives
+// back what the bill charged, ₹283.25, each tax to the paisa.
+TEST(ReturnShare, TheWholeReturnOfAStoredBillGivesBackWhatItCharged)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ShareShop s(false);
+        const QString billId = s.bill(side, {{.item = QStringLiteral("Soap"), .qty = 2, .rate = 100, .taxRate = 18}},
+                                      [](Doc& d) {
+                                          d.charges = {Charge{.name = QStringLiteral("Delivery"), .amount = 45, .taxRate = 5}};
+                                      });
+        s.db->exec(QStringLiteral("UPDATE documents SET sgst = 19.12, tax_total = 38.25, charges_total = 47.25, "
+                                  "total = 283.25 WHERE id = ?"),
+                   {billId});
+        const Doc back = s.saveCut(billId, [](int) { return Take{2}; });
+        EXPECT_DOUBLE_EQ(back.cgst, 19.13);
+        EXPECT_DOUBLE_EQ(back.sgst, 19.12);
+        EXPECT_DOUBLE_EQ(back.total, 283.25);
+        EXPECT_DOUBLE_EQ(back.lines[0].cgst, back.lines[0].sgst);
     }
 }
 

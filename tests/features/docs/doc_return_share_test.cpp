@@ -165,8 +165,9 @@ TEST(ReturnShareEditor, TheNextReturnOffersWhatIsLeftAtWhatWasCharged)
     }
 }
 
-// 3 × ₹1.05 at 12 % (₹3.53, no round-off) brought back one at a time: each of the first two carries
-// 0.06 + 0.06 of tax (₹1.17), so the third shows and saves what is left, 0.07 + 0.07 (₹1.19).
+// 3 × ₹1.05 at 12 % (₹3.53, no round-off) brought back one at a time: each part carries its own tax,
+// the paisa of each half that rounding leaves falling on the second (₹1.17, ₹1.19, ₹1.17), and the third
+// shows and saves what is left.
 TEST(ReturnShareEditor, TheLastPartShowsWhatIsLeftToThePaisa)
 {
     for (const DocType side : sides) {
@@ -178,7 +179,7 @@ TEST(ReturnShareEditor, TheLastPartShowsWhatIsLeftToThePaisa)
         for (int part = 0; part < 3; ++part) {
             auto editor = s.returnOf(bill);
             editor->setLineQty(0, 1);
-            EXPECT_DOUBLE_EQ(editor->doc().total, part < 2 ? 1.17 : 1.19);
+            EXPECT_DOUBLE_EQ(editor->doc().total, part == 1 ? 1.19 : 1.17);
             back += s.save(*editor).total;
         }
         EXPECT_NEAR(back, 3.53, 0.001);
@@ -440,6 +441,30 @@ TEST(ReturnShareEditor, NoPartShowsMoreOfATaxThanIsLeft)
         }
         EXPECT_NEAR(cgst, 0.25, 0.001);
         EXPECT_NEAR(sgst, 0.25, 0.001);
+    }
+}
+
+// Every part carries its own tax as the editor shows it and saves it: 10 × ₹1 at 5 % brought back one at
+// a time shows ₹0.06, ₹0.04, ₹0.06 … of tax (never the bill's last paise gathered on one part, nor a part
+// with none), each half within a paisa of 5 % on its rupee.
+TEST(ReturnShareEditor, EveryPartShowsItsOwnTax)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s(false);
+        const QString bill = s.bill(side, {s.lineOf(s.soapId, 10, 1, 5)});
+        QList<double> shown;
+        for (int part = 0; part < 10; ++part) {
+            SCOPED_TRACE(part + 1);
+            auto editor = s.returnOf(bill);
+            editor->setLineQty(0, 1);
+            const DocLine& line = editor->doc().lines[0];
+            EXPECT_NEAR(line.cgst, 0.025, 0.01 + 1e-9);
+            EXPECT_DOUBLE_EQ(line.cgst, line.sgst);
+            shown << editor->doc().taxTotal;
+            EXPECT_DOUBLE_EQ(s.save(*editor).taxTotal, shown.last());
+        }
+        EXPECT_EQ(shown, (QList<double>{0.06, 0.04, 0.06, 0.04, 0.06, 0.04, 0.06, 0.04, 0.06, 0.04}));
     }
 }
 

@@ -743,9 +743,10 @@ TEST(PortalFiles, TaxInclusivePricesAreWhatTheLinesComeToInTheEinvoiceAndGstr1)
             if (p.discountAmt == 0) {
                 EXPECT_EQ(it[u"Discount"].toDouble(), 0);
             }
+            const bool acrossStates = d[u"DocDtls"][u"No"].toString() == QStringLiteral("INV-52");
             EXPECT_EQ(cgst, sgst);
-            EXPECT_LE(std::abs(cgst - p.taxRate / 2 * ass / 100), 0.01);
-            EXPECT_LE(std::abs(igst - (igst != 0 ? p.taxRate * ass / 100 : 0)), 0.01);
+            EXPECT_LE(std::abs(cgst - (acrossStates ? 0 : p.taxRate / 2 * ass / 100)), 0.01);
+            EXPECT_LE(std::abs(igst - (acrossStates ? p.taxRate * ass / 100 : 0)), 0.01);
             EXPECT_LE(std::abs(cess - p.cessRate * ass / 100), 0.01);
             sum += it[u"TotItemVal"].toDouble();
         }

@@ -403,7 +403,7 @@ TEST_F(InvoicePdf, ATaxInclusiveLinePrintsAsThePriceTyped)
         EXPECT_FALSE(text.contains(QStringLiteral("100.01")));
         EXPECT_FALSE(text.contains(QStringLiteral("89.29")));
         if (theme == QStringLiteral("gst")) {
-            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("1 PCS\\s+89\\.28\\s+89\\.28\\s+5\\.36\\s+5\\.36\\s+100\\.00"))))
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("5\\.36\\s+5\\.36\\s+1 PCS\\s+89\\.28\\s+89\\.28\\s+100\\.00"))))
                 << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("Disc.")));
         } else {

@@ -706,10 +706,10 @@ TEST(DocEditorModel, ATaxInclusivePriceIsWhatTheLineComesToOnScreenStoredAndPrin
             invoice_pdf::DocPdfOptions options;
             options.theme = QString::fromLatin1(theme);
             const QString text = pdftools::text(invoice_pdf::buildDocPdf(s.repo, *s.repo.business(s.bizId), stored, options));
-            const QRegularExpressionMatch row =
-                QRegularExpression(QStringLiteral("^\\s*1\\s+Item\\b.*$"), QRegularExpression::MultilineOption).match(text);
-            ASSERT_TRUE(row.hasMatch()) << text.toStdString();
-            EXPECT_TRUE(row.captured(0).trimmed().endsWith(QStringLiteral("500.00"))) << row.captured(0).toStdString();
+            // The item's row: its rate and amount (the detailed theme: the rate and taxable value before tax).
+            const QString row = options.theme == QStringLiteral("gst") ? QStringLiteral("1 NOS\\s+423\\.72\\s+423\\.72\\s+500\\.00")
+                                                                       : QStringLiteral("1 NOS\\s+500\\.00\\s+500\\.00");
+            EXPECT_TRUE(text.contains(QRegularExpression(row))) << text.toStdString();
             EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Total\\s+₹500\\.00")))) << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("500.01")));
             EXPECT_FALSE(text.contains(QStringLiteral("423.73")));

@@ -229,13 +229,40 @@ LineResult calcLine(const LineInput& in)
     out.gross = round2(in.qty * in.rate);
     const double requested = in.discountAmt > 0 ? in.discountAmt : in.discountPct * out.gross / 100;
     out.discount = round2(std::clamp(requested, 0.0, std::fabs(out.gross)));
-    double net = out.gross - out.discount;
-    if (in.inclusive)
-        net = net / ((in.taxRate + in.cessRate) / 100 + 1);
-    out.taxable = round2(net);
-    out.tax = gstOn(in.isIgst, in.taxRate, out.taxable).sum();
-    out.cess = round2(in.cessRate * out.taxable / 100);
-    out.total = round2(out.taxable + out.tax + out.cess);
+    const double amount = round2(out.gross - out.discount);
+    const double rates = 100 + in.taxRate + in.cessRate;
+    if (in.inclusive && rates != 100 && rates != 0) {
+        // The tax inside an amount, each head rounded on its own and multiplied before dividing; the
+        // value before tax is what is left, so the heads and it add up to the amount exactly.
+        const auto taxOf = [&](double value, double& cess) {
+            TaxSplit split;
+            if (in.isIgst) {
+                split.igst = round2(value * in.taxRate / rates);
+            } else {
+                split.cgst = round2(value * (in.taxRate / 2) / rates);
+                split.sgst = split.cgst;
+            }
+            cess = round2(value * in.cessRate / rates);
+            return split;
+        };
+        double grossCess = 0;
+        const TaxSplit grossSplit = taxOf(out.gross, grossCess);
+        out.grossExTax = round2(out.gross - grossSplit.cgst - grossSplit.sgst - grossSplit.igst - grossCess);
+        out.gst = taxOf(amount, out.cess);
+        out.taxable = round2(amount - out.gst.cgst - out.gst.sgst - out.gst.igst - out.cess);
+    } else {
+        out.grossExTax = out.gross;
+        out.taxable = amount;
+        out.gst = gstOn(in.isIgst, in.taxRate, out.taxable);
+        out.cess = round2(in.cessRate * out.taxable / 100);
+    }
+    if (in.billShare != 0) {
+        out.taxable = round2(out.taxable - in.billShare);
+        out.gst = gstOn(in.isIgst, in.taxRate, out.taxable);
+        out.cess = round2(in.cessRate * out.taxable / 100);
+    }
+    out.tax = out.gst.sum();
+    out.total = round2(out.taxable + out.gst.cgst + out.gst.sgst + out.gst.igst + out.cess);
     return out;
 }
 

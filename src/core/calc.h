@@ -17,16 +17,7 @@ struct LineInput {
     double taxRate = 0;
     double cessRate = 0;
     bool isIgst = false;      // levied as IGST (another state) rather than as CGST and SGST halves
-};
-
-// Output of calc::calcLine; every field is rounded to paise.
-struct LineResult {
-    double gross = 0;
-    double discount = 0;
-    double taxable = 0;
-    double tax = 0;   // calc::gstOn of the taxable value: within the state the two halves added
-    double cess = 0;
-    double total = 0;
+    double billShare = 0;     // the line's share of the bill discount, in rupees off its taxable value
 };
 
 // Either igst is set and the halves are 0, or cgst and sgst are set and igst is 0.
@@ -37,6 +28,18 @@ struct TaxSplit {
 
     // The three parts added, rounded to paise.
     [[nodiscard]] double sum() const;
+};
+
+// Output of calc::calcLine; every field is rounded to paise.
+struct LineResult {
+    double gross = 0;
+    double grossExTax = 0;   // the gross with a tax-inclusive rate's tax taken out as the line takes it out
+    double discount = 0;
+    double taxable = 0;
+    TaxSplit gst;            // CGST and SGST equal halves, or IGST
+    double tax = 0;          // gst.sum()
+    double cess = 0;
+    double total = 0;
 };
 
 // Money, tax and formatting arithmetic: pure functions, no state, no storage; none fails on finite input.
@@ -59,6 +62,13 @@ namespace calc {
 // Spreads `amount` over the weights; the rounded parts add up to it, the residual going to the first
 // largest weight. All zeros when the weights add up to 0 or the amount is 0.
 [[nodiscard]] QList<double> distribute(const QList<double>& weights, double amount);
+// Works one line out; every caller that shows, stores, prints or files a line's figures goes through it.
+// A line's amount is quantity × rate less its discount. Before tax, its GST (gstOn) and cess are charged
+// on that amount. A tax-inclusive amount is what the line comes to, to the paisa: its tax is worked from
+// the amount (each half amount × half-rate ÷ (100 + rate + cess rate), or IGST at the whole rate, and the
+// cess alike) and the taxable value takes what rounding leaves, so each tax stays within a paisa of its
+// rate on the taxable value. A share of the bill discount comes off the taxable value that leaves, and
+// the tax is then charged on what is left like on any line: such a line comes to less than its price.
 [[nodiscard]] LineResult calcLine(const LineInput& in);
 // "Rupees ... Only" in the Indian system (lakh, crore); a negative amount reads as its magnitude.
 [[nodiscard]] QString amountInWords(double amount);

@@ -332,15 +332,16 @@ QString Doc::payStatusOf(const PayFacts& facts, const QDate& today)
 
 void Doc::recalc(bool roundOffRequested, bool gstEnabled)
 {
-    // First pass: each line's gross, discount and taxable value before the bill discount. The
-    // line tax calcLine computes is not used: tax is charged on the value after the bill discount.
+    // First pass: each line before the bill discount, whose taxable values the discount is spread by.
+    QList<LineInput> inputs;
     QList<LineResult> results;
     QList<double> weights;
+    inputs.reserve(lines.size());
     results.reserve(lines.size());
     weights.reserve(lines.size());
     double sumTaxable = 0;
     for (const DocLine& line : std::as_const(lines)) {
-        const LineResult r = calc::calcLine(LineInput{
+        inputs << LineInput{
             .qty = line.qty,
             .rate = line.rate,
             .inclusive = line.priceInclTax,
@@ -348,7 +349,9 @@ void Doc::recalc(bool roundOffRequested, bool gstEnabled)
             .discountAmt = line.discountAmt,
             .taxRate = gstEnabled ? line.taxRate : 0.0,
             .cessRate = gstEnabled ? line.cessRate : 0.0,
-        });
+            .isIgst = isIgst,
+        };
+        const LineResult r = calc::calcLine(inputs.last());
         results << r;
         weights << r.taxable;
         sumTaxable += r.taxable;
@@ -361,17 +364,19 @@ void Doc::recalc(bool roundOffRequested, bool gstEnabled)
 
     for (qsizetype j = 0; j < lines.size(); ++j) {
         DocLine& line = lines[j];
-        const LineResult& r = results[j];
-        const double lineTaxable = calc::round2(r.taxable - shares[j]);
-        const TaxSplit split = calc::gstOn(isIgst, gstEnabled ? line.taxRate : 0.0, lineTaxable);
+        LineResult r = results[j];
+        if (shares[j] != 0) {
+            inputs[j].billShare = shares[j];
+            r = calc::calcLine(inputs[j]);
+        }
         line.gross = r.gross;
         line.discount = r.discount;
-        line.taxable = lineTaxable;
-        line.cgst = split.cgst;
-        line.sgst = split.sgst;
-        line.igst = split.igst;
-        line.cess = calc::round2((gstEnabled ? line.cessRate : 0.0) * lineTaxable / 100);
-        line.total = calc::round2(line.taxable + line.cgst + line.sgst + line.igst + line.cess);
+        line.taxable = r.taxable;
+        line.cgst = r.gst.cgst;
+        line.sgst = r.gst.sgst;
+        line.igst = r.gst.igst;
+        line.cess = r.cess;
+        line.total = r.total;
     }
     totalUp(roundOffRequested, gstEnabled);
 }

@@ -171,7 +171,8 @@ public:
     // Recomputes every computed field of the document and its lines from the entered ones.
     // roundOff asks for the round-off to whole rupees; gstEnabled false charges no GST or cess.
     // Within the state every line's and charge's GST is two equal halves (calc::gstOn), so the document's
-    // CGST equals its SGST too.
+    // CGST equals its SGST too. Every line is worked out by calc::calcLine, its share of the bill discount
+    // included: a tax-inclusive line that takes no share comes to its price to the paisa.
     // Linear in the lines and charges, no database access: safe on every keystroke.
     // A loyalty redemption worth more than the bill is cut to the bill (written back into
     // loyaltyRedeemed), so the total never goes below zero through it.

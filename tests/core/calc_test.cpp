@@ -191,10 +191,13 @@ TEST(Distribute, PartsAddUpToTheAmount)
 
 TEST(CalcLine, WorkedLines)
 {
+    struct Figures {
+        double gross, discount, taxable, tax, cess, total;
+    };
     struct Case {
         const char* name;
         LineInput in;
-        LineResult expected;
+        Figures expected;
     };
     auto line = [](double qty, double rate, bool inclusive, double pct, double amt, double tax, double cess) {
         LineInput in;
@@ -236,6 +239,112 @@ TEST(CalcLine, WorkedLines)
         EXPECT_EQ(r.cess, c.expected.cess);
         EXPECT_EQ(r.total, c.expected.total);
     }
+}
+
+TEST(CalcLine, ATaxInclusiveLineComesToItsPrice)
+{
+    struct Case {
+        const char* name;
+        LineInput in;
+        double taxable, half, igst, cess;
+    };
+    const auto incl = [](double qty, double rate, double tax, double cess, bool isIgst, double discountAmt = 0) {
+        return LineInput{.qty = qty, .rate = rate, .inclusive = true, .discountAmt = discountAmt, .taxRate = tax,
+                         .cessRate = cess, .isIgst = isIgst};
+    };
+    const std::vector<Case> cases = {
+        // Each half 100 × 6 ÷ 112 = 5.357 is 5.36; the taxable value takes the paisa: 89.28, not 89.29.
+        {"1 x 100 incl. 12%", incl(1, 100, 12, 0, false), 89.28, 5.36, 0, 0},
+        {"1 x 50 incl. 18%", incl(1, 50, 18, 0, false), 42.38, 3.81, 0, 0},
+        {"1 x 500 incl. 18%", incl(1, 500, 18, 0, false), 423.72, 38.14, 0, 0},
+        {"2 x 100 incl. 18% less 25", incl(2, 100, 18, 0, false, 25), 148.30, 13.35, 0, 0},
+        {"2 x 100 incl. 5% less 25", incl(2, 100, 5, 0, false, 25), 166.66, 4.17, 0, 0},
+        {"1 x 100 incl. 12% as IGST", incl(1, 100, 12, 0, true), 89.29, 0, 10.71, 0},
+        {"1 x 1000 incl. 28% + 12% cess", incl(1, 1000, 28, 12, false), 714.29, 100, 0, 85.71},
+        {"1 x 7 incl. 28% + 12% cess as IGST", incl(1, 7, 28, 12, true), 5, 0, 1.4, 0.6},
+        {"a return's -1 x 100 incl. 12%", incl(-1, 100, 12, 0, false), -89.28, -5.36, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LineResult r = calc::calcLine(c.in);
+        const double amount = calc::round2(r.gross - r.discount);
+        EXPECT_EQ(r.total, amount);
+        EXPECT_EQ(r.taxable, c.taxable);
+        EXPECT_EQ(r.gst.cgst, c.half);
+        EXPECT_EQ(r.gst.sgst, c.half);
+        EXPECT_EQ(r.gst.igst, c.igst);
+        EXPECT_EQ(r.cess, c.cess);
+        EXPECT_EQ(r.tax, calc::round2(r.gst.cgst + r.gst.sgst + r.gst.igst));
+    }
+}
+
+TEST(CalcLine, EveryWholeRupeePriceWithTaxIncludedComesToThePrice)
+{
+    // One unit at every whole-rupee price up to 2,000, at every GST rate, within the state and across it,
+    // with and without cess: the line is the price, CGST equals SGST, and every tax stays within a paisa
+    // of its rate on the taxable value (and of what that rate charges on it, rounded).
+    struct Rates {
+        double tax, cess;
+    };
+    const std::vector<Rates> rates = {{5, 0}, {12, 0}, {18, 0}, {28, 0}, {28, 12}, {5, 1}, {28, 22}};
+    const auto withinAPaisa = [](double charged, double rate, double taxable) {
+        const double exact = rate * taxable / 100;
+        return std::abs(charged - exact) <= 0.01 && std::abs(calc::round2(charged - calc::round2(exact))) <= 0.01;
+    };
+    int off = 0;
+    int unequal = 0;
+    int wide = 0;
+    for (const Rates& r : rates) {
+        for (const bool isIgst : {false, true}) {
+            for (int price = 1; price <= 2000; ++price) {
+                const LineResult l = calc::calcLine(LineInput{.qty = 1, .rate = double(price), .inclusive = true,
+                                                              .taxRate = r.tax, .cessRate = r.cess, .isIgst = isIgst});
+                if (l.total != price || calc::round2(l.taxable + l.tax + l.cess) != price)
+                    ++off;
+                if (l.gst.cgst != l.gst.sgst)
+                    ++unequal;
+                const bool taxes = isIgst ? withinAPaisa(l.gst.igst, r.tax, l.taxable) && l.gst.cgst == 0
+                                          : withinAPaisa(l.gst.cgst, r.tax / 2, l.taxable)
+                                                && withinAPaisa(l.gst.sgst, r.tax / 2, l.taxable) && l.gst.igst == 0;
+                if (!taxes || !withinAPaisa(l.cess, r.cess, l.taxable)) {
+                    ++wide;
+                    ADD_FAILURE() << "price " << price << " at " << r.tax << "% + " << r.cess << "% cess"
+                                  << (isIgst ? " as IGST" : "") << ": taxable " << l.taxable << ", CGST " << l.gst.cgst
+                                  << ", IGST " << l.gst.igst << ", cess " << l.cess;
+                }
+                if (l.total != price && off <= 5)
+                    ADD_FAILURE() << "price " << price << " at " << r.tax << "% + " << r.cess << "% cess"
+                                  << (isIgst ? " as IGST" : "") << " comes to " << l.total;
+            }
+        }
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(unequal, 0);
+    EXPECT_EQ(wide, 0);
+}
+
+TEST(CalcLine, AShareOfTheBillDiscountIsTakenOffTheTaxableValueAndTaxedLikeAnyLine)
+{
+    // 2 x 100 incl. 18%: 169.50 before tax; 10.00 of the bill discount leaves 159.50, each half 14.355.
+    const LineResult r = calc::calcLine(
+        LineInput{.qty = 2, .rate = 100, .inclusive = true, .taxRate = 18, .billShare = 10});
+    EXPECT_EQ(r.gross, 200);
+    EXPECT_EQ(r.grossExTax, 169.5);
+    EXPECT_EQ(r.taxable, 159.5);
+    EXPECT_EQ(r.gst.cgst, 14.36);
+    EXPECT_EQ(r.gst.sgst, 14.36);
+    EXPECT_EQ(r.total, 188.22);
+}
+
+TEST(CalcLine, GrossWithoutTaxIsTakenOutAsTheLineTakesItOut)
+{
+    // 3 x 100 incl. 12% less 30: the gross 300 holds 16.07 a half, so 267.86 before tax and discount.
+    const LineResult r = calc::calcLine(
+        LineInput{.qty = 3, .rate = 100, .inclusive = true, .discountAmt = 30, .taxRate = 12});
+    EXPECT_EQ(r.grossExTax, 267.86);
+    EXPECT_EQ(r.taxable, 241.08);   // 270 less 2 x 14.46
+    const LineResult plain = calc::calcLine(LineInput{.qty = 3, .rate = 100, .discountAmt = 30, .taxRate = 12});
+    EXPECT_EQ(plain.grossExTax, 300);
 }
 
 TEST(NumberToWords, IndianSystem)

@@ -360,3 +360,128 @@ TEST(RecalcTest, CgstAndSgstAreEqualHalvesOnEveryLineAndCharge)
         EXPECT_EQ(doc.total, c.total);
     }
 }
+
+// A price typed with tax included is what its line comes to: the taxes are worked from the price and the
+// taxable value takes the rounding, so neither the line nor the bill is a paisa off what was typed.
+TEST(RecalcTest, TaxInclusiveLinesComeToTheirPrices)
+{
+    struct Case {
+        const char* name;
+        bool isIgst;
+        DocLine line;
+        double taxable, half, igst, total;
+    };
+    DocLine less25 = line(2, 100, true, 18);
+    less25.discountAmt = 25;
+    DocLine withCess = line(1, 1999, true, 28);
+    withCess.cessRate = 12;
+    const std::vector<Case> cases = {
+        {"1 x 100 incl. 12%", false, line(1, 100, true, 12), 89.28, 5.36, 0, 100},
+        {"1 x 50 incl. 18%", false, line(1, 50, true, 18), 42.38, 3.81, 0, 50},
+        {"1 x 500 incl. 18%", false, line(1, 500, true, 18), 423.72, 38.14, 0, 500},
+        {"2 x 100 incl. 18% less 25", false, less25, 148.3, 13.35, 0, 175},
+        {"1 x 100 incl. 12% as IGST", true, line(1, 100, true, 12), 89.29, 0, 10.71, 100},
+        // 1999 x 14 / 140 = 199.90 a half, cess 1999 x 12 / 140 = 171.34, the rest 1427.86
+        {"1 x 1999 incl. 28% + 12% cess", false, withCess, 1427.86, 199.9, 0, 1999},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool roundOff : {false, true}) {
+            Doc doc(QStringLiteral("b"), DocType::sale);
+            doc.isIgst = c.isIgst;
+            doc.lines << c.line;
+            doc.recalc(roundOff);
+            const DocLine& l = doc.lines[0];
+            EXPECT_EQ(l.taxable, c.taxable);
+            EXPECT_EQ(l.cgst, c.half);
+            EXPECT_EQ(l.sgst, c.half);
+            EXPECT_EQ(l.igst, c.igst);
+            EXPECT_EQ(l.total, c.total);
+            EXPECT_EQ(doc.roundOff, 0);
+            EXPECT_EQ(doc.total, c.total);
+        }
+    }
+}
+
+// Every whole-rupee price to 2,000, one unit, at every GST rate, within the state and as IGST, with and
+// without cess: the stored line and the bill come to the price; each tax within a paisa of its rate on
+// the line's taxable value.
+TEST(RecalcTest, EveryWholeRupeePriceWithTaxIncludedIsWhatTheBillComesTo)
+{
+    struct Rates {
+        double tax, cess;
+    };
+    int off = 0;
+    int wide = 0;
+    for (const Rates r : {Rates{5, 0}, Rates{12, 0}, Rates{18, 0}, Rates{28, 0}, Rates{28, 12}}) {
+        for (const bool isIgst : {false, true}) {
+            for (int price = 1; price <= 2000; ++price) {
+                Doc doc(QStringLiteral("b"), DocType::purchase);
+                doc.isIgst = isIgst;
+                DocLine l = line(1, price, true, r.tax);
+                l.cessRate = r.cess;
+                doc.lines << l;
+                doc.recalc(false);
+                const DocLine& s = doc.lines[0];
+                if (s.total != price || doc.total != price || calc::round2(doc.taxable + doc.taxTotal) != price)
+                    ++off;
+                const double half = r.tax / 2 * s.taxable / 100;
+                const bool within = isIgst ? std::abs(s.igst - r.tax * s.taxable / 100) <= 0.01
+                                           : s.cgst == s.sgst && std::abs(s.cgst - half) <= 0.01;
+                if (!within || std::abs(s.cess - r.cess * s.taxable / 100) > 0.01)
+                    ++wide;
+            }
+        }
+    }
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(wide, 0);
+}
+
+// A bill discount is given on the value before tax, as the totals show it ("Taxable Amount" less the
+// discount): a tax-inclusive line's share comes off the taxable value its price leaves, and the tax is
+// then charged on what is left like on any line. Such a line no longer comes to its typed price.
+TEST(RecalcTest, ABillDiscountOnATaxInclusiveLineComesOffItsTaxableValue)
+{
+    struct Case {
+        const char* name;
+        QList<DocLine> in;
+        double billDiscount, billDiscountPct;
+        bool isIgst;
+        QList<LineFigures> lines;
+        double total;
+    };
+    const DocLine incl118 = line(1, 118, true, 18);
+    const DocLine plain50 = line(1, 50, false, 5);
+    const std::vector<Case> cases = {
+        // 118 incl. 18% is 100 + 9 + 9; 10 off the bill leaves 90, taxed 8.10 a half.
+        {"rupees off", {incl118}, 10, 0, false, {{118, 0, 90, 8.1, 8.1, 0, 0, 106.2}}, 106.2},
+        // 10 % of 150 (100 and 50 before tax) off: shares 10 and 5.
+        {"percent off", {incl118, plain50}, 0, 10, false,
+         {{118, 0, 90, 8.1, 8.1, 0, 0, 106.2}, {50, 0, 45, 1.13, 1.13, 0, 0, 47.26}}, 153.46},
+        {"percent off as IGST", {incl118, plain50}, 0, 10, true,
+         {{118, 0, 90, 0, 0, 16.2, 0, 106.2}, {50, 0, 45, 0, 0, 2.25, 0, 47.25}}, 153.45},
+        // 169.50 and 47.62 before tax share 20 as 15.61 and 4.39.
+        {"rupees off two tax-inclusive lines", {line(2, 100, true, 18), line(1, 50, true, 5)}, 20, 0, false,
+         {{200, 0, 153.89, 13.85, 13.85, 0, 0, 181.59}, {50, 0, 43.23, 1.08, 1.08, 0, 0, 45.39}}, 226.98},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Doc doc(QStringLiteral("b"), DocType::sale);
+        doc.isIgst = c.isIgst;
+        doc.lines = c.in;
+        doc.billDiscount = c.billDiscount;
+        doc.billDiscountPct = c.billDiscountPct;
+        doc.recalc(false);
+        ASSERT_EQ(doc.lines.size(), c.lines.size());
+        for (qsizetype i = 0; i < doc.lines.size(); ++i)
+            expectLine(doc.lines[i], c.lines[i]);
+        EXPECT_EQ(doc.total, c.total);
+        for (const DocLine& l : doc.lines) {
+            EXPECT_LE(std::abs(l.cgst - (doc.isIgst ? 0 : l.taxRate / 2 * l.taxable / 100)), 0.01);
+            EXPECT_LE(std::abs(l.igst - (doc.isIgst ? l.taxRate * l.taxable / 100 : 0)), 0.01);
+        }
+        const Row first = doc.toMap();
+        doc.recalc(false);
+        EXPECT_EQ(doc.toMap(), first);
+    }
+}

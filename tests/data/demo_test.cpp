@@ -397,7 +397,8 @@ TEST_F(DemoBusiness, ThirtyDaysOfSales)
     EXPECT_DOUBLE_EQ(sum, 50493);
     EXPECT_DOUBLE_EQ(repo().salesTotal(bizId, from, demoNow.date()), 50493);
     EXPECT_DOUBLE_EQ(repo().collected(bizId, from, demoNow.date()), 38606);
-    EXPECT_DOUBLE_EQ(repo().grossProfit(bizId, from, demoNow.date()), 1737.83);
+    // The goods' value before tax, with the paise of each tax-inclusive price's rounding in it.
+    EXPECT_DOUBLE_EQ(repo().grossProfit(bizId, from, demoNow.date()), 1737.8);
 }
 
 TEST_F(DemoBusiness, QuotationPaymentAndExpenses)
@@ -415,8 +416,9 @@ TEST_F(DemoBusiness, QuotationPaymentAndExpenses)
     EXPECT_EQ(q.lines[0].unit, "PCS");
     EXPECT_EQ(q.lines[1].unit, "KGS");
     EXPECT_EQ(q.lines[1].taxRate, 5);
-    // The oil's 2,819.05 taxable halves to 70.47625 each, so 70.48 + 70.48: a paisa over its price.
-    EXPECT_DOUBLE_EQ(q.taxable + q.taxTotal, 8160.01);
+    // The oil's 2,960 holds 70.48 a half (2,960 × 2.5 ÷ 105); its taxable value takes what is left,
+    // 2,819.04, so the quotation comes to its prices to the paisa.
+    EXPECT_DOUBLE_EQ(q.taxable + q.taxTotal, 8160);
     EXPECT_TRUE(repo().payments(bizId, {.docId = q.id}).isEmpty());
 
     // The one payment not taken with a bill: 500 by UPI from Vinod, settling his oldest open bill.

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -669,6 +670,118 @@ TEST(PortalFiles, CgstAndSgstAreEqualHalvesInTheStoredSaleAndItsFiles)
                 ++items;
             }
     EXPECT_EQ(items, 2);
+}
+
+// A price typed with tax included is what its line comes to, stored and in every file: each e-invoice
+// item's assessable value and taxes add up to the price (TotItemVal), its halves equal and within a
+// paisa of the rate, and GSTR-1 files the same figures, within the state and as IGST, a bill and its
+// credit note alike.
+TEST(PortalFiles, TaxInclusivePricesAreWhatTheLinesComeToInTheEinvoiceAndGstr1)
+{
+    struct Priced {
+        const char* name;
+        const char* hsn;
+        double qty, rate, taxRate, cessRate, discountAmt;
+        double taxable;
+    };
+    const std::vector<Priced> priced = {
+        {"Tea", "0902", 1, 100, 12, 0, 0, 89.28},
+        {"Soap", "3401", 1, 50, 18, 0, 0, 42.38},
+        {"Kettle", "8516", 1, 500, 18, 0, 0, 423.72},
+        {"Lamp", "9405", 2, 100, 18, 0, 25, 148.30},
+        {"Cigars", "2402", 1, 1999, 28, 12, 0, 1427.86},
+    };
+    QList<DocLine> lines;
+    for (const Priced& p : priced) {
+        DocLine l = GstShop::line(QString::fromLatin1(p.name), p.qty, p.rate, p.taxRate, QString::fromLatin1(p.hsn),
+                                  QStringLiteral("PCS"));
+        l.priceInclTax = true;
+        l.cessRate = p.cessRate;
+        l.discountAmt = p.discountAmt;
+        lines << l;
+    }
+    PortalShop s;
+    QStringList ids;
+    ids << s.saveDoc(DocType::sale, s.registeredId, lines, QStringLiteral("INV-51"))
+        << s.saveDoc(DocType::sale, s.registeredId, lines, QStringLiteral("INV-52"), {}, true)
+        << s.saveDoc(DocType::saleReturn, s.registeredId, lines, QStringLiteral("CN-51"));
+    for (const QString& id : ids) {
+        const Doc stored = *s.repo.doc(id);
+        SCOPED_TRACE(stored.number.toStdString());
+        ASSERT_EQ(stored.lines.size(), qsizetype(priced.size()));
+        for (qsizetype i = 0; i < stored.lines.size(); ++i) {
+            const DocLine& l = stored.lines[i];
+            EXPECT_EQ(l.total, calc::round2(l.qty * l.rate - l.discountAmt)) << l.name.toStdString();
+            if (!stored.isIgst) {
+                EXPECT_EQ(l.taxable, priced[size_t(i)].taxable) << l.name.toStdString();
+            }
+        }
+        EXPECT_EQ(stored.roundOff, 0);
+        EXPECT_EQ(stored.total, 2824);   // 100 + 50 + 500 + 175 + 1999
+    }
+
+    const QJsonArray docs = parsed(gst_export::buildEinvoiceJson(s.repo, s.bizId, ids).compact()).toArray();
+    ASSERT_EQ(docs.size(), 3);
+    for (const QJsonValue& d : docs) {
+        SCOPED_TRACE(d[u"DocDtls"][u"No"].toString().toStdString());
+        EXPECT_EQ(schemaErrors(d, QStringLiteral("einvoice-1.1.schema.json")), QStringList());
+        const QJsonArray items = d[u"ItemList"].toArray();
+        ASSERT_EQ(items.size(), qsizetype(priced.size()));
+        double sum = 0;
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            const QJsonObject it = items[i].toObject();
+            const Priced& p = priced[size_t(i)];
+            SCOPED_TRACE(p.name);
+            const double ass = it[u"AssAmt"].toDouble();
+            const double cgst = it[u"CgstAmt"].toDouble();
+            const double sgst = it[u"SgstAmt"].toDouble();
+            const double igst = it[u"IgstAmt"].toDouble();
+            const double cess = it[u"CesAmt"].toDouble();
+            EXPECT_NEAR(it[u"TotItemVal"].toDouble(), p.qty * p.rate - p.discountAmt, 0.001);
+            EXPECT_NEAR(ass + cgst + sgst + igst + cess, it[u"TotItemVal"].toDouble(), 0.001);
+            EXPECT_NEAR(it[u"TotAmt"].toDouble() - it[u"Discount"].toDouble(), ass, 0.001);
+            if (p.discountAmt == 0) {
+                EXPECT_EQ(it[u"Discount"].toDouble(), 0);
+            }
+            const bool acrossStates = d[u"DocDtls"][u"No"].toString() == QStringLiteral("INV-52");
+            EXPECT_EQ(cgst, sgst);
+            EXPECT_LE(std::abs(cgst - (acrossStates ? 0 : p.taxRate / 2 * ass / 100)), 0.01);
+            EXPECT_LE(std::abs(igst - (acrossStates ? p.taxRate * ass / 100 : 0)), 0.01);
+            EXPECT_LE(std::abs(cess - p.cessRate * ass / 100), 0.01);
+            sum += it[u"TotItemVal"].toDouble();
+        }
+        EXPECT_NEAR(sum, 2824, 0.001);
+        EXPECT_EQ(d[u"ValDtls"][u"TotInvVal"], QJsonValue(2824));
+        EXPECT_EQ(d[u"ValDtls"][u"RndOffAmt"], QJsonValue(0));
+    }
+
+    const QJsonObject o = parsed(gst_export::gstr1ToJson(gstr1Of(s, QDate(2024, 12, 1), QDate(2024, 12, 31)),
+                                                         QStringLiteral("122024"), false)
+                                     .pretty())
+                              .toObject();
+    EXPECT_EQ(schemaErrors(o, QStringLiteral("gstr1-offline.schema.json")), QStringList());
+    int invoices = 0;
+    for (const QJsonValue& party : o[u"b2b"].toArray())
+        for (const QJsonValue& inv : party[u"inv"].toArray()) {
+            double filed = 0;
+            for (const QJsonValue& itm : inv[u"itms"].toArray()) {
+                const QJsonObject det = itm[u"itm_det"].toObject();
+                EXPECT_EQ(det[u"camt"], det[u"samt"]);
+                filed += det[u"txval"].toDouble() + det[u"iamt"].toDouble() + det[u"camt"].toDouble()
+                         + det[u"samt"].toDouble() + det[u"csamt"].toDouble();
+            }
+            EXPECT_EQ(inv[u"val"], QJsonValue(2824));
+            EXPECT_NEAR(filed, 2824, 0.001);
+            ++invoices;
+        }
+    EXPECT_EQ(invoices, 2);
+    int notes = 0;
+    for (const QJsonValue& party : o[u"cdnr"].toArray())
+        for (const QJsonValue& nt : party[u"nt"].toArray()) {
+            EXPECT_EQ(nt[u"val"], QJsonValue(2824));
+            ++notes;
+        }
+    EXPECT_EQ(notes, 1);
 }
 
 TEST(PortalFiles, TwoBillsThatReadAsOneNumberAreNamedInEachFile)

@@ -179,7 +179,8 @@ TEST(InvoiceFit, AnInclusiveRateMultipliesBackToTheTaxableValue)
     const QString text = pdftools::text(invoice_pdf::renderDocPdf(b, d, {}, {.theme = QStringLiteral("gst")})).simplified();
     QString rate = QRegularExpression(QStringLiteral("36 PCS ([0-9.,]+)")).match(text).captured(1);
     ASSERT_FALSE(rate.isEmpty()) << text.toStdString();
-    EXPECT_EQ(rate, QStringLiteral("35.5932"));
+    // 1,281.36 before tax over 36 units, as the line takes its tax out of 1,512.00.
+    EXPECT_EQ(rate, QStringLiteral("35.5933"));
     EXPECT_NEAR(36 * rate.remove(QLatin1Char(',')).toDouble(), d.lines[0].taxable, 0.01) << taxable.toStdString();
 }
 

@@ -383,6 +383,36 @@ TEST_F(InvoicePdf, DetailedThemeRatesAreBeforeTaxAndA5FoldsTheTaxIntoOneColumn)
     EXPECT_TRUE(modern.contains(QStringLiteral("Batch / Exp")));
 }
 
+// A price with tax included is what its line comes to on the page: ₹100 including 12 % holds 5.36 a half
+// and 89.28 before tax, printed so in the detailed theme (its rate before tax too, with no paisa of
+// discount made up between them) and as 100.00 in the others, with the bill's total ₹100.00.
+TEST_F(InvoicePdf, ATaxInclusiveLinePrintsAsThePriceTyped)
+{
+    Doc d = workedSale();
+    d.lines = {line(QStringLiteral("Green Tea"), 1, 100, 12, true)};
+    d.billDiscountPct = 0;
+    d.billDiscount = 0;
+    d.charges.clear();
+    d.recalc(false);
+    for (const QString& theme : kThemes) {
+        SCOPED_TRACE(theme.toStdString());
+        const QString text = pdftools::text(render(shop(), d, {.theme = theme}));
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Total\\s+₹100\\.00")))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("CGST @6%\\s+₹5\\.36"))));
+        EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("SGST @6%\\s+₹5\\.36"))));
+        EXPECT_FALSE(text.contains(QStringLiteral("100.01")));
+        EXPECT_FALSE(text.contains(QStringLiteral("89.29")));
+        if (theme == QStringLiteral("gst")) {
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("5\\.36\\s+5\\.36\\s+1 PCS\\s+89\\.28\\s+89\\.28\\s+100\\.00"))))
+                << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("Disc.")));
+        } else {
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("1 PCS\\s+100\\.00\\s+100\\.00"))))
+                << text.toStdString();
+        }
+    }
+}
+
 // The stored party fills what the document's own copy lacks; a party that is gone leaves it as it is.
 TEST_F(InvoicePdf, PartyRecordFillsTheGapsOfTheDocumentsCopy)
 {

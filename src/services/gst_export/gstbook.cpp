@@ -209,9 +209,13 @@ GstLine lineFrom(const DocLine& line, bool regular, bool serviceItem)
     const double rate = regular ? line.taxRate : 0;
     const double cessRate = regular ? line.cessRate : 0;
     const double tax = std::abs(line.cgst + line.sgst + line.igst + line.cess);
-    // A tax-inclusive rate was entered with its tax inside; the value before tax is what the returns want.
-    double gross = line.priceInclTax && tax > 0.0001 ? calc::round2(line.gross / ((rate + cessRate) / 100 + 1))
-                                                     : line.gross;
+    // A tax-inclusive rate was entered with its tax inside; the value before tax is what the returns want,
+    // taken out as the line took it out (a line that was taxed carries its heads: IGST or the halves).
+    double gross = line.priceInclTax && tax > 0.0001
+                       ? calc::calcLine({.qty = line.qty, .rate = line.rate, .inclusive = true, .taxRate = rate,
+                                         .cessRate = cessRate, .isIgst = std::abs(line.igst) > 0.0001})
+                             .grossExTax
+                       : line.gross;
     if (gross < line.taxable)
         gross = line.taxable;
     const QString hsn = line.hsn ? line.hsn->trimmed() : QString();

@@ -432,16 +432,28 @@ double Inv::effRate(const DocLine& l) const { return effective(taxOn, l.taxable,
 
 double Inv::effCess(const DocLine& l) const { return effective(taxOn, l.taxable, l.cess, l.cessRate); }
 
+double Inv::grossExTax(const DocLine& l) const
+{
+    return calc::calcLine({.qty = l.qty, .rate = l.rate, .inclusive = l.priceInclTax, .taxRate = effRate(l),
+                           .cessRate = effCess(l), .isIgst = doc.isIgst})
+        .grossExTax;
+}
+
 double Inv::unitRateEx(const DocLine& l) const
 {
     if (!l.priceInclTax)
         return l.rate;
+    // The tax taken out of the price as the line takes it out, so that the quantity times this rate is
+    // the value the line's discounts come off, to the paisa.
+    if (std::abs(l.qty) > 1e-9)
+        return grossExTax(l) / l.qty;
     return l.rate / (1 + (effRate(l) + effCess(l)) / 100);
 }
 
 double Inv::gstDisc(const DocLine& l) const
 {
-    const double d = calc::round2(calc::round2(l.qty * unitRateEx(l)) - l.taxable);
+    const double before = l.priceInclTax ? grossExTax(l) : calc::round2(l.qty * l.rate);
+    const double d = calc::round2(before - l.taxable);
     return d > 0 ? d : 0;
 }
 

@@ -157,6 +157,8 @@ public:
     // Per-line figures.
     [[nodiscard]] double effRate(const DocLine& line) const;
     [[nodiscard]] double effCess(const DocLine& line) const;
+    // The line's quantity × rate with a tax-inclusive rate's tax taken out (calc::calcLine's grossExTax).
+    [[nodiscard]] double grossExTax(const DocLine& line) const;
     [[nodiscard]] double unitRateEx(const DocLine& line) const;
     [[nodiscard]] double gstDisc(const DocLine& line) const;
     [[nodiscard]] bool anyHsn() const;

@@ -2,8 +2,14 @@
 // stock counted as available while a stored sale is edited, the IGST decision, prices by the party's
 // tier, adding items, the bill discount, loyalty redemption and the payments taken at saving.
 #include "core/calc.h"
+#include "features/docs/doc_common.h"
 #include "features/docs/doc_editor_model.h"
+#include "features/docs/editor_save.h"
+#include "services/invoice_pdf/invoice_pdf.h"
+#include "services/pdf_test_tools.h"
 #include "support/fixtures.h"
+
+#include <QRegularExpression>
 
 #include <QSignalSpy>
 
@@ -663,6 +669,52 @@ TEST(DocEditorModel, NewLinesTakeTheItemsFiguresAndCustomLinesTheBusinessDefault
     EXPECT_EQ(plain->lineFrom(*s.repo.item(s.riceId)).taxRate, 0);
     plain->addCustomLine(plain->customLine());
     EXPECT_TRUE(plain->isFixedRate(0));
+}
+
+// A price typed with tax included is what the line comes to: 1 × ₹500 including 18 % is ₹500.00 on
+// the editor's line, in its totals, stored, and on the printed page, on a sale and on a purchase alike.
+TEST(DocEditorModel, ATaxInclusivePriceIsWhatTheLineComesToOnScreenStoredAndPrinted)
+{
+    EditorShop s;
+    s.setSettings({{"round_off", false}});
+    for (const DocType type : {DocType::sale, DocType::purchase}) {
+        SCOPED_TRACE(type.code().toStdString());
+        const QString party = type == DocType::sale ? s.customerId : s.supplierId;
+        auto e = s.openWithLine({.type = type.code(), .party = party}, 500);
+        ASSERT_EQ(e->doc().lines.size(), 1);
+        const DocLine& shown = e->doc().lines[0];
+        ASSERT_TRUE(shown.priceInclTax);
+        EXPECT_EQ(calc::inr(lineAmount(shown, e->gstOn(), e->doc().isIgst)), QStringLiteral("₹500.00"));
+        EXPECT_EQ(shown.total, 500);
+        EXPECT_EQ(e->doc().total, 500);
+        EXPECT_EQ(e->doc().roundOff, 0);
+
+        const QString id = editorsave::write(s.repo, e->doc(), e->payNow(), editorsave::recurringOf(*e));
+        const Doc stored = *s.repo.doc(id);
+        ASSERT_EQ(stored.lines.size(), 1);
+        // 500 × 9 ÷ 118 = 38.136 a half; the taxable value takes what is left.
+        EXPECT_EQ(stored.lines[0].taxable, 423.72);
+        EXPECT_EQ(stored.lines[0].cgst, 38.14);
+        EXPECT_EQ(stored.lines[0].sgst, 38.14);
+        EXPECT_EQ(stored.lines[0].total, 500);
+        EXPECT_EQ(stored.total, 500);
+
+        if (!pdftools::has(QStringLiteral("pdftotext")))
+            continue;
+        for (const char* theme : {"modern", "gst"}) {
+            SCOPED_TRACE(theme);
+            invoice_pdf::DocPdfOptions options;
+            options.theme = QString::fromLatin1(theme);
+            const QString text = pdftools::text(invoice_pdf::buildDocPdf(s.repo, *s.repo.business(s.bizId), stored, options));
+            // The item's row: its rate and amount (the detailed theme: the rate and taxable value before tax).
+            const QString row = options.theme == QStringLiteral("gst") ? QStringLiteral("1 NOS\\s+423\\.72\\s+423\\.72\\s+500\\.00")
+                                                                       : QStringLiteral("1 NOS\\s+500\\.00\\s+500\\.00");
+            EXPECT_TRUE(text.contains(QRegularExpression(row))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Total\\s+₹500\\.00")))) << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("500.01")));
+            EXPECT_FALSE(text.contains(QStringLiteral("423.73")));
+        }
+    }
 }
 
 // Discounts and charges

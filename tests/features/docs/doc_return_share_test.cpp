@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -498,3 +499,47 @@ TEST(ReturnShareEditor, ABillCorrectedBetweenPartsIsRefusedAndTheNextOffersWhatI
 }
 
 } // namespace
+
+namespace {
+
+// Each stored line as recalculating the stored document again makes it: what a later save re-runs.
+void expectRecalcKeeps(const Doc& stored, bool roundOff)
+{
+    Doc again = stored;
+    again.recalc(roundOff, true);
+    for (qsizetype i = 0; i < stored.lines.size(); ++i) {
+        EXPECT_EQ(again.lines[i].taxable, stored.lines[i].taxable) << i;
+        EXPECT_EQ(again.lines[i].cgst, stored.lines[i].cgst) << i;
+        EXPECT_EQ(again.lines[i].total, stored.lines[i].total) << i;
+    }
+    EXPECT_EQ(again.total, stored.total);
+}
+
+} // namespace
+
+// A return of goods priced with tax included comes to what the goods were priced at: the whole of
+// 2 × ₹500 including 18 % is ₹1,000.00 back, and one of them ₹500.00, each half within a paisa of 9 % of
+// its taxable value, and recalculating what was stored gives the same figures.
+TEST(ReturnShareEditor, AReturnOfGoodsPricedWithTaxIncludedComesToTheirPrice)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ReturnShop s(false);
+        DocLine incl = s.lineOf(s.soapId, 2, 500, 18);
+        incl.priceInclTax = true;
+        const QString bill = s.bill(side, {incl});
+        ASSERT_DOUBLE_EQ(s.repo.doc(bill)->total, 1000);
+
+        auto whole = s.returnOf(bill);
+        EXPECT_DOUBLE_EQ(whole->doc().total, 1000);
+        auto one = s.returnOf(bill);
+        one->setLineQty(0, 1);
+        EXPECT_DOUBLE_EQ(one->doc().total, 500);
+        const Doc part = s.save(*one);
+        ASSERT_EQ(part.lines.size(), 1);
+        EXPECT_EQ(part.lines[0].total, 500);
+        EXPECT_EQ(part.lines[0].cgst, part.lines[0].sgst);
+        EXPECT_LE(std::abs(part.lines[0].cgst - 0.09 * part.lines[0].taxable), 0.01);
+        expectRecalcKeeps(part, false);
+    }
+}

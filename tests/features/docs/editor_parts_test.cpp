@@ -177,8 +177,9 @@ TEST(WideLineRowTest, RupeeDiscountShowsTheAmountAndTappingItEdits)
     QTest::mouseClick(disc, Qt::LeftButton);
     EXPECT_EQ(edits, 1);
     EXPECT_EQ(row.findChild<QLabel*>(QStringLiteral("line_gst"))->text(), QStringLiteral("5%*"));
-    // 175 with 5 % inside is 166.67 taxable; each half of 4.16675 is 4.17, a paisa over the price.
-    EXPECT_EQ(row.findChild<QLabel*>(QStringLiteral("line_amount"))->text(), QStringLiteral("₹175.01"));
+    // 175 with 5 % inside holds 4.17 a half (175 × 2.5 ÷ 105); the taxable value takes what is left,
+    // 166.66, so the line comes to the price.
+    EXPECT_EQ(row.findChild<QLabel*>(QStringLiteral("line_amount"))->text(), QStringLiteral("₹175.00"));
 }
 
 TEST(WideLineRowTest, ColumnsFollowTheGstRegistration)

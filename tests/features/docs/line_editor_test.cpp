@@ -354,6 +354,27 @@ TEST_F(LineEditorTest, DiscountToggleKeepsTheNumberAndFieldsRefuseAMinus)
     EXPECT_EQ(answer->line->discountPct, 0);
 }
 
+// A rate typed with tax included is what the line comes to: the panel's amount is the price to the
+// paisa, on a sale and a purchase, within the state and across it.
+TEST_F(LineEditorTest, ATaxInclusiveRateIsWhatTheAmountReads)
+{
+    const DocLine line{.name = QStringLiteral("Kettle"), .qty = 1, .unit = QStringLiteral("PCS"), .rate = 500,
+                       .priceInclTax = true, .taxRate = 18};
+    for (const DocType kind : {DocType::sale, DocType::purchase}) {
+        for (const bool isIgst : {false, true}) {
+            SCOPED_TRACE(kind.code().toStdString() + (isIgst ? " IGST" : ""));
+            ASSERT_NE(open(line, {.type = kind, .isIgst = isIgst}), nullptr);
+            EXPECT_EQ(find<QLabel>(QStringLiteral("le_amount"))->text(), QStringLiteral("₹500.00"));
+            type(QStringLiteral("le_rate"), QStringLiteral("100"));
+            type(QStringLiteral("le_qty"), QStringLiteral("2"));
+            type(QStringLiteral("le_discount"), QStringLiteral("12.5"));
+            // 200 less 12.5 %: 175.00, not a paisa more.
+            EXPECT_EQ(find<QLabel>(QStringLiteral("le_amount"))->text(), QStringLiteral("₹175.00"));
+            click(QStringLiteral("le_close"));
+        }
+    }
+}
+
 TEST_F(LineEditorTest, StockWarningShowsUnderTheQuantity)
 {
     open(soapLine(), {.type = DocType::sale, .item = product(), .available = 4});

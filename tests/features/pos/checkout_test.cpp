@@ -464,3 +464,29 @@ TEST_F(CheckoutTest, CounterSalesWaitForAnotherCopySavingAtOnce)
 }
 
 } // namespace
+
+// A price with tax included is what the counter charges: 2 × ₹100 including 18 % less ₹25 is ₹175.00
+// on the line and the bill, with no round-off to bring it there, whether the business rounds off or not.
+TEST_F(PosTest, ATaxInclusivePriceIsWhatTheCounterCharges)
+{
+    const Item lamp = stocked(Item{.name = QStringLiteral("Lamp"), .unit = QStringLiteral("PCS"), .salePrice = 100,
+                                   .taxRate = 18, .priceInclTax = true},
+                              10);
+    for (const bool roundOff : {true, false}) {
+        SCOPED_TRACE(roundOff ? "round-off on" : "round-off off");
+        setSettings(settingsOf({{"round_off", roundOff}}));
+        ctl->add(lamp);
+        ctl->add(lamp);
+        ctl->cart().lines[0].discAmt = 25;
+        const Doc preview = ctl->preview();
+        ASSERT_EQ(preview.lines.size(), 1);
+        EXPECT_EQ(preview.lines[0].total, 175);
+        EXPECT_EQ(preview.lines[0].cgst, preview.lines[0].sgst);
+        EXPECT_EQ(preview.roundOff, 0);
+        EXPECT_EQ(preview.total, 175);
+        const Doc saved = ctl->save(ctl->cart());
+        EXPECT_EQ(saved.lines[0].total, 175);
+        EXPECT_EQ(saved.total, 175);
+        ctl->clearCarts();
+    }
+}

@@ -444,7 +444,7 @@ public:
         if (!page_)
             page_ = shownPage(window);
         window->installEventFilter(this);
-        connect(qApp, &QApplication::focusChanged, this, [this] { followFocus(); });
+        connect(qApp, &QApplication::focusChanged, this, [this] { placeSoon(true); });
         QTimer::singleShot(0, this, [this] { settle(); });
         QTimer::singleShot(4000, this, [this] { dismiss(); });
         watchFocus();
@@ -459,13 +459,13 @@ protected:
         switch (event->type()) {
         case QEvent::Resize:
             if (watched == window_)
-                place(false);
+                placeSoon(false);
             else if (watched == focus_)
-                place(true);
+                placeSoon(true);
             break;
         case QEvent::Move:
             if (watched == focus_)
-                place(true);
+                placeSoon(true);
             break;
         case QEvent::Hide:
             // A minimised window hides its page without the owner leaving it.
@@ -503,10 +503,19 @@ private:
         deleteLater();
     }
 
-    void followFocus()
+    // On the next turn: focus also moves while widgets are being destroyed, when the window's widgets
+    // must not be walked.
+    void placeSoon(bool keep)
     {
-        watchFocus();
-        place(true);
+        keepPlace_ = keepPlace_ && keep;
+        if (std::exchange(placePending_, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            placePending_ = false;
+            const bool keep = std::exchange(keepPlace_, true);
+            watchFocus();
+            place(keep);
+        });
     }
 
     // Follows the control with the keyboard wherever it goes: its own moves, and the scrolling of every
@@ -527,7 +536,7 @@ private:
         for (QWidget* p = focus_->parentWidget(); p && p != window_; p = p->parentWidget()) {
             if (auto* area = qobject_cast<QAbstractScrollArea*>(p)) {
                 for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
-                    scrolls_ << connect(bar, &QScrollBar::valueChanged, this, [this] { place(true); });
+                    scrolls_ << connect(bar, &QScrollBar::valueChanged, this, [this] { placeSoon(true); });
             }
         }
     }
@@ -645,6 +654,8 @@ private:
     QList<QMetaObject::Connection> scrolls_;
     bool settled_ = false;
     bool closed_ = false;
+    bool placePending_ = false;
+    bool keepPlace_ = true;
 };
 
 } // namespace

@@ -72,6 +72,20 @@ struct ChargerShop {
         }
         AppFixture::settle();
     }
+
+    // The bill opened in its editor at the width, lowered to 4 and saved with Ctrl+S: refused. Null when
+    // the editor did not open.
+    docs::DocEditorScreen* refusedEdit(int width)
+    {
+        app.open(width, QStringLiteral("/doc/") + sale + QStringLiteral("/edit"), 700);
+        auto* editor = dynamic_cast<docs::DocEditorScreen*>(app.page());
+        if (!editor)
+            return nullptr;
+        editor->model().setLineQty(0, 4);
+        AppFixture::settle();
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        return editor;
+    }
 };
 
 // The bill of 5 edited to 4 and saved with Ctrl+S is refused: the card keeps the reason with each
@@ -85,12 +99,8 @@ TEST(Toast, ARefusedSavesMessageLeavesTheCardsButtonsFree)
         ChargerShop shop;
         AppFixture& app = shop.app;
         const ToastsShown shown;
-        app.open(width, QStringLiteral("/doc/") + shop.sale + QStringLiteral("/edit"), 700);
-        auto* editor = dynamic_cast<docs::DocEditorScreen*>(app.page());
+        docs::DocEditorScreen* editor = shop.refusedEdit(width);
         ASSERT_NE(editor, nullptr);
-        editor->model().setLineQty(0, 4);
-        AppFixture::settle();
-        press(app, Qt::Key_S, Qt::ControlModifier);
         ASSERT_TRUE(toastText(app).startsWith(QStringLiteral("Could not save: This bill would keep 4 of Charger 20W")))
             << toastText(app).toStdString();
         auto* card = editor->findChild<QWidget*>(QStringLiteral("doc_editor_refusal"));
@@ -211,12 +221,8 @@ TEST(ToastScreenshots, BesideTheKeyboardAtThreeWidths)
                 ChargerShop shop(AppFixture::Options{.themeMode = mode});
                 AppFixture& app = shop.app;
                 const ToastsShown shown;
-                app.open(width, QStringLiteral("/doc/") + shop.sale + QStringLiteral("/edit"), 700);
-                auto* editor = dynamic_cast<docs::DocEditorScreen*>(app.page());
+                docs::DocEditorScreen* editor = shop.refusedEdit(width);
                 ASSERT_NE(editor, nullptr);
-                editor->model().setLineQty(0, 4);
-                AppFixture::settle();
-                press(app, Qt::Key_S, Qt::ControlModifier);
                 press(app, Qt::Key_Tab);
                 press(app, Qt::Key_Tab);
                 EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("toast-refusal-%1-%2").arg(width).arg(look)));

@@ -7,6 +7,7 @@
 #include "ui/focus.h"
 #include "ui/theme.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QCalendarWidget>
@@ -17,11 +18,14 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTextCharFormat>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <compare>
 
 namespace ui {
 
@@ -364,6 +368,308 @@ Overlay* topOverlay(const QWidget* context)
 
 // --- Toast -----------------------------------------------------------------------------------------
 
+namespace {
+
+constexpr char pageMark[] = "toast_page";
+constexpr char actionsMark[] = "toast_keeps_clear";
+
+// The part of w that shows: its rectangle cut by every widget around it, in window coordinates.
+QRect shownRect(const QWidget* w)
+{
+    const QWidget* window = w->window();
+    QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+    for (const QWidget* p = w->parentWidget(); p && p != window; p = p->parentWidget())
+        r &= QRect(p->mapTo(window, QPoint(0, 0)), p->size());
+    return r & window->rect();
+}
+
+QWidget* pageHolding(QWidget* w)
+{
+    for (; w && !w->isWindow(); w = w->parentWidget())
+        if (w->property(pageMark).toBool())
+            return w;
+    return nullptr;
+}
+
+// The page the router shows in the window (one at a time), or null.
+QWidget* shownPage(const QWidget* window)
+{
+    for (QWidget* w : window->findChildren<QWidget*>())
+        if (w->property(pageMark).toBool() && w->isVisible())
+            return w;
+    return nullptr;
+}
+
+// How badly a place for the message covers what the owner works with, worst first: the control the
+// keyboard is on, the page's action bars and main buttons, then how many other controls it hides.
+struct Cover {
+    qint64 focus = 0;
+    qint64 actions = 0;
+    int controls = 0;
+    auto operator<=>(const Cover&) const = default;
+};
+
+qint64 overlap(const QRect& a, const QRect& b)
+{
+    const QRect both = a & b;
+    return both.isEmpty() ? 0 : qint64(both.width()) * both.height();
+}
+
+// A short message floating over the page it was raised on. It stands where it covers neither the
+// control the keyboard is on nor the page's action bars, and, of those places, where it hides the fewest
+// controls: above the page's foot, else under its top bar, else beside the keyboard's control. It moves
+// only when the keyboard comes to lie under it (a Tab, a scroll) or the window changes size. It goes
+// after four seconds, or with its page: an action that leaves its page (a save that opens what it
+// saved) leaves the message with the page it opened, and once the owner moves on from that page the
+// message goes too.
+class Toast : public QFrame {
+public:
+    Toast(QWidget* window, QWidget* context, const QString& message, bool error) : QFrame(window), window_(window)
+    {
+        setObjectName(QStringLiteral("toast"));
+        setProperty("error", error);
+        const theme::Theme& t = theme::current();
+        const QColor bg = error ? theme::argb(theme::fixed::red) : t.scheme.inverseSurface;
+        const QColor fg = error ? QColor(Qt::white) : t.scheme.onInverseSurface;
+        setStyleSheet(QStringLiteral("QFrame#toast { background: %1; border-radius: 10px; } QLabel { color: %2; }")
+                          .arg(bg.name(), fg.name()));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(16, 14, 16, 14);
+        auto* text = new QLabel(message);
+        text->setObjectName(QStringLiteral("toast_text"));
+        text->setWordWrap(true);
+        layout->addWidget(text);
+
+        page_ = pageHolding(context);
+        if (!page_)
+            page_ = shownPage(window);
+        window->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this] { placeSoon(true); });
+        QTimer::singleShot(0, this, [this] { settle(); });
+        QTimer::singleShot(4000, this, [this] { dismiss(); });
+        watchFocus();
+        place(false);
+        show();
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::Resize:
+            if (watched == window_)
+                placeSoon(false);
+            else if (watched == focus_)
+                placeSoon(true);
+            break;
+        case QEvent::Move:
+            if (watched == focus_)
+                placeSoon(true);
+            break;
+        case QEvent::Hide:
+            // A minimised window hides its page without the owner leaving it.
+            if (watched == page_ && settled_ && !event->spontaneous())
+                dismiss();
+            break;
+        default:
+            break;
+        }
+        return QFrame::eventFilter(watched, event);
+    }
+
+private:
+    // Once the action that raised the message is over: its page is the one on show.
+    void settle()
+    {
+        settled_ = true;
+        if (QWidget* shown = shownPage(window_))
+            page_ = shown;
+        if (page_) {
+            page_->installEventFilter(this);
+            connect(page_, &QObject::destroyed, this, [this] { dismiss(); });
+        }
+        watchFocus();
+        place(false);
+    }
+
+    void dismiss()
+    {
+        if (closed_)
+            return;
+        closed_ = true;
+        setObjectName(QString());
+        hide();
+        deleteLater();
+    }
+
+    // On the next turn: focus also moves while widgets are being destroyed, when the window's widgets
+    // must not be walked.
+    void placeSoon(bool keep)
+    {
+        keepPlace_ = keepPlace_ && keep;
+        if (std::exchange(placePending_, true))
+            return;
+        QTimer::singleShot(0, this, [this] {
+            placePending_ = false;
+            const bool keep = std::exchange(keepPlace_, true);
+            watchFocus();
+            place(keep);
+        });
+    }
+
+    // Follows the control with the keyboard wherever it goes: its own moves, and the scrolling of every
+    // area it sits in.
+    void watchFocus()
+    {
+        QWidget* now = window_->focusWidget();
+        if (now == focus_)
+            return;
+        if (focus_)
+            focus_->removeEventFilter(this);
+        for (const QMetaObject::Connection& c : std::exchange(scrolls_, {}))
+            disconnect(c);
+        focus_ = now;
+        if (!focus_)
+            return;
+        focus_->installEventFilter(this);
+        for (QWidget* p = focus_->parentWidget(); p && p != window_; p = p->parentWidget()) {
+            if (auto* area = qobject_cast<QAbstractScrollArea*>(p)) {
+                for (QScrollBar* bar : {area->verticalScrollBar(), area->horizontalScrollBar()})
+                    scrolls_ << connect(bar, &QScrollBar::valueChanged, this, [this] { placeSoon(true); });
+            }
+        }
+    }
+
+    [[nodiscard]] QWidget* scope() const { return page_ && page_->isVisible() ? page_.data() : window_.data(); }
+
+    // The page's action bars and main buttons in view, in window coordinates.
+    [[nodiscard]] QList<QRect> actionRects() const
+    {
+        QList<QRect> out;
+        for (QWidget* w : window_->findChildren<QWidget*>()) {
+            if (w == this || isAncestorOf(w) || !w->isVisible())
+                continue;
+            if (w->property(actionsMark).toBool() || w->objectName() == u"app_bar" || w->objectName().endsWith(u"bottom_bar")) {
+                const QRect r = shownRect(w);
+                if (!r.isEmpty())
+                    out << r;
+            }
+        }
+        return out;
+    }
+
+    [[nodiscard]] QRect focusRect() const
+    {
+        if (!focus_ || focus_ == window_ || !focus_->isVisible() || isAncestorOf(focus_))
+            return {};
+        return shownRect(focus_);
+    }
+
+    [[nodiscard]] Cover cover(const QRect& place, const QRect& focus, const QList<QRect>& actions,
+                              const QList<QRect>& controls) const
+    {
+        Cover c;
+        c.focus = overlap(place, focus);
+        for (const QRect& a : actions)
+            c.actions += overlap(place, a);
+        for (const QRect& r : controls)
+            c.controls += place.intersects(r) ? 1 : 0;
+        return c;
+    }
+
+    // The Tab stops of the page in view, in window coordinates.
+    [[nodiscard]] QList<QRect> controlRects() const
+    {
+        QList<QRect> out;
+        for (QWidget* w : scope()->findChildren<QWidget*>()) {
+            if (w == this || isAncestorOf(w) || !(w->focusPolicy() & Qt::TabFocus) || !w->isVisible() || !w->isEnabled())
+                continue;
+            const QRect r = shownRect(w);
+            if (!r.isEmpty())
+                out << r;
+        }
+        return out;
+    }
+
+    // keep: stay where it is while it covers neither the keyboard's control nor an action bar.
+    void place(bool keep)
+    {
+        if (closed_)
+            return;
+        const QRect focus = focusRect();
+        const QList<QRect> actions = actionRects();
+        if (keep && window_->rect().contains(geometry()) && cover(geometry(), focus, actions, {}) == Cover{})
+            return;
+
+        const QRect area = scope() == window_ ? window_->rect() : shownRect(scope());
+        const int width = std::max(std::min(area.width() - 32, 560), std::min(window_->width() - 32, 200));
+        const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
+        const int x = area.left() + (area.width() - width) / 2;
+        const auto across = [&](const QRect& r) { return r.right() >= x && r.left() < x + width; };
+
+        // Above the page's foot and below its head, clear of the action bars there (a bottom bar, a
+        // floating button above it, the top bar).
+        int bottom = area.bottom() + 1 - 16;
+        int top = area.top() + 16;
+        for (bool moved = true; moved;) {
+            moved = false;
+            for (const QRect& a : actions) {
+                if (!across(a))
+                    continue;
+                if (a.bottom() >= bottom - 24 && a.top() < bottom && a.top() > area.center().y()) {
+                    bottom = a.top() - 12;
+                    moved = true;
+                }
+                if (a.top() <= top + 24 && a.bottom() >= top && a.bottom() < area.center().y()) {
+                    top = a.bottom() + 1 + 12;
+                    moved = true;
+                }
+            }
+        }
+        QList<int> tops{bottom - height, top};
+        if (!focus.isEmpty()) {
+            tops << focus.bottom() + 1 + 12 << focus.top() - 12 - height;
+        }
+        const QList<QRect> controls = controlRects();
+        QRect best;
+        Cover bestCover;
+        for (int i = 0; i < tops.size(); ++i) {
+            const QRect candidate(x, tops[i], width, height);
+            // Beside the keyboard's control only where it lies whole between the page's head and foot.
+            if (i >= 2 && (candidate.top() < top || candidate.bottom() + 1 > bottom))
+                continue;
+            const Cover c = cover(candidate, focus, actions, controls);
+            if (best.isNull() || c < bestCover) {
+                best = candidate;
+                bestCover = c;
+            }
+        }
+        setGeometry(best);
+    }
+
+    QPointer<QWidget> window_;
+    QPointer<QWidget> page_;
+    QPointer<QWidget> focus_;
+    QList<QMetaObject::Connection> scrolls_;
+    bool settled_ = false;
+    bool closed_ = false;
+    bool placePending_ = false;
+    bool keepPlace_ = true;
+};
+
+} // namespace
+
+void markPage(QWidget* page)
+{
+    page->setProperty(pageMark, true);
+}
+
+void markPageActions(QWidget* actions)
+{
+    actions->setProperty(actionsMark, true);
+}
+
 void toast(QWidget* context, const QString& message, bool error)
 {
     QWidget* window = context->window();
@@ -372,40 +678,7 @@ void toast(QWidget* context, const QString& message, bool error)
         old->hide();
         old->deleteLater();
     }
-    const theme::Theme& t = theme::current();
-    auto* bar = new QFrame(window);
-    bar->setObjectName(QStringLiteral("toast"));
-    bar->setProperty("error", error);
-    const QColor bg = error ? theme::argb(theme::fixed::red) : t.scheme.inverseSurface;
-    const QColor fg = error ? QColor(Qt::white) : t.scheme.onInverseSurface;
-    bar->setStyleSheet(QStringLiteral("QFrame#toast { background: %1; border-radius: 10px; } QLabel { color: %2; }")
-                           .arg(bg.name(), fg.name()));
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(16, 14, 16, 14);
-    auto* text = new QLabel(message);
-    text->setObjectName(QStringLiteral("toast_text"));
-    text->setWordWrap(true);
-    layout->addWidget(text);
-
-    // Floating: 16 from the window's sides and bottom, above every visible bar at the window's foot (the
-    // shell's, a full-screen page's actions), so that the buttons the owner is about to press stay free.
-    const int width = std::min(window->width() - 32, 560);
-    int bottom = window->height() - 16;
-    for (QWidget* bar : window->findChildren<QWidget*>()) {
-        if (!bar->objectName().endsWith(u"bottom_bar") || !bar->isVisible())
-            continue;
-        const int top = bar->mapTo(window, QPoint(0, 0)).y();
-        if (top + bar->height() >= window->height() - 24)
-            bottom = std::min(bottom, top - 12);
-    }
-    const int height = bar->heightForWidth(width) > 0 ? bar->heightForWidth(width) : bar->sizeHint().height();
-    bar->setGeometry((window->width() - width) / 2, bottom - height, width, height);
-    bar->show();
-    bar->raise();
-    QTimer::singleShot(4000, bar, [bar] {
-        bar->setObjectName(QString());
-        bar->deleteLater();
-    });
+    new Toast(window, context, message, error);
 }
 
 // --- Alert-style dialogs ---------------------------------------------------------------------------

@@ -94,9 +94,15 @@ struct DialogParts {
 // The overlays open in a window, newest last.
 [[nodiscard]] QList<Overlay*> openOverlays(const QWidget* context);
 
-// Shows the message in a floating snack bar at the bottom of the window, replacing the one showing; red
-// when `error`. It goes away by itself after four seconds.
+// Shows the message in a floating snack bar, replacing the one showing; red when `error`. It stands
+// where it covers neither the control the keyboard is on nor the page's action bars (above the page's
+// foot, else under its top bar, else beside that control), moves when the keyboard comes under it, and
+// goes after four seconds or with its page: the page on show once the action that raised it is over.
 void toast(QWidget* context, const QString& message, bool error = false);
+// A page the router shows: the toasts raised on it go when it is hidden or gone.
+void markPage(QWidget* page);
+// A bar of a page's actions, or its main button: no toast covers it.
+void markPageActions(QWidget* actions);
 
 struct ConfirmOptions {
     bool danger = false; // the confirming button in red

@@ -2,6 +2,7 @@
 
 #include "core/i18n.h"
 #include "state/appstate.h"
+#include "ui/dialogs.h"
 #include "ui/focus.h"
 #include "ui/pagestate.h"
 #include "ui/placeholderpage.h"
@@ -141,6 +142,7 @@ void Router::place_(Entry& entry)
     QWidget* page = entry.route.build(ctx_, entry.route.match);
     entry.page = page;
     ui::scrollByPageKeys(page);
+    ui::markPage(page);
     if (entry.route.place == Place::shell) {
         ensureShell_();
         shell_->pageStack()->addWidget(page);

@@ -443,6 +443,7 @@ AppShell::AppShell(const AppContext& ctx, QWidget* parent) : ShellFrame(parent),
     }
     plus_ = new QToolButton(this);
     plus_->setObjectName(QStringLiteral("quick_add"));
+    ui::markPageActions(plus_);
     plus_->setProperty("kind", QStringLiteral("round"));
     plus_->setToolTip(i18n::tr(QStringLiteral("New")));
     plus_->setCursor(Qt::PointingHandCursor);

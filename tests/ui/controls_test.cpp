@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
@@ -462,6 +463,96 @@ TEST_F(DialogsTest, ToastStandsAboveTheBarAtTheWindowsFoot)
         EXPECT_GT(toast->geometry().bottom(), c.bottomAtMost - 40);
         delete bar;
     }
+}
+
+// The message stands clear of the control the keyboard is on and of the page's main buttons, wherever
+// they are, and moves when the keyboard comes to lie under it.
+TEST_F(DialogsTest, ToastLeavesTheKeyboardsControlAndThePagesActionsFree)
+{
+    struct Case {
+        const char* name;
+        QRect field;   // the control with the keyboard
+        QRect action;  // a main button of the page
+    };
+    const Case cases[] = {
+        {"the keyboard at the foot", QRect(150, 540, 200, 30), QRect(600, 20, 150, 40)},
+        {"a main button at the foot, the keyboard at the top", QRect(150, 30, 200, 30), QRect(400, 530, 300, 48)},
+        {"both at the foot", QRect(150, 540, 200, 30), QRect(400, 530, 300, 48)},
+        {"both at the head", QRect(150, 30, 200, 30), QRect(400, 20, 300, 48)},
+    };
+    QApplication::setActiveWindow(&window);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* field = new QLineEdit(&window);
+        field->setGeometry(c.field);
+        auto* action = new QPushButton(QStringLiteral("Save"), &window);
+        action->setGeometry(c.action);
+        ui::markPageActions(action);
+        field->show();
+        action->show();
+        field->setFocus(Qt::TabFocusReason);
+        ui::toast(&window, QStringLiteral("Could not save: Credit Note CN-2 was made against this sale."), true);
+        QCoreApplication::processEvents();
+        auto* toast = window.findChild<QFrame*>("toast");
+        ASSERT_NE(toast, nullptr);
+        EXPECT_TRUE(window.rect().contains(toast->geometry()));
+        EXPECT_FALSE(toast->geometry().intersects(field->geometry()));
+        EXPECT_FALSE(toast->geometry().intersects(action->geometry()));
+
+        // Another control under the message takes the keyboard: the message moves off it.
+        auto* under = new QPushButton(QStringLiteral("Open Credit Note CN-2"), &window);
+        under->setGeometry(toast->geometry().adjusted(40, 4, -40, -4));
+        under->show();
+        under->setFocus(Qt::TabFocusReason);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(toast->geometry().intersects(under->geometry()));
+        EXPECT_FALSE(toast->geometry().intersects(action->geometry()));
+        delete toast;
+        delete under;
+        delete field;
+        delete action;
+    }
+}
+
+// A message goes with its page: when another page shows, it goes. An action that leaves its page (a save
+// that opens what it saved) leaves the message with the page it opened, until that one goes too.
+TEST_F(DialogsTest, ToastGoesWithItsPage)
+{
+    auto* stack = new QStackedWidget(&window);
+    stack->setGeometry(window.rect());
+    QList<QWidget*> pages;
+    for (int i = 0; i < 3; ++i) {
+        auto* page = new QWidget;
+        ui::markPage(page);
+        stack->addWidget(page);
+        pages << page;
+    }
+    stack->show();
+    QCoreApplication::processEvents();
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.findChild<QFrame*>("toast") != nullptr;
+    };
+
+    ui::toast(pages[0], QStringLiteral("Saved"));
+    EXPECT_TRUE(shown());
+    stack->setCurrentWidget(pages[1]);
+    EXPECT_FALSE(shown());
+
+    // Raised, then the page left in the same action.
+    stack->setCurrentWidget(pages[0]);
+    ui::toast(pages[0], QStringLiteral("Item saved"));
+    stack->setCurrentWidget(pages[1]);
+    EXPECT_TRUE(shown());
+    stack->setCurrentWidget(pages[2]);
+    EXPECT_FALSE(shown());
+
+    // A page that goes takes its message with it.
+    ui::toast(pages[2], QStringLiteral("Saved"));
+    EXPECT_TRUE(shown());
+    delete pages[2];
+    EXPECT_FALSE(shown());
 }
 
 TEST_F(DialogsTest, ShowPanelIsADialogOnWideWindowsAndASheetBelow)

@@ -99,6 +99,32 @@ TEST_F(ShellTest, ShortcutsDoNothingOnPhoneWidthsOrWithOtherModifiers)
     EXPECT_EQ(app.router->locations(), QStringList{"/sales"});
 }
 
+// A message on a tab page stands over the page, clear of the rail, the bottom bar and its docked "+",
+// and goes when another tab is chosen.
+TEST_F(ShellTest, AToastOnATabPageLeavesTheShellFreeAndGoesWithThePage)
+{
+    for (const int width : {500, 700, 1200}) {
+        SCOPED_TRACE(width);
+        app.open(width, "/sales");
+        ui::toast(app.window.get(), QStringLiteral("Could not save: the bill has no items"), true);
+        QCoreApplication::processEvents();
+        auto* toast = app.window->findChild<QWidget*>("toast");
+        ASSERT_NE(toast, nullptr);
+        EXPECT_TRUE(app.window->rect().contains(toast->geometry()));
+        for (const char* name : {"rail", "bottom_bar", "quick_add"}) {
+            auto* w = app.window->findChild<QWidget*>(QString::fromLatin1(name));
+            if (w && w->isVisible()) {
+                const QRect r(w->mapTo(app.window.get(), QPoint(0, 0)), w->size());
+                EXPECT_FALSE(toast->geometry().intersects(r)) << name;
+            }
+        }
+        app.router->go("/parties");
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(app.window->findChild<QWidget*>("toast"), nullptr);
+    }
+}
+
 TEST_F(ShellTest, RailFollowsTheWindowWidth)
 {
     app.open(700, "/more");

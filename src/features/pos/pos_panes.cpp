@@ -6,6 +6,7 @@
 #include "ui/controls/buttons.h"
 #include "ui/controls/emptystate.h"
 #include "ui/controls/helpers.h"
+#include "ui/dialogs.h"
 #include "ui/focus.h"
 #include "ui/theme.h"
 #include "core/db.h"
@@ -718,6 +719,7 @@ CartPane::CartPane(PosController& controller, const CartActions& actions, Mode m
     auto* completePad = new QVBoxLayout(completeBox);
     completePad->setContentsMargins(12, 8, 12, 12);
     completePad->addWidget(complete_);
+    ui::markPageActions(completeBox);
 
     if (mode == Mode::sheet) {
         // One scrolling list; the complete button stays below it.
@@ -916,6 +918,7 @@ void CheckoutPane::fill(const Doc& preview, bool busy)
 PhoneCartBar::PhoneCartBar(QWidget* parent) : QPushButton(parent)
 {
     setObjectName(QStringLiteral("pos_cart_bar"));
+    ui::markPageActions(this);
     setCursor(Qt::PointingHandCursor);
     setFixedHeight(62);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -189,9 +189,12 @@ AppPage::AppPage(const QString& title, QWidget* body, const Options& options, QW
     connect(scroll_->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this](int value) { ui::setFlag(bar_, "scrolled", value > 0); });
 
-    if (bottomBar_)
+    if (bottomBar_) {
         column->addWidget(bottomBar_);
+        ui::markPageActions(bottomBar_);
+    }
     if (fab_) {
+        ui::markPageActions(fab_);
         fab_->setParent(this);
         fab_->raise();
     }

@@ -91,6 +91,9 @@ constexpr QStringView totalLeftMessage =
     u"%1 %2 has %3 left to give back in all, and this return gives back %4. Lower this return.";
 constexpr QStringView totalLeftOnRestoreMessage =
     u"%1 %2 has %3 left to give back in all, and this return gives back %4. Lower its other returns, then restore this one.";
+// A return of a charge below zero without the goods it was given against would pay back less than nothing.
+constexpr QStringView belowNothingMessage =
+    u"This return would give back %1, less than nothing. Give back goods with %2 %3's charges below zero, or leave them off.";
 constexpr QStringView totalBelowReturnsMessage =
     u"%1 %2 and this bill's other returns would give back more than this bill would then come to. Take that return off first.";
 
@@ -444,10 +447,16 @@ void refuseBeyondTotal(const QString& docId, const posting::BillReturns& before,
             if (t.docId == docId)
                 pieces = t.extras.size() + t.units.size();
     }
-    if (now.over() <= was.over() + 0.04 * double(pieces) + 0.005)
-        return;
     const QString billLabel = after.bill ? label(after.bill->value(u"type").toString()) : QString();
     const QString billNumber = after.bill ? after.bill->value(u"number").toString() : QString();
+    if (docId != after.billId) {
+        for (qsizetype k = 0; k < after.returns.size(); ++k)
+            if (after.returns[k].docId == docId && now.parts[k] < -0.005)
+                throw DocConflictError(
+                    belowNothingMessage.toString().arg(calc::inr(now.parts[k]), billLabel, billNumber), after.billId);
+    }
+    if (now.over() <= was.over() + 0.04 * double(pieces) + 0.005)
+        return;
     if (docId == after.billId) {
         qsizetype last = after.returns.size() - 1;
         while (last > 0 && now.parts[last] <= 0.005)

@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2265);
-    EXPECT_EQ(distinct.size(), 2032);
+    EXPECT_EQ(entryCount, 2266);
+    EXPECT_EQ(distinct.size(), 2033);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

@@ -1727,8 +1727,13 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                                   QStringLiteral("%1 of %2 on %3 is %4").arg(figureNames[qsizetype(i)], l.name,
                                                                              stored.number, money2(f[i])));
         }
-        for (const double f : {stored.cgst, stored.sgst, stored.igst, stored.cess, stored.taxable, stored.total})
-            if (f < -0.001)
+        // A charge below zero may leave a tax of the bill itself below zero (an exchange taxed where the
+        // goods are not); a return of it mirrors its bill there. Its total never goes below zero.
+        const std::array<std::pair<double, double>, 6> docFigures{
+            std::pair{stored.cgst, bill.cgst}, {stored.sgst, bill.sgst}, {stored.igst, bill.igst},
+            {stored.cess, bill.cess}, {stored.taxable, bill.taxable}, {stored.total, 0.0}};
+        for (const auto& [f, billHas] : docFigures)
+            if (f < -0.001 && f < billHas - 0.001)
                 return breaks(QStringLiteral("no figure of a return is below zero"),
                               QStringLiteral("%1 has %2").arg(stored.number, money2(f)));
         // What the bill has left beside the other live parts, each figure at least nothing.
@@ -2982,7 +2987,11 @@ void checkReturnFigures(Books& s, QList<Break>& found)
             if (it->back[i] > it->figures[i] + 0.005)
                 over << QStringLiteral("%1 %2 of %3").arg(figureNames[qsizetype(i)], money2(it->back[i]), money2(it->figures[i]));
         const double worked = 0.01 * double(it->returns.size() + 1) + 0.005;
-        if (it->chargeTaxBack > it->chargeTax + worked)
+        // Charges' tax added up says nothing where a charge below zero takes tax off the others: each
+        // charge is held by its name and value below, and the bill's taxes and total above.
+        const bool belowZero = std::any_of(it->carried.charge.cbegin(), it->carried.charge.cend(),
+                                           [](double amount) { return amount < 0; });
+        if (!belowZero && it->chargeTaxBack > it->chargeTax + worked)
             over << QStringLiteral("charges' tax %1 of %2").arg(money2(it->chargeTaxBack), money2(it->chargeTax));
         if (it->wholeBack > it->whole + 0.005)
             over << QStringLiteral("total before round-off %1 of %2").arg(money2(it->wholeBack), money2(it->whole));
@@ -3068,9 +3077,18 @@ void checkLineAmounts(Books& s, QList<Break>& found)
         Doc again = *stored;
         again.recalc(biz.roundOff(), gst);
         QStringList off;
+        // A line priced with tax included and no share of a bill discount reads as its price: its taxes
+        // may be spread over the parts of its bill, and its taxable value takes what they leave, so its
+        // taxable value is held by "comes to its price" below, not by working the line again.
+        const auto byPrice = [&](const DocLine& l) { return l.priceInclTax && stored->billDiscount <= 0.005; };
+        bool anyByPrice = false;
+        double linesTaxable = 0;
         for (qsizetype i = 0; i < stored->lines.size(); ++i) {
             const DocLine &was = stored->lines[i], &is = again.lines[i];
-            if (!near(was.gross, is.gross, 0.001) || !near(was.discount, is.discount, 0.001) || !near(was.taxable, is.taxable, 0.001))
+            anyByPrice = anyByPrice || byPrice(was);
+            linesTaxable += was.taxable;
+            if (!near(was.gross, is.gross, 0.001) || !near(was.discount, is.discount, 0.001)
+                || (!byPrice(was) && !near(was.taxable, is.taxable, 0.001)))
                 off << QStringLiteral("%1 %2 × %3 less %4 % and ₹%5: stored gross %6, discount %7, taxable %8; "
                                       "reads %9, %10, %11")
                            .arg(was.name)
@@ -3080,8 +3098,9 @@ void checkLineAmounts(Books& s, QList<Break>& found)
                            .arg(money2(was.discountAmt), money2(was.gross), money2(was.discount), money2(was.taxable),
                                 money2(is.gross), money2(is.discount), money2(is.taxable));
         }
-        if (!near(stored->taxable, again.taxable, 0.001))
-            off << QStringLiteral("taxable value %1, its lines read %2").arg(money2(stored->taxable), money2(again.taxable));
+        const double linesRead = anyByPrice ? calc::round2(linesTaxable) : again.taxable;
+        if (!near(stored->taxable, linesRead, 0.001))
+            off << QStringLiteral("taxable value %1, its lines read %2").arg(money2(stored->taxable), money2(linesRead));
         if (!off.isEmpty())
             found << Break{QStringLiteral("every line reads its quantity × rate less its discounts"),
                            QStringLiteral("%1 %2 (bill discount %3, %4 %): %5")

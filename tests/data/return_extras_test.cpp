@@ -498,6 +498,13 @@ TEST(ReturnExtras, AChargeBelowZeroGoesBackWithTheRest)
                   billLabel(side) + u" has ₹150.00 left to give back in all, and this return gives back ₹200.00. "
                                     u"Lower this return.");
 
+        // The exchange alone would pay back less than nothing.
+        Doc exchangeAlone = s.offer();
+        exchangeAlone.lines.clear();
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(exchangeAlone); }),
+                  u"This return would give back -₹50.00, less than nothing. Give back goods with " + billLabel(side)
+                      + u"'s charges below zero, or leave them off.");
+
         const Doc first = s.part([](Doc& d) {
             oneSoap(d);
             d.charges.clear();

@@ -458,6 +458,10 @@ void refuseBeyondTotal(const QString& docId, const posting::BillReturns& before,
     if (now.over() <= was.over() + 0.04 * double(pieces) + 0.005)
         return;
     if (docId == after.billId) {
+        // A bill without live returns gives nothing back: its charge below zero may take it under nothing
+        // on its own, which no return stands against.
+        if (after.returns.isEmpty())
+            return;
         qsizetype last = after.returns.size() - 1;
         while (last > 0 && now.parts[last] <= 0.005)
             --last;

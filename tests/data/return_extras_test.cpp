@@ -538,6 +538,22 @@ TEST(ReturnExtras, AChargeBelowZeroGoesBackWithTheRest)
     }
 }
 
+// A bill whose exchange outweighs its goods (1 × ₹10 less a ₹50 exchange) has no return to stand against:
+// it saves, and so does an edit of it.
+TEST(ReturnExtras, ABillWhoseChargeBelowZeroOutweighsItsGoodsSaves)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side, false);
+        billWith(s, {s.line(s.soapId, 1, 10)}, {Charge{.name = QStringLiteral("Old battery exchange"), .amount = -50}});
+        Doc edited = *s.repo.doc(s.billId);
+        EXPECT_DOUBLE_EQ(edited.total, -40);
+        edited.notes = QStringLiteral("Exchange counted");
+        edited.charges[0].amount = -60;
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(edited); }), QString());
+    }
+}
+
 // A ₹50 delivery billed at 0 % beside 2 × ₹100 at 18 % (₹286), given back at 18 %, would pay back ₹9 of tax
 // never charged (₹295): refused naming the delivery, within the state and across it. Packing ₹10 at 5 %
 // and Packing ₹10 at 18 %, both given back at 18 % (tax ₹39.60 against ₹38.30), as charges or as lines

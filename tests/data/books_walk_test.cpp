@@ -867,8 +867,10 @@ QString lineKey(const DocLine& l)
 }
 
 // Whether an edit of a bill (`was` → `is`, line `removed` taken off, or none) changes what a part took
-// of it: a line of one of the part's keys whose taxable value or tax moves by more than `tolerance`
-// or that goes, or a charge of one of its names whose amounts or rates change or that goes. Keys and
+// of it: a line of one of the part's keys whose taxable value or tax on each unit moves by more than
+// `tolerance` or that goes (a part took units: more or fewer of them on the bill leaves each worth what
+// it was, unless a rupee discount spread over them moves), or a charge of one of its names whose
+// amounts or rates change or that goes. Keys and
 // names the bill carries more than once are left out when `twiceToo` is false: a part's share of them
 // cannot be told apart.
 bool movesTaken(Doc was, Doc is, qsizetype removed, const QSet<QString>& lines, const QSet<QString>& charges,
@@ -879,14 +881,16 @@ bool movesTaken(Doc was, Doc is, qsizetype removed, const QSet<QString>& lines, 
     QHash<QString, int> onBill;
     for (const DocLine& l : was.lines)
         ++onBill[lineKey(l)];
-    const auto taxOf = [](const DocLine& x) { return x.cgst + x.sgst + x.igst + x.cess; };
+    const auto unitsOf = [](const DocLine& x) { return x.qty + x.freeQty > 1e-9 ? x.qty + x.freeQty : 1.0; };
+    const auto taxOf = [&](const DocLine& x) { return (x.cgst + x.sgst + x.igst + x.cess) / unitsOf(x); };
+    const auto valueOf = [&](const DocLine& x) { return x.taxable / unitsOf(x); };
     for (qsizetype i = 0; i < was.lines.size(); ++i) {
         const DocLine& l = was.lines[i];
         const QString key = lineKey(l);
         if (!lines.contains(key) || (!twiceToo && onBill.value(key) > 1))
             continue;
         const qsizetype j = removed >= 0 && i > removed ? i - 1 : i;
-        if (i == removed || j >= is.lines.size() || !near(l.taxable, is.lines[j].taxable, tolerance)
+        if (i == removed || j >= is.lines.size() || !near(valueOf(l), valueOf(is.lines[j]), tolerance)
             || !near(taxOf(l), taxOf(is.lines[j]), tolerance))
             return true;
     }
@@ -1371,9 +1375,18 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             for (const Charge& c : r.charges)
                 takenCharges.insert(countedName(c.name));
         }
+        // Goods a part took that are worth something before the bill's discount carry a share of it,
+        // even where that share is all they were worth.
         bool tookGoods = false;
         for (const DocLine& l : fix.lines)
-            tookGoods = tookGoods || (takenLines.contains(keyOf(l)) && l.taxable > 0.005);
+            tookGoods = tookGoods
+                        || (takenLines.contains(keyOf(l))
+                            && calc::calcLine(LineInput{.qty = l.qty, .rate = l.rate, .inclusive = l.priceInclTax,
+                                                        .discountPct = l.discountPct, .discountAmt = l.discountAmt,
+                                                        .taxRate = gst ? l.taxRate : 0.0,
+                                                        .cessRate = gst ? l.cessRate : 0.0})
+                                       .taxable
+                                   > 0.005);
         const bool pctOff = fix.billDiscountPct > 0;
         const bool rupeeOff = !pctOff && fix.billDiscount > 0;
         // A change of what line i is worth (its taxable value).

@@ -930,6 +930,18 @@ void markSource(Db& db, const Doc& doc)
         db.exec(QStringLiteral("DELETE FROM stock_moves WHERE doc_id = ?"), {*doc.refDocId});
 }
 
+// A document that comes to less than nothing (a charge below zero, such as an old battery taken in
+// exchange, outweighing its goods) is no bill: no GST file or e-invoice carries an amount below zero.
+// A return has a refusal of its own, naming the bill whose charge took it there.
+constexpr QStringView belowNothingMessage = u"%1 %2 would come to %3, less than nothing. Lower its charges below zero.";
+
+void refuseBelowNothing(const Doc& doc)
+{
+    if (doc.type.isReturn() || doc.total > -0.005)
+        return;
+    throw ValidationError(belowNothingMessage.toString().arg(doc.type.shortLabel(), doc.number, calc::inr(doc.total)));
+}
+
 } // namespace
 
 QString Repo::saveDoc(Doc& doc, const QList<PaySplit>& payNow)
@@ -1056,6 +1068,7 @@ QString Repo::storeDoc(Doc& doc, const QList<PaySplit>& payNow, Figures figures)
                     if (const std::optional<returns::Left> left = returns::leftBeside(db_, work, gst))
                         returns::settle(work, *left, business->roundOff(), gst);
             }
+            refuseBelowNothing(work);
             checks::docTotals(work);
         }
         const bool posts = !work.isCancelled();

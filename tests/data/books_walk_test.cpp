@@ -1553,6 +1553,17 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
                 if (l.itemId)
                     if (const std::optional<Item> item = repo.item(*l.itemId))
                         s.priceWas.insert(item->id, item->purchasePrice);
+        // An edit that would take the bill under nothing (a charge taken off beside an exchange) is
+        // refused as such, whatever its returns took.
+        if (Doc probe = fix; (probe.recalc(roundOff, gst), probe.total < -0.005)) {
+            const std::optional<Refusal> below = refusedWith(s, [&] { s.writer().saveDoc(fix); });
+            if (!below || below->conflict)
+                return breaks(QStringLiteral("a bill that would come to less than nothing is refused"),
+                              what + QStringLiteral(" at ") + money2(probe.total)
+                                  + (below ? QStringLiteral(" refused: ") + below->why : QStringLiteral(" saved")));
+            said << what + QStringLiteral(": refused: ") + below->why;
+            return std::nullopt;
+        }
         std::optional<Refusal> refused;
         const std::optional<Break> judged = judgeEdit(s, fix, expect, live, what, refused);
         if (!refused) {
@@ -2626,6 +2637,10 @@ void checkAllocations(Books& s, QList<Break>& found)
         if (live && !near(models::d(r.value(u"paid")), allocated))
             found << Break{QStringLiteral("paid = live allocations"),
                            name + QStringLiteral(": paid %1, allocated %2").arg(money2(models::d(r.value(u"paid"))), money2(allocated))};
+        // A charge below zero (an exchange) never takes a bill under nothing: no file could carry it.
+        if (!DocType::of(r.value(u"type").toString()).isReturn() && models::d(r.value(u"total")) < -eps)
+            found << Break{QStringLiteral("no bill comes to less than nothing"),
+                           name + QStringLiteral(": ") + money2(models::d(r.value(u"total")))};
         if (live && models::d(r.value(u"paid")) > models::d(r.value(u"total")) + eps)
             found << Break{QStringLiteral("paid ≤ total"),
                            name + QStringLiteral(": paid %1 of %2")
@@ -3575,6 +3590,8 @@ TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
          [&](Books& s, const Fault&) {
              return offerSaves(s, idOf(s, "sale"), [](Doc& offer) { offer.lines[0].qty += 5; });
          }},
+        {"a bill under nothing", QStringLiteral("UPDATE documents SET total = -9 WHERE type = 'purchase' AND ?1 IS NOT NULL"),
+         QStringLiteral("no bill comes to less than nothing"), QStringLiteral("-9.00")},
         {"a bill edit refused that was to leave its returns as they took it", QString(),
          QStringLiteral("a bill edit that leaves what its live returns took saves"), QString(),
          [&](Books& s, const Fault&) {

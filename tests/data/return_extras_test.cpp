@@ -538,19 +538,62 @@ TEST(ReturnExtras, AChargeBelowZeroGoesBackWithTheRest)
     }
 }
 
-// A bill whose exchange outweighs its goods (1 × ₹10 less a ₹50 exchange) has no return to stand against:
-// it saves, and so does an edit of it.
-TEST(ReturnExtras, ABillWhoseChargeBelowZeroOutweighsItsGoodsSaves)
+// A bill that would come to less than nothing is refused, new or edited, naming what it would come to,
+// and the refused write leaves the books as they were: 1 × ₹10 with an old battery taken for ₹50
+// (−₹40); a bill of 1 × ₹10 less a ₹5 exchange with the exchange raised to ₹60 (−₹50); 2 soap × ₹41 at
+// 18 % with ₹17 off the bill and a ₹32 exchange at 18 % (₹39), lowered to one soap (−₹9.44, −₹9.00 after
+// the round-off).
+TEST(ReturnExtras, ABillThatWouldComeToLessThanNothingIsRefused)
 {
+    struct Case {
+        const char* name;
+        bool roundOff;
+        double qty;
+        double rate;
+        double taxRate;
+        double billDiscount;
+        Charge exchange;
+        // The edit of the saved bill; none where the new bill itself is refused.
+        std::function<void(Doc&)> edit;
+        const char16_t* total;
+    };
+    const auto exchange = [](double amount, double taxRate) {
+        return Charge{.name = QStringLiteral("Old battery exchange"), .amount = amount, .taxRate = taxRate};
+    };
+    const Case cases[] = {
+        {"a new bill", false, 1, 10, 0, 0, exchange(-50, 0), {}, u"-₹40.00"},
+        {"the exchange raised", false, 1, 10, 0, 0, exchange(-5, 0), [](Doc& d) { d.charges[0].amount = -60; }, u"-₹50.00"},
+        {"one soap of two", true, 2, 41, 18, 17, exchange(-32, 18), [](Doc& d) { d.lines[0].qty = 1; }, u"-₹9.00"},
+    };
     for (const DocType side : sides) {
-        SCOPED_TRACE(sideName(side));
-        ExtrasShop s(side, false);
-        billWith(s, {s.line(s.soapId, 1, 10)}, {Charge{.name = QStringLiteral("Old battery exchange"), .amount = -50}});
-        Doc edited = *s.repo.doc(s.billId);
-        EXPECT_DOUBLE_EQ(edited.total, -40);
-        edited.notes = QStringLiteral("Exchange counted");
-        edited.charges[0].amount = -60;
-        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(edited); }), QString());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(sideName(side)) + ", " + c.name);
+            ExtrasShop s(side, c.roundOff);
+            const DocLine soap = taxed(s.line(s.soapId, c.qty, c.rate), c.taxRate);
+            Doc refused = s.doc(side, s.partyId(), {soap});
+            refused.number = side == DocType::sale ? QStringLiteral("INV-1") : QStringLiteral("PUR-1");
+            refused.charges = {c.exchange};
+            refused.billDiscount = c.billDiscount;
+            if (c.edit) {
+                billWith(s, {soap}, {c.exchange}, [&c](Doc& d) { d.billDiscount = c.billDiscount; });
+                refused = *s.repo.doc(s.billId);
+                EXPECT_GT(refused.total, 0);
+                c.edit(refused);
+                refused.notes = QStringLiteral("Exchange counted");
+            }
+            const QStringList before = docfix::snapshot(*s.db);
+            try {
+                s.repo.saveDoc(refused);
+                ADD_FAILURE() << "saved";
+            } catch (const ValidationError& e) {
+                EXPECT_EQ(e.message(), billLabel(side) + u" would come to " + QString::fromUtf16(c.total)
+                                           + u", less than nothing. Lower its charges below zero.");
+                i18n::setCurrentLang(QStringLiteral("hi"));
+                EXPECT_NE(i18n::trMessage(e.message()), e.message());
+                i18n::setCurrentLang(QStringLiteral("en"));
+            }
+            EXPECT_EQ(docfix::snapshot(*s.db), before);
+        }
     }
 }
 

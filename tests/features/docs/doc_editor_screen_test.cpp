@@ -1643,6 +1643,49 @@ TEST(DocEditorScreen, ABillsRateChangedUnderItsReturnSaysWhichReturnTookIt)
     }
 }
 
+// A bill whose old battery taken in exchange (₹100) outweighs its one Neem Soap at ₹40 (sold with its
+// 18 % included, bought with it on top, ₹47.20 and round-off) would come to less than nothing: its save
+// is refused saying what it would come to, in the language on screen, and the editor keeps the bill to
+// mend; sales and purchases alike.
+TEST(DocEditorScreen, ABillThatWouldComeToLessThanNothingIsRefusedAsASave)
+{
+    struct Case {
+        DocType side;
+        const char* lang;
+        const char* said;
+    };
+    const Case cases[] = {
+        {DocType::sale, "en",
+         "Could not save: Invoice INV-1 would come to -₹60.00, less than nothing. Lower its charges below zero."},
+        {DocType::sale, "hi",
+         "सेव नहीं हुआ: इनवॉइस INV-1 की रकम -₹60.00 होगी, यानी शून्य से कम। इसके शून्य से कम वाले चार्ज घटाएँ।"},
+        {DocType::purchase, "en",
+         "Could not save: Purchase PUR-1 would come to -₹53.00, less than nothing. Lower its charges below zero."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.side.code().toStdString()) + ", " + c.lang);
+        AppFixture app(AppFixture::Options{.lang = QString::fromLatin1(c.lang)});
+        Shop shop(app);
+        app.open(1200, QStringLiteral("/doc/new?type=") + c.side.code() + QStringLiteral("&party=")
+                           + (c.side == DocType::sale ? shop.customerId : shop.supplierId));
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        editor->model().addItem(*app.repo->item(shop.soapId));
+        editor->model().setLineRate(0, 40);
+        editor->model().addCharge(QStringLiteral("Old battery exchange"));
+        editor->model().setCharge(0, Charge{.name = QStringLiteral("Old battery exchange"), .amount = -100});
+        AppFixture::settle();
+        app.find<QAbstractButton>(QStringLiteral("save_main"))->click();
+        AppFixture::settle();
+        ASSERT_FALSE(app.messages.isEmpty());
+        EXPECT_EQ(app.messages.last(), QString::fromUtf8(c.said));
+        EXPECT_EQ(shop.editor(), editor);
+        EXPECT_TRUE(editor->model().dirty());
+        EXPECT_EQ(editor->model().doc().charges.size(), 1);
+        EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 0);
+    }
+}
+
 TEST(DocEditorScreen, ADeletedGodownGivesWayToTheFirstLiveOne)
 {
     AppFixture app;

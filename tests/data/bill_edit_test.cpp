@@ -476,6 +476,93 @@ TEST(BillEdit, AnEditThatLeavesWhatAReturnTookWorthTheSameSaves)
     }
 }
 
+// A unit a return took is worth its rate less its share of every rupee discount: the line's, spread over
+// its quantity, and the bill's, spread over the goods by value. 10 pens × ₹1 at 5 %, all given back: 11
+// on the bill leaves each worth ₹1, and the return saves beside it or comes back to it from the bin;
+// with ₹1 off the line, each pen's share of it moves (₹0.10 to ₹0.09), and both are refused naming the
+// pens. 10 pens × ₹1 at 5 % included less 10 %, with ₹21 off the bill (which takes all of their ₹8.57),
+// 7 given back: a ₹10 carry bag put on takes part of that discount off the pens, and is refused naming the
+// bill's discount; a carry bag at ₹0 leaves it where it was and saves.
+TEST(BillEdit, EachUnitAReturnTookKeepsItsShareOfEveryRupeeDiscount)
+{
+    struct Case {
+        const char* name;
+        bool restored;  // the return is in the bin across the edit, then restored; else live beside it
+        double lineOff;
+        double billOff;
+        double returned;
+        std::function<void(Doc&)> change;
+        // The refusal, from the return's number and the bill's label and number; empty: the write goes through.
+        std::function<QString(const EditShop&, const QString& back, const QString& bill)> refusal;
+    };
+    const auto moreQty = [](Doc& d) { d.lines[0].qty = 11; };
+    const auto carryBag = [](double rate) {
+        return [rate](Doc& d) {
+            d.lines << DocLine{.name = QStringLiteral("Carry bag"), .qty = 1, .unit = QStringLiteral("PCS"), .rate = rate,
+                               .taxRate = 18};
+        };
+    };
+    const Case cases[] = {
+        {"11 pens, the return live", false, 0, 0, 10, moreQty, {}},
+        {"11 pens, the return restored", true, 0, 0, 10, moreQty, {}},
+        {"11 pens less ₹1, the return live", false, 1, 0, 10, moreQty,
+         [](const EditShop& s, const QString& back, const QString&) { return s.tookLine(back, QStringLiteral("Pen")); }},
+        {"11 pens less ₹1, the return restored", true, 1, 0, 10, moreQty,
+         [](const EditShop&, const QString&, const QString& bill) {
+             return changedUnder(bill, QStringLiteral("Pen"), QStringLiteral("discount"));
+         }},
+        {"a carry bag beside pens the bill's discount took whole, the return live", false, 0, 21, 7, carryBag(10),
+         [](const EditShop& s, const QString& back, const QString&) { return s.tookBill(back); }},
+        {"a carry bag beside pens the bill's discount took whole, the return restored", true, 0, 21, 7, carryBag(10),
+         [](const EditShop&, const QString&, const QString& bill) {
+             return billChangedUnder(bill, QStringLiteral("bill discount"));
+         }},
+        {"a carry bag at ₹0, the return live", false, 0, 21, 7, carryBag(0), {}},
+        {"a carry bag at ₹0, the return restored", true, 0, 21, 7, carryBag(0), {}},
+    };
+    for (const DocType side : sides) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(sideName(side)) + ": " + c.name);
+            EditShop s(side);
+            const QString pen =
+                s.repo.saveItem(Item{.businessId = s.bizId, .name = QStringLiteral("Pen"), .salePrice = 1, .purchasePrice = 1});
+            DocLine pens = s.line(pen, 10, 1);
+            pens.taxRate = 5;
+            pens.discountAmt = c.lineOff;
+            if (c.billOff > 0) {
+                pens.priceInclTax = true;
+                pens.discountPct = 10;
+            }
+            const QString bill = s.bill({pens}, [&c](Doc& d) { d.billDiscount = c.billOff; });
+            const QString back = s.giveBack(bill, c.returned);
+            const QString number = s.repo.doc(back)->number;
+            const Doc stored = *s.repo.doc(bill);
+            const QString billNamed = stored.type.shortLabel() + u' ' + stored.number;
+            const QString said = c.refusal ? c.refusal(s, number, billNamed) : QString();
+            if (!c.restored) {
+                const auto refused = s.edit(bill, c.change);
+                EXPECT_EQ(refused ? refused->first : QString(), said);
+                if (refused)
+                    EXPECT_EQ(refused->second, back);
+                continue;
+            }
+            s.repo.deleteDoc(back);
+            ASSERT_FALSE(s.edit(bill, c.change));
+            const RestoreOutlook outlook = s.repo.restoreOutlook(QStringLiteral("documents"), back);
+            EXPECT_EQ(outlook.refusal ? outlook.refusal->reason : QString(), said);
+            try {
+                s.repo.restoreFromBin(QStringLiteral("documents"), back);
+                EXPECT_EQ(QString(), said);
+                EXPECT_FALSE(s.repo.docInBin(back));
+            } catch (const DocConflictError& e) {
+                EXPECT_EQ(e.message(), said);
+                EXPECT_EQ(e.otherDocId(), bill);
+                EXPECT_TRUE(s.repo.docInBin(back));
+            }
+        }
+    }
+}
+
 // A bill stored by an earlier version with an odd paisa on a line (₹50 including 18 %: CGST 3.82, SGST
 // 3.81) and given back whole by that version: an edit of its notes alone compares the figures it was
 // stored with and saves; a rate lowered under the return is still refused.

@@ -7,20 +7,30 @@
 
 namespace storedfigures {
 
+namespace {
+
+// Both sides come from the same stored or typed numbers, so only a real change moves them.
+bool same(double a, double b)
+{
+    return std::abs(a - b) < 1e-9;
+}
+
+} // namespace
+
+bool sameInputs(const DocLine& a, const DocLine& b)
+{
+    return a.itemId == b.itemId && same(a.qty, b.qty) && same(a.freeQty, b.freeQty) && same(a.rate, b.rate)
+           && a.priceInclTax == b.priceInclTax && same(a.discountPct, b.discountPct)
+           && same(a.discountAmt, b.discountAmt) && same(a.taxRate, b.taxRate) && same(a.cessRate, b.cessRate);
+}
+
 bool sameInputs(const Doc& doc, const Doc& stored)
 {
-    // Both sides come from the same stored or typed numbers, so only a real change moves them.
-    const auto same = [](double a, double b) { return std::abs(a - b) < 1e-9; };
     if (doc.lines.size() != stored.lines.size() || doc.charges.size() != stored.charges.size())
         return false;
-    for (qsizetype i = 0; i < doc.lines.size(); ++i) {
-        const DocLine& a = doc.lines[i];
-        const DocLine& b = stored.lines[i];
-        if (a.itemId != b.itemId || !same(a.qty, b.qty) || !same(a.freeQty, b.freeQty) || !same(a.rate, b.rate)
-            || a.priceInclTax != b.priceInclTax || !same(a.discountPct, b.discountPct)
-            || !same(a.discountAmt, b.discountAmt) || !same(a.taxRate, b.taxRate) || !same(a.cessRate, b.cessRate))
+    for (qsizetype i = 0; i < doc.lines.size(); ++i)
+        if (!sameInputs(doc.lines[i], stored.lines[i]))
             return false;
-    }
     for (qsizetype i = 0; i < doc.charges.size(); ++i)
         if (!same(doc.charges[i].amount, stored.charges[i].amount) || !same(doc.charges[i].taxRate, stored.charges[i].taxRate))
             return false;

@@ -4,6 +4,7 @@
 
 struct Charge;
 struct Doc;
+struct DocLine;
 struct TaxSplit;
 
 // What a stored document holds stands: every report, print, file and later save reads its figures as it
@@ -16,6 +17,9 @@ namespace storedfigures {
 // (amount and GST rate), the bill discount, the loyalty redeemed, the place of supply and IGST. Names,
 // notes, dates, the party's details and the payments are not among them.
 [[nodiscard]] bool sameInputs(const Doc& doc, const Doc& stored);
+// The same of one line: its item, quantity, free quantity, rate, tax-inclusive, discounts, GST and cess
+// rates, which its figures (before the bill's discount and supply) are worked from.
+[[nodiscard]] bool sameInputs(const DocLine& line, const DocLine& stored);
 // Gives `doc` every computed figure of `stored`, a document with the same figure inputs (sameInputs),
 // line by line: what the document stored stands, whatever today's arithmetic, round-off or GST settings
 // would work of it. The cost of goods follows `doc`'s unit costs.

@@ -8,6 +8,7 @@
 #include "core/calc.h"
 #include "core/db.h"
 #include "core/errors.h"
+#include "core/storedfigures.h"
 
 #include <QSet>
 #include <QVariantList>
@@ -347,13 +348,11 @@ QString changeName(const WorthChange& c)
     return {};
 }
 
-// Two lines whose figures the same arithmetic works out alike: what was typed on them is the same.
-bool sameInputs(const DocLine& a, const DocLine& b)
+// Two lines whose figures the same arithmetic works out alike, and which the returns count as one: what
+// was typed on them is the same, and a line without an item goes by its name.
+bool sameLine(const DocLine& a, const DocLine& b)
 {
-    return a.itemId == b.itemId && (a.itemId || a.name.trimmed() == b.name.trimmed()) && same(a.qty, b.qty)
-           && same(a.freeQty, b.freeQty) && same(a.rate, b.rate) && a.priceInclTax == b.priceInclTax
-           && same(a.discountPct, b.discountPct) && same(a.discountAmt, b.discountAmt) && same(a.taxRate, b.taxRate)
-           && same(a.cessRate, b.cessRate);
+    return storedfigures::sameInputs(a, b) && (a.itemId || a.name.trimmed() == b.name.trimmed());
 }
 
 // The bill's lines as an edit leaves their figures: a line the edit kept as it was typed, under the same
@@ -367,7 +366,7 @@ QList<DocLine> figuresAfterEdit(const Doc& stored, const Doc& edited)
     QList<bool> used(stored.lines.size(), false);
     for (DocLine& line : out) {
         for (qsizetype j = 0; j < stored.lines.size(); ++j) {
-            if (used[j] || !sameInputs(stored.lines[j], line))
+            if (used[j] || !sameLine(stored.lines[j], line))
                 continue;
             used[j] = true;
             const DocLine& was = stored.lines[j];

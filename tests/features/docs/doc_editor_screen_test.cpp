@@ -1560,6 +1560,24 @@ TEST(DocEditorScreen, AFailedSaveSaysWhyWritesNothingAndTheNextSaveStoresOneDocu
     EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM payments")), 1);
 }
 
+// What the editor says of a save of a sale or a purchase it refuses, in the language on screen.
+struct SaidOnSave {
+    DocType side;
+    const char* lang;
+    const char* said;
+};
+
+// The editor's save pressed: refused with these words, the editor still open to mend the document.
+void expectSaveRefused(AppFixture& app, const Shop& shop, DocEditorScreen* editor, const char* said)
+{
+    AppFixture::settle();
+    app.find<QAbstractButton>(QStringLiteral("save_main"))->click();
+    AppFixture::settle();
+    ASSERT_FALSE(app.messages.isEmpty());
+    EXPECT_EQ(app.messages.last(), QString::fromUtf8(said));
+    EXPECT_EQ(shop.editor(), editor);
+}
+
 // A sale edited below what its credit note took back is refused as a save, in the language on screen,
 // and the editor keeps the edit to change.
 TEST(DocEditorScreen, ASaleEditedBelowItsCreditNoteSaysWhichNoteStandsInTheWay)
@@ -1585,12 +1603,7 @@ TEST(DocEditorScreen, ASaleEditedBelowItsCreditNoteSaysWhichNoteStandsInTheWay)
         DocEditorScreen* editor = shop.editor();
         ASSERT_NE(editor, nullptr);
         editor->model().setLineQty(0, 1);
-        AppFixture::settle();
-        app.find<QAbstractButton>(QStringLiteral("save_main"))->click();
-        AppFixture::settle();
-        ASSERT_FALSE(app.messages.isEmpty());
-        EXPECT_EQ(app.messages.last(), QString::fromUtf8(said));
-        EXPECT_EQ(shop.editor(), editor);
+        expectSaveRefused(app, shop, editor, said);
         EXPECT_EQ(editor->model().doc().lines[0].qty, 1);
         EXPECT_EQ(app.repo->doc(saleId)->lines[0].qty, 5);
     }
@@ -1600,12 +1613,7 @@ TEST(DocEditorScreen, ASaleEditedBelowItsCreditNoteSaysWhichNoteStandsInTheWay)
 // and what to do, in the language on screen; sales and purchases alike.
 TEST(DocEditorScreen, ABillsRateChangedUnderItsReturnSaysWhichReturnTookIt)
 {
-    struct Case {
-        DocType side;
-        const char* lang;
-        const char* said;
-    };
-    const Case cases[] = {
+    const SaidOnSave cases[] = {
         {DocType::sale, "en",
          "Could not save: Credit Note CN-1 gave back Neem Soap at what this bill charged for it. Take that return off "
          "first, or record the difference as a credit note of its own."},
@@ -1616,7 +1624,7 @@ TEST(DocEditorScreen, ABillsRateChangedUnderItsReturnSaysWhichReturnTookIt)
          "Could not save: Debit Note DN-1 gave back Neem Soap at what this bill charged for it. Take that return off "
          "first, or record the difference as a debit note of its own."},
     };
-    for (const Case& c : cases) {
+    for (const SaidOnSave& c : cases) {
         SCOPED_TRACE(std::string(c.side.code().toStdString()) + ", " + c.lang);
         AppFixture app(AppFixture::Options{.lang = QString::fromLatin1(c.lang)});
         Shop shop(app);
@@ -1630,12 +1638,7 @@ TEST(DocEditorScreen, ABillsRateChangedUnderItsReturnSaysWhichReturnTookIt)
         DocEditorScreen* editor = shop.editor();
         ASSERT_NE(editor, nullptr);
         editor->model().setLineRate(0, 90);
-        AppFixture::settle();
-        app.find<QAbstractButton>(QStringLiteral("save_main"))->click();
-        AppFixture::settle();
-        ASSERT_FALSE(app.messages.isEmpty());
-        EXPECT_EQ(app.messages.last(), QString::fromUtf8(c.said));
-        EXPECT_EQ(shop.editor(), editor);
+        expectSaveRefused(app, shop, editor, c.said);
         EXPECT_EQ(editor->model().doc().lines[0].rate, 90);
         EXPECT_EQ(app.repo->doc(billId)->lines[0].rate, 100);
         // The card under the header keeps the reason, with the return a key away.
@@ -1649,12 +1652,7 @@ TEST(DocEditorScreen, ABillsRateChangedUnderItsReturnSaysWhichReturnTookIt)
 // mend; sales and purchases alike.
 TEST(DocEditorScreen, ABillThatWouldComeToLessThanNothingIsRefusedAsASave)
 {
-    struct Case {
-        DocType side;
-        const char* lang;
-        const char* said;
-    };
-    const Case cases[] = {
+    const SaidOnSave cases[] = {
         {DocType::sale, "en",
          "Could not save: Invoice INV-1 would come to -₹60.00, less than nothing. Lower its charges below zero."},
         {DocType::sale, "hi",
@@ -1662,7 +1660,7 @@ TEST(DocEditorScreen, ABillThatWouldComeToLessThanNothingIsRefusedAsASave)
         {DocType::purchase, "en",
          "Could not save: Purchase PUR-1 would come to -₹53.00, less than nothing. Lower its charges below zero."},
     };
-    for (const Case& c : cases) {
+    for (const SaidOnSave& c : cases) {
         SCOPED_TRACE(std::string(c.side.code().toStdString()) + ", " + c.lang);
         AppFixture app(AppFixture::Options{.lang = QString::fromLatin1(c.lang)});
         Shop shop(app);
@@ -1674,12 +1672,7 @@ TEST(DocEditorScreen, ABillThatWouldComeToLessThanNothingIsRefusedAsASave)
         editor->model().setLineRate(0, 40);
         editor->model().addCharge(QStringLiteral("Old battery exchange"));
         editor->model().setCharge(0, Charge{.name = QStringLiteral("Old battery exchange"), .amount = -100});
-        AppFixture::settle();
-        app.find<QAbstractButton>(QStringLiteral("save_main"))->click();
-        AppFixture::settle();
-        ASSERT_FALSE(app.messages.isEmpty());
-        EXPECT_EQ(app.messages.last(), QString::fromUtf8(c.said));
-        EXPECT_EQ(shop.editor(), editor);
+        expectSaveRefused(app, shop, editor, c.said);
         EXPECT_TRUE(editor->model().dirty());
         EXPECT_EQ(editor->model().doc().charges.size(), 1);
         EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 0);

@@ -870,9 +870,8 @@ QString lineKey(const DocLine& l)
 // of it: a line of one of the part's keys whose taxable value or tax on each unit moves by more than
 // `tolerance` or that goes (a part took units: more or fewer of them on the bill leaves each worth what
 // it was, unless a rupee discount spread over them moves), or a charge of one of its names whose
-// amounts or rates change or that goes. Keys and
-// names the bill carries more than once are left out when `twiceToo` is false: a part's share of them
-// cannot be told apart.
+// amounts or rates change or that goes. Keys and names the bill carries more than once are left out
+// when `twiceToo` is false: a part's share of them cannot be told apart.
 bool movesTaken(Doc was, Doc is, qsizetype removed, const QSet<QString>& lines, const QSet<QString>& charges,
                 double tolerance, bool twiceToo, bool roundOff, bool gst)
 {

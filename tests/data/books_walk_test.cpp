@@ -1048,15 +1048,16 @@ std::optional<Break> offerSaves(Books& s, const QString& billId, const std::func
 // its own rate, so where the goods given back carry less tax than the exchange takes off, the return's
 // tax goes below zero as its bill's would; never by more than the exchange's own tax at its rate (and a
 // paisa a charge the last part's charges may carry of what rounding left).
-std::optional<QString> belowZeroOn(const Doc& back, bool gst)
+std::optional<Break> belowZeroOn(const Doc& back, bool gst)
 {
+    const QString rule = QStringLiteral("no figure of a return is below zero");
     static const QStringList figureNames{QStringLiteral("taxable value"), QStringLiteral("CGST"), QStringLiteral("SGST"),
                                          QStringLiteral("IGST"), QStringLiteral("cess")};
     for (const DocLine& l : back.lines) {
         const std::array<double, 5> f = lineFigures({l});
         for (size_t i = 0; i < f.size(); ++i)
             if (f[i] < -0.001)
-                return QStringLiteral("%1 of %2 on %3 is %4").arg(figureNames[qsizetype(i)], l.name, back.number, money2(f[i]));
+                return Break{rule, QStringLiteral("%1 of %2 on %3 is %4").arg(figureNames[qsizetype(i)], l.name, back.number, money2(f[i]))};
     }
     TaxSplit exchanged;
     bool belowZero = false;
@@ -1075,8 +1076,9 @@ std::optional<QString> belowZeroOn(const Doc& back, bool gst)
         {back.igst, exchanged.igst - rounding}, {back.cess, 0.0}, {back.taxable, 0.0}, {back.total, 0.0}};
     for (const auto& [f, floor] : docFigures)
         if (f < -0.001 && f < floor - 0.001)
-            return belowZero ? QStringLiteral("%1 has %2, beyond the %3 its charges below zero take").arg(back.number, money2(f), money2(floor + rounding))
-                             : QStringLiteral("%1 has %2").arg(back.number, money2(f));
+            return Break{rule, belowZero ? QStringLiteral("%1 has %2, beyond the %3 its charges below zero take")
+                                               .arg(back.number, money2(f), money2(floor + rounding))
+                                         : QStringLiteral("%1 has %2").arg(back.number, money2(f))};
     return std::nullopt;
 }
 
@@ -1758,7 +1760,7 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             return breaks(QStringLiteral("a return made from its bill saves the amounts it showed"),
                           QStringLiteral("showed %1, saved %2").arg(money2(shown.total), money2(stored.total)));
         if (const auto below = belowZeroOn(stored, gst))
-            return breaks(QStringLiteral("no figure of a return is below zero"), *below);
+            return breaks(below->rule, below->detail);
         // What the bill has left beside the other live parts, each figure at least nothing.
         std::array<double, 5> left = lineFigures(bill.lines);
         for (const Doc& other : others) {
@@ -3597,6 +3599,27 @@ TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
                         "(SELECT ref_doc_id FROM documents WHERE type = 'sale_return');\n"
                         "UPDATE documents SET cgst = cgst + 3, sgst = sgst + 3 WHERE type = 'sale_return' AND ?1 IS NOT NULL"),
          QStringLiteral("no figure of a bill is paid back beyond it"), QStringLiteral("charges' tax 6.00 of 0.00")},
+        {"a credit note giving back more CGST than its bill charged apart from an exchange",
+         QStringLiteral("UPDATE documents SET charges = '[{\"name\":\"Old battery exchange\",\"amount\":-50,\"tax_rate\":18}]', "
+                        "cgst = cgst - 4.5, sgst = sgst - 4.5, total = total - 59 WHERE type = 'sale' AND id IN "
+                        "(SELECT ref_doc_id FROM documents WHERE type = 'sale_return');\n"
+                        "UPDATE documents SET cgst = cgst + 20000 WHERE type = 'sale_return' AND ?1 IS NOT NULL"),
+         QStringLiteral("no figure of a bill is paid back beyond it"), QStringLiteral("apart from charges below zero")},
+        {"a credit note's CGST below zero without a charge below zero", QString(),
+         QStringLiteral("no figure of a return is below zero"), QStringLiteral("-0.01"),
+         [&](Books& s, const Fault&) {
+             Doc back = *s.repo.doc(idOf(s, "sale_return"));
+             back.cgst = -0.01;
+             return belowZeroOn(back, true);
+         }},
+        {"a credit note's CGST further below zero than its exchange takes it", QString(),
+         QStringLiteral("no figure of a return is below zero"), QStringLiteral("beyond the -4.50"),
+         [&](Books& s, const Fault&) {
+             Doc back = *s.repo.doc(idOf(s, "sale_return"));
+             back.charges << Charge{.name = QStringLiteral("Old battery exchange"), .amount = -50, .taxRate = 18};
+             back.cgst = -4.52;
+             return belowZeroOn(back, true);
+         }},
         {"a line's halves two paise above its rate on its taxable value",
          QStringLiteral("UPDATE document_lines SET cgst = cgst + 0.02, sgst = sgst + 0.02 WHERE item_id = ?1 AND document_id IN "
                         "(SELECT id FROM documents WHERE type = 'purchase')"),
@@ -3665,6 +3688,55 @@ TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
         ASSERT_TRUE(b.has_value());
         EXPECT_EQ(b->rule, c.rule) << b->detail.toStdString();
         EXPECT_TRUE(b->detail.contains(c.detailHas)) << b->detail.toStdString();
+    }
+}
+
+// A return takes an old battery exchange back whole with whatever goods it takes, at the exchange's own
+// rate. 3 pens × ₹60 at 5 % less a ₹50 exchange at 18 % (CGST 4.50 less 4.50): one pen back with the
+// exchange has CGST -3.00, the two left +3.00. 6 pens × ₹60 untaxed less the exchange (CGST -4.50): four
+// pens back alone give back no tax, the two left with the exchange -4.50. No rule breaks; a tax a paisa
+// further below zero than the exchange takes it does.
+TEST(BooksWalk, AReturnTakesAChargeBelowZeroBackAtItsOwnRate)
+{
+    struct Case {
+        const char* name;
+        double taxRate;
+        double pens;
+        double back;
+        bool withExchange;
+        double cgst;
+        double restCgst;
+    };
+    const QList<Case> cases = {
+        {"one pen back with the exchange", 5, 3, 1, true, -3, 3},
+        {"pens back alone from a bill whose tax is below zero", 0, 6, 4, false, 0, -4.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Books s;
+        s.save(DocType::purchase, s.supplierId, {s.line(s.penId, 10, 30)});
+        DocLine pen = s.line(s.penId, c.pens, 60);
+        pen.taxRate = c.taxRate;
+        Doc sale = s.doc(DocType::sale, s.customers[1], {pen});
+        sale.charges = {Charge{.name = QStringLiteral("Old battery exchange"), .amount = -50, .taxRate = 18}};
+        s.repo.saveDoc(sale);
+        Doc part = s.repo.deriveDoc(sale.id, QStringLiteral("return"));
+        part.lines[0].qty = c.back;
+        if (!c.withExchange)
+            part.charges.clear();
+        s.repo.saveDoc(part);
+        Doc rest = s.repo.deriveDoc(sale.id, QStringLiteral("return"));
+        s.repo.saveDoc(rest);
+        s.noteEntries();
+        const Doc first = *s.repo.doc(part.id);
+        EXPECT_DOUBLE_EQ(first.cgst, c.cgst);
+        EXPECT_DOUBLE_EQ(s.repo.doc(rest.id)->cgst, c.restCgst);
+        EXPECT_EQ(belowZeroOn(first, true), std::nullopt);
+        EXPECT_EQ(checkBooks(s), std::nullopt);
+
+        Doc further = *s.repo.doc(rest.id);
+        further.cgst = calc::round2(std::min(further.cgst, -4.5) - 0.02);
+        EXPECT_NE(belowZeroOn(further, true), std::nullopt);
     }
 }
 

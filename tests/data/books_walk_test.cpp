@@ -2930,6 +2930,9 @@ void checkReturnFigures(Books& s, QList<Break>& found)
         // The tax its charges below zero take off, at their rates: of the bill, and of its returns.
         std::array<double, 5> below{};
         std::array<double, 5> belowBack{};
+        // Each charge below zero by name, its value and tax: of the bill, and given back by its returns
+        // of the same supply.
+        QHash<QString, std::pair<double, double>> exchanged, exchangedBack;
         double whole = 0, wholeBack = 0;
         double chargeTax = 0, chargeTaxBack = 0;
         Extras carried, given;
@@ -2945,6 +2948,14 @@ void checkReturnFigures(Books& s, QList<Break>& found)
     };
     const Business biz = *s.repo.business(s.bizId);
     const bool gst = biz.isGst() && !biz.isComposition();
+    const auto addExchanged = [gst](QHash<QString, std::pair<double, double>>& to, const Row& r) {
+        for (const Charge& c : Charge::listFrom(r.value(u"charges")))
+            if (c.amount < 0) {
+                std::pair<double, double>& on = to[countedName(c.name)];
+                on.first += c.amount;
+                on.second += c.tax(r.value(u"is_igst").toBool(), gst).sum();
+            }
+    };
     const auto belowOf = [gst](const Row& r) {
         std::array<double, 5> out{};
         for (const Charge& c : Charge::listFrom(r.value(u"charges")))
@@ -2974,6 +2985,7 @@ void checkReturnFigures(Books& s, QList<Break>& found)
         Bill& bill = bills[r.value(u"id").toString()];
         bill.figures = figuresOf(r);
         bill.below = belowOf(r);
+        addExchanged(bill.exchanged, r);
         bill.igst = r.value(u"is_igst").toBool();
         bill.whole = models::d(r.value(u"whole"));
         bill.chargeTax = models::d(r.value(u"charge_tax"));
@@ -2998,8 +3010,10 @@ void checkReturnFigures(Books& s, QList<Break>& found)
                 it->belowBack[i] += below[i];
             }
         it->wholeBack += models::d(r.value(u"whole"));
-        if (sameSupply)
+        if (sameSupply) {
             it->chargeTaxBack += models::d(r.value(u"charge_tax"));
+            addExchanged(it->exchangedBack, r);
+        }
         it->given.addCharges(r.value(u"charges"));
         it->returns << DocType::of(r.value(u"type").toString()).shortLabel() + u' ' + r.value(u"number").toString();
     }
@@ -3047,6 +3061,16 @@ void checkReturnFigures(Books& s, QList<Break>& found)
             over << QStringLiteral("charges' tax %1 of %2").arg(money2(chargeTaxBack), money2(chargeTax));
         if (it->wholeBack > it->whole + 0.005)
             over << QStringLiteral("total before round-off %1 of %2").arg(money2(it->wholeBack), money2(it->whole));
+        // A charge below zero gives back the tax it took off with its value: given back at a lower rate it
+        // would pay back tax the bill never charged.
+        for (auto c = it->exchangedBack.cbegin(); c != it->exchangedBack.cend(); ++c) {
+            const auto on = it->exchanged.find(c.key());
+            if (on == it->exchanged.cend() || on->first >= 0)
+                continue;
+            const double took = on->second * std::clamp(c->first / on->first, 0.0, 1.0);
+            if (c->second > took + worked)
+                over << QStringLiteral("charge %1's tax %2 of %3").arg(c.key(), money2(c->second), money2(took));
+        }
         // Names the bill does not carry stay free. A charge below zero is held on its own side of zero.
         for (auto c = it->given.charge.cbegin(); c != it->given.charge.cend(); ++c)
             if (const auto on = it->carried.charge.find(c.key());
@@ -3605,6 +3629,15 @@ TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
                         "(SELECT ref_doc_id FROM documents WHERE type = 'sale_return');\n"
                         "UPDATE documents SET cgst = cgst + 20000 WHERE type = 'sale_return' AND ?1 IS NOT NULL"),
          QStringLiteral("no figure of a bill is paid back beyond it"), QStringLiteral("apart from charges below zero")},
+        {"a credit note giving back an exchange at a lower rate than its bill took it off at",
+         QStringLiteral("UPDATE documents SET charges = CASE type WHEN 'sale' THEN "
+                        "'[{\"name\":\"Old battery exchange\",\"amount\":-50,\"tax_rate\":18}]' "
+                        "ELSE '[{\"name\":\"Old battery exchange\",\"amount\":-50,\"tax_rate\":0}]' END, "
+                        "total = total - 50 WHERE (type = 'sale_return' OR id IN (SELECT ref_doc_id FROM documents "
+                        "WHERE type = 'sale_return')) AND ?1 IS NOT NULL;\n"
+                        "UPDATE documents SET cgst = cgst - 4.5, sgst = sgst - 4.5, total = total - 9 WHERE type = 'sale' "
+                        "AND id IN (SELECT ref_doc_id FROM documents WHERE type = 'sale_return')"),
+         QStringLiteral("no figure of a bill is paid back beyond it"), QStringLiteral("charge old battery exchange's tax 0.00 of -9.00")},
         {"a credit note's CGST below zero without a charge below zero", QString(),
          QStringLiteral("no figure of a return is below zero"), QStringLiteral("-0.01"),
          [&](Books& s, const Fault&) {

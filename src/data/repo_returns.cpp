@@ -86,6 +86,10 @@ constexpr QStringView extraTaxLeftMessage =
     u"%1 on %2 %3 has %4 of tax left to give back after %5 %6. Lower its GST rate on this return.";
 constexpr QStringView extraTaxLeftOnRestoreMessage =
     u"%1 on %2 %3 has %4 of tax left to give back after %5 %6. Lower it on that return, then restore this one.";
+// The same of a charge below zero, whose tax comes off the bill: given back at a lower rate, it would
+// pay back tax the bill never charged.
+constexpr QStringView extraTaxBelowMessage = u"%1 on %2 %3 has %4 of tax left to give back, and this return gives "
+                                             u"back more. Give it back at the GST rate it was charged at.";
 // The returns of a bill with a charge below zero giving back more than it came to in all.
 constexpr QStringView totalLeftMessage =
     u"%1 %2 has %3 left to give back in all, and this return gives back %4. Lower this return.";
@@ -142,7 +146,9 @@ double taxCharged(const posting::Extra& billed, double valueBack)
 // How far the returns give back beyond each line without an item and charge of the live bill, by its
 // key and its place among the bill's of that key: in value, in tax (beyond what the bill charged on the
 // value they give back) and in units. Of tax, what rounding leaves (a paisa on each half of each part
-// that gives it back) is no excess.
+// that gives it back) is no excess. A charge below zero is held in value on its own side of zero, and in
+// tax as any figure of money paid back: its tax given back at a lower rate than the bill took it off
+// at pays back tax the bill never charged.
 struct ExtraOver {
     double value = 0;
     double units = 0;
@@ -162,8 +168,7 @@ QMap<QString, ExtraOver> extrasOver(const posting::BillReturns& r, const posting
         out.insert(e.key + u'\x1f' + QString::number(seen[e.key]++),
                    ExtraOver{std::max(0.0, calc::round2(posting::figureBeyond(e.value, back.value[i]) - back.slack[i])),
                              std::max(0.0, back.units[i] - e.units),
-                             std::max(0.0, calc::round2(posting::figureBeyond(taxCharged(e, back.value[i]), back.tax[i])
-                                                        - 0.02 * double(parts)))});
+                             std::max(0.0, calc::round2(back.tax[i] - taxCharged(e, back.value[i]) - 0.02 * double(parts)))});
     }
     return out;
 }
@@ -368,6 +373,9 @@ void refuseExtrasBeyondBill(const QString& docId, const posting::BillReturns& be
         tax = posting::figureLeft(taxCharged(extra, backNow.value[at]), tax);
         value = posting::figureLeft(extra.value, value);
         units = std::max(0.0, units);
+        if (byTax && extra.value < 0)
+            throw DocConflictError(extraTaxBelowMessage.toString().arg(name, billLabel, billNumber, calc::inr(tax)),
+                                   other ? after.returns[*other].docId : after.billId);
         if (!other) {
             if (mine > 1 && !restoring && !byTax)
                 throw DocConflictError(extraOnceMessage.toString().arg(name, billLabel, billNumber), after.billId);

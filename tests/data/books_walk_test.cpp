@@ -1045,6 +1045,46 @@ std::optional<Break> offerSaves(Books& s, const QString& billId, const std::func
                  s.numberOf(billId) + QStringLiteral(": the offer ") + shown + QStringLiteral(" is refused: ") + refused->why};
 }
 
+// What a stored return holds below zero that it may not: any figure of a line; its own taxable value,
+// cess and total; and a tax of its own further below zero than its charges below zero take it. A charge
+// below zero (an old battery taken in exchange) goes back whole with whatever goods the return takes, at
+// its own rate, so where the goods given back carry less tax than the exchange takes off, the return's
+// tax goes below zero as its bill's would; never by more than the exchange's own tax at its rate (and a
+// paisa a charge the last part's charges may carry of what rounding left).
+std::optional<Break> belowZeroOn(const Doc& back, bool gst)
+{
+    const QString rule = QStringLiteral("no figure of a return is below zero");
+    static const QStringList figureNames{QStringLiteral("taxable value"), QStringLiteral("CGST"), QStringLiteral("SGST"),
+                                         QStringLiteral("IGST"), QStringLiteral("cess")};
+    for (const DocLine& l : back.lines) {
+        const std::array<double, 5> f = lineFigures({l});
+        for (size_t i = 0; i < f.size(); ++i)
+            if (f[i] < -0.001)
+                return Break{rule, QStringLiteral("%1 of %2 on %3 is %4").arg(figureNames[qsizetype(i)], l.name, back.number, money2(f[i]))};
+    }
+    TaxSplit exchanged;
+    bool belowZero = false;
+    for (const Charge& c : back.charges) {
+        if (c.amount >= 0)
+            continue;
+        const TaxSplit t = c.tax(back.isIgst, gst);
+        exchanged.cgst += t.cgst;
+        exchanged.sgst += t.sgst;
+        exchanged.igst += t.igst;
+        belowZero = true;
+    }
+    const double rounding = belowZero ? 0.01 * double(back.charges.size()) : 0.0;
+    const std::array<std::pair<double, double>, 6> docFigures{
+        std::pair{back.cgst, exchanged.cgst - rounding}, {back.sgst, exchanged.sgst - rounding},
+        {back.igst, exchanged.igst - rounding}, {back.cess, 0.0}, {back.taxable, 0.0}, {back.total, 0.0}};
+    for (const auto& [f, floor] : docFigures)
+        if (f < -0.001 && f < floor - 0.001)
+            return Break{rule, belowZero ? QStringLiteral("%1 has %2, beyond the %3 its charges below zero take")
+                                               .arg(back.number, money2(f), money2(floor + rounding))
+                                         : QStringLiteral("%1 has %2").arg(back.number, money2(f))};
+    return std::nullopt;
+}
+
 // A sale or purchase with no live return yet (or ten pens at ₹1 and 5 % sold or bought for the purpose)
 // brought back in one to three parts, each made from the offer as it then stands and, but for the last,
 // cut by the owner: quantities lowered and lines taken off; a line without an item cut to some of its
@@ -1742,23 +1782,8 @@ std::optional<QString> returnInParts(Books& s, const Step& st)
             || !near(stored.taxTotal, shown.taxTotal, 0.001))
             return breaks(QStringLiteral("a return made from its bill saves the amounts it showed"),
                           QStringLiteral("showed %1, saved %2").arg(money2(shown.total), money2(stored.total)));
-        for (const DocLine& l : stored.lines) {
-            const std::array<double, 5> f = lineFigures({l});
-            for (size_t i = 0; i < f.size(); ++i)
-                if (f[i] < -0.001)
-                    return breaks(QStringLiteral("no figure of a return is below zero"),
-                                  QStringLiteral("%1 of %2 on %3 is %4").arg(figureNames[qsizetype(i)], l.name,
-                                                                             stored.number, money2(f[i])));
-        }
-        // A charge below zero may leave a tax of the bill itself below zero (an exchange taxed where the
-        // goods are not); a return of it mirrors its bill there. Its total never goes below zero.
-        const std::array<std::pair<double, double>, 6> docFigures{
-            std::pair{stored.cgst, bill.cgst}, {stored.sgst, bill.sgst}, {stored.igst, bill.igst},
-            {stored.cess, bill.cess}, {stored.taxable, bill.taxable}, {stored.total, 0.0}};
-        for (const auto& [f, billHas] : docFigures)
-            if (f < -0.001 && f < billHas - 0.001)
-                return breaks(QStringLiteral("no figure of a return is below zero"),
-                              QStringLiteral("%1 has %2").arg(stored.number, money2(f)));
+        if (const auto below = belowZeroOn(stored, gst))
+            return breaks(below->rule, below->detail);
         // What the bill has left beside the other live parts, each figure at least nothing.
         std::array<double, 5> left = lineFigures(bill.lines);
         for (const Doc& other : others) {
@@ -2929,6 +2954,12 @@ void checkReturnFigures(Books& s, QList<Break>& found)
     struct Bill {
         std::array<double, 5> figures{};
         std::array<double, 5> back{};
+        // The tax its charges below zero take off, at their rates: of the bill, and of its returns.
+        std::array<double, 5> below{};
+        std::array<double, 5> belowBack{};
+        // Each charge below zero by name, its value and tax: of the bill, and given back by its returns
+        // of the same supply.
+        QHash<QString, std::pair<double, double>> exchanged, exchangedBack;
         double whole = 0, wholeBack = 0;
         double chargeTax = 0, chargeTaxBack = 0;
         Extras carried, given;
@@ -2941,6 +2972,27 @@ void checkReturnFigures(Books& s, QList<Break>& found)
     const auto figuresOf = [](const Row& r) {
         return std::array<double, 5>{models::d(r.value(u"taxable")), models::d(r.value(u"cgst")), models::d(r.value(u"sgst")),
                                      models::d(r.value(u"igst")), models::d(r.value(u"cess"))};
+    };
+    const Business biz = *s.repo.business(s.bizId);
+    const bool gst = biz.isGst() && !biz.isComposition();
+    const auto addExchanged = [gst](QHash<QString, std::pair<double, double>>& to, const Row& r) {
+        for (const Charge& c : Charge::listFrom(r.value(u"charges")))
+            if (c.amount < 0) {
+                std::pair<double, double>& on = to[countedName(c.name)];
+                on.first += c.amount;
+                on.second += c.tax(r.value(u"is_igst").toBool(), gst).sum();
+            }
+    };
+    const auto belowOf = [gst](const Row& r) {
+        std::array<double, 5> out{};
+        for (const Charge& c : Charge::listFrom(r.value(u"charges")))
+            if (c.amount < 0) {
+                const TaxSplit t = c.tax(r.value(u"is_igst").toBool(), gst);
+                out[1] += t.cgst;
+                out[2] += t.sgst;
+                out[3] += t.igst;
+            }
+        return out;
     };
     // A document's tax beyond its lines' is its charges'.
     const auto chargeTaxOf = [](const QString& doc) {
@@ -2959,6 +3011,8 @@ void checkReturnFigures(Books& s, QList<Break>& found)
                                     {s.bizId})) {
         Bill& bill = bills[r.value(u"id").toString()];
         bill.figures = figuresOf(r);
+        bill.below = belowOf(r);
+        addExchanged(bill.exchanged, r);
         bill.igst = r.value(u"is_igst").toBool();
         bill.whole = models::d(r.value(u"whole"));
         bill.chargeTax = models::d(r.value(u"charge_tax"));
@@ -2975,13 +3029,18 @@ void checkReturnFigures(Books& s, QList<Break>& found)
         if (it == bills.end())
             continue;
         const std::array<double, 5> f = figuresOf(r);
+        const std::array<double, 5> below = belowOf(r);
         const bool sameSupply = r.value(u"is_igst").toBool() == it->igst;
         for (size_t i = 0; i < f.size(); ++i)
-            if (sameSupply || i == 0 || i == 4)
+            if (sameSupply || i == 0 || i == 4) {
                 it->back[i] += f[i];
+                it->belowBack[i] += below[i];
+            }
         it->wholeBack += models::d(r.value(u"whole"));
-        if (sameSupply)
+        if (sameSupply) {
             it->chargeTaxBack += models::d(r.value(u"charge_tax"));
+            addExchanged(it->exchangedBack, r);
+        }
         it->given.addCharges(r.value(u"charges"));
         it->returns << DocType::of(r.value(u"type").toString()).shortLabel() + u' ' + r.value(u"number").toString();
     }
@@ -3010,21 +3069,39 @@ void checkReturnFigures(Books& s, QList<Break>& found)
                                   QStringLiteral("IGST"), QStringLiteral("cess")};
     for (auto it = bills.cbegin(); it != bills.cend(); ++it) {
         QStringList over;
-        for (size_t i = 0; i < it->figures.size(); ++i)
-            if (it->back[i] > it->figures[i] + 0.005)
-                over << QStringLiteral("%1 %2 of %3").arg(figureNames[qsizetype(i)], money2(it->back[i]), money2(it->figures[i]));
+        // A charge below zero goes back whole with whatever goods a return takes, so a bill's tax that it
+        // takes below zero is no limit on returns that leave it for a later part: each tax is held apart
+        // from what the charges below zero take off it, the bill's and its returns' alike (those charges
+        // are held by name and value below, and the total above all).
+        for (size_t i = 0; i < it->figures.size(); ++i) {
+            const double back = it->back[i] - it->belowBack[i], held = it->figures[i] - it->below[i];
+            const bool apart = std::abs(it->below[i]) > 0.001 || std::abs(it->belowBack[i]) > 0.001;
+            if (back > held + 0.005)
+                over << QStringLiteral("%1 %2 of %3").arg(figureNames[qsizetype(i)], money2(back), money2(held))
+                            + (apart ? QStringLiteral(" apart from charges below zero") : QString());
+        }
         const double worked = 0.01 * double(it->returns.size() + 1) + 0.005;
-        // Charges' tax added up says nothing where a charge below zero takes tax off the others: each
-        // charge is held by its name and value below, and the bill's taxes and total above.
-        const bool belowZero = std::any_of(it->carried.charge.cbegin(), it->carried.charge.cend(),
-                                           [](double amount) { return amount < 0; });
-        if (!belowZero && it->chargeTaxBack > it->chargeTax + worked)
-            over << QStringLiteral("charges' tax %1 of %2").arg(money2(it->chargeTaxBack), money2(it->chargeTax));
+        // The charges' tax too is held apart from what charges below zero take off it.
+        const double chargeTaxBack = it->chargeTaxBack - it->belowBack[1] - it->belowBack[2] - it->belowBack[3];
+        const double chargeTax = it->chargeTax - it->below[1] - it->below[2] - it->below[3];
+        if (chargeTaxBack > chargeTax + worked)
+            over << QStringLiteral("charges' tax %1 of %2").arg(money2(chargeTaxBack), money2(chargeTax));
         if (it->wholeBack > it->whole + 0.005)
             over << QStringLiteral("total before round-off %1 of %2").arg(money2(it->wholeBack), money2(it->whole));
-        // Names the bill does not carry stay free.
+        // A charge below zero gives back the tax it took off with its value: given back at a lower rate it
+        // would pay back tax the bill never charged.
+        for (auto c = it->exchangedBack.cbegin(); c != it->exchangedBack.cend(); ++c) {
+            const auto on = it->exchanged.find(c.key());
+            if (on == it->exchanged.cend() || on->first >= 0)
+                continue;
+            const double took = on->second * std::clamp(c->first / on->first, 0.0, 1.0);
+            if (c->second > took + worked)
+                over << QStringLiteral("charge %1's tax %2 of %3").arg(c.key(), money2(c->second), money2(took));
+        }
+        // Names the bill does not carry stay free. A charge below zero is held on its own side of zero.
         for (auto c = it->given.charge.cbegin(); c != it->given.charge.cend(); ++c)
-            if (const auto on = it->carried.charge.find(c.key()); on != it->carried.charge.cend() && c.value() > *on + 0.005)
+            if (const auto on = it->carried.charge.find(c.key());
+                on != it->carried.charge.cend() && (*on < 0 ? c.value() < *on - 0.005 : c.value() > *on + 0.005))
                 over << QStringLiteral("charge %1 %2 of %3").arg(c.key(), money2(c.value()), money2(*on));
         const double spread = 0.01 * double(it->returns.size()) + 0.005;
         for (auto v = it->given.lineValue.cbegin(); v != it->given.lineValue.cend(); ++v) {
@@ -3573,6 +3650,36 @@ TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
                         "(SELECT ref_doc_id FROM documents WHERE type = 'sale_return');\n"
                         "UPDATE documents SET cgst = cgst + 3, sgst = sgst + 3 WHERE type = 'sale_return' AND ?1 IS NOT NULL"),
          QStringLiteral("no figure of a bill is paid back beyond it"), QStringLiteral("charges' tax 6.00 of 0.00")},
+        {"a credit note giving back more CGST than its bill charged apart from an exchange",
+         QStringLiteral("UPDATE documents SET charges = '[{\"name\":\"Old battery exchange\",\"amount\":-50,\"tax_rate\":18}]', "
+                        "cgst = cgst - 4.5, sgst = sgst - 4.5, total = total - 59 WHERE type = 'sale' AND id IN "
+                        "(SELECT ref_doc_id FROM documents WHERE type = 'sale_return');\n"
+                        "UPDATE documents SET cgst = cgst + 20000 WHERE type = 'sale_return' AND ?1 IS NOT NULL"),
+         QStringLiteral("no figure of a bill is paid back beyond it"), QStringLiteral("apart from charges below zero")},
+        {"a credit note giving back an exchange at a lower rate than its bill took it off at",
+         QStringLiteral("UPDATE documents SET charges = CASE type WHEN 'sale' THEN "
+                        "'[{\"name\":\"Old battery exchange\",\"amount\":-50,\"tax_rate\":18}]' "
+                        "ELSE '[{\"name\":\"Old battery exchange\",\"amount\":-50,\"tax_rate\":0}]' END, "
+                        "total = total - 50 WHERE (type = 'sale_return' OR id IN (SELECT ref_doc_id FROM documents "
+                        "WHERE type = 'sale_return')) AND ?1 IS NOT NULL;\n"
+                        "UPDATE documents SET cgst = cgst - 4.5, sgst = sgst - 4.5, total = total - 9 WHERE type = 'sale' "
+                        "AND id IN (SELECT ref_doc_id FROM documents WHERE type = 'sale_return')"),
+         QStringLiteral("no figure of a bill is paid back beyond it"), QStringLiteral("charge old battery exchange's tax 0.00 of -9.00")},
+        {"a credit note's CGST below zero without a charge below zero", QString(),
+         QStringLiteral("no figure of a return is below zero"), QStringLiteral("-0.01"),
+         [&](Books& s, const Fault&) {
+             Doc back = *s.repo.doc(idOf(s, "sale_return"));
+             back.cgst = -0.01;
+             return belowZeroOn(back, true);
+         }},
+        {"a credit note's CGST further below zero than its exchange takes it", QString(),
+         QStringLiteral("no figure of a return is below zero"), QStringLiteral("beyond the -4.50"),
+         [&](Books& s, const Fault&) {
+             Doc back = *s.repo.doc(idOf(s, "sale_return"));
+             back.charges << Charge{.name = QStringLiteral("Old battery exchange"), .amount = -50, .taxRate = 18};
+             back.cgst = -4.52;
+             return belowZeroOn(back, true);
+         }},
         {"a line's halves two paise above its rate on its taxable value",
          QStringLiteral("UPDATE document_lines SET cgst = cgst + 0.02, sgst = sgst + 0.02 WHERE item_id = ?1 AND document_id IN "
                         "(SELECT id FROM documents WHERE type = 'purchase')"),
@@ -3643,6 +3750,55 @@ TEST(BooksWalk, EachRuleCatchesBooksThatBreakIt)
         ASSERT_TRUE(b.has_value());
         EXPECT_EQ(b->rule, c.rule) << b->detail.toStdString();
         EXPECT_TRUE(b->detail.contains(c.detailHas)) << b->detail.toStdString();
+    }
+}
+
+// A return takes an old battery exchange back whole with whatever goods it takes, at the exchange's own
+// rate. 3 pens × ₹60 at 5 % less a ₹50 exchange at 18 % (CGST 4.50 less 4.50): one pen back with the
+// exchange has CGST -3.00, the two left +3.00. 6 pens × ₹60 untaxed less the exchange (CGST -4.50): four
+// pens back alone give back no tax, the two left with the exchange -4.50. No rule breaks; a tax a paisa
+// further below zero than the exchange takes it does.
+TEST(BooksWalk, AReturnTakesAChargeBelowZeroBackAtItsOwnRate)
+{
+    struct Case {
+        const char* name;
+        double taxRate;
+        double pens;
+        double back;
+        bool withExchange;
+        double cgst;
+        double restCgst;
+    };
+    const QList<Case> cases = {
+        {"one pen back with the exchange", 5, 3, 1, true, -3, 3},
+        {"pens back alone from a bill whose tax is below zero", 0, 6, 4, false, 0, -4.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Books s;
+        s.save(DocType::purchase, s.supplierId, {s.line(s.penId, 10, 30)});
+        DocLine pen = s.line(s.penId, c.pens, 60);
+        pen.taxRate = c.taxRate;
+        Doc sale = s.doc(DocType::sale, s.customers[1], {pen});
+        sale.charges = {Charge{.name = QStringLiteral("Old battery exchange"), .amount = -50, .taxRate = 18}};
+        s.repo.saveDoc(sale);
+        Doc part = s.repo.deriveDoc(sale.id, QStringLiteral("return"));
+        part.lines[0].qty = c.back;
+        if (!c.withExchange)
+            part.charges.clear();
+        s.repo.saveDoc(part);
+        Doc rest = s.repo.deriveDoc(sale.id, QStringLiteral("return"));
+        s.repo.saveDoc(rest);
+        s.noteEntries();
+        const Doc first = *s.repo.doc(part.id);
+        EXPECT_DOUBLE_EQ(first.cgst, c.cgst);
+        EXPECT_DOUBLE_EQ(s.repo.doc(rest.id)->cgst, c.restCgst);
+        EXPECT_EQ(belowZeroOn(first, true), std::nullopt);
+        EXPECT_EQ(checkBooks(s), std::nullopt);
+
+        Doc further = *s.repo.doc(rest.id);
+        further.cgst = calc::round2(std::min(further.cgst, -4.5) - 0.02);
+        EXPECT_NE(belowZeroOn(further, true), std::nullopt);
     }
 }
 

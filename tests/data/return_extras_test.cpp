@@ -538,6 +538,43 @@ TEST(ReturnExtras, AChargeBelowZeroGoesBackWithTheRest)
     }
 }
 
+// 2 × ₹100 untaxed less an old battery taken in exchange for ₹50 at 18 % (₹141: the exchange took ₹9 of
+// tax off). A part giving the exchange back at 0 % with a soap would pay back ₹50, the ₹9 of tax the
+// bill never charged with it, and leave the rest (₹100) nothing it could save: refused naming the
+// exchange. At 18 % it gives back ₹41 and the rest ₹100, the bill's ₹141. An exchange billed at 0 % and
+// given back at 18 % pays back less than the bill charged, the owner's own figure: it saves.
+TEST(ReturnExtras, AChargeBelowZeroGoesBackWithTheTaxItTookOff)
+{
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        for (const double billed : {18.0, 0.0}) {
+            SCOPED_TRACE(billed);
+            ExtrasShop s(side, false);
+            billWith(s, {s.line(s.soapId, 2, 100)},
+                     {Charge{.name = QStringLiteral("Old battery exchange"), .amount = -50, .taxRate = billed}});
+            ASSERT_DOUBLE_EQ(s.repo.doc(s.billId)->total, billed > 0 ? 141 : 150);
+
+            Doc atOther = s.offer();
+            oneSoap(atOther);
+            atOther.charges[0].taxRate = billed > 0 ? 0 : 18;
+            const QString why = s.refusal([&] { s.repo.saveDoc(atOther); });
+            if (billed > 0) {
+                EXPECT_EQ(why, u"Old battery exchange on " + billLabel(side)
+                                   + u" has -₹9.00 of tax left to give back, and this return gives back more. "
+                                     u"Give it back at the GST rate it was charged at.");
+                const Doc first = s.part(oneSoap);
+                EXPECT_DOUBLE_EQ(first.total, 41);
+            } else {
+                EXPECT_EQ(why, QString());
+                EXPECT_DOUBLE_EQ(s.repo.doc(atOther.id)->total, 41);
+            }
+            Doc rest = s.offer();
+            EXPECT_DOUBLE_EQ(rest.total, 100);
+            EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(rest); }), QString());
+        }
+    }
+}
+
 // A bill that would come to less than nothing is refused, new or edited, naming what it would come to,
 // and the refused write leaves the books as they were: 1 × ₹10 with an old battery taken for ₹50
 // (−₹40); a bill of 1 × ₹10 less a ₹5 exchange with the exchange raised to ₹60 (−₹50); 2 soap × ₹41 at

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -24,6 +25,32 @@ QList<Doc> docsOf(Db& db, const QString& sql, const QVariantList& args)
     QList<Doc> out;
     db.each(sql, args, [&](const Row& row) { out.append(Doc::fromRow(row)); });
     return out;
+}
+
+// A charge below zero (an old battery taken in exchange) is offered with what is left of it as far as
+// the rest of the return carries it, by the count the returns rule sums a return by: a return that
+// would come to less than nothing is refused, so where the goods it was given against went back without
+// it (or cannot go back now), the offer takes off it what the rest comes short, the last such charge
+// first, and leaves the rest of it to a return that carries it.
+void carryChargesBelowZero(Db& db, Doc& back, const std::optional<returns::Left>& left, bool roundOff, bool gst)
+{
+    for (qsizetype round = 0; round < 2 * back.charges.size() + 4; ++round) {
+        const posting::TotalBack total = posting::totalBack(posting::billReturns(db, back), back.id);
+        if (!total.summed || total.mine >= -0.005)
+            return;
+        const auto charge = std::find_if(back.charges.rbegin(), back.charges.rend(),
+                                         [](const Charge& c) { return c.amount < -0.005; });
+        if (charge == back.charges.rend())
+            return;
+        // Its tax comes off with it.
+        const double perRupee = 1 + (gst ? std::max(0.0, charge->taxRate) / 100 : 0);
+        charge->amount = calc::round2(charge->amount + std::max(0.01, std::ceil(-total.mine / perRupee * 100 - 1e-6) / 100));
+        if (charge->amount > -0.005)
+            back.charges.erase(std::next(charge).base());
+        back.recalc(roundOff, gst);
+        if (left)
+            returns::settle(back, *left, roundOff, gst);
+    }
 }
 
 } // namespace
@@ -308,6 +335,7 @@ void Repo::offerWhatIsLeft(const Doc& bill, Doc& back)
     back.recalc(roundOff, gst);
     if (left)
         returns::settle(back, *left, roundOff, gst);
+    carryChargesBelowZero(db_, back, left, roundOff, gst);
 }
 
 std::optional<returns::Left> Repo::returnLeft(const Doc& back)

@@ -195,6 +195,17 @@ struct ExtrasBack {
 // (a charge below zero goes back below zero); 0 when within it.
 [[nodiscard]] double figureBeyond(double billed, double given);
 [[nodiscard]] ExtrasBack extrasBack(const BillReturns& returns);
+// What a bill with a charge below zero has left to give back in all beside one of its live returns
+// (docId; empty for a new one): its total less what the others give back; and what that one gives back.
+// Each is what the returns rule sums: goods with their tax, and the lines without an item and charges
+// that stand on the bill's, with theirs. The rule sums them only where a charge of the bill is below
+// zero (summed); elsewhere it holds the returns figure by figure alone.
+struct TotalBack {
+    double left = 0;
+    double mine = 0;
+    bool summed = false;
+};
+[[nodiscard]] TotalBack totalBack(const BillReturns& returns, const QString& docId);
 // Reads the bill and its returns on the connection.
 [[nodiscard]] BillReturns billReturns(Db& db, const QString& billId, const std::optional<Counted>& counted = {});
 // Reads the stored lines with an item of each return (Taken::lines), for what they paid back.

@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2266);
-    EXPECT_EQ(distinct.size(), 2033);
+    EXPECT_EQ(entryCount, 2268);
+    EXPECT_EQ(distinct.size(), 2035);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

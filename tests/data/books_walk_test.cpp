@@ -2995,9 +2995,13 @@ void checkReturnFigures(Books& s, QList<Break>& found)
             over << QStringLiteral("charges' tax %1 of %2").arg(money2(it->chargeTaxBack), money2(it->chargeTax));
         if (it->wholeBack > it->whole + 0.005)
             over << QStringLiteral("total before round-off %1 of %2").arg(money2(it->wholeBack), money2(it->whole));
-        // Names the bill does not carry stay free.
+        // Names the bill does not carry stay free. A charge below zero is held on its side of zero: part
+        // of it may go back, as of any other.
+        const auto chargeBeyond = [](double given, double carried) {
+            return carried < 0 ? given < carried - 0.005 : given > carried + 0.005;
+        };
         for (auto c = it->given.charge.cbegin(); c != it->given.charge.cend(); ++c)
-            if (const auto on = it->carried.charge.find(c.key()); on != it->carried.charge.cend() && c.value() > *on + 0.005)
+            if (const auto on = it->carried.charge.find(c.key()); on != it->carried.charge.cend() && chargeBeyond(c.value(), *on))
                 over << QStringLiteral("charge %1 %2 of %3").arg(c.key(), money2(c.value()), money2(*on));
         const double spread = 0.01 * double(it->returns.size()) + 0.005;
         for (auto v = it->given.lineValue.cbegin(); v != it->given.lineValue.cend(); ++v) {

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/i18n.h"
 #include "core/i18n_messages.h"
+#include "data/repo_posting.h"
 
 #include <gtest/gtest.h>
 
@@ -722,6 +723,23 @@ TEST(ReturnExtras, AChargeBelowZeroGoesBackWithTheTaxItTookOff)
             ASSERT_FALSE(restId.isEmpty());
             EXPECT_DOUBLE_EQ(s.repo.doc(restId)->total, 100);
         }
+
+        // A part of a bill whose exchange was untaxed, binned without what its bill was worth, does not
+        // come back once the exchange is taxed at 18 %.
+        ExtrasShop s(side, false);
+        billWith(s, {s.line(s.soapId, 2, 100)}, {Charge{.name = exchange.name, .amount = -50}});
+        const QString first = s.part(oneSoap).id;
+        s.repo.deleteDoc(first);
+        Doc binned = *s.repo.doc(first);
+        binned.extra.remove(posting::billAsTakenKey);
+        s.repo.db().exec(QStringLiteral("UPDATE documents SET extra = ? WHERE id = ?"), {binned.extra.toJsonText(), first});
+        Doc taxedNow = *s.repo.doc(s.billId);
+        taxedNow.charges[0].taxRate = 18;
+        s.repo.saveDoc(taxedNow);
+        EXPECT_EQ(s.refusal([&] { s.repo.restoreFromBin(QStringLiteral("documents"), first); }),
+                  u"Old battery exchange on " + billLabel(side)
+                      + u" is charged at 18 % GST now, above this return's rate. Lower it on that bill, then restore "
+                        u"this return.");
     }
 }
 

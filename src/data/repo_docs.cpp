@@ -34,14 +34,14 @@ QList<Doc> docsOf(Db& db, const QString& sql, const QVariantList& args)
 // first, and leaves the rest of it to a return that carries it.
 void carryChargesBelowZero(Db& db, Doc& back, const std::optional<returns::Left>& left, bool roundOff, bool gst)
 {
+    const auto belowZero = [](const Charge& c) { return c.amount < -0.005; };
     for (qsizetype round = 0; round < 2 * back.charges.size() + 4; ++round) {
+        if (std::none_of(back.charges.cbegin(), back.charges.cend(), belowZero))
+            return;
         const posting::TotalBack total = posting::totalBack(posting::billReturns(db, back), back.id);
         if (!total.summed || total.mine >= -0.005)
             return;
-        const auto charge = std::find_if(back.charges.rbegin(), back.charges.rend(),
-                                         [](const Charge& c) { return c.amount < -0.005; });
-        if (charge == back.charges.rend())
-            return;
+        const auto charge = std::find_if(back.charges.rbegin(), back.charges.rend(), belowZero);
         // Its tax comes off with it.
         const double perRupee = 1 + (gst ? std::max(0.0, charge->taxRate) / 100 : 0);
         charge->amount = calc::round2(charge->amount + std::max(0.01, std::ceil(-total.mine / perRupee * 100 - 1e-6) / 100));

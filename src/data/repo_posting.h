@@ -252,8 +252,9 @@ inline constexpr QStringView nothingInStockMessage = u"Nothing left on %1 %2 is 
 enum class ReturnsWrite { save, takeOff, restore };
 // The one rule between returns and their bills: the live returns against a bill take back no more of
 // each item, batch and serial number than the live bill holds, and give back no more of each of its
-// lines without an item and its charges than it charged, in value, in tax and in units (extrasBack),
-// nor more than the bill came to in all where a charge of it is below zero; a bill
+// lines without an item and its charges than it charged, in value, in tax and in units (extrasBack; a
+// charge below zero goes back with the tax it took off the bill), nor more than the bill came to in all
+// where a charge of it is below zero (totalBack), each return coming to nothing at least; a bill
 // keeps each of those its returns gave back some of at its rate and value a unit. Throws DocConflictError, naming the other
 // document (the bill, or the return in the way) and carrying its id, when the write on the document
 // makes it worse than it was (before: as the documents stood, after: as the write leaves them): a

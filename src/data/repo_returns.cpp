@@ -460,12 +460,11 @@ void refuseBeyondTotal(const QString& docId, const posting::BillReturns& before,
     }
     const QString billLabel = after.bill ? label(after.bill->value(u"type").toString()) : QString();
     const QString billNumber = after.bill ? after.bill->value(u"number").toString() : QString();
-    if (docId != after.billId) {
-        for (qsizetype k = 0; k < after.returns.size(); ++k)
-            if (after.returns[k].docId == docId && now.parts[k] < -0.005)
-                throw DocConflictError(
-                    belowNothingMessage.toString().arg(calc::inr(now.parts[k]), billLabel, billNumber), after.billId);
-    }
+    // The offer of the rest asks the same count (totalBack), so that it offers what this rule accepts.
+    const posting::TotalBack total = posting::totalBack(after, docId);
+    if (docId != after.billId && takesPart(after, docId) && total.mine < -0.005)
+        throw DocConflictError(belowNothingMessage.toString().arg(calc::inr(total.mine), billLabel, billNumber),
+                               after.billId);
     if (now.over() <= was.over() + 0.04 * double(pieces) + 0.005)
         return;
     if (docId == after.billId) {
@@ -479,7 +478,6 @@ void refuseBeyondTotal(const QString& docId, const posting::BillReturns& before,
         const posting::BillReturns::Taken& t = after.returns[last];
         throw DocConflictError(totalBelowReturnsMessage.toString().arg(label(t.type), t.number), t.docId);
     }
-    const posting::TotalBack total = posting::totalBack(after, docId);
     const bool restoring = write == posting::ReturnsWrite::restore;
     throw DocConflictError((restoring ? totalLeftOnRestoreMessage : totalLeftMessage)
                                .toString()

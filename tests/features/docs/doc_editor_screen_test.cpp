@@ -82,13 +82,14 @@ struct Shop {
     }
 
     // A stored sale to the customer, or purchase from the supplier, of the lines with a rupee bill discount.
-    QString bill(DocType side, const QList<DocLine>& lines, double billDiscount) const
+    QString bill(DocType side, const QList<DocLine>& lines, double billDiscount, const QList<Charge>& charges = {}) const
     {
         Doc doc = app.repo->newDoc(bizId, side);
         doc.partyId = side == DocType::sale ? customerId : supplierId;
         doc.partyName = app.repo->party(*doc.partyId)->name;
         doc.lines = lines;
         doc.billDiscount = billDiscount;
+        doc.charges = charges;
         return app.repo->saveDoc(doc);
     }
 
@@ -2214,15 +2215,12 @@ TEST(DocEditorScreen, TheRestCarryingAChargeBelowZeroSavesByCtrlSAsOffered)
     for (const DocType side : {DocType::sale, DocType::purchase}) {
         const bool sale = side == DocType::sale;
         SCOPED_TRACE(sale ? "credit note" : "debit note");
-        Doc bill = app.repo->newDoc(shop.bizId, side);
-        bill.partyId = sale ? shop.customerId : shop.supplierId;
-        bill.partyName = app.repo->party(*bill.partyId)->name;
-        bill.lines = {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 2,
-                              .unit = QStringLiteral("PCS"), .rate = 100},
-                      DocLine{.name = QStringLiteral("Packing"), .qty = 1, .unit = QStringLiteral("NOS"), .rate = 20,
-                              .taxRate = 18}};
-        bill.charges = {Charge{.name = QStringLiteral("Old battery exchange"), .amount = -50}};
-        const QString billId = app.repo->saveDoc(bill);
+        const QString billId = shop.bill(
+            side,
+            {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 2, .unit = QStringLiteral("PCS"),
+                     .rate = 100},
+             DocLine{.name = QStringLiteral("Packing"), .qty = 1, .unit = QStringLiteral("NOS"), .rate = 20, .taxRate = 18}},
+            0, {Charge{.name = QStringLiteral("Old battery exchange"), .amount = -50}});
         Doc first = app.repo->deriveDoc(billId, QStringLiteral("return"));
         first.lines = {first.lines[0]};
         first.lines[0].rate = 70;

@@ -793,3 +793,39 @@ TEST(ReturnExtras, TheRestCarriesAChargeBelowZeroAsFarAsItComesTo)
         }
     }
 }
+
+// 2 × ₹100 with Delivery ₹20 at 18 % and "Old battery exchange" −₹50 at 18 % (₹164.60); part 1, one unit
+// with the exchange, was saved at 0 % on the exchange by a build that let it (₹50 where ₹41 was its
+// share), leaving ₹114.60 in all. The rest is offered the other unit with ₹12.37 of the delivery
+// (₹114.59), not the whole delivery (₹123.60, which the rule refuses), and saves as it stands.
+TEST(ReturnExtras, TheRestStaysWithinWhatABillHasLeftInAll)
+{
+    const Charge exchange{.name = QStringLiteral("Old battery exchange"), .amount = -50, .taxRate = 18};
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side, false);
+        billWith(s, {s.line(s.soapId, 2, 100)}, {ExtrasShop::delivery(20), exchange});
+        ASSERT_DOUBLE_EQ(s.repo.doc(s.billId)->total, 164.6);
+        const QString first = s.part([](Doc& d) {
+                                   oneSoap(d);
+                                   d.charges.removeFirst();
+                               }).id;
+        s.repo.db().exec(QStringLiteral("UPDATE documents SET charges = json_set(charges, '$[0].tax_rate', 0) WHERE id = ?"),
+                         {first});
+
+        Doc offer = s.offer();
+        ASSERT_EQ(offer.charges.size(), 1);
+        EXPECT_DOUBLE_EQ(offer.charges[0].amount, 12.37);
+        EXPECT_DOUBLE_EQ(offer.total, 114.59);
+        Doc whole = offer;
+        whole.charges[0].amount = 20;
+        whole.recalc(false, true);
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(whole); }),
+                  billLabel(side) + u" has ₹114.60 left to give back in all, and this return gives back ₹123.60. "
+                                    u"Lower this return.");
+        QString restId;
+        EXPECT_EQ(s.refusal([&] { restId = s.repo.saveDoc(offer); }), QString());
+        ASSERT_FALSE(restId.isEmpty());
+        EXPECT_DOUBLE_EQ(s.repo.doc(restId)->total, 114.59);
+    }
+}

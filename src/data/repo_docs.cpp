@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -24,6 +25,43 @@ QList<Doc> docsOf(Db& db, const QString& sql, const QVariantList& args)
     QList<Doc> out;
     db.each(sql, args, [&](const Row& row) { out.append(Doc::fromRow(row)); });
     return out;
+}
+
+// The rest of a bill with a charge below zero (an old battery taken in exchange) is offered within what
+// the bill has left to give back in all, by the count the returns rule sums a return by (totalBack). A
+// charge below zero is offered with what is left of it as far as the rest carries it: a return that
+// would come to less than nothing is refused, so where the goods it was given against went back without
+// it (or cannot go back now), the offer takes off it what the rest comes short, the last such charge
+// first, and leaves the rest of it to a return that carries it. Where earlier returns paid back more than
+// their share (an exchange given back at a lower rate, saved before that was refused), the rest's charges
+// above zero come down by what the bill has not left, the last first.
+void fitWithinTotal(Db& db, const Doc& bill, Doc& back, const std::optional<returns::Left>& left, bool roundOff, bool gst)
+{
+    if (std::none_of(bill.charges.cbegin(), bill.charges.cend(), [](const Charge& c) { return c.amount < -0.005; }))
+        return;
+    for (qsizetype round = 0; round < 2 * back.charges.size() + 4; ++round) {
+        const posting::TotalBack total = posting::totalBack(posting::billReturns(db, back), back.id);
+        if (!total.summed)
+            return;
+        const bool belowNothing = total.mine < -0.005;
+        const double over = calc::round2(total.mine - std::max(0.0, total.left));
+        if (!belowNothing && over < 0.005)
+            return;
+        const auto charge = std::find_if(back.charges.rbegin(), back.charges.rend(), [&](const Charge& c) {
+            return belowNothing ? c.amount < -0.005 : c.amount > 0.005;
+        });
+        if (charge == back.charges.rend())
+            return;
+        // Its tax goes with it.
+        const double perRupee = 1 + (gst ? std::max(0.0, charge->taxRate) / 100 : 0);
+        const double by = std::max(0.01, std::ceil((belowNothing ? -total.mine : over) / perRupee * 100 - 1e-6) / 100);
+        charge->amount = calc::round2(charge->amount + (belowNothing ? by : -by));
+        if (belowNothing ? charge->amount > -0.005 : charge->amount < 0.005)
+            back.charges.erase(std::next(charge).base());
+        back.recalc(roundOff, gst);
+        if (left)
+            returns::settle(back, *left, roundOff, gst);
+    }
 }
 
 } // namespace
@@ -308,6 +346,7 @@ void Repo::offerWhatIsLeft(const Doc& bill, Doc& back)
     back.recalc(roundOff, gst);
     if (left)
         returns::settle(back, *left, roundOff, gst);
+    fitWithinTotal(db_, bill, back, left, roundOff, gst);
 }
 
 std::optional<returns::Left> Repo::returnLeft(const Doc& back)

@@ -195,6 +195,17 @@ struct ExtrasBack {
 // (a charge below zero goes back below zero); 0 when within it.
 [[nodiscard]] double figureBeyond(double billed, double given);
 [[nodiscard]] ExtrasBack extrasBack(const BillReturns& returns);
+// What a bill with a charge below zero has left to give back in all beside one of its live returns
+// (docId; empty for a new one): its total less what the others give back; and what that one gives back.
+// Each is what the returns rule sums: goods with their tax, and the lines without an item and charges
+// that stand on the bill's, with theirs. The rule sums them only where a charge of the bill is below
+// zero (summed); elsewhere it holds the returns figure by figure alone.
+struct TotalBack {
+    double left = 0;
+    double mine = 0;
+    bool summed = false;
+};
+[[nodiscard]] TotalBack totalBack(const BillReturns& returns, const QString& docId);
 // Reads the bill and its returns on the connection.
 [[nodiscard]] BillReturns billReturns(Db& db, const QString& billId, const std::optional<Counted>& counted = {});
 // Reads the stored lines with an item of each return (Taken::lines), for what they paid back.
@@ -241,8 +252,9 @@ inline constexpr QStringView nothingInStockMessage = u"Nothing left on %1 %2 is 
 enum class ReturnsWrite { save, takeOff, restore };
 // The one rule between returns and their bills: the live returns against a bill take back no more of
 // each item, batch and serial number than the live bill holds, and give back no more of each of its
-// lines without an item and its charges than it charged, in value, in tax and in units (extrasBack),
-// nor more than the bill came to in all where a charge of it is below zero; a bill
+// lines without an item and its charges than it charged, in value, in tax and in units (extrasBack; a
+// charge below zero goes back with the tax it took off the bill), nor more than the bill came to in all
+// where a charge of it is below zero (totalBack), each return coming to nothing at least; a bill
 // keeps each of those its returns gave back some of at its rate and value a unit. Throws DocConflictError, naming the other
 // document (the bill, or the return in the way) and carrying its id, when the write on the document
 // makes it worse than it was (before: as the documents stood, after: as the write leaves them): a

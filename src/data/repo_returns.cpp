@@ -86,10 +86,12 @@ constexpr QStringView extraTaxLeftMessage =
     u"%1 on %2 %3 has %4 of tax left to give back after %5 %6. Lower its GST rate on this return.";
 constexpr QStringView extraTaxLeftOnRestoreMessage =
     u"%1 on %2 %3 has %4 of tax left to give back after %5 %6. Lower it on that return, then restore this one.";
-// The same of a charge below zero, whose tax comes off the bill: given back at a lower rate, it would
-// pay back tax the bill never charged.
-constexpr QStringView extraTaxBelowMessage = u"%1 on %2 %3 has %4 of tax left to give back, and this return gives "
-                                             u"back more. Give it back at the GST rate it was charged at.";
+// A charge below zero (an old battery taken in exchange) took its tax off the bill: given back at a lower
+// rate it would pay back tax the bill never charged.
+constexpr QStringView extraTaxBelowZeroMessage =
+    u"%1 on %2 %3 was charged at %4 % GST. Give it back at that rate on this return.";
+constexpr QStringView extraTaxBelowZeroOnRestoreMessage =
+    u"%1 on %2 %3 is charged at %4 % GST now, above this return's rate. Lower it on that bill, then restore this return.";
 // The returns of a bill with a charge below zero giving back more than it came to in all.
 constexpr QStringView totalLeftMessage =
     u"%1 %2 has %3 left to give back in all, and this return gives back %4. Lower this return.";
@@ -146,9 +148,8 @@ double taxCharged(const posting::Extra& billed, double valueBack)
 // How far the returns give back beyond each line without an item and charge of the live bill, by its
 // key and its place among the bill's of that key: in value, in tax (beyond what the bill charged on the
 // value they give back) and in units. Of tax, what rounding leaves (a paisa on each half of each part
-// that gives it back) is no excess. A charge below zero is held in value on its own side of zero, and in
-// tax as any figure of money paid back: its tax given back at a lower rate than the bill took it off
-// at pays back tax the bill never charged.
+// that gives it back) is no excess. Tax counts the way money goes back: a charge below zero took its tax
+// off the bill, so giving it back with less of that tax off pays back tax never charged.
 struct ExtraOver {
     double value = 0;
     double units = 0;
@@ -373,9 +374,11 @@ void refuseExtrasBeyondBill(const QString& docId, const posting::BillReturns& be
         tax = posting::figureLeft(taxCharged(extra, backNow.value[at]), tax);
         value = posting::figureLeft(extra.value, value);
         units = std::max(0.0, units);
-        if (byTax && extra.value < 0)
-            throw DocConflictError(extraTaxBelowMessage.toString().arg(name, billLabel, billNumber, calc::inr(tax)),
-                                   other ? after.returns[*other].docId : after.billId);
+        if (byTax && extra.value < -0.005)
+            throw DocConflictError((restoring ? extraTaxBelowZeroOnRestoreMessage : extraTaxBelowZeroMessage)
+                                       .toString()
+                                       .arg(name, billLabel, billNumber, calc::qtyStr(extra.taxRate)),
+                                   after.billId);
         if (!other) {
             if (mine > 1 && !restoring && !byTax)
                 throw DocConflictError(extraOnceMessage.toString().arg(name, billLabel, billNumber), after.billId);
@@ -457,12 +460,11 @@ void refuseBeyondTotal(const QString& docId, const posting::BillReturns& before,
     }
     const QString billLabel = after.bill ? label(after.bill->value(u"type").toString()) : QString();
     const QString billNumber = after.bill ? after.bill->value(u"number").toString() : QString();
-    if (docId != after.billId) {
-        for (qsizetype k = 0; k < after.returns.size(); ++k)
-            if (after.returns[k].docId == docId && now.parts[k] < -0.005)
-                throw DocConflictError(
-                    belowNothingMessage.toString().arg(calc::inr(now.parts[k]), billLabel, billNumber), after.billId);
-    }
+    // The offer of the rest asks the same count (totalBack), so that it offers what this rule accepts.
+    const posting::TotalBack total = posting::totalBack(after, docId);
+    if (docId != after.billId && takesPart(after, docId) && total.mine < -0.005)
+        throw DocConflictError(belowNothingMessage.toString().arg(calc::inr(total.mine), billLabel, billNumber),
+                               after.billId);
     if (now.over() <= was.over() + 0.04 * double(pieces) + 0.005)
         return;
     if (docId == after.billId) {
@@ -476,15 +478,10 @@ void refuseBeyondTotal(const QString& docId, const posting::BillReturns& before,
         const posting::BillReturns::Taken& t = after.returns[last];
         throw DocConflictError(totalBelowReturnsMessage.toString().arg(label(t.type), t.number), t.docId);
     }
-    double others = 0;
-    double mine = 0;
-    for (qsizetype k = 0; k < after.returns.size(); ++k)
-        (after.returns[k].docId == docId ? mine : others) += now.parts[k];
-    const double left = std::max(0.0, calc::round2(now.bill - others));
     const bool restoring = write == posting::ReturnsWrite::restore;
     throw DocConflictError((restoring ? totalLeftOnRestoreMessage : totalLeftMessage)
                                .toString()
-                               .arg(billLabel, billNumber, calc::inr(left), calc::inr(calc::round2(mine))),
+                               .arg(billLabel, billNumber, calc::inr(std::max(0.0, total.left)), calc::inr(total.mine)),
                            after.billId);
 }
 
@@ -544,6 +541,16 @@ double figureLeft(double billed, double given)
 double figureBeyond(double billed, double given)
 {
     return std::max(0.0, calc::round2(billed < 0 ? billed - given : given - billed));
+}
+
+TotalBack totalBack(const BillReturns& returns, const QString& docId)
+{
+    const GivenBack given = givenBack(returns, extrasBack(returns));
+    double others = 0;
+    double mine = 0;
+    for (qsizetype k = 0; k < returns.returns.size(); ++k)
+        (returns.returns[k].docId == docId ? mine : others) += given.parts[k];
+    return TotalBack{.left = calc::round2(given.bill - others), .mine = calc::round2(mine), .summed = given.belowZero};
 }
 
 double ExtrasBack::valueLeft(const BillReturns& returns, qsizetype at) const

@@ -137,8 +137,8 @@ TEST_F(I18nTest, TablesHoldExactlyTheListedEntries)
         EXPECT_EQ(extra, QStringList());
     }
     // Every table as listed.
-    EXPECT_EQ(entryCount, 2268);
-    EXPECT_EQ(distinct.size(), 2035);
+    EXPECT_EQ(entryCount, 2269);
+    EXPECT_EQ(distinct.size(), 2036);
 }
 
 TEST_F(I18nTest, EveryHindiTextKeepsItsPlaceholdersAndIsHindi)

@@ -9,6 +9,7 @@
 #include "core/errors.h"
 #include "core/i18n.h"
 #include "core/i18n_messages.h"
+#include "data/repo_posting.h"
 
 #include <gtest/gtest.h>
 
@@ -543,7 +544,7 @@ TEST(ReturnExtras, AChargeBelowZeroGoesBackWithTheRest)
 // bill never charged with it, and leave the rest (₹100) nothing it could save: refused naming the
 // exchange. At 18 % it gives back ₹41 and the rest ₹100, the bill's ₹141. An exchange billed at 0 % and
 // given back at 18 % pays back less than the bill charged, the owner's own figure: it saves.
-TEST(ReturnExtras, AChargeBelowZeroGoesBackWithTheTaxItTookOff)
+TEST(ReturnExtras, AChargeBelowZeroGoesBackAtItsOwnRateOrAbove)
 {
     for (const DocType side : sides) {
         SCOPED_TRACE(sideName(side));
@@ -560,8 +561,7 @@ TEST(ReturnExtras, AChargeBelowZeroGoesBackWithTheTaxItTookOff)
             const QString why = s.refusal([&] { s.repo.saveDoc(atOther); });
             if (billed > 0) {
                 EXPECT_EQ(why, u"Old battery exchange on " + billLabel(side)
-                                   + u" has -₹9.00 of tax left to give back, and this return gives back more. "
-                                     u"Give it back at the GST rate it was charged at.");
+                                   + u" was charged at 18 % GST. Give it back at that rate on this return.");
                 const Doc first = s.part(oneSoap);
                 EXPECT_DOUBLE_EQ(first.total, 41);
             } else {
@@ -759,5 +759,152 @@ TEST(ReturnExtras, APartOfAChargeGivesBackNoMoreTaxThanWasChargedOnIt)
         EXPECT_DOUBLE_EQ(offer.charges[0].taxRate, 18);
         const Doc rest = s.part();
         EXPECT_DOUBLE_EQ(calc::round2(first.taxTotal + rest.taxTotal), bill.taxTotal);
+    }
+}
+
+// 2 × ₹100 with "Old battery exchange" −₹50 at 18 % (₹141): the exchange took ₹9 of tax off the bill.
+// Part 1 gives back one unit with the exchange at 0 % (₹50 where the bill charged ₹41 for them): refused
+// naming its rate, within the state and across it, and so is half the exchange at 0 %, since the rest as
+// offered (₹100) would then be refused, the bill having ₹91 left in all. At 18 % it saves, and the rest
+// saves as offered, to the bill's total.
+TEST(ReturnExtras, AChargeBelowZeroGoesBackWithTheTaxItTookOff)
+{
+    const Charge exchange{.name = QStringLiteral("Old battery exchange"), .amount = -50, .taxRate = 18};
+    for (const DocType side : sides) {
+        for (const bool igst : {false, true}) {
+            SCOPED_TRACE(std::string(sideName(side)) + (igst ? ", IGST" : ", within the state"));
+            ExtrasShop s(side, false);
+            billWith(s, {s.line(s.soapId, 2, 100)}, {exchange}, [&](Doc& d) {
+                if (igst) {
+                    d.isIgst = true;
+                    d.placeOfSupply = QStringLiteral("29");
+                }
+            });
+            ASSERT_DOUBLE_EQ(s.repo.doc(s.billId)->total, 141);
+            const QString why = u"Old battery exchange on " + billLabel(side)
+                                + u" was charged at 18 % GST. Give it back at that rate on this return.";
+            for (const double amount : {-50.0, -25.0}) {
+                Doc untaxed = s.offer();
+                oneSoap(untaxed);
+                ASSERT_EQ(untaxed.charges.size(), 1);
+                untaxed.charges[0].amount = amount;
+                untaxed.charges[0].taxRate = 0;
+                untaxed.recalc(false, true);
+                EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(untaxed); }), why) << amount;
+                EXPECT_THROW(s.repo.refuseDocSave(untaxed), DocConflictError);
+            }
+
+            const Doc first = s.part(oneSoap);
+            EXPECT_DOUBLE_EQ(first.total, 41);
+            QString restId;
+            Doc rest = s.offer();
+            EXPECT_EQ(s.refusal([&] { restId = s.repo.saveDoc(rest); }), QString());
+            ASSERT_FALSE(restId.isEmpty());
+            EXPECT_DOUBLE_EQ(s.repo.doc(restId)->total, 100);
+        }
+
+        // A part of a bill whose exchange was untaxed, binned without what its bill was worth, does not
+        // come back once the exchange is taxed at 18 %.
+        ExtrasShop s(side, false);
+        billWith(s, {s.line(s.soapId, 2, 100)}, {Charge{.name = exchange.name, .amount = -50}});
+        const QString first = s.part(oneSoap).id;
+        s.repo.deleteDoc(first);
+        Doc binned = *s.repo.doc(first);
+        binned.extra.remove(posting::billAsTakenKey);
+        s.repo.db().exec(QStringLiteral("UPDATE documents SET extra = ? WHERE id = ?"), {binned.extra.toJsonText(), first});
+        Doc taxedNow = *s.repo.doc(s.billId);
+        taxedNow.charges[0].taxRate = 18;
+        s.repo.saveDoc(taxedNow);
+        EXPECT_EQ(s.refusal([&] { s.repo.restoreFromBin(QStringLiteral("documents"), first); }),
+                  u"Old battery exchange on " + billLabel(side)
+                      + u" is charged at 18 % GST now, above this return's rate. Lower it on that bill, then restore "
+                        u"this return.");
+    }
+}
+
+// 2 × ₹100 with Packing ₹20 at 18 % and "Old battery exchange" −₹50 (₹173.60). The goods go back
+// without the exchange: on a credit or debit note typed at ₹70 a unit (a fee kept), or, on a debit note,
+// not at all once they were sold on. The rest (the packing, ₹23.60) cannot carry the whole exchange: it
+// is offered with ₹23.60 of it, comes to nothing and saves as it stands; the ₹26.40 left of the exchange
+// is offered to no return of its own.
+TEST(ReturnExtras, TheRestCarriesAChargeBelowZeroAsFarAsItComesTo)
+{
+    struct Case {
+        const char* name;
+        bool sold;
+    };
+    const Charge exchange{.name = QStringLiteral("Old battery exchange"), .amount = -50};
+    for (const DocType side : sides) {
+        for (const Case c : {Case{"goods back with a fee kept", false}, Case{"goods sold on", true}}) {
+            if (c.sold && side == DocType::sale)
+                continue;
+            SCOPED_TRACE(std::string(sideName(side)) + ", " + c.name);
+            ExtrasShop s(side, false);
+            billWith(s, {s.line(s.soapId, 2, 100), ExtrasShop::typed(QStringLiteral("Packing"), 1, 20, 18)}, {exchange});
+            ASSERT_DOUBLE_EQ(s.repo.doc(s.billId)->total, 173.6);
+            if (c.sold) {
+                s.setting(QStringLiteral("allow_negative_stock"), false);
+                Doc sold = s.doc(DocType::sale, s.customerId, {s.line(s.soapId, 2, 150)});
+                s.repo.saveDoc(sold);
+            } else {
+                const Doc first = s.part([](Doc& d) {
+                    d.lines = {d.lines[0]};
+                    d.lines[0].rate = 70;
+                    d.charges.clear();
+                });
+                EXPECT_DOUBLE_EQ(first.total, 140);
+            }
+
+            Doc offer = s.offer();
+            ASSERT_EQ(offer.lines.size(), 1);
+            EXPECT_EQ(offer.lines[0].name, QStringLiteral("Packing"));
+            EXPECT_DOUBLE_EQ(offer.lines[0].total, 23.6);
+            ASSERT_EQ(offer.charges.size(), 1);
+            EXPECT_EQ(offer.charges[0].name, exchange.name);
+            EXPECT_DOUBLE_EQ(offer.charges[0].amount, -23.6);
+            QString restId;
+            EXPECT_EQ(s.refusal([&] { restId = s.repo.saveDoc(offer); }), QString());
+            ASSERT_FALSE(restId.isEmpty());
+            EXPECT_DOUBLE_EQ(s.repo.doc(restId)->total, 0);
+            if (!c.sold) {
+                EXPECT_THROW((void)s.offer(), ValidationError);
+            }
+        }
+    }
+}
+
+// 2 × ₹100 with Delivery ₹20 at 18 % and "Old battery exchange" −₹50 at 18 % (₹164.60); part 1, one unit
+// with the exchange, was saved at 0 % on the exchange by a build that let it (₹50 where ₹41 was its
+// share), leaving ₹114.60 in all. The rest is offered the other unit with ₹12.37 of the delivery
+// (₹114.59), not the whole delivery (₹123.60, which the rule refuses), and saves as it stands.
+TEST(ReturnExtras, TheRestStaysWithinWhatABillHasLeftInAll)
+{
+    const Charge exchange{.name = QStringLiteral("Old battery exchange"), .amount = -50, .taxRate = 18};
+    for (const DocType side : sides) {
+        SCOPED_TRACE(sideName(side));
+        ExtrasShop s(side, false);
+        billWith(s, {s.line(s.soapId, 2, 100)}, {ExtrasShop::delivery(20), exchange});
+        ASSERT_DOUBLE_EQ(s.repo.doc(s.billId)->total, 164.6);
+        const QString first = s.part([](Doc& d) {
+                                   oneSoap(d);
+                                   d.charges.removeFirst();
+                               }).id;
+        s.repo.db().exec(QStringLiteral("UPDATE documents SET charges = json_set(charges, '$[0].tax_rate', 0) WHERE id = ?"),
+                         {first});
+
+        Doc offer = s.offer();
+        ASSERT_EQ(offer.charges.size(), 1);
+        EXPECT_DOUBLE_EQ(offer.charges[0].amount, 12.37);
+        EXPECT_DOUBLE_EQ(offer.total, 114.59);
+        Doc whole = offer;
+        whole.charges[0].amount = 20;
+        whole.recalc(false, true);
+        EXPECT_EQ(s.refusal([&] { s.repo.saveDoc(whole); }),
+                  billLabel(side) + u" has ₹114.60 left to give back in all, and this return gives back ₹123.60. "
+                                    u"Lower this return.");
+        QString restId;
+        EXPECT_EQ(s.refusal([&] { restId = s.repo.saveDoc(offer); }), QString());
+        ASSERT_FALSE(restId.isEmpty());
+        EXPECT_DOUBLE_EQ(s.repo.doc(restId)->total, 114.59);
     }
 }

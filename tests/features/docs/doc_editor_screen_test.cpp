@@ -82,13 +82,14 @@ struct Shop {
     }
 
     // A stored sale to the customer, or purchase from the supplier, of the lines with a rupee bill discount.
-    QString bill(DocType side, const QList<DocLine>& lines, double billDiscount) const
+    QString bill(DocType side, const QList<DocLine>& lines, double billDiscount, const QList<Charge>& charges = {}) const
     {
         Doc doc = app.repo->newDoc(bizId, side);
         doc.partyId = side == DocType::sale ? customerId : supplierId;
         doc.partyName = app.repo->party(*doc.partyId)->name;
         doc.lines = lines;
         doc.billDiscount = billDiscount;
+        doc.charges = charges;
         return app.repo->saveDoc(doc);
     }
 
@@ -2236,6 +2237,54 @@ TEST(DocEditorScreen, TheRestOfABillWithAPercentOffSavesByCtrlSAsOffered)
             for (qsizetype i = 0; i < shown.lines.size(); ++i)
                 EXPECT_DOUBLE_EQ(saved->lines[i].discountAmt, shown.lines[i].discountAmt) << i;
         }
+    }
+}
+
+// 2 × ₹100 with Packing ₹20 at 18 % and "Old battery exchange" −₹50; the goods went back at ₹70 a unit
+// without the exchange. The rest opens with the packing and ₹23.60 of the exchange, all the packing can
+// carry, and Ctrl+S saves it as it stands, at nothing (credit note and debit note).
+TEST(DocEditorScreen, TheRestCarryingAChargeBelowZeroSavesByCtrlSAsOffered)
+{
+    AppFixture app;
+    Shop shop(app);
+    app.open(1200, QStringLiteral("/doc/new?type=sale"), 1000);
+    for (const DocType side : {DocType::sale, DocType::purchase}) {
+        const bool sale = side == DocType::sale;
+        SCOPED_TRACE(sale ? "credit note" : "debit note");
+        const QString billId = shop.bill(
+            side,
+            {DocLine{.itemId = shop.soapId, .name = QStringLiteral("Neem Soap"), .qty = 2, .unit = QStringLiteral("PCS"),
+                     .rate = 100},
+             DocLine{.name = QStringLiteral("Packing"), .qty = 1, .unit = QStringLiteral("NOS"), .rate = 20, .taxRate = 18}},
+            0, {Charge{.name = QStringLiteral("Old battery exchange"), .amount = -50}});
+        Doc first = app.repo->deriveDoc(billId, QStringLiteral("return"));
+        first.lines = {first.lines[0]};
+        first.lines[0].rate = 70;
+        first.charges.clear();
+        app.repo->saveDoc(first);
+
+        const QString type = sale ? QStringLiteral("sale_return") : QStringLiteral("purchase_return");
+        app.open(1200, QStringLiteral("/doc/new?type=%1&mode=return&from=%2").arg(type, billId), 1000);
+        DocEditorScreen* editor = shop.editor();
+        ASSERT_NE(editor, nullptr);
+        AppFixture::settle();
+        const Doc shown = editor->model().doc();
+        ASSERT_EQ(shown.charges.size(), 1);
+        EXPECT_DOUBLE_EQ(shown.charges[0].amount, -23.6);
+        ASSERT_NE(tabToQuantity(app, editor, 0), nullptr);
+        press(app, Qt::Key_S, Qt::ControlModifier);
+        AppFixture::settle();
+        const QString id = app.db->scalar(QStringLiteral("SELECT id FROM documents WHERE ref_doc_id = ? AND id != ? "
+                                                         "ORDER BY rowid DESC LIMIT 1"),
+                                          {billId, first.id})
+                               .toString();
+        ASSERT_FALSE(id.isEmpty());
+        EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + id);
+        const std::optional<Doc> saved = app.repo->doc(id);
+        ASSERT_TRUE(saved);
+        EXPECT_DOUBLE_EQ(saved->total, 0);
+        ASSERT_EQ(saved->charges.size(), 1);
+        EXPECT_DOUBLE_EQ(saved->charges[0].amount, -23.6);
     }
 }
 

@@ -304,7 +304,8 @@ void discountMore(Doc& doc, const Left& left, const QList<qsizetype>& at, double
         if (most < 0)
             return;
         DocLine& line = doc.lines[most];
-        const double more = std::ceil((mostBeyond >= 0.005 ? std::min(over, mostBeyond) : over) * discountPerRupee(doc, line, gstEnabled) * 100 - 1e-6) / 100;
+        const double by = mostBeyond >= 0.005 ? std::min(over, mostBeyond) : over;
+        const double more = std::ceil(by * discountPerRupee(doc, line, gstEnabled) * 100 - 1e-6) / 100;
         line.discountAmt = calc::round2(line.discount + std::min(more, line.gross - line.discount));
         reprice(doc, left, roundOff, gstEnabled);
     }
@@ -648,24 +649,34 @@ void settle(Doc& back, const Left& left, bool roundOff, bool gstEnabled)
         return out;
     };
     const std::array<Figure, 3> capped{&DocLine::igst, &DocLine::cess, &DocLine::cgst};
-    for (qsizetype round = 0; round < 4 * on.size() + 8; ++round) {
-        const std::array<double, 3> over = overs();
-        if (std::all_of(over.cbegin(), over.cend(), [](double o) { return o <= 0; }))
-            break;
-        QList<DocLine> trial = back.lines;
+    const auto moveOff = [&](QList<DocLine>& lines, const std::array<double, 3>& over) {
         for (size_t f = 0; f < capped.size(); ++f)
             if (over[f] > 0) {
                 if (capped[f] == &DocLine::cgst)
-                    moveFigures(trial, on, {&DocLine::cgst, &DocLine::sgst}, -over[f]);
+                    moveFigures(lines, on, {&DocLine::cgst, &DocLine::sgst}, -over[f]);
                 else
-                    moveFigures(trial, on, {capped[f]}, -over[f]);
+                    moveFigures(lines, on, {capped[f]}, -over[f]);
             }
-        const bool within = std::all_of(on.cbegin(), on.cend(), [&](qsizetype i) { return withinAPaisa(trial[i], back.isIgst); });
-        if (within || !cutToTax(back, left, on, capped, over, roundOff, gstEnabled)) {
-            back.lines = trial;
-            back.totalUp(roundOff, gstEnabled);
+    };
+    const auto anyOver = [](const std::array<double, 3>& over) {
+        return std::any_of(over.cbegin(), over.cend(), [](double o) { return o > 0; });
+    };
+    for (qsizetype round = 0; round < 4 * on.size() + 8; ++round) {
+        const std::array<double, 3> over = overs();
+        if (!anyOver(over))
             break;
-        }
+        QList<DocLine> trial = back.lines;
+        moveOff(trial, over);
+        const bool within =
+            std::all_of(on.cbegin(), on.cend(), [&](qsizetype i) { return withinAPaisa(trial[i], back.isIgst); });
+        if (within || !cutToTax(back, left, on, capped, over, roundOff, gstEnabled))
+            break;
+    }
+    // What is still over comes off the tax: the paise of rounding, or what no discount could take (goods
+    // already at nothing), so that no part gives back more than is left.
+    if (const std::array<double, 3> over = overs(); anyOver(over)) {
+        moveOff(back.lines, over);
+        back.totalUp(roundOff, gstEnabled);
     }
     chargeTaxAsLeft(back, left, roundOff, gstEnabled);
 }

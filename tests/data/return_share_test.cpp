@@ -883,19 +883,41 @@ DocLine byName(const QString& name, double rate, double taxRate)
     return DocLine{.name = name, .qty = 1, .unit = QStringLiteral("PCS"), .rate = rate, .taxRate = taxRate};
 }
 
-// The bill's goods as it stored them, and what its parts gave back of them.
-Figures goodsOf(const QList<Doc>& docs)
+// What the lines of the documents (a bill, or the parts it came back in) come to, charges aside.
+returns::LineSums goodsOf(const QList<Doc>& docs)
 {
-    Figures out;
+    QList<DocLine> lines;
     for (const Doc& d : docs)
-        for (const DocLine& l : d.lines) {
-            out.taxable += l.taxable;
-            out.cgst += l.cgst;
-            out.sgst += l.sgst;
-            out.igst += l.igst;
-            out.cess += l.cess;
+        lines << d.lines;
+    return returns::LineSums::of(lines);
+}
+
+// A bill of a table case: goods by item, lines without one, a percent off, charges, another state.
+struct BillCase {
+    QList<BillLine> lines;
+    QList<DocLine> byName{};
+    bool igst = false;
+    double billPct = 0;
+    QList<Charge> charges{};
+};
+
+QString billOf(ShareShop& s, DocType side, const BillCase& c)
+{
+    return s.bill(side, c.lines, [&](Doc& d) {
+        d.lines << c.byName;
+        d.billDiscountPct = c.billPct;
+        d.charges << c.charges;
+        if (c.igst) {
+            d.isIgst = true;
+            d.placeOfSupply = QStringLiteral("29");
         }
-    return out;
+    });
+}
+
+// How many a part takes of each line of the bill, by its place; none of the lines after them.
+std::function<Take(int)> takes(const QList<double>& counts)
+{
+    return [counts](int at) { return Take{at >= 0 && at < counts.size() ? counts[at] : 0}; };
 }
 
 } // namespace
@@ -918,9 +940,7 @@ TEST(ReturnShare, APartWhoseTaxWhatIsLeftCapsTakesItsValueDownWithIt)
     };
     struct Case {
         const char* name;
-        QList<BillLine> lines;
-        QList<DocLine> byName;
-        bool igst = false;
+        BillCase bill;
         QList<Part> parts;
         // The last part's first line.
         double taxable = 0;
@@ -928,30 +948,26 @@ TEST(ReturnShare, APartWhoseTaxWhatIsLeftCapsTakesItsValueDownWithIt)
         double igstOf = 0;
     };
     const Case cases[] = {
-        {"10 pens at ₹1 and 5 %, six typed at ₹1.10", {{.item = pen, .qty = 10, .rate = 1, .taxRate = 5}},
-         {byName(QStringLiteral("Carry bag"), 10, 18)}, false,
+        {"10 pens at ₹1 and 5 %, six typed at ₹1.10",
+         {{{.item = pen, .qty = 10, .rate = 1, .taxRate = 5}}, {byName(QStringLiteral("Carry bag"), 10, 18)}},
          {{{3, 0}}, {{6, 0}, 1.10}, {{1, 1}}}, 0.40, 0.01, 0},
         {"oil at 18 % typed at ₹165 beside pens at 12 %, to another state",
-         {{.item = oil, .qty = 2, .rate = 150, .taxRate = 18, .batch = QStringLiteral("B1")},
-          {.item = pen, .qty = 5, .rate = 60, .taxRate = 12}},
-         {}, true, {{{2, 1}, 165}, {{0, 4}}}, 195, 0, 23.40},
+         {{{.item = oil, .qty = 2, .rate = 150, .taxRate = 18, .batch = QStringLiteral("B1")},
+           {.item = pen, .qty = 5, .rate = 60, .taxRate = 12}},
+          {},
+          true},
+         {{{2, 1}, 165}, {{0, 4}}}, 195, 0, 23.40},
     };
     for (const Case& c : cases) {
         for (const DocType side : sides) {
             SCOPED_TRACE(std::string(c.name) + ", " + sideName(side));
             ShareShop s(false);
-            const QString billId = s.bill(side, c.lines, [&](Doc& d) {
-                d.lines << c.byName;
-                if (c.igst) {
-                    d.isIgst = true;
-                    d.placeOfSupply = QStringLiteral("29");
-                }
-            });
+            const QString billId = billOf(s, side, c.bill);
             const Doc bill = *s.repo.doc(billId);
             QList<Doc> parts;
             for (const Part& p : c.parts) {
                 SCOPED_TRACE(parts.size() + 1);
-                Doc part = s.cut(billId, [&](int at) { return Take{at >= 0 && at < p.take.size() ? p.take[at] : 0}; });
+                Doc part = s.cut(billId, takes(p.take));
                 if (p.typedRate > 0)
                     part.lines[0].rate = p.typedRate;
                 parts << *s.repo.doc(s.repo.saveDoc(part));
@@ -964,8 +980,8 @@ TEST(ReturnShare, APartWhoseTaxWhatIsLeftCapsTakesItsValueDownWithIt)
             EXPECT_NEAR(last.sgst, c.half, 0.001);
             EXPECT_NEAR(last.igst, c.igstOf, 0.001);
             EXPECT_NEAR(last.total, calc::round2(last.taxable + 2 * c.half + c.igstOf), 0.001);
-            const Figures back = goodsOf(parts);
-            const Figures whole = goodsOf({bill});
+            const returns::LineSums back = goodsOf(parts);
+            const returns::LineSums whole = goodsOf({bill});
             EXPECT_LE(calc::round2(back.taxable), calc::round2(whole.taxable));
             EXPECT_LE(calc::round2(back.cgst), calc::round2(whole.cgst));
             EXPECT_LE(calc::round2(back.sgst), calc::round2(whole.sgst));
@@ -986,41 +1002,38 @@ TEST(ReturnShare, TheLastPartTakesWhatEachLineOfTheBillHasLeft)
     const QString pen = QStringLiteral("Soap");
     struct Case {
         const char* name;
-        QList<BillLine> lines;
-        QList<DocLine> byName;
-        bool igst = false;
+        BillCase bill;
         QList<double> first;
     };
     const Case cases[] = {
         {"pens and a phone with tax and cess included, 5 % off",
-         {{.item = pen, .qty = 4, .rate = 60, .taxRate = 5, .inclusive = true, .cessRate = 12},
-          {.item = QStringLiteral("Phone"), .qty = 1, .rate = 10000, .taxRate = 28, .inclusive = true, .cessRate = 12,
-           .serials = QStringLiteral("IMEI-3")}},
-         {}, false, {2, 0}},
-        {"pens with tax included beside packing at two rates, 5 % off, to another state",
-         {{.item = pen, .qty = 10, .rate = 1, .taxRate = 5, .inclusive = true}},
-         {byName(QStringLiteral("Packing"), 36, 5), byName(QStringLiteral("Packing"), 36, 18)}, true, {7, 1, 1}},
+         {{{.item = pen, .qty = 4, .rate = 60, .taxRate = 5, .inclusive = true, .cessRate = 12},
+           {.item = QStringLiteral("Phone"), .qty = 1, .rate = 10000, .taxRate = 28, .inclusive = true, .cessRate = 12,
+            .serials = QStringLiteral("IMEI-3")}},
+          {},
+          false,
+          5},
+         {2, 0}},
+        {"pens with tax included beside packing at two rates, 5 % off, delivery, to another state",
+         {{{.item = pen, .qty = 10, .rate = 1, .taxRate = 5, .inclusive = true}},
+          {byName(QStringLiteral("Packing"), 36, 5), byName(QStringLiteral("Packing"), 36, 18)},
+          true,
+          5,
+          {Charge{.name = QStringLiteral("Delivery"), .amount = 98, .taxRate = 5}}},
+         {7, 1, 1}},
     };
     for (const Case& c : cases) {
         for (const DocType side : sides) {
             SCOPED_TRACE(std::string(c.name) + ", " + sideName(side));
             ShareShop s(false);
-            const QString billId = s.bill(side, c.lines, [&](Doc& d) {
-                d.lines << c.byName;
-                d.billDiscountPct = 5;
-                if (c.igst) {
-                    d.isIgst = true;
-                    d.placeOfSupply = QStringLiteral("29");
-                    d.charges << Charge{.name = QStringLiteral("Delivery"), .amount = 98, .taxRate = 5};
-                }
-            });
+            const QString billId = billOf(s, side, c.bill);
             const Doc bill = *s.repo.doc(billId);
-            const Doc first = s.saveCut(billId, [&](int at) { return Take{at >= 0 && at < c.first.size() ? c.first[at] : 0}; });
+            const Doc first = s.saveCut(billId, takes(c.first));
             const Doc rest = s.saveCut(billId, [](int) { return Take{100}; });
             expectOwnTax(first);
             expectOwnTax(rest);
-            const Figures back = goodsOf({first, rest});
-            const Figures whole = goodsOf({bill});
+            const returns::LineSums back = goodsOf({first, rest});
+            const returns::LineSums whole = goodsOf({bill});
             EXPECT_NEAR(back.taxable, whole.taxable, 0.001);
             EXPECT_NEAR(back.cgst, whole.cgst, 0.001);
             EXPECT_NEAR(back.sgst, whole.sgst, 0.001);

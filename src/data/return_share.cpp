@@ -112,12 +112,12 @@ Taxes taxesOn(const DocLine& line, bool isIgst, bool price, double basis)
 }
 
 // Whether each half (or the IGST, or the cess) is within a paisa of its rate on the line's taxable value.
-bool withinAPaisa(const DocLine& line)
+bool withinAPaisa(const DocLine& line, bool isIgst)
 {
     const double half = line.taxRate * line.taxable / 200;
     const auto near = [](double figure, double exact) { return std::abs(figure - exact) <= 0.01 + 1e-9; };
-    return near(line.cgst, half) && near(line.sgst, half) && near(line.igst, line.igst != 0 ? 2 * half : 0)
-           && near(line.cess, line.cessRate * line.taxable / 100);
+    return near(line.cgst, isIgst ? 0 : half) && near(line.sgst, isIgst ? 0 : half)
+           && near(line.igst, isIgst ? 2 * half : 0) && near(line.cess, line.cessRate * line.taxable / 100);
 }
 
 // Every part carries its own tax, and the parts add up: a part's tax is what the bill's rate comes to on
@@ -167,6 +167,9 @@ void spreadTax(Doc& doc, const Left& left, bool gstEnabled)
                       && fits(rest.cess, own.cess);
             if (settled)
                 set(rest);
+            // What the others left may sit further than a paisa from this part's rate on its own value
+            // (one of them kept a fee, or gave back at another price): then it is spread like any part.
+            settled = settled && withinAPaisa(line, doc.isIgst);
         }
         if (!settled) {
             const Taxes all = taxesOn(line, doc.isIgst, price, upTo);
@@ -181,7 +184,7 @@ void spreadTax(Doc& doc, const Left& left, bool gstEnabled)
             set(t);
             // A price that holds its tax moves its taxable value with the tax: where that takes a half
             // further than a paisa from its rate on it, the part rounds on its own.
-            if (!withinAPaisa(line))
+            if (!withinAPaisa(line, doc.isIgst))
                 set(own);
         }
         addShare(before, line, price);
@@ -258,8 +261,24 @@ double discountPerRupee(const Doc& doc, const DocLine& line, bool gstEnabled)
     return per;
 }
 
+// How much more taxable value the return's lines of the bill line `line` stands on come to than that
+// line has left beside the other parts (none where it has more left, or the bill has no such line).
+double beyondItsLine(const Doc& doc, const Left& left, const DocLine& line)
+{
+    const QString key = shareKey(line);
+    const auto bill = left.billShares.constFind(key);
+    if (bill == left.billShares.cend())
+        return 0;
+    double mine = left.takenShares.value(key).taxable;
+    for (const DocLine& other : doc.lines)
+        if (left.onBill(other) && shareKey(other) == key)
+            mine += other.taxable;
+    return std::max(0.0, calc::round2(mine - bill->taxable));
+}
+
 // Takes `by` off the taxable value of the lines at `at` as a rupee discount on them, from the line that
-// carries the most, and recalculates: every line still reads quantity × rate less its discount.
+// went furthest beyond its line of the bill, else from the line that carries the most, and recalculates:
+// every line still reads quantity × rate less its discount.
 void discountMore(Doc& doc, const Left& left, const QList<qsizetype>& at, double by, bool roundOff, bool gstEnabled)
 {
     const double target = calc::round2(taxableOf(doc.lines, at) - by);
@@ -267,16 +286,26 @@ void discountMore(Doc& doc, const Left& left, const QList<qsizetype>& at, double
         const double over = calc::round2(taxableOf(doc.lines, at) - target);
         if (over < 0.005)
             return;
+        // The line whose goods came back with more value than their line of the bill has left first, so
+        // that every other line keeps what it was charged; then the line that carries the most.
         qsizetype most = -1;
+        double mostBeyond = 0;
         for (qsizetype i : at) {
             const DocLine& line = doc.lines[i];
-            if (line.gross - line.discount >= 0.005 && (most < 0 || line.taxable > doc.lines[most].taxable))
+            if (line.gross - line.discount < 0.005)
+                continue;
+            const double beyond = beyondItsLine(doc, left, line);
+            if (most < 0 || beyond > mostBeyond + 0.005
+                || (std::abs(beyond - mostBeyond) <= 0.005 && line.taxable > doc.lines[most].taxable)) {
                 most = i;
+                mostBeyond = beyond;
+            }
         }
         if (most < 0)
             return;
         DocLine& line = doc.lines[most];
-        const double more = std::ceil(over * discountPerRupee(doc, line, gstEnabled) * 100 - 1e-6) / 100;
+        const double by = mostBeyond >= 0.005 ? std::min(over, mostBeyond) : over;
+        const double more = std::ceil(by * discountPerRupee(doc, line, gstEnabled) * 100 - 1e-6) / 100;
         line.discountAmt = calc::round2(line.discount + std::min(more, line.gross - line.discount));
         reprice(doc, left, roundOff, gstEnabled);
     }
@@ -315,6 +344,45 @@ void discountLess(Doc& doc, const Left& left, const QList<qsizetype>& at, double
         }
         reprice(doc, left, roundOff, gstEnabled);
     }
+}
+
+// The tax a rupee of the line's taxable value carries of `figure` (of one half for CGST).
+double taxPerRupee(const DocLine& line, Figure figure, bool isIgst)
+{
+    if (figure == &DocLine::cess)
+        return line.cessRate / 100;
+    if (figure == &DocLine::igst)
+        return isIgst ? line.taxRate / 100 : 0;
+    return isIgst ? 0 : line.taxRate / 200;
+}
+
+// Takes off the taxable value of the line that carries the most of the first tax that is `over` what the
+// bill has left, as a rupee discount on it, the value that tax comes to at its rate, and recalculates.
+// False where no line carrying that tax has value left to take off.
+bool cutToTax(Doc& doc, const Left& left, const QList<qsizetype>& on, const std::array<Figure, 3>& capped,
+              const std::array<double, 3>& over, bool roundOff, bool gstEnabled)
+{
+    for (size_t f = 0; f < capped.size(); ++f) {
+        if (over[f] <= 0)
+            continue;
+        const Figure figure = capped[f];
+        qsizetype most = -1;
+        for (qsizetype i : on) {
+            const DocLine& line = doc.lines[i];
+            if (taxPerRupee(line, figure, doc.isIgst) > 0 && line.gross - line.discount >= 0.005
+                && line.taxable >= 0.005 && (most < 0 || line.*figure > doc.lines[most].*figure))
+                most = i;
+        }
+        if (most < 0)
+            continue;
+        DocLine& line = doc.lines[most];
+        const double value = std::ceil(over[f] / taxPerRupee(line, figure, doc.isIgst) * 100 - 1e-6) / 100;
+        const double more = std::max(0.01, std::ceil(value * discountPerRupee(doc, line, gstEnabled) * 100 - 1e-6) / 100);
+        line.discountAmt = calc::round2(line.discount + std::min(more, line.gross - line.discount));
+        reprice(doc, left, roundOff, gstEnabled);
+        return true;
+    }
+    return false;
 }
 
 // Where the lines that stand on the bill come to more than it has left of its taxable value, the
@@ -567,25 +635,49 @@ void settle(Doc& back, const Left& left, bool roundOff, bool gstEnabled)
     if (sameSupply && takesTheLast(back, left) && asOffered(back, left, roundOff, gstEnabled))
         settleTaxable(back, left, roundOff, gstEnabled);
     // No part takes more of a tax than is left of it: of the other kind of supply, of its cess alone.
-    bool moved = false;
-    for (const Figure figure : {&DocLine::igst, &DocLine::cess}) {
-        if (!sameSupply && figure == &DocLine::igst)
-            continue;
-        const double over = calc::round2(sumOf(on, figure) - leftOf(figure));
-        if (over > 0) {
-            moveFigures(back.lines, on, {figure}, -over);
-            moved = true;
-        }
+    // Where only rounding stands between them, the paise move off the tax; where more does (an earlier
+    // part gave back more than its share, or at another rate), the goods' value comes down with the tax,
+    // as a discount, so that every line's tax stays within a paisa of its rate on its own value.
+    const auto overs = [&] {
+        std::array<double, 3> out{};
+        if (sameSupply)
+            out[0] = calc::round2(sumOf(on, &DocLine::igst) - leftOf(&DocLine::igst));
+        out[1] = calc::round2(sumOf(on, &DocLine::cess) - leftOf(&DocLine::cess));
+        if (sameSupply)
+            out[2] = std::max(calc::round2(sumOf(on, &DocLine::cgst) - leftOf(&DocLine::cgst)),
+                              calc::round2(sumOf(on, &DocLine::sgst) - leftOf(&DocLine::sgst)));
+        return out;
+    };
+    const std::array<Figure, 3> capped{&DocLine::igst, &DocLine::cess, &DocLine::cgst};
+    const auto moveOff = [&](QList<DocLine>& lines, const std::array<double, 3>& over) {
+        for (size_t f = 0; f < capped.size(); ++f)
+            if (over[f] > 0) {
+                if (capped[f] == &DocLine::cgst)
+                    moveFigures(lines, on, {&DocLine::cgst, &DocLine::sgst}, -over[f]);
+                else
+                    moveFigures(lines, on, {capped[f]}, -over[f]);
+            }
+    };
+    const auto anyOver = [](const std::array<double, 3>& over) {
+        return std::any_of(over.cbegin(), over.cend(), [](double o) { return o > 0; });
+    };
+    for (qsizetype round = 0; round < 4 * on.size() + 8; ++round) {
+        const std::array<double, 3> over = overs();
+        if (!anyOver(over))
+            break;
+        QList<DocLine> trial = back.lines;
+        moveOff(trial, over);
+        const bool within =
+            std::all_of(on.cbegin(), on.cend(), [&](qsizetype i) { return withinAPaisa(trial[i], back.isIgst); });
+        if (within || !cutToTax(back, left, on, capped, over, roundOff, gstEnabled))
+            break;
     }
-    const double over = sameSupply ? std::max(calc::round2(sumOf(on, &DocLine::cgst) - leftOf(&DocLine::cgst)),
-                                              calc::round2(sumOf(on, &DocLine::sgst) - leftOf(&DocLine::sgst)))
-                                   : 0.0;
-    if (over > 0) {
-        moveFigures(back.lines, on, {&DocLine::cgst, &DocLine::sgst}, -over);
-        moved = true;
-    }
-    if (moved)
+    // What is still over comes off the tax: the paise of rounding, or what no discount could take (goods
+    // already at nothing), so that no part gives back more than is left.
+    if (const std::array<double, 3> over = overs(); anyOver(over)) {
+        moveOff(back.lines, over);
         back.totalUp(roundOff, gstEnabled);
+    }
     chargeTaxAsLeft(back, left, roundOff, gstEnabled);
 }
 

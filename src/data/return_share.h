@@ -96,8 +96,11 @@ struct Offered {
 [[nodiscard]] double follow(const Offered& offered, double goods);
 
 // Keeps a return within what its bill has left. Where the lines that stand on the bill come to more
-// than it has left of its taxable value, the difference becomes a rupee discount on them (and Doc::recalc
-// runs again); of a tax, the tax is lowered, CGST and SGST alike, none below zero. When the return takes
+// than it has left of its taxable value, the difference becomes a rupee discount on them, first on the
+// goods that came to more than their line of the bill has left (and Doc::recalc runs again); of a tax,
+// the paise rounding leaves come off the tax, CGST and SGST alike, none below zero, and more than that
+// takes the goods' value down with it as a discount, so that every line's tax stays within a paisa of
+// its rate on its own value. When the return takes
 // everything left (every unit, by item and batch) and nothing on it was typed (its lines come to what
 // the offer of everything left comes to), it is settled to the paisa: what rounding leaves between it
 // and what is left (at most a paisa for each line of the bill and of its parts) moves, the taxable value

@@ -874,3 +874,172 @@ TEST(ReturnShare, TheWholeReturnOfAStoredBillGivesBackWhatItCharged)
 }
 
 } // namespace
+
+namespace {
+
+// A line of a bill without an item.
+DocLine byName(const QString& name, double rate, double taxRate)
+{
+    return DocLine{.name = name, .qty = 1, .unit = QStringLiteral("PCS"), .rate = rate, .taxRate = taxRate};
+}
+
+// What the lines of the documents (a bill, or the parts it came back in) come to, charges aside.
+returns::LineSums goodsOf(const QList<Doc>& docs)
+{
+    QList<DocLine> lines;
+    for (const Doc& d : docs)
+        lines << d.lines;
+    return returns::LineSums::of(lines);
+}
+
+// A bill of a table case: goods by item, lines without one, a percent off, charges, another state.
+struct BillCase {
+    QList<BillLine> lines;
+    QList<DocLine> byName{};
+    bool igst = false;
+    double billPct = 0;
+    QList<Charge> charges{};
+};
+
+QString billOf(ShareShop& s, DocType side, const BillCase& c)
+{
+    return s.bill(side, c.lines, [&](Doc& d) {
+        d.lines << c.byName;
+        d.billDiscountPct = c.billPct;
+        d.charges << c.charges;
+        if (c.igst) {
+            d.isIgst = true;
+            d.placeOfSupply = QStringLiteral("29");
+        }
+    });
+}
+
+// How many a part takes of each line of the bill, by its place; none of the lines after them.
+std::function<Take(int)> takes(const QList<double>& counts)
+{
+    return [counts](int at) { return Take{at >= 0 && at < counts.size() ? counts[at] : 0}; };
+}
+
+} // namespace
+
+// A part that took more than its share (a higher rate typed on it) leaves the parts after it less of the
+// bill's tax than their rate comes to on their goods. What is left caps their tax, and their value comes
+// down with it as a discount on the goods that went beyond their line of the bill, so that every line's
+// tax stays within a paisa of its rate on its own value and no part gives back more of any figure than the
+// bill has. Ten pens at ₹1 and 5 % with a carry bag at ₹10 and 18 %: three back, six typed at ₹1.10, then
+// the last pen with the bag, whose ₹0.01 a half is 5 % of the ₹0.40 the pens have left (not of ₹1). Oil
+// 2 × ₹150 at 18 % and five pens at ₹60 and 12 % to another state, the oil typed at ₹165 on the first
+// part: the four pens left have ₹23.40 of IGST left, 12 % of ₹195 (not of the ₹210 of value left).
+TEST(ReturnShare, APartWhoseTaxWhatIsLeftCapsTakesItsValueDownWithIt)
+{
+    const QString pen = QStringLiteral("Soap");
+    const QString oil = QStringLiteral("Oil 1L");
+    struct Part {
+        QList<double> take;
+        double typedRate = 0;  // on the part's first line, where not 0
+    };
+    struct Case {
+        const char* name;
+        BillCase bill;
+        QList<Part> parts;
+        // The last part's first line.
+        double taxable = 0;
+        double half = 0;
+        double igstOf = 0;
+    };
+    const Case cases[] = {
+        {"10 pens at ₹1 and 5 %, six typed at ₹1.10",
+         {{{.item = pen, .qty = 10, .rate = 1, .taxRate = 5}}, {byName(QStringLiteral("Carry bag"), 10, 18)}},
+         {{{3, 0}}, {{6, 0}, 1.10}, {{1, 1}}}, 0.40, 0.01, 0},
+        {"oil at 18 % typed at ₹165 beside pens at 12 %, to another state",
+         {{{.item = oil, .qty = 2, .rate = 150, .taxRate = 18, .batch = QStringLiteral("B1")},
+           {.item = pen, .qty = 5, .rate = 60, .taxRate = 12}},
+          {},
+          true},
+         {{{2, 1}, 165}, {{0, 4}}}, 195, 0, 23.40},
+    };
+    for (const Case& c : cases) {
+        for (const DocType side : sides) {
+            SCOPED_TRACE(std::string(c.name) + ", " + sideName(side));
+            ShareShop s(false);
+            const QString billId = billOf(s, side, c.bill);
+            const Doc bill = *s.repo.doc(billId);
+            QList<Doc> parts;
+            for (const Part& p : c.parts) {
+                SCOPED_TRACE(parts.size() + 1);
+                Doc part = s.cut(billId, takes(p.take));
+                if (p.typedRate > 0)
+                    part.lines[0].rate = p.typedRate;
+                parts << *s.repo.doc(s.repo.saveDoc(part));
+                expectOwnTax(parts.last());
+                EXPECT_DOUBLE_EQ(parts.last().cgst, parts.last().sgst);
+            }
+            const DocLine& last = parts.last().lines[0];
+            EXPECT_NEAR(last.taxable, c.taxable, 0.001);
+            EXPECT_NEAR(last.cgst, c.half, 0.001);
+            EXPECT_NEAR(last.sgst, c.half, 0.001);
+            EXPECT_NEAR(last.igst, c.igstOf, 0.001);
+            EXPECT_NEAR(last.total, calc::round2(last.taxable + 2 * c.half + c.igstOf), 0.001);
+            const returns::LineSums back = goodsOf(parts);
+            const returns::LineSums whole = goodsOf({bill});
+            EXPECT_LE(calc::round2(back.taxable), calc::round2(whole.taxable));
+            EXPECT_LE(calc::round2(back.cgst), calc::round2(whole.cgst));
+            EXPECT_LE(calc::round2(back.sgst), calc::round2(whole.sgst));
+            EXPECT_LE(calc::round2(back.igst), calc::round2(whole.igst));
+        }
+    }
+}
+
+// The last part takes what each line of the bill has left, so that the parts add up to the bill in every
+// figure, cess too, even where an earlier part took a paisa more of one line's value than its share (the
+// rounding of a percent off the bill): 4 pens at ₹60 and a phone at ₹10,000, prices with 5 % and 28 %
+// included and 12 % cess, 5 % off the bill, two pens back then the rest (the phone's cess ₹814.29 went
+// back as ₹814.28 beside a paisa of value taken off it); and ten pens at ₹1 with 5 % included beside
+// packing at ₹36 and 5 % and at ₹36 and 18 %, 5 % off, delivery ₹98, to another state, seven pens with
+// the packing back, then three.
+TEST(ReturnShare, TheLastPartTakesWhatEachLineOfTheBillHasLeft)
+{
+    const QString pen = QStringLiteral("Soap");
+    struct Case {
+        const char* name;
+        BillCase bill;
+        QList<double> first;
+    };
+    const Case cases[] = {
+        {"pens and a phone with tax and cess included, 5 % off",
+         {{{.item = pen, .qty = 4, .rate = 60, .taxRate = 5, .inclusive = true, .cessRate = 12},
+           {.item = QStringLiteral("Phone"), .qty = 1, .rate = 10000, .taxRate = 28, .inclusive = true, .cessRate = 12,
+            .serials = QStringLiteral("IMEI-3")}},
+          {},
+          false,
+          5},
+         {2, 0}},
+        {"pens with tax included beside packing at two rates, 5 % off, delivery, to another state",
+         {{{.item = pen, .qty = 10, .rate = 1, .taxRate = 5, .inclusive = true}},
+          {byName(QStringLiteral("Packing"), 36, 5), byName(QStringLiteral("Packing"), 36, 18)},
+          true,
+          5,
+          {Charge{.name = QStringLiteral("Delivery"), .amount = 98, .taxRate = 5}}},
+         {7, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        for (const DocType side : sides) {
+            SCOPED_TRACE(std::string(c.name) + ", " + sideName(side));
+            ShareShop s(false);
+            const QString billId = billOf(s, side, c.bill);
+            const Doc bill = *s.repo.doc(billId);
+            const Doc first = s.saveCut(billId, takes(c.first));
+            const Doc rest = s.saveCut(billId, [](int) { return Take{100}; });
+            expectOwnTax(first);
+            expectOwnTax(rest);
+            const returns::LineSums back = goodsOf({first, rest});
+            const returns::LineSums whole = goodsOf({bill});
+            EXPECT_NEAR(back.taxable, whole.taxable, 0.001);
+            EXPECT_NEAR(back.cgst, whole.cgst, 0.001);
+            EXPECT_NEAR(back.sgst, whole.sgst, 0.001);
+            EXPECT_NEAR(back.igst, whole.igst, 0.001);
+            EXPECT_NEAR(back.cess, whole.cess, 0.001);
+            EXPECT_NEAR(first.total - first.roundOff + rest.total - rest.roundOff, bill.total - bill.roundOff, 0.001);
+        }
+    }
+}

@@ -469,9 +469,7 @@ double Inv::effCess(const DocLine& l) const
 
 double Inv::grossExTax(const DocLine& l) const
 {
-    return calc::calcLine({.qty = l.qty, .rate = l.rate, .inclusive = l.priceInclTax, .taxRate = effRate(l),
-                           .cessRate = effCess(l), .isIgst = doc.isIgst})
-        .grossExTax;
+    return storedfigures::grossExTax(l, effRate(l), effCess(l), doc.isIgst);
 }
 
 double Inv::unitRateEx(const DocLine& l) const

@@ -160,7 +160,7 @@ public:
     [[nodiscard]] QList<LineResult> printedLines() const;
     [[nodiscard]] double effRate(const DocLine& line) const;
     [[nodiscard]] double effCess(const DocLine& line) const;
-    // The line's quantity × rate with a tax-inclusive rate's tax taken out (calc::calcLine's grossExTax).
+    // The line's quantity × rate with a tax-inclusive rate's tax taken out (storedfigures::grossExTax).
     [[nodiscard]] double grossExTax(const DocLine& line) const;
     [[nodiscard]] double unitRateEx(const DocLine& line) const;
     [[nodiscard]] double gstDisc(const DocLine& line) const;

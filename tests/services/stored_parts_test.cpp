@@ -2,14 +2,23 @@
 // of a bill given back carries its own share of the bill's rounding (ten ₹1 pens at 5 % come back
 // 0.06, 0.04, 0.06 …), and a line under a bill discount is taxed after it. Every theme, credit and
 // debit notes alike: the printed tax column and the amounts add up to the printed totals, and each line
-// prints its own rate.
-#include "doc_fixture.h"
+// prints its own rate. The portal files and the returns carry the same stored figures.
+#include "../data/doc_fixture.h"
 
-#include "../services/pdf_test_tools.h"
+#include "pdf_test_tools.h"
 #include "core/calc.h"
 #include "core/storedfigures.h"
 #include "data/return_share.h"
+#include "services/gst_export/gstr1.h"
+#include "services/gst_export/gstr1json.h"
+#include "services/gst_export/gstr3b.h"
+#include "services/gst_export/portalfiles.h"
 #include "services/invoice_pdf/invoice_pdf.h"
+#include "support/jsonschema.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <gtest/gtest.h>
 
@@ -35,6 +44,7 @@ struct PrintShop : docfix::DocShop {
             repo.saveDoc(in);
         }
         Doc d = doc(type, sale ? customerId : supplierId, lines);
+        d.partyGstin = repo.party(*d.partyId)->gstin;
         d.billDiscount = billDiscount;
         d.charges = charges;
         return repo.saveDoc(d);
@@ -44,6 +54,7 @@ struct PrintShop : docfix::DocShop {
     Doc part(const QString& billId)
     {
         Doc back = repo.deriveDoc(billId, QStringLiteral("return"));
+        back.date = repo.doc(billId)->date;
         for (DocLine& l : back.lines)
             l.qty = std::min(1.0, l.qty);
         returns::price(back, returns::offeredLines(back), returns::offeredBill(back, true), repo.returnLeft(back), false, true);
@@ -64,6 +75,9 @@ void expectPrintedAsStored(const Business& business, const Doc& d)
             const DocLine& l = d.lines[i];
             EXPECT_NEAR(inv.pre[i].tax + inv.pre[i].cess, l.cgst + l.sgst + l.igst + l.cess, 1e-9) << l.name.toStdString();
             EXPECT_EQ(inv.effRate(l), l.taxRate) << l.name.toStdString();
+            // A line with nothing off it shows no discount.
+            if (d.billDiscount <= 0 && l.discountAmt <= 0 && l.discountPct <= 0)
+                EXPECT_EQ(inv.gstDisc(l), 0) << l.name.toStdString();
             tax += inv.pre[i].tax + inv.pre[i].cess;
             amounts += inv.pre[i].total;
         }
@@ -146,6 +160,97 @@ TEST(StoredPrint, EveryPartAndItsBillAddUpOnThePage)
                 expectPrintedAsStored(b, s.part(bill));
             }
         }
+    }
+}
+
+// The same parts filed: each credit note's e-invoice carries the tax it stored, with no discount where
+// nothing was taken off and its items adding up (AssAmt + taxes = TotItemVal), and passes the portal's
+// schema; GSTR-1 files every credit note's stored tax and passes its schema; GSTR-3B takes the debit
+// notes' stored tax off the input tax.
+TEST(StoredFiles, EveryPartFilesTheTaxItStored)
+{
+    struct Case {
+        const char* name;
+        double qty;
+        double rate;
+        double taxRate;
+        bool inclusive = false;
+    };
+    const Case cases[] = {{"ten pens at ₹1 and 5 %", 10, 1, 5}, {"5 × ₹50 including 18 %", 5, 50, 18, true}};
+    const QDate first(2024, 6, 1);
+    const QDate last(2024, 6, 30);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintShop s;
+        Business b = *s.repo.business(s.bizId);
+        b.gstin = QStringLiteral("27AAPFU0939F1ZV");
+        b.gstType = QStringLiteral("regular");
+        b.address = QStringLiteral("12 MG Road");
+        b.city = QStringLiteral("Pune");
+        b.pincode = QStringLiteral("411001");
+        s.repo.saveBusiness(b);
+        Party buyer = *s.repo.party(s.customerId);
+        buyer.gstin = QStringLiteral("27AAACB2230M1ZW");
+        buyer.billingAddress = QStringLiteral("4 Station Road");
+        buyer.city = QStringLiteral("Mumbai");
+        buyer.pincode = QStringLiteral("400001");
+        s.repo.saveParty(buyer);
+
+        DocLine l = s.line(s.soapId, c.qty, c.rate);
+        l.taxRate = c.taxRate;
+        l.priceInclTax = c.inclusive;
+        l.hsn = QStringLiteral("3401");
+        const QString sale = s.bill(DocType::sale, {l}, 0, {});
+        const QString purchase = s.bill(DocType::purchase, {l}, 0, {});
+        TaxSplit creditNotes;
+        TaxSplit debitNotes;
+        for (int k = 0; k < int(c.qty); ++k) {
+            SCOPED_TRACE(k + 1);
+            const Doc cn = s.part(sale);
+            const Doc dn = s.part(purchase);
+            creditNotes.cgst += cn.cgst;
+            creditNotes.sgst += cn.sgst;
+            debitNotes.cgst += dn.cgst;
+            debitNotes.sgst += dn.sgst;
+
+            const ExportResult einv = gst_export::buildEinvoiceJson(s.repo, s.bizId, {cn.id});
+            const QJsonObject e = QJsonDocument::fromJson(einv.compact().toUtf8()).array()[0].toObject();
+            EXPECT_EQ(testjson::validate(e, testjson::loadSchema(QStringLiteral(PORTAL_SCHEMAS "/einvoice-1.1.schema.json"))),
+                      QStringList());
+            const QJsonObject item = e[u"ItemList"].toArray()[0].toObject();
+            const DocLine& stored = cn.lines[0];
+            EXPECT_DOUBLE_EQ(item[u"CgstAmt"].toDouble(), stored.cgst);
+            EXPECT_DOUBLE_EQ(item[u"SgstAmt"].toDouble(), stored.sgst);
+            EXPECT_DOUBLE_EQ(item[u"AssAmt"].toDouble(), stored.taxable);
+            EXPECT_DOUBLE_EQ(item[u"GstRt"].toDouble(), c.taxRate);
+            EXPECT_DOUBLE_EQ(item[u"Discount"].toDouble(), 0);
+            EXPECT_NEAR(item[u"TotAmt"].toDouble(), item[u"AssAmt"].toDouble(), 1e-9);
+            EXPECT_NEAR(item[u"TotItemVal"].toDouble(), stored.taxable + stored.cgst + stored.sgst, 1e-9);
+            EXPECT_NEAR(e[u"ValDtls"].toObject()[u"TotInvVal"].toDouble(), cn.total, 1e-9);
+        }
+
+        const Gstr1 r = gst_export::gstr1Of(s.repo, s.bizId, first, last);
+        const QJsonObject file = QJsonDocument::fromJson(gst_export::gstr1ToJson(r, gst_export::returnPeriod(last), false).pretty().toUtf8()).object();
+        EXPECT_EQ(testjson::validate(file, testjson::loadSchema(QStringLiteral(PORTAL_SCHEMAS "/gstr1-offline.schema.json"))),
+                  QStringList());
+        double camt = 0;
+        double samt = 0;
+        int notes = 0;
+        for (const QJsonValue& party : file[u"cdnr"].toArray())
+            for (const QJsonValue& nt : party[u"nt"].toArray()) {
+                ++notes;
+                for (const QJsonValue& it : nt[u"itms"].toArray()) {
+                    camt += it[u"itm_det"][u"camt"].toDouble();
+                    samt += it[u"itm_det"][u"samt"].toDouble();
+                }
+            }
+        EXPECT_EQ(notes, int(c.qty));
+        EXPECT_NEAR(camt, creditNotes.cgst, 1e-6);
+        EXPECT_NEAR(samt, creditNotes.sgst, 1e-6);
+
+        const Gstr3b g = gst_export::gstr3bOf(s.repo, s.bizId, first, last);
+        EXPECT_NEAR(g.itcReturns.camt, debitNotes.cgst, 1e-6);
+        EXPECT_NEAR(g.itcReturns.samt, debitNotes.sgst, 1e-6);
     }
 }
 

@@ -32,6 +32,31 @@
 
 namespace {
 
+// Charger 3 × ₹500 at 18 % billed to (or by) Asha Stores, one given back, the return put in the bin,
+// then the bill's rate lowered to ₹450: the bill, the binned return and what it gave back when saved.
+struct BinnedReturn {
+    Doc bill;
+    Doc back;
+    double givenBack = 0;
+};
+BinnedReturn billChangedUnderItsBinnedReturn(Repo& repo, const QString& bizId, DocType side)
+{
+    Doc bill(bizId, side);
+    bill.partyName = QStringLiteral("Asha Stores");
+    bill.date = QDate(2025, 3, 10).startOfDay();
+    bill.lines = {DocLine{.name = QStringLiteral("Charger"), .qty = 3, .rate = 500, .taxRate = 18}};
+    repo.saveDoc(bill);
+    Doc back = repo.deriveDoc(bill.id, QStringLiteral("return"));
+    back.lines[0].qty = 1;
+    repo.saveDoc(back);
+    const double givenBack = repo.doc(back.id)->total;
+    repo.deleteDoc(back.id);
+    Doc lowered = *repo.doc(bill.id);
+    lowered.lines[0].rate = 450;
+    repo.saveDoc(lowered);
+    return {bill, back, givenBack};
+}
+
 class DataSectionsTest : public ::testing::Test {
 protected:
     void SetUp() override { bizId = app.addBusiness(QStringLiteral("Lotus Traders")); }
@@ -326,19 +351,8 @@ TEST_F(DataSectionsTest, AReturnWhoseBillChangedInTheBinNamesTheBillAndOpensIt)
         SCOPED_TRACE(label.toStdString());
         app.db->exec(QStringLiteral("DELETE FROM document_lines"));
         app.db->exec(QStringLiteral("DELETE FROM documents"));
-        Doc bill(bizId, side);
-        bill.partyName = QStringLiteral("Asha Stores");
-        bill.date = QDate(2025, 3, 10).startOfDay();
-        bill.lines = {DocLine{.name = QStringLiteral("Charger"), .qty = 3, .rate = 500, .taxRate = 18}};
-        app.repo->saveDoc(bill);
-        Doc back = app.repo->deriveDoc(bill.id, QStringLiteral("return"));
-        back.lines[0].qty = 1;
-        app.repo->saveDoc(back);
-        ASSERT_DOUBLE_EQ(app.repo->doc(back.id)->total, 590);
-        app.repo->deleteDoc(back.id);
-        Doc lowered = *app.repo->doc(bill.id);
-        lowered.lines[0].rate = 450;
-        app.repo->saveDoc(lowered);
+        const auto [bill, back, givenBack] = billChangedUnderItsBinnedReturn(*app.repo, bizId, side);
+        ASSERT_DOUBLE_EQ(givenBack, 590);
 
         const QString named = label + u' ' + bill.number;
         const QString english = named + u" now charges Charger at another rate than when this return was put in the bin. "
@@ -440,18 +454,7 @@ TEST(DataSectionsScreenshots, AReturnWhoseBillChangedInTheBinInHindi)
             SCOPED_TRACE(width);
             AppFixture app(AppFixture::Options{.themeMode = mode, .lang = QStringLiteral("hi")});
             const QString biz = app.addBusiness(QStringLiteral("Lotus Traders"));
-            Doc bill(biz, DocType::sale);
-            bill.partyName = QStringLiteral("Asha Stores");
-            bill.date = QDate(2025, 3, 10).startOfDay();
-            bill.lines = {DocLine{.name = QStringLiteral("Charger"), .qty = 3, .rate = 500, .taxRate = 18}};
-            app.repo->saveDoc(bill);
-            Doc back = app.repo->deriveDoc(bill.id, QStringLiteral("return"));
-            back.lines[0].qty = 1;
-            app.repo->saveDoc(back);
-            app.repo->deleteDoc(back.id);
-            Doc lowered = *app.repo->doc(bill.id);
-            lowered.lines[0].rate = 450;
-            app.repo->saveDoc(lowered);
+            (void)billChangedUnderItsBinnedReturn(*app.repo, biz, DocType::sale);
             const ui::MessageSink collect = ui::setMessageSink({});
             app.open(width, QStringLiteral("/settings/bin"), 900);
             AppFixture::settle();

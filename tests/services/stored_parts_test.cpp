@@ -62,6 +62,17 @@ struct PrintShop : docfix::DocShop {
     }
 };
 
+// A bill of one line given back a unit at a time: its quantity, rate and tax, and what it carries beside.
+struct PartCase {
+    const char* name;
+    double qty;
+    double rate;
+    double taxRate;
+    bool inclusive = false;
+    double billDiscount = 0;
+    QList<Charge> charges{};
+};
+
 // What a print shows of a stored document, checked against what it stored: each line's tax and rate, the
 // tax column and the amount column against the totals the same page prints.
 void expectPrintedAsStored(const Business& business, const Doc& d)
@@ -76,8 +87,9 @@ void expectPrintedAsStored(const Business& business, const Doc& d)
             EXPECT_NEAR(inv.pre[i].tax + inv.pre[i].cess, l.cgst + l.sgst + l.igst + l.cess, 1e-9) << l.name.toStdString();
             EXPECT_EQ(inv.effRate(l), l.taxRate) << l.name.toStdString();
             // A line with nothing off it shows no discount.
-            if (d.billDiscount <= 0 && l.discountAmt <= 0 && l.discountPct <= 0)
+            if (d.billDiscount <= 0 && l.discountAmt <= 0 && l.discountPct <= 0) {
                 EXPECT_EQ(inv.gstDisc(l), 0) << l.name.toStdString();
+            }
             tax += inv.pre[i].tax + inv.pre[i].cess;
             amounts += inv.pre[i].total;
         }
@@ -128,16 +140,7 @@ TEST(StoredPrint, APartPrintsTheTaxItStored)
 // Bills given back a unit at a time: every part, and the bill itself, prints what it stored.
 TEST(StoredPrint, EveryPartAndItsBillAddUpOnThePage)
 {
-    struct Case {
-        const char* name;
-        double qty;
-        double rate;
-        double taxRate;
-        bool inclusive = false;
-        double billDiscount = 0;
-        QList<Charge> charges{};
-    };
-    const Case cases[] = {
+    const PartCase cases[] = {
         {"ten pens at ₹1 and 5 %", 10, 1, 5},
         {"ten at ₹0.10 and 5 %, parts too small to carry tax", 10, 0.1, 5},
         {"5 × ₹50 including 18 %", 5, 50, 18, true},
@@ -145,7 +148,7 @@ TEST(StoredPrint, EveryPartAndItsBillAddUpOnThePage)
          {Charge{.name = QStringLiteral("Delivery"), .amount = 45, .taxRate = 5}}},
         {"3 × ₹118 including 18 % with ₹10 off the bill", 3, 118, 18, true, 10},
     };
-    for (const Case& c : cases) {
+    for (const PartCase& c : cases) {
         for (const DocType side : sides) {
             SCOPED_TRACE(std::string(c.name) + (side == DocType::sale ? ", credit notes" : ", debit notes"));
             PrintShop s;
@@ -169,17 +172,10 @@ TEST(StoredPrint, EveryPartAndItsBillAddUpOnThePage)
 // notes' stored tax off the input tax.
 TEST(StoredFiles, EveryPartFilesTheTaxItStored)
 {
-    struct Case {
-        const char* name;
-        double qty;
-        double rate;
-        double taxRate;
-        bool inclusive = false;
-    };
-    const Case cases[] = {{"ten pens at ₹1 and 5 %", 10, 1, 5}, {"5 × ₹50 including 18 %", 5, 50, 18, true}};
+    const PartCase cases[] = {{"ten pens at ₹1 and 5 %", 10, 1, 5}, {"5 × ₹50 including 18 %", 5, 50, 18, true}};
     const QDate first(2024, 6, 1);
     const QDate last(2024, 6, 30);
-    for (const Case& c : cases) {
+    for (const PartCase& c : cases) {
         SCOPED_TRACE(c.name);
         PrintShop s;
         Business b = *s.repo.business(s.bizId);

@@ -96,4 +96,14 @@ QList<TaxSplit> chargeTaxes(const Doc& doc)
     return chargeTaxes(doc.charges, doc.isIgst, TaxSplit{.cgst = doc.cgst, .sgst = doc.sgst, .igst = doc.igst}, lineTaxes);
 }
 
+double grossExTax(const DocLine& line, double taxRate, double cessRate, bool isIgst)
+{
+    if (!line.priceInclTax)
+        return line.gross;
+    if (std::abs(calc::round2(line.taxable + line.cgst + line.sgst + line.igst + line.cess) - line.gross) < 0.005)
+        return line.taxable;
+    return calc::calcLine({.qty = 1, .rate = line.gross, .inclusive = true, .taxRate = taxRate, .cessRate = cessRate, .isIgst = isIgst})
+        .grossExTax;
+}
+
 } // namespace storedfigures

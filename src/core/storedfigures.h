@@ -35,4 +35,10 @@ void keep(Doc& doc, const Doc& stored);
 // the e-invoice, the printed tax table) reads them through this, so that they add up to its totals.
 [[nodiscard]] QList<TaxSplit> chargeTaxes(const Doc& doc);
 
+// A stored line's gross (quantity × rate) without tax, the value its discounts come off on a page or in
+// a file. A tax-inclusive line that comes to its price with nothing off it holds its tax as stored (a
+// part of a bill given back carries its share of the bill's rounding), so its taxable value is that value
+// and no discount shows; any other has its tax taken out as calc::calcLine takes it out of the price.
+[[nodiscard]] double grossExTax(const DocLine& line, double taxRate, double cessRate, bool isIgst);
+
 } // namespace storedfigures

@@ -207,32 +207,35 @@ TEST(Toast, AMessageGoesWithItsPageAndLeavesTheCountersSaveFree)
 }
 
 // Pictures of a toast beside the keyboard: the refused edit with the keyboard on "Open Credit Note
-// CN-2", and the counter's "Add items first", at three widths, light and dark. Drawn only for a person
-// to look at (KESTRUNE_SCREENSHOTS set).
+// CN-2", and the counter's "Add items first", at three widths, light and dark, in English and Hindi.
+// Drawn only for a person to look at (KESTRUNE_SCREENSHOTS set).
 TEST(ToastScreenshots, BesideTheKeyboardAtThreeWidths)
 {
     if (qEnvironmentVariableIsEmpty("KESTRUNE_SCREENSHOTS"))
         GTEST_SKIP() << "pictures only";
-    for (const int mode : {1, 2}) {
-        const QString look = mode == 1 ? QStringLiteral("light") : QStringLiteral("dark");
-        for (const int width : {500, 900, 1200}) {
-            SCOPED_TRACE(width);
-            {
-                ChargerShop shop(AppFixture::Options{.themeMode = mode});
-                AppFixture& app = shop.app;
-                const ToastsShown shown;
-                docs::DocEditorScreen* editor = shop.refusedEdit(width);
-                ASSERT_NE(editor, nullptr);
-                press(app, Qt::Key_Tab);
-                press(app, Qt::Key_Tab);
-                EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("toast-refusal-%1-%2").arg(width).arg(look)));
-                editor->model().setDirty(false);
+    for (const QString lang : {QStringLiteral("en"), QStringLiteral("hi")}) {
+        const QString tail = lang == u"en" ? QString() : u'-' + lang;
+        for (const int mode : {1, 2}) {
+            const QString look = (mode == 1 ? QStringLiteral("light") : QStringLiteral("dark")) + tail;
+            for (const int width : {500, 900, 1200}) {
+                SCOPED_TRACE(width);
+                {
+                    ChargerShop shop(AppFixture::Options{.themeMode = mode, .lang = lang});
+                    AppFixture& app = shop.app;
+                    const ToastsShown shown;
+                    docs::DocEditorScreen* editor = shop.refusedEdit(width);
+                    ASSERT_NE(editor, nullptr);
+                    press(app, Qt::Key_Tab);
+                    press(app, Qt::Key_Tab);
+                    EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("toast-refusal-%1-%2").arg(width).arg(look)));
+                    editor->model().setDirty(false);
+                }
+                AppFixture app(AppFixture::Options{.themeMode = mode, .lang = lang});
+                app.addBusiness(QStringLiteral("Lakeside Traders"));
+                app.open(width, QStringLiteral("/pos"), 700);
+                press(app, Qt::Key_F9);
+                EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("toast-counter-%1-%2").arg(width).arg(look)));
             }
-            AppFixture app(AppFixture::Options{.themeMode = mode});
-            app.addBusiness(QStringLiteral("Lakeside Traders"));
-            app.open(width, QStringLiteral("/pos"), 700);
-            press(app, Qt::Key_F9);
-            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("toast-counter-%1-%2").arg(width).arg(look)));
         }
     }
 }

@@ -156,6 +156,33 @@ TEST(FieldRowTest, StacksBelowSixHundredPixels)
     EXPECT_LT(fields[0]->y(), fields[1]->y());
 }
 
+// Side by side, the boxes of a row line up whatever script their labels are written in: a label in
+// Devanagari stands taller than one in Latin letters ("MRP" beside "सेस %" on the item form in Hindi).
+TEST(FieldRowTest, SideBySideBoxesLineUpWhateverScriptTheirLabelsAreIn)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* row = new FieldRow({new AppField(QStringLiteral("MRP")), new AppField(QString::fromUtf8("सेस %")),
+                              new AppField(QString::fromUtf8("थोक दाम कितनी मात्रा से (PCS)"))});
+    layout->addWidget(row);
+    window.resize(900, 400);
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(row->isStacked());
+    const auto boxes = row->findChildren<QLineEdit*>();
+    ASSERT_EQ(boxes.size(), 3);
+    for (const QLineEdit* box : boxes)
+        EXPECT_EQ(box->mapTo(row, QPoint(0, 0)).y(), boxes[0]->mapTo(row, QPoint(0, 0)).y());
+    // Stacked, each label keeps its own height.
+    window.resize(599, 400);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(row->isStacked());
+    const auto labels = row->findChildren<QLabel*>(QStringLiteral("field_label"));
+    ASSERT_EQ(labels.size(), 3);
+    for (const QLabel* label : labels)
+        EXPECT_EQ(label->minimumHeight(), 0);
+}
+
 TEST(AppFieldTest, NumberAndIntegerFieldsFilterWhatIsTyped)
 {
     struct Case {

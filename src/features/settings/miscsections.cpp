@@ -37,6 +37,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace settings {
 
 namespace {
@@ -44,6 +46,47 @@ namespace {
 QString tx(const char* english)
 {
     return i18n::tr(QString::fromUtf8(english));
+}
+
+// The bin's rows come from the books in English ("Credit Note CN-1", "Cash sale · ₹590.00", "Party
+// 98…"): the kind of record a text leads with reads in the owner's language, the number, name or amount
+// after it as it is. Only the texts the books compose are touched: an item or party keeps its own name.
+QString leadIn(const QString& text, const QStringList& kinds, QStringView after)
+{
+    for (const QString& kind : kinds)
+        if (text == kind || text.startsWith(kind + after))
+            return i18n::tr(kind) + text.mid(kind.size());
+    return text;
+}
+
+QString binTitle(const Row& entry)
+{
+    // The longer kind first: "Purchase Order" before "Purchase".
+    static const QStringList kinds = [] {
+        QStringList out{QStringLiteral("Payment"), QStringLiteral("Expense")};
+        for (const DocType type : DocType::values())
+            out << type.shortLabel();
+        std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
+        return out;
+    }();
+    const QString title = entry.value(u"title").toString();
+    const QString table = entry.value(u"table").toString();
+    if (table == u"parties" || table == u"items")
+        return title;
+    return leadIn(title, kinds, u" ");
+}
+
+QString binSubtitle(const Row& entry)
+{
+    const QString subtitle = entry.value(u"subtitle").toString();
+    const QString table = entry.value(u"table").toString();
+    if (table == u"documents")
+        return leadIn(subtitle, {QStringLiteral("Cash sale")}, u" · ");
+    if (table == u"parties")
+        return leadIn(subtitle, {QStringLiteral("Party")}, u" ");
+    if (table == u"items")
+        return leadIn(subtitle, {QStringLiteral("Item")}, u" ");
+    return subtitle;
 }
 
 // A row of a settings card: leading icon, a title and lines under it, trailing controls.
@@ -311,7 +354,7 @@ void RecycleBinSection::draw()
             ui::setFixedIcon(forever, Icon::trash, QColor(theme::fixed::red));
             mark(forever, "delete");
             connect(forever, &QToolButton::clicked, this, [this, entry] { deleteForever(entry); });
-            const QStringList lines{entry.value(u"subtitle").toString(),
+            const QStringList lines{binSubtitle(entry),
                                     tx("Deleted") + u' ' + whenText(deletedAt) + QStringLiteral(" · ")
                                         + daysLeftText(deletedAt, now)};
             // A row that cannot come back says why. One that never can (a payment whose cheque bounced)
@@ -352,7 +395,7 @@ void RecycleBinSection::draw()
                     mark(note->openButton(), "open");
             }
             QWidget* row = cardRow(new ui::IconView(binIcon(entry.value(u"table").toString()), 22, QColor(theme::fixed::grey)),
-                                   entry.value(u"title").toString(), lines, {restore, forever}, true, aside);
+                                   binTitle(entry), lines, {restore, forever}, true, aside);
             row->setObjectName(QStringLiteral("bin_row_%1").arg(i));
             rows.append(row);
         }
@@ -388,7 +431,7 @@ void RecycleBinSection::restoreEntry(const Row& entry)
 {
     try {
         ctx_.state.repo().restoreFromBin(entry.value(u"table").toString(), entry.value(u"id").toString());
-        ui::toast(this, entry.value(u"title").toString() + u' ' + tx("restored"));
+        ui::toast(this, binTitle(entry) + u' ' + tx("restored"));
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         ui::toast(this, tx("Could not restore") + QStringLiteral(": ") + i18n::tr(ui::reasonOf(error)), true);
@@ -429,7 +472,7 @@ void RecycleBinSection::deleteForever(const Row& entry)
             });
         },
         {.danger = true,
-         .message = u'"' + entry.value(u"title").toString() + QStringLiteral("\" ")
+         .message = u'"' + binTitle(entry) + QStringLiteral("\" ")
                     + tx("will be removed permanently. This cannot be undone.")});
 }
 

@@ -212,9 +212,7 @@ GstLine lineFrom(const DocLine& line, bool regular, bool serviceItem)
     // A tax-inclusive rate was entered with its tax inside; the value before tax is what the returns want,
     // taken out as the line took it out (a line that was taxed carries its heads: IGST or the halves).
     double gross = line.priceInclTax && tax > 0.0001
-                       ? calc::calcLine({.qty = line.qty, .rate = line.rate, .inclusive = true, .taxRate = rate,
-                                         .cessRate = cessRate, .isIgst = std::abs(line.igst) > 0.0001})
-                             .grossExTax
+                       ? storedfigures::grossExTax(line, rate, cessRate, std::abs(line.igst) > 0.0001)
                        : line.gross;
     if (gross < line.taxable)
         gross = line.taxable;

@@ -171,11 +171,37 @@ Inv::Inv(Business business_, Doc doc_, std::optional<Party> party_, QString them
         fs = (gst() ? 7.6 : 8.6) * (a5() ? 0.86 : 1.0);
     title = docTitle(business, doc);
     taxOn = (business.isGst() && !business.isComposition()) || std::abs(doc.taxTotal) > 0.0001;
-    pre.reserve(doc.lines.size());
-    for (const DocLine& l : doc.lines)
-        pre.append(calc::calcLine({.qty = l.qty, .rate = l.rate, .inclusive = l.priceInclTax, .discountPct = l.discountPct,
+    pre = printedLines();
+}
+
+QList<LineResult> Inv::printedLines() const
+{
+    // The line's own gross and discount are worked from what was typed; its tax is what the document
+    // stored, which a return's part or a document saved by an earlier version may hold at a paisa from
+    // the line worked again. The amount beside it is that tax on the value before the bill discount, so
+    // that the column less the printed discount comes to the printed total.
+    QList<LineResult> out;
+    out.reserve(doc.lines.size());
+    QList<double> weights;
+    weights.reserve(doc.lines.size());
+    for (const DocLine& l : doc.lines) {
+        out.append(calc::calcLine({.qty = l.qty, .rate = l.rate, .inclusive = l.priceInclTax, .discountPct = l.discountPct,
                                    .discountAmt = l.discountAmt, .taxRate = effRate(l), .cessRate = effCess(l),
                                    .isIgst = doc.isIgst}));
+        weights << out.last().taxable;
+    }
+    const QList<double> shares = doc.billDiscount > 0.009 ? calc::distribute(weights, doc.billDiscount)
+                                                          : QList<double>(doc.lines.size(), 0.0);
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const DocLine& l = doc.lines[i];
+        LineResult& r = out[i];
+        r.taxable = calc::round2(l.taxable + shares[i]);
+        r.gst = TaxSplit{.cgst = l.cgst, .sgst = l.sgst, .igst = l.igst};
+        r.tax = calc::round2(l.cgst + l.sgst + l.igst);
+        r.cess = l.cess;
+        r.total = calc::round2(r.taxable + r.tax + r.cess);
+    }
+    return out;
 }
 
 std::optional<QString> Inv::x(const QString& key) const
@@ -416,27 +442,34 @@ QList<Pair> Inv::details() const
 namespace {
 
 // The rate a line is printed and summed at: a line saved with a taxable value but no tax (while the
-// business charged none) counts at 0, whatever rate its item carries.
-double effective(bool taxOn, double taxable, double tax, double rate)
+// business charged none) counts at 0, whatever rate its item carries. A line whose tax at its rate comes
+// to a paisa or less a head (a unit of a few paise given back, its rounding carried by the other parts)
+// was charged at its rate all the same. `due` is the largest head the rate comes to on the taxable value.
+double effective(bool taxOn, double taxable, double tax, double rate, double due)
 {
     if (!taxOn)
         return 0;
-    if (std::abs(taxable) <= 0.009 || std::abs(tax) >= 0.0001)
+    if (std::abs(taxable) <= 0.009 || std::abs(tax) >= 0.0001 || std::abs(due) <= 0.01 + 1e-9)
         return rate;
     return rate > 0 ? 0 : rate;
 }
 
 } // namespace
 
-double Inv::effRate(const DocLine& l) const { return effective(taxOn, l.taxable, l.cgst + l.sgst + l.igst, l.taxRate); }
+double Inv::effRate(const DocLine& l) const
+{
+    const TaxSplit due = calc::gstOn(doc.isIgst, l.taxRate, l.taxable);
+    return effective(taxOn, l.taxable, l.cgst + l.sgst + l.igst, l.taxRate, std::max(std::abs(due.cgst), std::abs(due.igst)));
+}
 
-double Inv::effCess(const DocLine& l) const { return effective(taxOn, l.taxable, l.cess, l.cessRate); }
+double Inv::effCess(const DocLine& l) const
+{
+    return effective(taxOn, l.taxable, l.cess, l.cessRate, calc::round2(l.cessRate * l.taxable / 100));
+}
 
 double Inv::grossExTax(const DocLine& l) const
 {
-    return calc::calcLine({.qty = l.qty, .rate = l.rate, .inclusive = l.priceInclTax, .taxRate = effRate(l),
-                           .cessRate = effCess(l), .isIgst = doc.isIgst})
-        .grossExTax;
+    return storedfigures::grossExTax(l, effRate(l), effCess(l), doc.isIgst);
 }
 
 double Inv::unitRateEx(const DocLine& l) const

@@ -116,7 +116,9 @@ public:
     double fs = 8.6;          // base text size in points
     QString title;            // the document title
     bool taxOn = false;       // whether tax is shown at all
-    QList<LineResult> pre;    // each line recomputed before the bill discount
+    // Each line as printed beside its rate: its own gross and discount, the tax the document stored on
+    // it, and its taxable value and amount before the bill discount (which the totals take off).
+    QList<LineResult> pre;
 
     [[nodiscard]] bool modern() const { return theme == u"modern"; }
     [[nodiscard]] bool minimal() const { return theme == u"minimal"; }
@@ -155,9 +157,10 @@ public:
     [[nodiscard]] QList<Pair> details() const;
 
     // Per-line figures.
+    [[nodiscard]] QList<LineResult> printedLines() const;
     [[nodiscard]] double effRate(const DocLine& line) const;
     [[nodiscard]] double effCess(const DocLine& line) const;
-    // The line's quantity × rate with a tax-inclusive rate's tax taken out (calc::calcLine's grossExTax).
+    // The line's quantity × rate with a tax-inclusive rate's tax taken out (storedfigures::grossExTax).
     [[nodiscard]] double grossExTax(const DocLine& line) const;
     [[nodiscard]] double unitRateEx(const DocLine& line) const;
     [[nodiscard]] double gstDisc(const DocLine& line) const;

@@ -5,6 +5,7 @@
 #include "ui/controls/apppage.h"
 
 #include <QAbstractButton>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -93,6 +94,32 @@ TEST(ItemFormPictures, ProductServiceBatchAndKit)
 
                 app.router->go(QStringLiteral("/items/new"));
                 shoot(app, QStringLiteral("item-form-window-") + look);
+            }
+        }
+    }
+}
+
+// Pictures of the new item form after Page Down from its name, in a window 700 high, at three widths,
+// light and dark, in English and Hindi: the page the key turns to and the field the keyboard lands on.
+TEST(ItemFormPictures, AfterPageDown)
+{
+    for (const char* lang : {"en", "hi"}) {
+        for (int themeMode : {1, 2}) {
+            for (int width : {500, 900, 1200}) {
+                const QString look = QStringLiteral("%1-%2-%3").arg(width).arg(themeMode == 1 ? "light" : "dark").arg(lang);
+                SCOPED_TRACE(look.toStdString());
+                AppFixture app({.themeMode = themeMode, .lang = QString::fromLatin1(lang)});
+                app.addBusiness(QStringLiteral("Kirana Mart"), QStringLiteral("27AAPFU0939F1ZV"));
+                app.open(width, QStringLiteral("/items/new"), 700);
+                type(app, "item_form_name", QStringLiteral("Basmati rice 5kg"));
+                if (auto* name = app.page()->findChild<AppField*>(QStringLiteral("item_form_name")))
+                    if (auto* line = name->findChild<QLineEdit*>())
+                        line->setFocus(Qt::TabFocusReason);
+                AppFixture::settle();
+                press(app, Qt::Key_PageDown);
+                shoot(app, QStringLiteral("item-form-page-down-") + look);
+                press(app, Qt::Key_PageDown);
+                shoot(app, QStringLiteral("item-form-page-down-2-") + look);
             }
         }
     }

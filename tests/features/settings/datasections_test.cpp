@@ -13,6 +13,7 @@
 #include "ui/controls/settingswitch.h"
 #include "ui/controls/searchbox.h"
 #include "ui/dialogs.h"
+#include "ui/guard.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -30,6 +31,31 @@
 #include <vector>
 
 namespace {
+
+// Charger 3 × ₹500 at 18 % billed to (or by) Asha Stores, one given back, the return put in the bin,
+// then the bill's rate lowered to ₹450: the bill, the binned return and what it gave back when saved.
+struct BinnedReturn {
+    Doc bill;
+    Doc back;
+    double givenBack = 0;
+};
+BinnedReturn billChangedUnderItsBinnedReturn(Repo& repo, const QString& bizId, DocType side)
+{
+    Doc bill(bizId, side);
+    bill.partyName = QStringLiteral("Asha Stores");
+    bill.date = QDate(2025, 3, 10).startOfDay();
+    bill.lines = {DocLine{.name = QStringLiteral("Charger"), .qty = 3, .rate = 500, .taxRate = 18}};
+    repo.saveDoc(bill);
+    Doc back = repo.deriveDoc(bill.id, QStringLiteral("return"));
+    back.lines[0].qty = 1;
+    repo.saveDoc(back);
+    const double givenBack = repo.doc(back.id)->total;
+    repo.deleteDoc(back.id);
+    Doc lowered = *repo.doc(bill.id);
+    lowered.lines[0].rate = 450;
+    repo.saveDoc(lowered);
+    return {bill, back, givenBack};
+}
 
 class DataSectionsTest : public ::testing::Test {
 protected:
@@ -325,19 +351,8 @@ TEST_F(DataSectionsTest, AReturnWhoseBillChangedInTheBinNamesTheBillAndOpensIt)
         SCOPED_TRACE(label.toStdString());
         app.db->exec(QStringLiteral("DELETE FROM document_lines"));
         app.db->exec(QStringLiteral("DELETE FROM documents"));
-        Doc bill(bizId, side);
-        bill.partyName = QStringLiteral("Asha Stores");
-        bill.date = QDate(2025, 3, 10).startOfDay();
-        bill.lines = {DocLine{.name = QStringLiteral("Charger"), .qty = 3, .rate = 500, .taxRate = 18}};
-        app.repo->saveDoc(bill);
-        Doc back = app.repo->deriveDoc(bill.id, QStringLiteral("return"));
-        back.lines[0].qty = 1;
-        app.repo->saveDoc(back);
-        ASSERT_DOUBLE_EQ(app.repo->doc(back.id)->total, 590);
-        app.repo->deleteDoc(back.id);
-        Doc lowered = *app.repo->doc(bill.id);
-        lowered.lines[0].rate = 450;
-        app.repo->saveDoc(lowered);
+        const auto [bill, back, givenBack] = billChangedUnderItsBinnedReturn(*app.repo, bizId, side);
+        ASSERT_DOUBLE_EQ(givenBack, 590);
 
         const QString named = label + u' ' + bill.number;
         const QString english = named + u" now charges Charger at another rate than when this return was put in the bin. "
@@ -388,6 +403,72 @@ TEST_F(DataSectionsTest, AReturnWhoseBillChangedInTheBinNamesTheBillAndOpensIt)
         press(app, Qt::Key_Return);
         EXPECT_EQ(app.router->location(), QStringLiteral("/doc/") + bill.id);
     }
+}
+
+// The bin reads in the owner's language: the kind of each record ("Invoice", "Purchase Order", "Cash
+// sale", "Item", "Party") in Hindi, the numbers, names and amounts as they are; an item named "Item 14"
+// keeps its name.
+TEST_F(DataSectionsTest, TheBinNamesEachKindOfRecordInHindi)
+{
+    Doc sale = app.repo->newDoc(bizId, DocType::sale);
+    sale.lines = {DocLine{.name = QStringLiteral("Charger"), .qty = 1, .rate = 500}};
+    app.repo->saveDoc(sale);
+    app.repo->deleteDoc(sale.id);
+    Doc order = app.repo->newDoc(bizId, DocType::purchaseOrder);
+    order.partyName = QStringLiteral("Bharat Supplies");
+    order.lines = {DocLine{.name = QStringLiteral("Charger"), .qty = 2, .rate = 350}};
+    app.repo->saveDoc(order);
+    app.repo->deleteDoc(order.id);
+    app.repo->deleteItem(app.repo->saveItem(Item{.businessId = bizId, .name = QStringLiteral("Item 14")}));
+    app.repo->deleteParty(app.repo->saveParty(Party{.businessId = bizId, .name = QStringLiteral("Asha Stores"),
+                                                    .phone = QStringLiteral("9876543210")}));
+
+    i18n::setCurrentLang(QStringLiteral("hi"));
+    open(QStringLiteral("bin"), 500);
+    QStringList shown;
+    for (int i = 0; i < 4; ++i) {
+        auto* row = app.find<QWidget>(QStringLiteral("bin_row_%1").arg(i));
+        ASSERT_NE(row, nullptr) << i;
+        const QList<QLabel*> labels = row->findChildren<QLabel*>();
+        ASSERT_GE(labels.size(), 2);
+        shown << labels[0]->text() + QStringLiteral(" | ") + labels[1]->text();
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
+    shown.sort();
+    EXPECT_EQ(shown.join(u'\n').toStdString(), (QStringList{QStringLiteral("Asha Stores | पार्टी 9876543210"), QStringLiteral("Item 14 | आइटम"),
+                                  QString::fromUtf8("इनवॉइस ") + sale.number + QString::fromUtf8(" | नकद बिक्री · ₹500.00"),
+                                  QString::fromUtf8("खरीद ऑर्डर ") + order.number + QStringLiteral(" | Bharat Supplies · ₹700.00")})
+                                                     .join(u'\n')
+                                                     .toStdString());
+}
+
+// Pictures of the bin's card of a credit note whose bill changed, after Restore was refused, with the
+// refusal's toast: at three widths, light and dark, in Hindi. Drawn only for a person to look at
+// (KESTRUNE_SCREENSHOTS set).
+TEST(DataSectionsScreenshots, AReturnWhoseBillChangedInTheBinInHindi)
+{
+    if (qEnvironmentVariableIsEmpty("KESTRUNE_SCREENSHOTS"))
+        GTEST_SKIP() << "pictures only";
+    for (const int mode : {1, 2}) {
+        for (const int width : {500, 900, 1200}) {
+            SCOPED_TRACE(width);
+            AppFixture app(AppFixture::Options{.themeMode = mode, .lang = QStringLiteral("hi")});
+            const QString biz = app.addBusiness(QStringLiteral("Lotus Traders"));
+            (void)billChangedUnderItsBinnedReturn(*app.repo, biz, DocType::sale);
+            const ui::MessageSink collect = ui::setMessageSink({});
+            app.open(width, QStringLiteral("/settings/bin"), 900);
+            AppFixture::settle();
+            auto* restore = app.find<QAbstractButton>(QStringLiteral("bin_restore_0"));
+            ASSERT_NE(restore, nullptr);
+            restore->setFocus();
+            press(app, Qt::Key_Return);
+            EXPECT_TRUE(testenv::screenshot(app.window.get(), QStringLiteral("bin-bill-changed-%1-%2-hi")
+                                                                  .arg(width)
+                                                                  .arg(mode == 1 ? "light" : "dark")));
+            ui::setMessageSink(collect);
+        }
+    }
+    i18n::setCurrentLang(QStringLiteral("en"));
 }
 
 // A long bin draws a page of entries; "Show more" draws the next by the keyboard, which goes to the

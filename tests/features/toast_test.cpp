@@ -213,7 +213,7 @@ TEST(ToastScreenshots, BesideTheKeyboardAtThreeWidths)
 {
     if (qEnvironmentVariableIsEmpty("KESTRUNE_SCREENSHOTS"))
         GTEST_SKIP() << "pictures only";
-    for (const QString lang : {QStringLiteral("en"), QStringLiteral("hi")}) {
+    for (const QString& lang : {QStringLiteral("en"), QStringLiteral("hi")}) {
         const QString tail = lang == u"en" ? QString() : u'-' + lang;
         for (const int mode : {1, 2}) {
             const QString look = (mode == 1 ? QStringLiteral("light") : QStringLiteral("dark")) + tail;

@@ -542,8 +542,9 @@ TEST(BillEdit, EachUnitAReturnTookKeepsItsShareOfEveryRupeeDiscount)
             if (!c.restored) {
                 const auto refused = s.edit(bill, c.change);
                 EXPECT_EQ(refused ? refused->first : QString(), said);
-                if (refused)
+                if (refused) {
                     EXPECT_EQ(refused->second, back);
+                }
                 continue;
             }
             s.repo.deleteDoc(back);

@@ -1576,7 +1576,8 @@ void expectSaveRefused(AppFixture& app, const Shop& shop, DocEditorScreen* edito
     AppFixture::settle();
     ASSERT_FALSE(app.messages.isEmpty());
     EXPECT_EQ(app.messages.last(), QString::fromUtf8(said));
-    EXPECT_EQ(shop.editor(), editor);
+    // A save that went through closes the editor: the caller must not touch it then.
+    ASSERT_EQ(shop.editor(), editor);
 }
 
 // A sale edited below what its credit note took back is refused as a save, in the language on screen,
@@ -1604,7 +1605,7 @@ TEST(DocEditorScreen, ASaleEditedBelowItsCreditNoteSaysWhichNoteStandsInTheWay)
         DocEditorScreen* editor = shop.editor();
         ASSERT_NE(editor, nullptr);
         editor->model().setLineQty(0, 1);
-        expectSaveRefused(app, shop, editor, said);
+        ASSERT_NO_FATAL_FAILURE(expectSaveRefused(app, shop, editor, said));
         EXPECT_EQ(editor->model().doc().lines[0].qty, 1);
         EXPECT_EQ(app.repo->doc(saleId)->lines[0].qty, 5);
     }
@@ -1639,7 +1640,7 @@ TEST(DocEditorScreen, ABillsRateChangedUnderItsReturnSaysWhichReturnTookIt)
         DocEditorScreen* editor = shop.editor();
         ASSERT_NE(editor, nullptr);
         editor->model().setLineRate(0, 90);
-        expectSaveRefused(app, shop, editor, c.said);
+        ASSERT_NO_FATAL_FAILURE(expectSaveRefused(app, shop, editor, c.said));
         EXPECT_EQ(editor->model().doc().lines[0].rate, 90);
         EXPECT_EQ(app.repo->doc(billId)->lines[0].rate, 100);
         // The card under the header keeps the reason, with the return a key away.
@@ -1673,7 +1674,7 @@ TEST(DocEditorScreen, ABillThatWouldComeToLessThanNothingIsRefusedAsASave)
         editor->model().setLineRate(0, 40);
         editor->model().addCharge(QStringLiteral("Old battery exchange"));
         editor->model().setCharge(0, Charge{.name = QStringLiteral("Old battery exchange"), .amount = -100});
-        expectSaveRefused(app, shop, editor, c.said);
+        ASSERT_NO_FATAL_FAILURE(expectSaveRefused(app, shop, editor, c.said));
         EXPECT_TRUE(editor->model().dirty());
         EXPECT_EQ(editor->model().doc().charges.size(), 1);
         EXPECT_EQ(count(app, QStringLiteral("SELECT COUNT(*) FROM documents")), 0);

@@ -439,6 +439,16 @@ GivenBack givenBack(const posting::BillReturns& r, const posting::ExtrasBack& ba
     return out;
 }
 
+// What the bill has left beside every return but `docId`, and what that one gives back, of `given`.
+posting::TotalBack totalOf(const posting::BillReturns& r, const GivenBack& given, const QString& docId)
+{
+    double others = 0;
+    double mine = 0;
+    for (qsizetype k = 0; k < r.returns.size(); ++k)
+        (r.returns[k].docId == docId ? mine : others) += given.parts[k];
+    return posting::TotalBack{.left = calc::round2(given.bill - others), .mine = calc::round2(mine), .summed = given.belowZero};
+}
+
 // The live returns of a bill give back no more than it came to. Each figure of theirs is held to the
 // bill's on its own; only a charge below zero (an old battery taken in exchange) left on the bill while
 // the goods go back can take them beyond its total, so a bill without one is not summed again.
@@ -461,7 +471,7 @@ void refuseBeyondTotal(const QString& docId, const posting::BillReturns& before,
     const QString billLabel = after.bill ? label(after.bill->value(u"type").toString()) : QString();
     const QString billNumber = after.bill ? after.bill->value(u"number").toString() : QString();
     // The offer of the rest asks the same count (totalBack), so that it offers what this rule accepts.
-    const posting::TotalBack total = posting::totalBack(after, docId);
+    const posting::TotalBack total = totalOf(after, now, docId);
     if (docId != after.billId && takesPart(after, docId) && total.mine < -0.005)
         throw DocConflictError(belowNothingMessage.toString().arg(calc::inr(total.mine), billLabel, billNumber),
                                after.billId);
@@ -545,12 +555,7 @@ double figureBeyond(double billed, double given)
 
 TotalBack totalBack(const BillReturns& returns, const QString& docId)
 {
-    const GivenBack given = givenBack(returns, extrasBack(returns));
-    double others = 0;
-    double mine = 0;
-    for (qsizetype k = 0; k < returns.returns.size(); ++k)
-        (returns.returns[k].docId == docId ? mine : others) += given.parts[k];
-    return TotalBack{.left = calc::round2(given.bill - others), .mine = calc::round2(mine), .summed = given.belowZero};
+    return totalOf(returns, givenBack(returns, extrasBack(returns)), docId);
 }
 
 double ExtrasBack::valueLeft(const BillReturns& returns, qsizetype at) const
